@@ -1,0 +1,53 @@
+#pragma once
+// Process entry and the run modes without windows, plus the worker starters
+// and clean-up that the headless mode and the windowed start-up share.
+#include "client/app/app_wiring.h"
+#include "client/core/worker.h"
+
+#include <chrono>
+#include <string>
+
+namespace vardant {
+
+class Clock;
+
+namespace app {
+
+// Timing of the headless mode (tests shorten it).
+struct HeadlessTiming {
+    std::chrono::milliseconds stop_poll{1000};
+    std::chrono::milliseconds shutdown_limit{3000};
+};
+
+// Timing of the "ocr-scan" restart loop.
+struct OcrLoopTiming {
+    // A run that failed within this time of its start ...
+    std::chrono::milliseconds quick_failure{1000};
+    // ... is followed by a wait of this length on the stop request.
+    std::chrono::milliseconds failure_pause{1000};
+};
+
+// The command-line entry; returns the exit status.
+int main(int argc, char** argv, const AppWiring& wiring);
+
+void _run_batch_parse(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring);
+void _run_headless(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
+                   const HeadlessTiming& timing = {});
+
+WorkerList _start_chat_watcher(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
+                               bool authenticated = false);
+WorkerList _start_ocr_pipeline(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
+                               const OcrLoopTiming& timing = {});
+WorkerList _start_hotkey_manager(AppConfig& config, EventBus& event_bus, const AppWiring& wiring);
+WorkerList _start_update_checker(AppConfig& config, EventBus& event_bus, const AppWiring& wiring);
+WorkerList _start_ingestion(AppConfig& config, EventBus& event_bus, VardantClient& vardant_client,
+                            const AppWiring& wiring, Database* db = nullptr);
+WorkerList _start_hunt_tracker(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
+                               DataClient* data_client = nullptr);
+void _cleanup_workers(const WorkerList& workers);
+
+// The body of "ocr-scan": runs until the orchestrator is shut down.
+void run_ocr_restart_loop(ScanRunner& orchestrator, const OcrLoopTiming& timing = {});
+
+}  // namespace app
+}  // namespace vardant

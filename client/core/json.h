@@ -1,0 +1,30 @@
+#pragma once
+// JSON values of the program and its one writer.
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace vardant {
+
+// Keeps key order and the integer/fraction kind of numbers.
+using Json = nlohmann::ordered_json;
+
+struct JsonStyle {
+    int indent = -1;                 // < 0: everything on one line
+    const char* item_separator = ",";  // between elements on one line
+    const char* key_separator = ":";
+    bool ensure_ascii = true;        // non-ASCII as \uXXXX escapes
+
+    // Settings, caches, manifests: one member per line, ": " after keys.
+    static JsonStyle indented(int spaces = 2) { return JsonStyle{spaces, ",", ": ", true}; }
+    // One line with ", " and ": ".
+    static JsonStyle spaced() { return JsonStyle{-1, ", ", ": ", true}; }
+    // One line with "," and ":".
+    static JsonStyle compact() { return JsonStyle{-1, ",", ":", true}; }
+};
+
+// The one JSON writer. Reals are written by format_shortest, invalid UTF-8
+// becomes U+FFFD, "/" is not escaped, no line end follows the last character.
+std::string write_json(const Json& value, const JsonStyle& style = JsonStyle::compact());
+
+}  // namespace vardant

@@ -1,0 +1,74 @@
+#pragma once
+// Named loggers under the program root "Vardant". Lines go to stdout as
+// "[Vardant.<Component>] <message>", flushed after each line, and into a ring
+// of the last 50 lines for crash reports. There is no log file.
+//
+// Messages use fmt's "{}" placeholders. A real shown in a message goes through
+// format_shortest (fmt would write 2.0 as "2"). Control characters in the
+// final message are escaped as \xNN, so outside text cannot drive a terminal.
+// Never log tokens, authorisation codes, passwords or Authorization headers.
+#include <fmt/format.h>
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vardant::log {
+
+enum class Level : int { debug = 10, info = 20, warning = 30, error = 40, off = 100 };
+
+class Logger {
+public:
+    explicit Logger(std::string full_name);
+    const std::string& name() const { return name_; }
+    bool enabled(Level level) const;
+
+    template <class... Args>
+    void debug(fmt::format_string<Args...> format, Args&&... args) {
+        log(Level::debug, format, std::forward<Args>(args)...);
+    }
+    template <class... Args>
+    void info(fmt::format_string<Args...> format, Args&&... args) {
+        log(Level::info, format, std::forward<Args>(args)...);
+    }
+    template <class... Args>
+    void warning(fmt::format_string<Args...> format, Args&&... args) {
+        log(Level::warning, format, std::forward<Args>(args)...);
+    }
+    template <class... Args>
+    void error(fmt::format_string<Args...> format, Args&&... args) {
+        log(Level::error, format, std::forward<Args>(args)...);
+    }
+
+    template <class... Args>
+    void log(Level level, fmt::format_string<Args...> format, Args&&... args) {
+        if (!enabled(level)) return;  // below the level: nothing is formatted
+        write(level, fmt::vformat(format, fmt::make_format_args(args...)));
+    }
+    // An already formatted message.
+    void write(Level level, std::string_view message);
+
+private:
+    std::string name_;
+};
+
+// Effective only on its first call: debug with `verbose`, warning otherwise.
+// Before it, every record is dropped.
+void init(bool verbose = false);
+bool is_initialised();
+
+// The logger "Vardant." + name; works before init and during static
+// initialisation. Loggers live for the whole process.
+Logger& get_logger(std::string_view name);
+
+// The ring's lines, oldest first; empty before init.
+std::vector<std::string> get_recent_logs();
+
+// Flushes every sink (exit_process calls it).
+void flush();
+
+// Escapes C0 controls except tab, DEL and C1 controls as \xNN.
+std::string escape_control_characters(std::string_view text);
+
+}  // namespace vardant::log

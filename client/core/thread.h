@@ -1,0 +1,53 @@
+#pragma once
+// The only way the program starts a thread. Every thread gets a name, is
+// registered for crash reports, and has every exception it lets escape caught
+// into the crash reporter: the thread ends, the process goes on.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vardant {
+
+struct ThreadInfo {
+    std::string name;
+    bool alive = true;
+    bool daemon = false;
+};
+
+class ThreadHandle {
+public:
+    ThreadHandle() = default;
+    ThreadHandle(ThreadHandle&&) noexcept;
+    ThreadHandle& operator=(ThreadHandle&&) noexcept;
+    ~ThreadHandle();  // dropping a handle leaves the thread running
+
+    bool valid() const { return state_ != nullptr; }
+    bool alive() const;
+    void join();
+    // True when the thread ended within `timeout`.
+    bool join_for(std::chrono::milliseconds timeout);
+
+    struct State;
+
+private:
+    friend ThreadHandle start_thread(std::string name, std::function<void()> fn, bool daemon);
+    explicit ThreadHandle(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    std::shared_ptr<State> state_;
+};
+
+// A daemon thread does not keep exit_process waiting.
+ThreadHandle start_thread(std::string name, std::function<void()> fn, bool daemon = false);
+
+// Registers the calling thread as "MainThread" (crash_handler::install does it).
+void register_main_thread();
+// Running registered threads, the main thread included, sorted by name.
+std::vector<ThreadInfo> active_threads();
+// Name of the calling thread; empty for threads we did not start.
+std::string current_thread_name();
+bool is_main_thread();
+// Waits until every registered non-daemon thread other than the caller ended.
+void wait_for_non_daemon_threads();
+
+}  // namespace vardant

@@ -1,0 +1,36 @@
+#include "client/platform/process.h"
+
+#include <pthread.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace vardant::platform {
+
+std::filesystem::path executable_path() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
+std::string home_dir() {
+    const char* home = std::getenv("HOME");
+    return home ? std::string(home) : std::string();
+}
+
+std::string uname_string() {
+    struct utsname info {};
+    if (uname(&info) != 0) return "unknown";
+    return std::string(info.sysname) + " " + info.release + " " + info.version;
+}
+
+void set_current_thread_name(std::string_view name) {
+    std::string cut(name.substr(0, 15));
+    pthread_setname_np(pthread_self(), cut.c_str());
+}
+
+void fast_exit(int code) { std::_Exit(code); }
+
+}  // namespace vardant::platform

@@ -1,0 +1,19 @@
+#pragma once
+// Operating-system services of the process itself.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vardant::platform {
+
+std::filesystem::path executable_path();
+// HOME, read on every call; empty when unset.
+std::string home_dir();
+// uname's system name, release and version joined by blanks.
+std::string uname_string();
+// The OS name of the calling thread (Linux cuts it to 15 bytes).
+void set_current_thread_name(std::string_view name);
+// Ends the process at once, without destructors or atexit handlers.
+[[noreturn]] void fast_exit(int code);
+
+}  // namespace vardant::platform

@@ -1,0 +1,25 @@
+#pragma once
+// SIGINT/SIGTERM as a counter and a self-pipe. The handler only increments an
+// atomic counter and writes one byte to the pipe, so it is async-signal-safe.
+#include <chrono>
+
+namespace vardant::platform {
+
+class StopSignal {
+public:
+    // Installs the handlers for SIGINT and SIGTERM (once per process).
+    static StopSignal& install();
+
+    int count() const;
+    // True when a stop signal arrived within `timeout`.
+    bool wait(std::chrono::milliseconds timeout);
+    // Readable end of the self-pipe, for an event loop to watch.
+    int read_fd() const;
+    // As if a signal arrived (tests).
+    void raise_for_tests();
+
+private:
+    StopSignal();
+};
+
+}  // namespace vardant::platform

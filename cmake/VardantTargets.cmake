@@ -1,0 +1,67 @@
+# Shared helpers: one static library per source folder, tests with exactly one
+# area label, benchmarks that are built but never registered with CTest.
+
+set(VARDANT_TEST_AREAS core db chat web auth ingestion notifications updater ocr ui overlay
+    skills wiki maps loadout exchange inventory news hunt)
+
+function(vardant_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VARDANT_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# vardant_add_library(name [QT] [SOURCES extra...] DEPS targets...)
+# Takes every .cpp of the calling folder (not its sub-folders).
+function(vardant_add_library name)
+  cmake_parse_arguments(ARG "QT" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${name} STATIC ${sources} ${headers} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  vardant_warnings(${name})
+endfunction()
+
+# vardant_add_gtest(target AREA <area> [E2E] [QT] SOURCES ... [DEPS ...] [ENV ...] [ARGS ...])
+function(vardant_add_gtest target)
+  cmake_parse_arguments(ARG "E2E;QT" "AREA" "SOURCES;DEPS;ENV;ARGS" ${ARGN})
+  if(NOT ARG_AREA)
+    message(FATAL_ERROR "Test ${target} has no AREA label")
+  endif()
+  if(NOT ARG_AREA IN_LIST VARDANT_TEST_AREAS)
+    message(FATAL_ERROR "Test ${target} has an unknown AREA label '${ARG_AREA}'")
+  endif()
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "Test ${target} has no SOURCES")
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE vardant_test_support ${ARG_DEPS} GTest::gmock_main)
+  if(ARG_QT)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
+  vardant_warnings(${target})
+  set(labels ${ARG_AREA})
+  if(ARG_E2E)
+    list(APPEND labels e2e)
+  endif()
+  add_test(NAME ${target} COMMAND ${target} ${ARG_ARGS})
+  set(env
+    "VARDANT_BINARY=$<TARGET_FILE:vardant>"
+    "VARDANT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "VARDANT_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures"
+    "QT_QPA_PLATFORM=offscreen"
+    ${ARG_ENV})
+  set_tests_properties(${target} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+endfunction()
+
+# vardant_add_benchmark(target SOURCES ... [DEPS ...])
+function(vardant_add_benchmark target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+  vardant_warnings(${target})
+endfunction()
