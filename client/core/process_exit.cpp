@@ -1,5 +1,3 @@
-// Placeholders of the foundation while its pieces land one by one.
-#include "client/core/app_paths.h"
 #include "client/core/process_exit.h"
 
 #include <cstdio>
@@ -7,10 +5,10 @@
 
 namespace vardant {
 
-void AppPaths::init(bool) {}
-
+// Placeholder; waits for threads and flushes the log once those land.
 void exit_process(int code) {
     std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(code);
 }
 
