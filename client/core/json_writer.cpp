@@ -1,10 +1,215 @@
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
 #include "client/core/json.h"
+#include "client/core/numbers.h"
 
 namespace vardant {
 
-// Placeholder until the writer with the program's number and escape rules lands.
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one code point at `pos` and advances past it. An ill-formed
+// sequence yields U+FFFD and is skipped by its longest valid prefix (at least
+// one byte), so one bad byte never swallows the good text after it.
+char32_t next_code_point(std::string_view text, size_t& pos) {
+    const auto lead = static_cast<unsigned char>(text[pos++]);
+    if (lead < 0x80) return lead;
+    int continuation = 0;
+    char32_t code = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        continuation = 1;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        continuation = 2;
+        code = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;   // overlong
+        if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        continuation = 3;
+        code = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;   // overlong
+        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+        return kReplacement;
+    }
+    for (int i = 0; i < continuation; ++i) {
+        if (pos >= text.size()) return kReplacement;
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < low || byte > high) return kReplacement;
+        low = 0x80;
+        high = 0xBF;
+        code = (code << 6) | (byte & 0x3F);
+        ++pos;
+    }
+    return code;
+}
+
+void append_hex4(std::string& out, uint32_t unit) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
+}
+
+void append_utf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+class Writer {
+public:
+    Writer(const JsonStyle& style, std::string& out) : style_(style), out_(out) {}
+
+    void value(const Json& json, int depth) {
+        switch (json.type()) {
+            case Json::value_t::null:
+            case Json::value_t::discarded:
+                out_ += "null";
+                break;
+            case Json::value_t::boolean:
+                out_ += json.get<bool>() ? "true" : "false";
+                break;
+            case Json::value_t::number_integer:
+                integer(json.get<int64_t>());
+                break;
+            case Json::value_t::number_unsigned:
+                integer(json.get<uint64_t>());
+                break;
+            case Json::value_t::number_float:
+                real(json.get<double>());
+                break;
+            case Json::value_t::string:
+                string(json.get_ref<const std::string&>());
+                break;
+            case Json::value_t::array:
+                array(json, depth);
+                break;
+            case Json::value_t::object:
+                object(json, depth);
+                break;
+            case Json::value_t::binary:
+                throw std::invalid_argument("write_json: binary values have no JSON text");
+        }
+    }
+
+private:
+    template <typename Integer>
+    void integer(Integer number) {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+        out_.append(buffer, result.ptr);
+    }
+
+    // JSON has no NaN or infinity; null keeps the file readable by any parser.
+    void real(double number) { out_ += std::isfinite(number) ? format_shortest(number) : "null"; }
+
+    void string(std::string_view text) {
+        out_ += '"';
+        size_t pos = 0;
+        while (pos < text.size()) {
+            const char32_t code = next_code_point(text, pos);
+            switch (code) {
+                case '"':
+                    out_ += "\\\"";
+                    continue;
+                case '\\':
+                    out_ += "\\\\";
+                    continue;
+                case '\n':
+                    out_ += "\\n";
+                    continue;
+                case '\r':
+                    out_ += "\\r";
+                    continue;
+                case '\t':
+                    out_ += "\\t";
+                    continue;
+                case '\b':
+                    out_ += "\\b";
+                    continue;
+                case '\f':
+                    out_ += "\\f";
+                    continue;
+                default:
+                    break;
+            }
+            if (code < 0x20) {
+                append_hex4(out_, code);
+            } else if (code <= 0x7E || !style_.ensure_ascii) {
+                append_utf8(out_, code);
+            } else if (code < 0x10000) {
+                append_hex4(out_, code);
+            } else {
+                const char32_t offset = code - 0x10000;
+                append_hex4(out_, 0xD800 + (offset >> 10));
+                append_hex4(out_, 0xDC00 + (offset & 0x3FF));
+            }
+        }
+        out_ += '"';
+    }
+
+    void array(const Json& json, int depth) {
+        container(json, depth, '[', ']', [&](Json::const_iterator element) { value(*element, depth + 1); });
+    }
+
+    void object(const Json& json, int depth) {
+        container(json, depth, '{', '}', [&](Json::const_iterator member) {
+            string(member.key());
+            out_ += style_.key_separator;
+            value(member.value(), depth + 1);
+        });
+    }
+
+    // Empty containers stay on one line ("[]", "{}") in every style; otherwise
+    // in indented form each member and the closing bracket get a line of their own.
+    template <typename WriteMember>
+    void container(const Json& json, int depth, char open, char close, WriteMember write_member) {
+        out_ += open;
+        for (auto member = json.begin(); member != json.end(); ++member) {
+            if (member != json.begin()) out_ += style_.item_separator;
+            if (indented()) newline(depth + 1);
+            write_member(member);
+        }
+        if (indented() && !json.empty()) newline(depth);
+        out_ += close;
+    }
+
+    bool indented() const { return style_.indent >= 0; }
+
+    void newline(int depth) {
+        out_ += '\n';
+        out_.append(static_cast<size_t>(style_.indent) * static_cast<size_t>(depth), ' ');
+    }
+
+    const JsonStyle& style_;
+    std::string& out_;
+};
+
+}  // namespace
+
 std::string write_json(const Json& value, const JsonStyle& style) {
-    return value.dump(style.indent, ' ', style.ensure_ascii, Json::error_handler_t::replace);
+    std::string out;
+    Writer(style, out).value(value, 0);
+    return out;
 }
 
 }  // namespace vardant

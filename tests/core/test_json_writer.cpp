@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "client/core/json.h"
+#include "tests/core/json_writer_cases.h"
+#include "tests/support/scoped_home.h"
+
+namespace vardant {
+namespace {
+
+class JsonWriterTest : public ::testing::Test {
+    test::ScopedHome home_;
+};
+
+TEST_F(JsonWriterTest, WritesTheNumberAndTextRules) {
+    for (const auto& c : test::json_writer_cases()) {
+        EXPECT_EQ(write_json(c.input), c.expected) << c.name;
+        EXPECT_EQ(write_json(c.input, JsonStyle::indented(2)), c.expected) << c.name;
+    }
+}
+
+const Json& sample() {
+    static const Json value = Json::parse(R"({
+        "name": "x", "ratio": 2.0, "count": 2, "flags": [true, false, null],
+        "empty_list": [], "empty_object": {}, "nested": {"inner": [[], {}, [1]]}
+    })");
+    return value;
+}
+
+TEST_F(JsonWriterTest, IndentedFormPutsEachMemberOnItsOwnLine) {
+    EXPECT_EQ(write_json(sample(), JsonStyle::indented(2)),
+              "{\n"
+              "  \"name\": \"x\",\n"
+              "  \"ratio\": 2.0,\n"
+              "  \"count\": 2,\n"
+              "  \"flags\": [\n"
+              "    true,\n"
+              "    false,\n"
+              "    null\n"
+              "  ],\n"
+              "  \"empty_list\": [],\n"
+              "  \"empty_object\": {},\n"
+              "  \"nested\": {\n"
+              "    \"inner\": [\n"
+              "      [],\n"
+              "      {},\n"
+              "      [\n"
+              "        1\n"
+              "      ]\n"
+              "    ]\n"
+              "  }\n"
+              "}");
+    EXPECT_EQ(write_json(Json::array(), JsonStyle::indented(2)), "[]");
+    EXPECT_EQ(write_json(Json::object(), JsonStyle::indented(4)), "{}");
+    EXPECT_EQ(write_json(Json::parse("[[[]]]"), JsonStyle::indented(4)), "[\n    [\n        []\n    ]\n]");
+}
+
+TEST_F(JsonWriterTest, OneLineFormsDifferOnlyInSeparators) {
+    EXPECT_EQ(write_json(sample(), JsonStyle::spaced()),
+              R"({"name": "x", "ratio": 2.0, "count": 2, "flags": [true, false, null], "empty_list": [], )"
+              R"("empty_object": {}, "nested": {"inner": [[], {}, [1]]}})");
+    EXPECT_EQ(write_json(sample(), JsonStyle::compact()),
+              R"({"name":"x","ratio":2.0,"count":2,"flags":[true,false,null],"empty_list":[],)"
+              R"("empty_object":{},"nested":{"inner":[[],{},[1]]}})");
+}
+
+TEST_F(JsonWriterTest, KeepsIntegersApartFromReals) {
+    const Json values = {
+        std::numeric_limits<int64_t>::min(), std::numeric_limits<uint64_t>::max(), 0, -1, 2.0, -3.5};
+    EXPECT_EQ(write_json(values), "[-9223372036854775808,18446744073709551615,0,-1,2.0,-3.5]");
+}
+
+TEST_F(JsonWriterTest, WritesNullForValuesJsonCannotHold) {
+    const Json values = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity()};
+    EXPECT_EQ(write_json(values), "[null,null,null]");
+}
+
+TEST_F(JsonWriterTest, EscapesControlsAndEveryNonAsciiCharacter) {
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"\b\f\r\t\\", R"("\b\f\r\t\\")"},
+        {"\x1f\x7e", R"("\u001f~")"},
+        {"\xc2\x80\xe2\x80\xa8", R"("\u0080\u2028")"},  // C1 control, line separator
+        {"\xef\xbf\xbf\xf4\x8f\xbf\xbf", R"("\uffff\udbff\udfff")"},
+        {"http://x/y", R"("http://x/y")"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(write_json(Json(c.input)), c.expected) << c.expected;
+    EXPECT_EQ(write_json(Json({{"\xc3\xa9\n", 1}})), R"({"\u00e9\n":1})");
+    EXPECT_EQ(write_json(Json(std::string("a\0b", 3))), R"("a\u0000b")");
+}
+
+// Each broken sequence becomes one U+FFFD and the text after it survives.
+TEST_F(JsonWriterTest, ReplacesInvalidUtf8) {
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"stray_continuation", "a\x80z", R"("a\ufffdz")"},
+        {"impossible_byte", "\xff", R"("\ufffd")"},
+        {"truncated_at_end", "a\xc3", R"("a\ufffd")"},
+        {"truncated_before_ascii", "\xe2\x82x", R"("\ufffdx")"},
+        {"truncated_before_valid", "\xe2\x82\xc3\xa9", R"("\ufffd\u00e9")"},
+        {"overlong_two_bytes", "\xc0\xaf", R"("\ufffd\ufffd")"},
+        {"overlong_three_bytes", "\xe0\x80\xaf", R"("\ufffd\ufffd\ufffd")"},
+        {"surrogate", "\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
+        {"above_unicode", "\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(write_json(Json(c.input)), c.expected) << c.name;
+}
+
+TEST_F(JsonWriterTest, WithoutEnsureAsciiWritesUtf8AsIs) {
+    JsonStyle style = JsonStyle::compact();
+    style.ensure_ascii = false;
+    EXPECT_EQ(write_json(Json("\xc3\xa9\xf0\x9f\x98\x80\x7f\n\x01"), style),
+              "\"\xc3\xa9\xf0\x9f\x98\x80\x7f\\n\\u0001\"");
+    EXPECT_EQ(write_json(Json("a\xff"), style), "\"a\xef\xbf\xbd\"");
+}
+
+TEST_F(JsonWriterTest, OutputParsesBackToTheSameValue) {
+    Json value = sample();
+    value["text"] = "\xc3\xa9\xf0\x9f\x98\x80 \"quoted\" \\ \t tab";
+    value["reals"] = {0.1, 1e-300, 1e300, -0.0, 123456789.125};
+    for (const auto& style : {JsonStyle::indented(2), JsonStyle::spaced(), JsonStyle::compact()}) {
+        const std::string text = write_json(value, style);
+        EXPECT_EQ(Json::parse(text), value) << text;
+        EXPECT_NE(text.back(), '\n');
+    }
+}
+
+TEST_F(JsonWriterTest, RejectsBinaryValues) {
+    EXPECT_THROW(write_json(Json::binary({1, 2, 3})), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace vardant

@@ -1,0 +1,26 @@
+#pragma once
+// Points HOME at a fresh temporary folder for the lifetime of the object, so
+// no test reads or writes the real user's files.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace vardant::test {
+
+class ScopedHome {
+public:
+    ScopedHome();
+    ~ScopedHome();
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    std::optional<std::string> previous_;
+};
+
+}  // namespace vardant::test
