@@ -133,14 +133,14 @@ public:
     AppConfig(const AppConfig&) = delete;
     AppConfig& operator=(const AppConfig&) = delete;
 
-#define VARDANT_CONFIG_ACCESSORS(key, kind, default_value)         \
-    config_types::kind key() const {                               \
-        std::lock_guard lock(mutex_);                              \
-        return values_.key;                                        \
-    }                                                              \
-    void set_##key(config_types::kind value) {                     \
-        std::lock_guard lock(mutex_);                              \
-        values_.key = std::move(value);                            \
+#define VARDANT_CONFIG_ACCESSORS(key, kind, default_value) \
+    config_types::kind key() const {                       \
+        std::lock_guard lock(mutex_);                      \
+        return values_.key;                                \
+    }                                                      \
+    void set_##key(config_types::kind value) {             \
+        std::lock_guard lock(mutex_);                      \
+        values_.key = std::move(value);                    \
     }
     VARDANT_CONFIG_KEYS(VARDANT_CONFIG_ACCESSORS)
 #undef VARDANT_CONFIG_ACCESSORS
@@ -185,11 +185,13 @@ public:
 };
 ConfigFileOps& real_config_file_ops();
 
-// Throws ConfigError where loading must fail; a missing file gives DEFAULTS().
+// Throws ConfigError where loading must fail. A missing file gives the
+// defaults; path keys always come back in normal form ("data/vardant_client.db").
 AppConfigValues load_config(const std::filesystem::path& config_path = "config.json");
 // Never throws; a failure is logged and leaves the previous file intact.
 void save_config(const AppConfig& config, const std::filesystem::path& config_path = "config.json") noexcept;
-void save_config(const AppConfig& config, const std::filesystem::path& config_path, ConfigFileOps& ops) noexcept;
+void save_config(const AppConfig& config, const std::filesystem::path& config_path,
+                 ConfigFileOps& ops) noexcept;
 std::vector<std::string> validate_config(const AppConfigValues& values);
 
 // The file text of a record (62 keys, indented by 2, no final line end).

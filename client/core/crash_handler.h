@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace vardant {
+class ChatTime;
+}
+
 namespace vardant::crash_handler {
 
 // Shows reports in the windowed application (implemented on the Qt side).
@@ -35,7 +39,7 @@ void report_current_exception(std::optional<std::string> thread_name = std::null
 // What one report is built from (exposed for tests).
 struct ReportInput {
     std::string version;
-    std::string timestamp;           // "YYYY-MM-DDTHH:MM:SS.ffffffZ"
+    std::string timestamp;  // "YYYY-MM-DDTHH:MM:SS.ffffffZ"
     std::string runtime_version;
     std::string qt_version;
     std::string platform;
@@ -58,6 +62,7 @@ std::string sanitize(std::string_view text, std::string_view home);
 
 // "vardant-crash-YYYYMMDD-HHMMSS.txt" for a local time.
 std::string crash_file_name(int year, int month, int day, int hour, int minute, int second);
+std::string crash_file_name(const ChatTime& local);
 
 // Test hook: forget that a report was already made in this run.
 void reset_first_report_for_tests();

@@ -44,7 +44,11 @@ public:
     template <class... Args>
     void log(Level level, fmt::format_string<Args...> format, Args&&... args) {
         if (!enabled(level)) return;  // below the level: nothing is formatted
-        write(level, fmt::vformat(format, fmt::make_format_args(args...)));
+        try {
+            write(level, fmt::vformat(format, fmt::make_format_args(args...)));
+        } catch (...) {
+            // A record that cannot be formatted is dropped; logging never throws.
+        }
     }
     // An already formatted message.
     void write(Level level, std::string_view message);

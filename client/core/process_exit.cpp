@@ -1,15 +1,19 @@
 #include "client/core/process_exit.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "client/core/logger.h"
+#include "client/core/thread.h"
+#include "client/platform/process.h"
 
 namespace vardant {
 
-// Placeholder; waits for threads and flushes the log once those land.
 void exit_process(int code) {
+    wait_for_non_daemon_threads();
+    log::flush();
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(code);
+    platform::fast_exit(code);
 }
 
 }  // namespace vardant

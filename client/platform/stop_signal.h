@@ -11,7 +11,8 @@ public:
     static StopSignal& install();
 
     int count() const;
-    // True when a stop signal arrived within `timeout`.
+    // True when a stop signal arrived within `timeout` (or before, unclaimed).
+    // Each arrival is claimed by one wait; count() keeps the total.
     bool wait(std::chrono::milliseconds timeout);
     // Readable end of the self-pipe, for an event loop to watch.
     int read_fd() const;

@@ -1,0 +1,53 @@
+#include "client/core/config.h"
+
+#include <system_error>
+
+#include "client/core/constants.h"
+#include "client/core/numbers.h"
+#include "client/core/path_form.h"
+#include "client/platform/process.h"
+
+namespace vardant {
+
+namespace {
+
+bool within_unit_range(double value) { return value >= 0.0 && value <= 1.0; }
+
+}  // namespace
+
+AppConfigValues DEFAULTS() {
+    AppConfigValues values;
+    values.chat_log_path = expand_home(DEFAULT_CHAT_LOG_PATH, platform::home_dir());
+    return values;
+}
+
+std::string site_base_url(const AppConfig& config) {
+    std::string url = config.vardant_base_url();
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+std::vector<std::string> validate_config(const AppConfigValues& values) {
+    std::vector<std::string> warnings;
+    if (values.chat_log_path.empty()) {
+        warnings.push_back("chat_log_path is not set");
+    } else {
+        std::error_code error;
+        if (!std::filesystem::exists(values.chat_log_path, error)) {
+            warnings.push_back("chat_log_path does not exist: " + values.chat_log_path);
+        }
+    }
+    if (!within_unit_range(values.overlay_opacity)) {
+        warnings.push_back("overlay_opacity must be 0.0-1.0, got " + format_shortest(values.overlay_opacity));
+    }
+    if (values.poll_interval_ms < 100) {
+        warnings.push_back("poll_interval_ms must be >= 100, got " + std::to_string(values.poll_interval_ms));
+    }
+    if (!within_unit_range(values.ocr_confidence_threshold)) {
+        warnings.push_back("ocr_confidence_threshold must be 0.0-1.0, got " +
+                           format_shortest(values.ocr_confidence_threshold));
+    }
+    return warnings;
+}
+
+}  // namespace vardant

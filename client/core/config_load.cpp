@@ -1,0 +1,116 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "client/core/config.h"
+#include "client/core/config_json.h"
+#include "client/core/logger.h"
+#include "client/platform/process.h"
+
+namespace vardant {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_whole_file(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category());
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            throw std::system_error(error, std::generic_category());
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// The file's JSON object, or nothing (with a warning) when it cannot be used.
+std::optional<Json> read_config_object(const fs::path& path) {
+    Json value;
+    try {
+        value = Json::parse(read_whole_file(path));
+    } catch (const std::system_error& error) {
+        config_logger().warning("Failed to read {}: {}", path.string(), error.code().message());
+        return std::nullopt;
+    } catch (const Json::exception& error) {
+        config_logger().warning("Failed to read {}: {}", path.string(), error.what());
+        return std::nullopt;
+    }
+    if (!value.is_object()) {
+        config_logger().warning("Config file {} is not a JSON object", path.string());
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<Json> read_or_restore(const fs::path& config_path) {
+    auto read = read_config_object(config_path);
+    if (read) return read;
+    fs::path backup = config_path;
+    backup += ".bak";
+    std::error_code error;
+    if (fs::exists(backup, error)) {
+        config_logger().warning("Config corrupted, restoring from backup");
+        read = read_config_object(backup);
+        if (read) {
+            try {
+                real_config_file_ops().copy_keeping_times(backup, config_path);
+            } catch (const std::exception& failure) {
+                config_logger().error("Failed to restore backup: {}", failure.what());
+            }
+        }
+    }
+    if (!read) config_logger().error("Config and backup both unreadable, using defaults");
+    return read;
+}
+
+// Files of older versions kept one position for both overlays.
+void migrate_overlay_position(Json& read) {
+    const auto old = read.find("overlay_position");
+    if (old == read.end()) return;
+    const Json position = *old;
+    for (const char* key : {"hunt_overlay_position", "progress_overlay_position"}) {
+        if (!read.contains(key)) read[key] = position;
+    }
+}
+
+std::string join(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += texts[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+AppConfigValues load_config(const fs::path& config_path) {
+    AppConfigValues values = DEFAULTS();
+    std::error_code error;
+    if (fs::exists(config_path, error)) {
+        if (auto read = read_or_restore(config_path)) {
+            migrate_overlay_position(*read);
+            apply_config_json(*read, values);
+        }
+    }
+    normalise_path_keys(values, platform::home_dir());
+    const auto warnings = validate_config(values);
+    if (!warnings.empty()) config_logger().warning("Warnings: {}", join(warnings, "; "));
+    return values;
+}
+
+}  // namespace vardant

@@ -1,0 +1,169 @@
+#include "client/core/thread.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "client/core/crash_handler.h"
+#include "client/platform/process.h"
+
+namespace vardant {
+
+struct ThreadHandle::State {
+    State(std::string thread_name, bool is_daemon) : name(std::move(thread_name)), daemon(is_daemon) {}
+
+    const std::string name;
+    const bool daemon;
+    std::thread thread;  // touched only by the handle's owner
+    // Guarded by the registry's lock; the registry's condition signals a change.
+    bool finished = false;
+};
+
+namespace {
+
+using State = ThreadHandle::State;
+
+// Never destroyed: daemon threads may still end while the process exits.
+struct Registry {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::list<std::shared_ptr<State>> running;  // in start order
+    std::shared_ptr<State> main;
+    std::thread::id main_id;
+};
+
+Registry& registry() {
+    static Registry* const instance = new Registry;
+    return *instance;
+}
+
+thread_local State* current = nullptr;
+
+void add(const std::shared_ptr<State>& state) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.running.push_back(state);
+}
+
+void finish(const std::shared_ptr<State>& state) {
+    Registry& r = registry();
+    {
+        std::lock_guard lock(r.mutex);
+        state->finished = true;
+        r.running.remove(state);
+    }
+    r.changed.notify_all();
+}
+
+void run(const std::shared_ptr<State>& state, const std::function<void()>& fn) {
+    current = state.get();
+    platform::set_current_thread_name(state->name);
+    try {
+        fn();
+    } catch (...) {
+        crash_handler::report_current_exception(state->name);
+    }
+    finish(state);
+}
+
+}  // namespace
+
+ThreadHandle start_thread(std::string name, std::function<void()> fn, bool daemon) {
+    if (!fn) throw std::invalid_argument("start_thread: empty function for " + name);
+    auto state = std::make_shared<State>(std::move(name), daemon);
+    // Registered before it runs, so it is already listed and waited for.
+    add(state);
+    try {
+        state->thread = std::thread([state, fn = std::move(fn)] { run(state, fn); });
+    } catch (...) {
+        finish(state);
+        throw;
+    }
+    return ThreadHandle(std::move(state));
+}
+
+ThreadHandle::ThreadHandle(ThreadHandle&&) noexcept = default;
+
+ThreadHandle& ThreadHandle::operator=(ThreadHandle&& other) noexcept {
+    if (this != &other) {
+        if (state_ && state_->thread.joinable()) state_->thread.detach();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+ThreadHandle::~ThreadHandle() {
+    if (state_ && state_->thread.joinable()) state_->thread.detach();
+}
+
+bool ThreadHandle::alive() const {
+    if (!state_) return false;
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return !state_->finished;
+}
+
+void ThreadHandle::join() {
+    if (state_ && state_->thread.joinable()) state_->thread.join();
+}
+
+bool ThreadHandle::join_for(std::chrono::milliseconds timeout) {
+    if (!state_) return true;
+    Registry& r = registry();
+    {
+        std::unique_lock lock(r.mutex);
+        if (!r.changed.wait_for(lock, timeout, [&] { return state_->finished; })) return false;
+    }
+    // The body has returned; what is left is the thread's own exit.
+    join();
+    return true;
+}
+
+void register_main_thread() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (!r.main) r.main = std::make_shared<State>("MainThread", false);
+    r.main_id = std::this_thread::get_id();
+    current = r.main.get();
+}
+
+std::vector<ThreadInfo> active_threads() {
+    std::vector<ThreadInfo> threads;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        if (r.main) threads.push_back({r.main->name, true, false});
+        for (const auto& state : r.running) threads.push_back({state->name, true, state->daemon});
+    }
+    std::stable_sort(threads.begin(), threads.end(),
+                     [](const ThreadInfo& a, const ThreadInfo& b) { return a.name < b.name; });
+    return threads;
+}
+
+std::string current_thread_name() { return current ? current->name : std::string(); }
+
+bool is_main_thread() {
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        if (r.main) return r.main_id == std::this_thread::get_id();
+    }
+    // Before registration, the main thread is the one the process started with.
+    return gettid() == getpid();
+}
+
+void wait_for_non_daemon_threads() {
+    Registry& r = registry();
+    std::unique_lock lock(r.mutex);
+    r.changed.wait(lock, [&r] {
+        return std::none_of(r.running.begin(), r.running.end(),
+                            [](const auto& state) { return !state->daemon && state.get() != current; });
+    });
+}
+
+}  // namespace vardant

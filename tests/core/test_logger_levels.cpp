@@ -1,0 +1,60 @@
+// Logging as a normal run sets it up: records before init are dropped, then
+// init(false) shows warnings and errors only, and a later init(true) changes
+// nothing. One test, because init takes effect once per process.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/core/logger.h"
+#include "tests/support/scoped_home.h"
+
+namespace {
+
+// Counts how often it was formatted.
+struct Counted {
+    int* formatted;
+};
+
+}  // namespace
+
+template <>
+struct fmt::formatter<Counted> : fmt::formatter<std::string_view> {
+    auto format(const Counted& value, fmt::format_context& context) const -> fmt::format_context::iterator {
+        ++*value.formatted;
+        return fmt::formatter<std::string_view>::format("counted", context);
+    }
+};
+
+namespace vardant {
+namespace {
+
+TEST(LoggerLevels, QuietRunShowsWarningsAndErrorsOnly) {
+    test::ScopedHome home;
+    log::Logger& watcher = log::get_logger("Watcher");
+
+    ::testing::internal::CaptureStdout();
+    watcher.error("before init");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(log::is_initialised());
+    EXPECT_TRUE(log::get_recent_logs().empty());
+
+    log::init(false);
+    log::init(true);
+    EXPECT_TRUE(log::is_initialised());
+
+    int formatted = 0;
+    ::testing::internal::CaptureStdout();
+    watcher.info("Stopped");
+    watcher.debug("detail {}", Counted{&formatted});
+    watcher.warning("Batch parsing: {}", "chat.log");
+    watcher.error("failed {}", Counted{&formatted});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "[Vardant.Watcher] Batch parsing: chat.log\n[Vardant.Watcher] failed counted\n");
+    EXPECT_EQ(formatted, 1);  // the debug call below the level formatted nothing
+    EXPECT_EQ(log::get_recent_logs(), (std::vector<std::string>{"[Vardant.Watcher] Batch parsing: chat.log",
+                                                                "[Vardant.Watcher] failed counted"}));
+}
+
+}  // namespace
+}  // namespace vardant
