@@ -5,6 +5,26 @@
 
 #include <filesystem>
 
+namespace {
+
+// Every factory is listed here on purpose: the linker drops objects of static
+// libraries that nothing references, so workers cannot register themselves.
+// An empty factory makes its starter report "not available in this build".
+vardant::AppWiring make_wiring() {
+    vardant::AppWiring wiring;
+    wiring.chat_watcher = {};
+    wiring.scan_orchestrator = {};
+    wiring.hotkey_manager = {};
+    wiring.update_checker = {};
+    wiring.ingestion_uploader = {};
+    wiring.ingestion_receiver = {};
+    wiring.hunt_tracker = {};
+    wiring.run_gui = {};
+    return wiring;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
 #ifdef VARDANT_INSTALLED
     constexpr bool installed = true;
@@ -13,9 +33,9 @@ int main(int argc, char** argv) {
 #endif
     vardant::AppPaths::init(installed);
     if (installed) {
+        // "config.json", the default database and crash files resolve beside the executable.
         std::error_code ignored;
         std::filesystem::current_path(vardant::AppPaths::get().package_dir, ignored);
     }
-    vardant::AppWiring wiring;
-    vardant::exit_process(vardant::app::main(argc, argv, wiring));
+    vardant::exit_process(vardant::app::main(argc, argv, make_wiring()));
 }

@@ -1,7 +1,80 @@
 #include "client/app/app.h"
 
-namespace vardant::app {
+#include "client/app/command_line.h"
+#include "client/core/config.h"
+#include "client/core/crash_handler.h"
+#include "client/core/database.h"
+#include "client/core/event_bus.h"
+#include "client/core/logger.h"
 
-int main(int, char**, const AppWiring&) { return 0; }
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <typeinfo>
+
+namespace vardant::app {
+namespace {
+
+std::string type_name(const std::exception& error) {
+    const char* mangled = typeid(error).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    return status == 0 && demangled ? demangled.get() : mangled;
+}
+
+int dispatch(const CommandLine& options, AppConfig& config, const AppWiring& wiring) {
+    auto& logger = log::get_logger("App");
+    // Never destroyed: daemon threads such as "ocr-scan" may still use the bus
+    // and the database after a mode returned, and the process ends by _Exit.
+    auto& event_bus = *new EventBus();
+    auto& db = *new Database(config.database_path());
+    logger.info("Database: {}", config.database_path());
+
+    if (options.parse) {
+        const int status = _run_batch_parse(config, event_bus, db, wiring);
+        db.close();
+        return status;
+    }
+    if (options.headless) {
+        _run_headless(config, event_bus, db, wiring);
+        return 0;
+    }
+    if (!wiring.run_gui) {
+        logger.error("Windowed mode is not available in this build");
+        db.close();
+        return 1;
+    }
+    // From here on the windowed start-up owns the database.
+    return wiring.run_gui(config, event_bus, db, options.config_path, options.allow_multiple);
+}
+
+}  // namespace
+
+int main(int argc, const char* const* argv, const AppWiring& wiring) {
+    const auto command_line = parse_command_line(argc, argv, std::cout, std::cerr);
+    if (!command_line.options) return command_line.exit_status;
+    const CommandLine& options = *command_line.options;
+
+    log::init(options.verbose);
+    crash_handler::install();
+    auto& logger = log::get_logger("App");
+    try {
+        AppConfig* config = nullptr;
+        try {
+            config = new AppConfig(load_config(options.config_path));  // never destroyed, as the bus
+        } catch (const std::exception& error) {
+            logger.error("Config load failed: {}", error.what());
+            std::cerr << type_name(error) << ": " << error.what() << std::endl;
+            return 1;
+        }
+        return dispatch(options, *config, wiring);
+    } catch (...) {
+        crash_handler::report_current_exception();
+        return 1;
+    }
+}
 
 }  // namespace vardant::app

@@ -15,7 +15,9 @@ namespace app {
 
 // Timing of the headless mode (tests shorten it).
 struct HeadlessTiming {
+    // Step of the wait for SIGINT/SIGTERM.
     std::chrono::milliseconds stop_poll{1000};
+    // Longest shutdown before the process is ended with status 1.
     std::chrono::milliseconds shutdown_limit{3000};
 };
 
@@ -28,9 +30,11 @@ struct OcrLoopTiming {
 };
 
 // The command-line entry; returns the exit status.
-int main(int argc, char** argv, const AppWiring& wiring);
+int main(int argc, const char* const* argv, const AppWiring& wiring);
 
-void _run_batch_parse(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring);
+// Returns the exit status: 1 when the chat watcher is not available.
+int _run_batch_parse(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring);
+// Runs until SIGINT or SIGTERM, then stops the workers and closes `db`.
 void _run_headless(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
                    const HeadlessTiming& timing = {});
 
@@ -48,6 +52,7 @@ void _cleanup_workers(const WorkerList& workers);
 
 // The body of "ocr-scan": runs until the orchestrator is shut down.
 void run_ocr_restart_loop(ScanRunner& orchestrator, const OcrLoopTiming& timing = {});
+void run_ocr_restart_loop(ScanRunner& orchestrator, const OcrLoopTiming& timing, const Clock& clock);
 
 }  // namespace app
 }  // namespace vardant

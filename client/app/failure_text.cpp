@@ -1,0 +1,17 @@
+#include "client/app/failure_text.h"
+
+#include <exception>
+
+namespace vardant::app {
+
+std::string current_failure_text() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace vardant::app

@@ -1,0 +1,42 @@
+#include "client/app/app.h"
+#include "client/app/forced_exit_timer.h"
+#include "client/core/database.h"
+#include "client/core/logger.h"
+#include "client/platform/stop_signal.h"
+
+#include <cstdio>
+
+namespace vardant::app {
+namespace {
+
+void append(WorkerList& workers, WorkerList more) { workers.insert(workers.end(), more.begin(), more.end()); }
+
+}  // namespace
+
+void _run_headless(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
+                   const HeadlessTiming& timing) {
+    auto& logger = log::get_logger("App");
+    auto& stop_signal = platform::StopSignal::install();
+    // Only signals from now on count: an earlier run in this process may have seen some.
+    const int stops_before = stop_signal.count();
+
+    // Signed out: globals and trade-chat messages are never stored in this mode.
+    WorkerList workers = _start_chat_watcher(config, event_bus, db, wiring, false);
+    append(workers, _start_ocr_pipeline(config, event_bus, db, wiring));
+    append(workers, _start_hotkey_manager(config, event_bus, wiring));
+
+    logger.warning("Running headless... Press Ctrl+C to stop.");
+    log::flush();
+    std::fflush(stdout);
+
+    while (stop_signal.count() == stops_before) stop_signal.wait(timing.stop_poll);
+
+    ForcedExitTimer timer(timing.shutdown_limit);
+    logger.warning("Shutting down...");
+    _cleanup_workers(workers);
+    db.close();
+    timer.cancel();
+    logger.info("Goodbye");
+}
+
+}  // namespace vardant::app

@@ -1,0 +1,125 @@
+#include "client/app/app.h"
+#include "client/app/failure_text.h"
+#include "client/core/config.h"
+#include "client/core/logger.h"
+#include "client/core/thread.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+namespace vardant::app {
+namespace {
+
+log::Logger& logger() { return log::get_logger("App"); }
+
+// A factory that is missing, or that gives nothing, counts as a failure to create.
+template <class Factory, class... Args>
+auto create(const Factory& factory, Args&&... args) {
+    if (!factory) throw std::runtime_error(NOT_AVAILABLE);
+    auto worker = factory(std::forward<Args>(args)...);
+    if (!worker) throw std::runtime_error(NOT_AVAILABLE);
+    return worker;
+}
+
+// Start-up always goes on: a failing step is logged as "<failure>: <text>".
+void guarded(std::string_view failure, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (...) {
+        logger().error("{}: {}", failure, current_failure_text());
+    }
+}
+
+// Creates and starts one worker; the list holds it only when both succeeded.
+template <class Create>
+void create_and_start(WorkerList& workers, std::string_view failure, const Create& create_worker,
+                      const std::string& started) {
+    guarded(failure, [&] {
+        std::shared_ptr<StartableWorker> worker = create_worker();
+        worker->start();
+        workers.push_back(worker);
+        if (!started.empty()) logger().info("{}", started);
+    });
+}
+
+// The hotkey manager and the update checker: built from the settings and the bus.
+WorkerList start_settings_worker(const decltype(AppWiring::hotkey_manager)& factory, AppConfig& config,
+                                 EventBus& event_bus, std::string_view failure, const std::string& started) {
+    WorkerList workers;
+    create_and_start(
+        workers, failure, [&] { return create(factory, config, event_bus); }, started);
+    return workers;
+}
+
+}  // namespace
+
+WorkerList _start_chat_watcher(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
+                               bool authenticated) {
+    WorkerList workers;
+    create_and_start(
+        workers, "Chat watcher failed to start",
+        [&] { return create(wiring.chat_watcher, config, event_bus, db, authenticated); },
+        "Chat watcher started: " + config.chat_log_path());
+    return workers;
+}
+
+WorkerList _start_ocr_pipeline(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
+                               const OcrLoopTiming& timing) {
+    WorkerList workers;
+    guarded("OCR init failed", [&] {
+        std::shared_ptr<ScanRunner> orchestrator = create(wiring.scan_orchestrator, config, event_bus, db);
+        logger().info("OCR pipeline ready");
+        start_thread(
+            "ocr-scan", [orchestrator, timing] { run_ocr_restart_loop(*orchestrator, timing); }, true);
+        workers.push_back(orchestrator);
+    });
+    return workers;
+}
+
+WorkerList _start_hotkey_manager(AppConfig& config, EventBus& event_bus, const AppWiring& wiring) {
+    return start_settings_worker(wiring.hotkey_manager, config, event_bus, "Hotkey manager failed to start",
+                                 "Hotkey manager started");
+}
+
+WorkerList _start_update_checker(AppConfig& config, EventBus& event_bus, const AppWiring& wiring) {
+    return start_settings_worker(wiring.update_checker, config, event_bus, "Update checker failed to start",
+                                 "Update checker started");
+}
+
+WorkerList _start_ingestion(AppConfig& config, EventBus& event_bus, VardantClient& vardant_client,
+                            const AppWiring& wiring, Database* db) {
+    WorkerList workers;
+    if (!config.ingestion_enabled()) return workers;
+    create_and_start(
+        workers, "Ingestion uploader failed to start",
+        [&] { return create(wiring.ingestion_uploader, event_bus, vardant_client, config, db); }, "");
+    create_and_start(
+        workers, "Ingestion receiver failed to start",
+        [&] { return create(wiring.ingestion_receiver, event_bus, vardant_client, config); }, "");
+    return workers;
+}
+
+WorkerList _start_hunt_tracker(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
+                               DataClient* data_client) {
+    WorkerList workers;
+    guarded("Hunt tracker failed to start", [&] {
+        workers.push_back(create(wiring.hunt_tracker, config, event_bus, db, data_client));
+        logger().info("Hunt tracker ready");
+    });
+    return workers;
+}
+
+void _cleanup_workers(const WorkerList& workers) {
+    for (const auto& worker : workers) {
+        if (!worker) continue;
+        try {
+            worker->stop();
+        } catch (...) {
+            logger().error("Error stopping {}: {}", worker->class_name(), current_failure_text());
+        }
+    }
+}
+
+}  // namespace vardant::app

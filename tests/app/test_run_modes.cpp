@@ -1,0 +1,221 @@
+#include "client/app/app.h"
+#include "client/core/config.h"
+#include "client/core/crash_handler.h"
+#include "client/core/database.h"
+#include "client/core/event_bus.h"
+#include "client/core/logger.h"
+#include "client/core/thread.h"
+#include "client/platform/stop_signal.h"
+#include "tests/app/fake_wiring.h"
+#include "tests/support/fake_crash_presenter.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scoped_home.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <unistd.h>
+
+namespace vardant::app {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class RunModes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { log::init(true); }
+
+    std::vector<std::string> lifecycle() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fakes.journal->entries()) {
+            if (entry.ends_with(".create") || entry.ends_with(".start") || entry.ends_with(".stop") ||
+                entry.starts_with("db.") || entry.starts_with("watcher.signed")) {
+                found.push_back(entry);
+            }
+        }
+        return found;
+    }
+
+    // Runs the headless mode on its own thread until the test's signal ended it.
+    void run_headless_until(int signal) {
+        platform::StopSignal::install();
+        const AppWiring wiring = fakes.wiring();
+        ThreadHandle mode = start_thread("headless", [&] {
+            _run_headless(config, bus, db, wiring, {10ms, 10s});
+        });
+        ASSERT_TRUE(logs.wait_for("[Vardant.App] Running headless... Press Ctrl+C to stop."));
+        ::kill(::getpid(), signal);
+        ASSERT_TRUE(mode.join_for(10s));
+    }
+
+    test::ScopedHome home;
+    test::LogCapture logs;
+    AppConfig config;
+    EventBus bus;
+    Database db{home.path() / "vardant.db"};
+    test::FakeWiring fakes;
+};
+
+TEST_F(RunModes, HeadlessStartsInOrderAndStopsInOrderBeforeClosingTheDatabase) {
+    fakes.behaviour["hotkeys"].on_stop = [this] {
+        fakes.journal->add(db.is_closed() ? "db.closed" : "db.open");
+    };
+    run_headless_until(SIGTERM);
+    EXPECT_THAT(lifecycle(), ElementsAre("watcher.signed_out", "watcher.create", "watcher.start",
+                                         "ocr.create", "hotkeys.create", "hotkeys.start", "watcher.stop",
+                                         "ocr.stop", "hotkeys.stop", "db.open"));
+    EXPECT_TRUE(db.is_closed());
+    const auto shutting = logs.find("[Vardant.App] Shutting down...");
+    ASSERT_TRUE(shutting.has_value());
+    const auto goodbye = logs.find("[Vardant.App] Goodbye");
+    ASSERT_TRUE(goodbye.has_value());
+    EXPECT_LT(*shutting, *goodbye);
+}
+
+TEST_F(RunModes, HeadlessNeverStopsAFailedWorkerAndGoesOnPastAFailingStop) {
+    fakes.behaviour["watcher"].throw_on_start = true;
+    fakes.behaviour["hotkeys"].throw_on_stop = true;
+    run_headless_until(SIGINT);
+    EXPECT_THAT(fakes.journal->ending_with(".stop"), ElementsAre("ocr.stop", "hotkeys.stop"));
+    EXPECT_TRUE(logs.contains("[Vardant.App] Chat watcher failed to start: boom"));
+    EXPECT_TRUE(logs.contains("[Vardant.App] Error stopping FakeWorker: boom"));
+    EXPECT_TRUE(db.is_closed());
+    EXPECT_TRUE(logs.contains("[Vardant.App] Goodbye"));
+}
+
+TEST_F(RunModes, HeadlessWithABlockingStopIsEndedWithStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Death tests read stderr; the log goes to stdout.
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+            fakes.behaviour["watcher"].block_in_stop = true;
+            platform::StopSignal::install();
+            start_thread(
+                "signal",
+                [journal = fakes.journal] {
+                    if (test::wait_until([&] { return journal->contains("hotkeys.start"); })) {
+                        ::kill(::getpid(), SIGTERM);
+                    }
+                },
+                true);
+            _run_headless(config, bus, db, fakes.wiring(), {10ms, 200ms});
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Shutdown timed out, forcing exit");
+}
+
+TEST_F(RunModes, BatchParsesOnceBetweenItsTwoLines) {
+    EXPECT_EQ(_run_batch_parse(config, bus, db, fakes.wiring()), 0);
+    EXPECT_THAT(fakes.journal->entries(),
+                ElementsAre("watcher.signed_out", "watcher.create", "watcher.parse_file"));
+    EXPECT_THAT(logs.lines(), ElementsAre("[Vardant.App] Batch parsing: " + config.chat_log_path(),
+                                          "[Vardant.App] Batch parse complete"));
+}
+
+// app::main against a settings file in the test's own folder.
+class Entry : public RunModes {
+protected:
+    struct GuiCall {
+        std::string config_path;
+        bool allow_multiple = false;
+    };
+
+    Entry() {
+        test::write_file(config_file, "{\"database_path\": \"" + (home.path() / "main.db").string() + "\"}");
+    }
+
+    int run(std::vector<std::string> args, const AppWiring& wiring) {
+        args.insert(args.begin(), "vardant");
+        std::vector<const char*> argv;
+        for (const auto& arg : args) argv.push_back(arg.c_str());
+        return main(static_cast<int>(argv.size()), argv.data(), wiring);
+    }
+
+    AppWiring wiring_with_gui(int status) {
+        AppWiring wiring = fakes.wiring();
+        wiring.run_gui = [this, status](AppConfig&, EventBus&, Database& db, const std::string& path,
+                                        bool multiple) {
+            gui_calls.push_back({path, multiple});
+            db.close();  // the windowed start-up owns the database
+            return status;
+        };
+        return wiring;
+    }
+
+    std::filesystem::path config_file = home.path() / "c.json";
+    std::vector<GuiCall> gui_calls;
+};
+
+TEST_F(Entry, BatchWinsOverHeadless) {
+    EXPECT_EQ(run({"--parse", "--headless", "--config", config_file.string()}, wiring_with_gui(0)), 0);
+    EXPECT_THAT(fakes.journal->entries(),
+                ElementsAre("watcher.signed_out", "watcher.create", "watcher.parse_file"));
+    EXPECT_TRUE(gui_calls.empty());
+    EXPECT_TRUE(logs.contains("[Vardant.App] Database: " + (home.path() / "main.db").string()));
+    EXPECT_FALSE(logs.find_containing("Running headless").has_value());
+}
+
+TEST_F(Entry, WindowedGetsTheConfigPathAsTypedAndReturnsItsStatus) {
+    std::filesystem::create_directories(home.path() / "sub");
+    const std::string typed = (home.path() / "sub" / ".." / "c.json").string();
+    EXPECT_EQ(run({"--config", typed, "--allow-multiple"}, wiring_with_gui(7)), 7);
+    ASSERT_EQ(gui_calls.size(), 1u);
+    EXPECT_EQ(gui_calls[0].config_path, typed);
+    EXPECT_TRUE(gui_calls[0].allow_multiple);
+}
+
+TEST_F(Entry, MissingModesEndWithStatusOne) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {{"--parse"}, "[Vardant.App] Chat watcher failed to start: not available in this build"},
+        {{}, "[Vardant.App] Windowed mode is not available in this build"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        logs.clear();
+        auto args = c.args;
+        args.insert(args.end(), {"--config", config_file.string()});
+        EXPECT_EQ(run(args, AppWiring{}), 1);
+        EXPECT_TRUE(logs.contains(c.line));
+    }
+}
+
+TEST_F(Entry, SettingsThatCannotLoadEndWithStatusOne) {
+    test::write_file(config_file, R"({"database_path": 5})");
+    testing::internal::CaptureStderr();
+    const int status = run({"--config", config_file.string()}, wiring_with_gui(0));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(logs.find_containing("[Vardant.App] Config load failed: ").has_value());
+    EXPECT_THAT(err, HasSubstr("ConfigError: "));
+    EXPECT_TRUE(gui_calls.empty());
+}
+
+TEST_F(Entry, AFailureAfterLoadingGoesToTheCrashReporter) {
+    test::FakeCrashPresenter presenter;
+    crash_handler::reset_first_report_for_tests();
+    AppWiring wiring = fakes.wiring();
+    wiring.run_gui = [](AppConfig&, EventBus&, Database&, const std::string&, bool) -> int {
+        throw std::runtime_error("boom in start-up");
+    };
+    testing::internal::CaptureStderr();
+    const int status = run({"--config", config_file.string()}, wiring);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(presenter.queued().size(), 1u);
+    EXPECT_THAT(presenter.queued()[0], HasSubstr("boom in start-up"));
+    EXPECT_THAT(err, HasSubstr("boom in start-up"));
+}
+
+}  // namespace
+}  // namespace vardant::app

@@ -1,0 +1,63 @@
+#pragma once
+// Stand-ins for the background workers: each writes what happens to it into a
+// journal shared by all fakes of a test, so tests can check the order.
+#include "client/core/worker.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vardant::test {
+
+// Entries such as "watcher.start", in the order they happened; thread-safe.
+class Journal {
+public:
+    void add(std::string entry);
+    std::vector<std::string> entries() const;
+    bool contains(const std::string& entry) const;
+    // Entries that end with `suffix` (e.g. ".stop"), in order.
+    std::vector<std::string> ending_with(const std::string& suffix) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> entries_;
+};
+
+struct FakeBehaviour {
+    bool throw_on_create = false;
+    bool throw_on_start = false;
+    bool throw_on_stop = false;
+    // stop() waits until release() (tests of the shutdown limit never release).
+    bool block_in_stop = false;
+    // Runs at the start of stop(), e.g. to note what else was already stopped.
+    std::function<void()> on_stop;
+};
+
+// A worker of every kind; failures throw std::runtime_error("boom").
+class FakeWorker : public ChatWatcherWorker {
+public:
+    // Journals "<label>.create" and builds the worker, or throws.
+    static std::shared_ptr<FakeWorker> create(std::string label, std::shared_ptr<Journal> journal,
+                                              FakeBehaviour behaviour = {});
+    FakeWorker(std::string label, std::shared_ptr<Journal> journal, FakeBehaviour behaviour);
+
+    void start() override;
+    void stop() override;
+    void parse_file() override;
+    std::string class_name() const override { return "FakeWorker"; }
+
+    void release();
+
+private:
+    std::string label_;
+    std::shared_ptr<Journal> journal_;
+    FakeBehaviour behaviour_;
+    std::mutex mutex_;
+    std::condition_variable released_changed_;
+    bool released_ = false;
+};
+
+}  // namespace vardant::test

@@ -1,0 +1,75 @@
+#pragma once
+// Runs a program as a child process: its stdout and stderr are collected,
+// tests wait for text with a deadline, send signals and wait for the exit.
+#include "client/core/thread.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace vardant::test {
+
+struct ProcessOptions {
+    std::filesystem::path program;
+    std::vector<std::string> args;
+    // Set on top of this process's environment (e.g. HOME).
+    std::vector<std::pair<std::string, std::string>> env;
+    // Empty: this process's working folder.
+    std::filesystem::path working_dir;
+};
+
+class ProcessRunner {
+public:
+    // Starts the program; throws std::runtime_error when it cannot.
+    explicit ProcessRunner(ProcessOptions options);
+    // Kills and reaps a child that still runs.
+    ~ProcessRunner();
+    ProcessRunner(const ProcessRunner&) = delete;
+    ProcessRunner& operator=(const ProcessRunner&) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string stdout_text() const;
+    std::string stderr_text() const;
+
+    // True as soon as the stream holds `text`; false when the deadline passed
+    // first or the stream ended without it.
+    bool wait_for_stdout(std::string_view text,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(10));
+    bool wait_for_stderr(std::string_view text,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+    void send_signal(int signal);
+
+    // The exit status once the child ended and both streams are read to their
+    // end; 128 + the signal when a signal ended it; nothing at the deadline.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+    struct Output;
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exit_status_;
+    std::shared_ptr<Output> output_;
+    ThreadHandle reader_;
+};
+
+// Runs the program to its end. Throws when it does not end within `deadline`.
+struct ProcessResult {
+    int exit_status = -1;
+    std::string out;
+    std::string err;
+};
+ProcessResult run_process(ProcessOptions options,
+                          std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+// build/vardant, as CTest passes it in VARDANT_BINARY.
+std::filesystem::path vardant_binary();
+
+}  // namespace vardant::test
