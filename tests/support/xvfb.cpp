@@ -59,9 +59,10 @@ pid_t spawn_server(int display_fd_in_parent, int display_fd_in_child) {
     posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> args{"Xvfb",      "-displayfd",  std::to_string(display_fd_in_child),
-                                  "-nolisten", "tcp",         "-screen",
-                                  "0",         "1280x1024x24"};
+    // -noreset: without it the server resets when its last client leaves and
+    // refuses connections meanwhile, which makes tests with several clients flaky.
+    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(display_fd_in_child),
+                                  "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
