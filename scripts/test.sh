@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the program, the tests and the benchmarks,
-# and runs every test. The concurrency tests also run under ThreadSanitizer.
+# and runs every test. The concurrency tests also run under ThreadSanitizer,
+# the database failure tests under AddressSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
@@ -8,9 +9,11 @@ jobs=$(nproc)
 
 cmake -S . -B build-tsan -G Ninja -DVARDANT_SANITIZE=thread -DVARDANT_WERROR=ON \
   -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-tsan --parallel "$jobs" --target core_concurrency_tests
+cmake --build build-tsan --parallel "$jobs" --target core_concurrency_tests web_data_client_threads
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/fake_service/tsan.supp" \
+  HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" build-tsan/tests/api/web_data_client_threads
 
 cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"

@@ -3,6 +3,8 @@
 // Publishers and subscribers never write an event name as a literal.
 #include <string_view>
 
+#include "client/core/chat_patterns.h"
+
 namespace vardant {
 
 inline constexpr std::string_view EVENT_SKILL_GAIN = "skill_gain";

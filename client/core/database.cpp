@@ -1,11 +1,108 @@
 #include "client/core/database.h"
 
+#include "client/core/clock.h"
+#include "client/core/database_sqlite.h"
+
+#include <sqlite3.h>
+
 namespace vardant {
+namespace {
 
-Database::Database(const std::filesystem::path& path) : path_(path) {}
+constexpr std::string_view kCommit = "COMMIT";
 
-Database::~Database() { close(); }
+// Marks the calling thread as the lock's holder for the scope.
+class OwnerScope {
+public:
+    explicit OwnerScope(std::atomic<std::thread::id>& owner) : owner_(owner) {
+        owner_.store(std::this_thread::get_id());
+    }
+    ~OwnerScope() { owner_.store(std::thread::id()); }
+    OwnerScope(const OwnerScope&) = delete;
+    OwnerScope& operator=(const OwnerScope&) = delete;
 
-void Database::close() { closed_ = true; }
+private:
+    std::atomic<std::thread::id>& owner_;
+};
+
+DatabaseError closed_error() { return DatabaseError(SQLITE_MISUSE, "database is closed"); }
+
+DatabaseError reentry_error() {
+    return DatabaseError(SQLITE_MISUSE,
+                         "database operation started inside another operation of the same thread");
+}
+
+}  // namespace
+
+Database::Database(const std::filesystem::path& path) : Database(path, DatabaseOptions{}) {}
+
+Database::Database(const std::filesystem::path& path, const DatabaseOptions& options)
+    : path_(path), clock_(options.clock) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    connection_ = std::make_unique<SqliteConnection>(path, options.busy_timeout);
+    open_schema();
+}
+
+Database::~Database() {
+    try {
+        close();
+    } catch (const DatabaseError&) {
+        // Destroyed from inside one of its own operations; nothing sane is left to do.
+    }
+}
+
+void Database::close() {
+    if (owner_.load() == std::this_thread::get_id()) throw reentry_error();
+    std::lock_guard lock(mutex_);
+    connection_.reset();
+    closed_.store(true);
+}
+
+void Database::begin_batch() { batch_.store(true); }
+
+void Database::end_batch() {
+    run_unit(CommitRule::always, UnitBody{nullptr, [](void*, DatabaseUnit&) {}}, UnitKind::end_of_batch);
+}
+
+void Database::set_before_commit_hook(BeforeCommitHook hook) {
+    if (owner_.load() == std::this_thread::get_id()) throw reentry_error();
+    std::lock_guard lock(mutex_);
+    before_commit_ = std::move(hook);
+}
+
+Clock& Database::clock() const { return clock_ != nullptr ? *clock_ : system_clock(); }
+
+void Database::run_unit(CommitRule rule, UnitBody body, UnitKind kind) {
+    if (owner_.load() == std::this_thread::get_id()) throw reentry_error();
+    std::lock_guard lock(mutex_);
+    OwnerScope owner(owner_);
+    if (!connection_) throw closed_error();
+    const bool ends_batch = kind == UnitKind::end_of_batch;
+    const bool single_write = kind == UnitKind::single_write;
+    // Only end_batch clears the flag, under this lock: an automatic unit that
+    // starts in batch mode ends without a commit, so nothing can need taking
+    // back beyond its one statement, which SQLite undoes by itself.
+    const bool needs_savepoint = !(single_write && rule == CommitRule::automatic && batch_.load());
+    DatabaseUnit unit(*connection_, rule, single_write, needs_savepoint);
+    try {
+        body.call(body.body, unit);
+        const bool commits = rule == CommitRule::always || (rule == CommitRule::automatic && !batch_.load());
+        if (commits && connection_->in_transaction()) {
+            unit.single_write_ = false;  // the hook's writes join the unit
+            if (before_commit_) before_commit_(unit);
+            // COMMIT with the unit's savepoint still open: should the commit
+            // fail and leave the transaction open, abandon() can still take
+            // this unit's writes back.
+            connection_->exec_cached(kCommit);
+            unit.committed();
+        } else {
+            unit.release();
+        }
+    } catch (...) {
+        unit.abandon();
+        if (ends_batch) batch_.store(false);
+        throw;
+    }
+    if (ends_batch) batch_.store(false);
+}
 
 }  // namespace vardant

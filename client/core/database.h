@@ -1,25 +1,210 @@
 #pragma once
 // The local SQLite store: one connection, one lock, used from any thread.
+// Every SQL statement of the program is one of its operations. An operation
+// holds the lock for all its statements and is all-or-nothing: when one of
+// its statements fails, its earlier writes are taken back while the writes a
+// batch left open stay. After close() every operation raises DatabaseError.
+#include "client/core/database_error.h"
+#include "client/core/database_unit.h"
+#include "client/core/json.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <type_traits>
+#include <vector>
 
 namespace vardant {
 
+class Clock;
+class SqliteConnection;
+
+struct DatabaseOptions {
+    // How long a statement waits for a lock held by another process.
+    std::chrono::milliseconds busy_timeout{5000};
+    // Local time of imports and of the recent-globals window; null: the machine's.
+    Clock* clock = nullptr;
+};
+
+// The stored read position of the chat log.
+struct ParserPosition {
+    int64_t byte_offset = 0;
+    int64_t last_line_number = 0;
+    std::optional<std::string> file_hash;
+};
+
+// One loot line of a loot group.
+struct LootLine {
+    std::string item_name;
+    int64_t quantity = 0;
+    double value = 0;
+};
+
 class Database {
 public:
+    // Creates the folder of `path` when missing, opens or creates the file
+    // and creates and migrates the schema. Failures are not caught.
     explicit Database(const std::filesystem::path& path);
+    Database(const std::filesystem::path& path, const DatabaseOptions& options);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    // Idempotent; any use afterwards is a clear error.
+    // Closes the connection under the lock; a batch still open is discarded.
+    // Idempotent; any use afterwards raises "database is closed".
     void close();
-    bool is_closed() const { return closed_; }
+    bool is_closed() const { return closed_.load(); }
+
+    // Batch mode: while set, no operation with the automatic rule commits.
+    void begin_batch();
+    // Commits and clears the flag within one holding of the lock.
+    void end_batch();
+    bool in_batch() const { return batch_.load(); }
+
+    // Called under the lock inside the open transaction just before every
+    // COMMIT of any thread. It writes through the unit it is given (the lock
+    // is held already) and must take no lock that a thread holding another
+    // lock could wait for. Its writes commit or roll back with the rest.
+    // An empty function removes it.
+    using BeforeCommitHook = std::function<void(DatabaseUnit&)>;
+    void set_before_commit_hook(BeforeCommitHook hook);
+
+    // Chat-log position.
+    std::optional<ParserPosition> get_parser_state(std::string_view file_path);
+    void save_parser_state(std::string_view file_path, int64_t byte_offset, int64_t last_line_number,
+                           std::optional<std::string> last_timestamp = std::nullopt,
+                           std::optional<std::string> file_hash = std::nullopt);
+    // The same write through a unit that is already running (the before-commit hook).
+    static void save_parser_state(DatabaseUnit& unit, std::string_view file_path, int64_t byte_offset,
+                                  int64_t last_line_number,
+                                  std::optional<std::string> last_timestamp = std::nullopt,
+                                  std::optional<std::string> file_hash = std::nullopt);
+
+    // Upload queue that survives restarts: `event_type` is "global" or "trade".
+    void save_pending_ingestion(std::string_view event_type, const std::vector<Json>& items);
+    std::vector<Json> load_pending_ingestion(std::string_view event_type);
+    void clear_pending_ingestion(std::string_view event_type);
+
+    // Rows of the chat handlers.
+    void insert_skill_gain(std::string_view timestamp, std::string_view skill_name, double amount,
+                           bool is_attribute, std::optional<std::string> session_id = std::nullopt);
+    void insert_combat_event(std::string_view timestamp, std::string_view event_type,
+                             std::optional<double> amount = std::nullopt,
+                             std::optional<std::string> session_id = std::nullopt);
+    // Returns the new group's id.
+    int64_t insert_loot_group(std::string_view timestamp, double total_value,
+                              const std::vector<LootLine>& items,
+                              std::optional<std::string> session_id = std::nullopt);
+    void insert_enhancer_break(std::string_view timestamp, std::string_view enhancer_name,
+                               std::string_view item_name, int64_t remaining, double shrapnel_ped,
+                               std::optional<std::string> session_id = std::nullopt);
+    void insert_tier_increase(std::string_view timestamp, std::string_view item_name, double tier);
+
+    // Upload staging; a row equal in its key values to a stored one is skipped.
+    void insert_global(std::string_view timestamp, std::string_view global_type, std::string_view player_name,
+                       std::string_view target_name, double value, std::string_view value_unit,
+                       std::optional<std::string> location = std::nullopt, bool is_hof = false,
+                       bool is_ath = false);
+    void insert_trade_message(std::string_view timestamp, std::string_view channel, std::string_view username,
+                              std::string_view message);
+    // Upload items {timestamp, type, player, target, value, unit, location, hof, ath} in id order.
+    std::vector<Json> get_all_globals();
+    // Upload items {timestamp, channel, username, message} in id order.
+    std::vector<Json> get_all_trades();
+    // Staged globals later than the local time now minus `minutes`, oldest first.
+    std::vector<Json> get_recent_globals(int minutes = 5);
+    // Deletes the rows equal to the items in their key values; returns how many.
+    int64_t delete_ingested_globals(const std::vector<Json>& items);
+    int64_t delete_ingested_trades(const std::vector<Json>& items);
+
+    void insert_skill_snapshot(std::string_view scan_timestamp, std::string_view skill_name,
+                               std::string_view rank, double current_points, double progress_percent,
+                               std::string_view category);
+
+    // Inventory imports made while signed out. Returns the new import's id.
+    int64_t save_pending_inventory_import(const Json& items, const Json& unresolved, int64_t raw_count);
+    // Unsynced imports {id, items, unresolved, raw_count, imported_at, synced}, newest first.
+    std::vector<Json> get_pending_inventory_imports();
+    void mark_pending_inventory_synced(int64_t import_id);
+    void discard_pending_inventory_imports();
+
+    // Empties the chat, hunt and staging tables before a re-parse.
+    void clear_parsed_data();
+
+protected:
+    // Runs `body(DatabaseUnit&)` as one operation under the lock and returns
+    // its result. Fails with DatabaseError after close() and when the calling
+    // thread is already inside an operation (instead of waiting for itself).
+    template <class Body>
+    auto run(CommitRule rule, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
+    // The same for an operation of one write statement, which then needs no
+    // savepoint of its own in batch mode (the chat handlers' inserts). A
+    // second write statement raises.
+    template <class Body>
+    auto run_single_write(CommitRule rule, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
 
 private:
+    enum class UnitKind { several_writes, single_write, end_of_batch };
+    // A reference to the body without allocating.
+    struct UnitBody {
+        void* body;
+        void (*call)(void* body, DatabaseUnit& unit);
+    };
+    void run_unit(CommitRule rule, UnitBody body, UnitKind kind);
+    template <class Body>
+    auto run_as(CommitRule rule, UnitKind kind, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
+    void open_schema();
+    void deduplicate_staging();
+    Clock& clock() const;
+
     std::filesystem::path path_;
-    bool closed_ = false;
+    Clock* clock_;
+    std::mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+    std::atomic<bool> batch_{false};
+    std::atomic<bool> closed_{false};
+    std::unique_ptr<SqliteConnection> connection_;
+    BeforeCommitHook before_commit_;
 };
+
+template <class Body>
+auto Database::run(CommitRule rule, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&> {
+    return run_as(rule, UnitKind::several_writes, std::forward<Body>(body));
+}
+
+template <class Body>
+auto Database::run_single_write(CommitRule rule, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&> {
+    return run_as(rule, UnitKind::single_write, std::forward<Body>(body));
+}
+
+template <class Body>
+auto Database::run_as(CommitRule rule, UnitKind kind, Body&& body)
+    -> std::invoke_result_t<Body&, DatabaseUnit&> {
+    using Result = std::invoke_result_t<Body&, DatabaseUnit&>;
+    if constexpr (std::is_void_v<Result>) {
+        using Stored = std::remove_reference_t<Body>;
+        run_unit(rule,
+                 UnitBody{const_cast<void*>(static_cast<const void*>(&body)),
+                          [](void* b, DatabaseUnit& unit) { (*static_cast<Stored*>(b))(unit); }},
+                 kind);
+    } else {
+        std::optional<Result> result;
+        auto store = [&](DatabaseUnit& unit) { result.emplace(body(unit)); };
+        run_unit(
+            rule,
+            UnitBody{&store, [](void* b, DatabaseUnit& unit) { (*static_cast<decltype(store)*>(b))(unit); }},
+            kind);
+        return std::move(*result);
+    }
+}
 
 }  // namespace vardant

@@ -1,0 +1,20 @@
+#pragma once
+// UTF-8 checks and the one lossy decoder: every byte sequence that is not
+// well-formed UTF-8 becomes U+FFFD per maximal subpart (the Unicode and WHATWG
+// rule: a lead byte with its valid continuations so far counts once).
+#include <string>
+#include <string_view>
+
+namespace vardant {
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Replaces `out` with the decoded text; valid input is copied unchanged.
+void decode_utf8_lossy(std::string_view bytes, std::string& out);
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// Appends the UTF-8 form of a code point; a surrogate or a value above
+// U+10FFFF becomes U+FFFD.
+void append_utf8(std::string& out, char32_t code_point);
+
+}  // namespace vardant
