@@ -9,11 +9,17 @@ jobs=$(nproc)
 
 cmake -S . -B build-tsan -G Ninja -DVARDANT_SANITIZE=thread -DVARDANT_WERROR=ON \
   -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-tsan --parallel "$jobs" --target core_concurrency_tests web_data_client_threads
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
-TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/fake_service/tsan.supp" \
-  HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" build-tsan/tests/api/web_data_client_threads
+cmake --build build-tsan --parallel "$jobs" --target core_concurrency_tests db_database_threads_tests
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
+HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
+unset TSAN_OPTIONS
+
+# Use after close and failure paths of the database under AddressSanitizer.
+cmake -S . -B build-asan -G Ninja -DVARDANT_SANITIZE=address -DVARDANT_WERROR=ON \
+  -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-asan --parallel "$jobs" --target db_database_failures_tests
+HOME="$(mktemp -d)" build-asan/tests/core/database/db_database_failures_tests
 
 cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"
