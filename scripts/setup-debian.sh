@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool libx11-dev libxext-dev x11-utils
   libfreetype-dev fonts-dejavu-core
+  gnome-keyring libsecret-1-0 dbus-daemon curl
   locales
 )
 

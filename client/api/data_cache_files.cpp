@@ -1,0 +1,107 @@
+#include "client/api/data_cache_files.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <system_error>
+
+#include "client/platform/file_system.h"
+
+namespace vardant::api {
+
+namespace {
+
+char file_name_char(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (ch) {
+        case '/':
+        case '?':
+        case '=':
+        case '\\':
+        case ':':
+        case '*':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
+            return '_';
+        default:
+            return (c < 0x20 || c == 0x7F) ? '_' : ch;
+    }
+}
+
+std::string replace_reserved(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) ch = file_name_char(ch);
+    return out;
+}
+
+// A name no other writer of the same file uses at the same time, and which no
+// cache-file pattern matches.
+std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
+    static std::atomic<unsigned long> counter{0};
+    const auto name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
+                      std::to_string(counter.fetch_add(1)) + ".tmp";
+    return path.parent_path() / name;
+}
+
+}  // namespace
+
+std::string cache_file_name(std::string_view endpoint) {
+    const auto first = endpoint.find_first_not_of('/');
+    if (first == std::string_view::npos) return ".json";
+    const auto last = endpoint.find_last_not_of('/');
+    return replace_reserved(endpoint.substr(first, last - first + 1)) + ".json";
+}
+
+std::string cache_file_prefix(std::string_view endpoint_prefix) {
+    const auto first = endpoint_prefix.find_first_not_of('/');
+    return first == std::string_view::npos ? std::string{} : replace_reserved(endpoint_prefix.substr(first));
+}
+
+std::shared_ptr<const Json> read_cache_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!in || error) return nullptr;
+    std::string text(size, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    if (static_cast<uintmax_t>(in.gcount()) != size) return nullptr;
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded()) return nullptr;
+    return std::make_shared<const Json>(std::move(value));
+}
+
+std::optional<std::chrono::system_clock::duration> cache_file_age(const std::filesystem::path& path,
+                                                                  std::chrono::system_clock::time_point now) {
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error) return std::nullopt;
+    const auto modified_utc = std::chrono::file_clock::to_sys(modified);
+    return now - std::chrono::time_point_cast<std::chrono::system_clock::duration>(modified_utc);
+}
+
+void write_cache_file(const std::filesystem::path& path, const Json& value) {
+    const std::string text = write_json(value);
+    const auto temporary = temporary_path_for(path);
+    try {
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            if (!out)
+                throw std::system_error(errno, std::generic_category(),
+                                        "cannot create " + temporary.string());
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            out.flush();
+            if (!out)
+                throw std::system_error(errno, std::generic_category(), "cannot write " + temporary.string());
+        }
+        platform::rename_over(temporary, path);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw;
+    }
+}
+
+}  // namespace vardant::api

@@ -1,0 +1,120 @@
+#pragma once
+// Read-only client of the public data API, with a memory cache and one cache
+// file per endpoint. No operation fails towards its caller: a failed request
+// answers the last copy at hand, else an empty value.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "client/api/data_endpoints.h"
+#include "client/api/http_types.h"
+#include "client/core/json.h"
+
+namespace vardant {
+
+class AppConfig;
+class Clock;
+
+namespace api {
+class HttpClient;
+}
+
+inline constexpr int CACHE_TTL_SECONDS = 1800;
+
+// "data/cache" in the package folder.
+std::filesystem::path CACHE_DIR();
+
+struct DataClientOptions {
+    // Empty: CACHE_DIR().
+    std::filesystem::path cache_dir;
+    // Null: the system clock. Wall time stamps the memory entries and ages the files.
+    const Clock* clock = nullptr;
+    // Cached fetches and mission chains.
+    std::chrono::milliseconds fetch_timeout{15000};
+    std::chrono::milliseconds search_timeout{10000};
+};
+
+// A shared, read-only record: two calls within the freshness period answer the
+// same object, so callers copy before changing anything.
+using SharedJson = std::shared_ptr<const Json>;
+
+class DataClient {
+public:
+    explicit DataClient(const AppConfig& config, DataClientOptions options = {});
+    ~DataClient();
+    DataClient(const DataClient&) = delete;
+    DataClient& operator=(const DataClient&) = delete;
+
+    // Calls under way on other threads fail and take their failure path.
+    void close();
+
+#define VARDANT_DATA_GETTER_DECLARATION(getter, endpoint) SharedJson getter();
+    VARDANT_DATA_GETTERS(VARDANT_DATA_GETTER_DECLARATION)
+#undef VARDANT_DATA_GETTER_DECLARATION
+
+    SharedJson get_locations_for_planet(std::string_view planet);
+    SharedJson get_areas_for_planet(std::string_view planet);
+    SharedJson get_mobspawns_for_planet(std::string_view planet);
+    SharedJson get_mob_loots(std::string_view mob_name);
+    // An object always; the shared empty object when the answer is anything else.
+    SharedJson get_acquisition(std::string_view item_name);
+    SharedJson get_usage(std::string_view item_name);
+    SharedJson get_tiers(int64_t item_id, bool is_armor_set = false);
+
+    // The getter without arguments of that name; null for a name that is none.
+    SharedJson get_by_name(std::string_view getter);
+    static const std::vector<std::string_view>& getter_names();
+
+    // Uncached. Nothing when the service answers 400 or more (not logged) or
+    // the request fails (logged).
+    std::optional<Json> get_mission_chain_detail(std::string_view name);
+    // Uncached; the hits when the service answers a list, else an empty list.
+    Json search(std::string_view query);
+
+    // With an endpoint text: its memory entry and cache file. Without: the
+    // whole memory cache and every cache file of this client's endpoints;
+    // other files of the folder stay.
+    void invalidate_cache(std::optional<std::string_view> endpoint = std::nullopt);
+
+    const std::filesystem::path& cache_dir() const { return cache_dir_; }
+
+private:
+    struct Fetch {
+        std::string endpoint;  // memory key and source of the file name
+        std::string path;      // encoded, after the base address
+        api::NameValuePairs query;
+    };
+    struct Entry {
+        std::chrono::system_clock::time_point stored;
+        SharedJson value;
+    };
+
+    SharedJson get_cached(const Fetch& fetch);
+    SharedJson get_plain(std::string endpoint) { return get_cached(Fetch{endpoint, endpoint, {}}); }
+    SharedJson get_with_query(std::string_view path, std::string_view name, std::string_view value);
+    SharedJson lookup(const std::string& endpoint, std::chrono::system_clock::time_point now,
+                      bool fresh_only);
+    void store(const std::string& endpoint, SharedJson value, std::chrono::system_clock::time_point now);
+    void remove_file(const std::filesystem::path& path);
+    std::filesystem::path file_of(std::string_view endpoint) const;
+
+    std::string base_url_;
+    std::filesystem::path cache_dir_;
+    const Clock& clock_;
+    std::chrono::milliseconds fetch_timeout_;
+    std::chrono::milliseconds search_timeout_;
+    bool files_usable_ = true;
+    std::unique_ptr<api::HttpClient> http_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> memory_;
+};
+
+}  // namespace vardant

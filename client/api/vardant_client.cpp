@@ -1,0 +1,138 @@
+#include "client/api/vardant_client.h"
+
+#include "client/api/http_client.h"
+#include "client/api/url_encoding.h"
+#include "client/core/config.h"
+#include "client/core/constants.h"
+#include "client/core/event_bus.h"
+#include "client/core/logger.h"
+
+namespace vardant {
+
+namespace {
+
+constexpr std::string_view kNotJson = "the response is not valid JSON";
+
+// The service's "error" member of a JSON object body, as text.
+std::optional<std::string> service_error_text(const std::string& body) {
+    const Json parsed = Json::parse(body, nullptr, false);
+    if (!parsed.is_object()) return std::nullopt;
+    const auto it = parsed.find("error");
+    if (it == parsed.end() || it->is_null()) return std::string{};
+    return it->is_string() ? it->get<std::string>() : write_json(*it);
+}
+
+}  // namespace
+
+log::Logger& VardantClient::logger() { return log::get_logger("API"); }
+
+VardantClient::VardantClient(const AppConfig& config, AccessTokenSource& tokens, EventBus* bus,
+                             SiteTimeouts timeouts)
+    : config_(config),
+      tokens_(tokens),
+      bus_(bus),
+      timeouts_(timeouts),
+      http_(std::make_unique<api::HttpClient>()) {}
+
+VardantClient::~VardantClient() = default;
+
+bool VardantClient::is_authenticated() const { return tokens_.is_authenticated(); }
+
+void VardantClient::close() { http_->close(); }
+
+VardantClient::Call VardantClient::call(api::HttpMethod method, std::string path, Access access,
+                                        std::chrono::milliseconds timeout, std::string action) const {
+    Call result;
+    result.method = method;
+    result.path = std::move(path);
+    result.access = access;
+    result.timeout = timeout;
+    result.action = std::move(action);
+    return result;
+}
+
+api::HttpResult VardantClient::send(const Call& call) {
+    const std::string base = api::strip_trailing_slash(config_.vardant_base_url());
+    api::HttpRequest request;
+    request.method = call.method;
+    request.url = base + "/api" + call.path;
+    request.query = call.query;
+    request.body = call.body;
+    request.timeout = call.timeout;
+    if (call.access == Access::signed_in) {
+        if (!api::is_secure_or_loopback(base)) {
+            // The token would travel in clear: the request goes without it.
+            if (!insecure_base_logged_.exchange(true)) {
+                logger().error("Not sending credentials over plain HTTP to {}", base);
+            }
+        } else if (auto token = tokens_.get_access_token()) {
+            request.headers.emplace_back("Authorization", "Bearer " + *token);
+        }
+    }
+    return http_->send(request);
+}
+
+void VardantClient::handle_error(std::string_view action, const std::string& description,
+                                 const api::HttpResponse* response) {
+    if (response != nullptr && response->status == 403 && bus_ != nullptr) {
+        bool expected = false;
+        if (scope_error_published_.compare_exchange_strong(expected, true)) {
+            bus_->publish(EVENT_API_SCOPE_ERROR, ApiScopeErrorEvent{std::string(action)});
+        }
+    }
+    if (response != nullptr) {
+        if (const auto service_error = service_error_text(response->body)) {
+            logger().error("Failed to {}: {} — {}", action, description, *service_error);
+            return;
+        }
+    }
+    logger().error("Failed to {}: {}", action, description);
+}
+
+std::optional<Json> VardantClient::run(const Call& call, Rules rules, bool read_body) {
+    api::HttpResult result = send(call);
+    if (!result.has_response()) {
+        if (rules.upload) throw ServerError(result.error().text);
+        handle_error(call.action, result.error().text, nullptr);
+        return std::nullopt;
+    }
+    const api::HttpResponse& response = result.response();
+    if (rules.rate_limited && response.status == 429)
+        throw RateLimitError(retry_after_from_body(response.body));
+    if (rules.upload && response.status >= 500) throw ServerError(response.status_text());
+    if (rules.quiet_not_found && response.status == 404) return std::nullopt;
+    if (response.status >= 400) {
+        handle_error(call.action, response.status_text(), &response);
+        if (rules.passes_status) throw HttpStatusError(response.status, response.reason, response.body);
+        return std::nullopt;
+    }
+    if (!read_body) return Json();
+    Json value = Json::parse(response.body, nullptr, false);
+    if (value.is_discarded()) {
+        handle_error(call.action, std::string(kNotJson), nullptr);
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<Json> VardantClient::value_call(const Call& call, Rules rules) {
+    return run(call, rules, true);
+}
+
+std::optional<Json> VardantClient::value_call(const Call& call) { return run(call, Rules{}, true); }
+
+bool VardantClient::flag_call(const Call& call, Rules rules) { return run(call, rules, false).has_value(); }
+
+bool VardantClient::flag_call(const Call& call) { return run(call, Rules{}, false).has_value(); }
+
+VardantClient::Plain VardantClient::plain_call(const Call& call) {
+    api::HttpResult result = send(call);
+    if (!result.has_response()) return {std::nullopt, result.error().text};
+    const api::HttpResponse& response = result.response();
+    if (response.status >= 400) return {std::nullopt, response.status_text()};
+    Json value = Json::parse(response.body, nullptr, false);
+    if (value.is_discarded()) return {std::nullopt, std::string(kNotJson)};
+    return {std::move(value), {}};
+}
+
+}  // namespace vardant

@@ -1,0 +1,164 @@
+#include "client/platform/spawn.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+extern char** environ;
+
+namespace vardant::platform {
+namespace {
+
+// Closes what it holds unless released; keeps every early return leak-free.
+class FdPair {
+public:
+    FdPair() = default;
+    ~FdPair() {
+        for (int fd : fds) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    FdPair(const FdPair&) = delete;
+    FdPair& operator=(const FdPair&) = delete;
+    int fds[2] = {-1, -1};
+};
+
+void check(int code, const char* what) {
+    if (code != 0) throw std::system_error(code, std::generic_category(), what);
+}
+
+class SpawnAttributes {
+public:
+    SpawnAttributes(bool new_process_group, bool new_session) {
+        check(posix_spawnattr_init(&attr_), "posix_spawnattr_init");
+        sigset_t empty;
+        sigemptyset(&empty);
+        sigset_t all;
+        sigfillset(&all);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (new_process_group) flags |= POSIX_SPAWN_SETPGROUP;
+        if (new_session) flags |= POSIX_SPAWN_SETSID;
+        check(posix_spawnattr_setsigmask(&attr_, &empty), "posix_spawnattr_setsigmask");
+        check(posix_spawnattr_setsigdefault(&attr_, &all), "posix_spawnattr_setsigdefault");
+        check(posix_spawnattr_setpgroup(&attr_, 0), "posix_spawnattr_setpgroup");
+        check(posix_spawnattr_setflags(&attr_, flags), "posix_spawnattr_setflags");
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* get() const { return &attr_; }
+
+private:
+    posix_spawnattr_t attr_;
+};
+
+class FileActions {
+public:
+    FileActions() { check(posix_spawn_file_actions_init(&actions_), "posix_spawn_file_actions_init"); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+// This process's environment with `overrides` set on top, as "NAME=value" lines.
+std::vector<std::string> merged_environment(
+    const std::vector<std::pair<std::string, std::string>>& overrides) {
+    std::vector<std::string> lines;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view line(*entry);
+        const auto name = line.substr(0, line.find('='));
+        const bool overridden = std::any_of(overrides.begin(), overrides.end(),
+                                            [&](const auto& pair) { return pair.first == name; });
+        if (!overridden) lines.emplace_back(line);
+    }
+    for (const auto& [name, value] : overrides) lines.push_back(name + "=" + value);
+    return lines;
+}
+
+void make_pipe(FdPair& pair) {
+    if (::pipe2(pair.fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+}
+
+}  // namespace
+
+SpawnedChild spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
+    if (argv.empty()) throw std::invalid_argument("spawn: empty argument vector");
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    FdPair out;
+    FdPair err;
+    FileActions actions;
+    check(posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0),
+          "posix_spawn_file_actions_addopen");
+    if (options.capture_stdout) {
+        make_pipe(out);
+        // dup2 clears close-on-exec on the copy; the originals close on exec.
+        check(posix_spawn_file_actions_adddup2(actions.get(), out.fds[1], STDOUT_FILENO),
+              "posix_spawn_file_actions_adddup2");
+    }
+    if (options.capture_stderr) {
+        make_pipe(err);
+        check(posix_spawn_file_actions_adddup2(actions.get(), err.fds[1], STDERR_FILENO),
+              "posix_spawn_file_actions_adddup2");
+    }
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        const bool captured = stream == STDOUT_FILENO ? options.capture_stdout : options.capture_stderr;
+        if (options.discard_output && !captured) {
+            check(posix_spawn_file_actions_addopen(actions.get(), stream, "/dev/null", O_WRONLY, 0),
+                  "posix_spawn_file_actions_addopen");
+        }
+    }
+    if (!options.working_dir.empty()) {
+        check(posix_spawn_file_actions_addchdir_np(actions.get(), options.working_dir.c_str()),
+              "posix_spawn_file_actions_addchdir_np");
+    }
+    if (options.close_other_descriptors) {
+        check(posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1),
+              "posix_spawn_file_actions_addclosefrom_np");
+    }
+    SpawnAttributes attributes(options.new_process_group, options.new_session);
+
+    std::vector<std::string> environment_lines;
+    std::vector<char*> environment;
+    char** envp = environ;
+    if (!options.environment.empty()) {
+        environment_lines = merged_environment(options.environment);
+        for (auto& line : environment_lines) environment.push_back(line.data());
+        environment.push_back(nullptr);
+        envp = environment.data();
+    }
+
+    pid_t pid = -1;
+    check(posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), envp), argv[0].c_str());
+
+    SpawnedChild child;
+    child.pid = pid;
+    if (options.capture_stdout) {
+        ::close(out.fds[1]);
+        out.fds[1] = -1;
+        child.stdout_fd = out.fds[0];
+        out.fds[0] = -1;
+    }
+    if (options.capture_stderr) {
+        ::close(err.fds[1]);
+        err.fds[1] = -1;
+        child.stderr_fd = err.fds[0];
+        err.fds[0] = -1;
+    }
+    return child;
+}
+
+}  // namespace vardant::platform

@@ -1,0 +1,80 @@
+#pragma once
+// The windowing calls that the Windows window lookup, foreground test and
+// window capture run against, one method per system call they make. Titles are
+// UTF-8 and their lengths count the system's text units.
+//
+// No binding to a real system exists in this build: on X11 the game window is
+// found with xdotool and captured as a screen rectangle, so
+// native_window_system() answers null. Tests drive the algorithms through
+// FakeWindowSystem.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vardant::platform {
+
+using WindowHandle = std::uintptr_t;  // 0: none
+using DcHandle = std::uintptr_t;      // device context; 0: none
+using GdiHandle = std::uintptr_t;     // bitmap or other selectable object; 0: none
+
+struct WinRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+struct WinPoint {
+    int x = 0;
+    int y = 0;
+};
+
+// The fields of BITMAPINFOHEADER that a capture sets.
+struct BitmapInfoHeader {
+    std::uint32_t size = 40;
+    std::int32_t width = 0;
+    std::int32_t height = 0;  // negative: rows from the top down
+    std::uint16_t planes = 1;
+    std::uint16_t bit_count = 32;
+    std::uint32_t compression = 0;  // BI_RGB
+};
+
+inline constexpr unsigned PW_RENDERFULLCONTENT = 2;
+inline constexpr std::uint32_t SRCCOPY = 0x00CC0020;
+inline constexpr unsigned DIB_RGB_COLORS = 0;
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // Top-level windows, top of the z-order first (EnumWindows).
+    virtual std::vector<WindowHandle> enum_windows() = 0;
+    virtual bool is_window_visible(WindowHandle window) = 0;
+    virtual int get_window_text_length(WindowHandle window) = 0;
+    // At most buffer_size - 1 units of the title (GetWindowTextW).
+    virtual std::string get_window_text(WindowHandle window, int buffer_size) = 0;
+    // False when the call failed; `rect` is then left as it was.
+    virtual bool get_client_rect(WindowHandle window, WinRect& rect) = 0;
+    virtual bool client_to_screen(WindowHandle window, WinPoint& point) = 0;
+    virtual WindowHandle get_foreground_window() = 0;
+
+    virtual DcHandle get_dc(WindowHandle window) = 0;
+    virtual DcHandle create_compatible_dc(DcHandle dc) = 0;
+    virtual GdiHandle create_compatible_bitmap(DcHandle dc, int width, int height) = 0;
+    // Answers the object that was selected before.
+    virtual GdiHandle select_object(DcHandle dc, GdiHandle object) = 0;
+    virtual bool print_window(WindowHandle window, DcHandle dc, unsigned flags) = 0;
+    virtual bool bit_blt(DcHandle destination, int x, int y, int width, int height, DcHandle source,
+                         int source_x, int source_y, std::uint32_t raster_operation) = 0;
+    // Copies `lines` scan lines of the bitmap into `bits`; answers the lines copied.
+    virtual int get_di_bits(DcHandle dc, GdiHandle bitmap, unsigned start, unsigned lines, void* bits,
+                            const BitmapInfoHeader& header, unsigned usage) = 0;
+    virtual bool delete_object(GdiHandle object) = 0;
+    virtual bool delete_dc(DcHandle dc) = 0;
+    virtual int release_dc(WindowHandle window, DcHandle dc) = 0;
+};
+
+// The system's windowing calls where this build has a binding; null here.
+WindowSystem* native_window_system();
+
+}  // namespace vardant::platform

@@ -1,0 +1,25 @@
+#include "tests/api/api_test_support.h"
+
+#include "client/core/logger.h"
+
+namespace vardant::test {
+
+FakeServiceTest::FakeServiceTest() {
+    log::init(true);
+    fake_.start();
+    fake_.add_token(kTestToken);
+    config_.set_api_base_url(fake_.public_base());
+    config_.set_vardant_base_url(fake_.site_base());
+}
+
+FakeServiceTest::~FakeServiceTest() { fake_.stop(); }
+
+std::vector<std::string> lines_starting(const LogCapture& log, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& line : log.lines()) {
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    }
+    return out;
+}
+
+}  // namespace vardant::test

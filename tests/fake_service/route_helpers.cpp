@@ -1,0 +1,48 @@
+#include "tests/fake_service/route_helpers.h"
+
+#include <algorithm>
+
+namespace vardant::fake {
+
+RouteSpec route(std::string method, std::string pattern, Access access, RouteHandler handler) {
+    RouteSpec spec;
+    spec.method = std::move(method);
+    spec.pattern = std::move(pattern);
+    spec.access = access;
+    spec.handler = std::move(handler);
+    return spec;
+}
+
+Json fixture_member(const FakeService& service, const std::string& fixture, const std::string& key) {
+    const Json value = service.fixture(fixture);
+    if (!value.is_object()) return nullptr;
+    const auto it = value.find(key);
+    return it == value.end() ? Json(nullptr) : *it;
+}
+
+Json fixture_or(const FakeService& service, const std::string& fixture, Json fallback) {
+    Json value = service.fixture(fixture);
+    return value.is_null() ? fallback : value;
+}
+
+RouteHandler answer_fixture(const FakeService& service, std::string fixture, Json fallback) {
+    return [&service, fixture, fallback](const RouteCall&) {
+        return Reply::json(fixture_or(service, fixture, fallback));
+    };
+}
+
+RouteHandler answer_member(const FakeService& service, std::string fixture, std::string param,
+                           std::string what) {
+    return [&service, fixture, param, what](const RouteCall& call) {
+        Json value = fixture_member(service, fixture, call.param(param));
+        return value.is_null() ? Reply::error(404, what + " not found") : Reply::json(value);
+    };
+}
+
+bool contains_ignoring_case(const std::string& text, const std::string& part) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
+}  // namespace vardant::fake

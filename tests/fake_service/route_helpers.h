@@ -1,0 +1,28 @@
+#pragma once
+// Small pieces the route modules share.
+#include <string>
+#include <vector>
+
+#include "tests/fake_service/fake_service.h"
+
+namespace vardant::fake {
+
+RouteSpec route(std::string method, std::string pattern, Access access, RouteHandler handler);
+
+// The member `key` of a fixture object; null when either is missing.
+Json fixture_member(const FakeService& service, const std::string& fixture, const std::string& key);
+
+// A fixture's value, or `fallback` when there is no such fixture.
+Json fixture_or(const FakeService& service, const std::string& fixture, Json fallback);
+
+// A route answering a fixture (or `fallback` without one).
+RouteHandler answer_fixture(const FakeService& service, std::string fixture, Json fallback);
+
+// A route answering the fixture member named by the placeholder `param`, 404 when unknown.
+RouteHandler answer_member(const FakeService& service, std::string fixture, std::string param,
+                           std::string what);
+
+// Case-insensitive (ASCII) substring test.
+bool contains_ignoring_case(const std::string& text, const std::string& part);
+
+}  // namespace vardant::fake

@@ -1,0 +1,268 @@
+// Skills, loadouts, preferences, inventory, profiles, societies and images.
+#include <charconv>
+#include <memory>
+#include <mutex>
+
+#include "tests/fake_service/route_helpers.h"
+#include "tests/fake_service/site_routes.h"
+
+namespace vardant::fake {
+
+namespace {
+
+struct AccountState {
+    std::mutex mutex;
+    std::optional<Json> skills;
+    std::optional<Json> preferences;
+    std::optional<Json> loadouts;
+    int64_t next_loadout_id = 1000;
+};
+
+std::string id_text(const Json& record) {
+    const Json& id = record.contains("id") ? record["id"] : record.value("Id", Json(nullptr));
+    return id.is_string() ? id.get<std::string>() : id.dump();
+}
+
+bool is_integer(const std::string& text) {
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc{} && end == text.data() + text.size();
+}
+
+const std::vector<FieldSpec> kLoadoutFields = {
+    {"name", FieldType::text}, {"data", FieldType::object}, {"public", FieldType::boolean}};
+
+void add_skill_routes(FakeService& service, const std::shared_ptr<AccountState>& state) {
+    service.add_route(
+        signed_route("GET", "/api/tools/skills", "skills:read", [&service, state](const RouteCall&) {
+            std::lock_guard lock(state->mutex);
+            return Reply::json(state->skills ? *state->skills : service.fixture("site/skills"));
+        }));
+    auto upload = signed_route("PUT", "/api/tools/skills", "skills:write", [state](const RouteCall& call) {
+        for (const auto& [name, value] : call.body["skills"].items()) {
+            if (!value.is_number()) return Reply::error(400, "skill " + name + " is not a number");
+        }
+        std::lock_guard lock(state->mutex);
+        state->skills = Json{{"skills", call.body["skills"]}, {"updated_at", kFakeNow}};
+        return Reply::json(*state->skills);
+    });
+    upload.body = BodyKind::json;
+    upload.fields = {{"skills", FieldType::object}, {"trackImport", FieldType::boolean}};
+    service.add_route(upload);
+
+    auto history =
+        signed_route("GET", "/api/tools/skills/history", "skills:read", [&service](const RouteCall& call) {
+            const auto names = call.request.query_values("skill");
+            const std::string from = call.query("from").value_or("");
+            const std::string to = call.query("to").value_or("\x7f");
+            Json rows = Json::array();
+            for (const auto& row : fixture_or(service, "site/skill_history", Json::array())) {
+                const std::string name = row.value("skill_name", std::string{});
+                const std::string at = row.value("imported_at", std::string{});
+                if (!names.empty() && std::find(names.begin(), names.end(), name) == names.end()) continue;
+                if (at < from || at > to) continue;
+                rows.push_back(row);
+            }
+            return Reply::json(rows);
+        });
+    history.query = {{"skill", false, false, true}, {"from"}, {"to"}};
+    service.add_route(history);
+}
+
+void add_loadout_routes(FakeService& service, const std::shared_ptr<AccountState>& state) {
+    // The stored list, taken from the fixture on first use; callers hold the lock.
+    auto loadouts = [&service, state]() -> Json& {
+        if (!state->loadouts) state->loadouts = fixture_or(service, "site/loadouts", Json::array());
+        return *state->loadouts;
+    };
+    service.add_route(
+        signed_route("GET", "/api/tools/loadout", "loadouts:read", [state, loadouts](const RouteCall&) {
+            std::lock_guard lock(state->mutex);
+            return Reply::json(loadouts());
+        }));
+    service.add_route(signed_route("GET", "/api/tools/loadout/{id}", "loadouts:read",
+                                   [state, loadouts](const RouteCall& call) {
+                                       std::lock_guard lock(state->mutex);
+                                       for (const auto& record : loadouts()) {
+                                           if (id_text(record) == call.param("id"))
+                                               return Reply::json(record);
+                                       }
+                                       return Reply::error(404, "loadout not found");
+                                   }));
+    auto create = signed_route("POST", "/api/tools/loadout", "loadouts:write",
+                               [state, loadouts](const RouteCall& call) {
+                                   std::lock_guard lock(state->mutex);
+                                   const int64_t id = state->next_loadout_id++;
+                                   Json record = call.body;
+                                   record["id"] = id;
+                                   record["share_code"] = "SHARE" + std::to_string(id);
+                                   record["last_update"] = kFakeNow;
+                                   loadouts().push_back(record);
+                                   return Reply::json(record, 201);
+                               });
+    create.body = BodyKind::json;
+    create.fields = kLoadoutFields;
+    service.add_route(create);
+    auto save = signed_route(
+        "PUT", "/api/tools/loadout/{id}", "loadouts:write", [state, loadouts](const RouteCall& call) {
+            std::lock_guard lock(state->mutex);
+            for (auto& record : loadouts()) {
+                if (id_text(record) != call.param("id")) continue;
+                for (const auto& [key, value] : call.body.items()) record[key] = value;
+                record["last_update"] = kFakeNow;
+                return Reply::json(Json{{"id", record.contains("id") ? record["id"] : record["Id"]},
+                                        {"public", record["public"]},
+                                        {"share_code", record.value("share_code", Json(nullptr))},
+                                        {"last_update", kFakeNow}});
+            }
+            return Reply::error(404, "loadout not found");
+        });
+    save.body = BodyKind::json;
+    save.fields = kLoadoutFields;
+    service.add_route(save);
+    service.add_route(signed_route("DELETE", "/api/tools/loadout/{id}", "loadouts:write",
+                                   [state, loadouts](const RouteCall& call) {
+                                       std::lock_guard lock(state->mutex);
+                                       Json& list = loadouts();
+                                       for (auto it = list.begin(); it != list.end(); ++it) {
+                                           if (id_text(*it) != call.param("id")) continue;
+                                           list.erase(it);
+                                           return Reply::no_content();
+                                       }
+                                       return Reply::error(404, "loadout not found");
+                                   }));
+    service.add_route(route("GET", "/api/tools/loadout/share/{code}", Access::open,
+                            answer_member(service, "site/shared_loadouts", "code", "shared loadout")));
+}
+
+void add_preference_routes(FakeService& service, const std::shared_ptr<AccountState>& state) {
+    service.add_route(signed_route("GET", "/api/users/preferences", "", [&service, state](const RouteCall&) {
+        std::lock_guard lock(state->mutex);
+        if (!state->preferences) state->preferences = fixture_or(service, "site/preferences", Json::object());
+        return Reply::json(*state->preferences);
+    }));
+    auto save = signed_route("PUT", "/api/users/preferences", "", [&service, state](const RouteCall& call) {
+        if (call.body["key"].get<std::string>().empty()) return Reply::error(400, "key must not be empty");
+        std::lock_guard lock(state->mutex);
+        if (!state->preferences) state->preferences = fixture_or(service, "site/preferences", Json::object());
+        (*state->preferences)[call.body["key"].get<std::string>()] = call.body["data"];
+        return Reply::no_content();
+    });
+    save.body = BodyKind::json;
+    save.fields = {{"key", FieldType::text}, {"data", FieldType::any}};
+    service.add_route(save);
+}
+
+void add_inventory_routes(FakeService& service) {
+    const std::string base = "/api/users/inventory";
+    service.add_route(signed_route("GET", base, "inventory:read",
+                                   answer_fixture(service, "site/inventory", Json::array())));
+    auto import = signed_route("PUT", base, "inventory:write", [](const RouteCall& call) {
+        const auto& items = call.body["items"];
+        for (const auto& item : items) {
+            if (!item.is_object()) return Reply::error(400, "items must be objects");
+        }
+        return Reply::json(Json{{"added", items.size()},
+                                {"updated", 0},
+                                {"removed", 0},
+                                {"unchanged", 0},
+                                {"total", items.size()}});
+    });
+    import.body = BodyKind::json;
+    import.fields = {{"items", FieldType::array}, { "sync", FieldType::boolean }};
+    service.add_route(import);
+
+    service.add_route(signed_route("GET", base + "/markups", "inventory:read",
+                                   answer_fixture(service, "site/markups", Json::array())));
+    auto markups = signed_route("PUT", base + "/markups", "inventory:write", [](const RouteCall& call) {
+        for (const auto& item : call.body["items"]) {
+            const bool valid = item.is_object() && item.size() == 2 && item.contains("item_id") &&
+                               item["item_id"].is_number_integer() && item.contains("markup") &&
+                               item["markup"].is_number();
+            if (!valid) return Reply::error(400, "items must be {item_id: integer, markup: number}");
+        }
+        return Reply::no_content();
+    });
+    markups.body = BodyKind::json;
+    markups.fields = {{"items", FieldType::array}};
+    service.add_route(markups);
+    service.add_route(
+        signed_route("DELETE", base + "/markups/{item_id}", "inventory:write", [](const RouteCall& call) {
+            return is_integer(call.param("item_id")) ? Reply::no_content()
+                                                     : Reply::error(400, "item_id must be an integer");
+        }));
+
+    auto imports = signed_route("GET", base + "/imports", "inventory:read",
+                                answer_fixture(service, "site/imports", Json::array()));
+    imports.query = {{"limit", true, true}, {"offset", true, true}, {"since"}};
+    service.add_route(imports);
+    service.add_route(signed_route("GET", base + "/imports/{id}/deltas", "inventory:read",
+                                   answer_member(service, "site/import_deltas", "id", "import")));
+    auto history = signed_route("GET", base + "/imports/value-history", "inventory:read",
+                                answer_fixture(service, "site/value_history", Json::array()));
+    history.query = {{"since"}};
+    service.add_route(history);
+    service.add_route(signed_route("GET", base + "/containers", "inventory:read",
+                                   answer_fixture(service, "site/containers", Json::array())));
+}
+
+// A known profile or society (read with profile:read, changed with any live
+// token) whose PATCH answers the members it was given.
+void add_editable_record(FakeService& service, const std::string& path, const std::string& fixture,
+                         const std::string& what, std::vector<FieldSpec> fields) {
+    service.add_route(
+        signed_route("GET", path, "profile:read", answer_member(service, fixture, "ident", what)));
+    auto update = signed_route("PATCH", path, "", [&service, fixture, what](const RouteCall& call) {
+        if (fixture_member(service, fixture, call.param("ident")).is_null()) {
+            return Reply::error(404, what + " not found");
+        }
+        return Reply::json(call.body);
+    });
+    update.body = BodyKind::json;
+    update.fields = std::move(fields);
+    service.add_route(update);
+}
+
+void add_community_routes(FakeService& service) {
+    add_editable_record(service, "/api/users/profiles/{ident~}", "site/profiles", "profile",
+                        {{"biographyHtml", FieldType::text_or_null, false},
+                         {"defaultTab", FieldType::text_or_null, false},
+                         {"showcaseLoadoutCode", FieldType::text_or_null, false}});
+    add_editable_record(service, "/api/societies/{ident~}", "site/societies", "society",
+                        {{"description", FieldType::text_or_null, false},
+                         {"discord", FieldType::text_or_null, false},
+                         {"discordPublic", FieldType::boolean, false}});
+
+    auto upload = signed_route("POST", "/api/image/user/{user_id}", "", [](const RouteCall& call) {
+        return Reply::json(
+            Json{{"url", "https://images.vardant.invalid/user/" + call.param("user_id") + ".png"}});
+    });
+    upload.body = BodyKind::multipart;
+    service.add_route(upload);
+    service.add_route(signed_route("DELETE", "/api/image/user/{user_id}", "",
+                                   [](const RouteCall&) { return Reply::no_content(); }));
+
+    auto join = signed_route("PATCH", "/api/societies/requests/{id}", "", [](const RouteCall& call) {
+        const std::string action = call.body["action"].get<std::string>();
+        if (action != "approve" && action != "reject")
+            return Reply::error(400, "action must be approve or reject");
+        return Reply::json(
+            Json{{"id", call.param("id")}, {"status", action == "approve" ? "approved" : "rejected"}});
+    });
+    join.body = BodyKind::json;
+    join.fields = {{"action", FieldType::text}};
+    service.add_route(join);
+}
+
+}  // namespace
+
+void add_site_account_routes(FakeService& service) {
+    auto state = std::make_shared<AccountState>();
+    add_skill_routes(service, state);
+    add_loadout_routes(service, state);
+    add_preference_routes(service, state);
+    add_inventory_routes(service);
+    add_community_routes(service);
+}
+
+}  // namespace vardant::fake
