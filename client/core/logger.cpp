@@ -3,6 +3,7 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,24 @@ void Logger::write(Level level, std::string_view message) {
             message = escaped;
         }
         spdlog::details::log_msg record(name_, to_spdlog(level), message);
+        state().root->log(record);
+    } catch (...) {
+        // Logging never takes the caller down.
+    }
+}
+
+void Logger::write_keeping_line_feeds(Level level, std::string_view message) {
+    if (!enabled(level) || level == Level::off) return;
+    try {
+        std::string kept;
+        kept.reserve(message.size());
+        for (size_t start = 0; start <= message.size();) {
+            const auto end = std::min(message.find('\n', start), message.size());
+            if (start > 0) kept += '\n';
+            kept += escape_control_characters(message.substr(start, end - start));
+            start = end + 1;
+        }
+        spdlog::details::log_msg record(name_, to_spdlog(level), kept);
         state().root->log(record);
     } catch (...) {
         // Logging never takes the caller down.

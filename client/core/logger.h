@@ -52,6 +52,9 @@ public:
     }
     // An already formatted message.
     void write(Level level, std::string_view message);
+    // The one record whose line feeds are part of its text (an earlier run's
+    // update log); every other control character is still escaped.
+    void write_keeping_line_feeds(Level level, std::string_view message);
 
 private:
     std::string name_;

@@ -1,0 +1,73 @@
+#include "client/core/unicode_text.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include "client/core/utf8.h"
+
+namespace vardant {
+namespace {
+
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// glibc's C.UTF-8 carries the Unicode simple case mappings; without it only
+// ASCII letters are lowered.
+locale_t unicode_ctype() {
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+char32_t lower(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    const locale_t locale = unicode_ctype();
+    return locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale)) : c;
+}
+
+// The code point at `pos` of well-formed text; `pos` moves past it.
+char32_t next_code_point(std::string_view text, size_t& pos) {
+    const auto lead = static_cast<unsigned char>(text[pos++]);
+    if (lead < 0x80) return lead;
+    const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    char32_t c = lead & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) c = (c << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
+    return c;
+}
+
+}  // namespace
+
+size_t count_code_points(std::string_view utf8) {
+    size_t count = 0;
+    for (char byte : utf8) count += is_continuation(byte) ? 0 : 1;
+    return count;
+}
+
+std::string_view first_code_points(std::string_view utf8, size_t count) {
+    size_t seen = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (is_continuation(utf8[i])) continue;
+        if (seen++ == count) return utf8.substr(0, i);
+    }
+    return utf8;
+}
+
+std::string lower_text(std::string_view utf8) {
+    std::string decoded;
+    if (!is_valid_utf8(utf8)) {
+        decode_utf8_lossy(utf8, decoded);
+        utf8 = decoded;
+    }
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t pos = 0; pos < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[pos]);
+        if (byte < 0x80) {
+            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+            ++pos;
+            continue;
+        }
+        append_utf8(out, lower(next_code_point(utf8, pos)));
+    }
+    return out;
+}
+
+}  // namespace vardant

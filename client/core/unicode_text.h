@@ -1,0 +1,19 @@
+#pragma once
+// Character-level views of UTF-8 text: lengths and cuts in code points (what a
+// user counts as characters), and Unicode lower-casing for comparisons that
+// ignore letter case in every script, not only in ASCII.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vardant {
+
+// Code points; a stray continuation byte belongs to the character before it.
+size_t count_code_points(std::string_view utf8);
+// The first `count` code points (the whole text when it is shorter).
+std::string_view first_code_points(std::string_view utf8, size_t count);
+// Each code point mapped to its simple lower-case form; text that is not
+// well-formed UTF-8 is decoded lossily first.
+std::string lower_text(std::string_view utf8);
+
+}  // namespace vardant

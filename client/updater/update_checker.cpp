@@ -1,0 +1,174 @@
+#include "client/updater/update_checker.h"
+
+#include <stdexcept>
+
+#include "client/core/config.h"
+#include "client/core/constants.h"
+#include "client/core/event_bus.h"
+#include "client/core/logger.h"
+#include "client/updater/format_size.h"
+#include "client/updater/update_events.h"
+#include "client/updater/update_fetch.h"
+
+namespace vardant::updater {
+
+namespace {
+
+log::Logger& logger() { return log::get_logger("Updater"); }
+
+constexpr std::chrono::seconds kStopWait{3};
+
+}  // namespace
+
+UpdateChecker::UpdateChecker(AppConfig& config, EventBus& event_bus)
+    : UpdateChecker(config, event_bus, production_app_env()) {}
+
+UpdateChecker::UpdateChecker(AppConfig& config, EventBus& event_bus, AppEnv env,
+                             std::shared_ptr<UpdateTransport> transport)
+    : config_(config), event_bus_(event_bus), env_(std::move(env)), transport_(std::move(transport)) {
+    event_bus_.subscribe(EVENT_UPDATE_APPLY, this, &UpdateChecker::_on_apply_requested);
+    subscribed_ = true;
+}
+
+UpdateChecker::~UpdateChecker() {
+    if (subscribed_.exchange(false)) {
+        event_bus_.unsubscribe(EVENT_UPDATE_APPLY, this, &UpdateChecker::_on_apply_requested);
+    }
+}
+
+void UpdateChecker::start() {
+    if (!env_.app_dir) {
+        logger().info("Not running from frozen app — skipping update checks");
+        return;
+    }
+    _cleanup_update_log();
+    if (!config_.check_for_updates()) {
+        logger().info("Update checks disabled in config");
+        return;
+    }
+    if (running_.load()) return;
+    const auto self = weak_from_this().lock();
+    if (!self) throw std::logic_error("UpdateChecker must be owned by a std::shared_ptr to start");
+    running_ = true;
+    {
+        std::lock_guard lock(stop_mutex_);
+        stop_requested_ = false;
+    }
+    thread_ = start_thread(
+        "update-checker", [self] { self->_run_loop(); }, true);
+    logger().info("Update checker started");
+}
+
+void UpdateChecker::stop() {
+    running_ = false;
+    {
+        std::lock_guard lock(stop_mutex_);
+        stop_requested_ = true;
+    }
+    stop_changed_.notify_all();
+    transport_->close();
+    if (subscribed_.exchange(false)) {
+        event_bus_.unsubscribe(EVENT_UPDATE_APPLY, this, &UpdateChecker::_on_apply_requested);
+    }
+    if (thread_.valid()) thread_.join_for(kStopWait);
+}
+
+bool UpdateChecker::wait_for_stop(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(stop_mutex_);
+    return stop_changed_.wait_for(lock, timeout, [this] { return stop_requested_; });
+}
+
+bool UpdateChecker::stop_requested() {
+    std::lock_guard lock(stop_mutex_);
+    return stop_requested_;
+}
+
+std::string UpdateChecker::base_url() const { return site_base_url(config_); }
+
+void UpdateChecker::_run_loop() {
+    if (wait_for_stop(env_.timing.initial_delay)) return;
+    int failures = 0;
+    while (running_.load() && !stop_requested()) {
+        try {
+            const std::optional<bool> found = _check();
+            if (found && *found) {
+                _download();
+                return;
+            }
+            failures = found ? 0 : failures + 1;
+        } catch (const std::exception& error) {
+            ++failures;
+            logger().error("Update check failed: {}", error.what());
+            event_bus_.publish(EVENT_UPDATE_ERROR, UpdateError{error.what(), false});
+        }
+        if (failures >= _MAX_CONSECUTIVE_FAILURES) {
+            logger().error("Update checks failed {} times — giving up", failures);
+            event_bus_.publish(EVENT_UPDATE_ERROR,
+                               UpdateError{"Update checks are failing repeatedly. You may need to download "
+                                           "the latest version manually.",
+                                           true});
+            return;
+        }
+        if (wait_for_stop(failures > 0 ? env_.timing.retry_interval : env_.timing.check_interval)) return;
+    }
+}
+
+std::optional<bool> UpdateChecker::_check() {
+    const std::string url = base_url() + "/client/" + env_.platform + "/manifest.json";
+    logger().info("Checking for updates: {}", url);
+    Json remote;
+    try {
+        remote = fetch_json(*transport_, url, env_.timing.manifest_timeout);
+    } catch (const FetchError& error) {
+        logger().warning("Failed to fetch remote manifest: {}", error.what());
+        return std::nullopt;
+    }
+    if (const auto refusal = manifest_refusal(remote)) {
+        logger().warning("Refusing the remote manifest: {}", *refusal);
+        return std::nullopt;
+    }
+
+    Json local = load_manifest(*env_.app_dir / "manifest.json");
+    if (local.is_null()) {
+        logger().warning("No local manifest — full update required");
+        local = Json{{"version", "0.0.0"}, {"files", Json::object()}};
+    }
+    const std::string local_version = manifest_version(local);
+    const std::string remote_version = manifest_version(remote);
+    if (local_version == remote_version) {
+        logger().info("Already up to date (v{})", local_version);
+        return false;
+    }
+    ManifestDiff diff = compare_manifests(local, remote);
+    if (diff.added.empty() && diff.changed.empty() && diff.removed.empty()) {
+        logger().info("Version changed ({} -> {}) but no file differences", local_version, remote_version);
+        return false;
+    }
+    const int file_count = static_cast<int>(diff.added.size() + diff.changed.size());
+    logger().warning("Update available: v{} -> v{} ({} files, {})", local_version, remote_version, file_count,
+                     _format_size(diff.download_size));
+    Json changelog = _fetch_changelog();
+    const std::uint64_t download_size = diff.download_size;
+    remote_manifest_ = std::move(remote);
+    diff_ = std::move(diff);
+    event_bus_.publish(EVENT_UPDATE_AVAILABLE, UpdateAvailable{remote_version, local_version, download_size,
+                                                               file_count, std::move(changelog)});
+    return true;
+}
+
+Json UpdateChecker::_fetch_changelog() {
+    try {
+        Json changelog =
+            fetch_json(*transport_, base_url() + "/client/changelog.json", env_.timing.manifest_timeout);
+        if (changelog.is_array()) return changelog;
+    } catch (const std::exception& error) {
+        logger().warning("Failed to fetch remote changelog: {}", error.what());
+    }
+    return Json::array();
+}
+
+std::shared_ptr<StartableWorker> make_update_checker(AppConfig& config, EventBus& event_bus) {
+    return std::make_shared<UpdateChecker>(config, event_bus);
+}
+
+}  // namespace vardant::updater

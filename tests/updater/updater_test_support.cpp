@@ -1,0 +1,155 @@
+#include "tests/updater/updater_test_support.h"
+
+#include <cstdlib>
+
+#include "client/core/constants.h"
+#include "client/core/logger.h"
+#include "client/updater/update_events.h"
+#include "tests/fake_service/release_manifest.h"
+
+namespace vardant::test {
+
+namespace {
+
+Json payload_json(std::string_view event, const std::any& payload) {
+    Json json{{"event", std::string(event)}};
+    using namespace updater;
+    if (const auto* available = std::any_cast<UpdateAvailable>(&payload)) {
+        json["version"] = available->version;
+        json["current_version"] = available->current_version;
+        json["download_size"] = available->download_size;
+        json["file_count"] = available->file_count;
+        json["changelog"] = available->changelog;
+    } else if (const auto* progress = std::any_cast<UpdateProgress>(&payload)) {
+        json["downloaded"] = progress->downloaded;
+        json["total"] = progress->total;
+        json["current_file"] = progress->current_file;
+    } else if (const auto* ready = std::any_cast<UpdateReady>(&payload)) {
+        json["version"] = ready->version;
+    } else if (const auto* error = std::any_cast<UpdateError>(&payload)) {
+        json["error"] = error->error;
+        if (error->critical) json["critical"] = true;
+    } else {
+        json["unexpected_payload"] = true;
+    }
+    return json;
+}
+
+}  // namespace
+
+std::filesystem::path updater_fixtures() {
+    const char* root = std::getenv("VARDANT_FIXTURES");
+    return std::filesystem::path(root != nullptr ? root : "tests/fixtures") / "updater";
+}
+
+void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+}
+
+UpdateEventLog::UpdateEventLog(EventBus& bus) {
+    for (const auto event :
+         {EVENT_UPDATE_AVAILABLE, EVENT_UPDATE_PROGRESS, EVENT_UPDATE_READY, EVENT_UPDATE_ERROR}) {
+        subscriptions_.emplace_back(bus, event,
+                                    [this, event](const std::any& payload) { add(event, payload); });
+    }
+}
+
+void UpdateEventLog::add(std::string_view event, const std::any& payload) {
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(payload_json(event, payload));
+    }
+    arrived_.notify_all();
+}
+
+void UpdateEventLog::clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+}
+
+std::vector<Json> UpdateEventLog::all() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+std::vector<Json> UpdateEventLog::named(std::string_view event) const {
+    std::vector<Json> found;
+    for (const auto& json : all()) {
+        if (json["event"] == event) found.push_back(json);
+    }
+    return found;
+}
+
+bool UpdateEventLog::wait_for(std::string_view event, std::chrono::milliseconds deadline) const {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, deadline, [&] {
+        return std::any_of(events_.begin(), events_.end(),
+                           [&](const Json& json) { return json["event"] == event; });
+    });
+}
+
+UpdaterTest::UpdaterTest() : app_dir_(dir_ / "app"), fake_(fake::FakeServiceOptions{dir_.path(), false}) {
+    log::init(true);
+    copy_tree(updater_fixtures() / "install-1.0.0", app_dir_);
+    releases_ = fake::add_release_routes(fake_, updater_fixtures() / "releases");
+    fake_.start();
+    config_.set_vardant_base_url(fake_.site_base() + "/");
+}
+
+UpdaterTest::~UpdaterTest() {
+    for (const auto& checker : checkers_) checker->stop();
+    fake_.stop();
+}
+
+updater::AppEnv UpdaterTest::make_env() {
+    updater::AppEnv env;
+    env.app_dir = app_dir_;
+    env.package_dir = app_dir_;
+    env.platform = "linux";
+    env.executable_name = "vardant";
+    env.process_id = 4242;
+    env.quit_app = [this] { ++quits_; };
+    env.spawner = &spawner_;
+    env.timing.initial_delay = std::chrono::milliseconds(0);
+    env.timing.check_interval = std::chrono::hours(1);
+    env.timing.retry_interval = std::chrono::milliseconds(0);
+    env.timing.manifest_timeout = std::chrono::seconds(5);
+    env.timing.download_timeout = std::chrono::seconds(5);
+    return env;
+}
+
+std::shared_ptr<updater::UpdateChecker> UpdaterTest::make_checker(updater::AppEnv env) {
+    auto checker = std::make_shared<updater::UpdateChecker>(config_, bus_, std::move(env));
+    checkers_.push_back(checker);
+    return checker;
+}
+
+Json UpdaterTest::release_manifest() const {
+    return fake::make_release_manifest(updater_fixtures() / "releases" / "linux");
+}
+
+std::vector<std::string> UpdaterTest::file_requests() const {
+    std::vector<std::string> targets;
+    for (const auto& request : fake_.requests()) {
+        const auto path = request.raw_path();
+        if (path != "/client/linux/manifest.json" && path != "/client/changelog.json")
+            targets.push_back(path);
+    }
+    return targets;
+}
+
+size_t UpdaterTest::manifest_requests() const {
+    size_t count = 0;
+    for (const auto& request : fake_.requests()) count += request.raw_path() == "/client/linux/manifest.json";
+    return count;
+}
+
+std::shared_ptr<updater::UpdateChecker> UpdaterTest::staged_checker(updater::AppEnv env) {
+    auto checker = make_checker(std::move(env));
+    checker->start();
+    EXPECT_TRUE(events_.wait_for(EVENT_UPDATE_READY)) << testing::PrintToString(events_.all());
+    return checker;
+}
+
+}  // namespace vardant::test
