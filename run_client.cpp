@@ -1,7 +1,10 @@
 // Entry of the program: fills the worker factories and runs the start-up.
 #include "client/app/app.h"
+#include "client/chat_parser/chat_log_watcher.h"
 #include "client/core/app_paths.h"
 #include "client/core/process_exit.h"
+#include "client/hotkeys/hotkey_manager.h"
+#include "client/updater/update_checker.h"
 
 #include <filesystem>
 
@@ -12,10 +15,10 @@ namespace {
 // An empty factory makes its starter report "not available in this build".
 vardant::AppWiring make_wiring() {
     vardant::AppWiring wiring;
-    wiring.chat_watcher = {};
+    wiring.chat_watcher = vardant::make_chat_log_watcher;
     wiring.scan_orchestrator = {};
-    wiring.hotkey_manager = {};
-    wiring.update_checker = {};
+    wiring.hotkey_manager = vardant::make_hotkey_manager;
+    wiring.update_checker = vardant::updater::make_update_checker;
     wiring.ingestion_uploader = {};
     wiring.ingestion_receiver = {};
     wiring.hunt_tracker = {};

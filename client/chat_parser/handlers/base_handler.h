@@ -1,0 +1,60 @@
+#pragma once
+// The base of every chat-message handler and its two switches. The flags are
+// written by other threads (catch-up, sign-in) while the reading thread reads
+// them once per line.
+#include <any>
+#include <atomic>
+#include <string_view>
+
+#include "client/chat_parser/models.h"
+
+namespace vardant {
+
+class ChatRowStore;
+class EventBus;
+
+// Channel "System" with an empty sender: the game speaking to the player.
+inline bool is_system_message(const ParsedLine& line) {
+    return line.channel == "System" && line.username.empty();
+}
+
+class BaseHandler {
+public:
+    BaseHandler(EventBus& bus, ChatRowStore& store) : bus_(bus), store_(store) {}
+    virtual ~BaseHandler() = default;
+    BaseHandler(const BaseHandler&) = delete;
+    BaseHandler& operator=(const BaseHandler&) = delete;
+
+    // A cheap test of channel, sender and message prefix.
+    virtual bool can_handle(const ParsedLine& line) const = 0;
+    // The full pattern match, the event and the row; a line that fits no
+    // pattern (or whose number does not convert) is dropped.
+    virtual void handle(const ParsedLine& line) = 0;
+
+    // When set, nothing is published; rows are still written.
+    std::atomic<bool> suppress_events{false};
+    // The user is signed in: the globals and trade-chat handlers store their rows.
+    std::atomic<bool> ingestion_enabled{false};
+
+protected:
+    // Channel "System" with an empty sender: the game speaking to the player.
+    static bool is_system_message(const ParsedLine& line) {
+        return line.channel == "System" && line.username.empty();
+    }
+
+    // Copies the record into the payload only when it is published.
+    template <class Record>
+    void publish(std::string_view event, const Record& record) {
+        if (!suppress_events.load(std::memory_order_relaxed)) publish_payload(event, std::any(record));
+    }
+
+    ChatRowStore& store() { return store_; }
+
+private:
+    void publish_payload(std::string_view event, const std::any& payload);
+
+    EventBus& bus_;
+    ChatRowStore& store_;
+};
+
+}  // namespace vardant

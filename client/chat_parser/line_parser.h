@@ -1,0 +1,19 @@
+#pragma once
+// Splits one chat-log line into time, channel, sender and message.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "client/chat_parser/models.h"
+
+namespace vardant {
+
+class LineParser {
+public:
+    // Null when the line is no chat line: the caller skips it. Trailing CR and
+    // LF characters are ignored. Bytes that are not valid UTF-8 read as U+FFFD
+    // (the watcher hands over decoded lines already).
+    std::optional<ParsedLine> parse(std::string_view raw_line, int64_t line_number) const;
+};
+
+}  // namespace vardant

@@ -1,0 +1,73 @@
+#include "client/chat_parser/message_classifier.h"
+
+#include "client/chat_parser/handlers/database_row_store.h"
+#include "client/core/auth_state.h"
+#include "client/core/constants.h"
+
+namespace vardant {
+
+MessageClassifier::MessageClassifier(EventBus& bus, Database& database, bool authenticated)
+    : MessageClassifier(bus, std::make_unique<DatabaseRowStore>(database), authenticated) {}
+
+MessageClassifier::MessageClassifier(EventBus& bus, std::unique_ptr<ChatRowStore> store, bool authenticated)
+    : MessageClassifier(bus, *store, authenticated) {
+    owned_store_ = std::move(store);  // the handlers keep the object, not the pointer
+}
+
+MessageClassifier::MessageClassifier(EventBus& bus, ChatRowStore& store, bool authenticated)
+    : skill_gain_(bus, store),
+      combat_(bus, store),
+      death_revival_(bus, store),
+      loot_(bus, store),
+      enhancer_(bus, store),
+      tier_(bus, store),
+      globals_(bus, store),
+      trade_chat_(bus, store),
+      system_handlers_{&skill_gain_, &loot_, &tier_, &enhancer_, &death_revival_, &combat_} {
+    globals_.ingestion_enabled = authenticated;
+    trade_chat_.ingestion_enabled = authenticated;
+    auth_subscription_ = Subscription(bus, EVENT_AUTH_STATE_CHANGED,
+                                      [this](const std::any& payload) { on_auth_state_changed(payload); });
+}
+
+MessageClassifier::~MessageClassifier() { auth_subscription_.reset(); }
+
+void MessageClassifier::set_catching_up(bool catching_up) {
+    catching_up_ = catching_up;
+    for (BaseHandler* handler : system_handlers_) handler->suppress_events = catching_up;
+    globals_.suppress_events = catching_up;
+    trade_chat_.suppress_events = catching_up;
+}
+
+void MessageClassifier::classify_and_handle(const ParsedLine& line) {
+    loot_.notify_timestamp_advanced(line.timestamp);
+    if (globals_.can_handle(line)) {
+        globals_.handle(line);
+        return;
+    }
+    if (trade_chat_.can_handle(line)) {
+        trade_chat_.handle(line);
+        return;
+    }
+    if (!is_system_message(line)) return;
+    for (BaseHandler* handler : system_handlers_) {
+        // The first taker decides, even when its full pattern then fails.
+        if (handler->can_handle(line)) {
+            handler->handle(line);
+            return;
+        }
+    }
+}
+
+void MessageClassifier::flush() { loot_.flush(); }
+
+void MessageClassifier::discard_pending() { loot_.discard_pending(); }
+
+void MessageClassifier::on_auth_state_changed(const std::any& payload) {
+    const auto* state = std::any_cast<AuthState>(&payload);
+    const bool authenticated = state && state->authenticated;
+    globals_.ingestion_enabled = authenticated;
+    trade_chat_.ingestion_enabled = authenticated;
+}
+
+}  // namespace vardant

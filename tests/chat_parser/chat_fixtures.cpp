@@ -1,0 +1,29 @@
+#include "tests/chat_parser/chat_fixtures.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace vardant::test {
+
+std::filesystem::path chat_fixture_path(const std::string& name) {
+    const char* fixtures = std::getenv("VARDANT_FIXTURES");
+    if (!fixtures) throw std::runtime_error("VARDANT_FIXTURES is not set (run the test through ctest)");
+    return std::filesystem::path(fixtures) / "chat" / name;
+}
+
+Json load_chat_fixture_json(const std::string& name) {
+    std::ifstream in(chat_fixture_path(name));
+    if (!in) throw std::runtime_error("cannot read fixture " + name);
+    return Json::parse(in);
+}
+
+std::vector<std::string> load_chat_fixture_lines(const std::string& name) {
+    std::ifstream in(chat_fixture_path(name), std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read fixture " + name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace vardant::test

@@ -1,0 +1,139 @@
+// The watcher when things go wrong: a line that cannot be handled, a database
+// held by another connection, a failed start, a stop in the middle of a
+// catch-up, and commits made by other threads while lines are pending.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "client/core/constants.h"
+#include "tests/chat_parser/watcher_harness.h"
+#include "tests/support/wait.h"
+
+namespace vardant::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string rows_and_position(WatcherHarness& h) {
+    return std::to_string(h.observer.count("skill_gains")) + " rows at " + h.position();
+}
+
+TEST(WatcherFailures, APoisonLineIsLoggedAndSkippedAndTheRestStored) {
+    WatcherHarness h;
+    h.observer.exec(
+        "CREATE TRIGGER poison BEFORE INSERT ON skill_gains WHEN NEW.skill_name = 'Poison' "
+        "BEGIN SELECT RAISE(ABORT, 'poisoned row'); END");
+    std::string log = skill_lines(1, 499);
+    log += "2024-05-01 12:00:00 [System] [] You have gained 0.5 Poison\n";
+    log += skill_lines(501, 1000);
+    h.write_log(log);
+    auto watcher = h.make_watcher();
+    h.start_and_catch_up(*watcher);
+    watcher->stop();
+    EXPECT_TRUE(h.logs.find_containing("[Vardant.Watcher] Error handling line 500: ").has_value());
+    auto expected = skill_rows(1, 499);
+    for (auto& row : skill_rows(501, 1000)) expected.push_back(row);
+    EXPECT_EQ(h.rows()["skill_gains"], expected);
+    EXPECT_THAT(h.position(), ::testing::EndsWith("|1000"));
+}
+
+TEST(WatcherFailures, ADatabaseHeldByAnotherConnectionEndsTheReadAndTheNextChangeStoresTheLinesOnce) {
+    WatcherHarness h(50ms);
+    h.write_log(skill_lines(1, 2));
+    auto watcher = h.make_watcher();
+    h.start_and_catch_up(*watcher);
+
+    h.observer.exec("BEGIN IMMEDIATE");
+    h.append_log(skill_lines(3, 5));
+    h.modify();
+    EXPECT_TRUE(h.logs.find_containing("[Vardant.Watcher] Database error at line 3").has_value());
+    h.observer.exec("COMMIT");
+    EXPECT_EQ(rows_and_position(h), "2 rows at " + std::to_string(skill_lines(1, 2).size()) + "|2");
+
+    h.modify();
+    watcher->stop();
+    EXPECT_EQ(h.rows()["skill_gains"], skill_rows(1, 5));
+    EXPECT_THAT(h.position(), ::testing::EndsWith("|5"));
+}
+
+TEST(WatcherFailures, AFailedStartLeavesNothingThatAnswersARequest) {
+    WatcherHarness h;
+    h.write_log(skill_lines(1, 2));
+    h.watch->fail_open("Cannot watch the folder");
+    auto watcher = h.make_watcher();
+    EXPECT_THROW(watcher->start(), std::system_error);
+    EXPECT_EQ(h.bus.subscriber_count(EVENT_REPARSE_REQUESTED), 0u);
+    h.bus.publish(EVENT_REPARSE_REQUESTED);
+    watcher->stop();
+    watcher.reset();
+    EXPECT_FALSE(h.logs.find_containing("Re-parsing").has_value());
+    EXPECT_FALSE(h.logs.find_containing("Catching up").has_value());
+    EXPECT_EQ(h.observer.count("skill_gains"), 0);
+}
+
+TEST(WatcherFailures, AStopWaitsForAStuckFolderWatchOnlyUpToItsLimit) {
+    WatcherHarness h;
+    h.write_log(skill_lines(1, 2));
+    ChatLogWatcherOptions options;
+    options.folder_watch = [control = h.watch] {
+        return std::make_unique<platform::FakeFolderWatch>(control);
+    };
+    options.watch_stop_limit = 50ms;
+    auto watcher = std::make_unique<ChatLogWatcher>(h.config, h.bus, h.db, false, std::move(options));
+    h.start_and_catch_up(*watcher);
+    ASSERT_TRUE(wait_until([&] { return h.watch->running(); }));
+    h.watch->hold();
+    watcher->stop();  // returns although the watch's thread does not end
+    EXPECT_TRUE(h.logs.contains("[Vardant.Watcher] Stopped"));
+    EXPECT_TRUE(h.watch->running());
+    watcher.reset();
+    h.watch->release();
+    EXPECT_TRUE(wait_until([&] { return h.watch->runs_ended() == 1; }));
+    EXPECT_EQ(h.position(), std::to_string(skill_lines(1, 2).size()) + "|2");
+}
+
+TEST(WatcherFailures, AStopDuringTheCatchUpKeepsRowsAndPositionInAgreement) {
+    WatcherHarness h;
+    constexpr int kLines = 40000;
+    h.write_log(skill_lines(1, kLines));
+    {
+        auto watcher = h.make_watcher();
+        watcher->start();
+        // Rows appear with the first intermediate commit.
+        ASSERT_TRUE(wait_until([&] { return h.observer.count("skill_gains") > 0; }, 20s));
+        watcher->stop();
+    }
+    ASSERT_TRUE(h.logs.find_containing("[Vardant.Watcher] Catch-up interrupted at line ").has_value())
+        << "the catch-up ended before the stop; make the log longer";
+    EXPECT_EQ(h.watcher_events.count(EVENT_CATCHUP_COMPLETE), 0u);
+    const auto stored_lines = std::stoll(h.position().substr(h.position().find('|') + 1));
+    EXPECT_EQ(h.observer.count("skill_gains"), stored_lines);
+    EXPECT_EQ(h.position(), std::to_string(skill_lines(1, static_cast<int>(stored_lines)).size()) + "|" +
+                                std::to_string(stored_lines));
+
+    auto watcher = h.make_watcher();
+    h.start_and_catch_up(*watcher);
+    watcher->stop();
+    EXPECT_EQ(h.rows()["skill_gains"], skill_rows(1, kLines));
+}
+
+TEST(WatcherFailures, ACommitOfAnotherThreadCarriesThePositionPastTheLineBeingHandled) {
+    WatcherHarness h;
+    h.write_log(skill_lines(1, 5));
+    auto watcher = h.make_watcher();
+    std::vector<std::string> seen;
+    int gains = 0;
+    Subscription other_thread_commits(h.bus, EVENT_SKILL_GAIN, [&](const std::any&) {
+        // As an upload cycle's delete would, while line 3 is being handled.
+        if (++gains != 3) return;
+        h.db.clear_pending_ingestion("global");
+        seen.push_back(rows_and_position(h));
+    });
+    watcher->parse_file();
+    // Line 3 published its event before storing its row: a crash now would
+    // lose that one row, and never store rows 1 and 2 twice.
+    EXPECT_THAT(seen, ::testing::ElementsAre("2 rows at " + std::to_string(skill_lines(1, 3).size()) + "|3"));
+    EXPECT_EQ(h.rows()["skill_gains"], skill_rows(1, 5));
+}
+
+}  // namespace
+}  // namespace vardant::test

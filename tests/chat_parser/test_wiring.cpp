@@ -1,0 +1,85 @@
+// The run modes through the program's real factories of the chat watcher and
+// the hotkey manager.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "client/app/app.h"
+#include "client/core/constants.h"
+#include "client/hotkeys/hotkey_manager.h"
+#include "tests/chat_parser/watcher_harness.h"
+
+namespace vardant::test {
+namespace {
+
+// The real watcher, counting the batch parses asked of it.
+class CountingWatcher : public ChatWatcherWorker {
+public:
+    explicit CountingWatcher(std::shared_ptr<ChatWatcherWorker> real) : real_(std::move(real)) {}
+    void start() override { real_->start(); }
+    void stop() override { real_->stop(); }
+    void parse_file() override {
+        ++parses;
+        real_->parse_file();
+    }
+    std::string class_name() const override { return real_->class_name(); }
+    int parses = 0;
+
+private:
+    std::shared_ptr<ChatWatcherWorker> real_;
+};
+
+AppWiring real_wiring() {
+    AppWiring wiring;
+    wiring.chat_watcher = make_chat_log_watcher;
+    wiring.hotkey_manager = make_hotkey_manager;
+    return wiring;
+}
+
+TEST(ChatWiring, AWatcherOverAMissingFolderFailsToStartAndIsInNoList) {
+    WatcherHarness h;
+    h.config.set_chat_log_path((h.dir / "missing/chat.log").string());
+    WorkerList workers = app::_start_chat_watcher(h.config, h.bus, h.db, real_wiring());
+    EXPECT_TRUE(workers.empty());
+    EXPECT_TRUE(h.logs.find_containing("[Vardant.App] Chat watcher failed to start: ").has_value());
+    h.bus.publish(EVENT_REPARSE_REQUESTED);
+    EXPECT_FALSE(h.logs.find_containing("Re-parsing").has_value());
+}
+
+TEST(ChatWiring, HeadlessStartersStartAndStopTheRealWorkers) {
+    WatcherHarness h;
+    h.write_log(skill_lines(1, 2));
+    WorkerList workers = app::_start_chat_watcher(h.config, h.bus, h.db, real_wiring());
+    ASSERT_EQ(workers.size(), 1u);
+    ASSERT_TRUE(h.wait_for_watcher_events(EVENT_CATCHUP_COMPLETE, 1));
+    const WorkerList hotkeys = app::_start_hotkey_manager(h.config, h.bus, real_wiring());
+    ASSERT_EQ(hotkeys.size(), 1u);
+    workers.insert(workers.end(), hotkeys.begin(), hotkeys.end());
+    app::_cleanup_workers(workers);
+
+    const auto lines = h.logs.lines();
+    EXPECT_TRUE(h.logs.contains("[Vardant.App] Chat watcher started: " + h.log_path().string()));
+    EXPECT_TRUE(h.logs.contains("[Vardant.App] Hotkey manager started"));
+    EXPECT_TRUE(h.logs.contains("[Vardant.Watcher] Stopped"));
+    EXPECT_FALSE(h.logs.find_containing("Error stopping").has_value());
+    EXPECT_EQ(h.rows()["skill_gains"], skill_rows(1, 2));
+}
+
+TEST(ChatWiring, BatchModeParsesOnceWithTheRealWatcher) {
+    WatcherHarness h;
+    h.write_log(skill_lines(1, 3));
+    std::shared_ptr<CountingWatcher> counting;
+    AppWiring wiring = real_wiring();
+    wiring.chat_watcher = [&](AppConfig& config, EventBus& bus, Database& db, bool authenticated) {
+        counting = std::make_shared<CountingWatcher>(make_chat_log_watcher(config, bus, db, authenticated));
+        return counting;
+    };
+    EXPECT_EQ(app::_run_batch_parse(h.config, h.bus, h.db, wiring), 0);
+    ASSERT_TRUE(counting);
+    EXPECT_EQ(counting->parses, 1);
+    EXPECT_EQ(h.rows()["skill_gains"], skill_rows(1, 3));
+    // Published, since nothing mutes a batch parse.
+    EXPECT_EQ(h.chat_events.count(EVENT_SKILL_GAIN), 3u);
+}
+
+}  // namespace
+}  // namespace vardant::test
