@@ -1,0 +1,217 @@
+#include "client/ingestion/receiver.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <unordered_set>
+
+#include "client/api/vardant_client.h"
+#include "client/core/clock.h"
+#include "client/core/config.h"
+#include "client/core/constants.h"
+#include "client/core/event_bus.h"
+#include "client/core/logger.h"
+#include "client/core/sha256.h"
+#include "client/ingestion/global_ids.h"
+
+namespace vardant {
+
+namespace {
+
+log::Logger& logger() { return log::get_logger("Ingestion.Receive"); }
+
+// "2025-03-01T12:00:00.000000+00:00".
+std::string utc_cursor(std::chrono::system_clock::time_point now) {
+    std::string text = format_utc_iso(now);
+    if (!text.empty() && text.back() == 'Z') text.replace(text.size() - 1, 1, "+00:00");
+    return text;
+}
+
+bool is_confirmed(const Json& record) {
+    const auto it = record.find("confirmed");
+    return it != record.end() && it->is_boolean() && it->get<bool>();
+}
+
+const Json& records_of(const Json& answer, const char* key) {
+    if (!answer.is_object()) throw std::runtime_error("the answer is not an object");
+    const auto it = answer.find(key);
+    if (it == answer.end() || !it->is_array()) throw std::runtime_error(std::string("no list of ") + key);
+    return *it;
+}
+
+void move_cursor(const Json& answer, std::string& cursor) {
+    const auto it = answer.find("cursor");
+    if (it == answer.end()) return;
+    if (it->is_string() && !it->get_ref<const std::string&>().empty()) {
+        cursor = it->get<std::string>();
+    } else if (it->is_number_integer()) {
+        cursor = write_json(*it);
+    }
+}
+
+std::string field_text(const Json& record, const char* key) {
+    if (!record.is_object()) return {};
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : write_json(*it);
+}
+
+}  // namespace
+
+struct IngestionReceiver::State {
+    State(EventBus& bus, std::shared_ptr<VardantClient> client, const AppConfig& config,
+          IngestionOptions options)
+        : bus(bus),
+          client(std::move(client)),
+          config(config),
+          clock(options.clock != nullptr ? *options.clock : system_clock()),
+          timing(options.timing),
+          global_cursor(utc_cursor(clock.utc_now())),
+          trade_cursor(global_cursor) {}
+
+    void run() {
+        while (!wait_for_stop()) {
+            if (!client || !client->is_authenticated()) continue;
+            poll_globals();
+            poll_trades();
+        }
+    }
+
+    // One poll interval, ended at once by stop(); true when stopping.
+    bool wait_for_stop() {
+        const auto interval =
+            std::max<int64_t>(1, config.ingestion_receive_interval_seconds()) * timing.interval_unit;
+        std::unique_lock lock(signal_mutex);
+        return signal.wait_for(lock, interval, [&] { return stopping.load(); });
+    }
+
+    void request_stop() {
+        {
+            std::lock_guard lock(signal_mutex);
+            stopping.store(true);
+        }
+        signal.notify_all();
+    }
+
+    void poll_globals() {
+        if (!client) return;
+        const std::optional<Json> answer = client->get_ingested_globals(global_cursor);
+        if (!answer) return;
+        try {
+            take_globals(*answer);
+        } catch (const std::exception& error) {
+            logger().debug("Global poll failed: {}", error.what());
+        }
+    }
+
+    void take_globals(const Json& answer) {
+        const Json& records = records_of(answer, "globals");
+        std::map<GlobalId, const Json*> by_id;
+        for (const Json& record : records) {
+            if (auto id = GlobalId::of(record)) by_id[std::move(*id)] = &record;
+        }
+        const auto now = clock.monotonic_now();
+        for (auto it = held.begin(); it != held.end();) {
+            const auto found = by_id.find(it->first);
+            if (found != by_id.end() && is_confirmed(*found->second)) {
+                if (!published.contains(it->first)) publish_global(it->first, *found->second);
+                it = held.erase(it);
+            } else if (now - it->second > std::chrono::seconds(_PENDING_MAX_AGE)) {
+                it = held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const Json& record : records) {
+            auto id = GlobalId::of(record);
+            if (!id || published.contains(*id) || held.count(*id) != 0) continue;
+            if (is_confirmed(record)) {
+                publish_global(*id, record);
+            } else {
+                held.emplace(std::move(*id), now);
+            }
+        }
+        published.prune(_MAX_SEEN_SIZE, _PRUNE_KEEP);
+        if (held.empty()) move_cursor(answer, global_cursor);
+    }
+
+    void publish_global(const GlobalId& id, const Json& record) {
+        published.insert(id);
+        bus.publish(EVENT_INGESTED_GLOBAL, record);
+    }
+
+    void poll_trades() {
+        if (!client) return;
+        const std::optional<Json> answer = client->get_ingested_trades(trade_cursor);
+        if (!answer) return;
+        try {
+            for (const Json& record : records_of(*answer, "trades")) {
+                const std::string identity =
+                    sha256_hex(field_text(record, "channel") + "|" + field_text(record, "username") + "|" +
+                               field_text(record, "message"));
+                if (!seen_trades.insert(identity).second) continue;
+                bus.publish(EVENT_INGESTED_TRADE, record);
+            }
+            move_cursor(*answer, trade_cursor);
+        } catch (const std::exception& error) {
+            logger().debug("Trade poll failed: {}", error.what());
+        }
+    }
+
+    EventBus& bus;
+    const std::shared_ptr<VardantClient> client;
+    const AppConfig& config;
+    Clock& clock;
+    const IngestionTiming timing;
+
+    // Touched only by the polling thread.
+    std::string global_cursor;
+    std::string trade_cursor;
+    PublishedIds published;
+    std::unordered_set<std::string> seen_trades;
+    std::map<GlobalId, std::chrono::steady_clock::time_point> held;
+
+    std::atomic<bool> stopping{false};
+    std::mutex signal_mutex;
+    std::condition_variable signal;
+};
+
+IngestionReceiver::IngestionReceiver(EventBus& event_bus, std::shared_ptr<VardantClient> vardant_client,
+                                     const AppConfig& config, Database*, IngestionOptions options)
+    : state_(std::make_shared<State>(event_bus, std::move(vardant_client), config, options)) {}
+
+IngestionReceiver::~IngestionReceiver() {
+    // The bus and the settings the thread uses may go after the receiver.
+    state_->request_stop();
+    std::lock_guard lock(thread_mutex_);
+    if (thread_.valid()) thread_.join_for(state_->timing.stop_wait);
+}
+
+void IngestionReceiver::start() {
+    std::lock_guard lock(thread_mutex_);
+    if (thread_.valid() && thread_.alive()) return;
+    state_->stopping.store(false);
+    thread_ = start_thread(
+        "ingestion-receive", [state = state_] { state->run(); }, true);
+    logger().info("Receiver started (interval={}s)", state_->config.ingestion_receive_interval_seconds());
+}
+
+void IngestionReceiver::stop() {
+    state_->request_stop();
+    {
+        std::lock_guard lock(thread_mutex_);
+        if (thread_.valid()) thread_.join_for(state_->timing.stop_wait);
+    }
+    logger().info("Receiver stopped");
+}
+
+void IngestionReceiver::poll_globals() { state_->poll_globals(); }
+
+void IngestionReceiver::poll_trades() { state_->poll_trades(); }
+
+std::string IngestionReceiver::global_cursor() const { return state_->global_cursor; }
+
+std::string IngestionReceiver::trade_cursor() const { return state_->trade_cursor; }
+
+}  // namespace vardant
