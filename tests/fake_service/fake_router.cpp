@@ -91,13 +91,13 @@ bool carries_body(const RecordedRequest& request) {
 
 std::optional<Reply> check_query(const RouteSpec& route, const RecordedRequest& request) {
     for (const auto& [name, value] : request.query) {
-        const auto spec = std::find_if(route.query.begin(), route.query.end(),
+        const auto definition = std::find_if(route.query.begin(), route.query.end(),
                                        [&](const QuerySpec& q) { return q.name == name; });
-        if (spec == route.query.end()) return Reply::error(400, "unknown query parameter " + name);
-        if (!spec->repeatable && request.query_values(name).size() > 1) {
+        if (definition == route.query.end()) return Reply::error(400, "unknown query parameter " + name);
+        if (!definition->repeatable && request.query_values(name).size() > 1) {
             return Reply::error(400, "repeated query parameter " + name);
         }
-        if (spec->integer) {
+        if (definition->integer) {
             long long parsed = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
             if (value.empty() || ec != std::errc{} || end != value.data() + value.size()) {
@@ -105,9 +105,9 @@ std::optional<Reply> check_query(const RouteSpec& route, const RecordedRequest& 
             }
         }
     }
-    for (const auto& spec : route.query) {
-        if (spec.required && request.query_values(spec.name).empty()) {
-            return Reply::error(400, "missing query parameter " + spec.name);
+    for (const auto& definition : route.query) {
+        if (definition.required && request.query_values(definition.name).empty()) {
+            return Reply::error(400, "missing query parameter " + definition.name);
         }
     }
     return std::nullopt;
@@ -129,14 +129,14 @@ std::optional<Reply> check_json_body(const RouteSpec& route, const RecordedReque
     if (body.is_discarded()) return Reply::error(400, "the body is not JSON");
     if (!body.is_object()) return Reply::error(400, "the body is not a JSON object");
     for (const auto& [name, value] : body.items()) {
-        const auto spec = std::find_if(route.fields.begin(), route.fields.end(),
+        const auto definition = std::find_if(route.fields.begin(), route.fields.end(),
                                        [&](const FieldSpec& f) { return f.name == name; });
-        if (spec == route.fields.end()) return Reply::error(400, "unknown member " + name);
-        if (!has_type(value, spec->type)) return Reply::error(400, "member " + name + " has the wrong type");
+        if (definition == route.fields.end()) return Reply::error(400, "unknown member " + name);
+        if (!has_type(value, definition->type)) return Reply::error(400, "member " + name + " has the wrong type");
     }
-    for (const auto& spec : route.fields) {
-        if (spec.required && !body.contains(spec.name))
-            return Reply::error(400, "missing member " + spec.name);
+    for (const auto& definition : route.fields) {
+        if (definition.required && !body.contains(definition.name))
+            return Reply::error(400, "missing member " + definition.name);
     }
     return std::nullopt;
 }

@@ -107,11 +107,11 @@ std::optional<std::string> item_error(const Json& item, const std::vector<KeySpe
     if (item.size() != keys.size()) return "expected exactly " + std::to_string(keys.size()) + " keys";
     size_t i = 0;
     for (const auto& [name, value] : item.items()) {
-        const KeySpec& spec = keys[i++];
-        if (name != spec.name) return "expected key " + std::string(spec.name) + " in place of " + name;
-        if (!spec.valid(value)) return "invalid " + name;
-        if (spec.max_length > 0 && value.is_string() &&
-            count_code_points(value.get<std::string>()) > spec.max_length)
+        const KeySpec& definition = keys[i++];
+        if (name != definition.name) return "expected key " + std::string(definition.name) + " in place of " + name;
+        if (!definition.valid(value)) return "invalid " + name;
+        if (definition.max_length > 0 && value.is_string() &&
+            count_code_points(value.get<std::string>()) > definition.max_length)
             return name + " too long";
     }
     return std::nullopt;

@@ -104,11 +104,11 @@ void add_public_data_routes(FakeService& service) {
     locations.query = {{"Planet"}};
     service.add_route(locations);
     for (const std::string name : {"areas", "mobspawns"}) {
-        auto spec = route("GET", "/pub/" + name, Access::open, [&service, name](const RouteCall& call) {
+        auto definition = route("GET", "/pub/" + name, Access::open, [&service, name](const RouteCall& call) {
             return planet_records(service, "pub/" + name, call.query("Planet"));
         });
-        spec.query = {{"Planet", true}};
-        service.add_route(spec);
+        definition.query = {{"Planet", true}};
+        service.add_route(definition);
     }
 
     auto member_or = [&service](const std::string& fixture, const std::string& key, Json fallback) {

@@ -5,12 +5,12 @@
 namespace vardant::fake {
 
 RouteSpec route(std::string method, std::string pattern, Access access, RouteHandler handler) {
-    RouteSpec spec;
-    spec.method = std::move(method);
-    spec.pattern = std::move(pattern);
-    spec.access = access;
-    spec.handler = std::move(handler);
-    return spec;
+    RouteSpec definition;
+    definition.method = std::move(method);
+    definition.pattern = std::move(pattern);
+    definition.access = access;
+    definition.handler = std::move(handler);
+    return definition;
 }
 
 Json fixture_member(const FakeService& service, const std::string& fixture, const std::string& key) {

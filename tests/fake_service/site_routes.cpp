@@ -7,9 +7,9 @@
 namespace vardant::fake {
 
 RouteSpec signed_route(std::string method, std::string pattern, std::string scope, RouteHandler handler) {
-    RouteSpec spec = route(std::move(method), std::move(pattern), Access::signed_in, std::move(handler));
-    spec.scope = std::move(scope);
-    return spec;
+    RouteSpec definition = route(std::move(method), std::move(pattern), Access::signed_in, std::move(handler));
+    definition.scope = std::move(scope);
+    return definition;
 }
 
 void add_site_routes(FakeService& service) {
