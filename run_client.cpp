@@ -4,9 +4,12 @@
 #include "client/core/app_paths.h"
 #include "client/core/process_exit.h"
 #include "client/hotkeys/hotkey_manager.h"
+#include "client/ingestion/receiver.h"
+#include "client/ingestion/uploader.h"
 #include "client/updater/update_checker.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -19,8 +22,16 @@ vardant::AppWiring make_wiring() {
     wiring.scan_orchestrator = {};
     wiring.hotkey_manager = vardant::make_hotkey_manager;
     wiring.update_checker = vardant::updater::make_update_checker;
-    wiring.ingestion_uploader = {};
-    wiring.ingestion_receiver = {};
+    wiring.ingestion_uploader = [](vardant::EventBus& bus,
+                                   const std::shared_ptr<vardant::VardantClient>& client,
+                                   vardant::AppConfig& config, vardant::Database* db) {
+        return std::make_shared<vardant::IngestionUploader>(bus, client, config, db);
+    };
+    wiring.ingestion_receiver = [](vardant::EventBus& bus,
+                                   const std::shared_ptr<vardant::VardantClient>& client,
+                                   vardant::AppConfig& config) {
+        return std::make_shared<vardant::IngestionReceiver>(bus, client, config);
+    };
     wiring.hunt_tracker = {};
     wiring.run_gui = {};
     return wiring;

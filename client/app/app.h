@@ -44,8 +44,9 @@ WorkerList _start_ocr_pipeline(AppConfig& config, EventBus& event_bus, Database&
                                const OcrLoopTiming& timing = {});
 WorkerList _start_hotkey_manager(AppConfig& config, EventBus& event_bus, const AppWiring& wiring);
 WorkerList _start_update_checker(AppConfig& config, EventBus& event_bus, const AppWiring& wiring);
-WorkerList _start_ingestion(AppConfig& config, EventBus& event_bus, VardantClient& vardant_client,
-                            const AppWiring& wiring, Database* db = nullptr);
+WorkerList _start_ingestion(AppConfig& config, EventBus& event_bus,
+                            const std::shared_ptr<VardantClient>& vardant_client, const AppWiring& wiring,
+                            Database* db = nullptr);
 WorkerList _start_hunt_tracker(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
                                DataClient* data_client = nullptr);
 void _cleanup_workers(const WorkerList& workers);

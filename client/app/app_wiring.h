@@ -24,9 +24,12 @@ struct AppWiring {
     std::function<std::shared_ptr<ScanRunner>(AppConfig&, EventBus&, Database&)> scan_orchestrator;
     std::function<std::shared_ptr<StartableWorker>(AppConfig&, EventBus&)> hotkey_manager;
     std::function<std::shared_ptr<StartableWorker>(AppConfig&, EventBus&)> update_checker;
-    std::function<std::shared_ptr<StartableWorker>(EventBus&, VardantClient&, AppConfig&, Database*)>
+    std::function<std::shared_ptr<StartableWorker>(EventBus&, const std::shared_ptr<VardantClient>&,
+                                                   AppConfig&, Database*)>
         ingestion_uploader;
-    std::function<std::shared_ptr<StartableWorker>(EventBus&, VardantClient&, AppConfig&)> ingestion_receiver;
+    std::function<std::shared_ptr<StartableWorker>(EventBus&, const std::shared_ptr<VardantClient>&,
+                                                   AppConfig&)>
+        ingestion_receiver;
     // Subscribes in its constructor; nothing is started.
     std::function<std::shared_ptr<Worker>(AppConfig&, EventBus&, Database&, DataClient*)> hunt_tracker;
     // The windowed start-up; returns the process's exit status.

@@ -88,8 +88,9 @@ WorkerList _start_update_checker(AppConfig& config, EventBus& event_bus, const A
                                  "Update checker started");
 }
 
-WorkerList _start_ingestion(AppConfig& config, EventBus& event_bus, VardantClient& vardant_client,
-                            const AppWiring& wiring, Database* db) {
+WorkerList _start_ingestion(AppConfig& config, EventBus& event_bus,
+                            const std::shared_ptr<VardantClient>& vardant_client, const AppWiring& wiring,
+                            Database* db) {
     WorkerList workers;
     if (!config.ingestion_enabled()) return workers;
     create_and_start(

@@ -25,10 +25,11 @@ AppWiring FakeWiring::wiring() {
     };
     result.hotkey_manager = [make](AppConfig&, EventBus&) { return make("hotkeys"); };
     result.update_checker = [make](AppConfig&, EventBus&) { return make("updates"); };
-    result.ingestion_uploader = [make](EventBus&, VardantClient&, AppConfig&, Database*) {
-        return make("uploader");
+    result.ingestion_uploader = [make](EventBus&, const std::shared_ptr<VardantClient>&, AppConfig&,
+                                       Database*) { return make("uploader"); };
+    result.ingestion_receiver = [make](EventBus&, const std::shared_ptr<VardantClient>&, AppConfig&) {
+        return make("receiver");
     };
-    result.ingestion_receiver = [make](EventBus&, VardantClient&, AppConfig&) { return make("receiver"); };
     result.hunt_tracker = [make](AppConfig&, EventBus&, Database&, DataClient*) { return make("hunt"); };
     return result;
 }

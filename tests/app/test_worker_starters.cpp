@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace vardant::app {
 namespace {
@@ -51,7 +52,7 @@ protected:
     EventBus bus;
     Database db{home.path() / "vardant.db"};
     SignedOut signed_out;
-    VardantClient site{config, signed_out};
+    std::shared_ptr<VardantClient> site = std::make_shared<VardantClient>(config, signed_out);
     test::FakeWiring fakes;
 };
 
