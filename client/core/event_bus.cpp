@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "client/core/failure_text.h"
 #include "client/core/logger.h"
 
 namespace vardant {
@@ -79,10 +80,8 @@ void call(std::string_view event, Entry& entry, const std::any& payload) {
     innermost = &frame;
     try {
         entry.callback(payload);
-    } catch (const std::exception& error) {
-        bus_logger().error("Error in callback for '{}': {}", event, error.what());
     } catch (...) {
-        bus_logger().error("Error in callback for '{}': {}", event, "unknown error");
+        bus_logger().error("Error in callback for '{}': {}", event, current_failure_text());
     }
     innermost = frame.outer;
 }

@@ -6,6 +6,7 @@
 #include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/core/constants.h"
+#include "client/core/failure_text.h"
 #include "client/core/logger.h"
 #include "client/core/unicode_text.h"
 
@@ -224,10 +225,8 @@ void NotificationManager::create(std::string_view source, NoticeText text, Json 
     for (const auto& callback : callbacks) {
         try {
             callback(notification);
-        } catch (const std::exception& error) {
-            logger().error("Notification callback error: {}", error.what());
         } catch (...) {
-            logger().error("Notification callback error: {}", "unknown error");
+            logger().error("Notification callback error: {}", current_failure_text());
         }
     }
 }

@@ -1,8 +1,8 @@
-#include "client/app/failure_text.h"
+#include "client/core/failure_text.h"
 
 #include <exception>
 
-namespace vardant::app {
+namespace vardant {
 
 std::string current_failure_text() {
     try {
@@ -14,4 +14,4 @@ std::string current_failure_text() {
     }
 }
 
-}  // namespace vardant::app
+}  // namespace vardant
