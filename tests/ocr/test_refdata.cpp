@@ -10,7 +10,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
-#include "tools/ocr_tool/reference_http_fetcher.h"
+#include "client/ocr/reference_http_fetcher.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ protected:
         service_->start();
         client_ = std::make_shared<api::HttpClient>();
         // The real request with a shorter time-out, so a slow answer is quick to test.
-        fetcher_ = [inner = tools::http_reference_fetcher(client_)](ocr::ReferenceRequest request) {
+        fetcher_ = [inner = ocr::http_reference_fetcher(client_)](ocr::ReferenceRequest request) {
             request.timeout = std::chrono::milliseconds(500);
             return inner(request);
         };
@@ -108,7 +108,7 @@ TEST_F(Refdata, BodyAboveTheCapIsAFailedFetch) {
     EXPECT_EQ(default_request.max_body_bytes, 16u << 20);
     EXPECT_EQ(default_request.timeout, std::chrono::seconds(10));
     const ocr::ReferenceFetcher small_cap =
-        [inner = tools::http_reference_fetcher(client_)](ocr::ReferenceRequest request) {
+        [inner = ocr::http_reference_fetcher(client_)](ocr::ReferenceRequest request) {
             request.max_body_bytes = 1000;  // the 40 skills take about 5 kB
             return inner(request);
         };

@@ -5,7 +5,7 @@
 #include "client/ocr/reference_cache.h"
 #include "client/ocr/skill_matcher.h"
 #include "tools/ocr_tool/ocr_tool_commands.h"
-#include "tools/ocr_tool/reference_http_fetcher.h"
+#include "client/ocr/reference_http_fetcher.h"
 
 #include <iostream>
 
@@ -22,7 +22,7 @@ int refdata(const RefdataOptions& options) {
     const std::filesystem::path dir =
         options.data_dir.empty() ? ocr::reference_data_dir() : std::filesystem::path(options.data_dir);
     auto client = std::make_shared<api::HttpClient>();
-    const auto fetcher = http_reference_fetcher(client);
+    const auto fetcher = ocr::http_reference_fetcher(client);
     const ocr::SkillMatcher skills(fetcher, dir / "skill_reference.json", options.base);
     const ocr::RankVerifier ranks(fetcher, dir / "skill_ranks.json", options.base);
     std::cout << "skills=" << skills.get_all_skills().size() << " ranks=" << ranks.ranks().size() << "\n";

@@ -1,13 +1,13 @@
-#include "tools/ocr_tool/reference_http_fetcher.h"
+#include "client/ocr/reference_http_fetcher.h"
 
 #include "client/api/http_client.h"
 
 #include <stdexcept>
 
-namespace vardant::tools {
+namespace vardant::ocr {
 
-ocr::ReferenceFetcher http_reference_fetcher(std::shared_ptr<api::HttpClient> client) {
-    return [client](const ocr::ReferenceRequest& request) {
+ReferenceFetcher http_reference_fetcher(std::shared_ptr<api::HttpClient> client) {
+    return [client](const ReferenceRequest& request) {
         api::HttpRequest http;
         http.url = request.url;
         http.headers = request.headers;
@@ -34,4 +34,4 @@ ocr::ReferenceFetcher http_reference_fetcher(std::shared_ptr<api::HttpClient> cl
     };
 }
 
-}  // namespace vardant::tools
+}  // namespace vardant::ocr

@@ -9,8 +9,8 @@ namespace vardant::api {
 class HttpClient;
 }
 
-namespace vardant::tools {
+namespace vardant::ocr {
 
-ocr::ReferenceFetcher http_reference_fetcher(std::shared_ptr<api::HttpClient> client);
+ReferenceFetcher http_reference_fetcher(std::shared_ptr<api::HttpClient> client);
 
-}  // namespace vardant::tools
+}  // namespace vardant::ocr
