@@ -6,6 +6,7 @@
 #include "client/hotkeys/hotkey_manager.h"
 #include "client/ingestion/receiver.h"
 #include "client/ingestion/uploader.h"
+#include "client/ocr/orchestrator.h"
 #include "client/updater/update_checker.h"
 
 #include <filesystem>
@@ -19,7 +20,7 @@ namespace {
 vardant::AppWiring make_wiring() {
     vardant::AppWiring wiring;
     wiring.chat_watcher = vardant::make_chat_log_watcher;
-    wiring.scan_orchestrator = {};
+    wiring.scan_orchestrator = vardant::ocr::make_scan_orchestrator;
     wiring.hotkey_manager = vardant::make_hotkey_manager;
     wiring.update_checker = vardant::updater::make_update_checker;
     wiring.ingestion_uploader = [](vardant::EventBus& bus,

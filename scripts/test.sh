@@ -10,13 +10,16 @@ jobs=$(nproc)
 cmake -S . -B build-tsan -G Ninja -DVARDANT_SANITIZE=thread -DVARDANT_WERROR=ON \
   -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-tsan --parallel "$jobs" \
-  --target core_concurrency_tests db_database_threads_tests web_data_client_threads
+  --target core_concurrency_tests db_database_threads_tests web_data_client_threads ocr_scan_threads
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
 # cpp-httplib is not built with the sanitizer; its internals are suppressed.
 TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/fake_service/tsan.supp" \
   HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" build-tsan/tests/api/web_data_client_threads
+# OpenCV's image writers are not built with the sanitizer; their internals are suppressed.
+TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ocr/tsan.supp" \
+  HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" build-tsan/tests/ocr/ocr_scan_threads
 unset TSAN_OPTIONS
 
 # Use after close and failure paths of the database under AddressSanitizer.

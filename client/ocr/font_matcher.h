@@ -9,6 +9,7 @@
 // calibrate() has waited for that signal. font_size() may be read from any
 // thread.
 #include "client/ocr/digit_matcher.h"
+#include "client/ocr/glyphs.h"  // BINARY_THRESHOLD
 
 #include <opencv2/core/mat.hpp>
 
@@ -27,7 +28,6 @@ namespace vardant::ocr {
 
 inline constexpr double SKILL_THRESHOLD = 0.65;
 inline constexpr double RANK_THRESHOLD = 0.65;
-inline constexpr int BINARY_THRESHOLD = 110;
 inline constexpr double CAPTURE_MIN_SCORE = 0.95;
 inline constexpr int MIN_COL_DENSITY = 2;
 inline constexpr int MAX_TEXT_GAP = 8;

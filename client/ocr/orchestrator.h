@@ -15,6 +15,7 @@
 #include "client/ocr/models.h"
 #include "client/ocr/panel_regions.h"
 #include "client/ocr/reference_fetch.h"
+#include "client/ocr/skill_matcher.h"
 
 #include <opencv2/core/mat.hpp>
 
@@ -78,7 +79,8 @@ struct ScanTimings {
 
 // Everything the scanner takes from outside, with production defaults.
 struct ScanEnvironment {
-    // Window lookup and capture; production: the screen capturer.
+    // Window lookup and capture; null (production): the orchestrator builds
+    // the screen capturer first of its parts.
     std::shared_ptr<GameFrames> frames;
     ScanTimings timings;
     // "assets/", the reference caches under "data/" and "debug_output".
@@ -190,7 +192,15 @@ private:
         int page_scans = 0;
     };
     std::optional<cv::Rect> wait_for_window();
-    bool stabilize(const cv::Rect& bounds);
+    enum class Stability { stable, stopped, timed_out };
+    // Three good checks in a row, within the re-detection time limit.
+    Stability stabilize(const cv::Rect& bounds);
+    // The panel lost while monitoring: found again (bounds and layout
+    // replaced), or the outcome that ends the monitor loop.
+    std::optional<MonitorOutcome> redetect(const cv::Mat& game_image, cv::Rect& bounds, ScanLayout& layout,
+                                           int page_scans);
+    void read_pagination_row(const cv::Mat& game_image, const ScanLayout& layout);
+    void check_total(const cv::Mat& game_image, const ScanLayout& layout, const SkillScanResult& result);
     MonitorOutcome monitor_loop(SkillScanResult& result, cv::Rect bounds, ScanLayout layout, int page_scans);
     // Pauses on the stop request; true when it is set.
     bool pause(ScanTimings::Seconds seconds);
@@ -198,6 +208,12 @@ private:
     double seconds_since(std::chrono::steady_clock::time_point start) const;
     void publish_debug_regions(const ScanLayout& layout);
     void apply_roi_overrides(const Json& value);
+    void request_stop();
+    void unsubscribe();
+    // `origin`: the detector's game origin the bounds belong to.
+    ScanLayout compute_layout(const cv::Rect& bounds, cv::Point origin);
+    // Notes the monitored bounds with the game origin of this moment.
+    void set_current_bounds(std::optional<cv::Rect> bounds);
 
     AppConfig& config_;
     EventBus& event_bus_;
@@ -231,8 +247,9 @@ private:
     mutable std::mutex mutex_;  // the orchestrator's lock
     std::optional<ScanLayout> cached_layout_;
     std::optional<cv::Rect> current_bounds_;
+    cv::Point current_origin_{0, 0};
 
-    bool subscribed_ = false;
+    bool subscribed_ = false;  // under stop_mutex_
 };
 
 // The factory of the program's wiring: the production environment over the

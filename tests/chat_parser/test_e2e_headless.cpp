@@ -36,8 +36,10 @@ TEST(ChatHeadlessEndToEnd, StoresLiveLinesResumesAfterARestartAndStopsCleanly) {
             {"[Vardant.App] Chat watcher started: " + log, kRunning, "[Vardant.App] Shutting down...",
              "[Vardant.Watcher] Stopped", "[Vardant.App] Goodbye"}));
         EXPECT_TRUE(lines_in_order(vardant.stdout_text(), {"[Vardant.App] Hotkey manager started"}));
-        EXPECT_TRUE(lines_in_order(vardant.stdout_text(),
-                                   {"[Vardant.App] OCR init failed: not available in this build"}));
+        // Without reference data beside the binary the screen reader stays off; the chat log is still read.
+        EXPECT_THAT(vardant.stdout_text(),
+                    ::testing::HasSubstr("[Vardant.App] OCR init failed: No skill data available. "
+                                         "API unreachable and no cache at "));
     }
     auto& db = folder.observer();
     EXPECT_THAT(db.rows("SELECT byte_offset, last_line_number FROM parser_state"),

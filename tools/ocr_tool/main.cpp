@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     vardant::tools::add_window_commands(app, status);
     vardant::tools::add_image_commands(app, status);
     vardant::tools::add_refdata_command(app, status);
+    vardant::tools::add_scene_commands(app, status);
+    vardant::tools::add_read_commands(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

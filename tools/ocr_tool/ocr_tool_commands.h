@@ -9,5 +9,7 @@ void add_stpk_commands(CLI::App& app, int& status);
 void add_window_commands(CLI::App& app, int& status);
 void add_image_commands(CLI::App& app, int& status);
 void add_refdata_command(CLI::App& app, int& status);
+void add_scene_commands(CLI::App& app, int& status);
+void add_read_commands(CLI::App& app, int& status);
 
 }  // namespace vardant::tools

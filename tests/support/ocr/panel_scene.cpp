@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -21,8 +22,9 @@ const cv::Scalar kTeal(180, 190, 0);
 const cv::Scalar kBarGround(50, 50, 25);
 constexpr int kTextSize = 13;
 
-const cv::Rect kTitle(416, 12, 68, 20);
-const cv::Rect kHeaders[] = {{200, 62, 70, 14}, {472, 62, 40, 14}, {654, 62, 50, 14}};
+const cv::Scalar kDimSlash(100, 100, 100);  // never above the pagination split's 110
+const cv::Rect kTitle = kTitleRect;
+const auto& kHeaders = kHeaderRects;
 const char* const kHeaderText[] = {"Skill Name", "Rank", "Points"};
 const char* const kHeaderFiles[] = {"skill_name_label.PNG", "rank_label.PNG", "points_label.PNG"};
 const char* const kColumns[] = {"name", "rank", "points"};
@@ -32,17 +34,35 @@ const GlyphRenderer& renderer() {
     return instance;
 }
 
-// Text whose ink's top-left corner lands on `at`.
-void text_at(cv::Mat& image, const std::string& text, cv::Point at, const cv::Scalar& colour) {
-    const RenderedText rendered = renderer().render(text, kTextSize);
+// Text whose ink's top-left corner lands on `at`; answers the ink's right end.
+int text_at(cv::Mat& image, const std::string& text, cv::Point at, const cv::Scalar& colour,
+            const RenderOptions& options = {}) {
+    const RenderedText rendered = renderer().render(text, kTextSize, options);
     GlyphRenderer::composite(image, rendered, at - rendered.ink.tl(), colour);
+    return at.x + rendered.ink.width;
 }
 
 // Text whose ink ends (exclusive) at x = `right`.
-void text_right(cv::Mat& image, const std::string& text, int right, int top, const cv::Scalar& colour) {
-    const RenderedText rendered = renderer().render(text, kTextSize);
+void text_right(cv::Mat& image, const std::string& text, int right, int top, const cv::Scalar& colour,
+                const RenderOptions& options = {}) {
+    const RenderedText rendered = renderer().render(text, kTextSize, options);
     GlyphRenderer::composite(image, rendered, cv::Point(right - rendered.ink.br().x, top - rendered.ink.y),
                              colour);
+}
+
+// "2/3" with a dim slash, so that the first dark column splits the numbers.
+void pagination_at(cv::Mat& image, const std::string& text, cv::Point at, const RenderOptions& options) {
+    int x = at.x;
+    std::size_t start = 0;
+    while (true) {
+        const auto slash = text.find('/', start);
+        const std::string part =
+            text.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!part.empty()) x = text_at(image, part, cv::Point(x, at.y), kWhite, options) + 2;
+        if (slash == std::string::npos) break;
+        x = text_at(image, "/", cv::Point(x, at.y), kDimSlash, options) + 2;
+        start = slash + 1;
+    }
 }
 
 void background(cv::Mat& image) {
@@ -57,9 +77,12 @@ void background(cv::Mat& image) {
     }
 }
 
-void bar(cv::Mat& panel, int x0, int x1, int top, int filled, bool teal) {
-    cv::rectangle(panel, cv::Rect(x0, top + 19, x1 - x0, 5), kBarGround, cv::FILLED);
-    if (teal && filled > 0) cv::rectangle(panel, cv::Rect(x0, top + 19, filled, 5), kTeal, cv::FILLED);
+void bar(cv::Mat& panel, int x0, int x1, int top, int filled, int partial_rows, bool teal) {
+    cv::rectangle(panel, cv::Rect(x0, top + kBarTop, x1 - x0, kBarRows), kBarGround, cv::FILLED);
+    if (!teal) return;
+    if (filled > 0) cv::rectangle(panel, cv::Rect(x0, top + kBarTop, filled, kBarRows), kTeal, cv::FILLED);
+    if (partial_rows > 0 && x0 + filled < x1)
+        cv::rectangle(panel, cv::Rect(x0 + filled, top + kBarTop, 1, partial_rows), kTeal, cv::FILLED);
 }
 
 void paint_panel(cv::Mat& panel, const PanelScene& scene) {
@@ -85,17 +108,34 @@ void paint_panel(cv::Mat& panel, const PanelScene& scene) {
     }
     for (std::size_t i = 0; i < scene.rows.size(); ++i) {
         const SceneRow& row = scene.rows[i];
-        const int top = 83 + 25 * static_cast<int>(i);
-        text_at(panel, row.name, cv::Point(204, top + 3), kWhite);
-        text_at(panel, row.rank, cv::Point(476, top + 3), kWhite);
-        text_right(panel, row.points, 866, top + 3, row.orange_points ? kPointsOrange : kWhite);
-        bar(panel, 470, 652, top, row.rank_bar_columns, scene.teal_bars);
-        bar(panel, 652, 897, top, row.points_bar_columns, scene.teal_bars);
+        const int top = kFirstRowTop + kRowHeight * static_cast<int>(i);
+        if (!row.name.empty()) text_at(panel, row.name, cv::Point(204, top + 3), kWhite, scene.text);
+        for (int p = 0; p < row.bright_pixels; ++p)
+            panel.at<cv::Vec3b>(top + 4 + p / 10, row.bright_x + p % 10) = cv::Vec3b(200, 200, 200);
+        text_at(panel, row.rank, cv::Point(476, top + 3), kWhite, scene.text);
+        RenderOptions digits = scene.text;
+        digits.letter_spacing += row.points_letter_spacing;
+        text_right(panel, row.points, 866, top + 3, row.orange_points ? kPointsOrange : kWhite, digits);
+        bar(panel, kRankBarX0, kRankBarX1, top, row.rank_bar_columns, row.rank_bar_partial_rows,
+            scene.teal_bars);
+        bar(panel, kPointsBarX0, kPointsBarX1, top, row.points_bar_columns, row.points_bar_partial_rows,
+            scene.teal_bars);
     }
-    if (!scene.pagination.empty()) text_at(panel, scene.pagination, cv::Point(520, 500), kWhite);
+    if (!scene.total.empty()) {
+        text_at(panel, "Total:", cv::Point(480, 391), kWhite, scene.text);
+        text_right(panel, scene.total, 880, 391, kWhite, scene.text);
+    }
+    if (!scene.pagination.empty()) pagination_at(panel, scene.pagination, cv::Point(520, 500), scene.text);
 }
 
 }  // namespace
+
+cv::Mat render_row_text(const std::string& text, const RenderOptions& options) {
+    const RenderedText rendered = renderer().render(text, kTextSize, options);
+    cv::Mat cell(rendered.coverage.size(), CV_8UC3, kPanel);
+    GlyphRenderer::composite(cell, rendered, {0, 0}, kWhite);
+    return cell;
+}
 
 std::vector<SceneRow> sample_rows(int count) {
     static const char* const names[] = {
@@ -118,7 +158,7 @@ cv::Mat render_scene(const PanelScene& scene) {
     }
     background(image);
     if (!scene.panel) return image;
-    const cv::Rect full(scene.panel->x, scene.panel->y, 906, 555);
+    const cv::Rect full(*scene.panel, kPanelSize);
     cv::Mat panel(full.size(), CV_8UC3);
     paint_panel(panel, scene);
     const cv::Rect visible = full & cv::Rect(cv::Point(0, 0), scene.capture);
@@ -130,9 +170,10 @@ void write_scene_templates(const PanelScene& scene, const std::filesystem::path&
                            const std::vector<std::string>& columns) {
     PanelScene plain = scene;
     plain.panel = cv::Point(0, 0);
-    plain.capture = {906, 555};
+    plain.capture = kPanelSize;
     plain.title_noise = 0;
     plain.bright_title_band = false;
+    plain.black = false;
     cv::Mat gray;
     cv::cvtColor(render_scene(plain), gray, cv::COLOR_BGR2GRAY);
     std::filesystem::create_directories(assets);

@@ -1,0 +1,14 @@
+#pragma once
+// Pixel steps shared by the font matcher's matching and capturing.
+#include <opencv2/core/mat.hpp>
+
+namespace vardant::ocr {
+
+// Values at or below BINARY_THRESHOLD become background (0); the rest stay.
+cv::Mat zero_background(const cv::Mat& gray);
+// Values above BINARY_THRESHOLD become 255, the rest 0.
+cv::Mat binarize_text(const cv::Mat& gray);
+// The highest TM_CCOEFF_NORMED value of the template over the image.
+double best_correlation(const cv::Mat& image, const cv::Mat& tpl);
+
+}  // namespace vardant::ocr

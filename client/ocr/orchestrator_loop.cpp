@@ -1,0 +1,310 @@
+// The continuous run: waiting for the Skills panel, stabilising, the monitor
+// loop and re-detection of a lost panel.
+#include "client/core/clock.h"
+#include "client/core/constants.h"
+#include "client/core/event_bus.h"
+#include "client/core/logger.h"
+#include "client/ocr/debug_maps.h"
+#include "client/ocr/font_matcher.h"
+#include "client/ocr/navigator.h"
+#include "client/ocr/orchestrator.h"
+#include "client/ocr/skills_window_detector.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vardant::ocr {
+namespace {
+
+log::Logger& logger() { return log::get_logger("OCR"); }
+
+bool inside(const cv::Rect& rect, const cv::Mat& image) {
+    return rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
+           rect.x + rect.width <= image.cols && rect.y + rect.height <= image.rows;
+}
+
+// Of the first 4096 bytes in row order; it only feeds the stale-frame line.
+std::size_t crop_hash(const cv::Mat& crop) {
+    std::string bytes;
+    const std::size_t row_bytes = crop.cols * crop.elemSize();
+    for (int y = 0; y < crop.rows && bytes.size() < 4096; ++y) {
+        const auto* row = reinterpret_cast<const char*>(crop.ptr(y));
+        bytes.append(row, std::min(row_bytes, 4096 - bytes.size()));
+    }
+    return std::hash<std::string>{}(bytes);
+}
+
+}  // namespace
+
+std::optional<ScanTotals> ScanOrchestrator::run_continuous() {
+    const SkillScanResult result = run_scan();
+    return ScanTotals{result.total_found, result.total_expected};
+}
+
+SkillScanResult ScanOrchestrator::run_scan() {
+    const LocalDateTime scan_start = env_.clock->local_now();
+    SkillScanResult result;
+    result.scan_start = scan_start;
+    for (const auto& name : skill_names_) result.total_expected += is_excluded_skill(name) ? 0 : 1;
+    found_names_.clear();
+    int page_scans = 0;
+
+    while (!stop_requested()) {
+        const auto bounds = wait_for_window();
+        if (!bounds) break;
+        const Stability stability = stabilize(*bounds);
+        if (stability == Stability::stopped) break;
+        if (stability == Stability::timed_out) {
+            // Cached bounds of a panel that is gone would otherwise be answered again.
+            detector_->invalidate_cache();
+            continue;
+        }
+        logger().info("Skills window found at ({},{}) {}x{}", bounds->x, bounds->y, bounds->width,
+                      bounds->height);
+        const ScanLayout layout = _compute_layout(*bounds);
+        font_matcher_->calibrate();
+        set_current_bounds(*bounds);
+        publish_debug_regions(layout);
+        const MonitorOutcome outcome = monitor_loop(result, *bounds, layout, page_scans);
+        page_scans = outcome.page_scans;
+        if (!outcome.closed) break;
+        set_current_bounds(std::nullopt);
+        logger().info("Skills window closed, waiting for it to reopen...");
+        event_bus_.publish(EVENT_OCR_OVERLAYS_HIDE);
+    }
+
+    result = build_scan_result(std::move(result.skills), skill_names_, scan_start, env_.clock->local_now());
+    set_current_bounds(std::nullopt);
+    event_bus_.publish(EVENT_OCR_COMPLETE, result);
+    logger().info("Monitoring stopped: {}/{} skills found", result.total_found, result.total_expected);
+    logger().info("Captured templates: {} skills, {} ranks, {} digits", font_matcher_->captured_skill_count(),
+                  font_matcher_->captured_rank_count(), font_matcher_->captured_digit_count());
+    return result;
+}
+
+std::optional<cv::Rect> ScanOrchestrator::wait_for_window() {
+    logger().info("Waiting for skills window... Open it in-game to begin scanning.");
+    const auto start = env_.clock->monotonic_now();
+    const double limit = env_.timings.detect_timeout.count();
+    int attempt = 0;
+    while (!stop_requested()) {
+        ++attempt;
+        if (seconds_since(start) >= limit) {
+            logger().warning("Timed out after {:.0f}s — skills window not found", limit);
+            return std::nullopt;
+        }
+        if (detector_->is_game_foreground()) {
+            if (const auto bounds = detector_->detect()) {
+                logger().info("Skills window detected at ({}, {}, {}, {}) (attempt {}, {:.1f}s)", bounds->x,
+                              bounds->y, bounds->width, bounds->height, attempt, seconds_since(start));
+                return bounds;
+            }
+            if (attempt == 1 || attempt % 10 == 0) {
+                logger().debug("Skills window not found yet (attempt {}, {:.1f}s)", attempt,
+                               seconds_since(start));
+            }
+        }
+        if (pause(env_.timings.detect_poll_interval)) break;
+    }
+    return std::nullopt;
+}
+
+ScanOrchestrator::Stability ScanOrchestrator::stabilize(const cv::Rect& bounds) {
+    // Without a limit a panel closed before it settled would hold the run forever.
+    const auto start = env_.clock->monotonic_now();
+    const double limit = env_.timings.redetect_timeout.count();
+    int good = 0;
+    while (good < STABILITY_TICKS) {
+        if (pause(env_.timings.stability_poll_interval)) return Stability::stopped;
+        if (seconds_since(start) >= limit) {
+            logger().warning("Skills window not stable after {:.0f}s — waiting again", limit);
+            return Stability::timed_out;
+        }
+        const cv::Mat image = detector_->capture_game();
+        if (image.empty()) {
+            good = 0;
+            continue;
+        }
+        const cv::Point origin = detector_->game_origin();
+        const bool passed = detector_->quick_verify(image, bounds.x - origin.x, bounds.y - origin.y,
+                                                    bounds.width, bounds.height);
+        good = passed ? good + 1 : 0;
+    }
+    return Stability::stable;
+}
+
+ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult& result, cv::Rect bounds,
+                                                                ScanLayout layout, int page_scans) {
+    logger().info("Monitoring skills window. Navigate in-game; scans happen automatically.");
+    const auto interval = env_.timings.monitor_interval;
+    // The first skill name of the last accepted page; empty: none.
+    std::string anchor;
+    int failures = 0;
+    int identical = 0;
+    std::optional<std::size_t> previous_hash;
+
+    while (!stop_requested()) {
+        const cv::Mat image = detector_->capture_game();
+        if (image.empty()) {
+            logger().warning("Game window capture failed, retrying...");
+            pause(interval);
+            continue;
+        }
+        if (!detector_->quick_verify(image, layout.panel_ix, layout.panel_iy, layout.ww, layout.wh)) {
+            if (++failures < VERIFY_FAIL_THRESHOLD) {
+                pause(interval);
+                continue;
+            }
+            logger().warning("Skills panel moved or closed ({} consecutive failures), re-detecting...",
+                             failures);
+            failures = 0;
+            event_bus_.publish(EVENT_OCR_OVERLAYS_HIDE);
+            anchor.clear();
+            if (auto outcome = redetect(image, bounds, layout, page_scans)) return *outcome;
+            continue;
+        }
+        failures = 0;
+
+        const cv::Rect table(layout.panel_ix + layout.table_lx, layout.panel_iy + layout.table_ly,
+                             layout.table_lw, layout.table_lh);
+        if (!inside(table, image)) {
+            logger().warning("Table crop out of bounds: ({},{})-({},{}) in {}x{} image", table.x, table.y,
+                             table.x + table.width, table.y + table.height, image.cols, image.rows);
+            pause(interval);
+            continue;
+        }
+        const cv::Mat crop = image(table);
+        const std::size_t hash = crop_hash(crop);
+        identical = previous_hash == hash ? identical + 1 : 1;
+        previous_hash = hash;
+        if (identical == STALE_FRAME_THRESHOLD) {
+            logger().debug("Stale frames detected ({} identical captures)", identical);
+        }
+
+        // The page is unchanged while its first row still names the anchor.
+        const int row_height = detector_->get_row_height(layout.wh);
+        const ColumnRange name = layout.col_ranges.at("name");
+        const int name_width = name.end - name.start;
+        if (!anchor.empty() && row_height > 0 && name_width > 0 && row_height <= crop.rows &&
+            name_width <= crop.cols) {
+            cv::Mat gray;
+            cv::cvtColor(crop(cv::Rect(0, 0, name_width, row_height)), gray, cv::COLOR_BGR2GRAY);
+            const auto first = font_matcher_->match_skill_name(gray);
+            if (first && first->name == anchor) {
+                pause(interval);
+                continue;
+            }
+        }
+
+        event_bus_.publish(EVENT_OCR_PAGE_CHANGED);
+        ++page_scans;
+        const auto readings =
+            _scan_table_image(crop.clone(), layout.col_ranges, layout.window_bounds, layout.table_sy);
+        if (!readings) {
+            anchor.clear();
+            pause(interval);
+            continue;
+        }
+        anchor = readings->empty() ? std::string() : readings->front().skill_name;
+        result.skills.insert(result.skills.end(), readings->begin(), readings->end());
+
+        read_pagination_row(image, layout);
+        const ScanProgress progress = build_scan_progress(result.skills, skill_names_, page_scans);
+        event_bus_.publish(EVENT_OCR_PROGRESS, progress);
+        logger().info("Scan #{}: {}/{} skills found", page_scans, progress.skills_found,
+                      progress.total_skills_expected);
+        check_total(image, layout, result);
+        const cv::Point origin = detector_->game_origin();
+        detector_->save_debug_image(image, origin.x, origin.y, bounds);
+        pause(interval);
+    }
+    return {false, page_scans};
+}
+
+void ScanOrchestrator::read_pagination_row(const cv::Mat& game_image, const ScanLayout& layout) {
+    const cv::Rect area(layout.panel_ix + layout.pag_lx, layout.panel_iy + layout.pag_ly, layout.pag_lw,
+                        layout.pag_lh);
+    if (!inside(area, game_image)) return;
+    const auto text = _read_pagination(game_image(area).clone());
+    const auto parsed = text ? SkillsNavigator::parse_pagination_text(*text) : std::nullopt;
+    PaginationDebugRow row;
+    row.raw_text = text.value_or("");
+    row.parsed = parsed ? std::to_string(parsed->first) + "/" + std::to_string(parsed->second) : "FAILED";
+    event_bus_.publish(EVENT_DEBUG_ROW, to_json(DebugRow{row}));
+}
+
+void ScanOrchestrator::check_total(const cv::Mat& game_image, const ScanLayout& layout,
+                                   const SkillScanResult& result) {
+    double sum = 0.0;
+    for (const auto& reading : result.skills) sum += reading.current_points;
+    const auto verified = _verify_total(game_image, layout, sum);
+    if (!verified) return;
+    if (*verified) {
+        logger().info("Points total verified against in-game display");
+    } else {
+        logger().warning("Points total does NOT match in-game display");
+    }
+}
+
+std::optional<ScanOrchestrator::MonitorOutcome> ScanOrchestrator::redetect(const cv::Mat& game_image,
+                                                                           cv::Rect& bounds,
+                                                                           ScanLayout& layout,
+                                                                           int page_scans) {
+    const auto start = env_.clock->monotonic_now();
+    std::optional<cv::Rect> found = detector_->quick_relocate(game_image);
+    const bool relocated = found.has_value();
+    if (!found) {
+        detector_->invalidate_cache();
+        const double limit = env_.timings.redetect_timeout.count();
+        while (!stop_requested()) {
+            found = detector_->detect();
+            if (found) break;
+            if (seconds_since(start) > limit) {
+                logger().info("Panel not found after {:.0f}s — assuming closed", limit);
+                break;
+            }
+            if (pause(env_.timings.redetect_poll_interval)) break;
+        }
+    }
+    if (!found) return MonitorOutcome{!stop_requested(), page_scans};
+
+    logger().info("Re-detection took {:.2f}s", seconds_since(start));
+    bounds = *found;
+    layout = _compute_layout(bounds);
+    set_current_bounds(bounds);
+    const cv::Mat again = detector_->capture_game();
+    if (!again.empty() &&
+        !detector_->quick_verify(again, layout.panel_ix, layout.panel_iy, layout.ww, layout.wh)) {
+        logger().warning("Re-detected window title is not 'SKILLS', skipping...");
+        detector_->invalidate_cache();
+        pause(env_.timings.redetect_poll_interval);
+        return std::nullopt;
+    }
+    if (!relocated) {
+        switch (stabilize(bounds)) {
+            case Stability::stable:
+                break;
+            case Stability::stopped:
+                return MonitorOutcome{false, page_scans};
+            case Stability::timed_out:
+                // A panel that does not settle counts as closed; the wait starts afresh.
+                detector_->invalidate_cache();
+                return MonitorOutcome{true, page_scans};
+        }
+    }
+    font_matcher_->calibrate();
+    publish_debug_regions(layout);
+    if (!again.empty()) {
+        const cv::Point origin = detector_->game_origin();
+        detector_->save_debug_image(again, origin.x, origin.y, bounds);
+    }
+    logger().info("Skills panel re-detected at ({},{}) {}x{}", bounds.x, bounds.y, bounds.width,
+                  bounds.height);
+    return std::nullopt;
+}
+
+}  // namespace vardant::ocr

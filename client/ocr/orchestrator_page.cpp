@@ -1,0 +1,427 @@
+// Reading one page of the Skills window: the table row by row, the page
+// indicator and the "Total" line. A page is accepted only when enough of its
+// text rows yield readings; otherwise the panel probably moved or was covered
+// during the capture, and nothing of it is stored or learnt.
+#include "client/ocr/orchestrator.h"
+
+#include "client/core/clock.h"
+#include "client/core/constants.h"
+#include "client/core/database.h"
+#include "client/core/event_bus.h"
+#include "client/core/logger.h"
+#include "client/core/numbers.h"
+#include "client/ocr/crop.h"
+#include "client/ocr/debug_maps.h"
+#include "client/ocr/font_matcher.h"
+#include "client/ocr/image_preprocessor.h"
+#include "client/ocr/progress_bar_reader.h"
+#include "client/ocr/rank_verifier.h"
+#include "client/ocr/skill_estimator.h"
+#include "client/ocr/skills_window_detector.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+namespace vardant::ocr {
+namespace {
+
+// A grey pixel above this is text in the brightness tests of a row.
+constexpr int kTextLevel = 80;
+// Rows added below a row image for its label.
+constexpr int kLabelRows = 20;
+
+const cv::Scalar kColumnLine(255, 100, 0);
+const cv::Scalar kTextLine(0, 200, 0);
+const cv::Scalar kRankBarLine(255, 0, 255);
+const cv::Scalar kPointsBarLine(255, 255, 0);
+const cv::Scalar kLabel(200, 200, 200);
+
+log::Logger& logger() { return log::get_logger("OCR"); }
+
+cv::Mat to_gray(const cv::Mat& image) {
+    if (image.empty() || image.channels() == 1) return image;
+    cv::Mat gray;
+    cv::cvtColor(image, gray, image.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+    return gray;
+}
+
+cv::Mat to_color(const cv::Mat& image) {
+    if (image.empty() || image.channels() == 3) return image;
+    cv::Mat color;
+    cv::cvtColor(image, color, image.channels() == 4 ? cv::COLOR_BGRA2BGR : cv::COLOR_GRAY2BGR);
+    return color;
+}
+
+// The colour twin of a crop, when the image it comes from has colour.
+cv::Mat color_or_empty(const cv::Mat& image) { return image.channels() == 3 ? image : cv::Mat(); }
+
+int count_text_pixels(const cv::Mat& gray) {
+    if (gray.empty()) return 0;
+    return cv::countNonZero(gray > kTextLevel);
+}
+
+const ColumnRange& column(const ColumnRanges& ranges, std::string_view name) {
+    const auto it = ranges.find(name);
+    if (it == ranges.end()) throw std::invalid_argument(fmt::format("column range '{}' missing", name));
+    return it->second;
+}
+
+// The cells of a row strip, in x from the name column's start.
+ScanOrchestrator::RowDebugCells row_cells(const cv::Size& strip, const ColumnRanges& ranges,
+                                          const std::optional<ColumnRange>& rank_bar,
+                                          const std::optional<ColumnRange>& points_bar) {
+    const int w = strip.width;
+    const int h = strip.height;
+    const ColumnRange& name = column(ranges, "name");
+    const int base = name.start;
+    const ColumnRange& rank = column(ranges, "rank");
+    const ColumnRange& points = column(ranges, "points");
+    ScanOrchestrator::RowDebugCells cells;
+    cells.name_end = std::min(name.end - base - NAME_COL_RIGHT_TRIM, w);
+    cells.rank_start = rank.start - base;
+    cells.rank_end = std::min(rank.end - base, w);
+    cells.points_start = points.start - base;
+    cells.points_end = std::min(points.end - base - POINTS_COL_RIGHT_TRIM, w);
+    cells.text_height = trunc_int(h * WINDOW_LAYOUT.row_text_ratio);
+    cells.bar_top = std::min(cells.text_height + 2, h);
+    cells.bar_bottom = std::max(cells.bar_top, h - 1);
+    const auto bar_span = [&](const std::optional<ColumnRange>& bar, int start, int end) {
+        if (!bar) return std::pair(start, end);
+        return std::pair(bar->start - base, std::min(bar->end - base, w));
+    };
+    std::tie(cells.rank_bar_start, cells.rank_bar_end) = bar_span(rank_bar, cells.rank_start, cells.rank_end);
+    std::tie(cells.points_bar_start, cells.points_bar_end) =
+        bar_span(points_bar, cells.points_start, cells.points_end);
+    return cells;
+}
+
+// The whole name column's text rows, without the right trim: the page's test
+// whether a row shows anything at all.
+cv::Mat untrimmed_name_text(const cv::Mat& gray_strip, const ColumnRanges& ranges) {
+    const ColumnRange& name = column(ranges, "name");
+    return crop_edges(gray_strip, 0, 0, name.end - name.start,
+                      trunc_int(gray_strip.rows * WINDOW_LAYOUT.row_text_ratio));
+}
+
+std::optional<std::string> non_empty(std::optional<std::string> text) {
+    if (text && text->empty()) return std::nullopt;
+    return text;
+}
+
+FontAttempt font_attempt(const FontMatcher& matcher, const FontMatch& match) {
+    FontAttempt attempt{match.name, match.score, nullptr};
+    if (cv::Mat image = matcher.get_skill_template(match.name); !image.empty())
+        attempt.template_image = std::make_shared<const cv::Mat>(std::move(image));
+    return attempt;
+}
+
+}  // namespace
+
+std::optional<std::vector<SkillReading>> ScanOrchestrator::_scan_table_image(const cv::Mat& table_crop,
+                                                                             const ColumnRanges& col_ranges,
+                                                                             const cv::Rect& window_bounds,
+                                                                             int table_screen_y) {
+    const int row_height = detector_->get_row_height(window_bounds.height);
+    const std::vector<cv::Mat> strips = preprocessor_->extract_rows(table_crop, row_height);
+    pending_captures_.clear();
+
+    std::vector<SkillReading> readings;
+    int text_rows = 0;
+    int misses = 0;
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const bool has_text =
+            count_text_pixels(untrimmed_name_text(to_gray(strips[i]), col_ranges)) >= MIN_BRIGHT_PIXELS;
+        if (has_text) ++text_rows;
+        auto reading = _parse_skill_row(strips[i], col_ranges, window_bounds,
+                                        table_screen_y + index * row_height, row_height, index);
+        if (reading) {
+            readings.push_back(std::move(*reading));
+        } else if (has_text) {
+            ++misses;
+        }
+    }
+
+    if (text_rows > 0 && static_cast<double>(misses) / text_rows >= MAX_MISS_FRACTION) {
+        logger().warning(
+            "Scan discarded: {}/{} content rows unmatched ({:.0f}% miss rate >= {:.0f}% threshold)", misses,
+            text_rows, 100.0 * misses / text_rows, MAX_MISS_FRACTION * 100.0);
+        pending_captures_.clear();
+        return std::nullopt;
+    }
+
+    for (const SkillReading& reading : readings) {
+        found_names_.insert(reading.skill_name);
+        try {
+            db_.insert_skill_snapshot(reading.scan_timestamp.to_iso_string(), reading.skill_name,
+                                      reading.rank, reading.current_points, reading.progress_percent,
+                                      reading.category);
+        } catch (const std::exception& e) {
+            // A busy or closed database loses this snapshot, not the page:
+            // the Skills page still hears of the reading.
+            logger().error("Failed to store skill snapshot: {}", e.what());
+        }
+        event_bus_.publish(EVENT_SKILL_SCANNED, reading);
+    }
+
+    // Taken out first, so that a capture that throws leaves nothing queued.
+    const std::vector<PendingCapture> pending = std::exchange(pending_captures_, {});
+    for (const PendingCapture& capture : pending) {
+        if (!font_matcher_->capture_skill(capture.name, capture.gray_cell)) continue;
+        const auto check = font_matcher_->match_skill_name(capture.gray_cell);
+        if (!check || check->name != capture.name) {
+            logger().warning("Post-capture verification failed for '{}': got {}", capture.name,
+                             check ? check->name : std::string());
+        }
+    }
+    return readings;
+}
+
+std::optional<SkillReading> ScanOrchestrator::_parse_skill_row(const cv::Mat& row_strip,
+                                                               const ColumnRanges& col_ranges,
+                                                               const cv::Rect& /*window_bounds*/,
+                                                               int row_screen_y, int row_height,
+                                                               int row_index) {
+    const cv::Mat gray = to_gray(row_strip);
+    const cv::Mat color = to_color(row_strip);
+    const RowDebugCells cells = row_cells(gray.size(), col_ranges, detector_->resolve_bar_x("rank_bar"),
+                                          detector_->resolve_bar_x("points_bar"));
+
+    const cv::Mat name_text = crop_edges(gray, 0, 0, cells.name_end, cells.text_height);
+    if (const int bright = count_text_pixels(name_text); bright < MIN_BRIGHT_PIXELS) {
+        double max = 0.0;
+        if (!name_text.empty()) cv::minMaxLoc(name_text, nullptr, &max);
+        logger().debug("Row {}: brightness check failed ({} < {} bright px, cell {}x{}, max={})", row_index,
+                       bright, MIN_BRIGHT_PIXELS, name_text.cols, name_text.rows, static_cast<int>(max));
+        return std::nullopt;
+    }
+
+    const cv::Mat name_cell = crop_edges(gray, 0, 0, cells.name_end, gray.rows);
+    const cv::Mat rank_cell = crop_edges(gray, cells.rank_start, 0, cells.rank_end, cells.text_height);
+    const cv::Mat points_cell = crop_edges(gray, cells.points_start, 0, cells.points_end, cells.text_height);
+    const cv::Mat points_color =
+        crop_edges(color, cells.points_start, 0, cells.points_end, cells.text_height);
+    const cv::Mat rank_bar =
+        crop_edges(color, cells.rank_bar_start, cells.bar_top, cells.rank_bar_end, cells.bar_bottom);
+    const cv::Mat points_bar =
+        crop_edges(color, cells.points_bar_start, cells.bar_top, cells.points_bar_end, cells.bar_bottom);
+
+    FontMatcher& matcher = *font_matcher_;
+    if (!matcher.calibrated()) return std::nullopt;
+    std::string name;
+    FontAttempt attempt;
+    if (const auto match = matcher.match_skill_name(name_cell)) {
+        name = match->name;
+        attempt = font_attempt(matcher, *match);
+    } else if (const auto best = matcher.best_skill_match(name_cell)) {
+        logger().debug("Row {}: font match below threshold, best='{}' (score={:.3f})", row_index, best->name,
+                       best->score);
+        attempt = font_attempt(matcher, *best);
+        logger().debug("Row {}: using best font match '{}' (score={:.3f}) as fallback", row_index, best->name,
+                       best->score);
+        name = best->name;
+    } else {
+        logger().debug("Row {}: no font match at all (cell {}x{})", row_index, name_cell.cols,
+                       name_cell.rows);
+        return std::nullopt;
+    }
+
+    // Learns the game's own rendering of a rank at once, whatever the page's
+    // fate: the exact lookup then reads this very cell as that rank.
+    if (const auto best_rank = matcher.best_rank_match(rank_cell);
+        best_rank && !matcher.has_captured_rank(best_rank->name)) {
+        matcher.capture_rank(best_rank->name, rank_cell);
+    }
+    const std::optional<FontMatch> rank = matcher.match_rank(rank_cell);
+    const std::optional<std::string> digits = non_empty(matcher.read_points(points_cell, points_color));
+    pending_captures_.push_back({name, name_cell.clone()});
+
+    double points = 0.0;
+    if (digits) {
+        if (const auto value = parse_double(*digits)) {
+            points = *value;
+        } else {
+            logger().debug("Points parse failed for '{}' (skill={}), defaulting to 0.0", *digits, name);
+        }
+    }
+    const double points_bar_pct = bar_reader_->read_progress(points_bar);
+    points = std::trunc(points) + points_bar_pct / 100.0;
+    const double rank_bar_pct = bar_reader_->read_progress(rank_bar);
+
+    if (SAVE_DEBUG_IMAGES) {
+        _save_row_debug(row_index, row_strip, cells,
+                        {name, attempt.score, rank ? rank->name : "?", rank ? rank->score : 0.0,
+                         digits ? *digits : "?", rank_bar_pct, points_bar_pct});
+    }
+
+    const RankCheck check = rank_verifier_->verify(rank ? rank->name : std::string(), points, rank_bar_pct);
+    if (!check.rank_matches && rank && points > 0) {
+        logger().warning("Rank mismatch: '{}' vs expected '{}' for {} pts", rank->name, check.expected_rank,
+                         format_shortest(points));
+    }
+
+    MatchedDebugRow debug_row;
+    debug_row.raw_text = name;
+    debug_row.matched_name = name;
+    debug_row.rank = rank ? rank->name : "?";
+    debug_row.points = digits ? *digits : "?";
+    debug_row.progress = points_bar_pct;
+    debug_row.rank_bar = rank_bar_pct;
+    debug_row.rank_verified = check.rank_matches;
+    debug_row.expected_rank = check.expected_rank;
+    debug_row.y = row_screen_y;
+    debug_row.h = row_height;
+    debug_row.font_attempt = std::move(attempt);
+    event_bus_.publish(EVENT_DEBUG_ROW, to_json(DebugRow(std::move(debug_row))));
+
+    SkillReading reading;
+    reading.skill_name = name;
+    reading.rank = rank ? rank->name : "Unknown";
+    reading.current_points = points;
+    reading.progress_percent = points_bar_pct;
+    reading.rank_bar_percent = rank_bar_pct;
+    reading.category = "manual";
+    reading.scan_timestamp = env_.clock->local_now();
+    enrich_skill_reading(reading, rank_verifier_->ranks());
+    if (reading.is_mismatch) {
+        logger().warning("Points mismatch for {}: estimated={:.1f}, OCR={} (rank={}, rank_bar={:.2f}%)", name,
+                         reading.estimated_points, static_cast<std::int64_t>(std::trunc(points)),
+                         reading.rank, rank_bar_pct);
+    }
+    return reading;
+}
+
+std::optional<std::string> ScanOrchestrator::_read_pagination(const cv::Mat& pagination_crop) {
+    if (!font_matcher_->calibrated()) return std::nullopt;
+    const cv::Mat gray = to_gray(pagination_crop);
+    const cv::Mat color = color_or_empty(pagination_crop);
+    const auto read = [&](int x0, int x1) {
+        const cv::Mat part_color = color.empty() ? cv::Mat() : crop_edges(color, x0, 0, x1, color.rows);
+        return non_empty(font_matcher_->read_points(crop_edges(gray, x0, 0, x1, gray.rows), part_color));
+    };
+
+    // Split at the first dark column after the first bright run; the dim
+    // slash between the numbers lies in that gap.
+    std::optional<int> gap;
+    std::optional<int> second_run;
+    if (!gray.empty()) {
+        cv::Mat column_max;
+        cv::reduce(gray, column_max, 0, cv::REDUCE_MAX);
+        bool seen_bright = false;
+        for (int x = 0; x < gray.cols; ++x) {
+            const bool bright = column_max.at<unsigned char>(0, x) > BINARY_THRESHOLD;
+            if (!gap) {
+                if (bright) {
+                    seen_bright = true;
+                } else if (seen_bright) {
+                    gap = x;
+                }
+            } else if (bright) {
+                second_run = x;
+                break;
+            }
+        }
+    }
+    if (!gap || !second_run) return read(0, gray.cols);
+
+    const auto first = read(0, *gap);
+    if (!first) return std::nullopt;
+    const auto second = read(*second_run, gray.cols);
+    if (!second) return first;
+    return *first + "/" + *second;
+}
+
+std::optional<std::int64_t> ScanOrchestrator::_read_total_value(const cv::Mat& game_image,
+                                                                const ScanLayout& layout) {
+    const cv::Rect region(layout.panel_ix + layout.total_lx, layout.panel_iy + layout.total_ly,
+                          layout.total_lw, layout.total_lh);
+    if (region.x < 0 || region.y < 0 || region.x + region.width > game_image.cols ||
+        region.y + region.height > game_image.rows) {
+        logger().debug("Total region out of bounds");
+        return std::nullopt;
+    }
+    if (region.width <= 0 || region.height <= 0) return std::nullopt;
+
+    const int half = region.width / 2;
+    const cv::Mat color =
+        crop_edges(game_image, region.x + half, region.y, region.x + region.width, region.y + region.height);
+    const auto digits = non_empty(font_matcher_->read_points(to_gray(color), color_or_empty(color)));
+    if (!digits) {
+        logger().debug("Total value not readable via FontMatcher");
+        return std::nullopt;
+    }
+    const auto value = parse_int(*digits);
+    if (!value) {
+        logger().debug("Total value parse failed: '{}'", *digits);
+        return std::nullopt;
+    }
+    logger().debug("Total value read: {}", *value);
+    return value;
+}
+
+std::optional<bool> ScanOrchestrator::_verify_total(const cv::Mat& game_image, const ScanLayout& layout,
+                                                    double points_sum) {
+    if (!detector_->is_all_categories_selected(game_image, layout.panel_ix, layout.panel_iy, layout.ww,
+                                               layout.wh)) {
+        logger().debug("Total verification skipped: ALL CATEGORIES not selected");
+        return std::nullopt;
+    }
+    const auto displayed = _read_total_value(game_image, layout);
+    if (!displayed) {
+        logger().debug("Total verification skipped: couldn't read Total value");
+        return std::nullopt;
+    }
+    // Halves go to the even neighbour.
+    const auto found = static_cast<std::int64_t>(round_to(points_sum, 0));
+    if (found == *displayed) {
+        logger().info("Total verified: {} matches displayed Total", found);
+        return true;
+    }
+    logger().warning("Total mismatch: OCR found {} points, display shows {} (diff: {})", found, *displayed,
+                     std::llabs(found - *displayed));
+    return false;
+}
+
+void ScanOrchestrator::_save_row_debug(int row_index, const cv::Mat& row_strip, const RowDebugCells& cells,
+                                       const RowDebugResults& results) {
+    try {
+        const std::filesystem::path folder = env_.package_dir / DEBUG_DIR / "rows";
+        std::filesystem::create_directories(folder);
+        const int w = row_strip.cols;
+        const int h = row_strip.rows;
+        cv::Mat canvas;
+        cv::copyMakeBorder(to_color(row_strip), canvas, 0, kLabelRows, 0, 0, cv::BORDER_CONSTANT,
+                           cv::Scalar::all(0));
+        const auto vertical = [&](int x, int y0, int y1, const cv::Scalar& colour) {
+            if (x >= 0 && x < w) cv::line(canvas, cv::Point(x, y0), cv::Point(x, y1), colour, 1);
+        };
+        for (const int x :
+             {cells.name_end, cells.rank_start, cells.rank_end, cells.points_start, cells.points_end})
+            vertical(x, 0, h - 1, kColumnLine);
+        cv::line(canvas, cv::Point(0, cells.text_height), cv::Point(w - 1, cells.text_height), kTextLine, 1);
+        for (const int x : {cells.rank_bar_start, cells.rank_bar_end})
+            vertical(x, cells.bar_top, cells.bar_bottom, kRankBarLine);
+        for (const int x : {cells.points_bar_start, cells.points_bar_end})
+            vertical(x, cells.bar_top, cells.bar_bottom, kPointsBarLine);
+        const std::string label =
+            fmt::format("{} ({:.3f})  |  {} ({:.3f})  |  {}  |  bars: rank={:.1f}% pts={:.1f}%", results.name,
+                        results.name_score, results.rank, results.rank_score, results.points,
+                        results.rank_bar, results.points_bar);
+        cv::putText(canvas, label, cv::Point(2, h + 14), cv::FONT_HERSHEY_SIMPLEX, 0.35, kLabel, 1);
+        const std::filesystem::path path = folder / fmt::format("row_{:02d}.png", row_index);
+        if (!cv::imwrite(path.string(), canvas, {cv::IMWRITE_PNG_COMPRESSION, 1}))
+            throw std::runtime_error("cannot write " + path.string());
+    } catch (const std::exception& e) {
+        logger().debug("Failed to save row debug: {}", e.what());
+    }
+}
+
+}  // namespace vardant::ocr

@@ -1,0 +1,49 @@
+#include "tools/ocr_tool/scene_reading.h"
+
+#include "tests/support/ocr/frame_source.h"
+#include "tests/support/ocr/scene_file.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <stdlib.h>
+#include <stdexcept>
+
+namespace vardant::tools {
+
+cv::Mat read_game_image(const std::filesystem::path& path) {
+    cv::Mat image = cv::imread(path.string(), cv::IMREAD_COLOR);
+    if (image.empty()) throw std::runtime_error("cannot read the image " + path.string());
+    return image;
+}
+
+ScratchFolder::ScratchFolder(const std::string& purpose) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("vardant-ocr-tool-" + purpose + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a folder like " + pattern);
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+DetectedPanel detect_panel(const cv::Mat& game, const std::filesystem::path& assets,
+                           const std::filesystem::path& debug_dir) {
+    auto frames = std::make_shared<test::FrameSource>(ocr::GameWindow{1, 0, 0, game.cols, game.rows});
+    frames->show(game);
+    ocr::SkillsWindowDetector detector(frames, ocr::DetectorFolders{assets, debug_dir});
+    DetectedPanel out;
+    out.bounds = detector.detect();
+    if (out.bounds) {
+        out.title = detector.title_match();
+        out.headers = detector.header_matches();
+    }
+    const cv::Mat title =
+        cv::imread((assets / std::string(ocr::TITLE_TEMPLATE_FILE)).string(), cv::IMREAD_GRAYSCALE);
+    out.score = test::best_template_score(game, title);
+    return out;
+}
+
+}  // namespace vardant::tools
