@@ -1,5 +1,6 @@
 // The detection debug image: every resolved region drawn on the last capture.
 #include "client/core/logger.h"
+#include "client/ocr/png_file.h"
 #include "client/ocr/skills_window_detector.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -84,7 +85,7 @@ void SkillsWindowDetector::save_debug_image(const cv::Mat& game_image, int offse
             }
         }
         const auto path = folders_.debug_dir / "detection.png";
-        if (!cv::imwrite(path.string(), image, {cv::IMWRITE_PNG_COMPRESSION, 1}))
+        if (!write_png_atomically(path, image, {cv::IMWRITE_PNG_COMPRESSION, 1}))
             throw std::runtime_error("could not write " + path.string());
         logger.info("Debug image saved: {}", path.string());
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "client/core/logger.h"
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/font_pixels.h"
+#include "client/ocr/png_file.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -76,18 +77,10 @@ bool template_fits_cell(const cv::Mat& tpl, const cv::Mat& gray) {
     return true;
 }
 
-// A failed write must not pass for a saved template: the encoder's answer
-// and the file itself are both checked.
+// A failed write must not pass for a saved template, and a torn file must
+// never stay behind: a rank file is never written twice.
 bool write_template(const std::filesystem::path& path, const cv::Mat& image) {
-    bool written = false;
-    try {
-        written = cv::imwrite(path.string(), image);
-    } catch (const cv::Exception&) {
-        written = false;
-    }
-    std::error_code ec;
-    written =
-        written && std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0;
+    const bool written = write_png_atomically(path, image);
     if (!written) logger().warning("Failed to write captured template {}", utf8_of(path));
     return written;
 }

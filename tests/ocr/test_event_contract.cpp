@@ -7,6 +7,7 @@
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 
 #include "client/core/json.h"
 #include "client/ocr/models.h"
@@ -38,26 +39,6 @@ Json read_json(const fs::path& path) {
     std::ifstream in(path);
     return Json::parse(in);
 }
-
-// A private X server large enough for the 1280 x 800 game window at
-// (200, 60): the shared launcher's screen is smaller.
-class WideXvfb {
-public:
-    WideXvfb()
-        : server_({program_on_path("Xvfb"),
-                   {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset"},
-                   {},
-                   {}}) {
-        if (!server_.wait_for_stdout("\n", 20s)) throw std::runtime_error("Xvfb did not start");
-        const std::string out = server_.stdout_text();
-        display_ = ":" + out.substr(0, out.find('\n'));
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    ProcessRunner server_;
-    std::string display_;
-};
 
 // A child that reads commands on stdin: its stdin is a FIFO that this side
 // holds open, so the child sees the end of input only when this side goes.
@@ -339,7 +320,8 @@ TEST(EventContract, ScannerFollowsTheGameWindowOnARealXServer) {
     fs::copy(p1.dir / "data", package / "data", fs::copy_options::recursive);
     fs::create_directories(dir / "home");
 
-    WideXvfb xvfb;
+    // Large enough for the 1280 x 800 game window once it is moved to (200, 60).
+    Xvfb xvfb(20s, "1600x900x24");
     FakeWindow window(dir, xvfb.display(), p1.game());
     Harness harness(dir, xvfb.display(), package);
 

@@ -42,7 +42,7 @@ private:
     int fds_[2] = {-1, -1};
 };
 
-pid_t spawn_server(int display_fd_in_parent, int display_fd_in_child) {
+pid_t spawn_server(int display_fd_in_parent, int display_fd_in_child, const std::string& screen) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // dup2 clears close-on-exec on the copy, so only the child's end survives exec.
@@ -61,8 +61,9 @@ pid_t spawn_server(int display_fd_in_parent, int display_fd_in_child) {
 
     // -noreset: without it the server resets when its last client leaves and
     // refuses connections meanwhile, which makes tests with several clients flaky.
-    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(display_fd_in_child),
-                                  "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"};
+    std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(display_fd_in_child),
+                                  "-nolisten", "tcp",        "-noreset",
+                                  "-screen",   "0",          screen};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -101,9 +102,9 @@ std::string read_display_number(int fd, std::chrono::milliseconds deadline) {
 
 }  // namespace
 
-Xvfb::Xvfb(std::chrono::milliseconds deadline) {
+Xvfb::Xvfb(std::chrono::milliseconds deadline, const std::string& screen) {
     Pipe pipe;
-    pid_ = spawn_server(pipe.write_end(), pipe.write_end() + 1);
+    pid_ = spawn_server(pipe.write_end(), pipe.write_end() + 1, screen);
     pipe.close_write();
     try {
         display_ = ":" + read_display_number(pipe.read_end(), deadline);

@@ -12,7 +12,9 @@ class Xvfb {
 public:
     // Starts the server and waits until it accepts connections; throws
     // std::runtime_error when it does not within `deadline`.
-    explicit Xvfb(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
+    explicit Xvfb(std::chrono::milliseconds deadline = std::chrono::seconds(20),
+                  const std::string& screen = "1280x1024x24");
     ~Xvfb();  // stops the server and reaps it
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
