@@ -72,6 +72,8 @@ SkillScanResult ScanOrchestrator::run_scan() {
         const MonitorOutcome outcome = monitor_loop(result, *bounds, layout, page_scans);
         page_scans = outcome.page_scans;
         if (!outcome.closed) break;
+        // Nothing is monitored while waiting for the panel to reopen, so a
+        // region change then draws no regions over a closed panel.
         set_current_bounds(std::nullopt);
         logger().info("Skills window closed, waiting for it to reopen...");
         event_bus_.publish(EVENT_OCR_OVERLAYS_HIDE);

@@ -398,8 +398,10 @@ void ScanOrchestrator::_save_row_debug(int row_index, const cv::Mat& row_strip, 
         const int w = row_strip.cols;
         const int h = row_strip.rows;
         cv::Mat canvas;
-        cv::copyMakeBorder(to_color(row_strip), canvas, 0, kLabelRows, 0, 0, cv::BORDER_CONSTANT,
-                           cv::Scalar::all(0));
+        // The strip is a view into the table crop: without BORDER_ISOLATED
+        // OpenCV fills the band from the rows below it.
+        cv::copyMakeBorder(to_color(row_strip), canvas, 0, kLabelRows, 0, 0,
+                           cv::BORDER_CONSTANT | cv::BORDER_ISOLATED, cv::Scalar::all(0));
         const auto vertical = [&](int x, int y0, int y1, const cv::Scalar& colour) {
             if (x >= 0 && x < w) cv::line(canvas, cv::Point(x, y0), cv::Point(x, y1), colour, 1);
         };

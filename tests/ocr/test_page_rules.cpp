@@ -384,6 +384,19 @@ TEST_F(PageRules, PointsJoinDigitsAndBarAndRowsReportWhatTheyRead) {
     }
 }
 
+// A row strip is a view into the table crop: the label band under it must
+// be black, not the next row's pixels.
+TEST_F(PageRules, RowImagesShowTheStripOverABlackLabelBand) {
+    PageReader reader;
+    const auto rows = sample_rows(2);
+    ASSERT_TRUE(reader.scan(table_of(rows)));
+    const cv::Mat image = cv::imread((reader.fixture.debug_dir() / "rows" / "row_00.png").string());
+    ASSERT_EQ(image.size(), cv::Size(698, kStripHeight + 20));
+    // The label's glyphs start lower down; the first rows of the band stay empty.
+    const cv::Mat band = image(cv::Rect(0, kStripHeight, image.cols, 4));
+    EXPECT_EQ(cv::countNonZero(band.reshape(1)), 0);
+}
+
 TEST_F(PageRules, TheBrightnessTestNeedsFiftyTextPixels) {
     PageReader reader;
     struct Case {
