@@ -49,7 +49,6 @@ SkillScanResult ScanOrchestrator::run_scan() {
     const LocalDateTime scan_start = env_.clock->local_now();
     SkillScanResult result;
     result.scan_start = scan_start;
-    for (const auto& name : skill_names_) result.total_expected += is_excluded_skill(name) ? 0 : 1;
     found_names_.clear();
     int page_scans = 0;
 
@@ -205,7 +204,7 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
         event_bus_.publish(EVENT_OCR_PAGE_CHANGED);
         ++page_scans;
         const auto readings =
-            _scan_table_image(crop.clone(), layout.col_ranges, layout.window_bounds, layout.table_sy);
+            _scan_table_image(crop, layout.col_ranges, layout.window_bounds, layout.table_sy);
         if (!readings) {
             anchor.clear();
             pause(interval);
@@ -231,7 +230,7 @@ void ScanOrchestrator::read_pagination_row(const cv::Mat& game_image, const Scan
     const cv::Rect area(layout.panel_ix + layout.pag_lx, layout.panel_iy + layout.pag_ly, layout.pag_lw,
                         layout.pag_lh);
     if (!inside(area, game_image)) return;
-    const auto text = _read_pagination(game_image(area).clone());
+    const auto text = _read_pagination(game_image(area));
     const auto parsed = text ? SkillsNavigator::parse_pagination_text(*text) : std::nullopt;
     PaginationDebugRow row;
     row.raw_text = text.value_or("");
