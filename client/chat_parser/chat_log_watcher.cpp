@@ -80,7 +80,7 @@ void ChatLogWatcher::start() {
     if (running_.exchange(true)) return;
     try {
         install_hook();
-        reparse_token_ = bus_.subscribe(EVENT_REPARSE_REQUESTED, [this](const std::any&) {
+        reparse_subscription_ = Subscription(bus_, EVENT_REPARSE_REQUESTED, [this](const std::any&) {
             if (running_.load()) jobs_.run("watcher-reparse", [this] { reparse(); });
         });
         start_folder_watch();
@@ -95,7 +95,7 @@ void ChatLogWatcher::start() {
 
 void ChatLogWatcher::undo_start() {
     running_.store(false);
-    if (reparse_token_.valid()) bus_.unsubscribe(EVENT_REPARSE_REQUESTED, std::exchange(reparse_token_, {}));
+    reparse_subscription_.reset();
     stop_folder_watch();
     remove_hook();
 }
@@ -129,7 +129,7 @@ void ChatLogWatcher::stop_folder_watch() {
 
 void ChatLogWatcher::stop() {
     if (!running_.exchange(false)) return;
-    if (reparse_token_.valid()) bus_.unsubscribe(EVENT_REPARSE_REQUESTED, std::exchange(reparse_token_, {}));
+    reparse_subscription_.reset();
     stop_folder_watch();
     // They stop before their next line; the flush and the final save then
     // never interleave with a line and commit after their batch ended.

@@ -136,7 +136,6 @@ private:
     std::optional<int64_t> overlong_scanned_;  // the incomplete last line is overlong
     std::optional<std::string> fingerprint_;
     bool resync_needed_ = false;  // the database rolled back: its position is the truth
-    std::string decoded_;
 
     // What the before-commit hook writes; a lock of its own, taken under the database's.
     struct SharedPosition {
@@ -150,11 +149,12 @@ private:
     bool hook_installed_ = false;
 
     std::atomic<bool> running_{false};
-    EventBus::Token reparse_token_;
     std::shared_ptr<WatchGate> gate_;
     std::shared_ptr<platform::FolderWatch> folder_watch_;
     ThreadHandle watch_thread_;
     OrderedJobs jobs_;  // last: joined before anything they use goes
+    // After the jobs: gone first, so no request can queue a job while they are joined.
+    Subscription reparse_subscription_;
 };
 
 // The factory of the run modes.

@@ -12,7 +12,6 @@
 #include "client/core/constants.h"
 #include "client/core/database.h"
 #include "client/core/logger.h"
-#include "client/core/utf8.h"
 
 namespace vardant {
 namespace {
@@ -116,8 +115,8 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_lines(const ChatLogFile& file, int6
 
 bool ChatLogWatcher::handle_line(std::string_view bytes, int64_t number) {
     try {
-        decode_utf8_lossy(bytes, decoded_);
-        if (auto parsed = parser_.parse(decoded_, number)) classifier_->classify_and_handle(*parsed);
+        // The parser repairs bytes that are not UTF-8 itself.
+        if (auto parsed = parser_.parse(bytes, number)) classifier_->classify_and_handle(*parsed);
         return true;
     } catch (const DatabaseError& error) {
         if (!is_failure_of_the_line(error)) {

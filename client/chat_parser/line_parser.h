@@ -11,8 +11,8 @@ namespace vardant {
 class LineParser {
 public:
     // Null when the line is no chat line: the caller skips it. Trailing CR and
-    // LF characters are ignored. Bytes that are not valid UTF-8 read as U+FFFD
-    // (the watcher hands over decoded lines already).
+    // LF characters are ignored. Bytes that are not valid UTF-8 read as U+FFFD,
+    // one per maximal invalid subpart.
     std::optional<ParsedLine> parse(std::string_view raw_line, int64_t line_number) const;
 };
 

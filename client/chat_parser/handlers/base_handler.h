@@ -37,11 +37,6 @@ public:
     std::atomic<bool> ingestion_enabled{false};
 
 protected:
-    // Channel "System" with an empty sender: the game speaking to the player.
-    static bool is_system_message(const ParsedLine& line) {
-        return line.channel == "System" && line.username.empty();
-    }
-
     // Copies the record into the payload only when it is published.
     template <class Record>
     void publish(std::string_view event, const Record& record) {
