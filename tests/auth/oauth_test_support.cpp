@@ -94,9 +94,10 @@ OAuthTest::~OAuthTest() {
 void OAuthTest::TearDown() {
     browser_.wait_done();
     EXPECT_TRUE(browser_.problems().empty()) << browser_.problems().front();
+    const auto recorded_secrets = secrets();
     for (const auto& line : log_.lines()) {
         EXPECT_EQ(line.find("Bearer"), std::string::npos) << line;
-        for (const auto& secret : secrets()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        for (const auto& secret : recorded_secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
 }
 
@@ -133,11 +134,7 @@ std::optional<std::string> OAuthTest::stored_entry() const { return backend_.ent
 
 std::vector<fake::RecordedRequest> OAuthTest::requests_to(const std::string& method,
                                                           const std::string& path) const {
-    std::vector<fake::RecordedRequest> out;
-    for (const auto& request : fake_.requests()) {
-        if (request.method == method && request.raw_path() == path) out.push_back(request);
-    }
-    return out;
+    return fake_.requests_to(method, path);
 }
 
 std::vector<std::string> OAuthTest::secrets() const {

@@ -192,6 +192,15 @@ std::vector<RecordedRequest> FakeService::requests() const {
     return requests_;
 }
 
+std::vector<RecordedRequest> FakeService::requests_to(const std::string& method,
+                                                      const std::string& raw_path) const {
+    std::vector<RecordedRequest> found;
+    for (auto& request : requests()) {
+        if (request.method == method && request.raw_path() == raw_path) found.push_back(std::move(request));
+    }
+    return found;
+}
+
 bool FakeService::wait_for_requests(size_t count, std::chrono::milliseconds deadline) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, deadline, [&] { return requests_.size() >= count; });

@@ -45,6 +45,8 @@ public:
     void add_route(RouteSpec route);
 
     std::vector<RecordedRequest> requests() const;
+    // The recorded requests with this method and raw path (query included).
+    std::vector<RecordedRequest> requests_to(const std::string& method, const std::string& raw_path) const;
     // True once `count` requests were recorded; false when the deadline passed first.
     bool wait_for_requests(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
     void clear_requests();

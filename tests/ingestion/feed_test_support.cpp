@@ -15,11 +15,7 @@ std::shared_ptr<VardantClient> FeedTest::make_client(FixedTokenSource& tokens) {
 
 std::vector<fake::RecordedRequest> FeedTest::requests_to(const std::string& method,
                                                          const std::string& raw_path) const {
-    std::vector<fake::RecordedRequest> found;
-    for (auto& request : fake_.requests()) {
-        if (request.method == method && request.raw_path() == raw_path) found.push_back(std::move(request));
-    }
-    return found;
+    return fake_.requests_to(method, raw_path);
 }
 
 std::vector<Json> FeedTest::posted_batches(const std::string& path) const {
