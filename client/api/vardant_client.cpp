@@ -52,7 +52,7 @@ VardantClient::Call VardantClient::call(api::HttpMethod method, std::string path
 }
 
 api::HttpResult VardantClient::send(const Call& call) {
-    const std::string base = api::strip_trailing_slash(config_.vardant_base_url());
+    const std::string base = site_base_url(config_);
     api::HttpRequest request;
     request.method = call.method;
     request.url = base + "/api" + call.path;

@@ -5,9 +5,8 @@
 #include "client/core/crash_handler.h"
 #include "client/core/database.h"
 #include "client/core/event_bus.h"
+#include "client/core/failure_text.h"
 #include "client/core/logger.h"
-
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -16,14 +15,6 @@
 
 namespace vardant::app {
 namespace {
-
-std::string type_name(const std::exception& error) {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    return status == 0 && demangled ? demangled.get() : mangled;
-}
 
 int dispatch(const CommandLine& options, AppConfig& config, const AppWiring& wiring) {
     auto& logger = log::get_logger("App");
@@ -67,7 +58,7 @@ int main(int argc, const char* const* argv, const AppWiring& wiring) {
             config = new AppConfig(load_config(options.config_path));  // never destroyed, as the bus
         } catch (const std::exception& error) {
             logger.error("Config load failed: {}", error.what());
-            std::cerr << type_name(error) << ": " << error.what() << std::endl;
+            std::cerr << type_name(typeid(error)) << ": " << error.what() << std::endl;
             return 1;
         }
         return dispatch(options, *config, wiring);

@@ -34,10 +34,7 @@ std::optional<ParsedLine> LineParser::parse(std::string_view raw_line, int64_t l
     if (raw_line.empty()) return std::nullopt;
 
     std::string repaired;
-    if (!is_valid_utf8(raw_line)) {
-        decode_utf8_lossy(raw_line, repaired);
-        raw_line = repaired;
-    }
+    raw_line = well_formed_utf8(raw_line, repaired);
     RegexMatch match;
     if (!line_pattern().search(raw_line, match)) return std::nullopt;
     const auto timestamp = chat_time(match.group(1));

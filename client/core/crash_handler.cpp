@@ -1,5 +1,7 @@
 #include "client/core/crash_handler.h"
 
+#include "client/core/failure_text.h"
+
 #include <cxxabi.h>
 #include <gnu/libc-version.h>
 #include <QtGlobal>
@@ -34,13 +36,6 @@ CrashPresenter* g_presenter = nullptr;
 // Keeps reports from several threads from interleaving on stderr.
 std::mutex g_stderr_mutex;
 
-std::string demangle(const char* name) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                 std::free);
-    return status == 0 && plain ? std::string(plain.get()) : std::string(name);
-}
-
 struct ExceptionDetails {
     std::string type = "Unknown";
     std::string message;
@@ -52,11 +47,11 @@ ExceptionDetails current_exception_details() {
     try {
         std::rethrow_exception(current);
     } catch (const std::exception& error) {
-        return {demangle(typeid(error).name()), error.what()};
+        return {type_name(typeid(error)), error.what()};
     } catch (...) {
         const std::type_info* type = abi::__cxa_current_exception_type();
         if (type == nullptr) return {};
-        return {demangle(type->name()), ""};
+        return {type_name(*type), ""};
     }
 }
 

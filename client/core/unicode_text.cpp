@@ -52,10 +52,7 @@ std::string_view first_code_points(std::string_view utf8, size_t count) {
 
 std::string lower_text(std::string_view utf8) {
     std::string decoded;
-    if (!is_valid_utf8(utf8)) {
-        decode_utf8_lossy(utf8, decoded);
-        utf8 = decoded;
-    }
+    utf8 = well_formed_utf8(utf8, decoded);
     std::string out;
     out.reserve(utf8.size());
     for (size_t pos = 0; pos < utf8.size();) {

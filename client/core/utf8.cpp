@@ -89,6 +89,12 @@ void decode_utf8_lossy(std::string_view bytes, std::string& out) {
     }
 }
 
+std::string_view well_formed_utf8(std::string_view bytes, std::string& storage) {
+    if (is_valid_utf8(bytes)) return bytes;
+    decode_utf8_lossy(bytes, storage);
+    return storage;
+}
+
 std::string decode_utf8_lossy(std::string_view bytes) {
     std::string out;
     decode_utf8_lossy(bytes, out);

@@ -13,6 +13,10 @@ bool is_valid_utf8(std::string_view bytes);
 void decode_utf8_lossy(std::string_view bytes, std::string& out);
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// `bytes` itself when it is valid, else its decoded form kept in `storage`.
+// The regex wrapper refuses text that is not UTF-8.
+std::string_view well_formed_utf8(std::string_view bytes, std::string& storage);
+
 // Appends the UTF-8 form of a code point; a surrogate or a value above
 // U+10FFFF becomes U+FFFD.
 void append_utf8(std::string& out, char32_t code_point);

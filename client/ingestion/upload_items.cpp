@@ -99,10 +99,7 @@ bool passes_trade_filter(std::string_view message) {
     static const Regex keywords(TRADE_KEYWORDS_RE, Regex::LetterCase::ignored);
     static const Regex item_link(ITEM_LINK_RE);
     std::string decoded;
-    if (!is_valid_utf8(message)) {
-        decode_utf8_lossy(message, decoded);
-        message = decoded;
-    }
+    message = well_formed_utf8(message, decoded);
     return keywords.search(message) || item_link.search(message);
 }
 

@@ -97,10 +97,7 @@ NoticeText stream_notice(const Json& creator) {
 std::vector<std::string> bracketed_texts(std::string_view message) {
     static const Regex bracket(NotificationManager::_BRACKET_RE);
     std::string decoded;
-    if (!is_valid_utf8(message)) {
-        decode_utf8_lossy(message, decoded);
-        message = decoded;
-    }
+    message = well_formed_utf8(message, decoded);
     std::vector<std::string> texts;
     RegexMatch match;
     for (size_t from = 0; from < message.size() && bracket.search(message.substr(from), match);) {
