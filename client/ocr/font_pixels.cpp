@@ -1,6 +1,7 @@
 #include "client/ocr/font_pixels.h"
 
 #include "client/ocr/font_matcher.h"
+#include "client/ocr/glyphs.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -10,11 +11,7 @@
 
 namespace vardant::ocr {
 
-cv::Mat zero_background(const cv::Mat& gray) {
-    cv::Mat out;
-    cv::threshold(gray, out, BINARY_THRESHOLD, 255, cv::THRESH_TOZERO);
-    return out;
-}
+cv::Mat zero_background(const cv::Mat& gray) { return _extract_text_intensity_gray(gray); }
 
 cv::Mat binarize_text(const cv::Mat& gray) {
     cv::Mat out;

@@ -1,7 +1,8 @@
 #include "tests/fake_service/fake_router.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "client/core/numbers.h"
 
 namespace vardant::fake {
 
@@ -92,17 +93,13 @@ bool carries_body(const RecordedRequest& request) {
 std::optional<Reply> check_query(const RouteSpec& route, const RecordedRequest& request) {
     for (const auto& [name, value] : request.query) {
         const auto definition = std::find_if(route.query.begin(), route.query.end(),
-                                       [&](const QuerySpec& q) { return q.name == name; });
+                                             [&](const QuerySpec& q) { return q.name == name; });
         if (definition == route.query.end()) return Reply::error(400, "unknown query parameter " + name);
         if (!definition->repeatable && request.query_values(name).size() > 1) {
             return Reply::error(400, "repeated query parameter " + name);
         }
-        if (definition->integer) {
-            long long parsed = 0;
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-            if (value.empty() || ec != std::errc{} || end != value.data() + value.size()) {
-                return Reply::error(400, "query parameter " + name + " is not an integer");
-            }
+        if (definition->integer && !parse_int(value)) {
+            return Reply::error(400, "query parameter " + name + " is not an integer");
         }
     }
     for (const auto& definition : route.query) {
@@ -130,9 +127,10 @@ std::optional<Reply> check_json_body(const RouteSpec& route, const RecordedReque
     if (!body.is_object()) return Reply::error(400, "the body is not a JSON object");
     for (const auto& [name, value] : body.items()) {
         const auto definition = std::find_if(route.fields.begin(), route.fields.end(),
-                                       [&](const FieldSpec& f) { return f.name == name; });
+                                             [&](const FieldSpec& f) { return f.name == name; });
         if (definition == route.fields.end()) return Reply::error(400, "unknown member " + name);
-        if (!has_type(value, definition->type)) return Reply::error(400, "member " + name + " has the wrong type");
+        if (!has_type(value, definition->type))
+            return Reply::error(400, "member " + name + " has the wrong type");
     }
     for (const auto& definition : route.fields) {
         if (definition.required && !body.contains(definition.name))

@@ -1,13 +1,13 @@
 #include "tests/fake_service/feed_routes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <mutex>
 #include <set>
 
 #include "client/chat_parser/models.h"
 #include "client/core/chat_time.h"
+#include "client/core/numbers.h"
 #include "client/core/unicode_text.h"
 #include "tests/fake_service/route_helpers.h"
 #include "tests/fake_service/site_routes.h"
@@ -26,13 +26,6 @@ struct FeedEntry {
     int64_t received = 0;  // UTC microseconds
 };
 
-std::optional<int64_t> parse_integer(std::string_view text) {
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // "YYYY-MM-DDTHH:MM:SS", an optional fraction and an optional "Z" or ±HH:MM.
 std::optional<int64_t> parse_utc_micros(std::string_view text) {
     if (text.size() < 19) return std::nullopt;
@@ -46,13 +39,13 @@ std::optional<int64_t> parse_utc_micros(std::string_view text) {
         std::string fraction(rest.substr(1, digits - 1));
         if (fraction.empty()) return std::nullopt;
         fraction.resize(6, '0');
-        micros += *parse_integer(fraction);
+        micros += *parse_int(fraction);
         rest.remove_prefix(digits);
     }
     if (rest.empty() || rest == "Z") return micros;
     if (rest.size() != 6 || (rest[0] != '+' && rest[0] != '-') || rest[3] != ':') return std::nullopt;
-    const auto hours = parse_integer(rest.substr(1, 2));
-    const auto minutes = parse_integer(rest.substr(4, 2));
+    const auto hours = parse_int(rest.substr(1, 2));
+    const auto minutes = parse_int(rest.substr(4, 2));
     if (!hours || !minutes) return std::nullopt;
     const int64_t offset = (*hours * 60 + *minutes) * 60 * 1'000'000;
     return rest[0] == '+' ? micros - offset : micros + offset;
@@ -108,7 +101,8 @@ std::optional<std::string> item_error(const Json& item, const std::vector<KeySpe
     size_t i = 0;
     for (const auto& [name, value] : item.items()) {
         const KeySpec& definition = keys[i++];
-        if (name != definition.name) return "expected key " + std::string(definition.name) + " in place of " + name;
+        if (name != definition.name)
+            return "expected key " + std::string(definition.name) + " in place of " + name;
         if (!definition.valid(value)) return "invalid " + name;
         if (definition.max_length > 0 && value.is_string() &&
             count_code_points(value.get<std::string>()) > definition.max_length)
@@ -255,7 +249,7 @@ namespace {
 
 int64_t integer_query(const RouteCall& call, std::string_view name, int64_t fallback) {
     const auto text = call.query(name);
-    return text ? parse_integer(*text).value_or(fallback) : fallback;
+    return text ? parse_int(*text).value_or(fallback) : fallback;
 }
 
 void add_ingestion_routes(FakeService& service, const std::shared_ptr<FeedRoutes::State>& state) {
@@ -276,7 +270,7 @@ void add_ingestion_routes(FakeService& service, const std::shared_ptr<FeedRoutes
             const int64_t limit = integer_query(call, "limit", 0);
             if (limit < 1 || limit > 1000) return Reply::error(400, "limit must be within 1 to 1000");
             const std::string since = call.query("since").value_or("");
-            const auto after_id = parse_integer(since);
+            const auto after_id = parse_int(since);
             const auto after_time = after_id ? std::nullopt : parse_utc_micros(since);
             if (!after_id && !after_time)
                 return Reply::error(400, "since is neither a cursor nor an ISO time");
@@ -322,7 +316,7 @@ void add_controls(FakeService& service, const std::shared_ptr<FeedRoutes>& feeds
                             [feeds](const RouteCall&) { return Reply::json(feeds->stored_globals()); }));
     service.add_route(
         route("POST", "/__fake/feeds/globals/{id}/confirm", Access::open, [feeds](const RouteCall& call) {
-            const auto id = parse_integer(call.param("id"));
+            const auto id = parse_int(call.param("id"));
             return id && feeds->confirm_global(*id) ? Reply::no_content()
                                                     : Reply::error(404, "no such global");
         }));

@@ -1,8 +1,8 @@
 // Skills, loadouts, preferences, inventory, profiles, societies and images.
-#include <charconv>
 #include <memory>
 #include <mutex>
 
+#include "client/core/numbers.h"
 #include "tests/fake_service/route_helpers.h"
 #include "tests/fake_service/site_routes.h"
 
@@ -21,12 +21,6 @@ struct AccountState {
 std::string id_text(const Json& record) {
     const Json& id = record.contains("id") ? record["id"] : record.value("Id", Json(nullptr));
     return id.is_string() ? id.get<std::string>() : id.dump();
-}
-
-bool is_integer(const std::string& text) {
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc{} && end == text.data() + text.size();
 }
 
 const std::vector<FieldSpec> kLoadoutFields = {
@@ -188,8 +182,8 @@ void add_inventory_routes(FakeService& service) {
     service.add_route(markups);
     service.add_route(
         signed_route("DELETE", base + "/markups/{item_id}", "inventory:write", [](const RouteCall& call) {
-            return is_integer(call.param("item_id")) ? Reply::no_content()
-                                                     : Reply::error(400, "item_id must be an integer");
+            return parse_int(call.param("item_id")) ? Reply::no_content()
+                                                    : Reply::error(400, "item_id must be an integer");
         }));
 
     auto imports = signed_route("GET", base + "/imports", "inventory:read",

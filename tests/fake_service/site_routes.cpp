@@ -7,7 +7,8 @@
 namespace vardant::fake {
 
 RouteSpec signed_route(std::string method, std::string pattern, std::string scope, RouteHandler handler) {
-    RouteSpec definition = route(std::move(method), std::move(pattern), Access::signed_in, std::move(handler));
+    RouteSpec definition =
+        route(std::move(method), std::move(pattern), Access::signed_in, std::move(handler));
     definition.scope = std::move(scope);
     return definition;
 }

@@ -52,21 +52,16 @@ const std::vector<std::string>& scan_events() {
     return events;
 }
 
-EventRecorder::EventRecorder(EventBus& bus, std::vector<std::string> events) : bus_(bus) {
+EventRecorder::EventRecorder(EventBus& bus, std::vector<std::string> events) {
     for (auto& event : events) {
-        const auto token = bus_.subscribe(event, [this, event](const std::any& payload) {
+        subscriptions_.emplace_back(bus, event, [this, event](const std::any& payload) {
             {
                 std::lock_guard lock(mutex_);
                 records_.push_back({event, payload});
             }
             cv_.notify_all();
         });
-        tokens_.emplace_back(std::move(event), token);
     }
-}
-
-EventRecorder::~EventRecorder() {
-    for (const auto& [event, token] : tokens_) bus_.unsubscribe(event, token);
 }
 
 std::vector<EventRecorder::Record> EventRecorder::records() const {

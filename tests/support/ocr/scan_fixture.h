@@ -39,7 +39,6 @@ public:
     };
 
     EventRecorder(EventBus& bus, std::vector<std::string> events = scan_events());
-    ~EventRecorder();
     EventRecorder(const EventRecorder&) = delete;
     EventRecorder& operator=(const EventRecorder&) = delete;
 
@@ -53,11 +52,11 @@ public:
     void clear();
 
 private:
-    EventBus& bus_;
-    std::vector<std::pair<std::string, EventBus::Token>> tokens_;
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
     std::vector<Record> records_;
+    // Last: unsubscribed before what the callbacks use goes.
+    std::vector<Subscription> subscriptions_;
 };
 
 // The payload of a record, of the given type; throws std::bad_any_cast otherwise.
