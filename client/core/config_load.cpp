@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -9,6 +5,7 @@
 #include "client/core/config.h"
 #include "client/core/config_json.h"
 #include "client/core/logger.h"
+#include "client/platform/file_system.h"
 #include "client/platform/process.h"
 
 namespace vardant {
@@ -17,31 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_whole_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category());
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            throw std::system_error(error, std::generic_category());
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
-
 // The file's JSON object, or nothing (with a warning) when it cannot be used.
 std::optional<Json> read_config_object(const fs::path& path) {
     Json value;
     try {
-        value = Json::parse(read_whole_file(path));
+        value = Json::parse(platform::read_file_bytes(path));
     } catch (const std::system_error& error) {
         config_logger().warning("Failed to read {}: {}", path.string(), error.code().message());
         return std::nullopt;

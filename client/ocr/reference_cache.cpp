@@ -54,15 +54,11 @@ std::optional<Json> fetch(const ReferenceList& list, const ReferenceFetcher& fet
 
 // Written beside the cache, then renamed over it: a reader never sees half a file.
 void write_cache(const ReferenceList& list, const Json& records) {
-    const fs::path temporary = list.cache_path.string() + ".tmp";
     try {
         if (list.cache_path.has_parent_path()) fs::create_directories(list.cache_path.parent_path());
-        platform::write_file_synced(temporary, write_json(records, JsonStyle::indented(2)));
-        platform::rename_over(temporary, list.cache_path);
+        platform::write_file_atomically(list.cache_path, write_json(records, JsonStyle::indented(2)));
         list.logger->info("Cached {} {} to {}", records.size(), list.what, list.cache_path.string());
     } catch (const std::exception& e) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
         list.logger->warning("Failed to write cache {}: {}", list.cache_path.string(), e.what());
     }
 }

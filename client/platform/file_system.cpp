@@ -78,4 +78,35 @@ void copy_keeping_times(const std::filesystem::path& from, const std::filesystem
     if (::close(out.release()) != 0) throw_errno("cannot close", to);
 }
 
+std::string read_file_bytes(const std::filesystem::path& path) {
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) throw std::system_error(errno, std::generic_category());
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Reading a folder opens fine and fails here with EISDIR.
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+void write_file_atomically(const std::filesystem::path& path, std::string_view text) {
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    try {
+        write_file_synced(temporary, text);
+        rename_over(temporary, path);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw;
+    }
+}
+
 }  // namespace vardant::platform
