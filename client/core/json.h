@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace vardant {
 
@@ -10,10 +11,10 @@ namespace vardant {
 using Json = nlohmann::ordered_json;
 
 struct JsonStyle {
-    int indent = -1;                 // < 0: everything on one line
+    int indent = -1;                   // < 0: everything on one line
     const char* item_separator = ",";  // between elements on one line
     const char* key_separator = ":";
-    bool ensure_ascii = true;        // non-ASCII as \uXXXX escapes
+    bool ensure_ascii = true;  // non-ASCII as \uXXXX escapes
 
     // Settings, caches, manifests: one member per line, ": " after keys.
     static JsonStyle indented(int spaces = 2) { return JsonStyle{spaces, ",", ": ", true}; }
@@ -26,5 +27,11 @@ struct JsonStyle {
 // The one JSON writer. Reals are written by format_shortest, invalid UTF-8
 // becomes U+FFFD, "/" is not escaped, no line end follows the last character.
 std::string write_json(const Json& value, const JsonStyle& style = JsonStyle::compact());
+
+// A member of a record from the service as text: missing or null gives the
+// fallback, a string its text, any other value its JSON text.
+std::string text_member(const Json& record, const char* key, std::string_view fallback = {});
+// True only for a member that is the boolean true.
+bool flag_member(const Json& record, const char* key);
 
 }  // namespace vardant

@@ -212,4 +212,16 @@ std::string write_json(const Json& value, const JsonStyle& style) {
     return out;
 }
 
+std::string text_member(const Json& record, const char* key, std::string_view fallback) {
+    if (!record.is_object()) return std::string(fallback);
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null()) return std::string(fallback);
+    return it->is_string() ? it->get<std::string>() : write_json(*it);
+}
+
+bool flag_member(const Json& record, const char* key) {
+    const auto it = record.find(key);
+    return it != record.end() && it->is_boolean() && it->get<bool>();
+}
+
 }  // namespace vardant

@@ -28,11 +28,6 @@ std::string utc_cursor(std::chrono::system_clock::time_point now) {
     return text;
 }
 
-bool is_confirmed(const Json& record) {
-    const auto it = record.find("confirmed");
-    return it != record.end() && it->is_boolean() && it->get<bool>();
-}
-
 const Json& records_of(const Json& answer, const char* key) {
     if (!answer.is_object()) throw std::runtime_error("the answer is not an object");
     const auto it = answer.find(key);
@@ -48,13 +43,6 @@ void move_cursor(const Json& answer, std::string& cursor) {
     } else if (it->is_number_integer()) {
         cursor = write_json(*it);
     }
-}
-
-std::string field_text(const Json& record, const char* key) {
-    if (!record.is_object()) return {};
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return {};
-    return it->is_string() ? it->get<std::string>() : write_json(*it);
 }
 
 }  // namespace
@@ -114,7 +102,7 @@ struct IngestionReceiver::State {
         const auto now = clock.monotonic_now();
         for (auto it = held.begin(); it != held.end();) {
             const auto found = by_id.find(it->first);
-            if (found != by_id.end() && is_confirmed(*found->second)) {
+            if (found != by_id.end() && flag_member(*found->second, "confirmed")) {
                 if (!published.contains(it->first)) publish_global(it->first, *found->second);
                 it = held.erase(it);
             } else if (now - it->second > std::chrono::seconds(_PENDING_MAX_AGE)) {
@@ -126,7 +114,7 @@ struct IngestionReceiver::State {
         for (const Json& record : records) {
             auto id = GlobalId::of(record);
             if (!id || published.contains(*id) || held.count(*id) != 0) continue;
-            if (is_confirmed(record)) {
+            if (flag_member(record, "confirmed")) {
                 publish_global(*id, record);
             } else {
                 held.emplace(std::move(*id), now);
@@ -148,8 +136,8 @@ struct IngestionReceiver::State {
         try {
             for (const Json& record : records_of(*answer, "trades")) {
                 const std::string identity =
-                    sha256_hex(field_text(record, "channel") + "|" + field_text(record, "username") + "|" +
-                               field_text(record, "message"));
+                    sha256_hex(text_member(record, "channel") + "|" + text_member(record, "username") + "|" +
+                               text_member(record, "message"));
                 if (!seen_trades.insert(identity).second) continue;
                 bus.publish(EVENT_INGESTED_TRADE, record);
             }

@@ -16,23 +16,11 @@ constexpr size_t kLoggedGlobals = 5;
 constexpr size_t kLoggedTrades = 3;
 constexpr size_t kLoggedMessageLength = 80;
 
-std::string member_text(const Json& item, const char* key, std::string_view missing) {
-    const auto it = item.find(key);
-    if (it == item.end() || it->is_null()) return std::string(missing);
-    if (it->is_string()) return it->get<std::string>();
-    return write_json(*it);
-}
-
 // A stored 55.0 and a parsed 55 are the same value.
 std::string value_text(const Json& item) {
     const auto it = item.find("value");
     if (it != item.end() && it->is_number()) return format_shortest(it->get<double>());
-    return member_text(item, "value", "");
-}
-
-bool member_flag(const Json& item, const char* key) {
-    const auto it = item.find(key);
-    return it != item.end() && it->is_boolean() && it->get<bool>();
+    return text_member(item, "value", "");
 }
 
 double member_number(const Json& item, const char* key) {
@@ -87,11 +75,11 @@ AdmittedGlobal admit_global(const GlobalEvent& event) {
 
 std::string global_identity(const Json& item) {
     const auto it = item.find("unit");
-    const std::string unit = it == item.end() ? "PED" : member_text(item, "unit", "");
+    const std::string unit = it == item.end() ? "PED" : text_member(item, "unit", "");
     const std::string text = fmt::format(
-        "{}|{}|{}|{}|{}|{}|{}|{}", member_text(item, "type", ""), member_text(item, "player", ""),
-        member_text(item, "target", ""), value_text(item), unit, member_text(item, "location", ""),
-        member_flag(item, "hof") ? "1" : "0", member_flag(item, "ath") ? "1" : "0");
+        "{}|{}|{}|{}|{}|{}|{}|{}", text_member(item, "type", ""), text_member(item, "player", ""),
+        text_member(item, "target", ""), value_text(item), unit, text_member(item, "location", ""),
+        flag_member(item, "hof") ? "1" : "0", flag_member(item, "ath") ? "1" : "0");
     return sha256_hex(text);
 }
 
@@ -122,12 +110,12 @@ std::vector<std::string> failed_chunk_lines(UploadKind kind, const std::vector<J
     if (kind == UploadKind::global) {
         for (size_t i = 0; i < chunk.size() && i < kLoggedGlobals; ++i) {
             const Json& item = chunk[i];
-            const std::string unit = item.contains("unit") ? member_text(item, "unit", "?") : "PED";
+            const std::string unit = item.contains("unit") ? text_member(item, "unit", "?") : "PED";
             lines.push_back(
                 fmt::format("  [{}] {} | {} → {} | {} {} | occ={} | ts={}", name,
-                            member_text(item, "type", "?"), member_text(item, "player", "?"),
-                            member_text(item, "target", "?"), format_fixed(member_number(item, "value"), 2),
-                            unit, member_text(item, "occurrence", "?"), member_text(item, "timestamp", "?")));
+                            text_member(item, "type", "?"), text_member(item, "player", "?"),
+                            text_member(item, "target", "?"), format_fixed(member_number(item, "value"), 2),
+                            unit, text_member(item, "occurrence", "?"), text_member(item, "timestamp", "?")));
         }
         if (chunk.size() > kLoggedGlobals) {
             lines.push_back(fmt::format("  ... and {} more {} events", chunk.size() - kLoggedGlobals, name));
@@ -136,13 +124,13 @@ std::vector<std::string> failed_chunk_lines(UploadKind kind, const std::vector<J
     }
     for (size_t i = 0; i < chunk.size() && i < kLoggedTrades; ++i) {
         const Json& item = chunk[i];
-        std::string message = member_text(item, "message", "?");
+        std::string message = text_member(item, "message", "?");
         if (count_code_points(message) > kLoggedMessageLength) {
             message = std::string(first_code_points(message, kLoggedMessageLength)) + "...";
         }
-        lines.push_back(fmt::format("  [{}] {} in {}: {} | ts={}", name, member_text(item, "username", "?"),
-                                    member_text(item, "channel", "?"), message,
-                                    member_text(item, "timestamp", "?")));
+        lines.push_back(fmt::format("  [{}] {} in {}: {} | ts={}", name, text_member(item, "username", "?"),
+                                    text_member(item, "channel", "?"), message,
+                                    text_member(item, "timestamp", "?")));
     }
     if (chunk.size() > kLoggedTrades) {
         lines.push_back(fmt::format("  ... and {} more {} messages", chunk.size() - kLoggedTrades, name));

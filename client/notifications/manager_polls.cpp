@@ -20,11 +20,6 @@ std::optional<std::string> id_key(const Json& record) {
     return write_json(*it);
 }
 
-bool is_live(const Json& creator) {
-    const auto it = creator.find("is_live");
-    return it != creator.end() && it->is_boolean() && it->get<bool>();
-}
-
 Json viewer_count(const Json& creator) {
     const auto it = creator.find("viewer_count");
     return it == creator.end() || it->is_null() ? Json(0) : *it;
@@ -78,7 +73,8 @@ void NotificationManager::poll_streams() {
         if (!creators->is_array()) throw std::runtime_error("the creators are not a list");
         std::set<std::string> live_now;
         for (const Json& creator : *creators) {
-            if (const auto key = id_key(creator); key && is_live(creator)) live_now.insert(*key);
+            if (const auto key = id_key(creator); key && flag_member(creator, "is_live"))
+                live_now.insert(*key);
         }
         std::vector<Json> went_live;
         {
@@ -87,7 +83,7 @@ void NotificationManager::poll_streams() {
                 std::set<std::string> notified;
                 for (const Json& creator : *creators) {
                     const auto key = id_key(creator);
-                    if (!key || !is_live(creator) || live_creators_.count(*key) != 0) continue;
+                    if (!key || !flag_member(creator, "is_live") || live_creators_.count(*key) != 0) continue;
                     if (stream_exclude_.count(lower_text(text_member(creator, "name"))) != 0) continue;
                     if (notified.insert(*key).second) went_live.push_back(creator);
                 }

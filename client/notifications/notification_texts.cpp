@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::string_view kDash = " \u2014 ";
 
-bool flag_member(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    return it != record.end() && it->is_boolean() && it->get<bool>();
-}
-
 std::string_view trim_white_space(std::string_view text) {
     constexpr std::string_view kSpace = " \t\n\r\f\v";
     const auto first = text.find_first_not_of(kSpace);
@@ -26,13 +21,6 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 }  // namespace
-
-std::string text_member(const Json& record, const char* key, std::string_view fallback) {
-    if (!record.is_object()) return std::string(fallback);
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return std::string(fallback);
-    return it->is_string() ? it->get<std::string>() : write_json(*it);
-}
 
 GlobalFacts received_global_facts(const Json& record) {
     GlobalFacts global;

@@ -37,7 +37,4 @@ std::vector<std::string> bracketed_texts(std::string_view message);
 // A planet, coordinates and a name: "[Calypso, 61234, 75432, 100, Waypoint]".
 bool is_location_link(std::string_view bracketed);
 
-// The member as text: `fallback` when missing or null, JSON text when no text.
-std::string text_member(const Json& record, const char* key, std::string_view fallback = {});
-
 }  // namespace vardant
