@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "client/core/unicode_text.h"
 #include "client/platform/process.h"
 
 namespace vardant {
@@ -29,13 +30,6 @@ AppPaths build(bool installed) {
     if (paths.package_dir.empty()) paths.package_dir = std::filesystem::current_path();
     if (installed) paths.app_dir = paths.package_dir;
     return paths;
-}
-
-std::string trimmed(const std::string& text) {
-    static constexpr const char* kBlanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 }  // namespace
@@ -74,7 +68,7 @@ std::string get_local_version() {
         if (!in) return kUnknown;
         // A read error (e.g. a folder of that name) throws from the stream buffer.
         const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        return trimmed(content);
+        return std::string(trim_white_space(content));
     } catch (const std::exception&) {
         return kUnknown;
     }

@@ -1,6 +1,7 @@
 #include "client/core/inventory_utils.h"
 
 #include "client/core/numbers.h"
+#include "client/core/unicode_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -33,17 +34,10 @@ std::optional<double> number_of(const Json& object, const char* key) {
     return found == object.end() ? std::nullopt : number(*found);
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 // A JSON number, or a text that reads as one once trimmed.
 std::optional<double> number_or_text(const Json& value) {
     if (!value.is_string()) return number(value);
-    std::string_view text = trimmed(value.get_ref<const std::string&>());
+    std::string_view text = trim_white_space(value.get_ref<const std::string&>());
     if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
     return parse_double(text);
 }

@@ -62,9 +62,18 @@ std::string lower_text(std::string_view utf8) {
             ++pos;
             continue;
         }
-        append_utf8(out, lower(next_code_point(utf8, pos)));
+        append_utf8(out, lower_code_point(next_code_point(utf8, pos)));
     }
     return out;
+}
+
+char32_t lower_code_point(char32_t c) { return lower(c); }
+
+std::string_view trim_white_space(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 }  // namespace vardant

@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::string_view kDash = " \u2014 ";
 
-std::string_view trim_white_space(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
 }  // namespace
 
 GlobalFacts received_global_facts(const Json& record) {

@@ -1,6 +1,7 @@
 #include "client/ocr/game_window.h"
 
 #include "client/core/logger.h"
+#include "client/core/unicode_text.h"
 #include "client/ocr/text_utils.h"
 #include "client/platform/process_runner.h"
 #include "client/platform/window_system.h"
@@ -22,7 +23,7 @@ bool is_game_title(std::string_view title) { return title.starts_with(GAME_WINDO
 // names the text.
 template <class Int>
 Int parse_integer(std::string_view text, std::string_view what) {
-    const std::string_view trimmed = trim_ascii(text);
+    const std::string_view trimmed = trim_white_space(text);
     std::string_view digits = trimmed;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     Int value{};
@@ -50,7 +51,7 @@ std::optional<GameWindow> lookup_with_xdotool(std::chrono::milliseconds timeout)
     log::Logger& log = detector_log();
     const auto search = platform::run_process(
         {"xdotool", "search", "--name", std::string(GAME_WINDOW_TITLE_PREFIX)}, timeout);
-    const std::string_view found = trim_ascii(search.stdout_text);
+    const std::string_view found = trim_white_space(search.stdout_text);
     if (search.exit_status != 0 || found.empty()) {
         log.warning("No matching window found via xdotool");
         return std::nullopt;
@@ -64,7 +65,7 @@ std::optional<GameWindow> lookup_with_xdotool(std::chrono::milliseconds timeout)
         log.warning("xdotool getwindowgeometry failed for window {}", id);
         return std::nullopt;
     }
-    for (std::string_view line : split_lines(trim_ascii(geometry.stdout_text))) {
+    for (std::string_view line : split_lines(trim_white_space(geometry.stdout_text))) {
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, equals);

@@ -1,5 +1,6 @@
 #include "client/ocr/navigator.h"
 
+#include "client/core/unicode_text.h"
 #include "client/ocr/text_utils.h"
 
 #include <charconv>
@@ -8,7 +9,7 @@ namespace vardant::ocr {
 namespace {
 
 std::optional<int> whole_number(std::string_view piece) {
-    piece = trim_ascii(piece);
+    piece = trim_white_space(piece);
     if (piece.empty()) return std::nullopt;
     for (char c : piece) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -22,7 +23,7 @@ std::optional<int> whole_number(std::string_view piece) {
 }  // namespace
 
 std::optional<std::pair<int, int>> SkillsNavigator::parse_pagination_text(std::string_view text) {
-    text = trim_ascii(text);
+    text = trim_white_space(text);
     const auto slash = text.find('/');
     if (slash == std::string_view::npos) return std::nullopt;
     const std::string_view rest = text.substr(slash + 1);

@@ -3,6 +3,7 @@
 #include "client/core/clock.h"
 #include "client/core/logger.h"
 #include "client/core/numbers.h"
+#include "client/core/unicode_text.h"
 #include "client/ocr/reference_cache.h"
 #include "client/ocr/similarity.h"
 #include "client/ocr/text_utils.h"
@@ -109,7 +110,7 @@ std::optional<std::string> RankVerifier::expected_rank(double points) const {
 }
 
 std::optional<std::string> RankVerifier::match_rank(const std::string& ocr_text, double threshold) const {
-    const std::string_view trimmed = trim_ascii(ocr_text);
+    const std::string_view trimmed = trim_white_space(ocr_text);
     if (ranks_.empty() || trimmed.empty()) return std::nullopt;
     const std::u32string text = lower_code_points(trimmed);
     for (std::size_t i = 0; i < ranks_.size(); ++i) {
@@ -139,7 +140,7 @@ RankCheck RankVerifier::verify(const std::string& ocr_rank, double ocr_points, d
     RankCheck check;
     if (ranks_.empty()) return check;
     const std::string expected = expected_rank(ocr_points).value_or("?");
-    check.rank_matches = lower_utf8(trim_ascii(ocr_rank)) == lower_utf8(expected);
+    check.rank_matches = lower_utf8(trim_white_space(ocr_rank)) == lower_utf8(expected);
     check.expected_rank = expected;
     double bar = 0.0;
     for (std::size_t i = 0; i < ranks_.size(); ++i) {

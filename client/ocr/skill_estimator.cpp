@@ -1,5 +1,6 @@
 #include "client/ocr/skill_estimator.h"
 
+#include "client/core/unicode_text.h"
 #include "client/ocr/text_utils.h"
 
 #include <cmath>
@@ -8,7 +9,7 @@ namespace vardant::ocr {
 
 void enrich_skill_reading(SkillReading& reading, const std::vector<RankRecord>& ranks) {
     if (ranks.empty() || reading.rank.empty()) return;
-    const std::string wanted = lower_utf8(trim_ascii(reading.rank));
+    const std::string wanted = lower_utf8(trim_white_space(reading.rank));
     for (std::size_t i = 0; i < ranks.size(); ++i) {
         if (lower_utf8(ranks[i].name) != wanted) continue;
         const std::int64_t threshold = ranks[i].threshold;

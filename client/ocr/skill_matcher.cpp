@@ -2,6 +2,7 @@
 
 #include "client/core/clock.h"
 #include "client/core/logger.h"
+#include "client/core/unicode_text.h"
 #include "client/ocr/reference_cache.h"
 #include "client/ocr/similarity.h"
 #include "client/ocr/text_utils.h"
@@ -114,7 +115,7 @@ std::vector<SkillRecord> SkillMatcher::get_visible_skills() const {
 }
 
 std::optional<SkillRecord> SkillMatcher::match(const std::string& ocr_text, double threshold) const {
-    const std::u32string text = lower_code_points(trim_ascii(ocr_text));
+    const std::u32string text = lower_code_points(trim_white_space(ocr_text));
     if (auto it = by_lower_name_.find(to_utf8(text)); it != by_lower_name_.end()) return skills_[it->second];
     std::optional<std::size_t> best;
     double best_ratio = -1.0;

@@ -1,37 +1,14 @@
 #include "client/ocr/text_utils.h"
 
+#include "client/core/unicode_text.h"
 #include "client/core/utf8.h"
-
-#include <locale.h>
-#include <wctype.h>
 
 namespace vardant::ocr {
 namespace {
 
 constexpr char32_t kReplacement = 0xfffd;
 
-// glibc's C.UTF-8 carries the Unicode simple case mappings; without it only
-// ASCII letters are lowered.
-locale_t unicode_ctype() {
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-char32_t lower(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    locale_t locale = unicode_ctype();
-    return locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale)) : c;
-}
-
 }  // namespace
-
-std::string_view trim_ascii(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(kSpace);
-    return text.substr(first, last - first + 1);
-}
 
 std::u32string to_code_points(std::string_view utf8) {
     std::u32string out;
@@ -73,7 +50,7 @@ std::string to_utf8(std::u32string_view code_points) {
 
 std::u32string lower_code_points(std::string_view utf8) {
     std::u32string text = to_code_points(utf8);
-    for (char32_t& c : text) c = lower(c);
+    for (char32_t& c : text) c = lower_code_point(c);
     return text;
 }
 

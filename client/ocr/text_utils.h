@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers of the screen reader: trimming, code points and Unicode
+// Text helpers of the screen reader: code points and Unicode
 // lower-casing (simple case mapping), so that name comparisons count
 // characters, not bytes.
 #include <string>
@@ -7,8 +7,6 @@
 
 namespace vardant::ocr {
 
-// Without ASCII white space at both ends.
-std::string_view trim_ascii(std::string_view text);
 // Code points of UTF-8 text; an invalid byte becomes U+FFFD.
 std::u32string to_code_points(std::string_view utf8);
 std::string to_utf8(std::u32string_view code_points);
