@@ -213,8 +213,7 @@ struct Scanner {
     std::size_t read_page() {
         const Fixture& f = fixture();
         const cv::Mat& image = f.capture;
-        const cv::Rect table(layout.panel_ix + layout.table_lx, layout.panel_iy + layout.table_ly,
-                             layout.table_lw, layout.table_lh);
+        const cv::Rect table = layout.table_rect();
         const cv::Mat crop = image(table);
         cv::Mat first_row;
         cv::cvtColor(
@@ -228,8 +227,7 @@ struct Scanner {
         if (readings) {
             for (const auto& r : *readings) sum += r.current_points;
         }
-        const cv::Rect pagination(layout.panel_ix + layout.pag_lx, layout.panel_iy + layout.pag_ly,
-                                  layout.pag_lw, layout.pag_lh);
+        const cv::Rect pagination = layout.pagination_rect();
         benchmark::DoNotOptimize(orchestrator->_read_pagination(image(pagination)));
         benchmark::DoNotOptimize(orchestrator->_verify_total(image, layout, sum));
         orchestrator->detector().save_debug_image(image, 0, 0, f.bounds);

@@ -111,6 +111,10 @@ struct ScanLayout {
     int total_lx = 0, total_ly = 0, total_lw = 0, total_lh = 0;
     int indicator_lx = 0, indicator_ly = 0, indicator_lw = 0, indicator_lh = 0;
     int row_height = 0;
+
+    // The table crop and the pagination line in the game capture.
+    cv::Rect table_rect() const { return {panel_ix + table_lx, panel_iy + table_ly, table_lw, table_lh}; }
+    cv::Rect pagination_rect() const { return {panel_ix + pag_lx, panel_iy + pag_ly, pag_lw, pag_lh}; }
 };
 
 // Scan-region overrides from the setting or a "roi_config_changed" payload:

@@ -170,8 +170,7 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
         }
         failures = 0;
 
-        const cv::Rect table(layout.panel_ix + layout.table_lx, layout.panel_iy + layout.table_ly,
-                             layout.table_lw, layout.table_lh);
+        const cv::Rect table = layout.table_rect();
         if (!inside(table, image)) {
             logger().warning("Table crop out of bounds: ({},{})-({},{}) in {}x{} image", table.x, table.y,
                              table.x + table.width, table.y + table.height, image.cols, image.rows);
@@ -227,8 +226,7 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
 }
 
 void ScanOrchestrator::read_pagination_row(const cv::Mat& game_image, const ScanLayout& layout) {
-    const cv::Rect area(layout.panel_ix + layout.pag_lx, layout.panel_iy + layout.pag_ly, layout.pag_lw,
-                        layout.pag_lh);
+    const cv::Rect area = layout.pagination_rect();
     if (!inside(area, game_image)) return;
     const auto text = _read_pagination(game_image(area));
     const auto parsed = text ? SkillsNavigator::parse_pagination_text(*text) : std::nullopt;

@@ -70,7 +70,12 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
-// This process's environment with `overrides` set on top, as "NAME=value" lines.
+void make_pipe(FdPair& pair) {
+    if (::pipe2(pair.fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+}
+
+}  // namespace
+
 std::vector<std::string> merged_environment(
     const std::vector<std::pair<std::string, std::string>>& overrides) {
     std::vector<std::string> lines;
@@ -84,12 +89,6 @@ std::vector<std::string> merged_environment(
     for (const auto& [name, value] : overrides) lines.push_back(name + "=" + value);
     return lines;
 }
-
-void make_pipe(FdPair& pair) {
-    if (::pipe2(pair.fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-}
-
-}  // namespace
 
 SpawnedChild spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
     if (argv.empty()) throw std::invalid_argument("spawn: empty argument vector");

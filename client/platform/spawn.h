@@ -43,4 +43,8 @@ struct SpawnedChild {
 // errno (ENOENT when the program does not exist).
 SpawnedChild spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 
+// This process's environment with `overrides` set on top, as "NAME=value" lines.
+std::vector<std::string> merged_environment(
+    const std::vector<std::pair<std::string, std::string>>& overrides);
+
 }  // namespace vardant::platform

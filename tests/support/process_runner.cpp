@@ -1,5 +1,7 @@
 #include "tests/support/process_runner.h"
 
+#include "client/platform/spawn.h"
+
 #include "tests/support/wait.h"
 
 #include <algorithm>
@@ -41,20 +43,6 @@ struct ProcessRunner::Output {
 };
 
 namespace {
-
-std::vector<std::string> merged_environment(
-    const std::vector<std::pair<std::string, std::string>>& overrides) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view text = *entry;
-        const auto name = text.substr(0, text.find('='));
-        bool overridden = false;
-        for (const auto& [key, value] : overrides) overridden = overridden || key == name;
-        if (!overridden) result.emplace_back(text);
-    }
-    for (const auto& [key, value] : overrides) result.push_back(key + "=" + value);
-    return result;
-}
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> result;
@@ -111,7 +99,7 @@ ProcessRunner::ProcessRunner(ProcessOptions options) : output_(std::make_shared<
     const std::string program = std::filesystem::absolute(options.program).string();
     std::vector<std::string> arg_texts{program};
     arg_texts.insert(arg_texts.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> env_texts = merged_environment(options.env);
+    std::vector<std::string> env_texts = platform::merged_environment(options.env);
     auto argv = pointers(arg_texts);
     auto envp = pointers(env_texts);
 

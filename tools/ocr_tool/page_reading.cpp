@@ -73,8 +73,7 @@ PageReport read_page(const cv::Mat& game, const fs::path& assets, const fs::path
             orchestrator->font_matcher().calibrate();
             const ocr::ScanLayout layout = orchestrator->_compute_layout(*report.bounds);
             const cv::Rect image(0, 0, game.cols, game.rows);
-            const cv::Rect table(layout.panel_ix + layout.table_lx, layout.panel_iy + layout.table_ly,
-                                 layout.table_lw, layout.table_lh);
+            const cv::Rect table = layout.table_rect();
             report.debug_regions = orchestrator->_debug_regions(layout);
             report.table_inside = (table & image) == table;
             if (report.table_inside) {
@@ -83,8 +82,7 @@ PageReport read_page(const cv::Mat& game, const fs::path& assets, const fs::path
                 report.discarded = !readings;
                 if (readings) report.readings = std::move(*readings);
             }
-            const cv::Rect pagination(layout.panel_ix + layout.pag_lx, layout.panel_iy + layout.pag_ly,
-                                      layout.pag_lw, layout.pag_lh);
+            const cv::Rect pagination = layout.pagination_rect();
             if ((pagination & image) == pagination)
                 report.pagination = orchestrator->_read_pagination(game(pagination).clone());
         }
