@@ -1,31 +1,13 @@
 #include "tests/app/e2e_support.h"
+#include "tests/support/output_lines.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sstream>
 
 namespace vardant::test {
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// Each expected line appears as a whole line, after the one before it.
-void expect_lines_in_order(const std::string& text, const std::vector<std::string>& expected) {
-    const auto lines = lines_of(text);
-    auto from = lines.begin();
-    for (const auto& wanted : expected) {
-        from = std::find(from, lines.end(), wanted);
-        ASSERT_NE(from, lines.end()) << "missing, or out of order: " << wanted << "\nin:\n" << text;
-        ++from;
-    }
-}
 
 bool has_crash_file(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -58,10 +40,10 @@ TEST_P(HeadlessEndToEnd, RunsUntilTheSignalAndEndsCleanly) {
     const std::string warning = "[Vardant.Config] Warnings: chat_log_path does not exist: " +
                                 (folder.path() / "Documents/Entropia Universe/chat.log").string();
     if (c.verbose) {
-        expect_lines_in_order(out, {warning, "[Vardant.App] Database: data/vardant_client.db", RUNNING,
-                                    "[Vardant.App] Shutting down...", "[Vardant.App] Goodbye"});
+        EXPECT_TRUE(lines_in_order(out, {warning, "[Vardant.App] Database: data/vardant_client.db", RUNNING,
+                                         "[Vardant.App] Shutting down...", "[Vardant.App] Goodbye"}));
     } else {
-        expect_lines_in_order(out, {warning, RUNNING, "[Vardant.App] Shutting down..."});
+        EXPECT_TRUE(lines_in_order(out, {warning, RUNNING, "[Vardant.App] Shutting down..."}));
         EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("Database:")));
         EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("Goodbye")));
     }

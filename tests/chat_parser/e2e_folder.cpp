@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "client/core/json.h"
 
@@ -26,21 +25,6 @@ ProcessOptions ChatRunFolder::run(std::vector<std::string> args) const {
 SqliteObserver& ChatRunFolder::observer() {
     if (!observer_) observer_ = std::make_unique<SqliteObserver>(database());
     return *observer_;
-}
-
-::testing::AssertionResult lines_in_order(const std::string& text, const std::vector<std::string>& wanted) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    auto from = lines.begin();
-    for (const auto& line : wanted) {
-        from = std::find(from, lines.end(), line);
-        if (from == lines.end()) {
-            return ::testing::AssertionFailure() << "missing, or out of order: " << line << "\nin:\n" << text;
-        }
-        ++from;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 }  // namespace vardant::test

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/database/sqlite_observer.h"
+#include "tests/support/output_lines.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,8 +35,5 @@ private:
     std::filesystem::path log_;
     std::unique_ptr<SqliteObserver> observer_;
 };
-
-// Each wanted line appears whole in `text`, after the one before it.
-::testing::AssertionResult lines_in_order(const std::string& text, const std::vector<std::string>& wanted);
 
 }  // namespace vardant::test

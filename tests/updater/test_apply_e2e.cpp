@@ -10,6 +10,7 @@
 
 #include "client/updater/update_files.h"
 #include "tests/fake_service/release_manifest.h"
+#include "tests/support/output_lines.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/wait.h"
 #include "tests/updater/updater_test_support.h"
@@ -28,13 +29,6 @@ std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 class ApplyE2eTest : public UpdaterTest {
@@ -78,7 +72,7 @@ protected:
         };
         const std::regex stamped(R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] (.*))");
         std::vector<std::string> logged;
-        for (const auto& line : split_lines(test::read_file(app_dir / "_update.log"))) {
+        for (const auto& line : test::split_lines(test::read_file(app_dir / "_update.log"))) {
             std::smatch match;
             ASSERT_TRUE(std::regex_match(line, match, stamped)) << line;
             logged.push_back(match[1]);
