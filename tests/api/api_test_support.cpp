@@ -14,12 +14,4 @@ FakeServiceTest::FakeServiceTest() {
 
 FakeServiceTest::~FakeServiceTest() { fake_.stop(); }
 
-std::vector<std::string> lines_starting(const LogCapture& log, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const auto& line : log.lines()) {
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    }
-    return out;
-}
-
 }  // namespace vardant::test

@@ -55,7 +55,4 @@ protected:
     LogCapture log_;
 };
 
-// Log lines of one component, e.g. "[Vardant.API] ".
-std::vector<std::string> lines_starting(const LogCapture& log, const std::string& prefix);
-
 }  // namespace vardant::test

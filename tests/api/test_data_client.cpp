@@ -36,9 +36,7 @@ protected:
         test::write_file(cache_ / name, text);
         fs::last_write_time(cache_ / name, std::chrono::file_clock::from_sys(clock_.utc_now() - age));
     }
-    size_t fetch_failures() const {
-        return test::lines_starting(log_, "[Vardant.DataAPI] Failed to fetch").size();
-    }
+    size_t fetch_failures() const { return log_.lines_starting("[Vardant.DataAPI] Failed to fetch").size(); }
     void network_down(const std::string& path) {
         fake_.add_fault(Fault::dropped("GET", path, Fault::Drop::before_headers, 0, 0));
     }
@@ -102,7 +100,7 @@ TEST_F(DataClientTest, FailedFetchAnswersTheBestCopyOfAnyAge) {
     fs::remove(cache_ / "weapons.json");
     EXPECT_EQ(*make_client()->get_weapons(), nlohmann::ordered_json::array());
     ASSERT_EQ(fetch_failures(), 3u);
-    EXPECT_EQ(test::lines_starting(log_, "[Vardant.DataAPI] Failed to fetch /weapons: ").size(), 3u);
+    EXPECT_EQ(log_.lines_starting("[Vardant.DataAPI] Failed to fetch /weapons: ").size(), 3u);
 }
 
 TEST_F(DataClientTest, ErrorStatusLeavesTheOldFile) {
@@ -196,13 +194,13 @@ TEST_F(DataClientTest, UnwritableCacheStillAnswersFreshData) {
 TEST_F(DataClientTest, CacheFolderThatCannotBeMadeLeavesMemoryOnly) {
     test::write_file(dir_.path() / "blocked", "a file where the folder should be");
     auto client = make_client(dir_.path() / "blocked" / "cache");
-    EXPECT_EQ(test::lines_starting(log_, "[Vardant.DataAPI] Cannot create cache folder ").size(), 1u);
+    EXPECT_EQ(log_.lines_starting("[Vardant.DataAPI] Cannot create cache folder ").size(), 1u);
     const auto weapons = client->get_weapons();
     EXPECT_EQ(*weapons, fake_.fixture("pub/weapons"));
     EXPECT_EQ(client->get_weapons(), weapons);
     client->invalidate_cache();
     EXPECT_EQ(request_count(), 1u);
-    EXPECT_EQ(test::lines_starting(log_, "[Vardant.DataAPI] ").size(), 1u);
+    EXPECT_EQ(log_.lines_starting("[Vardant.DataAPI] ").size(), 1u);
 }
 
 TEST_F(DataClientTest, InvalidateAllRemovesOnlyTheClientsFiles) {
@@ -247,7 +245,7 @@ TEST_F(DataClientTest, SearchAnswersOnlyLists) {
 
     fake_.add_fault(Fault::reply("GET", "/pub/search", 200, {{"hits", 1}}));
     EXPECT_EQ(client->search("x"), nlohmann::ordered_json::array());
-    EXPECT_TRUE(test::lines_starting(log_, "[Vardant.DataAPI] ").empty());
+    EXPECT_TRUE(log_.lines_starting("[Vardant.DataAPI] ").empty());
 
     fake_.add_fault(Fault::reply("GET", "/pub/search", 500, {{"error", "boom"}}));
     EXPECT_EQ(client->search("a b"), nlohmann::ordered_json::array());
@@ -263,7 +261,7 @@ TEST_F(DataClientTest, MissionChainDetailIsUncachedAndQuietOnErrorStatus) {
     EXPECT_EQ(fake_.requests().back().target, "/pub/missionchains/Iron%20Challenge%2FAtrox");
 
     EXPECT_EQ(client->get_mission_chain_detail("Unknown"), std::nullopt);
-    EXPECT_TRUE(test::lines_starting(log_, "[Vardant.DataAPI] ").empty());
+    EXPECT_TRUE(log_.lines_starting("[Vardant.DataAPI] ").empty());
 
     network_down("/pub/missionchains/*");
     EXPECT_EQ(client->get_mission_chain_detail("Iron Challenge/Atrox"), std::nullopt);

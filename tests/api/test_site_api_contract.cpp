@@ -368,7 +368,7 @@ TEST_F(SiteApiContractTest, EveryOperation) {
     test::FixedTokenSource tokens;
     std::vector<std::string> every_line;
     auto take_lines = [&] {
-        auto lines = test::lines_starting(log_, "[Vardant.API] ");
+        auto lines = log_.lines_starting("[Vardant.API] ");
         every_line.insert(every_line.end(), lines.begin(), lines.end());
         log_.clear();
         return lines;

@@ -29,7 +29,7 @@ protected:
     std::unique_ptr<VardantClient> make_client() {
         return std::make_unique<VardantClient>(config_, tokens_, &bus_, timeouts_);
     }
-    std::vector<std::string> api_lines() const { return test::lines_starting(log_, "[Vardant.API] "); }
+    std::vector<std::string> api_lines() const { return log_.lines_starting("[Vardant.API] "); }
 
     test::FixedTokenSource tokens_;
     SiteTimeouts timeouts_;

@@ -39,10 +39,8 @@ protected:
     static void SetUpTestSuite() { log::init(true); }
 
     std::vector<std::string> app_lines() const {
-        std::vector<std::string> found;
-        for (const auto& line : logs.lines()) {
-            if (line.starts_with("[Vardant.App] ")) found.push_back(line.substr(14));
-        }
+        std::vector<std::string> found = logs.lines_starting("[Vardant.App] ");
+        for (auto& line : found) line.erase(0, 14);
         return found;
     }
 

@@ -56,13 +56,7 @@ protected:
     }
 
     // The captured lines of the "Config" logger, in order.
-    std::vector<std::string> config_lines() const {
-        std::vector<std::string> out;
-        for (const auto& line : capture_.lines()) {
-            if (line.rfind("[Vardant.Config] ", 0) == 0) out.push_back(line);
-        }
-        return out;
-    }
+    std::vector<std::string> config_lines() const { return capture_.lines_starting("[Vardant.Config] "); }
     void clear_log() { capture_.clear(); }
 
     // Compares the "Config" lines with `expected`, in which "{H}" stands for

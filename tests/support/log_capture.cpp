@@ -50,6 +50,14 @@ LogCapture::~LogCapture() { log::remove_sink(sink_); }
 
 std::vector<std::string> LogCapture::lines() const { return sink_->lines(); }
 
+std::vector<std::string> LogCapture::lines_starting(std::string_view prefix) const {
+    std::vector<std::string> found;
+    for (auto& line : lines()) {
+        if (line.starts_with(prefix)) found.push_back(std::move(line));
+    }
+    return found;
+}
+
 std::optional<std::size_t> LogCapture::find(std::string_view line, std::size_t from) const {
     const auto all = lines();
     for (std::size_t i = from; i < all.size(); ++i) {

@@ -27,6 +27,8 @@ public:
     std::optional<std::size_t> find_containing(std::string_view fragment, std::size_t from = 0) const;
     bool contains(std::string_view line) const { return find(line).has_value(); }
     std::size_t count(std::string_view line) const;
+    // The lines that start with `prefix`, in order.
+    std::vector<std::string> lines_starting(std::string_view prefix) const;
     // True once a line equal to `line` was captured; false when `deadline` passed first.
     bool wait_for(std::string_view line, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
     void clear();
