@@ -17,21 +17,21 @@ namespace {
 // Every factory is listed here on purpose: the linker drops objects of static
 // libraries that nothing references, so workers cannot register themselves.
 // An empty factory makes its starter report "not available in this build".
-vardant::AppWiring make_wiring() {
-    vardant::AppWiring wiring;
-    wiring.chat_watcher = vardant::make_chat_log_watcher;
+vardant::app::AppWiring make_wiring() {
+    vardant::app::AppWiring wiring;
+    wiring.chat_watcher = vardant::chat::make_chat_log_watcher;
     wiring.scan_orchestrator = vardant::ocr::make_scan_orchestrator;
-    wiring.hotkey_manager = vardant::make_hotkey_manager;
+    wiring.hotkey_manager = vardant::hotkeys::make_hotkey_manager;
     wiring.update_checker = vardant::updater::make_update_checker;
     wiring.ingestion_uploader = [](vardant::EventBus& bus,
-                                   const std::shared_ptr<vardant::VardantClient>& client,
+                                   const std::shared_ptr<vardant::api::VardantClient>& client,
                                    vardant::AppConfig& config, vardant::Database* db) {
-        return std::make_shared<vardant::IngestionUploader>(bus, client, config, db);
+        return std::make_shared<vardant::ingestion::IngestionUploader>(bus, client, config, db);
     };
     wiring.ingestion_receiver = [](vardant::EventBus& bus,
-                                   const std::shared_ptr<vardant::VardantClient>& client,
+                                   const std::shared_ptr<vardant::api::VardantClient>& client,
                                    vardant::AppConfig& config) {
-        return std::make_shared<vardant::IngestionReceiver>(bus, client, config);
+        return std::make_shared<vardant::ingestion::IngestionReceiver>(bus, client, config);
     };
     wiring.hunt_tracker = {};
     wiring.run_gui = {};

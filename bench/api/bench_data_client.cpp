@@ -15,6 +15,8 @@
 #include "client/core/config.h"
 #include "tests/fake_service/fake_service.h"
 
+using namespace vardant::api;
+
 namespace vardant::bench {
 namespace {
 

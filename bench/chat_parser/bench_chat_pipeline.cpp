@@ -14,9 +14,11 @@
 #include "client/chat_parser/message_classifier.h"
 #include "client/core/event_bus.h"
 
+using namespace vardant::chat;
+
 namespace {
 
-using vardant::ParsedLine;
+using vardant::chat::ParsedLine;
 
 std::vector<std::string> sample_lines() {
     vardant::bench::ChatLogGenerator generator(7);
@@ -31,20 +33,20 @@ std::vector<std::string> sample_lines() {
     return lines;
 }
 
-class DiscardingStore : public vardant::ChatRowStore {
+class DiscardingStore : public vardant::chat::ChatRowStore {
 public:
-    void insert_skill_gain(const vardant::SkillGainEvent&) override {}
-    void insert_combat_event(const vardant::CombatEvent&) override {}
-    void insert_loot_group(const vardant::LootGroup&) override {}
-    void insert_enhancer_break(const vardant::EnhancerBreakEvent&) override {}
-    void insert_tier_increase(const vardant::TierIncreaseEvent&) override {}
-    void insert_global(const vardant::GlobalEvent&) override {}
-    void insert_trade_message(const vardant::TradeChatMessage&) override {}
+    void insert_skill_gain(const vardant::chat::SkillGainEvent&) override {}
+    void insert_combat_event(const vardant::chat::CombatEvent&) override {}
+    void insert_loot_group(const vardant::chat::LootGroup&) override {}
+    void insert_enhancer_break(const vardant::chat::EnhancerBreakEvent&) override {}
+    void insert_tier_increase(const vardant::chat::TierIncreaseEvent&) override {}
+    void insert_global(const vardant::chat::GlobalEvent&) override {}
+    void insert_trade_message(const vardant::chat::TradeChatMessage&) override {}
 };
 
 void BM_LineParserParse(benchmark::State& state) {
     const auto lines = sample_lines();
-    const vardant::LineParser parser;
+    const vardant::chat::LineParser parser;
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(parser.parse(lines[i], static_cast<int64_t>(i)));
@@ -56,14 +58,14 @@ BENCHMARK(BM_LineParserParse);
 
 // Signed in and live, so every handler publishes and stores.
 void BM_ClassifyAndHandle(benchmark::State& state) {
-    const vardant::LineParser parser;
+    const vardant::chat::LineParser parser;
     std::vector<ParsedLine> parsed;
     for (const auto& line : sample_lines()) {
         if (auto p = parser.parse(line, 0)) parsed.push_back(std::move(*p));
     }
     vardant::EventBus bus;
     DiscardingStore store;
-    vardant::MessageClassifier classifier(bus, store, /*authenticated=*/true);
+    vardant::chat::MessageClassifier classifier(bus, store, /*authenticated=*/true);
     size_t i = 0;
     for (auto _ : state) {
         classifier.classify_and_handle(parsed[i]);
@@ -75,10 +77,10 @@ BENCHMARK(BM_ClassifyAndHandle);
 
 void BM_ParseClassifyHandle(benchmark::State& state) {
     const auto lines = sample_lines();
-    const vardant::LineParser parser;
+    const vardant::chat::LineParser parser;
     vardant::EventBus bus;
     DiscardingStore store;
-    vardant::MessageClassifier classifier(bus, store, /*authenticated=*/true);
+    vardant::chat::MessageClassifier classifier(bus, store, /*authenticated=*/true);
     size_t i = 0;
     for (auto _ : state) {
         if (auto parsed = parser.parse(lines[i], static_cast<int64_t>(i)))
@@ -91,7 +93,7 @@ BENCHMARK(BM_ParseClassifyHandle);
 
 void BM_HtmlUnescapeThreeReferences(benchmark::State& state) {
     const std::string message = "WTS [Shrapnel] &amp; Animal Oil &lt;cheap&gt; 101% pm me";
-    for (auto _ : state) benchmark::DoNotOptimize(vardant::html_unescape(message));
+    for (auto _ : state) benchmark::DoNotOptimize(vardant::chat::html_unescape(message));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HtmlUnescapeThreeReferences);

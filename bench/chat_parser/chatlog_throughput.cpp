@@ -36,6 +36,8 @@
 #include "client/platform/process_runner.h"
 #include "client/platform/spawn.h"
 
+using namespace vardant::chat;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -93,13 +95,13 @@ double time_wc(const fs::path& log) {
 double time_text_pipeline(const fs::path& log, int64_t& lines) {
     vardant::EventBus bus;
     vardant::bench::DiscardingRowStore store;
-    vardant::MessageClassifier classifier(bus, store);
-    vardant::LineParser parser;
+    vardant::chat::MessageClassifier classifier(bus, store);
+    vardant::chat::LineParser parser;
     std::string decoded;
     const auto start = Clock::now();
-    auto file = vardant::ChatLogFile::open(log);
-    vardant::ChatLogLineReader reader(*file, 0);
-    vardant::ChatLogLine line;
+    auto file = vardant::chat::ChatLogFile::open(log);
+    vardant::chat::ChatLogLineReader reader(*file, 0);
+    vardant::chat::ChatLogLine line;
     lines = 0;
     while (reader.next(line)) {
         ++lines;
@@ -158,7 +160,7 @@ std::vector<double> live_latencies_ms(const fs::path& folder, int count) {
         if (index < count) arrivals[static_cast<size_t>(index)] = Clock::now();
         received.store(index + 1);
     });
-    vardant::ChatLogWatcher watcher(config, bus, db);
+    vardant::chat::ChatLogWatcher watcher(config, bus, db);
     std::atomic<bool> caught_up{false};
     vardant::Subscription done(bus, vardant::EVENT_CATCHUP_COMPLETE,
                                [&](const std::any&) { caught_up = true; });

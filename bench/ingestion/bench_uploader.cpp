@@ -18,6 +18,9 @@
 #include "client/ingestion/upload_items.h"
 #include "client/ingestion/uploader.h"
 
+using namespace vardant::ingestion;
+using namespace vardant::api;
+
 namespace {
 
 using namespace vardant;
@@ -28,8 +31,8 @@ public:
     bool is_authenticated() const override { return false; }
 };
 
-GlobalEvent global(int64_t index) {
-    GlobalEvent event;
+vardant::chat::GlobalEvent global(int64_t index) {
+    vardant::chat::GlobalEvent event;
     event.timestamp = ChatTime::from_seconds(1'700'000'000 + index);
     event.player_name = "Player " + std::to_string(index % 1000);
     event.target_name = "Gloomback Young";
@@ -46,7 +49,7 @@ void BM_UploaderGlobalEvent(benchmark::State& state) {
     UploadBuffers buffers;
     int64_t index = 0;
     for (auto _ : state) {
-        const GlobalEvent event = global(index++);
+        const vardant::chat::GlobalEvent event = global(index++);
         AdmittedGlobal admitted = admit_global(event);
         std::string identity = global_identity(*admitted.item);
         benchmark::DoNotOptimize(

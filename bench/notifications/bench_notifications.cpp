@@ -8,6 +8,8 @@
 #include "client/notifications/manager.h"
 #include "client/notifications/rules_engine.h"
 
+using namespace vardant::notifications;
+
 namespace {
 
 using namespace vardant;
@@ -28,8 +30,8 @@ std::vector<GlobalNotificationRule> fifty_rules() {
     return rules;
 }
 
-GlobalEvent kill(int64_t index) {
-    GlobalEvent event;
+vardant::chat::GlobalEvent kill(int64_t index) {
+    vardant::chat::GlobalEvent event;
     event.timestamp = ChatTime::from_seconds(1'700'000'000 + index);
     event.player_name = "Player " + std::to_string(index);
     event.target_name = "Gloomback Young";

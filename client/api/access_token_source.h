@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace vardant {
+namespace vardant::api {
 
 class AccessTokenSource {
 public:
@@ -15,4 +15,4 @@ public:
     virtual bool is_authenticated() const = 0;
 };
 
-}  // namespace vardant
+}  // namespace vardant::api

@@ -5,7 +5,7 @@
 
 #include "client/core/json.h"
 
-namespace vardant {
+namespace vardant::api {
 
 namespace {
 
@@ -52,4 +52,4 @@ int retry_after_from_body(std::string_view body) {
     return static_cast<int>(seconds);
 }
 
-}  // namespace vardant
+}  // namespace vardant::api

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vardant {
+namespace vardant::api {
 
 // HTTP 429 from one of the rate-limited operations.
 class RateLimitError : public std::runtime_error {
@@ -45,4 +45,4 @@ private:
 // number, or the body is not a JSON object.
 int retry_after_from_body(std::string_view body);
 
-}  // namespace vardant
+}  // namespace vardant::api

@@ -2,7 +2,7 @@
 // Records the site client publishes on the event bus.
 #include <string>
 
-namespace vardant {
+namespace vardant::api {
 
 // Payload of EVENT_API_SCOPE_ERROR: the service refused a permission; the
 // action text of the call that met it.
@@ -10,4 +10,4 @@ struct ApiScopeErrorEvent {
     std::string endpoint;
 };
 
-}  // namespace vardant
+}  // namespace vardant::api

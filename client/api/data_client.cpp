@@ -9,7 +9,7 @@
 #include "client/core/config.h"
 #include "client/core/logger.h"
 
-namespace vardant {
+namespace vardant::api {
 
 namespace {
 
@@ -270,4 +270,4 @@ void DataClient::invalidate_cache(std::optional<std::string_view> endpoint) {
     for (const auto& path : doomed) remove_file(path);
 }
 
-}  // namespace vardant
+}  // namespace vardant::api

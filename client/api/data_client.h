@@ -19,13 +19,13 @@
 #include "client/core/json.h"
 
 namespace vardant {
-
 class AppConfig;
 class Clock;
+}  // namespace vardant
 
-namespace api {
+namespace vardant::api {
+
 class HttpClient;
-}
 
 inline constexpr int CACHE_TTL_SECONDS = 1800;
 
@@ -117,4 +117,4 @@ private:
     std::unordered_map<std::string, Entry> memory_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::api

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace vardant {
+namespace vardant::api {
 
 ValueText::ValueText(int64_t value) {
     char buffer[24];
@@ -12,4 +12,4 @@ ValueText::ValueText(int64_t value) {
 ValueText::ValueText(const Json& value)
     : text_(value.is_string() ? value.get<std::string>() : write_json(value)) {}
 
-}  // namespace vardant
+}  // namespace vardant::api

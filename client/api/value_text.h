@@ -8,7 +8,7 @@
 
 #include "client/core/json.h"
 
-namespace vardant {
+namespace vardant::api {
 
 class ValueText {
 public:
@@ -25,4 +25,4 @@ private:
     std::string text_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::api

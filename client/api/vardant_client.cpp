@@ -7,7 +7,7 @@
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 
-namespace vardant {
+namespace vardant::api {
 
 namespace {
 
@@ -135,4 +135,4 @@ VardantClient::Plain VardantClient::plain_call(const Call& call) {
     return {std::move(value), {}};
 }
 
-}  // namespace vardant
+}  // namespace vardant::api

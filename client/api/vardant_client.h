@@ -21,17 +21,16 @@
 #include "client/core/json.h"
 
 namespace vardant {
-
 class AppConfig;
 class EventBus;
-
 namespace log {
 class Logger;
-}
+}  // namespace log
+}  // namespace vardant
 
-namespace api {
+namespace vardant::api {
+
 class HttpClient;
-}
 
 struct SiteTimeouts {
     std::chrono::milliseconds standard{10000};
@@ -188,4 +187,4 @@ private:
     std::atomic<bool> insecure_base_logged_{false};
 };
 
-}  // namespace vardant
+}  // namespace vardant::api

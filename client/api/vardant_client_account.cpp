@@ -4,7 +4,7 @@
 #include "client/api/vardant_client.h"
 #include "client/core/logger.h"
 
-namespace vardant {
+namespace vardant::api {
 
 using api::encode_name_segment;
 using api::encode_path_segment;
@@ -191,4 +191,4 @@ std::optional<Json> VardantClient::handle_join_request(const ValueText& request_
     return value_call(request);
 }
 
-}  // namespace vardant
+}  // namespace vardant::api

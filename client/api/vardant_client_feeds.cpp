@@ -3,7 +3,7 @@
 #include "client/api/vardant_client.h"
 #include "client/core/logger.h"
 
-namespace vardant {
+namespace vardant::api {
 
 using api::encode_path_segment;
 using api::HttpBody;
@@ -106,4 +106,4 @@ std::optional<Json> VardantClient::poll_ingested(std::string path, std::string a
     return value_call(request);
 }
 
-}  // namespace vardant
+}  // namespace vardant::api

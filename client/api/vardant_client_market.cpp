@@ -4,7 +4,7 @@
 #include "client/api/vardant_client.h"
 #include "client/core/logger.h"
 
-namespace vardant {
+namespace vardant::api {
 
 using api::encode_path_segment;
 using api::HttpBody;
@@ -98,4 +98,4 @@ std::optional<Json> VardantClient::get_exchange_prices(const ValueText& item_id,
     return value_call(request);
 }
 
-}  // namespace vardant
+}  // namespace vardant::api

@@ -8,10 +8,10 @@
 #include <string>
 
 namespace vardant {
-
 class Clock;
+}  // namespace vardant
 
-namespace app {
+namespace vardant::app {
 
 // Timing of the headless mode (tests shorten it).
 struct HeadlessTiming {
@@ -45,15 +45,14 @@ WorkerList _start_ocr_pipeline(AppConfig& config, EventBus& event_bus, Database&
 WorkerList _start_hotkey_manager(AppConfig& config, EventBus& event_bus, const AppWiring& wiring);
 WorkerList _start_update_checker(AppConfig& config, EventBus& event_bus, const AppWiring& wiring);
 WorkerList _start_ingestion(AppConfig& config, EventBus& event_bus,
-                            const std::shared_ptr<VardantClient>& vardant_client, const AppWiring& wiring,
+                            const std::shared_ptr<api::VardantClient>& vardant_client, const AppWiring& wiring,
                             Database* db = nullptr);
 WorkerList _start_hunt_tracker(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
-                               DataClient* data_client = nullptr);
+                               api::DataClient* data_client = nullptr);
 void _cleanup_workers(const WorkerList& workers);
 
 // The body of "ocr-scan": runs until the orchestrator is shut down.
 void run_ocr_restart_loop(ScanRunner& orchestrator, const OcrLoopTiming& timing = {});
 void run_ocr_restart_loop(ScanRunner& orchestrator, const OcrLoopTiming& timing, const Clock& clock);
 
-}  // namespace app
-}  // namespace vardant
+}  // namespace vardant::app

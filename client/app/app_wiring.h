@@ -10,12 +10,16 @@
 #include <string>
 
 namespace vardant {
-
 class AppConfig;
 class EventBus;
 class Database;
+namespace api {
 class VardantClient;
 class DataClient;
+}  // namespace api
+}  // namespace vardant
+
+namespace vardant::app {
 
 struct AppWiring {
     std::function<std::shared_ptr<ChatWatcherWorker>(AppConfig&, EventBus&, Database&, bool authenticated)>
@@ -24,17 +28,17 @@ struct AppWiring {
     std::function<std::shared_ptr<ScanRunner>(AppConfig&, EventBus&, Database&)> scan_orchestrator;
     std::function<std::shared_ptr<StartableWorker>(AppConfig&, EventBus&)> hotkey_manager;
     std::function<std::shared_ptr<StartableWorker>(AppConfig&, EventBus&)> update_checker;
-    std::function<std::shared_ptr<StartableWorker>(EventBus&, const std::shared_ptr<VardantClient>&,
+    std::function<std::shared_ptr<StartableWorker>(EventBus&, const std::shared_ptr<api::VardantClient>&,
                                                    AppConfig&, Database*)>
         ingestion_uploader;
-    std::function<std::shared_ptr<StartableWorker>(EventBus&, const std::shared_ptr<VardantClient>&,
+    std::function<std::shared_ptr<StartableWorker>(EventBus&, const std::shared_ptr<api::VardantClient>&,
                                                    AppConfig&)>
         ingestion_receiver;
     // Subscribes in its constructor; nothing is started.
-    std::function<std::shared_ptr<Worker>(AppConfig&, EventBus&, Database&, DataClient*)> hunt_tracker;
+    std::function<std::shared_ptr<Worker>(AppConfig&, EventBus&, Database&, api::DataClient*)> hunt_tracker;
     // The windowed start-up; returns the process's exit status.
     std::function<int(AppConfig&, EventBus&, Database&, const std::string& config_path, bool allow_multiple)>
         run_gui;
 };
 
-}  // namespace vardant
+}  // namespace vardant::app

@@ -89,7 +89,7 @@ WorkerList _start_update_checker(AppConfig& config, EventBus& event_bus, const A
 }
 
 WorkerList _start_ingestion(AppConfig& config, EventBus& event_bus,
-                            const std::shared_ptr<VardantClient>& vardant_client, const AppWiring& wiring,
+                            const std::shared_ptr<api::VardantClient>& vardant_client, const AppWiring& wiring,
                             Database* db) {
     WorkerList workers;
     if (!config.ingestion_enabled()) return workers;
@@ -103,7 +103,7 @@ WorkerList _start_ingestion(AppConfig& config, EventBus& event_bus,
 }
 
 WorkerList _start_hunt_tracker(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
-                               DataClient* data_client) {
+                               api::DataClient* data_client) {
     WorkerList workers;
     guarded("Hunt tracker failed to start", [&] {
         workers.push_back(create(wiring.hunt_tracker, config, event_bus, db, data_client));

@@ -54,7 +54,7 @@ struct OAuthOptions {
     HttpSender http;
 };
 
-class OAuthClient : public AccessTokenSource, public std::enable_shared_from_this<OAuthClient> {
+class OAuthClient : public api::AccessTokenSource, public std::enable_shared_from_this<OAuthClient> {
 public:
     // Loads the stored pair. Signed in without details when there is one that
     // is not expired or has a refresh token; signed out otherwise. Publishes

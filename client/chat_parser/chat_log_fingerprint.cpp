@@ -7,7 +7,7 @@
 #include "client/core/sha256.h"
 #include "client/core/utf8.h"
 
-namespace vardant {
+namespace vardant::chat {
 namespace {
 
 struct LeadingLines {
@@ -64,4 +64,4 @@ bool is_final_fingerprint(const std::optional<std::string>& fingerprint) {
     return fingerprint && fingerprint->find(':') == std::string::npos;
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

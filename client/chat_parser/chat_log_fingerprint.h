@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace vardant {
+namespace vardant::chat {
 
 inline constexpr int FINGERPRINT_LINES = 50;
 
@@ -25,4 +25,4 @@ bool fingerprint_matches(std::string_view stored, const std::filesystem::path& p
 // True for the plain form, which no longer changes as the log grows.
 bool is_final_fingerprint(const std::optional<std::string>& fingerprint);
 
-}  // namespace vardant
+}  // namespace vardant::chat

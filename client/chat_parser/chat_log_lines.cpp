@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-namespace vardant {
+namespace vardant::chat {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
@@ -125,4 +125,4 @@ bool ChatLogLineReader::fill() {
     return got > 0;
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

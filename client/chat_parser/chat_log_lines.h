@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace vardant {
+namespace vardant::chat {
 
 // Longest line handled; a longer one is skipped whole.
 inline constexpr size_t MAX_CHAT_LINE_BYTES = size_t{1} << 20;
@@ -72,4 +72,4 @@ private:
     int64_t overlong_start_ = 0;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

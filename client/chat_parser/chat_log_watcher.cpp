@@ -13,7 +13,7 @@
 #include "client/core/path_form.h"
 #include "client/platform/folder_watch.h"
 
-namespace vardant {
+namespace vardant::chat {
 namespace {
 
 log::Logger& logger() { return log::get_logger("Watcher"); }
@@ -218,4 +218,4 @@ std::shared_ptr<ChatWatcherWorker> make_chat_log_watcher(AppConfig& config, Even
     return std::make_shared<ChatLogWatcher>(config, event_bus, db, authenticated);
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

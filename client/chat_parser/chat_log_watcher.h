@@ -26,16 +26,18 @@
 #include "client/core/worker.h"
 
 namespace vardant {
-
 class AppConfig;
-class ChatLogFile;
 class Database;
 class DatabaseError;
-class MessageClassifier;
-
 namespace platform {
 class FolderWatch;
-}
+}  // namespace platform
+}  // namespace vardant
+
+namespace vardant::chat {
+
+class ChatLogFile;
+class MessageClassifier;
 
 // Lines between the commits of a catch-up, re-parse or batch parse (a commit
 // waits for the end of a pending loot group).
@@ -161,4 +163,4 @@ private:
 std::shared_ptr<ChatWatcherWorker> make_chat_log_watcher(AppConfig& config, EventBus& event_bus, Database& db,
                                                          bool authenticated);
 
-}  // namespace vardant
+}  // namespace vardant::chat

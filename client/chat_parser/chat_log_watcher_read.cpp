@@ -13,7 +13,7 @@
 #include "client/core/database.h"
 #include "client/core/logger.h"
 
-namespace vardant {
+namespace vardant::chat {
 namespace {
 
 log::Logger& logger() { return log::get_logger("Watcher"); }
@@ -304,4 +304,4 @@ void ChatLogWatcher::share_fingerprint() {
     shared_.fingerprint = fingerprint_;
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace vardant {
+namespace vardant::chat {
 
 struct HtmlNamedReference {
     std::string_view name;  // without the "&"; ends in ";" unless it is a legacy name
@@ -2249,4 +2249,4 @@ inline constexpr HtmlNamedReference HTML_NAMED_REFERENCES[] = {
 inline constexpr std::size_t HTML_NAMED_REFERENCE_COUNT = 2231;
 inline constexpr std::size_t HTML_NAMED_REFERENCE_MAX_LENGTH = 32;
 
-}  // namespace vardant
+}  // namespace vardant::chat

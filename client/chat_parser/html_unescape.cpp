@@ -6,7 +6,7 @@
 #include "client/chat_parser/html_named_references.h"
 #include "client/core/utf8.h"
 
-namespace vardant {
+namespace vardant::chat {
 namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -106,4 +106,4 @@ std::string html_unescape(std::string_view text) {
     return out;
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

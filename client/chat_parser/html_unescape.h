@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace vardant {
+namespace vardant::chat {
 
 // `text` is valid UTF-8; so is the result.
 std::string html_unescape(std::string_view text);
 
-}  // namespace vardant
+}  // namespace vardant::chat

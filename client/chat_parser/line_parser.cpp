@@ -7,7 +7,7 @@
 #include "client/core/regex.h"
 #include "client/core/utf8.h"
 
-namespace vardant {
+namespace vardant::chat {
 namespace {
 
 const Regex& line_pattern() {
@@ -55,4 +55,4 @@ std::optional<ParsedLine> LineParser::parse(std::string_view raw_line, int64_t l
     return line;
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

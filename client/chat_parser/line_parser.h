@@ -6,7 +6,7 @@
 
 #include "client/chat_parser/models.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 class LineParser {
 public:
@@ -16,4 +16,4 @@ public:
     std::optional<ParsedLine> parse(std::string_view raw_line, int64_t line_number) const;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -4,7 +4,7 @@
 #include "client/core/auth_state.h"
 #include "client/core/constants.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 MessageClassifier::MessageClassifier(EventBus& bus, Database& database, bool authenticated)
     : MessageClassifier(bus, std::make_unique<DatabaseRowStore>(database), authenticated) {}
@@ -70,4 +70,4 @@ void MessageClassifier::on_auth_state_changed(const std::any& payload) {
     trade_chat_.ingestion_enabled = authenticated;
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

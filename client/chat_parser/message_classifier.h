@@ -25,9 +25,12 @@
 #include "client/core/event_bus.h"
 
 namespace vardant {
+class Database;
+}  // namespace vardant
+
+namespace vardant::chat {
 
 class ChatRowStore;
-class Database;
 
 class MessageClassifier {
 public:
@@ -75,4 +78,4 @@ private:
     Subscription auth_subscription_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

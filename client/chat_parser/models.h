@@ -12,7 +12,7 @@
 
 #include "client/core/chat_time.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 // Chat message kinds, in their fixed order. Only the twelve combat kinds
 // (DAMAGE_DEALT to SELF_HEAL) are produced: the event_type of a CombatEvent.
@@ -173,4 +173,4 @@ struct HotkeyTriggered {
     std::string action;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vardant {
+namespace vardant::chat {
 namespace {
 
 thread_local const OrderedJobs* running_jobs = nullptr;
@@ -55,4 +55,4 @@ void OrderedJobs::end_turn() {
     turn_.notify_all();
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -10,7 +10,7 @@
 
 #include "client/core/thread.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 class OrderedJobs {
 public:
@@ -37,4 +37,4 @@ private:
     std::vector<ThreadHandle> threads_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -8,7 +8,7 @@
 #include "client/core/logger.h"
 #include "client/platform/keyboard_hook.h"
 
-namespace vardant {
+namespace vardant::hotkeys {
 namespace {
 
 log::Logger& logger() { return log::get_logger("Hotkeys"); }
@@ -52,7 +52,7 @@ void HotkeyManager::start() {
         if (combination.empty()) continue;
         try {
             hook_->add_hotkey(combination, [this, action = action] {
-                bus_.publish(EVENT_HOTKEY_TRIGGERED, HotkeyTriggered{action});
+                bus_.publish(EVENT_HOTKEY_TRIGGERED, chat::HotkeyTriggered{action});
             });
             registered_.push_back(combination);
             logger().info("Registered: {} -> {}", combination, action);
@@ -84,4 +84,4 @@ std::shared_ptr<StartableWorker> make_hotkey_manager(AppConfig& config, EventBus
     return std::make_shared<HotkeyManager>(config, event_bus);
 }
 
-}  // namespace vardant
+}  // namespace vardant::hotkeys

@@ -11,13 +11,14 @@
 #include "client/core/worker.h"
 
 namespace vardant {
-
 class AppConfig;
 class EventBus;
-
 namespace platform {
 class KeyboardHook;
-}
+}  // namespace platform
+}  // namespace vardant
+
+namespace vardant::hotkeys {
 
 // Settings key -> action name, in table order.
 using HotkeyActionTable = std::vector<std::pair<std::string, std::string>>;
@@ -53,4 +54,4 @@ private:
 // The factory of the run modes.
 std::shared_ptr<StartableWorker> make_hotkey_manager(AppConfig& config, EventBus& event_bus);
 
-}  // namespace vardant
+}  // namespace vardant::hotkeys

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace vardant {
+namespace vardant::ingestion {
 
 std::optional<GlobalId> GlobalId::of(const Json& record) {
     if (!record.is_object()) return std::nullopt;
@@ -26,4 +26,4 @@ void PublishedIds::prune(size_t max_size, size_t drop) {
     ids_.erase(ids_.begin(), end);
 }
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

@@ -10,7 +10,7 @@
 
 #include "client/core/json.h"
 
-namespace vardant {
+namespace vardant::ingestion {
 
 struct GlobalId {
     bool is_text = false;
@@ -35,4 +35,4 @@ private:
     std::set<GlobalId> ids_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace vardant {
+namespace vardant::ingestion {
 
 // Items per upload request.
 inline constexpr size_t MAX_BATCH_SIZE = 500;
@@ -28,4 +28,4 @@ inline constexpr std::string_view TRADE_KEYWORDS_RE =
 // Square brackets around at least two characters that are no brackets.
 inline constexpr std::string_view ITEM_LINK_RE = R"(\[[^\[\]]{2,}\])";
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

@@ -6,8 +6,10 @@
 #include "client/ingestion/ingestion_constants.h"
 
 namespace vardant {
-
 class Clock;
+}  // namespace vardant
+
+namespace vardant::ingestion {
 
 struct IngestionTiming {
     // From a flush request to the flush.
@@ -25,4 +27,4 @@ struct IngestionOptions {
     IngestionTiming timing;
 };
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

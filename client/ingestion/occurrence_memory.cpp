@@ -4,7 +4,7 @@
 
 #include "client/ingestion/ingestion_constants.h"
 
-namespace vardant {
+namespace vardant::ingestion {
 
 OccurrenceMemory::Number OccurrenceMemory::number(const std::string& identity, const ChatTime& time) {
     // Times after the item's own count too: a re-buffer numbers stored rows
@@ -24,4 +24,4 @@ void OccurrenceMemory::forget_before(const ChatTime& limit) {
     });
 }
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

@@ -8,7 +8,7 @@
 
 #include "client/core/chat_time.h"
 
-namespace vardant {
+namespace vardant::ingestion {
 
 class OccurrenceMemory {
 public:
@@ -28,4 +28,4 @@ private:
     std::unordered_map<std::string, std::vector<ChatTime>> times_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

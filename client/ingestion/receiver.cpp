@@ -15,7 +15,7 @@
 #include "client/core/sha256.h"
 #include "client/ingestion/global_ids.h"
 
-namespace vardant {
+namespace vardant::ingestion {
 
 namespace {
 
@@ -48,7 +48,7 @@ void move_cursor(const Json& answer, std::string& cursor) {
 }  // namespace
 
 struct IngestionReceiver::State {
-    State(EventBus& bus, std::shared_ptr<VardantClient> client, const AppConfig& config,
+    State(EventBus& bus, std::shared_ptr<api::VardantClient> client, const AppConfig& config,
           IngestionOptions options)
         : bus(bus),
           client(std::move(client)),
@@ -148,7 +148,7 @@ struct IngestionReceiver::State {
     }
 
     EventBus& bus;
-    const std::shared_ptr<VardantClient> client;
+    const std::shared_ptr<api::VardantClient> client;
     const AppConfig& config;
     Clock& clock;
     const IngestionTiming timing;
@@ -165,7 +165,7 @@ struct IngestionReceiver::State {
     std::condition_variable signal;
 };
 
-IngestionReceiver::IngestionReceiver(EventBus& event_bus, std::shared_ptr<VardantClient> vardant_client,
+IngestionReceiver::IngestionReceiver(EventBus& event_bus, std::shared_ptr<api::VardantClient> vardant_client,
                                      const AppConfig& config, Database*, IngestionOptions options)
     : state_(std::make_shared<State>(event_bus, std::move(vardant_client), config, options)) {}
 
@@ -202,4 +202,4 @@ std::string IngestionReceiver::global_cursor() const { return state_->global_cur
 
 std::string IngestionReceiver::trade_cursor() const { return state_->trade_cursor; }
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

@@ -15,11 +15,15 @@
 #include "client/ingestion/ingestion_timing.h"
 
 namespace vardant {
-
 class AppConfig;
 class Database;
 class EventBus;
+namespace api {
 class VardantClient;
+}  // namespace api
+}  // namespace vardant
+
+namespace vardant::ingestion {
 
 class IngestionReceiver : public StartableWorker {
 public:
@@ -32,7 +36,7 @@ public:
 
     // Both cursors start at the present moment. The database is accepted and
     // not used. `event_bus` and `config` must outlive the polling thread.
-    IngestionReceiver(EventBus& event_bus, std::shared_ptr<VardantClient> vardant_client,
+    IngestionReceiver(EventBus& event_bus, std::shared_ptr<api::VardantClient> vardant_client,
                       const AppConfig& config, Database* db = nullptr, IngestionOptions options = {});
     // Asks the polling thread to end and waits for it as stop() does.
     ~IngestionReceiver() override;
@@ -59,4 +63,4 @@ private:
     ThreadHandle thread_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

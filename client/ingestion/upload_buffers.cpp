@@ -4,7 +4,7 @@
 #include "client/core/numbers.h"
 #include "client/ingestion/ingestion_constants.h"
 
-namespace vardant {
+namespace vardant::ingestion {
 namespace {
 
 std::string text_of(const Json& item, const char* key) {
@@ -87,4 +87,4 @@ void UploadBuffers::forget_occurrences_before(const ChatTime& limit) {
     occurrences_.forget_before(limit);
 }
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

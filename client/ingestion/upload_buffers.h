@@ -12,7 +12,7 @@
 #include "client/ingestion/occurrence_memory.h"
 #include "client/ingestion/upload_kind.h"
 
-namespace vardant {
+namespace vardant::ingestion {
 
 // A global about to be numbered: its item, identity and chat time.
 struct NumberableGlobal {
@@ -52,4 +52,4 @@ private:
     OccurrenceMemory occurrences_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

@@ -9,7 +9,7 @@
 #include "client/core/utf8.h"
 #include "client/ingestion/ingestion_constants.h"
 
-namespace vardant {
+namespace vardant::ingestion {
 namespace {
 
 constexpr size_t kLoggedGlobals = 5;
@@ -34,10 +34,10 @@ std::string oversize_warning(std::string_view what, size_t length) {
 
 }  // namespace
 
-Json global_item(const GlobalEvent& event) {
+Json global_item(const chat::GlobalEvent& event) {
     Json item = Json::object();
     item["timestamp"] = event.timestamp.to_string();
-    item["type"] = value_of(event.global_type);
+    item["type"] = chat::value_of(event.global_type);
     item["player"] = event.player_name;
     item["target"] = event.target_name;
     item["value"] = event.value;
@@ -48,7 +48,7 @@ Json global_item(const GlobalEvent& event) {
     return item;
 }
 
-Json trade_item(const TradeChatMessage& message) {
+Json trade_item(const chat::TradeChatMessage& message) {
     Json item = Json::object();
     item["timestamp"] = message.timestamp.to_string();
     item["channel"] = message.channel;
@@ -57,7 +57,7 @@ Json trade_item(const TradeChatMessage& message) {
     return item;
 }
 
-AdmittedGlobal admit_global(const GlobalEvent& event) {
+AdmittedGlobal admit_global(const chat::GlobalEvent& event) {
     if (const size_t length = count_code_points(event.player_name); length > MAX_PLAYER_LENGTH) {
         return {std::nullopt, oversize_warning("player name", length)};
     }
@@ -138,4 +138,4 @@ std::vector<std::string> failed_chunk_lines(UploadKind kind, const std::vector<J
     return lines;
 }
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

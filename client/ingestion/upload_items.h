@@ -11,13 +11,13 @@
 #include "client/core/json.h"
 #include "client/ingestion/upload_kind.h"
 
-namespace vardant {
+namespace vardant::ingestion {
 
 // {timestamp, type, player, target, value, unit, location, hof, ath}: the
 // stored row's shape; the buffer appends "occurrence".
-Json global_item(const GlobalEvent& event);
+Json global_item(const chat::GlobalEvent& event);
 // {timestamp, channel, username, message}.
-Json trade_item(const TradeChatMessage& message);
+Json trade_item(const chat::TradeChatMessage& message);
 
 // A global checked against the length limits: the item to queue (its
 // location cut when too long), or nothing; and the warning to log.
@@ -25,7 +25,7 @@ struct AdmittedGlobal {
     std::optional<Json> item;
     std::optional<std::string> warning;
 };
-AdmittedGlobal admit_global(const GlobalEvent& event);
+AdmittedGlobal admit_global(const chat::GlobalEvent& event);
 
 // Equal for identical globals (kind, player, target, value, unit, location,
 // flags), from either a fresh or a stored item; never leaves the process.
@@ -41,4 +41,4 @@ bool older_than_max_trade_age(const Json& trade, const LocalDateTime& now);
 // The warnings that describe a chunk the service did not take.
 std::vector<std::string> failed_chunk_lines(UploadKind kind, const std::vector<Json>& chunk);
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

@@ -3,7 +3,7 @@
 // the uploader's log lines.
 #include <string_view>
 
-namespace vardant {
+namespace vardant::ingestion {
 
 enum class UploadKind { global, trade };
 
@@ -16,4 +16,4 @@ constexpr std::string_view kind_title(UploadKind kind) {
     return kind == UploadKind::global ? "Global" : "Trade";
 }
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

@@ -13,7 +13,7 @@
 #include "client/ingestion/upload_items.h"
 #include "client/ingestion/uploader_state.h"
 
-namespace vardant {
+namespace vardant::ingestion {
 
 namespace {
 
@@ -29,7 +29,7 @@ int64_t local_micros(const LocalDateTime& time) {
 
 log::Logger& IngestionUploader::State::logger() { return log::get_logger("Ingestion.Upload"); }
 
-IngestionUploader::State::State(EventBus& bus, std::shared_ptr<VardantClient> client, const AppConfig& config,
+IngestionUploader::State::State(EventBus& bus, std::shared_ptr<api::VardantClient> client, const AppConfig& config,
                                 Database* db, IngestionOptions options)
     : bus(bus),
       client(std::move(client)),
@@ -39,7 +39,7 @@ IngestionUploader::State::State(EventBus& bus, std::shared_ptr<VardantClient> cl
       timing(options.timing) {}
 
 void IngestionUploader::State::on_global(const std::any& payload) {
-    const auto* event = std::any_cast<GlobalEvent>(&payload);
+    const auto* event = std::any_cast<chat::GlobalEvent>(&payload);
     if (event == nullptr) return;
     AdmittedGlobal admitted = admit_global(*event);
     if (admitted.warning) logger().warning("{}", *admitted.warning);
@@ -52,7 +52,7 @@ void IngestionUploader::State::on_global(const std::any& payload) {
 }
 
 void IngestionUploader::State::on_trade(const std::any& payload) {
-    const auto* message = std::any_cast<TradeChatMessage>(&payload);
+    const auto* message = std::any_cast<chat::TradeChatMessage>(&payload);
     if (message == nullptr || !passes_trade_filter(message->message)) return;
     if (older_than_max_trade_age(message->timestamp, clock.local_now())) return;
     const size_t pending = buffers.add_trade(trade_item(*message));
@@ -164,7 +164,7 @@ void IngestionUploader::State::publish_status(size_t pending) {
     bus.publish(EVENT_INGESTION_STATUS, IngestionStatus{pending});
 }
 
-IngestionUploader::IngestionUploader(EventBus& event_bus, std::shared_ptr<VardantClient> vardant_client,
+IngestionUploader::IngestionUploader(EventBus& event_bus, std::shared_ptr<api::VardantClient> vardant_client,
                                      const AppConfig& config, Database* db, IngestionOptions options)
     : state_(std::make_shared<State>(event_bus, std::move(vardant_client), config, db, options)) {
     if (db != nullptr) {
@@ -239,4 +239,4 @@ void IngestionUploader::flush() { state_->flush(); }
 
 size_t IngestionUploader::pending() const { return state_->buffers.pending(); }
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

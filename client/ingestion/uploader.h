@@ -19,16 +19,20 @@
 #include "client/ingestion/ingestion_timing.h"
 
 namespace vardant {
-
 class AppConfig;
 class Database;
+namespace api {
 class VardantClient;
+}  // namespace api
+}  // namespace vardant
+
+namespace vardant::ingestion {
 
 class IngestionUploader : public StartableWorker {
 public:
     // With a database, loads the items left pending by the previous run.
     // `event_bus`, `config` and `db` must outlive every thread of the uploader.
-    IngestionUploader(EventBus& event_bus, std::shared_ptr<VardantClient> vardant_client,
+    IngestionUploader(EventBus& event_bus, std::shared_ptr<api::VardantClient> vardant_client,
                       const AppConfig& config, Database* db = nullptr, IngestionOptions options = {});
     // Unsubscribes and asks its threads to end, waiting for them as stop()
     // does; a thread still running then keeps what it uses.
@@ -58,4 +62,4 @@ private:
     ThreadHandle thread_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

@@ -10,7 +10,7 @@
 #include "client/ingestion/upload_items.h"
 #include "client/ingestion/uploader_state.h"
 
-namespace vardant {
+namespace vardant::ingestion {
 
 namespace {
 
@@ -101,14 +101,14 @@ IngestionUploader::State::FlushOutcome IngestionUploader::State::flush_buffer(Up
         try {
             result =
                 kind == UploadKind::global ? client->ingest_globals(batch) : client->ingest_trades(batch);
-        } catch (const RateLimitError& error) {
+        } catch (const api::RateLimitError& error) {
             const int wait = std::clamp(error.retry_after(), kMinRetryAfter, kMaxRetryAfter);
             rate_limit_deadline.store(local_micros(clock.local_now()) + int64_t{wait} * 1'000'000);
             const size_t count = requeue(first);
             logger().warning("{} rate-limited, re-queued {} items (retry in {}s)", title, count, wait);
             save_buffers();
             return outcome;
-        } catch (const ServerError& error) {
+        } catch (const api::ServerError& error) {
             const size_t count = requeue(first);
             logger().warning("{} server error, re-queued {} items: {}", title, count, error.what());
             save_buffers();
@@ -173,4 +173,4 @@ void IngestionUploader::State::save_buffers() {
     }
 }
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

@@ -18,15 +18,16 @@
 #include "client/ingestion/uploader.h"
 
 namespace vardant {
-
 class Clock;
-
 namespace log {
 class Logger;
-}
+}  // namespace log
+}  // namespace vardant
+
+namespace vardant::ingestion {
 
 struct IngestionUploader::State : std::enable_shared_from_this<IngestionUploader::State> {
-    State(EventBus& bus, std::shared_ptr<VardantClient> client, const AppConfig& config, Database* db,
+    State(EventBus& bus, std::shared_ptr<api::VardantClient> client, const AppConfig& config, Database* db,
           IngestionOptions options);
 
     // Bus callbacks, on the publishing threads.
@@ -54,7 +55,7 @@ struct IngestionUploader::State : std::enable_shared_from_this<IngestionUploader
     static log::Logger& logger();
 
     EventBus& bus;
-    const std::shared_ptr<VardantClient> client;
+    const std::shared_ptr<api::VardantClient> client;
     const AppConfig& config;
     Database* const db;
     Clock& clock;
@@ -87,4 +88,4 @@ private:
 // Microseconds of a local time, for the rate-limit deadline.
 int64_t local_micros(const LocalDateTime& time);
 
-}  // namespace vardant
+}  // namespace vardant::ingestion

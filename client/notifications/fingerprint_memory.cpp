@@ -1,6 +1,6 @@
 #include "client/notifications/fingerprint_memory.h"
 
-namespace vardant {
+namespace vardant::notifications {
 
 void FingerprintMemory::add(const std::string& fingerprint) {
     if (!known_.insert(fingerprint).second) return;
@@ -11,4 +11,4 @@ void FingerprintMemory::add(const std::string& fingerprint) {
     }
 }
 
-}  // namespace vardant
+}  // namespace vardant::notifications

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace vardant {
+namespace vardant::notifications {
 
 class FingerprintMemory {
 public:
@@ -23,4 +23,4 @@ private:
     std::unordered_set<std::string> known_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::notifications

@@ -10,7 +10,7 @@
 #include "client/core/logger.h"
 #include "client/core/unicode_text.h"
 
-namespace vardant {
+namespace vardant::notifications {
 
 namespace {
 
@@ -44,7 +44,7 @@ int64_t micros_between(const LocalDateTime& a, const LocalDateTime& b) {
 }  // namespace
 
 NotificationManager::NotificationManager(const AppConfig& config, EventBus& event_bus,
-                                         std::shared_ptr<VardantClient> vardant_client,
+                                         std::shared_ptr<api::VardantClient> vardant_client,
                                          NotificationOptions options)
     : config_(config),
       bus_(event_bus),
@@ -127,7 +127,7 @@ void NotificationManager::reload_config() {
 }
 
 void NotificationManager::on_global(const std::any& payload) {
-    const auto* event = std::any_cast<GlobalEvent>(&payload);
+    const auto* event = std::any_cast<chat::GlobalEvent>(&payload);
     if (event == nullptr || !live_.load()) return;
     const GlobalFacts global = GlobalFacts::of(*event);
     const std::string fingerprint = global_fingerprint(global);
@@ -167,7 +167,7 @@ void NotificationManager::notify_global(const GlobalFacts& global, bool from_ser
 }
 
 void NotificationManager::on_trade_chat(const std::any& payload) {
-    const auto* message = std::any_cast<TradeChatMessage>(&payload);
+    const auto* message = std::any_cast<chat::TradeChatMessage>(&payload);
     if (message == nullptr || !live_.load() || !config_.trade_chat_notifications_enabled()) return;
     const std::string sender = lower_text(message->username);
     {
@@ -231,4 +231,4 @@ void NotificationManager::create(std::string_view source, NoticeText text, Json 
     }
 }
 
-}  // namespace vardant
+}  // namespace vardant::notifications

@@ -25,10 +25,14 @@
 #include "client/notifications/rules_engine.h"
 
 namespace vardant {
-
 class AppConfig;
 class Clock;
+namespace api {
 class VardantClient;
+}  // namespace api
+}  // namespace vardant
+
+namespace vardant::notifications {
 
 struct NotificationOptions {
     // Local time of the entries and the trade cooldowns; null: the machine's.
@@ -50,7 +54,7 @@ public:
     // "trade_chat", "ingested_global" and "trade_request". `config` and
     // `event_bus` must outlive the manager.
     NotificationManager(const AppConfig& config, EventBus& event_bus,
-                        std::shared_ptr<VardantClient> vardant_client = nullptr,
+                        std::shared_ptr<api::VardantClient> vardant_client = nullptr,
                         NotificationOptions options = {});
     ~NotificationManager();
     NotificationManager(const NotificationManager&) = delete;
@@ -91,7 +95,7 @@ private:
 
     const AppConfig& config_;
     EventBus& bus_;
-    const std::shared_ptr<VardantClient> client_;
+    const std::shared_ptr<api::VardantClient> client_;
     Clock& clock_;
 
     std::atomic<bool> live_{false};
@@ -114,4 +118,4 @@ private:
     std::vector<Subscription> subscriptions_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::notifications

@@ -6,7 +6,7 @@
 #include "client/core/unicode_text.h"
 #include "client/notifications/manager.h"
 
-namespace vardant {
+namespace vardant::notifications {
 
 namespace {
 
@@ -104,4 +104,4 @@ void NotificationManager::poll_streams() {
     }
 }
 
-}  // namespace vardant
+}  // namespace vardant::notifications

@@ -1,6 +1,6 @@
 #include "client/notifications/models.h"
 
-namespace vardant {
+namespace vardant::notifications {
 namespace {
 
 // The member `key`, or nothing when it is missing or null; a member of the
@@ -71,4 +71,4 @@ GlobalNotificationRule GlobalNotificationRule::from_dict(const Json& map) {
     return rule;
 }
 
-}  // namespace vardant
+}  // namespace vardant::notifications

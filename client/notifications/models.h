@@ -11,7 +11,7 @@
 #include "client/core/chat_time.h"
 #include "client/core/json.h"
 
-namespace vardant {
+namespace vardant::notifications {
 
 inline constexpr std::string_view SOURCE_GLOBAL = "global";
 inline constexpr std::string_view SOURCE_TRADE_CHAT = "trade_chat";
@@ -63,4 +63,4 @@ struct GlobalNotificationRule {
     friend bool operator==(const GlobalNotificationRule&, const GlobalNotificationRule&) = default;
 };
 
-}  // namespace vardant
+}  // namespace vardant::notifications

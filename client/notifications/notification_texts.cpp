@@ -8,7 +8,7 @@
 #include "client/core/utf8.h"
 #include "client/notifications/manager.h"
 
-namespace vardant {
+namespace vardant::notifications {
 namespace {
 
 constexpr std::string_view kDash = " \u2014 ";
@@ -95,4 +95,4 @@ bool is_location_link(std::string_view bracketed) {
            trimmed.substr(trimmed.size() - kWaypoint.size()) == kWaypoint;
 }
 
-}  // namespace vardant
+}  // namespace vardant::notifications

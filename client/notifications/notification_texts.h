@@ -10,7 +10,7 @@
 #include "client/core/json.h"
 #include "client/notifications/rules_engine.h"
 
-namespace vardant {
+namespace vardant::notifications {
 
 struct NoticeText {
     std::string title;
@@ -37,4 +37,4 @@ std::vector<std::string> bracketed_texts(std::string_view message);
 // A planet, coordinates and a name: "[Calypso, 61234, 75432, 100, Waypoint]".
 bool is_location_link(std::string_view bracketed);
 
-}  // namespace vardant
+}  // namespace vardant::notifications

@@ -4,7 +4,7 @@
 
 #include "client/core/unicode_text.h"
 
-namespace vardant {
+namespace vardant::notifications {
 namespace {
 
 struct LowerNames {
@@ -40,8 +40,8 @@ bool other_filters_hold(const GlobalNotificationRule& rule, const GlobalFacts& g
 
 }  // namespace
 
-GlobalFacts GlobalFacts::of(const GlobalEvent& event) {
-    return {std::string(value_of(event.global_type)),
+GlobalFacts GlobalFacts::of(const chat::GlobalEvent& event) {
+    return {std::string(chat::value_of(event.global_type)),
             event.player_name,
             event.target_name,
             event.value,
@@ -83,4 +83,4 @@ std::pair<bool, std::optional<GlobalNotificationRule>> RulesEngine::evaluate(
     return {false, std::nullopt};
 }
 
-}  // namespace vardant
+}  // namespace vardant::notifications

@@ -9,7 +9,7 @@
 #include "client/chat_parser/models.h"
 #include "client/notifications/models.h"
 
-namespace vardant {
+namespace vardant::notifications {
 
 // What the rules look at of a global, whether read from the chat log or
 // received from the service.
@@ -22,7 +22,7 @@ struct GlobalFacts {
     bool is_hof = false;
     bool is_ath = false;
 
-    static GlobalFacts of(const GlobalEvent& event);
+    static GlobalFacts of(const chat::GlobalEvent& event);
 };
 
 class RulesEngine {
@@ -47,4 +47,4 @@ private:
     std::vector<LowerFilters> lower_filters_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::notifications

@@ -16,11 +16,13 @@
 #include "tests/api/site_api_cases.h"
 #include "tests/api/site_operations.h"
 
+using namespace vardant::api;
+
 namespace {
 
 using vardant::Json;
 
-class ProbeTokens : public vardant::AccessTokenSource {
+class ProbeTokens : public vardant::api::AccessTokenSource {
 public:
     explicit ProbeTokens(std::optional<std::string> token) : token_(std::move(token)) {}
     std::optional<std::string> get_access_token() override { return token_; }
@@ -31,9 +33,9 @@ private:
 };
 
 // The getters that take one text argument.
-const std::map<std::string, vardant::SharedJson (vardant::DataClient::*)(std::string_view)>& text_getters() {
-    using D = vardant::DataClient;
-    static const std::map<std::string, vardant::SharedJson (D::*)(std::string_view)> getters = {
+const std::map<std::string, vardant::api::SharedJson (vardant::api::DataClient::*)(std::string_view)>& text_getters() {
+    using D = vardant::api::DataClient;
+    static const std::map<std::string, vardant::api::SharedJson (D::*)(std::string_view)> getters = {
         {"get_locations_for_planet", &D::get_locations_for_planet},
         {"get_areas_for_planet", &D::get_areas_for_planet},
         {"get_mobspawns_for_planet", &D::get_mobspawns_for_planet},
@@ -44,9 +46,9 @@ const std::map<std::string, vardant::SharedJson (vardant::DataClient::*)(std::st
 }
 
 int run_data(vardant::AppConfig& config, const std::string& call, const std::vector<std::string>& args) {
-    vardant::DataClient client(config);
+    vardant::api::DataClient client(config);
     const auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
-    vardant::SharedJson value;
+    vardant::api::SharedJson value;
     if (call == "invalidate") {
         if (args.empty()) {
             client.invalidate_cache();
@@ -91,9 +93,9 @@ int run_site(vardant::AppConfig& config, const std::string& call, const std::vec
     std::vector<Json> values;
     for (const auto& text : args) values.push_back(Json::parse(text));
     ProbeTokens tokens(std::move(token));
-    vardant::VardantClient client(config, tokens);
+    vardant::api::VardantClient client(config, tokens);
     const Json outcome = vardant::test::outcome_of(
-        [&](vardant::VardantClient& c) { return operation->second(c, values); }, client);
+        [&](vardant::api::VardantClient& c) { return operation->second(c, values); }, client);
     std::cout << vardant::write_json(outcome, vardant::JsonStyle::spaced()) << std::endl;
     return 0;
 }

@@ -20,7 +20,7 @@ namespace vardant::test {
 
 inline constexpr const char* kTestToken = "test-token-7f3a";
 
-class FixedTokenSource : public AccessTokenSource {
+class FixedTokenSource : public api::AccessTokenSource {
 public:
     explicit FixedTokenSource(std::optional<std::string> token = kTestToken) : token_(std::move(token)) {}
     std::optional<std::string> get_access_token() override {

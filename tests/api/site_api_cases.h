@@ -10,7 +10,7 @@ namespace vardant::test {
 
 // {"raised": type, "what": text[, "status": n, "body": text]} for the three
 // error types; the answer otherwise (null for nothing).
-Json outcome_of(const std::function<Json(VardantClient&)>& operation, VardantClient& client);
+Json outcome_of(const std::function<Json(api::VardantClient&)>& operation, api::VardantClient& client);
 
 inline Json answer(std::optional<Json> value) { return value ? std::move(*value) : Json(nullptr); }
 inline Json answer(bool value) { return Json(value); }

@@ -12,12 +12,12 @@ Json arg(const std::vector<Json>& args, size_t index, Json fallback = nullptr) {
 
 std::string text(const std::vector<Json>& args, size_t index, const std::string& fallback = "") {
     const Json value = arg(args, index);
-    return value.is_null() ? fallback : ValueText(value).str();
+    return value.is_null() ? fallback : api::ValueText(value).str();
 }
 
 std::optional<std::string> optional_text(const std::vector<Json>& args, size_t index) {
     const Json value = arg(args, index);
-    return value.is_null() ? std::nullopt : std::optional<std::string>(ValueText(value).str());
+    return value.is_null() ? std::nullopt : std::optional<std::string>(api::ValueText(value).str());
 }
 
 int number(const std::vector<Json>& args, size_t index, int fallback) {
@@ -28,7 +28,7 @@ int number(const std::vector<Json>& args, size_t index, int fallback) {
 
 const std::map<std::string, SiteOperation>& site_operations() {
     using A = const std::vector<Json>&;
-    using C = VardantClient;
+    using C = api::VardantClient;
     static const std::map<std::string, SiteOperation> operations = {
         {"get_skills", [](C& c, A) { return answer(c.get_skills()); }},
         {"upload_skills",
@@ -82,12 +82,12 @@ const std::map<std::string, SiteOperation>& site_operations() {
         {"cancel_trade_request", [](C& c, A a) { return answer(c.cancel_trade_request(arg(a, 0))); }},
         {"get_exchange_prices",
          [](C& c, A a) {
-             ExchangePriceOptions options;
+             api::ExchangePriceOptions options;
              const Json given = arg(a, 1, Json::object());
              for (auto [key, field] :
                   {std::pair{"period", &options.period}, std::pair{"history", &options.history},
                    std::pair{"gender", &options.gender}}) {
-                 if (given.contains(key)) *field = ValueText(given[key]).str();
+                 if (given.contains(key)) *field = api::ValueText(given[key]).str();
              }
              return answer(c.get_exchange_prices(arg(a, 0), options));
          }},

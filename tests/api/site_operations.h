@@ -10,7 +10,7 @@
 
 namespace vardant::test {
 
-using SiteOperation = std::function<Json(VardantClient&, const std::vector<Json>& args)>;
+using SiteOperation = std::function<Json(api::VardantClient&, const std::vector<Json>& args)>;
 
 // Missing arguments take the operation's defaults; null stands for "not given".
 const std::map<std::string, SiteOperation>& site_operations();

@@ -9,6 +9,8 @@
 #include "client/api/http_types.h"
 #include "client/api/url_encoding.h"
 
+using namespace vardant::api;
+
 namespace vardant {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
+using namespace vardant::api;
+
 namespace vardant {
 namespace {
 

@@ -9,6 +9,8 @@
 #include "tests/api/api_test_support.h"
 #include "tests/support/wait.h"
 
+using namespace vardant::api;
+
 namespace vardant {
 namespace {
 

@@ -21,7 +21,7 @@ enum class Failure { null_value, false_flag, empty_list, server_error, status_er
 
 struct Row {
     std::string name;
-    std::function<Json(VardantClient&)> call;
+    std::function<Json(api::VardantClient&)> call;
     std::string method;
     std::string target;
     bool signed_in = true;
@@ -70,7 +70,7 @@ std::vector<Row> rows() {
     const Json flat = {exchange["weapons"]["melee"][0], exchange["weapons"]["ranged"][0],
                        exchange["weapons"]["ranged"][1], exchange["armor"][0], exchange["pets"][0]};
     const std::string api = "/api";
-    using C = VardantClient;
+    using C = api::VardantClient;
     return {
         {"get_skills", [](C& c) { return answer(c.get_skills()); }, "GET", api + "/tools/skills", true,
          Sent::nothing, nullptr, "get skills", "", Failure::null_value, equals(fixture("site/skills"))},
@@ -241,7 +241,7 @@ std::vector<Row> rows() {
          "", Failure::false_flag, equals(true)},
         {"get_exchange_prices",
          [](C& c) {
-             ExchangePriceOptions options;
+             api::ExchangePriceOptions options;
              options.period = "7d";
              options.gender = "Male";
              return answer(c.get_exchange_prices(101, options));
@@ -380,7 +380,7 @@ TEST_F(SiteApiContractTest, EveryOperation) {
         // (a) The request as sent and the answer.
         fake_.clear_requests();
         {
-            VardantClient client(config_, tokens);
+            api::VardantClient client(config_, tokens);
             const Json outcome = test::outcome_of(row.call, client);
             EXPECT_TRUE(row.answer_ok(outcome)) << outcome.dump();
         }
@@ -416,7 +416,7 @@ TEST_F(SiteApiContractTest, EveryOperation) {
         // (b) A 500 with a service error text.
         fake_.add_fault(Fault::reply(row.method, path, 500, {{"error", "boom"}}));
         {
-            VardantClient client(config_, tokens);
+            api::VardantClient client(config_, tokens);
             EXPECT_EQ(test::outcome_of(row.call, client), failure_value(row, 500));
         }
         std::vector<std::string> expected_lines;
@@ -432,10 +432,10 @@ TEST_F(SiteApiContractTest, EveryOperation) {
         EventBus bus;
         std::vector<std::string> events;
         Subscription subscription(bus, EVENT_API_SCOPE_ERROR, [&](const std::any& payload) {
-            events.push_back(std::any_cast<ApiScopeErrorEvent>(payload).endpoint);
+            events.push_back(std::any_cast<api::ApiScopeErrorEvent>(payload).endpoint);
         });
         {
-            VardantClient client(config_, tokens, &bus);
+            api::VardantClient client(config_, tokens, &bus);
             EXPECT_EQ(test::outcome_of(row.call, client), failure_value(row, 403));
         }
         EXPECT_EQ(events,

@@ -4,13 +4,13 @@
 
 namespace vardant::test {
 
-AppWiring FakeWiring::wiring() {
+app::AppWiring FakeWiring::wiring() {
     auto make = [this](const std::string& label) {
         auto worker = FakeWorker::create(label, journal, behaviour[label]);
         workers[label] = worker;
         return worker;
     };
-    AppWiring result;
+    app::AppWiring result;
     result.chat_watcher = [this, make](AppConfig&, EventBus&, Database&, bool authenticated) {
         journal->add(authenticated ? "watcher.signed_in" : "watcher.signed_out");
         return make("watcher");
@@ -25,12 +25,12 @@ AppWiring FakeWiring::wiring() {
     };
     result.hotkey_manager = [make](AppConfig&, EventBus&) { return make("hotkeys"); };
     result.update_checker = [make](AppConfig&, EventBus&) { return make("updates"); };
-    result.ingestion_uploader = [make](EventBus&, const std::shared_ptr<VardantClient>&, AppConfig&,
+    result.ingestion_uploader = [make](EventBus&, const std::shared_ptr<api::VardantClient>&, AppConfig&,
                                        Database*) { return make("uploader"); };
-    result.ingestion_receiver = [make](EventBus&, const std::shared_ptr<VardantClient>&, AppConfig&) {
+    result.ingestion_receiver = [make](EventBus&, const std::shared_ptr<api::VardantClient>&, AppConfig&) {
         return make("receiver");
     };
-    result.hunt_tracker = [make](AppConfig&, EventBus&, Database&, DataClient*) { return make("hunt"); };
+    result.hunt_tracker = [make](AppConfig&, EventBus&, Database&, api::DataClient*) { return make("hunt"); };
     return result;
 }
 

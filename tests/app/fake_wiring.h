@@ -21,7 +21,7 @@ struct FakeWiring {
     std::shared_ptr<ScriptedScanRunner> scanner;
 
     // The factories refer to this object: it must outlive their use.
-    AppWiring wiring();
+    app::AppWiring wiring();
 };
 
 }  // namespace vardant::test

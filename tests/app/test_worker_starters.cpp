@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+using namespace vardant::api;
+
 namespace vardant::app {
 namespace {
 

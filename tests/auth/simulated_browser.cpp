@@ -8,6 +8,8 @@
 #include "client/api/http_client.h"
 #include "tests/support/wait.h"
 
+using namespace vardant::api;
+
 namespace vardant::test {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "tests/auth/oauth_test_support.h"
 #include "tests/support/wait.h"
 
+using namespace vardant::api;
+
 namespace vardant::test {
 namespace {
 

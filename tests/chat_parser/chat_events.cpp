@@ -6,6 +6,8 @@
 #include "client/core/constants.h"
 #include "tests/core/database/sqlite_observer.h"
 
+using namespace vardant::chat;
+
 namespace vardant::test {
 namespace {
 

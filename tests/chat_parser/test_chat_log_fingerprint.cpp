@@ -8,6 +8,8 @@
 #include "client/chat_parser/chat_log_fingerprint.h"
 #include "tests/support/temp_dir.h"
 
+using namespace vardant::chat;
+
 namespace vardant::test {
 namespace {
 

@@ -11,6 +11,8 @@
 #include "tests/chat_parser/chat_events.h"
 #include "tests/support/scoped_home.h"
 
+using namespace vardant::chat;
+
 namespace vardant::test {
 namespace {
 

@@ -15,6 +15,8 @@
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
 
+using namespace vardant::chat;
+
 namespace vardant::test {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "client/core/utf8.h"
 #include "tests/support/scoped_home.h"
 
+using namespace vardant::chat;
+
 namespace vardant::test {
 namespace {
 

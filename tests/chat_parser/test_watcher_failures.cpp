@@ -73,12 +73,12 @@ TEST(WatcherFailures, AFailedStartLeavesNothingThatAnswersARequest) {
 TEST(WatcherFailures, AStopWaitsForAStuckFolderWatchOnlyUpToItsLimit) {
     WatcherHarness h;
     h.write_log(skill_lines(1, 2));
-    ChatLogWatcherOptions options;
+    chat::ChatLogWatcherOptions options;
     options.folder_watch = [control = h.watch] {
         return std::make_unique<platform::FakeFolderWatch>(control);
     };
     options.watch_stop_limit = 50ms;
-    auto watcher = std::make_unique<ChatLogWatcher>(h.config, h.bus, h.db, false, std::move(options));
+    auto watcher = std::make_unique<chat::ChatLogWatcher>(h.config, h.bus, h.db, false, std::move(options));
     h.start_and_catch_up(*watcher);
     ASSERT_TRUE(wait_until([&] { return h.watch->running(); }));
     h.watch->hold();

@@ -8,6 +8,8 @@
 #include "client/hotkeys/hotkey_manager.h"
 #include "tests/chat_parser/watcher_harness.h"
 
+using namespace vardant::hotkeys;
+
 namespace vardant::test {
 namespace {
 
@@ -28,9 +30,9 @@ private:
     std::shared_ptr<ChatWatcherWorker> real_;
 };
 
-AppWiring real_wiring() {
-    AppWiring wiring;
-    wiring.chat_watcher = make_chat_log_watcher;
+app::AppWiring real_wiring() {
+    app::AppWiring wiring;
+    wiring.chat_watcher = chat::make_chat_log_watcher;
     wiring.hotkey_manager = make_hotkey_manager;
     return wiring;
 }
@@ -68,9 +70,9 @@ TEST(ChatWiring, BatchModeParsesOnceWithTheRealWatcher) {
     WatcherHarness h;
     h.write_log(skill_lines(1, 3));
     std::shared_ptr<CountingWatcher> counting;
-    AppWiring wiring = real_wiring();
+    app::AppWiring wiring = real_wiring();
     wiring.chat_watcher = [&](AppConfig& config, EventBus& bus, Database& db, bool authenticated) {
-        counting = std::make_shared<CountingWatcher>(make_chat_log_watcher(config, bus, db, authenticated));
+        counting = std::make_shared<CountingWatcher>(chat::make_chat_log_watcher(config, bus, db, authenticated));
         return counting;
     };
     EXPECT_EQ(app::_run_batch_parse(h.config, h.bus, h.db, wiring), 0);

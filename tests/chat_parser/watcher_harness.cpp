@@ -39,7 +39,7 @@ WatcherEventRecorder::WatcherEventRecorder(EventBus& bus) {
         subscriptions_.emplace_back(bus, name, [this, name](const std::any& payload) {
             std::lock_guard lock(mutex_);
             names_.emplace_back(name);
-            if (auto* progress = std::any_cast<CatchupProgress>(&payload)) progress_.push_back(*progress);
+            if (auto* progress = std::any_cast<chat::CatchupProgress>(&payload)) progress_.push_back(*progress);
         });
     }
 }
@@ -49,7 +49,7 @@ std::vector<std::string> WatcherEventRecorder::names() const {
     return names_;
 }
 
-std::vector<CatchupProgress> WatcherEventRecorder::progress() const {
+std::vector<chat::CatchupProgress> WatcherEventRecorder::progress() const {
     std::lock_guard lock(mutex_);
     return progress_;
 }
@@ -74,17 +74,17 @@ void WatcherHarness::write_log(std::string_view bytes) { write_bytes(log_path_, 
 
 void WatcherHarness::append_log(std::string_view bytes) { write_bytes(log_path_, bytes, std::ios::app); }
 
-std::unique_ptr<ChatLogWatcher> WatcherHarness::make_watcher(bool authenticated) {
-    ChatLogWatcherOptions options;
+std::unique_ptr<chat::ChatLogWatcher> WatcherHarness::make_watcher(bool authenticated) {
+    chat::ChatLogWatcherOptions options;
     options.folder_watch = [control = watch] { return std::make_unique<platform::FakeFolderWatch>(control); };
-    return std::make_unique<ChatLogWatcher>(config, bus, db, authenticated, std::move(options));
+    return std::make_unique<chat::ChatLogWatcher>(config, bus, db, authenticated, std::move(options));
 }
 
-std::unique_ptr<ChatLogWatcher> WatcherHarness::make_real_watcher() {
-    return std::make_unique<ChatLogWatcher>(config, bus, db);
+std::unique_ptr<chat::ChatLogWatcher> WatcherHarness::make_real_watcher() {
+    return std::make_unique<chat::ChatLogWatcher>(config, bus, db);
 }
 
-void WatcherHarness::start_and_catch_up(ChatLogWatcher& watcher) {
+void WatcherHarness::start_and_catch_up(chat::ChatLogWatcher& watcher) {
     const size_t before = watcher_events.count(EVENT_CATCHUP_COMPLETE);
     watcher.start();
     if (!wait_for_watcher_events(EVENT_CATCHUP_COMPLETE, before + 1)) {

@@ -31,13 +31,13 @@ class WatcherEventRecorder {
 public:
     explicit WatcherEventRecorder(EventBus& bus);
     std::vector<std::string> names() const;
-    std::vector<CatchupProgress> progress() const;
+    std::vector<chat::CatchupProgress> progress() const;
     size_t count(std::string_view name) const;
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> names_;
-    std::vector<CatchupProgress> progress_;
+    std::vector<chat::CatchupProgress> progress_;
     std::vector<Subscription> subscriptions_;
 };
 
@@ -50,11 +50,11 @@ public:
     void append_log(std::string_view bytes);
 
     // Over the fake folder watch; `authenticated` stores globals and trades.
-    std::unique_ptr<ChatLogWatcher> make_watcher(bool authenticated = false);
+    std::unique_ptr<chat::ChatLogWatcher> make_watcher(bool authenticated = false);
     // Over the system's folder watch.
-    std::unique_ptr<ChatLogWatcher> make_real_watcher();
+    std::unique_ptr<chat::ChatLogWatcher> make_real_watcher();
     // Starts the watcher and waits for its catch-up to end.
-    void start_and_catch_up(ChatLogWatcher& watcher);
+    void start_and_catch_up(chat::ChatLogWatcher& watcher);
     // One run of a watcher: start, catch up, stop.
     void run_once();
     // Reports the log as modified through the fake watch and waits until the watcher handled it.

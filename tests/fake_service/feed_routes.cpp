@@ -12,6 +12,8 @@
 #include "tests/fake_service/route_helpers.h"
 #include "tests/fake_service/site_routes.h"
 
+using namespace vardant::chat;
+
 namespace vardant::fake {
 
 namespace {

@@ -7,6 +7,8 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/scoped_home.h"
 
+using namespace vardant::api;
+
 namespace vardant::fake {
 namespace {
 

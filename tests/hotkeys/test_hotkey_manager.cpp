@@ -14,6 +14,9 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
 
+using namespace vardant::chat;
+using namespace vardant::hotkeys;
+
 namespace vardant::test {
 namespace {
 

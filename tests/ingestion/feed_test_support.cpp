@@ -9,8 +9,8 @@ FeedTest::FeedTest() {
     feeds_ = fake::add_feed_routes(fake_);
 }
 
-std::shared_ptr<VardantClient> FeedTest::make_client(FixedTokenSource& tokens) {
-    return std::make_shared<VardantClient>(config_, tokens, &bus_, timeouts_);
+std::shared_ptr<api::VardantClient> FeedTest::make_client(FixedTokenSource& tokens) {
+    return std::make_shared<api::VardantClient>(config_, tokens, &bus_, timeouts_);
 }
 
 std::vector<fake::RecordedRequest> FeedTest::requests_to(const std::string& method,
@@ -36,10 +36,10 @@ std::vector<Json> FeedTest::posted_items(const std::string& path) const {
     return items;
 }
 
-GlobalEvent kill_at(const ChatTime& time, std::string player, double value) {
-    GlobalEvent event;
+chat::GlobalEvent kill_at(const ChatTime& time, std::string player, double value) {
+    chat::GlobalEvent event;
     event.timestamp = time;
-    event.global_type = GlobalType::KILL;
+    event.global_type = chat::GlobalType::KILL;
     event.player_name = std::move(player);
     event.target_name = "Gloomback Young";
     event.value = value;
@@ -48,7 +48,7 @@ GlobalEvent kill_at(const ChatTime& time, std::string player, double value) {
     return event;
 }
 
-TradeChatMessage trade_at(const ChatTime& time, std::string message, std::string username,
+chat::TradeChatMessage trade_at(const ChatTime& time, std::string message, std::string username,
                           std::string channel) {
     return {time, std::move(channel), std::move(username), std::move(message)};
 }

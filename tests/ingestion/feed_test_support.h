@@ -50,7 +50,7 @@ protected:
     std::vector<fake::RecordedRequest> requests_to(const std::string& method,
                                                    const std::string& raw_path) const;
     // A second site client on its own token.
-    std::shared_ptr<VardantClient> make_client(FixedTokenSource& tokens);
+    std::shared_ptr<api::VardantClient> make_client(FixedTokenSource& tokens);
 
     static constexpr const char* kGlobalsPath = "/api/ingestion/globals";
     static constexpr const char* kTradesPath = "/api/ingestion/trade";
@@ -58,14 +58,14 @@ protected:
     FakeClock clock_;
     EventBus bus_;
     FixedTokenSource tokens_;
-    SiteTimeouts timeouts_;
-    std::shared_ptr<VardantClient> client_;
+    api::SiteTimeouts timeouts_;
+    std::shared_ptr<api::VardantClient> client_;
     std::shared_ptr<fake::FeedRoutes> feeds_;
 };
 
 // A kill global of `player` at `time`, with the other fields fixed.
-GlobalEvent kill_at(const ChatTime& time, std::string player = "Nova Hunter", double value = 55.0);
-TradeChatMessage trade_at(const ChatTime& time, std::string message, std::string username = "Quill Trader",
+chat::GlobalEvent kill_at(const ChatTime& time, std::string player = "Nova Hunter", double value = 55.0);
+chat::TradeChatMessage trade_at(const ChatTime& time, std::string message, std::string username = "Quill Trader",
                           std::string channel = "#calytrade");
 // The fake clock's local time as a chat time.
 ChatTime chat_time(const FakeClock& clock);

@@ -34,6 +34,11 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
+using namespace vardant::chat;
+using namespace vardant::ingestion;
+using namespace vardant::notifications;
+using namespace vardant::api;
+
 namespace vardant {
 namespace {
 

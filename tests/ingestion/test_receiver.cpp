@@ -10,6 +10,8 @@
 #include "tests/ingestion/feed_test_support.h"
 #include "tests/support/wait.h"
 
+using namespace vardant::ingestion;
+
 namespace vardant {
 namespace {
 
@@ -175,7 +177,7 @@ TEST(PublishedIds, PruningKeepsTheLargestIntegersAndTextsLast) {
 }
 
 // Counts how often the receiver asks whether the user is signed in.
-class SignedOutSource : public AccessTokenSource {
+class SignedOutSource : public api::AccessTokenSource {
 public:
     std::optional<std::string> get_access_token() override { return std::nullopt; }
     bool is_authenticated() const override {
@@ -187,7 +189,7 @@ public:
 
 TEST_F(ReceiverTest, SignedOutTheLoopSendsNothing) {
     SignedOutSource signed_out;
-    auto client = std::make_shared<VardantClient>(config_, signed_out, &bus_, timeouts_);
+    auto client = std::make_shared<api::VardantClient>(config_, signed_out, &bus_, timeouts_);
     IngestionOptions options;
     options.clock = &clock_;
     options.timing.interval_unit = std::chrono::milliseconds(1);

@@ -9,6 +9,8 @@
 #include "client/ingestion/upload_items.h"
 #include "tests/ingestion/feed_test_support.h"
 
+using namespace vardant::ingestion;
+
 namespace vardant {
 namespace {
 
@@ -53,7 +55,7 @@ TEST(UploadItems, LengthLimitsCountCharactersNotBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GlobalEvent event = test::kill_at(kT, c.player);
+        chat::GlobalEvent event = test::kill_at(kT, c.player);
         event.target_name = c.target;
         event.location = c.location.empty() ? std::nullopt : std::optional(c.location);
         const AdmittedGlobal admitted = admit_global(event);

@@ -8,6 +8,8 @@
 #include "tests/ingestion/uploader_test_support.h"
 #include "tests/support/wait.h"
 
+using namespace vardant::ingestion;
+
 namespace vardant {
 namespace {
 
@@ -29,7 +31,7 @@ TEST_F(UploaderFlowTest, GlobalsGoOutNumberedAndWithinTheLimits) {
     for (const int64_t seconds : {0, 120, 240, 270, 600})
         bus_.publish(EVENT_GLOBAL, kill_at(t.plus_seconds(seconds)));
     bus_.publish(EVENT_GLOBAL, kill_at(t, std::string(201, 'p')));
-    GlobalEvent far_away = kill_at(t);
+    chat::GlobalEvent far_away = kill_at(t);
     far_away.location = std::string(250, 'l');
     bus_.publish(EVENT_GLOBAL, far_away);
     test::EventRecorder<IngestionStatus> status(bus_, EVENT_INGESTION_STATUS);

@@ -9,20 +9,20 @@ namespace vardant::test {
 
 UploaderTest::UploaderTest() : db_(std::make_unique<Database>(dir_ / "vardant.db")) {}
 
-IngestionTiming UploaderTest::quick_timing() {
-    IngestionTiming timing;
+ingestion::IngestionTiming UploaderTest::quick_timing() {
+    ingestion::IngestionTiming timing;
     timing.realtime_flush_delay = std::chrono::milliseconds(20);
     timing.stop_wait = std::chrono::seconds(5);
     timing.interval_unit = std::chrono::hours(1);
     return timing;
 }
 
-std::unique_ptr<IngestionUploader> UploaderTest::make_uploader(IngestionTiming timing,
-                                                               std::shared_ptr<VardantClient> client) {
-    IngestionOptions options;
+std::unique_ptr<ingestion::IngestionUploader> UploaderTest::make_uploader(ingestion::IngestionTiming timing,
+                                                               std::shared_ptr<api::VardantClient> client) {
+    ingestion::IngestionOptions options;
     options.clock = &clock_;
     options.timing = timing;
-    return std::make_unique<IngestionUploader>(bus_, client ? client : client_, config_, db_.get(), options);
+    return std::make_unique<ingestion::IngestionUploader>(bus_, client ? client : client_, config_, db_.get(), options);
 }
 
 std::string player_name(size_t index) { return fmt::format("P{:04}", index); }

@@ -15,9 +15,9 @@ protected:
     UploaderTest();
 
     // Waits in milliseconds; the timer only fires when a test asks for it.
-    static IngestionTiming quick_timing();
-    std::unique_ptr<IngestionUploader> make_uploader(IngestionTiming timing = quick_timing(),
-                                                     std::shared_ptr<VardantClient> client = nullptr);
+    static ingestion::IngestionTiming quick_timing();
+    std::unique_ptr<ingestion::IngestionUploader> make_uploader(ingestion::IngestionTiming timing = quick_timing(),
+                                                     std::shared_ptr<api::VardantClient> client = nullptr);
     // Stores `count` distinct kill rows at the clock's time; players "P0000" on.
     void store_globals(size_t count);
     void store_trade(const ChatTime& time, const std::string& message);

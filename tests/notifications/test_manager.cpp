@@ -7,6 +7,8 @@
 #include "client/notifications/manager.h"
 #include "tests/ingestion/feed_test_support.h"
 
+using namespace vardant::notifications;
+
 namespace vardant {
 namespace {
 
@@ -32,11 +34,11 @@ protected:
         for (const auto& notification : made_) out.push_back(notification.title);
         return out;
     }
-    static Json received(const GlobalEvent& event) {
+    static Json received(const chat::GlobalEvent& event) {
         return {{"id", 1},
                 {"confirmed", true},
                 {"timestamp", event.timestamp.to_string()},
-                {"type", std::string(value_of(event.global_type))},
+                {"type", std::string(chat::value_of(event.global_type))},
                 {"player", event.player_name},
                 {"target", event.target_name},
                 {"value", event.value},
@@ -49,8 +51,8 @@ protected:
     std::vector<Notification> made_;  // callbacks run on the publishing (test) thread
 };
 
-GlobalEvent hof_kill(const std::string& player = "Nova Hunter") {
-    GlobalEvent event = kill_at(*ChatTime::parse("2025-03-01T12:00:00"), player, 1500.0);
+chat::GlobalEvent hof_kill(const std::string& player = "Nova Hunter") {
+    chat::GlobalEvent event = kill_at(*ChatTime::parse("2025-03-01T12:00:00"), player, 1500.0);
     event.is_hof = true;
     return event;
 }
@@ -76,7 +78,7 @@ TEST_F(ManagerTest, AGlobalNotifiesOnceWhetherItIsSeenOwnOrFromTheService) {
     EXPECT_EQ(made_[0].id.size(), 36u);
     EXPECT_EQ(made_[0].id[14], '4');  // a version 4 UUID
 
-    const GlobalEvent plain = kill_at(*ChatTime::parse("2025-03-01T12:00:00"), "Mint");
+    const chat::GlobalEvent plain = kill_at(*ChatTime::parse("2025-03-01T12:00:00"), "Mint");
     bus_.publish(EVENT_GLOBAL, plain);                     // no rule matches ...
     bus_.publish(EVENT_INGESTED_GLOBAL, received(plain));  // ... and the service copy is silent too
     bus_.publish(EVENT_INGESTED_GLOBAL, received(hof_kill("Only Served")));

@@ -4,6 +4,8 @@
 
 #include "client/notifications/notification_texts.h"
 
+using namespace vardant::notifications;
+
 namespace vardant {
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include "client/notifications/rules_engine.h"
 
+using namespace vardant::notifications;
+
 namespace vardant {
 namespace {
 

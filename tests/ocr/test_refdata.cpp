@@ -15,6 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using namespace vardant::api;
+
 namespace vardant::test {
 namespace {
 

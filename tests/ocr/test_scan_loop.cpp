@@ -538,7 +538,7 @@ TEST_F(ScanLoop, StarterWithoutSkillDataStartsNothing) {
     ScanFixtureOptions options;
     options.write_skill_reference = false;
     fixture_ = std::make_unique<ScanFixture>(std::move(options));
-    AppWiring wiring;
+    app::AppWiring wiring;
     wiring.scan_orchestrator = [&](AppConfig& config, EventBus& bus,
                                    Database& db) -> std::shared_ptr<ScanRunner> {
         return std::make_shared<ScanOrchestrator>(config, bus, db, fixture_->environment());

@@ -8,6 +8,8 @@
 #include "tests/support/wait.h"
 #include "tests/updater/updater_test_support.h"
 
+using namespace vardant::api;
+
 namespace vardant {
 namespace {
 

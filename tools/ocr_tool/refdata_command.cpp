@@ -9,6 +9,8 @@
 
 #include <iostream>
 
+using namespace vardant::api;
+
 namespace vardant::tools {
 namespace {
 

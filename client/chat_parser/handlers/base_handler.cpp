@@ -2,10 +2,10 @@
 
 #include "client/core/event_bus.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 void BaseHandler::publish_payload(std::string_view event, const std::any& payload) {
     bus_.publish(event, payload);
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

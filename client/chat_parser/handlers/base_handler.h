@@ -9,9 +9,12 @@
 #include "client/chat_parser/models.h"
 
 namespace vardant {
+class EventBus;
+}  // namespace vardant
+
+namespace vardant::chat {
 
 class ChatRowStore;
-class EventBus;
 
 // Channel "System" with an empty sender: the game speaking to the player.
 inline bool is_system_message(const ParsedLine& line) {
@@ -52,4 +55,4 @@ private:
     ChatRowStore& store_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

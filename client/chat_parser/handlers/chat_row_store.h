@@ -4,7 +4,7 @@
 // that discards them. Failures of the store reach the handler's caller.
 #include "client/chat_parser/models.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 class ChatRowStore {
 public:
@@ -18,4 +18,4 @@ public:
     virtual void insert_trade_message(const TradeChatMessage& message) = 0;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -9,7 +9,7 @@
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
-namespace vardant {
+namespace vardant::chat {
 namespace {
 
 struct CombatKind {
@@ -74,4 +74,4 @@ void CombatHandler::handle(const ParsedLine& line) {
     store().insert_combat_event(event);
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -3,7 +3,7 @@
 // jams and misses: the twelve combat kinds.
 #include "client/chat_parser/handlers/base_handler.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 class CombatHandler : public BaseHandler {
 public:
@@ -12,4 +12,4 @@ public:
     void handle(const ParsedLine& line) override;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

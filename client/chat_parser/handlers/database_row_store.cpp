@@ -2,7 +2,7 @@
 
 #include "client/core/database.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 void DatabaseRowStore::insert_skill_gain(const SkillGainEvent& event) {
     database_.insert_skill_gain(event.timestamp.to_string(), event.skill_name, event.amount,
@@ -41,4 +41,4 @@ void DatabaseRowStore::insert_trade_message(const TradeChatMessage& message) {
                                    message.message);
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

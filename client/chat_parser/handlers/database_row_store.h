@@ -4,8 +4,10 @@
 #include "client/chat_parser/handlers/chat_row_store.h"
 
 namespace vardant {
-
 class Database;
+}  // namespace vardant
+
+namespace vardant::chat {
 
 class DatabaseRowStore : public ChatRowStore {
 public:
@@ -23,4 +25,4 @@ private:
     Database& database_;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

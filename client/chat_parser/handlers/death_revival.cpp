@@ -4,7 +4,7 @@
 #include "client/core/constants.h"
 #include "client/core/regex.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 bool DeathRevivalHandler::can_handle(const ParsedLine& line) const {
     return is_system_message(line) && (line.message.starts_with("You were killed by") ||
@@ -23,4 +23,4 @@ void DeathRevivalHandler::handle(const ParsedLine& line) {
     }
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

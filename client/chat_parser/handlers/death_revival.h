@@ -2,7 +2,7 @@
 // The player's deaths and revivals: published only, never stored.
 #include "client/chat_parser/handlers/base_handler.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 class DeathRevivalHandler : public BaseHandler {
 public:
@@ -11,4 +11,4 @@ public:
     void handle(const ParsedLine& line) override;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -6,7 +6,7 @@
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 bool EnhancerBreakHandler::can_handle(const ParsedLine& line) const {
     return is_system_message(line) && line.message.starts_with("Your enhancer ");
@@ -25,4 +25,4 @@ void EnhancerBreakHandler::handle(const ParsedLine& line) {
     store().insert_enhancer_break(event);
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

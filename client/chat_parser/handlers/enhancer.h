@@ -2,7 +2,7 @@
 // An enhancer breaking on an item, with the shrapnel it left.
 #include "client/chat_parser/handlers/base_handler.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 class EnhancerBreakHandler : public BaseHandler {
 public:
@@ -11,4 +11,4 @@ public:
     void handle(const ParsedLine& line) override;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -9,7 +9,7 @@
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
-namespace vardant {
+namespace vardant::chat {
 namespace {
 
 // Where a kind's fields come from: group numbers of its pattern, 0 for none.
@@ -101,4 +101,4 @@ std::optional<std::string> GlobalsHandler::extract_location(std::string_view mes
     return std::string(rest);
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

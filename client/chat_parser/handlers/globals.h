@@ -8,7 +8,7 @@
 
 #include "client/chat_parser/handlers/base_handler.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 class GlobalsHandler : public BaseHandler {
 public:
@@ -22,4 +22,4 @@ public:
     static std::optional<std::string> extract_location(std::string_view message, size_t match_end);
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -8,7 +8,7 @@
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 bool LootHandler::can_handle(const ParsedLine& line) const {
     return is_system_message(line) && line.message.starts_with("You received ");
@@ -60,4 +60,4 @@ void LootHandler::discard_pending() {
     pending_published_ = false;
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

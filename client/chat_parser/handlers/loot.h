@@ -6,7 +6,7 @@
 
 #include "client/chat_parser/handlers/base_handler.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 class LootHandler : public BaseHandler {
 public:
@@ -30,4 +30,4 @@ private:
     bool pending_published_ = false;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

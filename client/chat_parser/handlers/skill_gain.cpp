@@ -6,7 +6,7 @@
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 bool SkillGainHandler::can_handle(const ParsedLine& line) const {
     return is_system_message(line) && line.message.starts_with("You have gained ");
@@ -28,4 +28,4 @@ void SkillGainHandler::handle(const ParsedLine& line) {
     store().insert_skill_gain(event);
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -2,7 +2,7 @@
 // Skill and attribute gains ("You have gained ...").
 #include "client/chat_parser/handlers/base_handler.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 class SkillGainHandler : public BaseHandler {
 public:
@@ -11,4 +11,4 @@ public:
     void handle(const ParsedLine& line) override;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -6,7 +6,7 @@
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 bool TierHandler::can_handle(const ParsedLine& line) const {
     return is_system_message(line) && line.message.starts_with("Your ") &&
@@ -24,4 +24,4 @@ void TierHandler::handle(const ParsedLine& line) {
     store().insert_tier_increase(event);
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

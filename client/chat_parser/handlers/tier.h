@@ -2,7 +2,7 @@
 // An item reaching a new tier ("Your ... has reached tier ...").
 #include "client/chat_parser/handlers/base_handler.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 class TierHandler : public BaseHandler {
 public:
@@ -11,4 +11,4 @@ public:
     void handle(const ParsedLine& line) override;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat

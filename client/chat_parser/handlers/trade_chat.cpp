@@ -5,7 +5,7 @@
 #include "client/core/constants.h"
 #include "client/core/regex.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 bool TradeChatHandler::can_handle(const ParsedLine& line) const {
     static const Regex pattern(TRADE_CHANNEL_PATTERN, Regex::LetterCase::ignored);
@@ -18,4 +18,4 @@ void TradeChatHandler::handle(const ParsedLine& line) {
     if (ingestion_enabled.load(std::memory_order_relaxed)) store().insert_trade_message(message);
 }
 
-}  // namespace vardant
+}  // namespace vardant::chat

@@ -4,7 +4,7 @@
 // filters them later.
 #include "client/chat_parser/handlers/base_handler.h"
 
-namespace vardant {
+namespace vardant::chat {
 
 class TradeChatHandler : public BaseHandler {
 public:
@@ -13,4 +13,4 @@ public:
     void handle(const ParsedLine& line) override;
 };
 
-}  // namespace vardant
+}  // namespace vardant::chat
