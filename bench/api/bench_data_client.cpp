@@ -3,8 +3,6 @@
 // round trips against the in-process fake.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <set>
 
@@ -14,6 +12,7 @@
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vardant::api;
 
@@ -26,7 +25,7 @@ constexpr size_t kLargeBytes = 20 * 1024 * 1024;
 // A cache folder holding a ~1 KB "/weapons" and a ~20 MB "/items", and a
 // client that has read both (its base address leads nowhere).
 struct WarmCache {
-    fs::path dir = fs::temp_directory_path() / ("vardant-bench-" + std::to_string(::getpid()));
+    test::TempDir dir{"vardant-bench-data"};
     AppConfig config;
     Json small = category_list(1024);
     Json large = category_list(kLargeBytes);
@@ -34,7 +33,6 @@ struct WarmCache {
     std::unique_ptr<DataClient> client;
 
     WarmCache() {
-        fs::create_directories(dir);
         api::write_cache_file(dir / "weapons.json", small);
         api::write_cache_file(dir / "items.json", large);
         large_text = write_json(large);
@@ -43,13 +41,9 @@ struct WarmCache {
         client->get_weapons();
         client->get_items();
     }
-    ~WarmCache() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
     std::unique_ptr<DataClient> make_client() {
         DataClientOptions options;
-        options.cache_dir = dir;
+        options.cache_dir = dir.path();
         return std::make_unique<DataClient>(config, options);
     }
 };
@@ -103,14 +97,12 @@ void BM_CacheFileWrite(benchmark::State& state) {
 BENCHMARK(BM_CacheFileWrite)->Unit(benchmark::kMillisecond);
 
 void BM_SequentialSearch(benchmark::State& state) {
-    fake::FakeServiceOptions fake_options;
-    fake_options.fixtures_dir = VARDANT_BENCH_FIXTURES;
-    fake::FakeService service(fake_options);
+    fake::FakeService service;
     service.start();
     AppConfig config;
     config.set_api_base_url(service.public_base());
     DataClientOptions options;
-    options.cache_dir = warm().dir;
+    options.cache_dir = warm().dir.path();
     DataClient client(config, options);
     for (auto _ : state) benchmark::DoNotOptimize(client.search("blade"));
     std::set<int> connections;

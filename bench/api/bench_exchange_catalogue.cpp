@@ -37,9 +37,7 @@ Catalogue& catalogue() {
 
 void BM_ExchangeCatalogueFetch(benchmark::State& state) {
     const auto& data = catalogue();
-    fake::FakeServiceOptions options;
-    options.fixtures_dir = VARDANT_BENCH_FIXTURES;
-    fake::FakeService service(options);
+    fake::FakeService service;
     // Compressed once here, so the fake's own compression is not measured.
     fake::RouteSpec route;
     route.method = "GET";

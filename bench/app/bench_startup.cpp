@@ -1,4 +1,5 @@
 // Time from exec to "Running headless" of the real program.
+#include "tests/support/fixture_paths.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -6,19 +7,13 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 
 namespace {
-
-std::filesystem::path binary() {
-    const char* path = std::getenv("VARDANT_BINARY");
-    return path != nullptr && *path != '\0' ? path : VARDANT_BINARY_PATH;
-}
 
 void BM_ExecToRunningHeadless(benchmark::State& state) {
     vardant::test::TempDir folder;
     const vardant::test::ProcessOptions options{
-        binary(), {"--headless"}, {{"HOME", folder.path().string()}}, folder.path()};
+        vardant::test::vardant_binary(), {"--headless"}, {{"HOME", folder.path().string()}}, folder.path()};
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
         vardant::test::ProcessRunner vardant(options);

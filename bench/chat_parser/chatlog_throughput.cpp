@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,8 @@
 #include "client/core/utf8.h"
 #include "client/platform/process_runner.h"
 #include "client/platform/spawn.h"
+#include "tests/support/fixture_paths.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vardant::chat;
 
@@ -193,16 +196,16 @@ int main(int argc, char** argv) {
     int64_t size = 1'000'000'000;
     uint64_t seed = 1;
     std::string work;
-    std::string vardant = VARDANT_BINARY_PATH;
+    std::string vardant = vardant::test::vardant_binary().string();
     app.add_option("--size", size, "Size of the generated log in bytes");
     app.add_option("--seed", seed, "Seed of the generated log");
     app.add_option("--work", work, "Folder for the log and the databases (default: a temporary one)");
     app.add_option("--vardant", vardant, "The program to time");
     CLI11_PARSE(app, argc, argv);
 
-    const fs::path folder = work.empty()
-                                ? fs::temp_directory_path() / fmt::format("chatlog-throughput-{}", getpid())
-                                : fs::path(work);
+    std::optional<vardant::test::TempDir> scratch;
+    if (work.empty()) scratch.emplace("chatlog-throughput");
+    const fs::path folder = scratch ? scratch->path() : fs::path(work);
     fs::create_directories(folder);
     const fs::path log = folder / "chat.log";
     try {
@@ -251,6 +254,5 @@ int main(int argc, char** argv) {
         std::cerr << error.what() << '\n';
         return 1;
     }
-    if (work.empty()) fs::remove_all(folder);
     return 0;
 }

@@ -6,18 +6,19 @@
 
 #include "bench/db/bench_db_data.h"
 #include "client/core/database.h"
+#include "tests/support/scoped_home.h"
 
 namespace {
 
 using vardant::Database;
 using vardant::Json;
-using vardant::bench::ScratchFolder;
+using vardant::test::ScopedHome;
 constexpr const char* kTime = "2024-05-01T12:00:00";
 
 // The watcher's catch-up: a commit every 5000 rows.
 void BM_InsertCombatEventBatched(benchmark::State& state) {
-    ScratchFolder folder;
-    Database db(folder.path() / "bench.db");
+    const ScopedHome home;
+    Database db(home.path() / "bench.db");
     int64_t rows = 0;
     db.begin_batch();
     for (auto _ : state) {
@@ -34,8 +35,8 @@ BENCHMARK(BM_InsertCombatEventBatched);
 
 // Every row its own commit (WAL, default synchronous): bound by fsync.
 void BM_InsertCombatEventCommitEach(benchmark::State& state) {
-    ScratchFolder folder;
-    Database db(folder.path() / "bench.db");
+    const ScopedHome home;
+    Database db(home.path() / "bench.db");
     for (auto _ : state) db.insert_combat_event(kTime, "damage_dealt", 45.3);
     state.SetItemsProcessed(state.iterations());
 }
@@ -43,8 +44,8 @@ BENCHMARK(BM_InsertCombatEventCommitEach)->Unit(benchmark::kMicrosecond);
 
 // Opening and migrating at every start: 10 million chat rows, 100 000 staged globals.
 void BM_OpenLargeDatabase(benchmark::State& state) {
-    ScratchFolder folder;
-    const auto path = folder.path() / "large.db";
+    const ScopedHome home;
+    const auto path = home.path() / "large.db";
     Database(path).close();
     vardant::bench::add_combat_events(path, 10'000'000);
     vardant::bench::add_staged_globals(path, 100'000);
@@ -58,8 +59,8 @@ void BM_OpenLargeDatabase(benchmark::State& state) {
 BENCHMARK(BM_OpenLargeDatabase)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A file holding 100 000 staged globals.
-std::filesystem::path staged_globals(const ScratchFolder& folder) {
-    const auto path = folder.path() / "staged.db";
+std::filesystem::path staged_globals(const ScopedHome& home) {
+    const auto path = home.path() / "staged.db";
     Database(path).close();
     vardant::bench::add_staged_globals(path, 100'000);
     return path;
@@ -67,8 +68,8 @@ std::filesystem::path staged_globals(const ScratchFolder& folder) {
 
 // One upload cycle's delete: 500 items against 100 000 staged rows.
 void BM_DeleteIngestedGlobals(benchmark::State& state) {
-    ScratchFolder folder;
-    Database db(staged_globals(folder));
+    const ScopedHome home;
+    Database db(staged_globals(home));
     std::vector<Json> items = db.get_all_globals();
     items.resize(500);
     for (auto _ : state) {
@@ -87,8 +88,8 @@ void BM_DeleteIngestedGlobals(benchmark::State& state) {
 BENCHMARK(BM_DeleteIngestedGlobals)->Unit(benchmark::kMillisecond);
 
 void BM_GetAllGlobals(benchmark::State& state) {
-    ScratchFolder folder;
-    Database db(staged_globals(folder));
+    const ScopedHome home;
+    Database db(staged_globals(home));
     for (auto _ : state) benchmark::DoNotOptimize(db.get_all_globals());
     state.SetItemsProcessed(state.iterations() * 100'000);
 }

@@ -2,22 +2,9 @@
 
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace vardant::bench {
-
-ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vardant-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    setenv("HOME", path_.c_str(), 1);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 void run_sql(const std::filesystem::path& database, const std::string& sql) {
     sqlite3* db = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// Scratch folders and bulk data for the database benchmarks. Bulk rows are
+// Bulk data for the database benchmarks. Bulk rows are
 // written by SQLite itself (INSERT ... SELECT over a counter) in one
 // transaction, so even millions of rows take seconds, not minutes.
 #include <cstdint>
@@ -7,18 +7,6 @@
 #include <string>
 
 namespace vardant::bench {
-
-class ScratchFolder {
-public:
-    ScratchFolder();  // also points HOME at it
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Runs `sql` on its own connection to `database` (the file must exist with the schema).
 void run_sql(const std::filesystem::path& database, const std::string& sql);

@@ -17,6 +17,7 @@
 #include "client/ingestion/upload_buffers.h"
 #include "client/ingestion/upload_items.h"
 #include "client/ingestion/uploader.h"
+#include "tests/support/scoped_home.h"
 
 using namespace vardant::ingestion;
 using namespace vardant::api;
@@ -82,8 +83,8 @@ BENCHMARK(BM_TradeFilter)->Unit(benchmark::kMicrosecond);
 // The re-buffer after a catch-up with 100 000 staged globals: from the event
 // to the status that reports them queued. Peak heap bytes as a counter.
 void BM_Rebuffer100k(benchmark::State& state) {
-    bench::ScratchFolder folder;
-    const auto path = folder.path() / "staged.db";
+    const test::ScopedHome home;
+    const auto path = home.path() / "staged.db";
     Database(path).close();
     bench::add_staged_globals(path, 100'000);
     Database db(path);

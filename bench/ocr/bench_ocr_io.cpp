@@ -8,6 +8,7 @@
 #include "client/ocr/stpk.h"
 #include "tests/support/ocr/glyph_renderer.h"
 #include "tests/support/ocr/pack_builder.h"
+#include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,12 +46,10 @@ void BM_CaptureX11_1080p(benchmark::State& state) {
 BENCHMARK(BM_CaptureX11_1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 struct Packs {
-    fs::path dir;
+    test::TempDir dir{"vardant-bench-ocr"};
     fs::path names;
     fs::path digits;
     Packs() {
-        dir = fs::temp_directory_path() / ("vardant-bench-ocr-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
         const test::GlyphRenderer renderer;
         std::vector<std::string> texts;
         for (int i = 0; i < 200; ++i) texts.push_back("Reference Skill Name " + std::to_string(i));
@@ -58,10 +57,6 @@ struct Packs {
         digits = dir / "digits.stpk";
         test::build_text_pack(renderer, texts, 13).write(names);
         test::build_digit_pack(renderer, 13, 8, 12, 4).write(digits);
-    }
-    ~Packs() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
 };
 

@@ -20,13 +20,12 @@
 #include "tests/support/ocr/glyph_renderer.h"
 #include "tests/support/ocr/pack_builder.h"
 #include "tests/support/ocr/panel_scene.h"
+#include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,8 +79,8 @@ std::vector<std::string> rank_names() {
 // A package folder with the panel templates, the packs and fresh caches, and
 // the capture of a page of twelve rows at (500, 250) of a 1920 x 1080 screen.
 struct Fixture {
-    fs::path root;
-    fs::path package;
+    test::TempDir root{"vardant-bench-scan"};
+    fs::path package = root / "package";
     std::vector<std::string> names = skill_names();
     std::vector<std::string> ranks = rank_names();
     test::PanelScene scene;
@@ -89,8 +88,6 @@ struct Fixture {
     cv::Rect bounds{kPanelAt.x, kPanelAt.y, test::kPanelSize.width, test::kPanelSize.height};
 
     Fixture() {
-        root = fs::temp_directory_path() / ("vardant-bench-scan-" + std::to_string(::getpid()));
-        package = root / "package";
         fs::create_directories(package / "assets" / "stpk");
         fs::create_directories(package / "data");
 
@@ -129,11 +126,6 @@ struct Fixture {
         write_text(package / "data" / "skill_reference.json", write_json(skills));
         write_text(package / "data" / "skill_ranks.json", write_json(thresholds));
     }
-    ~Fixture() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
     // Grey cells of row `i`, cut the way the row reader cuts them: the text
     // part of the row, name area without its trimmed 30 columns.
     cv::Mat gray_cell(int i, int x0, int x1) const {

@@ -5,13 +5,13 @@
 
 #include <sys/resource.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <cstddef>
 
 #include "client/updater/update_fetch.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/release_manifest.h"
 #include "tests/fake_service/release_routes.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -24,11 +24,9 @@ long peak_rss_kib() {
 }
 
 void BM_DownloadGeneratedFile(benchmark::State& state) {
-    const auto work =
-        std::filesystem::temp_directory_path() / ("vardant-bench-updater-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(work);
-    vardant::fake::FakeService fake(vardant::fake::FakeServiceOptions{work, false});
-    auto releases = vardant::fake::add_release_routes(fake, work);
+    const vardant::test::TempDir work("vardant-bench-updater");
+    vardant::fake::FakeService fake(vardant::fake::FakeServiceOptions{work.path(), false});
+    auto releases = vardant::fake::add_release_routes(fake, work.path());
     releases->add_generated_file("linux", "big.bin", kSize);
     fake.start();
     const std::string url = fake.site_base() + "/client/linux/big.bin";
@@ -44,7 +42,6 @@ void BM_DownloadGeneratedFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
     state.counters["peak_rss_growth_MiB"] = static_cast<double>(peak_rss_kib() - rss_before) / 1024.0;
     fake.stop();
-    std::filesystem::remove_all(work);
 }
 BENCHMARK(BM_DownloadGeneratedFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

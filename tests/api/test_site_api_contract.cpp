@@ -9,6 +9,7 @@
 #include "client/core/event_bus.h"
 #include "tests/api/api_test_support.h"
 #include "tests/api/site_api_cases.h"
+#include "tests/support/fixture_paths.h"
 
 namespace vardant {
 namespace {
@@ -44,7 +45,7 @@ std::function<bool(const Json&)> has(std::string key) {
 }
 
 Json fixture(const std::string& name) {
-    std::ifstream in(std::string(std::getenv("VARDANT_FIXTURES")) + "/service/" + name + ".json");
+    std::ifstream in(test::fixture_path("service") / (name + ".json"));
     return Json::parse(in);
 }
 

@@ -2,20 +2,15 @@
 // carries answers across runs and past the service's end.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <csignal>
 #include <filesystem>
 
 #include "client/core/json.h"
 #include "client/platform/process_runner.h"
-#include "client/platform/spawn.h"
+#include "tests/support/fake_service_process.h"
+#include "tests/support/fixture_paths.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/wait.h"
 
 namespace vardant {
 namespace {
@@ -23,72 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-// The fake service in its own process, its standard output read line by line.
-class FakeProcess {
-public:
-    FakeProcess() {
-        platform::SpawnOptions options;
-        options.capture_stdout = true;
-        child_ = platform::spawn({env("VARDANT_FAKE_SERVICE"), "--port", "0", "--fixtures",
-                                  env("VARDANT_FIXTURES") + "/service", "--token", "devtoken"},
-                                 options);
-    }
-    ~FakeProcess() {
-        if (child_.pid > 0) {
-            ::kill(child_.pid, SIGKILL);
-            ::waitpid(child_.pid, nullptr, 0);
-        }
-        ::close(child_.stdout_fd);
-    }
-    // The next whole line, or nothing when none came before the deadline.
-    std::optional<std::string> next_line(std::chrono::milliseconds deadline = seconds(10)) {
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        while (true) {
-            if (const auto newline = buffer_.find('\n'); newline != std::string::npos) {
-                std::string line = buffer_.substr(0, newline);
-                buffer_.erase(0, newline + 1);
-                return line;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd fd{child_.stdout_fd, POLLIN, 0};
-            if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
-            char chunk[4096];
-            const ssize_t got = ::read(child_.stdout_fd, chunk, sizeof(chunk));
-            if (got <= 0) return std::nullopt;
-            buffer_.append(chunk, static_cast<size_t>(got));
-        }
-    }
-    bool wait_for_line(const std::string& line) {
-        while (auto next = next_line()) {
-            if (*next == line) return true;
-        }
-        return false;
-    }
-    // The exit status after SIGTERM, or nothing when the process outlived the deadline.
-    std::optional<int> terminate() {
-        ::kill(child_.pid, SIGTERM);
-        int status = 0;
-        const bool ended =
-            test::wait_until([&] { return ::waitpid(child_.pid, &status, WNOHANG) == child_.pid; });
-        if (!ended) return std::nullopt;
-        child_.pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    platform::SpawnedChild child_;
-    std::string buffer_;
-};
-
 platform::ProcessResult probe(std::vector<std::string> args) {
-    args.insert(args.begin(), env("VARDANT_API_PROBE"));
+    args.insert(args.begin(), test::env_path("VARDANT_API_PROBE").string());
     return platform::run_process(args, seconds(30));
 }
 
@@ -100,12 +31,9 @@ TEST(StandaloneE2E, CacheOutlivesTheServiceAndInvalidationSparesOtherFiles) {
     test::ScopedHome home;
     test::TempDir package;
     const fs::path cache = package.path() / "data" / "cache";
-    FakeProcess service;
-    const auto first = service.next_line();
-    ASSERT_TRUE(first && first->rfind("listening on 127.0.0.1:", 0) == 0) << first.value_or("(nothing)");
-    const std::string port = first->substr(first->rfind(':') + 1);
-    const std::string api_base = "http://127.0.0.1:" + port + "/pub";
-    const std::string site_base = "http://127.0.0.1:" + port;
+    test::FakeServiceProcess service({"devtoken"});
+    const std::string site_base = service.site_base();
+    const std::string api_base = site_base + "/pub";
     const std::vector<std::string> weapons = {"data",   "get_weapons",   "--api-base",
                                               api_base, "--package-dir", package.path().string()};
 
@@ -136,7 +64,8 @@ TEST(StandaloneE2E, CacheOutlivesTheServiceAndInvalidationSparesOtherFiles) {
     EXPECT_EQ(items[0]["n"], "Ünïcode Blade");
     EXPECT_EQ(items[4]["n"], "Fennec");
 
-    ASSERT_EQ(service.terminate(), 0);
+    service.process().send_signal(SIGTERM);
+    ASSERT_EQ(service.process().wait_for_exit(), 0);
 
     result = probe(weapons);
     EXPECT_EQ(result.stdout_text, "get_weapons: 3 records\n");

@@ -1,5 +1,6 @@
 #pragma once
 // Running the real program in a fresh folder that is also its home folder.
+#include "tests/support/fixture_paths.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 

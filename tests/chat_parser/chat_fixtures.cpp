@@ -1,16 +1,13 @@
 #include "tests/chat_parser/chat_fixtures.h"
 
-#include <cstdlib>
+#include "tests/support/fixture_paths.h"
+
 #include <fstream>
 #include <stdexcept>
 
 namespace vardant::test {
 
-std::filesystem::path chat_fixture_path(const std::string& name) {
-    const char* fixtures = std::getenv("VARDANT_FIXTURES");
-    if (!fixtures) throw std::runtime_error("VARDANT_FIXTURES is not set (run the test through ctest)");
-    return std::filesystem::path(fixtures) / "chat" / name;
-}
+std::filesystem::path chat_fixture_path(const std::string& name) { return fixture_path("chat") / name; }
 
 Json load_chat_fixture_json(const std::string& name) {
     std::ifstream in(chat_fixture_path(name));

@@ -8,7 +8,6 @@
 
 namespace vardant::test {
 
-// Throws when the test runs without VARDANT_FIXTURES (outside ctest).
 std::filesystem::path chat_fixture_path(const std::string& name);
 Json load_chat_fixture_json(const std::string& name);
 // The lines of a fixture split at LF, each without its LF.

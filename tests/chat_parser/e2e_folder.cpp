@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "client/core/json.h"
+#include "tests/support/fixture_paths.h"
 
 namespace vardant::test {
 

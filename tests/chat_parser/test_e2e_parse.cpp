@@ -9,16 +9,15 @@
 #include "client/core/json.h"
 #include "tests/chat_parser/chat_events.h"
 #include "tests/chat_parser/e2e_folder.h"
+#include "tests/support/fixture_paths.h"
 
 namespace vardant::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::filesystem::path fixtures() { return std::getenv("VARDANT_FIXTURES"); }
-
 std::map<std::string, std::vector<std::string>> expected_sample_rows() {
-    std::ifstream in(fixtures() / "chat/sample_rows.json");
+    std::ifstream in(fixture_path("chat/sample_rows.json"));
     Json json = Json::parse(in);
     json.erase("_comment");
     return json.get<std::map<std::string, std::vector<std::string>>>();
@@ -32,7 +31,7 @@ const std::string kCounts =
 
 TEST(ChatBatchEndToEnd, ParsesTheSampleOnceAndASecondRunStoresNothing) {
     ChatRunFolder folder;
-    std::filesystem::copy_file(fixtures() / "chat/sample.log", folder.log());
+    std::filesystem::copy_file(fixture_path("chat/sample.log"), folder.log());
     const auto first = run_process(folder.run({"--parse"}), 30s);
     ASSERT_EQ(first.exit_status, 0) << first.out << first.err;
     EXPECT_TRUE(lines_in_order(first.out, {"[Vardant.App] Batch parsing: " + folder.log().string(),
@@ -55,7 +54,7 @@ TEST(ChatBatchEndToEnd, ParsesTheSampleOnceAndASecondRunStoresNothing) {
 
 TEST(ChatBatchEndToEnd, ParseWinsOverHeadlessAndReturns) {
     ChatRunFolder folder;
-    std::filesystem::copy_file(fixtures() / "chat/sample.log", folder.log());
+    std::filesystem::copy_file(fixture_path("chat/sample.log"), folder.log());
     const auto result = run_process(folder.run({"--parse", "--headless"}), 30s);
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
     EXPECT_TRUE(lines_in_order(result.out, {"[Vardant.App] Batch parse complete"}));

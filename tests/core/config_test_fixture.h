@@ -12,6 +12,7 @@
 
 #include "client/core/config.h"
 #include "client/core/logger.h"
+#include "tests/support/fixture_paths.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
@@ -29,10 +30,7 @@ inline const std::string kNoChatLog =
 
 class ConfigTest : public ::testing::Test {
 public:
-    static std::filesystem::path fixture(const std::string& name) {
-        const char* root = std::getenv("VARDANT_FIXTURES");
-        return std::filesystem::path(root ? root : "tests/fixtures") / "config" / name;
-    }
+    static std::filesystem::path fixture(const std::string& name) { return fixture_path("config") / name; }
 
 protected:
     ConfigTest() { log::init(false); }

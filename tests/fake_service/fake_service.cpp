@@ -12,6 +12,7 @@
 #include "tests/fake_service/connection_sockets.h"
 #include "tests/fake_service/fake_router.h"
 #include "tests/fake_service/release_manifest.h"
+#include "tests/support/fixture_paths.h"
 
 namespace vardant::fake {
 
@@ -23,12 +24,6 @@ constexpr size_t kKeepAliveRequests = 100000;
 constexpr time_t kKeepAliveSeconds = 30;
 // A kept-alive connection holds a pool thread for its whole life.
 constexpr size_t kPoolThreads = 64;
-
-std::filesystem::path default_fixtures_dir() {
-    const char* root = std::getenv("VARDANT_FIXTURES");
-    return root != nullptr ? std::filesystem::path(root) / "service"
-                           : std::filesystem::path("tests/fixtures/service");
-}
 
 NameValuePairs parse_query(std::string_view target) {
     NameValuePairs pairs;
@@ -84,7 +79,7 @@ struct FakeService::Server {
 };
 
 FakeService::FakeService(FakeServiceOptions options)
-    : fixtures_dir_(options.fixtures_dir.empty() ? default_fixtures_dir() : options.fixtures_dir),
+    : fixtures_dir_(options.fixtures_dir.empty() ? test::fixture_path("service") : options.fixtures_dir),
       server_(std::make_unique<Server>()) {
     if (options.standard_routes) add_standard_routes(*this);
 

@@ -21,7 +21,7 @@
 namespace vardant::fake {
 
 struct FakeServiceOptions {
-    // Empty: "service" in the folder named by VARDANT_FIXTURES.
+    // Empty: the fixtures' "service" folder.
     std::filesystem::path fixtures_dir;
     // Adds the route modules of every service area.
     bool standard_routes = true;

@@ -12,6 +12,7 @@
 #include "client/platform/stop_signal.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/release_routes.h"
+#include "tests/support/fake_service_process.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Fake Vardant web service"};
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     }
     {
         std::lock_guard lock(output);
-        std::cout << "listening on 127.0.0.1:" << service.port() << std::endl;
+        std::cout << vardant::test::kFakeServiceListening << service.port() << std::endl;
     }
     while (!stop.wait(std::chrono::seconds(1))) {
     }

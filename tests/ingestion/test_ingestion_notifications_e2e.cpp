@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
@@ -28,8 +27,8 @@
 #include "client/platform/url_opener.h"
 #include "tests/api/api_test_support.h"
 #include "tests/ingestion/feed_test_support.h"
+#include "tests/support/fake_service_process.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/process_runner.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
@@ -55,23 +54,7 @@ public:
 // The fake service in its own process and its control routes.
 class FakeProcess {
 public:
-    FakeProcess() : process_(options()) {
-        constexpr std::string_view kListening = "listening on 127.0.0.1:";
-        if (!process_.wait_for_stdout(kListening)) throw std::runtime_error("the fake service did not start");
-        const std::string out = process_.stdout_text();
-        const auto at = out.find(kListening) + kListening.size();
-        base_ = "http://127.0.0.1:" + out.substr(at, out.find('\n', at) - at);
-    }
     const std::string& base() const { return base_; }
-
-    static test::ProcessOptions options() {
-        test::ProcessOptions options;
-        options.program = std::getenv("VARDANT_FAKE_SERVICE");
-        options.args = {
-            "--port",  "0",        "--fixtures", std::string(std::getenv("VARDANT_FIXTURES")) + "/service",
-            "--token", kUserToken, "--token",    kOtherToken};
-        return options;
-    }
 
     Json control(api::HttpMethod method, const std::string& path, const Json& body = nullptr) {
         api::HttpRequest request;
@@ -102,8 +85,8 @@ public:
     }
 
 private:
-    test::ProcessRunner process_;
-    std::string base_;
+    test::FakeServiceProcess process_{{kUserToken, kOtherToken}};
+    std::string base_ = process_.site_base();
     api::HttpClient http_;
 };
 

@@ -2,6 +2,7 @@
 // with the truth their scene composer computed: every basic page, at the
 // packs' own rendering and at text renderings the packs never saw.
 #include "tests/support/ocr/scene_file.h"
+#include "tests/support/fixture_paths.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tools/ocr_tool/page_reading.h"
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scenes_dir() { return fs::path(std::getenv("VARDANT_FIXTURES")) / "ocr" / "scenes"; }
+fs::path scenes_dir() { return fixture_path("ocr/scenes"); }
 
 const char* const kBasicPages[] = {"basic_p1", "basic_p2", "basic_p3", "basic_p2_moved"};
 

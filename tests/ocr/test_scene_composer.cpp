@@ -1,6 +1,7 @@
 // The scene composer: its bar formula against the panel it paints, the truth
 // of ranks and estimates, its refusals and its description errors.
 #include "client/ocr/progress_bar_reader.h"
+#include "tests/support/fixture_paths.h"
 #include "tests/support/ocr/scene_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -13,10 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path refdata_dir() { return fs::path(std::getenv("VARDANT_FIXTURES")) / "ocr" / "refdata"; }
+fs::path refdata_dir() { return fixture_path("ocr/refdata"); }
 
 SceneDescription describe(Json description) {
-    return parse_scene(description, fs::path(std::getenv("VARDANT_FIXTURES")) / "ocr" / "scenes");
+    return parse_scene(description, fixture_path("ocr/scenes"));
 }
 
 Json one_row(Json row) { return Json{{"panel", {200, 100}}, {"rows", Json::array({std::move(row)})}}; }

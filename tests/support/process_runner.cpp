@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -207,12 +206,6 @@ ProcessResult run_process(ProcessOptions options, std::chrono::milliseconds dead
     const auto status = process.wait_for_exit(deadline);
     if (!status) throw std::runtime_error("process did not end within the deadline");
     return {*status, process.stdout_text(), process.stderr_text()};
-}
-
-std::filesystem::path vardant_binary() {
-    const char* path = std::getenv("VARDANT_BINARY");
-    if (path == nullptr || *path == '\0') throw std::runtime_error("VARDANT_BINARY is not set");
-    return path;
 }
 
 }  // namespace vardant::test

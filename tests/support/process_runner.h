@@ -69,7 +69,4 @@ struct ProcessResult {
 ProcessResult run_process(ProcessOptions options,
                           std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
-// build/vardant, as CTest passes it in VARDANT_BINARY.
-std::filesystem::path vardant_binary();
-
 }  // namespace vardant::test

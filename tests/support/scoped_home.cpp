@@ -4,7 +4,7 @@
 
 namespace vardant::test {
 
-ScopedHome::ScopedHome() {
+ScopedHome::ScopedHome(std::string_view prefix) : dir_(prefix) {
     if (const char* home = std::getenv("HOME")) previous_ = home;
     setenv("HOME", dir_.path().c_str(), 1);
 }

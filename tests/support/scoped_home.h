@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tests/support/temp_dir.h"
 
@@ -11,7 +12,8 @@ namespace vardant::test {
 
 class ScopedHome {
 public:
-    ScopedHome();
+    // `prefix` starts the folder's name, as TempDir's does.
+    explicit ScopedHome(std::string_view prefix = "vardant-test");
     ~ScopedHome();
     ScopedHome(const ScopedHome&) = delete;
     ScopedHome& operator=(const ScopedHome&) = delete;

@@ -1,13 +1,17 @@
 #pragma once
-// A fresh temporary folder per test, removed with the object.
+// A fresh folder under the system's temporary folder, removed with the object:
+// for tests, benchmarks and the developer tool alike.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vardant::test {
 
 class TempDir {
 public:
-    TempDir();
+    // The folder's name starts with `prefix`, so one left behind by a killed
+    // run says what made it. Throws std::runtime_error when it cannot be made.
+    explicit TempDir(std::string_view prefix = "vardant-test");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -20,6 +24,7 @@ private:
 };
 
 std::string read_file(const std::filesystem::path& path);
+// Creates the parent folders first.
 void write_file(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace vardant::test

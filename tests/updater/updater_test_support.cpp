@@ -6,6 +6,7 @@
 #include "client/core/logger.h"
 #include "client/updater/update_events.h"
 #include "tests/fake_service/release_manifest.h"
+#include "tests/support/fixture_paths.h"
 
 namespace vardant::test {
 
@@ -37,10 +38,7 @@ Json payload_json(std::string_view event, const std::any& payload) {
 
 }  // namespace
 
-std::filesystem::path updater_fixtures() {
-    const char* root = std::getenv("VARDANT_FIXTURES");
-    return std::filesystem::path(root != nullptr ? root : "tests/fixtures") / "updater";
-}
+std::filesystem::path updater_fixtures() { return fixture_path("updater"); }
 
 void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::filesystem::create_directories(to);

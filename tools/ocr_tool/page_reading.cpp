@@ -9,6 +9,7 @@
 #include "client/ocr/orchestrator.h"
 #include "client/ocr/skills_window_detector.h"
 #include "tests/support/ocr/frame_source.h"
+#include "tests/support/temp_dir.h"
 #include "tools/ocr_tool/scene_reading.h"
 
 #include <fmt/format.h>
@@ -35,7 +36,7 @@ std::string four(double value) { return format_fixed(round_to(value, 4), 4); }
 }  // namespace
 
 PageReport read_page(const cv::Mat& game, const fs::path& assets, const fs::path& data) {
-    const ScratchFolder scratch("read-page");
+    const test::TempDir scratch("vardant-ocr-tool-read-page");
     const fs::path package = scratch.path() / "package";
     const fs::path work = scratch.path() / "work";
     fs::create_directories(package);

@@ -2,6 +2,7 @@
 #include "client/core/logger.h"
 #include "client/ocr/font_matcher.h"
 #include "tests/support/ocr/scene_file.h"
+#include "tests/support/temp_dir.h"
 #include "tools/ocr_tool/ocr_tool_commands.h"
 #include "tools/ocr_tool/page_reading.h"
 #include "tools/ocr_tool/scene_reading.h"
@@ -83,7 +84,7 @@ int read_cell_command(const CellOptions& options) {
     const cv::Mat colour = read_game_image(options.cell);
     cv::Mat gray;
     cv::cvtColor(colour, gray, cv::COLOR_BGR2GRAY);
-    const ScratchFolder scratch("read-cell");
+    const test::TempDir scratch("vardant-ocr-tool-read-cell");
     const fs::path data(options.data);
     ocr::FontMatcher matcher(test::read_reference_names(data / "skill_reference.json"),
                              test::read_reference_names(data / "skill_ranks.json"),

@@ -2,6 +2,7 @@
 #include "client/ocr/skills_window_detector.h"
 #include "tests/support/ocr/frame_source.h"
 #include "tests/support/ocr/scene_file.h"
+#include "tests/support/temp_dir.h"
 #include "tools/ocr_tool/ocr_tool_commands.h"
 #include "tools/ocr_tool/scene_reading.h"
 
@@ -37,7 +38,7 @@ std::string rect_text(const cv::Rect& r) { return fmt::format("({},{},{},{})", r
 
 int detect(const std::string& game_path, const std::string& assets) {
     const cv::Mat game = read_game_image(game_path);
-    const ScratchFolder scratch("detect");
+    const test::TempDir scratch("vardant-ocr-tool-detect");
     const DetectedPanel found = detect_panel(game, assets, scratch.path());
     if (!found.bounds) {
         std::cout << fmt::format("panel=none score={:.3f}\n", found.score);

@@ -5,7 +5,6 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include <stdlib.h>
 #include <stdexcept>
 
 namespace vardant::tools {
@@ -14,19 +13,6 @@ cv::Mat read_game_image(const std::filesystem::path& path) {
     cv::Mat image = cv::imread(path.string(), cv::IMREAD_COLOR);
     if (image.empty()) throw std::runtime_error("cannot read the image " + path.string());
     return image;
-}
-
-ScratchFolder::ScratchFolder(const std::string& purpose) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / ("vardant-ocr-tool-" + purpose + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a folder like " + pattern);
-    path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 DetectedPanel detect_panel(const cv::Mat& game, const std::filesystem::path& assets,

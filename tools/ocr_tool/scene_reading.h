@@ -15,19 +15,6 @@ namespace vardant::tools {
 // An 8-bit BGR image; throws std::runtime_error when it cannot be read.
 cv::Mat read_game_image(const std::filesystem::path& path);
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& purpose);
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 struct DetectedPanel {
     std::optional<cv::Rect> bounds;  // capture coordinates
     std::optional<cv::Rect> title;   // panel-local

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/core/database/sqlite_observer.h"
+#include "tests/support/fixture_paths.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
@@ -74,8 +75,7 @@ TEST_F(DatabaseEndToEndTest, OlderFileIsUpgradedInPlace) {
     const auto database = dir_ / "old.db";
     {
         SqliteObserver setup(database);
-        setup.exec(
-            read_file(std::filesystem::path(std::getenv("VARDANT_FIXTURES")) / "db" / "pre_migration.sql"));
+        setup.exec(read_file(fixture_path("db/pre_migration.sql")));
     }
     run_parse(database);
     SqliteObserver observer(database);

@@ -11,6 +11,7 @@
 #include "client/core/database.h"
 #include "client/core/database_schema.h"
 #include "tests/core/database/sqlite_observer.h"
+#include "tests/support/fixture_paths.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,7 +21,7 @@ namespace {
 using Rows = std::vector<std::string>;
 
 std::string fixture(const std::string& name) {
-    return read_file(std::filesystem::path(std::getenv("VARDANT_FIXTURES")) / "db" / name);
+    return read_file(fixture_path("db") / name);
 }
 
 // Everything the schema consists of, as SQLite keeps it.

@@ -1,47 +1,14 @@
 #include "tests/support/ocr/scan_fixture.h"
 
 #include "client/core/constants.h"
+#include "tests/support/fixture_paths.h"
+#include "tests/support/ocr/scene_file.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace vardant::test {
-namespace {
 
 namespace fs = std::filesystem;
-
-fs::path env_folder(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || !*value)
-        throw std::runtime_error(std::string(name) + " is not set; run the test through CTest");
-    return value;
-}
-
-Json read_json(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Json::parse(text.str());
-}
-
-// Written now, so the cache is fresh and no request is made.
-void write_json_file(const fs::path& path, const Json& value) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-    out << value.dump(2);
-}
-
-fs::path make_temporary_root() {
-    std::string pattern = (fs::temp_directory_path() / "vardant-scan-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-}  // namespace
 
 const std::vector<std::string>& scan_events() {
     static const std::vector<std::string> events = {
@@ -116,51 +83,39 @@ ocr::ScanTimings fast_scan_timings() {
     return timings;
 }
 
-Json fixture_skill_reference() {
-    return read_json(env_folder("VARDANT_FIXTURES") / "ocr" / "refdata" / "skill_reference.json");
-}
+Json fixture_skill_reference() { return read_json_file(fixture_path("ocr/refdata/skill_reference.json")); }
 
-Json fixture_skill_ranks() {
-    return read_json(env_folder("VARDANT_FIXTURES") / "ocr" / "refdata" / "skill_ranks.json");
-}
+Json fixture_skill_ranks() { return read_json_file(fixture_path("ocr/refdata/skill_ranks.json")); }
 
 ScanFixture::ScanFixture(ScanFixtureOptions fixture_options) : options(std::move(fixture_options)) {
-    root_ = make_temporary_root();
-    try {
-        fs::create_directories(working_dir() / "data");
-        const fs::path assets = package_dir() / "assets";
-        write_scene_templates(options.template_scene, assets);
-        if (options.packs) {
-            fs::create_directories(assets / "stpk");
-            const fs::path packs = env_folder("VARDANT_OCR_PACKS");
-            for (const char* pack : {"digits.stpk", "skill_names.stpk", "skill_ranks.stpk"}) {
-                fs::copy_file(packs / pack, assets / "stpk" / pack);
-            }
+    fs::create_directories(working_dir() / "data");
+    const fs::path assets = package_dir() / "assets";
+    write_scene_templates(options.template_scene, assets);
+    if (options.packs) {
+        fs::create_directories(assets / "stpk");
+        const fs::path packs = env_path("VARDANT_OCR_PACKS");
+        for (const char* pack : {"digits.stpk", "skill_names.stpk", "skill_ranks.stpk"}) {
+            fs::copy_file(packs / pack, assets / "stpk" / pack);
         }
-        if (options.write_skill_reference) {
-            write_json_file(package_dir() / "data" / "skill_reference.json",
-                            options.skill_reference.value_or(fixture_skill_reference()));
-        }
-        if (options.write_skill_ranks) {
-            write_json_file(package_dir() / "data" / "skill_ranks.json",
-                            options.skill_ranks.value_or(fixture_skill_ranks()));
-        }
-        paths_.emplace(AppPaths{package_dir(), std::nullopt});
-        config.set_scan_roi_overrides(options.scan_roi_overrides);
-        config.set_database_path(database_path().string());
-        db = std::make_unique<Database>(database_path());
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-        throw;
     }
+    // Written now, so the caches are fresh and no request is made.
+    if (options.write_skill_reference) {
+        write_file(package_dir() / "data" / "skill_reference.json",
+                   options.skill_reference.value_or(fixture_skill_reference()).dump(2));
+    }
+    if (options.write_skill_ranks) {
+        write_file(package_dir() / "data" / "skill_ranks.json",
+                   options.skill_ranks.value_or(fixture_skill_ranks()).dump(2));
+    }
+    paths_.emplace(AppPaths{package_dir(), std::nullopt});
+    config.set_scan_roi_overrides(options.scan_roi_overrides);
+    config.set_database_path(database_path().string());
+    db = std::make_unique<Database>(database_path());
 }
 
 ScanFixture::~ScanFixture() {
     if (db) db->close();
     paths_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
 }
 
 ocr::ScanEnvironment ScanFixture::environment() const {

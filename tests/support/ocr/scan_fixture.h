@@ -12,6 +12,7 @@
 #include "client/ocr/orchestrator.h"
 #include "tests/support/ocr/frame_source.h"
 #include "tests/support/ocr/panel_scene.h"
+#include "tests/support/temp_dir.h"
 
 #include <any>
 #include <atomic>
@@ -98,7 +99,7 @@ public:
     ScanFixture(const ScanFixture&) = delete;
     ScanFixture& operator=(const ScanFixture&) = delete;
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return root_.path(); }
     std::filesystem::path package_dir() const { return root_ / "package"; }
     std::filesystem::path working_dir() const { return root_ / "work"; }
     std::filesystem::path database_path() const { return working_dir() / "data" / "vardant_client.db"; }
@@ -121,7 +122,7 @@ public:
     EventRecorder recorder{bus};
 
 private:
-    std::filesystem::path root_;
+    TempDir root_{"vardant-scan"};
     std::optional<ScopedAppPaths> paths_;
     std::shared_ptr<std::atomic<int>> requests_ = std::make_shared<std::atomic<int>>(0);
 };
