@@ -4,7 +4,7 @@
 #include "client/core/unicode_text.h"
 #include "client/ocr/text_utils.h"
 #include "client/platform/process_runner.h"
-#include "client/platform/window_system.h"
+#include "client/platform/windows/window_system.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "client/ocr/screen_capturer.h"
 
-#include "client/platform/window_system.h"
+#include "client/platform/windows/window_system.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -4,7 +4,7 @@
 #include "client/core/logger.h"
 #include "client/ocr/game_window.h"
 #include "client/ocr/screen_capturer.h"
-#include "client/platform/fake_window_system.h"
+#include "client/platform/fake/fake_window_system.h"
 #include "tests/support/log_capture.h"
 
 #include <gmock/gmock.h>

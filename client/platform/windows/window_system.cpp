@@ -1,4 +1,4 @@
-#include "client/platform/window_system.h"
+#include "client/platform/windows/window_system.h"
 
 namespace vardant::platform {
 
