@@ -9,7 +9,7 @@
 #include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
-#include "client/platform/memory_credential_backend.h"
+#include "client/platform/fake/memory_credential_backend.h"
 #include "client/platform/url_opener.h"
 
 namespace {

@@ -1,12 +1,10 @@
 #include "client/api/data_cache_files.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <fstream>
 #include <system_error>
 
 #include "client/platform/file_system.h"
+#include "client/platform/process.h"
 
 namespace vardant::api {
 
@@ -41,7 +39,7 @@ std::string replace_reserved(std::string_view text) {
 // cache-file pattern matches.
 std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
     static std::atomic<unsigned long> counter{0};
-    const auto name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
+    const auto name = "." + path.filename().string() + "." + std::to_string(platform::process_id()) + "." +
                       std::to_string(counter.fetch_add(1)) + ".tmp";
     return path.parent_path() / name;
 }
@@ -61,13 +59,12 @@ std::string cache_file_prefix(std::string_view endpoint_prefix) {
 }
 
 std::shared_ptr<const Json> read_cache_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (!in || error) return nullptr;
-    std::string text(size, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (static_cast<uintmax_t>(in.gcount()) != size) return nullptr;
+    std::string text;
+    try {
+        text = platform::read_file_bytes(path);
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) return nullptr;
     return std::make_shared<const Json>(std::move(value));
@@ -83,25 +80,7 @@ std::optional<std::chrono::system_clock::duration> cache_file_age(const std::fil
 }
 
 void write_cache_file(const std::filesystem::path& path, const Json& value) {
-    const std::string text = write_json(value);
-    const auto temporary = temporary_path_for(path);
-    try {
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out)
-                throw std::system_error(errno, std::generic_category(),
-                                        "cannot create " + temporary.string());
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.flush();
-            if (!out)
-                throw std::system_error(errno, std::generic_category(), "cannot write " + temporary.string());
-        }
-        platform::rename_over(temporary, path);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw;
-    }
+    platform::write_file_atomically(path, write_json(value), temporary_path_for(path));
 }
 
 }  // namespace vardant::api

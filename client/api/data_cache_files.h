@@ -1,6 +1,7 @@
 #pragma once
 // The data client's cache files: one JSON file per endpoint text, written in
-// ASCII through a temporary file and a rename, so a reader never sees half a file.
+// ASCII through a temporary file forced to the disk and a rename, so neither a
+// reader nor a crash ever leaves half a file.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -28,7 +29,7 @@ std::shared_ptr<const Json> read_cache_file(const std::filesystem::path& path);
 std::optional<std::chrono::system_clock::duration> cache_file_age(const std::filesystem::path& path,
                                                                   std::chrono::system_clock::time_point now);
 
-// Throws std::system_error (or std::ios_base::failure) when the file cannot be written.
+// Throws std::system_error when the file cannot be written.
 void write_cache_file(const std::filesystem::path& path, const Json& value);
 
 }  // namespace vardant::api

@@ -1,19 +1,15 @@
 #include "client/auth/callback_listener.h"
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "client/core/thread.h"
+#include "client/platform/loopback_listener.h"
 
 namespace vardant::auth {
 
@@ -75,32 +71,6 @@ private:
     std::vector<ThreadHandle> threads_;
 };
 
-// Only SO_REUSEADDR: a new listener may take the port while old connections
-// linger, but no second listener can share it (the library's default,
-// SO_REUSEPORT, would let another process take half of the redirects).
-void exclusive_address(socket_t socket) {
-    int yes = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-}
-
-// The library reports only that binding failed; the system says why.
-std::string bind_failure_reason(int port) {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (probe < 0) return std::system_category().message(errno);
-    exclusive_address(probe);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int error = 0;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(probe, 1) != 0) {
-        error = errno;
-    }
-    ::close(probe);
-    return error != 0 ? std::system_category().message(error) : "The port cannot be used";
-}
-
 CallbackRequest callback_request(const httplib::Request& request) {
     CallbackRequest out{request.method, request.path, {}};
     for (const auto& [name, value] : request.params) out.query.emplace_back(name, value);
@@ -149,7 +119,8 @@ CallbackListener::CallbackListener(int port, std::string expected_state)
     : server_(std::make_shared<Server>(std::move(expected_state))) {
     if (port < 1 || port > 65535) throw CallbackPortError("Invalid port " + std::to_string(port));
     auto& http = server_->http;
-    http.set_socket_options(&exclusive_address);
+    // Instead of the library's default, which lets a second listener share the port.
+    http.set_socket_options(&platform::make_listener_exclusive);
     http.new_task_queue = [] { return new ConnectionThreads(kConnectionThreads); };
     http.set_keep_alive_max_count(1);
     http.set_keep_alive_timeout(kIdleSeconds);
@@ -160,7 +131,7 @@ CallbackListener::CallbackListener(int port, std::string expected_state)
         server->answer(request, response);
         return httplib::Server::HandlerResponse::Handled;
     });
-    if (!http.bind_to_port(kLoopback, port)) throw CallbackPortError(bind_failure_reason(port));
+    if (!http.bind_to_port(kLoopback, port)) throw CallbackPortError(platform::loopback_bind_failure(port));
     // The thread keeps the server alive: connections still open when the
     // wait ends are served to their end without holding up the caller.
     server_->listener = start_thread(

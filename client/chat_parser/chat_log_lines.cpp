@@ -1,10 +1,5 @@
 #include "client/chat_parser/chat_log_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -13,45 +8,32 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 
-std::system_error errno_error(const char* what) {
-    return std::system_error(errno, std::generic_category(), what);
+// The system's reason under the chat log's own words.
+template <class Call>
+auto naming_the_chat_log(const char* what, Call call) {
+    try {
+        return call();
+    } catch (const std::system_error& error) {
+        throw std::system_error(error.code(), what);
+    }
 }
 
 }  // namespace
 
 std::optional<ChatLogFile> ChatLogFile::open(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw errno_error("cannot open the chat log");
-    }
-    return ChatLogFile(fd);
+    auto file =
+        naming_the_chat_log("cannot open the chat log", [&] { return platform::SharedReadFile::open(path); });
+    if (!file) return std::nullopt;
+    return ChatLogFile(std::move(*file));
 }
-
-ChatLogFile::~ChatLogFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-ChatLogFile::ChatLogFile(ChatLogFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 int64_t ChatLogFile::size() const {
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0) throw errno_error("cannot read the chat log's size");
-    return status.st_size;
+    return naming_the_chat_log("cannot read the chat log's size", [&] { return file_.size(); });
 }
 
 size_t ChatLogFile::read_at(int64_t position, char* data, size_t length) const {
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(fd_, data + done, length - done, static_cast<off_t>(position) + done);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw errno_error("cannot read the chat log");
-        }
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return done;
+    return naming_the_chat_log("cannot read the chat log",
+                               [&] { return file_.read_at(position, data, length); });
 }
 
 ChatLogLineReader::ChatLogLineReader(const ChatLogFile& file, int64_t line_start,

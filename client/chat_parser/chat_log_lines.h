@@ -11,28 +11,27 @@
 #include <string>
 #include <string_view>
 
+#include "client/platform/shared_read_file.h"
+
 namespace vardant::chat {
 
 // Longest line handled; a longer one is skipped whole.
 inline constexpr size_t MAX_CHAT_LINE_BYTES = size_t{1} << 20;
 
-// The log opened for reading. Failures throw std::system_error.
+// The log opened for reading beside the game, which keeps it open and writes
+// to it. Failures throw std::system_error.
 class ChatLogFile {
 public:
     // Nothing when the file does not exist.
     static std::optional<ChatLogFile> open(const std::filesystem::path& path);
-    ~ChatLogFile();
-    ChatLogFile(ChatLogFile&& other) noexcept;
-    ChatLogFile& operator=(ChatLogFile&&) = delete;
-    ChatLogFile(const ChatLogFile&) = delete;
 
     int64_t size() const;
     // Up to `length` bytes at `position`; fewer only at the end of the file.
     size_t read_at(int64_t position, char* data, size_t length) const;
 
 private:
-    explicit ChatLogFile(int fd) : fd_(fd) {}
-    int fd_;
+    explicit ChatLogFile(platform::SharedReadFile file) : file_(std::move(file)) {}
+    platform::SharedReadFile file_;
 };
 
 struct ChatLogLine {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "client/core/logger_sinks.h"
+#include "client/core/platform_host.h"
 
 namespace vardant::log {
 namespace {
@@ -110,6 +111,7 @@ void Logger::write_keeping_line_feeds(Level level, std::string_view message) {
 }
 
 void init_with_console(bool verbose, std::shared_ptr<spdlog::sinks::sink> console) {
+    connect_platform_host();
     State& s = state();
     std::call_once(s.initialised, [&] {
         console->set_formatter(make_line_formatter("\n"));

@@ -1,7 +1,5 @@
 #include "client/core/thread.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <list>
@@ -154,7 +152,7 @@ bool is_main_thread() {
         if (r.main) return r.main_id == std::this_thread::get_id();
     }
     // Before registration, the main thread is the one the process started with.
-    return gettid() == getpid();
+    return platform::is_initial_thread();
 }
 
 void wait_for_non_daemon_threads() {

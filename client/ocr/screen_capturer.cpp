@@ -1,7 +1,5 @@
 #include "client/ocr/screen_capturer.h"
 
-#include "client/platform/window_system.h"
-
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
@@ -28,39 +26,15 @@ cv::Mat to_bgr(int width, int height, std::size_t stride, const void* bgrx) {
     return bgr;
 }
 
-// Step 7 of the capture, on every path once the window's context was taken:
-// restore the selection, then delete the bitmap, the memory context, and
-// release the window's context, in this order.
-class DeviceContexts {
-public:
-    DeviceContexts(platform::WindowSystem& ws, platform::WindowHandle window, platform::DcHandle window_dc)
-        : ws_(ws), window_(window), window_dc_(window_dc) {}
-    ~DeviceContexts() {
-        ws_.select_object(memory_dc_, previous_);
-        ws_.delete_object(bitmap_);
-        ws_.delete_dc(memory_dc_);
-        ws_.release_dc(window_, window_dc_);
-    }
-    DeviceContexts(const DeviceContexts&) = delete;
-    DeviceContexts& operator=(const DeviceContexts&) = delete;
-
-    platform::DcHandle memory_dc_ = 0;
-    platform::GdiHandle bitmap_ = 0;
-    platform::GdiHandle previous_ = 0;
-
-private:
-    platform::WindowSystem& ws_;
-    platform::WindowHandle window_;
-    platform::DcHandle window_dc_;
-};
-
 }  // namespace
 
-ScreenCapturer::ScreenCapturer()
-    : ScreenCapturer(platform::make_x11_screen_grab, platform::native_window_system()) {}
+ScreenCapturer::ScreenCapturer() : ScreenCapturer(platform::make_x11_screen_grab) {}
 
-ScreenCapturer::ScreenCapturer(GrabFactory factory, platform::WindowSystem* windows)
-    : id_(g_next_capturer_id++), factory_(std::move(factory)), windows_(windows) {}
+ScreenCapturer::ScreenCapturer(GrabFactory factory, std::unique_ptr<platform::WindowCapture> windows)
+    : id_(g_next_capturer_id++), factory_(std::move(factory)), windows_(std::move(windows)) {
+    if (!windows_)
+        windows_ = platform::make_window_capture([this]() -> platform::ScreenGrab& { return _get_sct(); });
+}
 
 ScreenCapturer::~ScreenCapturer() { thread_grabs().erase(id_); }
 
@@ -90,42 +64,15 @@ cv::Mat ScreenCapturer::capture_region(int x, int y, int width, int height) {
 }
 
 cv::Mat ScreenCapturer::capture_window(std::int64_t hwnd, std::optional<cv::Rect> geometry) {
-    if (windows_) return _capture_window_win32(hwnd);
-    if (!geometry) return cv::Mat();
-    return capture_region(geometry->x, geometry->y, geometry->width, geometry->height);
+    std::optional<platform::ScreenRect> area;
+    if (geometry) area = platform::ScreenRect{geometry->x, geometry->y, geometry->width, geometry->height};
+    cv::Mat image;
+    windows_->capture(hwnd, area, [&](const platform::PixelView& view) {
+        image = to_bgr(view.width, view.height, view.stride, view.data);
+    });
+    return image;
 }
 
-cv::Mat ScreenCapturer::_capture_window_win32(std::int64_t hwnd) {
-    if (!windows_) return cv::Mat();
-    platform::WindowSystem& ws = *windows_;
-    const auto window = static_cast<platform::WindowHandle>(hwnd);
-    platform::WinRect rect;  // all zeros: a failed call reads as empty
-    ws.get_client_rect(window, rect);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    if (width <= 0 || height <= 0) return cv::Mat();
-    const platform::DcHandle window_dc = ws.get_dc(window);
-    if (!window_dc) return cv::Mat();
-
-    std::vector<std::uint8_t> pixels;
-    {
-        DeviceContexts contexts(ws, window, window_dc);
-        contexts.memory_dc_ = ws.create_compatible_dc(window_dc);
-        contexts.bitmap_ = ws.create_compatible_bitmap(window_dc, width, height);
-        contexts.previous_ = ws.select_object(contexts.memory_dc_, contexts.bitmap_);
-        // The window's own drawing leaves out the overlays above it; the
-        // screen copy is the fall-back and shows them.
-        if (!ws.print_window(window, contexts.memory_dc_, platform::PW_RENDERFULLCONTENT)) {
-            ws.bit_blt(contexts.memory_dc_, 0, 0, width, height, window_dc, 0, 0, platform::SRCCOPY);
-        }
-        pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-        platform::BitmapInfoHeader header;
-        header.width = width;
-        header.height = -height;
-        ws.get_di_bits(contexts.memory_dc_, contexts.bitmap_, 0, static_cast<unsigned>(height), pixels.data(),
-                       header, platform::DIB_RGB_COLORS);
-    }
-    return to_bgr(width, height, static_cast<std::size_t>(width) * 4, pixels.data());
-}
+cv::Mat ScreenCapturer::_capture_window_win32(std::int64_t hwnd) { return capture_window(hwnd); }
 
 }  // namespace vardant::ocr

@@ -4,6 +4,7 @@
 // that captures gets its own screen-grab instance on its first capture, kept
 // for the life of the thread.
 #include "client/platform/screen_grab.h"
+#include "client/platform/window_capture.h"
 
 #include <opencv2/core/mat.hpp>
 
@@ -12,20 +13,16 @@
 #include <memory>
 #include <optional>
 
-namespace vardant::platform {
-class WindowSystem;
-}
-
 namespace vardant::ocr {
 
 class ScreenCapturer {
 public:
     using GrabFactory = std::function<std::unique_ptr<platform::ScreenGrab>()>;
 
-    // The X11 grab and the system's windowing calls where there are any.
+    // The X11 grab and the system's window capture.
     ScreenCapturer();
-    // `windows` may be null: windows are then captured as screen rectangles.
-    ScreenCapturer(GrabFactory factory, platform::WindowSystem* windows);
+    // Without `windows`, the system's window capture over this capturer's grabs.
+    explicit ScreenCapturer(GrabFactory factory, std::unique_ptr<platform::WindowCapture> windows = nullptr);
     ~ScreenCapturer();
     ScreenCapturer(const ScreenCapturer&) = delete;
     ScreenCapturer& operator=(const ScreenCapturer&) = delete;
@@ -35,12 +32,13 @@ public:
     cv::Mat capture_full_screen(int monitor_index = 1);
     // Whatever is visible there, overlays included. Throws platform::CaptureError.
     cv::Mat capture_region(int x, int y, int width, int height);
-    // With a windowing system the window's own content (the geometry is
-    // ignored); otherwise the geometry's screen rectangle, or an empty image
-    // without one.
+    // The window's client area through the window capture: on Windows its own
+    // content (the geometry is ignored), under X11 the geometry's screen
+    // rectangle. An empty image when there is nothing to capture (under X11:
+    // no geometry). Throws platform::CaptureError.
     cv::Mat capture_window(std::int64_t hwnd, std::optional<cv::Rect> geometry = std::nullopt);
     // The client area drawn by the window itself, or an empty image for an
-    // empty client area, a missing device context or no windowing system.
+    // empty client area, a missing device context or no Windows capture.
     cv::Mat _capture_window_win32(std::int64_t hwnd);
     // The calling thread's screen-grab instance.
     platform::ScreenGrab& _get_sct();
@@ -48,7 +46,7 @@ public:
 private:
     std::uint64_t id_;
     GrabFactory factory_;
-    platform::WindowSystem* windows_;
+    std::unique_ptr<platform::WindowCapture> windows_;
 };
 
 }  // namespace vardant::ocr

@@ -15,6 +15,11 @@ std::string read_file_bytes(const std::filesystem::path& path);
 // Writes beside the target with ".tmp" appended (synced) and renames over it,
 // so the target is either the old file or the whole new one.
 void write_file_atomically(const std::filesystem::path& path, std::string_view text);
+// The same through a temporary the caller names: writers of one file that may
+// run at the same time each need their own. It must be on the target's file
+// system; it is gone afterwards, whether the write succeeded or not.
+void write_file_atomically(const std::filesystem::path& path, std::string_view text,
+                           const std::filesystem::path& temporary);
 // Atomically replaces `to` by `from`.
 void rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
 // Copies the content and keeps access and modification times.

@@ -7,6 +7,10 @@
 namespace vardant::platform {
 
 std::filesystem::path executable_path();
+// This process's id.
+long long process_id();
+// Whether the calling thread is the one the process started with.
+bool is_initial_thread();
 // HOME, read on every call; empty when unset.
 std::string home_dir();
 // uname's system name, release and version joined by blanks.

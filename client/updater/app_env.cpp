@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <unistd.h>
-
 #include "client/core/app_paths.h"
 #include "client/core/clock.h"
 #include "client/platform/detached_spawn.h"
@@ -29,7 +27,7 @@ AppEnv production_app_env() {
     env.package_dir = AppPaths::get().package_dir;
     env.platform = get_platform();
     env.executable_name = platform::executable_path().filename().string();
-    env.process_id = static_cast<long long>(::getpid());
+    env.process_id = platform::process_id();
     env.quit_app = [] { QCoreApplication::quit(); };
     env.spawner = &platform::system_detached_spawner();
     env.clock = &system_clock();

@@ -14,7 +14,7 @@
 #include "client/auth/oauth_client.h"
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
-#include "client/platform/memory_credential_backend.h"
+#include "client/platform/fake/memory_credential_backend.h"
 #include "tests/auth/simulated_browser.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/oauth_routes.h"

@@ -3,7 +3,7 @@
 
 #include "client/auth/token_json.h"
 #include "client/auth/token_store.h"
-#include "client/platform/memory_credential_backend.h"
+#include "client/platform/fake/memory_credential_backend.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scoped_home.h"
 

@@ -17,7 +17,7 @@
 #include "client/core/config.h"
 #include "client/core/database.h"
 #include "client/core/event_bus.h"
-#include "client/platform/fake_folder_watch.h"
+#include "client/platform/fake/fake_folder_watch.h"
 #include "tests/chat_parser/chat_events.h"
 #include "tests/core/database/sqlite_observer.h"
 #include "tests/support/log_capture.h"

@@ -10,7 +10,7 @@
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/hotkeys/hotkey_manager.h"
-#include "client/platform/fake_keyboard_hook.h"
+#include "client/platform/fake/fake_keyboard_hook.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
 

@@ -23,7 +23,7 @@
 #include "client/ingestion/receiver.h"
 #include "client/ingestion/uploader.h"
 #include "client/notifications/manager.h"
-#include "client/platform/memory_credential_backend.h"
+#include "client/platform/fake/memory_credential_backend.h"
 #include "client/platform/url_opener.h"
 #include "tests/api/api_test_support.h"
 #include "tests/ingestion/feed_test_support.h"

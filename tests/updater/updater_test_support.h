@@ -18,7 +18,7 @@
 
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
-#include "client/platform/fake_detached_spawner.h"
+#include "client/platform/fake/fake_detached_spawner.h"
 #include "client/updater/update_checker.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/release_routes.h"

@@ -8,8 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "client/core/logger.h"
-#include "client/core/thread.h"
+#include "client/platform/host_hooks.h"
 
 namespace vardant::platform {
 
@@ -21,7 +20,7 @@ struct KeychainThread::State {
     // Lives in the thread; tasks are queued to it.
     QObject* context = nullptr;
     QEventLoop* loop = nullptr;
-    ThreadHandle handle;
+    std::unique_ptr<HostThread> thread;
 };
 
 namespace {
@@ -57,15 +56,15 @@ void run() {
 // Runs in the application object's destructor, while Qt can still end the loop cleanly.
 void stop_thread() {
     auto& shared = state();
-    ThreadHandle handle;
+    std::unique_ptr<HostThread> thread;
     {
         std::lock_guard lock(shared.mutex);
         if (shared.loop != nullptr) QMetaObject::invokeMethod(shared.loop, "quit", Qt::QueuedConnection);
         shared.ended = true;
-        handle = std::move(shared.handle);
+        thread = std::move(shared.thread);
     }
-    if (handle.valid() && !handle.join_for(kStopWait)) {
-        log::get_logger("Keychain").warning("The credential-store thread did not end in time");
+    if (thread && !thread->join_for(kStopWait)) {
+        log_line(LogLevel::warning, "Keychain", "The credential-store thread did not end in time");
     }
 }
 
@@ -82,8 +81,7 @@ bool KeychainThread::post(std::function<void()> task) {
     if (shared.ended || QCoreApplication::instance() == nullptr) return false;
     if (!shared.started) {
         shared.started = true;
-        shared.handle = start_thread(
-            "credential-store", [] { run(); }, true);
+        shared.thread = start_host_thread("credential-store", [] { run(); });
         qAddPostRoutine(&stop_thread);
     }
     shared.changed.wait(lock, [&] { return shared.context != nullptr || shared.ended; });

@@ -5,14 +5,14 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "client/core/logger.h"
+#include "client/platform/host_hooks.h"
 
 namespace vardant::platform {
 
 void QtUrlOpener::open(const std::string& url) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
-        log::get_logger("Platform").error("Cannot open a browser without a Qt application");
+        log_line(LogLevel::error, "Platform", "Cannot open a browser without a Qt application");
         return;
     }
     // Already encoded: kept as it is, so the service sees the bytes we built.

@@ -3,7 +3,7 @@
 // visibility, client rectangles and pixels, a foreground window, failures at
 // chosen steps, and a journal of every call so tests can check that each
 // created object is released, in order.
-#include "client/platform/window_system.h"
+#include "client/platform/windows/window_system.h"
 
 #include <cstdint>
 #include <map>

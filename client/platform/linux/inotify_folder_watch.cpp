@@ -1,5 +1,7 @@
 #include "client/platform/folder_watch.h"
 
+#include "client/platform/linux/unique_fd.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -10,28 +12,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
-#include <utility>
 
 namespace vardant::platform {
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 std::system_error errno_error(const std::string& what) {
     return std::system_error(errno, std::generic_category(), what);
@@ -44,7 +27,7 @@ public:
     }
 
     void open(const std::filesystem::path& folder) override {
-        Descriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
         if (watch.get() < 0) throw errno_error("Cannot start watching " + folder.string());
         if (::inotify_add_watch(watch.get(), folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_ONLYDIR) < 0) {
             throw errno_error("Cannot watch " + folder.string());
@@ -85,8 +68,8 @@ public:
 
 private:
     std::filesystem::path folder_;
-    Descriptor inotify_;
-    Descriptor wake_;
+    UniqueFd inotify_;
+    UniqueFd wake_;
     std::atomic<bool> woken_{false};
 };
 

@@ -1,4 +1,4 @@
-#include "client/platform/fake_window_system.h"
+#include "client/platform/fake/fake_window_system.h"
 
 #include <algorithm>
 #include <cstring>

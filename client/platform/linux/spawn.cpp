@@ -1,5 +1,7 @@
 #include "client/platform/spawn.h"
 
+#include "client/platform/linux/unique_fd.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,18 +17,9 @@ extern char** environ;
 namespace vardant::platform {
 namespace {
 
-// Closes what it holds unless released; keeps every early return leak-free.
-class FdPair {
-public:
-    FdPair() = default;
-    ~FdPair() {
-        for (int fd : fds) {
-            if (fd >= 0) ::close(fd);
-        }
-    }
-    FdPair(const FdPair&) = delete;
-    FdPair& operator=(const FdPair&) = delete;
-    int fds[2] = {-1, -1};
+struct Pipe {
+    UniqueFd read_end;
+    UniqueFd write_end;
 };
 
 void check(int code, const char* what) {
@@ -70,8 +63,10 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
-void make_pipe(FdPair& pair) {
-    if (::pipe2(pair.fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+Pipe make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
 }  // namespace
@@ -97,20 +92,20 @@ SpawnedChild spawn(const std::vector<std::string>& argv, const SpawnOptions& opt
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
-    FdPair out;
-    FdPair err;
+    Pipe out;
+    Pipe err;
     FileActions actions;
     check(posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0),
           "posix_spawn_file_actions_addopen");
     if (options.capture_stdout) {
-        make_pipe(out);
+        out = make_pipe();
         // dup2 clears close-on-exec on the copy; the originals close on exec.
-        check(posix_spawn_file_actions_adddup2(actions.get(), out.fds[1], STDOUT_FILENO),
+        check(posix_spawn_file_actions_adddup2(actions.get(), out.write_end.get(), STDOUT_FILENO),
               "posix_spawn_file_actions_adddup2");
     }
     if (options.capture_stderr) {
-        make_pipe(err);
-        check(posix_spawn_file_actions_adddup2(actions.get(), err.fds[1], STDERR_FILENO),
+        err = make_pipe();
+        check(posix_spawn_file_actions_adddup2(actions.get(), err.write_end.get(), STDERR_FILENO),
               "posix_spawn_file_actions_adddup2");
     }
     for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
@@ -143,20 +138,11 @@ SpawnedChild spawn(const std::vector<std::string>& argv, const SpawnOptions& opt
     pid_t pid = -1;
     check(posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), envp), argv[0].c_str());
 
+    // The child holds the write ends now; ours close here.
     SpawnedChild child;
     child.pid = pid;
-    if (options.capture_stdout) {
-        ::close(out.fds[1]);
-        out.fds[1] = -1;
-        child.stdout_fd = out.fds[0];
-        out.fds[0] = -1;
-    }
-    if (options.capture_stderr) {
-        ::close(err.fds[1]);
-        err.fds[1] = -1;
-        child.stderr_fd = err.fds[0];
-        err.fds[0] = -1;
-    }
+    child.stdout_fd = out.read_end.release();
+    child.stderr_fd = err.read_end.release();
     return child;
 }
 

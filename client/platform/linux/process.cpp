@@ -15,6 +15,10 @@ std::filesystem::path executable_path() {
     return error ? std::filesystem::path() : path;
 }
 
+long long process_id() { return static_cast<long long>(::getpid()); }
+
+bool is_initial_thread() { return ::gettid() == ::getpid(); }
+
 std::string home_dir() {
     const char* home = std::getenv("HOME");
     return home ? std::string(home) : std::string();

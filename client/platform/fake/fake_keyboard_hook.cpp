@@ -1,4 +1,4 @@
-#include "client/platform/fake_keyboard_hook.h"
+#include "client/platform/fake/fake_keyboard_hook.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "client/platform/fake_detached_spawner.h"
+#include "client/platform/fake/fake_detached_spawner.h"
 
 #include <system_error>
 

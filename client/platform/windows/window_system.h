@@ -1,12 +1,13 @@
 #pragma once
-// The windowing calls that the Windows window lookup, foreground test and
-// window capture run against, one method per system call they make. Titles are
+// The Win32-shaped seam: the windowing calls that the Windows steps of the
+// window services (the game window's lookup and foreground test, the window
+// capture) run against, one method per system call they make. Titles are
 // UTF-8 and their lengths count the system's text units.
 //
-// No binding to a real system exists in this build: on X11 the game window is
-// found with xdotool and captured as a screen rectangle, so
-// native_window_system() answers null. Tests drive the algorithms through
-// FakeWindowSystem.
+// Private to platform/windows and its fake: the rest of the program sees the
+// task-level services (GameWindowFinder, WindowCapture). The pass-through to
+// user32 and gdi32 is not written, as there is no Windows build here to run it
+// on; the tests drive the steps through FakeWindowSystem.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,8 +74,5 @@ public:
     virtual bool delete_dc(DcHandle dc) = 0;
     virtual int release_dc(WindowHandle window, DcHandle dc) = 0;
 };
-
-// The system's windowing calls where this build has a binding; null here.
-WindowSystem* native_window_system();
 
 }  // namespace vardant::platform

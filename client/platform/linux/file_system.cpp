@@ -1,5 +1,7 @@
 #include "client/platform/file_system.h"
 
+#include "client/platform/linux/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
-#include <utility>
 
 namespace vardant::platform {
 namespace {
@@ -15,21 +16,6 @@ namespace {
 [[noreturn]] void throw_errno(const std::string& what, const std::filesystem::path& path) {
     throw std::system_error(errno, std::generic_category(), what + " " + path.string());
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 void write_all(int fd, std::string_view data, const std::filesystem::path& path) {
     while (!data.empty()) {
@@ -45,7 +31,7 @@ void write_all(int fd, std::string_view data, const std::filesystem::path& path)
 }  // namespace
 
 void write_file_synced(const std::filesystem::path& path, std::string_view text) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.get() < 0) throw_errno("cannot open", path);
     write_all(fd.get(), text, path);
     if (::fsync(fd.get()) != 0) throw_errno("cannot sync", path);
@@ -57,11 +43,11 @@ void rename_over(const std::filesystem::path& from, const std::filesystem::path&
 }
 
 void copy_keeping_times(const std::filesystem::path& from, const std::filesystem::path& to) {
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) throw_errno("cannot open", from);
     struct stat info {};
     if (::fstat(in.get(), &info) != 0) throw_errno("cannot stat", from);
-    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777));
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777));
     if (out.get() < 0) throw_errno("cannot open", to);
     char buffer[65536];
     for (;;) {
@@ -79,7 +65,7 @@ void copy_keeping_times(const std::filesystem::path& from, const std::filesystem
 }
 
 std::string read_file_bytes(const std::filesystem::path& path) {
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) throw std::system_error(errno, std::generic_category());
     std::string bytes;
     char buffer[65536];
@@ -99,6 +85,11 @@ std::string read_file_bytes(const std::filesystem::path& path) {
 void write_file_atomically(const std::filesystem::path& path, std::string_view text) {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
+    write_file_atomically(path, text, temporary);
+}
+
+void write_file_atomically(const std::filesystem::path& path, std::string_view text,
+                           const std::filesystem::path& temporary) {
     try {
         write_file_synced(temporary, text);
         rename_over(temporary, path);

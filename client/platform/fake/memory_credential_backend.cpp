@@ -1,4 +1,4 @@
-#include "client/platform/memory_credential_backend.h"
+#include "client/platform/fake/memory_credential_backend.h"
 
 namespace vardant::platform {
 

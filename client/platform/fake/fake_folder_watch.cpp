@@ -1,4 +1,4 @@
-#include "client/platform/fake_folder_watch.h"
+#include "client/platform/fake/fake_folder_watch.h"
 
 #include <cerrno>
 #include <system_error>

@@ -1,7 +1,0 @@
-#include "client/platform/window_system.h"
-
-namespace vardant::platform {
-
-WindowSystem* native_window_system() { return nullptr; }
-
-}  // namespace vardant::platform
