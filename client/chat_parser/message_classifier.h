@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 
+#include "client/chat_parser/chat_records.h"
 #include "client/chat_parser/handlers/combat.h"
 #include "client/chat_parser/handlers/death_revival.h"
 #include "client/chat_parser/handlers/enhancer.h"
@@ -21,7 +22,6 @@
 #include "client/chat_parser/handlers/skill_gain.h"
 #include "client/chat_parser/handlers/tier.h"
 #include "client/chat_parser/handlers/trade_chat.h"
-#include "client/chat_parser/models.h"
 #include "client/core/event_bus.h"
 
 namespace vardant {

@@ -1,6 +1,6 @@
 #include "client/hotkeys/hotkey_manager.h"
 
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/config.h"
 #include "client/core/config_json.h"
 #include "client/core/constants.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/api/vardant_client.h"
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/core/constants.h"

@@ -2,7 +2,7 @@
 
 #include <QUuid>
 
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/core/constants.h"

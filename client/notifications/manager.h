@@ -20,7 +20,7 @@
 
 #include "client/core/event_bus.h"
 #include "client/notifications/fingerprint_memory.h"
-#include "client/notifications/models.h"
+#include "client/notifications/notification_records.h"
 #include "client/notifications/notification_texts.h"
 #include "client/notifications/rules_engine.h"
 

@@ -12,9 +12,9 @@
 // captured or stored while either is held.
 #include "client/core/json.h"
 #include "client/core/worker.h"
-#include "client/ocr/models.h"
 #include "client/ocr/panel_regions.h"
 #include "client/ocr/reference_fetch.h"
+#include "client/ocr/scan_records.h"
 #include "client/ocr/skill_matcher.h"
 
 #include <opencv2/core/mat.hpp>

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/constants.h"
 #include "tests/core/database/sqlite_observer.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/api/vardant_client.h"
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/event_bus.h"
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/feed_routes.h"

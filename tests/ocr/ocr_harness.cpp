@@ -26,8 +26,8 @@
 #include "client/core/thread.h"
 #include "client/ocr/debug_maps.h"
 #include "client/ocr/game_frames.h"
-#include "client/ocr/models.h"
 #include "client/ocr/orchestrator.h"
+#include "client/ocr/scan_records.h"
 #include "client/ocr/screen_capturer.h"
 
 #include <unistd.h>

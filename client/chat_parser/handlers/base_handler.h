@@ -6,7 +6,7 @@
 #include <atomic>
 #include <string_view>
 
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 
 namespace vardant {
 
