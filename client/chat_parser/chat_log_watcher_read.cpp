@@ -9,7 +9,6 @@
 #include "client/chat_parser/chat_log_watcher.h"
 #include "client/chat_parser/chat_records.h"
 #include "client/chat_parser/message_classifier.h"
-#include "client/core/constants.h"
 #include "client/core/database.h"
 #include "client/core/logger.h"
 
@@ -98,7 +97,7 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_lines(const ChatLogFile& file, int6
         line_ = number;
         seen_end_ = std::max(seen_end_, offset_);
         if (mode.progress && pending > CATCHUP_PROGRESS_THRESHOLD && count % CATCHUP_PROGRESS_STEP == 0) {
-            bus_.publish(EVENT_CATCHUP_PROGRESS, CatchupProgress{offset_ - start, pending});
+            bus_.publish(catchup_progress_event, CatchupProgress{offset_ - start, pending});
         }
         if (mode.batched && ++uncommitted >= BATCH_COMMIT_INTERVAL && commit_due(uncommitted)) {
             if (!commit_batch()) return ReadEnd::failed;

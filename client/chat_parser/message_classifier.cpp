@@ -1,8 +1,6 @@
 #include "client/chat_parser/message_classifier.h"
 
 #include "client/chat_parser/handlers/database_row_store.h"
-#include "client/core/auth_state.h"
-#include "client/core/constants.h"
 
 namespace vardant {
 
@@ -26,8 +24,8 @@ MessageClassifier::MessageClassifier(EventBus& bus, ChatRowStore& store, bool au
       system_handlers_{&skill_gain_, &loot_, &tier_, &enhancer_, &death_revival_, &combat_} {
     globals_.ingestion_enabled = authenticated;
     trade_chat_.ingestion_enabled = authenticated;
-    auth_subscription_ = Subscription(bus, EVENT_AUTH_STATE_CHANGED,
-                                      [this](const std::any& payload) { on_auth_state_changed(payload); });
+    auth_subscription_ = Subscription(bus, auth_state_changed_event,
+                                      [this](const AuthState& state) { on_auth_state_changed(state); });
 }
 
 MessageClassifier::~MessageClassifier() { auth_subscription_.reset(); }
@@ -63,11 +61,9 @@ void MessageClassifier::flush() { loot_.flush(); }
 
 void MessageClassifier::discard_pending() { loot_.discard_pending(); }
 
-void MessageClassifier::on_auth_state_changed(const std::any& payload) {
-    const auto* state = std::any_cast<AuthState>(&payload);
-    const bool authenticated = state && state->authenticated;
-    globals_.ingestion_enabled = authenticated;
-    trade_chat_.ingestion_enabled = authenticated;
+void MessageClassifier::on_auth_state_changed(const AuthState& state) {
+    globals_.ingestion_enabled = state.authenticated;
+    trade_chat_.ingestion_enabled = state.authenticated;
 }
 
 }  // namespace vardant

@@ -8,7 +8,6 @@
 // watcher's lock); set_catching_up and the sign-in switch may come from any
 // thread. A failure of the store (DatabaseError) or of a handler reaches the
 // caller; the line then counts as not handled.
-#include <any>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "client/chat_parser/handlers/skill_gain.h"
 #include "client/chat_parser/handlers/tier.h"
 #include "client/chat_parser/handlers/trade_chat.h"
+#include "client/core/auth_state.h"
 #include "client/core/event_bus.h"
 
 namespace vardant {
@@ -57,7 +57,7 @@ public:
 
 private:
     MessageClassifier(EventBus& bus, std::unique_ptr<ChatRowStore> store, bool authenticated);
-    void on_auth_state_changed(const std::any& payload);
+    void on_auth_state_changed(const AuthState& state);
 
     std::unique_ptr<ChatRowStore> owned_store_;
     std::atomic<bool> catching_up_{false};

@@ -1,7 +1,6 @@
 #pragma once
 // What the uploader's threads share: the buffers, the flags and the
 // collaborators. Private to the uploader's own files.
-#include <any>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +19,8 @@
 namespace vardant {
 
 class Clock;
+struct GlobalEvent;
+struct TradeChatMessage;
 
 namespace log {
 class Logger;
@@ -30,8 +31,8 @@ struct IngestionUploader::State : std::enable_shared_from_this<IngestionUploader
           IngestionOptions options);
 
     // Bus callbacks, on the publishing threads.
-    void on_global(const std::any& payload);
-    void on_trade(const std::any& payload);
+    void on_global(const GlobalEvent& event);
+    void on_trade(const TradeChatMessage& message);
     void on_catchup_complete();
     void on_reparse_complete();
 

@@ -4,7 +4,6 @@
 // the service's own notifications and creators going live. Keeps the newest
 // MAX_NOTIFICATIONS entries with their read marks and hands each new one to
 // the registered callbacks, on the thread that made it, outside the lock.
-#include <any>
 #include <atomic>
 #include <cstddef>
 #include <deque>
@@ -29,6 +28,8 @@ namespace vardant {
 class AppConfig;
 class Clock;
 class VardantClient;
+struct GlobalEvent;
+struct TradeChatMessage;
 
 struct NotificationOptions {
     // Local time of the entries and the trade cooldowns; null: the machine's.
@@ -56,8 +57,8 @@ public:
     NotificationManager(const NotificationManager&) = delete;
     NotificationManager& operator=(const NotificationManager&) = delete;
 
-    // Event-driven notifications start; the payload is ignored.
-    void set_live(const std::any& payload = {});
+    // Event-driven notifications start.
+    void set_live();
 
     // The newest `limit` entries, newest first.
     std::vector<Notification> get_notifications(size_t limit = 50) const;
@@ -80,10 +81,10 @@ public:
     void cleanup();
 
 private:
-    void on_global(const std::any& payload);
-    void on_ingested_global(const std::any& payload);
-    void on_trade_chat(const std::any& payload);
-    void on_trade_request(const std::any& payload);
+    void on_global(const GlobalEvent& event);
+    void on_ingested_global(const Json& record);
+    void on_trade_chat(const TradeChatMessage& message);
+    void on_trade_request(const Json& request);
     // The rules decide; the fingerprint was remembered already.
     void notify_global(const GlobalFacts& global, bool from_server);
     void create(std::string_view source, NoticeText text, Json metadata,

@@ -2,9 +2,7 @@
 // one-time scope event, log lines, and what it must never send.
 #include <gtest/gtest.h>
 
-#include <any>
-
-#include "client/core/constants.h"
+#include "client/api/api_events.h"
 #include "client/core/event_bus.h"
 #include "client/core/thread.h"
 #include "tests/api/api_test_support.h"
@@ -20,8 +18,8 @@ using test::raised;
 class SiteApiErrorsTest : public test::FakeServiceTest {
 protected:
     SiteApiErrorsTest() {
-        subscription_ = Subscription(bus_, EVENT_API_SCOPE_ERROR, [this](const std::any& payload) {
-            events_.push_back(std::any_cast<ApiScopeErrorEvent>(payload).endpoint);
+        subscription_ = Subscription(bus_, api_scope_error_event, [this](const ApiScopeErrorEvent& refused) {
+            events_.push_back(refused.endpoint);
         });
         // Long enough for a loaded machine; the time-out case sets its own.
         timeouts_.standard = timeouts_.extended = timeouts_.long_transfer = std::chrono::seconds(10);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "client/chat_parser/chat_records.h"
 #include "client/core/constants.h"
 #include "tests/chat_parser/watcher_harness.h"
 #include "tests/support/wait.h"
@@ -61,8 +62,8 @@ TEST(WatcherFailures, AFailedStartLeavesNothingThatAnswersARequest) {
     h.watch->fail_open("Cannot watch the folder");
     auto watcher = h.make_watcher();
     EXPECT_THROW(watcher->start(), std::system_error);
-    EXPECT_EQ(h.bus.subscriber_count(EVENT_REPARSE_REQUESTED), 0u);
-    h.bus.publish(EVENT_REPARSE_REQUESTED);
+    EXPECT_EQ(h.bus.subscriber_count(reparse_requested_event), 0u);
+    h.bus.publish(reparse_requested_event);
     watcher->stop();
     watcher.reset();
     EXPECT_FALSE(h.logs.find_containing("Re-parsing").has_value());
@@ -122,7 +123,7 @@ TEST(WatcherFailures, ACommitOfAnotherThreadCarriesThePositionPastTheLineBeingHa
     auto watcher = h.make_watcher();
     std::vector<std::string> seen;
     int gains = 0;
-    Subscription other_thread_commits(h.bus, EVENT_SKILL_GAIN, [&](const std::any&) {
+    Subscription other_thread_commits(h.bus, skill_gain_event, [&](const SkillGainEvent&) {
         // As an upload cycle's delete would, while line 3 is being handled.
         if (++gains != 3) return;
         h.db.clear_pending_ingestion("global");

@@ -2,16 +2,14 @@
 // The base of every chat-message handler and its two switches. The flags are
 // written by other threads (catch-up, sign-in) while the reading thread reads
 // them once per line.
-#include <any>
 #include <atomic>
-#include <string_view>
 
 #include "client/chat_parser/chat_records.h"
+#include "client/core/event_bus.h"
 
 namespace vardant {
 
 class ChatRowStore;
-class EventBus;
 
 // Channel "System" with an empty sender: the game speaking to the player.
 inline bool is_system_message(const ParsedLine& line) {
@@ -37,17 +35,15 @@ public:
     std::atomic<bool> ingestion_enabled{false};
 
 protected:
-    // Copies the record into the payload only when it is published.
+    // Unless muted.
     template <class Record>
-    void publish(std::string_view event, const Record& record) {
-        if (!suppress_events.load(std::memory_order_relaxed)) publish_payload(event, std::any(record));
+    void publish(const Event<Record>& event, const Record& record) {
+        if (!suppress_events.load(std::memory_order_relaxed)) bus_.publish(event, record);
     }
 
     ChatRowStore& store() { return store_; }
 
 private:
-    void publish_payload(std::string_view event, const std::any& payload);
-
     EventBus& bus_;
     ChatRowStore& store_;
 };
