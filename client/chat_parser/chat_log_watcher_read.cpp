@@ -100,7 +100,8 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_lines(const ChatLogFile& file, int6
             bus_.publish(catchup_progress_event, CatchupProgress{offset_ - start, pending});
         }
         if (mode.batched && ++uncommitted >= BATCH_COMMIT_INTERVAL && commit_due(uncommitted)) {
-            if (!commit_batch()) return ReadEnd::failed;
+            if (!run_logged("Error committing lines", [this] { commit_with_position(); }))
+                return ReadEnd::failed;
             uncommitted = 0;
         }
     }
@@ -154,17 +155,6 @@ void ChatLogWatcher::commit_with_position() {
     db_.begin_batch();
 }
 
-bool ChatLogWatcher::commit_batch() {
-    try {
-        commit_with_position();
-        return true;
-    } catch (const DatabaseError& error) {
-        logger().error("Error committing lines: {}", shortened(error.what()));
-        after_database_failure(error);
-        return false;
-    }
-}
-
 bool ChatLogWatcher::reset_for_reparse() {
     const SharedPosition before = [&] {
         std::lock_guard lock(shared_mutex_);
@@ -177,18 +167,18 @@ bool ChatLogWatcher::reset_for_reparse() {
         std::lock_guard lock(shared_mutex_);
         shared_ = SharedPosition{true, 0, 0, fresh};
     }
-    try {
-        db_.clear_parsed_data();
-    } catch (const DatabaseError& error) {
-        logger().error("Error clearing the chat tables: {}", shortened(error.what()));
-        if (error.rolled_back()) {
-            after_database_failure(error);
-        } else {
+    const bool cleared = run_logged("Error clearing the chat tables", [&] {
+        try {
+            db_.clear_parsed_data();
+        } catch (const DatabaseError&) {
+            // The clear took no effect: the position before it holds again, until a
+            // rollback's resync replaces it with what the database kept.
             std::lock_guard lock(shared_mutex_);
             shared_ = before;
+            throw;
         }
-        return false;
-    }
+    });
+    if (!cleared) return false;
     // Its lines are read again from the start.
     classifier_->discard_pending();
     offset_ = seen_end_ = line_ = 0;
@@ -206,22 +196,23 @@ bool ChatLogWatcher::reset_for_reparse() {
     }
 }
 
-void ChatLogWatcher::flush_logged() {
+bool ChatLogWatcher::run_logged(std::string_view failure, const std::function<void()>& step) {
     try {
-        classifier_->flush();
+        step();
+        return true;
     } catch (const DatabaseError& error) {
-        logger().error("Error storing the pending loot group: {}", shortened(error.what()));
+        logger().error("{}: {}", failure, shortened(error.what()));
         after_database_failure(error);
+        return false;
     }
 }
 
+void ChatLogWatcher::flush_logged() {
+    run_logged("Error storing the pending loot group", [this] { classifier_->flush(); });
+}
+
 void ChatLogWatcher::end_batch_logged() {
-    try {
-        db_.end_batch();
-    } catch (const DatabaseError& error) {
-        logger().error("Error committing lines: {}", shortened(error.what()));
-        after_database_failure(error);
-    }
+    run_logged("Error committing lines", [this] { db_.end_batch(); });
 }
 
 void ChatLogWatcher::store_position() {
@@ -236,12 +227,7 @@ void ChatLogWatcher::store_position() {
 }
 
 void ChatLogWatcher::save_position_logged() {
-    try {
-        store_position();
-    } catch (const DatabaseError& error) {
-        logger().error("Error saving the read position: {}", shortened(error.what()));
-        after_database_failure(error);
-    }
+    run_logged("Error saving the read position", [this] { store_position(); });
 }
 
 void ChatLogWatcher::after_database_failure(const DatabaseError& error) {
