@@ -41,6 +41,7 @@ ChatLogWatcher::ChatLogWatcher(AppConfig& config, EventBus& event_bus, Database&
       classifier_(std::make_unique<MessageClassifier>(event_bus, db, authenticated)),
       gate_(std::make_shared<WatchGate>()) {
     gate_->watcher = this;
+    classifier_->publish_each_line_once();
     resume();
 }
 

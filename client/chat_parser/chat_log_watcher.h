@@ -7,7 +7,9 @@
 // moment its handling begins, so a crash may lose that one line's rows but
 // never stores a row twice. A start-up catches up on the backlog muted and in
 // 5000-line transactions; a re-parse empties the chat tables and reads the
-// whole log again.
+// whole log again. The events of a line go out once: after a rolled-back
+// commit the lost lines are read again and stored, but publish nothing that
+// went out when they were first handled.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -51,6 +51,7 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_new_lines(ReadMode mode) {
             logger().warning("File appears truncated, resetting to beginning");
             offset_ = seen_end_ = line_ = 0;
             overlong_scanned_.reset();
+            classifier_->forget_published_lines();
             fingerprint_ = chat_log_fingerprint(file_);
             share_fingerprint();
             share_position(0, 0);
@@ -186,6 +187,9 @@ bool ChatLogWatcher::reset_for_reparse() {
     fingerprint_ = fresh;
     try {
         commit_with_position();
+        // Only now: were the clear lost, the lines read again would be the
+        // ones whose events went out already.
+        classifier_->forget_published_lines();
         return true;
     } catch (const DatabaseError& error) {
         logger().error("Error committing the cleared tables: {}", shortened(error.what()));

@@ -13,14 +13,14 @@ MessageClassifier::MessageClassifier(EventBus& bus, std::unique_ptr<ChatRowStore
 }
 
 MessageClassifier::MessageClassifier(EventBus& bus, ChatRowStore& store, bool authenticated)
-    : skill_gain_(bus, store),
-      combat_(bus, store),
-      death_revival_(bus, store),
-      loot_(bus, store),
-      enhancer_(bus, store),
-      tier_(bus, store),
-      globals_(bus, store),
-      trade_chat_(bus, store),
+    : skill_gain_(bus, store, published_),
+      combat_(bus, store, published_),
+      death_revival_(bus, store, published_),
+      loot_(bus, store, published_),
+      enhancer_(bus, store, published_),
+      tier_(bus, store, published_),
+      globals_(bus, store, published_),
+      trade_chat_(bus, store, published_),
       system_handlers_{&skill_gain_, &loot_, &tier_, &enhancer_, &death_revival_, &combat_} {
     globals_.ingestion_enabled = authenticated;
     trade_chat_.ingestion_enabled = authenticated;
@@ -38,6 +38,7 @@ void MessageClassifier::set_catching_up(bool catching_up) {
 }
 
 void MessageClassifier::classify_and_handle(const ParsedLine& line) {
+    if (each_line_once_) published_.begin_line(line.line_number);
     loot_.notify_timestamp_advanced(line.timestamp);
     if (globals_.can_handle(line)) {
         globals_.handle(line);

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "client/chat_parser/chat_records.h"
+#include "client/chat_parser/handlers/published_lines.h"
 #include "client/core/event_bus.h"
 
 namespace vardant {
@@ -18,7 +19,9 @@ inline bool is_system_message(const ParsedLine& line) {
 
 class BaseHandler {
 public:
-    BaseHandler(EventBus& bus, ChatRowStore& store) : bus_(bus), store_(store) {}
+    // `published` is shared by the handlers of one reader.
+    BaseHandler(EventBus& bus, ChatRowStore& store, PublishedLines& published)
+        : bus_(bus), store_(store), published_(published) {}
     virtual ~BaseHandler() = default;
     BaseHandler(const BaseHandler&) = delete;
     BaseHandler& operator=(const BaseHandler&) = delete;
@@ -35,10 +38,11 @@ public:
     std::atomic<bool> ingestion_enabled{false};
 
 protected:
-    // Unless muted.
+    // Unless muted, or the event went out when the line was handled before.
     template <class Record>
     void publish(const Event<Record>& event, const Record& record) {
-        if (!suppress_events.load(std::memory_order_relaxed)) bus_.publish(event, record);
+        if (suppress_events.load(std::memory_order_relaxed) || !published_.first_time()) return;
+        bus_.publish(event, record);
     }
 
     ChatRowStore& store() { return store_; }
@@ -46,6 +50,7 @@ protected:
 private:
     EventBus& bus_;
     ChatRowStore& store_;
+    PublishedLines& published_;
 };
 
 }  // namespace vardant
