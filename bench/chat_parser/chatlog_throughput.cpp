@@ -27,10 +27,10 @@
 #include "bench/chat_parser/discarding_row_store.h"
 #include "client/chat_parser/chat_log_lines.h"
 #include "client/chat_parser/chat_log_watcher.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/chat_parser/line_parser.h"
 #include "client/chat_parser/message_classifier.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/utf8.h"
@@ -158,15 +158,14 @@ std::vector<double> live_latencies_ms(const fs::path& folder, int count) {
     vardant::Database db(folder / "live.sqlite");
     std::atomic<int> received{0};
     std::vector<Clock::time_point> arrivals(static_cast<size_t>(count));
-    vardant::Subscription subscription(bus, vardant::EVENT_SKILL_GAIN, [&](const std::any&) {
+    vardant::Subscription subscription(bus, vardant::chat::skill_gain_event, [&](const vardant::chat::SkillGainEvent&) {
         const int index = received.load();
         if (index < count) arrivals[static_cast<size_t>(index)] = Clock::now();
         received.store(index + 1);
     });
     vardant::chat::ChatLogWatcher watcher(config, bus, db);
     std::atomic<bool> caught_up{false};
-    vardant::Subscription done(bus, vardant::EVENT_CATCHUP_COMPLETE,
-                               [&](const std::any&) { caught_up = true; });
+    vardant::Subscription done(bus, vardant::chat::catchup_complete_event, [&] { caught_up = true; });
     watcher.start();
     while (!caught_up.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::vector<double> latencies;

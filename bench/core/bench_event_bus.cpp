@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <any>
 #include <string>
 
 #include "client/core/event_bus.h"
@@ -14,17 +13,19 @@ struct SkillGain {
     long long line = 123456;
 };
 
+constexpr vardant::Event<SkillGain> skill_gain{"skill_gain"};
+
 void subscribe_n(vardant::EventBus& bus, int count) {
     for (int i = 0; i < count; ++i) {
-        bus.subscribe("skill_gain", [](const std::any& payload) { benchmark::DoNotOptimize(&payload); });
+        bus.subscribe(skill_gain, [](const SkillGain& payload) { benchmark::DoNotOptimize(&payload); });
     }
 }
 
 void BM_Publish(benchmark::State& state) {
     vardant::EventBus bus;
     subscribe_n(bus, static_cast<int>(state.range(0)));
-    const std::any payload = SkillGain{};
-    for (auto _ : state) bus.publish("skill_gain", payload);
+    const SkillGain payload;
+    for (auto _ : state) bus.publish(skill_gain, payload);
 }
 BENCHMARK(BM_Publish)->Arg(0)->Arg(1)->Arg(3)->Arg(10);
 
@@ -35,8 +36,8 @@ void BM_PublishContended(benchmark::State& state) {
         subscribe_n(*shared, 3);
         return shared;
     }();
-    const std::any payload = SkillGain{};
-    for (auto _ : state) bus->publish("skill_gain", payload);
+    const SkillGain payload;
+    for (auto _ : state) bus->publish(skill_gain, payload);
 }
 BENCHMARK(BM_PublishContended)->Threads(4)->UseRealTime();
 

@@ -9,8 +9,8 @@
 #include "bench/db/bench_db_data.h"
 #include "client/api/access_token_source.h"
 #include "client/api/vardant_client.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/database.h"
 #include "client/core/event_bus.h"
 #include "client/ingestion/ingestion_events.h"
@@ -18,6 +18,8 @@
 #include "client/ingestion/upload_items.h"
 #include "client/ingestion/uploader.h"
 #include "tests/support/scoped_home.h"
+
+using namespace vardant::chat;
 
 using namespace vardant::ingestion;
 using namespace vardant::api;
@@ -95,9 +97,9 @@ void BM_Rebuffer100k(benchmark::State& state) {
     std::mutex mutex;
     std::condition_variable queued;
     size_t pending = 0;
-    Subscription status(bus, EVENT_INGESTION_STATUS, [&](const std::any& payload) {
+    Subscription status(bus, ingestion_status_event, [&](const IngestionStatus& status) {
         std::lock_guard lock(mutex);
-        pending = std::any_cast<IngestionStatus>(payload).pending;
+        pending = status.pending;
         queued.notify_all();
     });
     uint64_t peak = 0;
@@ -108,7 +110,7 @@ void BM_Rebuffer100k(benchmark::State& state) {
             std::lock_guard lock(mutex);
             pending = 0;
         }
-        bus.publish(EVENT_REPARSE_COMPLETE);
+        bus.publish(reparse_complete_event);
         std::unique_lock lock(mutex);
         queued.wait(lock, [&] { return pending == 100'000; });
         peak = std::max(peak, bench::allocation_stats().peak_bytes - before);

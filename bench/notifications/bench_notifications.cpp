@@ -2,11 +2,13 @@
 // with a full fingerprint memory.
 #include <benchmark/benchmark.h>
 
+#include "client/chat_parser/chat_records.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/notifications/manager.h"
 #include "client/notifications/rules_engine.h"
+
+using namespace vardant::chat;
 
 using namespace vardant::notifications;
 
@@ -55,8 +57,8 @@ void BM_ManagerOwnGlobalFullMemory(benchmark::State& state) {
     manager.update_rules(fifty_rules());
     manager.set_live();
     int64_t index = 0;
-    for (; index < 500; ++index) bus.publish(EVENT_GLOBAL, kill(index));  // fills the memory
-    for (auto _ : state) bus.publish(EVENT_GLOBAL, kill(index++));
+    for (; index < 500; ++index) bus.publish(global_event, kill(index));  // fills the memory
+    for (auto _ : state) bus.publish(global_event, kill(index++));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ManagerOwnGlobalFullMemory)->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,6 @@
 #include "client/api/http_client.h"
 #include "client/api/url_encoding.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 
@@ -77,7 +76,7 @@ void VardantClient::handle_error(std::string_view action, const std::string& des
     if (response != nullptr && response->status == 403 && bus_ != nullptr) {
         bool expected = false;
         if (scope_error_published_.compare_exchange_strong(expected, true)) {
-            bus_->publish(EVENT_API_SCOPE_ERROR, ApiScopeErrorEvent{std::string(action)});
+            bus_->publish(api_scope_error_event, ApiScopeErrorEvent{std::string(action)});
         }
     }
     if (response != nullptr) {

@@ -4,7 +4,6 @@
 #include "client/api/url_encoding.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
@@ -58,7 +57,7 @@ void OAuthClient::update_auth_state(AuthState state, uint64_t session) {
     if (session_.load() != session) return;
     auto current = std::make_shared<const AuthState>(std::move(state));
     state_.store(current);
-    bus_.publish(EVENT_AUTH_STATE_CHANGED, *current);
+    bus_.publish(auth_state_changed_event, *current);
 }
 
 uint64_t OAuthClient::forget_tokens() {

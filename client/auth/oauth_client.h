@@ -21,8 +21,8 @@
 
 #include "client/api/access_token_source.h"
 #include "client/api/http_types.h"
-#include "client/auth/models.h"
 #include "client/auth/oauth_constants.h"
+#include "client/auth/token_set.h"
 #include "client/auth/token_store.h"
 
 namespace vardant {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/auth/models.h"
+#include "client/auth/token_set.h"
 
 namespace vardant::auth {
 

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "client/chat_parser/chat_log_fingerprint.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/chat_parser/message_classifier.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/database.h"
 #include "client/core/logger.h"
 #include "client/core/path_form.h"
@@ -41,6 +41,7 @@ ChatLogWatcher::ChatLogWatcher(AppConfig& config, EventBus& event_bus, Database&
       classifier_(std::make_unique<MessageClassifier>(event_bus, db, authenticated)),
       gate_(std::make_shared<WatchGate>()) {
     gate_->watcher = this;
+    classifier_->publish_each_line_once();
     resume();
 }
 
@@ -80,7 +81,7 @@ void ChatLogWatcher::start() {
     if (running_.exchange(true)) return;
     try {
         install_hook();
-        reparse_subscription_ = Subscription(bus_, EVENT_REPARSE_REQUESTED, [this](const std::any&) {
+        reparse_subscription_ = Subscription(bus_, reparse_requested_event, [this] {
             if (running_.load()) jobs_.run("watcher-reparse", [this] { reparse(); });
         });
         start_folder_watch();
@@ -173,7 +174,7 @@ void ChatLogWatcher::on_file_modified(const std::filesystem::path& path, bool is
 void ChatLogWatcher::catch_up() {
     if (!running_.load()) return;
     logger().info("Catching up on new lines...");
-    if (report_job("Catch-up", run_muted_read(false))) bus_.publish(EVENT_CATCHUP_COMPLETE);
+    if (report_job("Catch-up", run_muted_read(false))) bus_.publish(catchup_complete_event);
 }
 
 void ChatLogWatcher::reparse() {
@@ -181,8 +182,8 @@ void ChatLogWatcher::reparse() {
     logger().info("Re-parsing chat.log from beginning...");
     logger().info("Clearing non-deduped tables before reparse...");
     if (report_job("Re-parse", run_muted_read(true))) {
-        bus_.publish(EVENT_REPARSE_COMPLETE);
-        bus_.publish(EVENT_CATCHUP_COMPLETE);
+        bus_.publish(reparse_complete_event);
+        bus_.publish(catchup_complete_event);
     }
 }
 

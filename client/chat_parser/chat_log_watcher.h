@@ -7,7 +7,9 @@
 // moment its handling begins, so a crash may lose that one line's rows but
 // never stores a row twice. A start-up catches up on the backlog muted and in
 // 5000-line transactions; a re-parse empties the chat tables and reads the
-// whole log again.
+// whole log again. The events of a line go out once: after a rolled-back
+// commit the lost lines are read again and stored, but publish nothing that
+// went out when they were first handled.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -104,10 +106,12 @@ private:
     ReadEnd read_lines(const ChatLogFile& file, int64_t size, ReadMode mode);
     bool handle_line(std::string_view bytes, int64_t number);
     bool commit_due(int64_t uncommitted) const;
-    bool commit_batch();
     // Saves the position and commits it with the batch's rows; batch mode stays on.
     void commit_with_position();
     bool reset_for_reparse();
+    // Runs one step on the database. A DatabaseError is logged as "<failure>: <text>"
+    // and handed to after_database_failure; true when the step completed.
+    bool run_logged(std::string_view failure, const std::function<void()>& step);
     void flush_logged();
     void end_batch_logged();
     // Throws DatabaseError.

@@ -7,9 +7,8 @@
 #include "client/chat_parser/chat_log_fingerprint.h"
 #include "client/chat_parser/chat_log_lines.h"
 #include "client/chat_parser/chat_log_watcher.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/chat_parser/message_classifier.h"
-#include "client/chat_parser/models.h"
-#include "client/core/constants.h"
 #include "client/core/database.h"
 #include "client/core/logger.h"
 
@@ -52,6 +51,7 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_new_lines(ReadMode mode) {
             logger().warning("File appears truncated, resetting to beginning");
             offset_ = seen_end_ = line_ = 0;
             overlong_scanned_.reset();
+            classifier_->forget_published_lines();
             fingerprint_ = chat_log_fingerprint(file_);
             share_fingerprint();
             share_position(0, 0);
@@ -98,10 +98,11 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_lines(const ChatLogFile& file, int6
         line_ = number;
         seen_end_ = std::max(seen_end_, offset_);
         if (mode.progress && pending > CATCHUP_PROGRESS_THRESHOLD && count % CATCHUP_PROGRESS_STEP == 0) {
-            bus_.publish(EVENT_CATCHUP_PROGRESS, CatchupProgress{offset_ - start, pending});
+            bus_.publish(catchup_progress_event, CatchupProgress{offset_ - start, pending});
         }
         if (mode.batched && ++uncommitted >= BATCH_COMMIT_INTERVAL && commit_due(uncommitted)) {
-            if (!commit_batch()) return ReadEnd::failed;
+            if (!run_logged("Error committing lines", [this] { commit_with_position(); }))
+                return ReadEnd::failed;
             uncommitted = 0;
         }
     }
@@ -155,17 +156,6 @@ void ChatLogWatcher::commit_with_position() {
     db_.begin_batch();
 }
 
-bool ChatLogWatcher::commit_batch() {
-    try {
-        commit_with_position();
-        return true;
-    } catch (const DatabaseError& error) {
-        logger().error("Error committing lines: {}", shortened(error.what()));
-        after_database_failure(error);
-        return false;
-    }
-}
-
 bool ChatLogWatcher::reset_for_reparse() {
     const SharedPosition before = [&] {
         std::lock_guard lock(shared_mutex_);
@@ -178,18 +168,18 @@ bool ChatLogWatcher::reset_for_reparse() {
         std::lock_guard lock(shared_mutex_);
         shared_ = SharedPosition{true, 0, 0, fresh};
     }
-    try {
-        db_.clear_parsed_data();
-    } catch (const DatabaseError& error) {
-        logger().error("Error clearing the chat tables: {}", shortened(error.what()));
-        if (error.rolled_back()) {
-            after_database_failure(error);
-        } else {
+    const bool cleared = run_logged("Error clearing the chat tables", [&] {
+        try {
+            db_.clear_parsed_data();
+        } catch (const DatabaseError&) {
+            // The clear took no effect: the position before it holds again, until a
+            // rollback's resync replaces it with what the database kept.
             std::lock_guard lock(shared_mutex_);
             shared_ = before;
+            throw;
         }
-        return false;
-    }
+    });
+    if (!cleared) return false;
     // Its lines are read again from the start.
     classifier_->discard_pending();
     offset_ = seen_end_ = line_ = 0;
@@ -197,6 +187,9 @@ bool ChatLogWatcher::reset_for_reparse() {
     fingerprint_ = fresh;
     try {
         commit_with_position();
+        // Only now: were the clear lost, the lines read again would be the
+        // ones whose events went out already.
+        classifier_->forget_published_lines();
         return true;
     } catch (const DatabaseError& error) {
         logger().error("Error committing the cleared tables: {}", shortened(error.what()));
@@ -207,22 +200,23 @@ bool ChatLogWatcher::reset_for_reparse() {
     }
 }
 
-void ChatLogWatcher::flush_logged() {
+bool ChatLogWatcher::run_logged(std::string_view failure, const std::function<void()>& step) {
     try {
-        classifier_->flush();
+        step();
+        return true;
     } catch (const DatabaseError& error) {
-        logger().error("Error storing the pending loot group: {}", shortened(error.what()));
+        logger().error("{}: {}", failure, shortened(error.what()));
         after_database_failure(error);
+        return false;
     }
 }
 
+void ChatLogWatcher::flush_logged() {
+    run_logged("Error storing the pending loot group", [this] { classifier_->flush(); });
+}
+
 void ChatLogWatcher::end_batch_logged() {
-    try {
-        db_.end_batch();
-    } catch (const DatabaseError& error) {
-        logger().error("Error committing lines: {}", shortened(error.what()));
-        after_database_failure(error);
-    }
+    run_logged("Error committing lines", [this] { db_.end_batch(); });
 }
 
 void ChatLogWatcher::store_position() {
@@ -237,12 +231,7 @@ void ChatLogWatcher::store_position() {
 }
 
 void ChatLogWatcher::save_position_logged() {
-    try {
-        store_position();
-    } catch (const DatabaseError& error) {
-        logger().error("Error saving the read position: {}", shortened(error.what()));
-        after_database_failure(error);
-    }
+    run_logged("Error saving the read position", [this] { store_position(); });
 }
 
 void ChatLogWatcher::after_database_failure(const DatabaseError& error) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 
 namespace vardant::chat {
 

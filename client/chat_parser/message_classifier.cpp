@@ -1,8 +1,6 @@
 #include "client/chat_parser/message_classifier.h"
 
 #include "client/chat_parser/handlers/database_row_store.h"
-#include "client/core/auth_state.h"
-#include "client/core/constants.h"
 
 namespace vardant::chat {
 
@@ -15,19 +13,19 @@ MessageClassifier::MessageClassifier(EventBus& bus, std::unique_ptr<ChatRowStore
 }
 
 MessageClassifier::MessageClassifier(EventBus& bus, ChatRowStore& store, bool authenticated)
-    : skill_gain_(bus, store),
-      combat_(bus, store),
-      death_revival_(bus, store),
-      loot_(bus, store),
-      enhancer_(bus, store),
-      tier_(bus, store),
-      globals_(bus, store),
-      trade_chat_(bus, store),
+    : skill_gain_(bus, store, published_),
+      combat_(bus, store, published_),
+      death_revival_(bus, store, published_),
+      loot_(bus, store, published_),
+      enhancer_(bus, store, published_),
+      tier_(bus, store, published_),
+      globals_(bus, store, published_),
+      trade_chat_(bus, store, published_),
       system_handlers_{&skill_gain_, &loot_, &tier_, &enhancer_, &death_revival_, &combat_} {
     globals_.ingestion_enabled = authenticated;
     trade_chat_.ingestion_enabled = authenticated;
-    auth_subscription_ = Subscription(bus, EVENT_AUTH_STATE_CHANGED,
-                                      [this](const std::any& payload) { on_auth_state_changed(payload); });
+    auth_subscription_ = Subscription(bus, auth_state_changed_event,
+                                      [this](const AuthState& state) { on_auth_state_changed(state); });
 }
 
 MessageClassifier::~MessageClassifier() { auth_subscription_.reset(); }
@@ -40,6 +38,7 @@ void MessageClassifier::set_catching_up(bool catching_up) {
 }
 
 void MessageClassifier::classify_and_handle(const ParsedLine& line) {
+    if (each_line_once_) published_.begin_line(line.line_number);
     loot_.notify_timestamp_advanced(line.timestamp);
     if (globals_.can_handle(line)) {
         globals_.handle(line);
@@ -63,11 +62,9 @@ void MessageClassifier::flush() { loot_.flush(); }
 
 void MessageClassifier::discard_pending() { loot_.discard_pending(); }
 
-void MessageClassifier::on_auth_state_changed(const std::any& payload) {
-    const auto* state = std::any_cast<AuthState>(&payload);
-    const bool authenticated = state && state->authenticated;
-    globals_.ingestion_enabled = authenticated;
-    trade_chat_.ingestion_enabled = authenticated;
+void MessageClassifier::on_auth_state_changed(const AuthState& state) {
+    globals_.ingestion_enabled = state.authenticated;
+    trade_chat_.ingestion_enabled = state.authenticated;
 }
 
 }  // namespace vardant::chat

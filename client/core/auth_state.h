@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "client/core/constants.h"
+#include "client/core/event.h"
+
 namespace vardant {
 
 struct AuthState {
@@ -18,5 +21,7 @@ struct AuthState {
 
     friend bool operator==(const AuthState&, const AuthState&) = default;
 };
+
+inline constexpr Event<AuthState> auth_state_changed_event{EVENT_AUTH_STATE_CHANGED};
 
 }  // namespace vardant

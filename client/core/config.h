@@ -1,6 +1,8 @@
 #pragma once
 // The settings record: 62 typed keys with defaults, one live object per
 // process, shared by reference and safe to use from any thread.
+#include "client/core/constants.h"
+#include "client/core/event.h"
 #include "client/core/json.h"
 
 #include <array>
@@ -160,6 +162,9 @@ private:
     mutable std::mutex mutex_;
     AppConfigValues values_;
 };
+
+// Its payload is the live settings object, which receivers read through its getters.
+inline constexpr Event<AppConfig*> config_changed_event{EVENT_CONFIG_CHANGED};
 
 // vardant_base_url without a trailing "/"; every caller builds addresses on it.
 std::string site_base_url(const AppConfig& config);

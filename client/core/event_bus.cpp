@@ -11,10 +11,12 @@
 namespace vardant {
 
 struct EventBus::Entry {
-    Entry(const Key& k, Callback cb) : key(k), callback(std::move(cb)) {}
+    Entry(const Key& k, const std::type_info& payload, Delivery d)
+        : key(k), payload_type(payload), delivery(std::move(d)) {}
 
     const Key key;
-    const Callback callback;
+    const std::type_info& payload_type;
+    const Delivery delivery;
     // Calls of this callback in progress, on any thread.
     std::atomic<int> in_flight{0};
     // Set once by unsubscribe; publishes that still hold the entry skip it.
@@ -72,14 +74,19 @@ private:
     Entry& entry_;
 };
 
-void call(std::string_view event, Entry& entry, const std::any& payload) {
+void call(std::string_view event, Entry& entry, const std::type_info& payload_type, const void* payload) {
     if (entry.removed.load(std::memory_order_relaxed)) return;
+    // The objects are the same unless the type comes from another module.
+    if (&entry.payload_type != &payload_type && entry.payload_type != payload_type) {
+        bus_logger().error("Event {} carries a payload of another type", event);
+        return;
+    }
     CallGuard guard(entry);
     if (entry.removed.load()) return;
     const Frame frame{&entry, innermost};
     innermost = &frame;
     try {
-        entry.callback(payload);
+        entry.delivery(payload);
     } catch (...) {
         bus_logger().error("Error in callback for '{}': {}", event, current_failure_text());
     }
@@ -104,23 +111,24 @@ EventBus::EventBus() : impl_(std::make_unique<Impl>()) {}
 
 EventBus::~EventBus() = default;
 
-EventBus::Token EventBus::subscribe(std::string_view event, Callback callback) {
+EventBus::Token EventBus::subscribe_token(std::string_view event, const std::type_info& payload,
+                                          Delivery delivery) {
     Key key;
     key.token = impl_->next_token.fetch_add(1, std::memory_order_relaxed);
-    subscribe_keyed(event, key, std::move(callback));
+    subscribe_keyed(event, key, payload, std::move(delivery));
     return Token{key.token};
 }
 
-void EventBus::unsubscribe(std::string_view event, Token token) {
+void EventBus::unsubscribe_token(std::string_view event, Token token) {
     if (!token.valid()) return;
     Key key;
     key.token = token.id;
     unsubscribe_keyed(event, key);
 }
 
-void EventBus::subscribe_keyed(std::string_view event, const Key& key, Callback callback) {
-    if (!callback) throw std::invalid_argument("EventBus::subscribe: empty callback");
-    auto entry = std::make_shared<Entry>(key, std::move(callback));
+void EventBus::subscribe_keyed(std::string_view event, const Key& key, const std::type_info& payload,
+                               Delivery delivery) {
+    auto entry = std::make_shared<Entry>(key, payload, std::move(delivery));
     std::lock_guard lock(impl_->mutex);
     auto found = impl_->lists.find(event);
     if (found == impl_->lists.end()) found = impl_->lists.emplace(std::string(event), nullptr).first;
@@ -158,19 +166,17 @@ void EventBus::unsubscribe_keyed(std::string_view event, const Key& key) {
     }
 }
 
-void EventBus::publish(std::string_view event, const std::any& payload) {
+void EventBus::publish_erased(std::string_view event, const std::type_info& payload_type,
+                              const void* payload) {
     const auto list = impl_->list_of(event);
     if (!list) return;
-    for (const auto& entry : *list) call(event, *entry, payload);
+    for (const auto& entry : *list) call(event, *entry, payload_type, payload);
 }
 
-size_t EventBus::subscriber_count(std::string_view event) const {
+size_t EventBus::count_of(std::string_view event) const {
     const auto list = impl_->list_of(event);
     return list ? list->size() : 0;
 }
-
-Subscription::Subscription(EventBus& bus, std::string_view event, EventBus::Callback callback)
-    : bus_(&bus), event_(event), token_(bus.subscribe(event, std::move(callback))) {}
 
 Subscription::Subscription(Subscription&& other) noexcept
     : bus_(std::exchange(other.bus_, nullptr)),
@@ -190,7 +196,7 @@ Subscription& Subscription::operator=(Subscription&& other) noexcept {
 Subscription::~Subscription() { reset(); }
 
 void Subscription::reset() {
-    if (bus_ != nullptr && token_.valid()) bus_->unsubscribe(event_, token_);
+    if (bus_ != nullptr && token_.valid()) bus_->unsubscribe_token(event_, token_);
     bus_ = nullptr;
     token_ = {};
 }

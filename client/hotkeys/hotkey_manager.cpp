@@ -1,11 +1,10 @@
 #include "client/hotkeys/hotkey_manager.h"
 
-#include "client/chat_parser/models.h"
 #include "client/core/config.h"
 #include "client/core/config_json.h"
-#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
+#include "client/hotkeys/hotkey_events.h"
 #include "client/platform/keyboard_hook.h"
 
 namespace vardant::hotkeys {
@@ -52,7 +51,7 @@ void HotkeyManager::start() {
         if (combination.empty()) continue;
         try {
             hook_->add_hotkey(combination, [this, action = action] {
-                bus_.publish(EVENT_HOTKEY_TRIGGERED, chat::HotkeyTriggered{action});
+                bus_.publish(hotkey_triggered_event, HotkeyTriggered{action});
             });
             registered_.push_back(combination);
             logger().info("Registered: {} -> {}", combination, action);

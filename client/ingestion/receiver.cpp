@@ -9,11 +9,11 @@
 #include "client/api/vardant_client.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/sha256.h"
 #include "client/ingestion/global_ids.h"
+#include "client/ingestion/ingestion_events.h"
 
 namespace vardant::ingestion {
 
@@ -126,7 +126,7 @@ struct IngestionReceiver::State {
 
     void publish_global(const GlobalId& id, const Json& record) {
         published.insert(id);
-        bus.publish(EVENT_INGESTED_GLOBAL, record);
+        bus.publish(ingested_global_event, record);
     }
 
     void poll_trades() {
@@ -139,7 +139,7 @@ struct IngestionReceiver::State {
                     sha256_hex(text_member(record, "channel") + "|" + text_member(record, "username") + "|" +
                                text_member(record, "message"));
                 if (!seen_trades.insert(identity).second) continue;
-                bus.publish(EVENT_INGESTED_TRADE, record);
+                bus.publish(ingested_trade_event, record);
             }
             move_cursor(*answer, trade_cursor);
         } catch (const std::exception& error) {

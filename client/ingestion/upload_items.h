@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/chat_time.h"
 #include "client/core/json.h"
 #include "client/ingestion/upload_kind.h"

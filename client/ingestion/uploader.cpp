@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "client/api/vardant_client.h"
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/database.h"
 #include "client/core/logger.h"
 #include "client/ingestion/ingestion_events.h"
@@ -38,24 +37,21 @@ IngestionUploader::State::State(EventBus& bus, std::shared_ptr<api::VardantClien
       clock(options.clock != nullptr ? *options.clock : system_clock()),
       timing(options.timing) {}
 
-void IngestionUploader::State::on_global(const std::any& payload) {
-    const auto* event = std::any_cast<chat::GlobalEvent>(&payload);
-    if (event == nullptr) return;
-    AdmittedGlobal admitted = admit_global(*event);
+void IngestionUploader::State::on_global(const chat::GlobalEvent& event) {
+    AdmittedGlobal admitted = admit_global(event);
     if (admitted.warning) logger().warning("{}", *admitted.warning);
     if (!admitted.item) return;
     std::string identity = global_identity(*admitted.item);
     const size_t pending =
-        buffers.add_global({std::move(*admitted.item), std::move(identity), event->timestamp});
+        buffers.add_global({std::move(*admitted.item), std::move(identity), event.timestamp});
     if (live.load()) request_flush();
     publish_status(pending);
 }
 
-void IngestionUploader::State::on_trade(const std::any& payload) {
-    const auto* message = std::any_cast<chat::TradeChatMessage>(&payload);
-    if (message == nullptr || !passes_trade_filter(message->message)) return;
-    if (older_than_max_trade_age(message->timestamp, clock.local_now())) return;
-    const size_t pending = buffers.add_trade(trade_item(*message));
+void IngestionUploader::State::on_trade(const chat::TradeChatMessage& message) {
+    if (!passes_trade_filter(message.message)) return;
+    if (older_than_max_trade_age(message.timestamp, clock.local_now())) return;
+    const size_t pending = buffers.add_trade(trade_item(message));
     if (live.load()) request_flush();
     publish_status(pending);
 }
@@ -161,7 +157,7 @@ void IngestionUploader::State::join_rebuffers(std::chrono::milliseconds limit) {
 }
 
 void IngestionUploader::State::publish_status(size_t pending) {
-    bus.publish(EVENT_INGESTION_STATUS, IngestionStatus{pending});
+    bus.publish(ingestion_status_event, IngestionStatus{pending});
 }
 
 IngestionUploader::IngestionUploader(EventBus& event_bus, std::shared_ptr<api::VardantClient> vardant_client,
@@ -181,13 +177,12 @@ IngestionUploader::IngestionUploader(EventBus& event_bus, std::shared_ptr<api::V
     }
     const auto state = state_;
     std::lock_guard lock(subscriptions_mutex_);
-    subscriptions_.emplace_back(event_bus, EVENT_GLOBAL, [state](const std::any& p) { state->on_global(p); });
-    subscriptions_.emplace_back(event_bus, EVENT_TRADE_CHAT,
-                                [state](const std::any& p) { state->on_trade(p); });
-    subscriptions_.emplace_back(event_bus, EVENT_CATCHUP_COMPLETE,
-                                [state](const std::any&) { state->on_catchup_complete(); });
-    subscriptions_.emplace_back(event_bus, EVENT_REPARSE_COMPLETE,
-                                [state](const std::any&) { state->on_reparse_complete(); });
+    subscriptions_.emplace_back(event_bus, chat::global_event,
+                                [state](const chat::GlobalEvent& e) { state->on_global(e); });
+    subscriptions_.emplace_back(event_bus, chat::trade_chat_event,
+                                [state](const chat::TradeChatMessage& m) { state->on_trade(m); });
+    subscriptions_.emplace_back(event_bus, chat::catchup_complete_event, [state] { state->on_catchup_complete(); });
+    subscriptions_.emplace_back(event_bus, chat::reparse_complete_event, [state] { state->on_reparse_complete(); });
 }
 
 IngestionUploader::~IngestionUploader() {

@@ -1,7 +1,6 @@
 #pragma once
 // What the uploader's threads share: the buffers, the flags and the
 // collaborators. Private to the uploader's own files.
-#include <any>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +18,10 @@
 
 namespace vardant {
 class Clock;
+namespace chat {
+struct GlobalEvent;
+struct TradeChatMessage;
+}  // namespace chat
 namespace log {
 class Logger;
 }  // namespace log
@@ -31,8 +34,8 @@ struct IngestionUploader::State : std::enable_shared_from_this<IngestionUploader
           IngestionOptions options);
 
     // Bus callbacks, on the publishing threads.
-    void on_global(const std::any& payload);
-    void on_trade(const std::any& payload);
+    void on_global(const chat::GlobalEvent& event);
+    void on_trade(const chat::TradeChatMessage& message);
     void on_catchup_complete();
     void on_reparse_complete();
 

@@ -2,13 +2,14 @@
 
 #include <QUuid>
 
-#include "client/chat_parser/models.h"
+#include "client/api/api_events.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/failure_text.h"
 #include "client/core/logger.h"
 #include "client/core/unicode_text.h"
+#include "client/ingestion/ingestion_events.h"
 
 namespace vardant::notifications {
 
@@ -51,15 +52,15 @@ NotificationManager::NotificationManager(const AppConfig& config, EventBus& even
       client_(std::move(vardant_client)),
       clock_(options.clock != nullptr ? *options.clock : system_clock()) {
     reload_config();
-    const auto subscribe = [this](std::string_view event,
-                                  void (NotificationManager::*handler)(const std::any&)) {
-        subscriptions_.emplace_back(bus_, event, [this, handler](const std::any& p) { (this->*handler)(p); });
+    const auto subscribe = [this]<class Record>(const Event<Record>& event,
+                                                void (NotificationManager::*handler)(const Record&)) {
+        subscriptions_.emplace_back(bus_, event, [this, handler](const Record& r) { (this->*handler)(r); });
     };
     std::lock_guard lock(subscriptions_mutex_);
-    subscribe(EVENT_GLOBAL, &NotificationManager::on_global);
-    subscribe(EVENT_TRADE_CHAT, &NotificationManager::on_trade_chat);
-    subscribe(EVENT_INGESTED_GLOBAL, &NotificationManager::on_ingested_global);
-    subscribe(EVENT_TRADE_REQUEST, &NotificationManager::on_trade_request);
+    subscribe(chat::global_event, &NotificationManager::on_global);
+    subscribe(chat::trade_chat_event, &NotificationManager::on_trade_chat);
+    subscribe(ingestion::ingested_global_event, &NotificationManager::on_ingested_global);
+    subscribe(api::trade_request_event, &NotificationManager::on_trade_request);
 }
 
 NotificationManager::~NotificationManager() { cleanup(); }
@@ -73,7 +74,7 @@ void NotificationManager::cleanup() {
     // Unsubscribed here, not under mutex_: an unsubscribe waits for callbacks that may take it.
 }
 
-void NotificationManager::set_live(const std::any&) { live_.store(true); }
+void NotificationManager::set_live() { live_.store(true); }
 
 std::vector<Notification> NotificationManager::get_notifications(size_t limit) const {
     std::lock_guard lock(mutex_);
@@ -126,10 +127,9 @@ void NotificationManager::reload_config() {
     update_stream_exclude(config_.stream_exclude_list());
 }
 
-void NotificationManager::on_global(const std::any& payload) {
-    const auto* event = std::any_cast<chat::GlobalEvent>(&payload);
-    if (event == nullptr || !live_.load()) return;
-    const GlobalFacts global = GlobalFacts::of(*event);
+void NotificationManager::on_global(const chat::GlobalEvent& event) {
+    if (!live_.load()) return;
+    const GlobalFacts global = GlobalFacts::of(event);
     const std::string fingerprint = global_fingerprint(global);
     {
         std::lock_guard lock(mutex_);
@@ -138,10 +138,9 @@ void NotificationManager::on_global(const std::any& payload) {
     notify_global(global, false);
 }
 
-void NotificationManager::on_ingested_global(const std::any& payload) {
-    const auto* record = std::any_cast<Json>(&payload);
-    if (record == nullptr || !record->is_object() || !live_.load()) return;
-    const GlobalFacts global = received_global_facts(*record);
+void NotificationManager::on_ingested_global(const Json& record) {
+    if (!record.is_object() || !live_.load()) return;
+    const GlobalFacts global = received_global_facts(record);
     const std::string fingerprint = global_fingerprint(global);
     {
         std::lock_guard lock(mutex_);
@@ -166,15 +165,14 @@ void NotificationManager::notify_global(const GlobalFacts& global, bool from_ser
     create(SOURCE_GLOBAL, global_notice(global), std::move(metadata));
 }
 
-void NotificationManager::on_trade_chat(const std::any& payload) {
-    const auto* message = std::any_cast<chat::TradeChatMessage>(&payload);
-    if (message == nullptr || !live_.load() || !config_.trade_chat_notifications_enabled()) return;
-    const std::string sender = lower_text(message->username);
+void NotificationManager::on_trade_chat(const chat::TradeChatMessage& message) {
+    if (!live_.load() || !config_.trade_chat_notifications_enabled()) return;
+    const std::string sender = lower_text(message.username);
     {
         std::lock_guard lock(mutex_);
         if (trade_ignore_.count(sender) != 0) return;
     }
-    const std::vector<std::string> items = bracketed_texts(message->message);
+    const std::vector<std::string> items = bracketed_texts(message.message);
     if (items.empty()) return;
     const LocalDateTime now = clock_.local_now();
     const int64_t cooldown = config_.trade_chat_cooldown_seconds() * 1'000'000;
@@ -191,17 +189,16 @@ void NotificationManager::on_trade_chat(const std::any& payload) {
         }
     }
     for (const auto& item : notified) {
-        create(SOURCE_TRADE_CHAT, trade_notice(message->username, item, message->channel),
-               {{"username", message->username}, {"item", item}, {"channel", message->channel}});
+        create(SOURCE_TRADE_CHAT, trade_notice(message.username, item, message.channel),
+               {{"username", message.username}, {"item", item}, {"channel", message.channel}});
     }
 }
 
-void NotificationManager::on_trade_request(const std::any& payload) {
-    const auto* request = std::any_cast<Json>(&payload);
-    if (request == nullptr || !live_.load()) return;
-    const auto id = request->is_object() ? request->find("id") : request->end();
-    create(SOURCE_EXCHANGE, trade_request_notice(*request),
-           {{"trade_request_id", request->is_object() && id != request->end() ? *id : Json(nullptr)}});
+void NotificationManager::on_trade_request(const Json& request) {
+    if (!live_.load()) return;
+    const auto id = request.is_object() ? request.find("id") : request.end();
+    create(SOURCE_EXCHANGE, trade_request_notice(request),
+           {{"trade_request_id", request.is_object() && id != request.end() ? *id : Json(nullptr)}});
 }
 
 void NotificationManager::create(std::string_view source, NoticeText text, Json metadata,

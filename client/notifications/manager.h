@@ -4,7 +4,6 @@
 // the service's own notifications and creators going live. Keeps the newest
 // MAX_NOTIFICATIONS entries with their read marks and hands each new one to
 // the registered callbacks, on the thread that made it, outside the lock.
-#include <any>
 #include <atomic>
 #include <cstddef>
 #include <deque>
@@ -20,7 +19,7 @@
 
 #include "client/core/event_bus.h"
 #include "client/notifications/fingerprint_memory.h"
-#include "client/notifications/models.h"
+#include "client/notifications/notification_records.h"
 #include "client/notifications/notification_texts.h"
 #include "client/notifications/rules_engine.h"
 
@@ -30,6 +29,10 @@ class Clock;
 namespace api {
 class VardantClient;
 }  // namespace api
+namespace chat {
+struct GlobalEvent;
+struct TradeChatMessage;
+}  // namespace chat
 }  // namespace vardant
 
 namespace vardant::notifications {
@@ -60,8 +63,8 @@ public:
     NotificationManager(const NotificationManager&) = delete;
     NotificationManager& operator=(const NotificationManager&) = delete;
 
-    // Event-driven notifications start; the payload is ignored.
-    void set_live(const std::any& payload = {});
+    // Event-driven notifications start.
+    void set_live();
 
     // The newest `limit` entries, newest first.
     std::vector<Notification> get_notifications(size_t limit = 50) const;
@@ -84,10 +87,10 @@ public:
     void cleanup();
 
 private:
-    void on_global(const std::any& payload);
-    void on_ingested_global(const std::any& payload);
-    void on_trade_chat(const std::any& payload);
-    void on_trade_request(const std::any& payload);
+    void on_global(const chat::GlobalEvent& event);
+    void on_ingested_global(const Json& record);
+    void on_trade_chat(const chat::TradeChatMessage& message);
+    void on_trade_request(const Json& request);
     // The rules decide; the fingerprint was remembered already.
     void notify_global(const GlobalFacts& global, bool from_server);
     void create(std::string_view source, NoticeText text, Json metadata,

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "client/chat_parser/models.h"
-#include "client/notifications/models.h"
+#include "client/chat_parser/chat_records.h"
+#include "client/notifications/notification_records.h"
 
 namespace vardant::notifications {
 

@@ -4,7 +4,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
@@ -113,8 +112,8 @@ ScanOrchestrator::ScanOrchestrator(AppConfig& config, EventBus& event_bus, Datab
     start_thread(
         "font-init", [matcher = font_matcher_] { matcher->pre_initialize(); }, true);
     detector_->set_roi_overrides(roi_overrides_from_json(config_.scan_roi_overrides()));
-    event_bus_.subscribe(EVENT_ROI_CONFIG_CHANGED, this, &ScanOrchestrator::_on_roi_config_changed);
-    event_bus_.subscribe(EVENT_OCR_CANCEL, this, &ScanOrchestrator::_on_ocr_cancel);
+    event_bus_.subscribe(roi_config_changed_event, this, &ScanOrchestrator::_on_roi_config_changed);
+    event_bus_.subscribe(ocr_cancel_event, this, &ScanOrchestrator::_on_ocr_cancel);
     subscribed_ = true;
 }
 
@@ -127,8 +126,8 @@ void ScanOrchestrator::unsubscribe() {
         subscribed_ = false;
     }
     // Outside the lock: unsubscribing waits for a running handler, which takes it.
-    event_bus_.unsubscribe(EVENT_ROI_CONFIG_CHANGED, this, &ScanOrchestrator::_on_roi_config_changed);
-    event_bus_.unsubscribe(EVENT_OCR_CANCEL, this, &ScanOrchestrator::_on_ocr_cancel);
+    event_bus_.unsubscribe(roi_config_changed_event, this, &ScanOrchestrator::_on_roi_config_changed);
+    event_bus_.unsubscribe(ocr_cancel_event, this, &ScanOrchestrator::_on_ocr_cancel);
 }
 
 void ScanOrchestrator::request_stop() {
@@ -170,15 +169,13 @@ double ScanOrchestrator::seconds_since(std::chrono::steady_clock::time_point sta
     return std::chrono::duration<double>(env_.clock->monotonic_now() - start).count();
 }
 
-void ScanOrchestrator::_on_ocr_cancel(const std::any&) {
+void ScanOrchestrator::_on_ocr_cancel() {
     logger().info("Scan cancelled via EVENT_OCR_CANCEL");
     request_stop();
 }
 
-void ScanOrchestrator::_on_roi_config_changed(const std::any& payload) {
-    const Json* value = std::any_cast<Json>(&payload);
-    if (!value) throw std::invalid_argument("scan regions must be a JSON object");
-    apply_roi_overrides(*value);
+void ScanOrchestrator::_on_roi_config_changed(const Json& value) {
+    apply_roi_overrides(value);
     std::optional<cv::Rect> bounds;
     cv::Point origin;
     {
@@ -288,7 +285,7 @@ Json ScanOrchestrator::_debug_regions(const ScanLayout& layout) const {
 }
 
 void ScanOrchestrator::publish_debug_regions(const ScanLayout& layout) {
-    event_bus_.publish(EVENT_DEBUG_REGIONS, _debug_regions(layout));
+    event_bus_.publish(debug_regions_event, _debug_regions(layout));
 }
 
 std::shared_ptr<ScanRunner> make_scan_orchestrator(AppConfig& config, EventBus& event_bus, Database& db) {

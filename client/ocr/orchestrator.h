@@ -12,14 +12,13 @@
 // captured or stored while either is held.
 #include "client/core/json.h"
 #include "client/core/worker.h"
-#include "client/ocr/models.h"
 #include "client/ocr/panel_regions.h"
 #include "client/ocr/reference_fetch.h"
+#include "client/ocr/scan_records.h"
 #include "client/ocr/skill_matcher.h"
 
 #include <opencv2/core/mat.hpp>
 
-#include <any>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -144,8 +143,8 @@ public:
     SkillScanResult run_scan();
 
     // Handlers.
-    void _on_ocr_cancel(const std::any& payload);
-    void _on_roi_config_changed(const std::any& payload);
+    void _on_ocr_cancel();
+    void _on_roi_config_changed(const Json& value);
 
     // Page and row reading, open to tests.
     std::optional<std::vector<SkillReading>> _scan_table_image(const cv::Mat& table_crop,

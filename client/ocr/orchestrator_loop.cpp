@@ -1,7 +1,6 @@
 // The continuous run: waiting for the Skills panel, stabilising, the monitor
 // loop and re-detection of a lost panel.
 #include "client/core/clock.h"
-#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/ocr/debug_maps.h"
@@ -75,12 +74,12 @@ SkillScanResult ScanOrchestrator::run_scan() {
         // region change then draws no regions over a closed panel.
         set_current_bounds(std::nullopt);
         logger().info("Skills window closed, waiting for it to reopen...");
-        event_bus_.publish(EVENT_OCR_OVERLAYS_HIDE);
+        event_bus_.publish(ocr_overlays_hide_event);
     }
 
     result = build_scan_result(std::move(result.skills), skill_names_, scan_start, env_.clock->local_now());
     set_current_bounds(std::nullopt);
-    event_bus_.publish(EVENT_OCR_COMPLETE, result);
+    event_bus_.publish(ocr_complete_event, result);
     logger().info("Monitoring stopped: {}/{} skills found", result.total_found, result.total_expected);
     logger().info("Captured templates: {} skills, {} ranks, {} digits", font_matcher_->captured_skill_count(),
                   font_matcher_->captured_rank_count(), font_matcher_->captured_digit_count());
@@ -163,7 +162,7 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
             logger().warning("Skills panel moved or closed ({} consecutive failures), re-detecting...",
                              failures);
             failures = 0;
-            event_bus_.publish(EVENT_OCR_OVERLAYS_HIDE);
+            event_bus_.publish(ocr_overlays_hide_event);
             anchor.clear();
             if (auto outcome = redetect(image, bounds, layout, page_scans)) return *outcome;
             continue;
@@ -200,7 +199,7 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
             }
         }
 
-        event_bus_.publish(EVENT_OCR_PAGE_CHANGED);
+        event_bus_.publish(ocr_page_changed_event);
         ++page_scans;
         const auto readings =
             _scan_table_image(crop, layout.col_ranges, layout.window_bounds, layout.table_sy);
@@ -214,7 +213,7 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
 
         read_pagination_row(image, layout);
         const ScanProgress progress = build_scan_progress(result.skills, skill_names_, page_scans);
-        event_bus_.publish(EVENT_OCR_PROGRESS, progress);
+        event_bus_.publish(ocr_progress_event, progress);
         logger().info("Scan #{}: {}/{} skills found", page_scans, progress.skills_found,
                       progress.total_skills_expected);
         check_total(image, layout, result);
@@ -233,7 +232,7 @@ void ScanOrchestrator::read_pagination_row(const cv::Mat& game_image, const Scan
     PaginationDebugRow row;
     row.raw_text = text.value_or("");
     row.parsed = parsed ? std::to_string(parsed->first) + "/" + std::to_string(parsed->second) : "FAILED";
-    event_bus_.publish(EVENT_DEBUG_ROW, to_json(DebugRow{row}));
+    event_bus_.publish(debug_row_event, to_json(DebugRow{row}));
 }
 
 void ScanOrchestrator::check_total(const cv::Mat& game_image, const ScanLayout& layout,

@@ -5,7 +5,6 @@
 #include "client/ocr/orchestrator.h"
 
 #include "client/core/clock.h"
-#include "client/core/constants.h"
 #include "client/core/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
@@ -169,7 +168,7 @@ std::optional<std::vector<SkillReading>> ScanOrchestrator::_scan_table_image(con
             // the Skills page still hears of the reading.
             logger().error("Failed to store skill snapshot: {}", e.what());
         }
-        event_bus_.publish(EVENT_SKILL_SCANNED, reading);
+        event_bus_.publish(skill_scanned_event, reading);
     }
 
     // Taken out first, so that a capture that throws leaves nothing queued.
@@ -280,7 +279,7 @@ std::optional<SkillReading> ScanOrchestrator::_parse_skill_row(const cv::Mat& ro
     debug_row.y = row_screen_y;
     debug_row.h = row_height;
     debug_row.font_attempt = std::move(attempt);
-    event_bus_.publish(EVENT_DEBUG_ROW, to_json(DebugRow(std::move(debug_row))));
+    event_bus_.publish(debug_row_event, to_json(DebugRow(std::move(debug_row))));
 
     SkillReading reading;
     reading.skill_name = name;

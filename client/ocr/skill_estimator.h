@@ -1,7 +1,7 @@
 #pragma once
 // The point estimate of a reading from its rank and rank bar.
-#include "client/ocr/models.h"
 #include "client/ocr/rank_verifier.h"
+#include "client/ocr/scan_records.h"
 
 #include <vector>
 

@@ -58,7 +58,7 @@ std::string normalised_log_text(std::string text) {
 
 }  // namespace
 
-void UpdateChecker::_on_apply_requested(const std::any&) {
+void UpdateChecker::_on_apply_requested() {
     if (!download_complete_.load() || !env_.app_dir) return;
     const std::filesystem::path staging = *env_.app_dir / kStaging;
     if (!std::filesystem::is_directory(staging)) {

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/updater/format_size.h"
@@ -26,13 +25,13 @@ UpdateChecker::UpdateChecker(AppConfig& config, EventBus& event_bus)
 UpdateChecker::UpdateChecker(AppConfig& config, EventBus& event_bus, AppEnv env,
                              std::shared_ptr<UpdateTransport> transport)
     : config_(config), event_bus_(event_bus), env_(std::move(env)), transport_(std::move(transport)) {
-    event_bus_.subscribe(EVENT_UPDATE_APPLY, this, &UpdateChecker::_on_apply_requested);
+    event_bus_.subscribe(update_apply_event, this, &UpdateChecker::_on_apply_requested);
     subscribed_ = true;
 }
 
 UpdateChecker::~UpdateChecker() {
     if (subscribed_.exchange(false)) {
-        event_bus_.unsubscribe(EVENT_UPDATE_APPLY, this, &UpdateChecker::_on_apply_requested);
+        event_bus_.unsubscribe(update_apply_event, this, &UpdateChecker::_on_apply_requested);
     }
 }
 
@@ -68,7 +67,7 @@ void UpdateChecker::stop() {
     stop_changed_.notify_all();
     transport_->close();
     if (subscribed_.exchange(false)) {
-        event_bus_.unsubscribe(EVENT_UPDATE_APPLY, this, &UpdateChecker::_on_apply_requested);
+        event_bus_.unsubscribe(update_apply_event, this, &UpdateChecker::_on_apply_requested);
     }
     if (thread_.valid()) thread_.join_for(kStopWait);
 }
@@ -99,11 +98,11 @@ void UpdateChecker::_run_loop() {
         } catch (const std::exception& error) {
             ++failures;
             logger().error("Update check failed: {}", error.what());
-            event_bus_.publish(EVENT_UPDATE_ERROR, UpdateError{error.what(), false});
+            event_bus_.publish(update_error_event, UpdateError{error.what(), false});
         }
         if (failures >= _MAX_CONSECUTIVE_FAILURES) {
             logger().error("Update checks failed {} times — giving up", failures);
-            event_bus_.publish(EVENT_UPDATE_ERROR,
+            event_bus_.publish(update_error_event,
                                UpdateError{"Update checks are failing repeatedly. You may need to download "
                                            "the latest version manually.",
                                            true});
@@ -151,7 +150,7 @@ std::optional<bool> UpdateChecker::_check() {
     const std::uint64_t download_size = diff.download_size;
     remote_manifest_ = std::move(remote);
     diff_ = std::move(diff);
-    event_bus_.publish(EVENT_UPDATE_AVAILABLE, UpdateAvailable{remote_version, local_version, download_size,
+    event_bus_.publish(update_available_event, UpdateAvailable{remote_version, local_version, download_size,
                                                                file_count, std::move(changelog)});
     return true;
 }

@@ -3,7 +3,6 @@
 // service's manifest shortly after start and then hourly, downloads what is
 // new or changed into "_update", and on "update_apply" hands the staged files
 // to a script that replaces them once the program has exited.
-#include <any>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,7 +47,7 @@ public:
     bool download_complete() const { return download_complete_.load(); }
 
     // On the publishing thread (the GUI thread) of "update_apply".
-    void _on_apply_requested(const std::any& payload);
+    void _on_apply_requested();
     // Absorbs the last apply's log and removes its leftovers.
     void _cleanup_update_log();
 

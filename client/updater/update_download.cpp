@@ -1,7 +1,6 @@
 // The download half of UpdateChecker: staging every added and changed file.
 #include <system_error>
 
-#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/updater/update_checker.h"
@@ -32,13 +31,13 @@ void UpdateChecker::_download() {
             logger().warning("Download cancelled");
             return;
         }
-        event_bus_.publish(EVENT_UPDATE_PROGRESS, UpdateProgress{i, total, rel_path});
+        event_bus_.publish(update_progress_event, UpdateProgress{i, total, rel_path});
         std::filesystem::create_directories((staging / rel_path).parent_path());
         try {
             download_one(rel_path, staging);
         } catch (const std::exception& error) {
             logger().error("Failed to download {}: {}", rel_path, error.what());
-            event_bus_.publish(EVENT_UPDATE_ERROR,
+            event_bus_.publish(update_error_event,
                                UpdateError{"Failed to download " + rel_path + ": " + error.what(), false});
             remove_quietly(staging);
             return;
@@ -50,7 +49,7 @@ void UpdateChecker::_download() {
         remote_manifest_.contains("version") && !remote_manifest_.at("version").is_null();
     const std::string version = has_version ? manifest_version(remote_manifest_) : "?";
     logger().warning("Update v{} downloaded and ready to apply", version);
-    event_bus_.publish(EVENT_UPDATE_READY, UpdateReady{version});
+    event_bus_.publish(update_ready_event, UpdateReady{version});
 }
 
 void UpdateChecker::download_one(const std::string& rel_path, const std::filesystem::path& staging) {

@@ -1,8 +1,10 @@
 #pragma once
-// Records the update checker publishes on the event bus.
+// Records the update checker publishes on the event bus, and their events.
 #include <cstdint>
 #include <string>
 
+#include "client/core/constants.h"
+#include "client/core/event.h"
 #include "client/core/json.h"
 
 namespace vardant::updater {
@@ -35,5 +37,12 @@ struct UpdateError {
     std::string error;
     bool critical = false;
 };
+
+inline constexpr Event<UpdateAvailable> update_available_event{EVENT_UPDATE_AVAILABLE};
+inline constexpr Event<UpdateProgress> update_progress_event{EVENT_UPDATE_PROGRESS};
+inline constexpr Event<UpdateReady> update_ready_event{EVENT_UPDATE_READY};
+inline constexpr Event<UpdateError> update_error_event{EVENT_UPDATE_ERROR};
+// The user asks to install the staged update now.
+inline constexpr Event<void> update_apply_event{EVENT_UPDATE_APPLY};
 
 }  // namespace vardant::updater

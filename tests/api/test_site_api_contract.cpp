@@ -2,14 +2,15 @@
 // what it answers, and how it fails on a 500 and on a 403.
 #include <gtest/gtest.h>
 
-#include <any>
 #include <fstream>
 
-#include "client/core/constants.h"
+#include "client/api/api_events.h"
 #include "client/core/event_bus.h"
 #include "tests/api/api_test_support.h"
 #include "tests/api/site_api_cases.h"
 #include "tests/support/fixture_paths.h"
+
+using namespace vardant::api;
 
 namespace vardant {
 namespace {
@@ -432,8 +433,8 @@ TEST_F(SiteApiContractTest, EveryOperation) {
         fake_.add_fault(Fault::reply(row.method, path, 403, {{"error", "no"}}));
         EventBus bus;
         std::vector<std::string> events;
-        Subscription subscription(bus, EVENT_API_SCOPE_ERROR, [&](const std::any& payload) {
-            events.push_back(std::any_cast<api::ApiScopeErrorEvent>(payload).endpoint);
+        Subscription subscription(bus, api::api_scope_error_event, [&](const api::ApiScopeErrorEvent& refused) {
+            events.push_back(refused.endpoint);
         });
         {
             api::VardantClient client(config_, tokens, &bus);

@@ -2,13 +2,13 @@
 // one-time scope event, log lines, and what it must never send.
 #include <gtest/gtest.h>
 
-#include <any>
-
-#include "client/core/constants.h"
+#include "client/api/api_events.h"
 #include "client/core/event_bus.h"
 #include "client/core/thread.h"
 #include "tests/api/api_test_support.h"
 #include "tests/api/site_api_cases.h"
+
+using namespace vardant::api;
 
 namespace vardant {
 namespace {
@@ -20,19 +20,19 @@ using test::raised;
 class SiteApiErrorsTest : public test::FakeServiceTest {
 protected:
     SiteApiErrorsTest() {
-        subscription_ = Subscription(bus_, EVENT_API_SCOPE_ERROR, [this](const std::any& payload) {
-            events_.push_back(std::any_cast<api::ApiScopeErrorEvent>(payload).endpoint);
+        subscription_ = Subscription(bus_, api_scope_error_event, [this](const ApiScopeErrorEvent& refused) {
+            events_.push_back(refused.endpoint);
         });
         // Long enough for a loaded machine; the time-out case sets its own.
         timeouts_.standard = timeouts_.extended = timeouts_.long_transfer = std::chrono::seconds(10);
     }
-    std::unique_ptr<api::VardantClient> make_client() {
-        return std::make_unique<api::VardantClient>(config_, tokens_, &bus_, timeouts_);
+    std::unique_ptr<VardantClient> make_client() {
+        return std::make_unique<VardantClient>(config_, tokens_, &bus_, timeouts_);
     }
     std::vector<std::string> api_lines() const { return log_.lines_starting("[Vardant.API] "); }
 
     test::FixedTokenSource tokens_;
-    api::SiteTimeouts timeouts_;
+    SiteTimeouts timeouts_;
     EventBus bus_;
     std::vector<std::string> events_;
     Subscription subscription_;
@@ -41,14 +41,14 @@ protected:
 struct ErrorCase {
     std::string name;
     std::vector<Fault> faults;
-    std::function<Json(api::VardantClient&)> call;
+    std::function<Json(VardantClient&)> call;
     Json outcome;
     std::vector<std::string> lines;
     std::vector<std::string> events;
 };
 
 TEST_F(SiteApiErrorsTest, FailureTable) {
-    using C = api::VardantClient;
+    using C = VardantClient;
     const Json order = {{"type", "BUY"}, {"item_id", 101},      {"markup", 99.0},
                         {"quantity", 1}, {"planet", "Calypso"}, {"details", nullptr}};
     const auto status_error = [](int status, const std::string& text, const std::string& body) {
@@ -227,7 +227,7 @@ TEST_F(SiteApiErrorsTest, UploadThatTimesOutRaisesServerError) {
     fake_.add_fault(Fault::delayed("POST", "/api/ingestion/globals", std::chrono::seconds(60)));
     timeouts_.extended = std::chrono::seconds(1);
     const Json outcome =
-        test::outcome_of([](api::VardantClient& c) { return answer(c.ingest_globals({})); }, *make_client());
+        test::outcome_of([](VardantClient& c) { return answer(c.ingest_globals({})); }, *make_client());
     EXPECT_EQ(outcome.value("raised", ""), "ServerError");
     EXPECT_NE(outcome.value("what", "").find("too slow"), std::string::npos) << outcome.dump();
     EXPECT_TRUE(api_lines().empty());
@@ -320,7 +320,7 @@ TEST_F(SiteApiErrorsTest, BaseAddressIsReadPerCallWithoutItsTrailingSlash) {
 TEST_F(SiteApiErrorsTest, CloseFailsCallsUnderWayAndLater) {
     fake_.add_fault(Fault::delayed("GET", "/api/tools/skills", std::chrono::seconds(60)));
     timeouts_.standard = std::chrono::seconds(30);
-    auto client = std::shared_ptr<api::VardantClient>(make_client());
+    auto client = std::shared_ptr<VardantClient>(make_client());
     std::optional<Json> during = Json("unset");
     auto worker = start_thread("site-call", [client, &during] { during = client->get_skills(); });
     ASSERT_TRUE(fake_.wait_for_requests(1));
@@ -334,7 +334,7 @@ TEST_F(SiteApiErrorsTest, CloseFailsCallsUnderWayAndLater) {
 
 TEST_F(SiteApiErrorsTest, ScopeFlagIsSetOnceAcrossThreads) {
     fake_.add_fault(Fault::reply("", "/api/*", 403, {{"error", "insufficient_scope"}}, 0));
-    auto client = std::shared_ptr<api::VardantClient>(make_client());
+    auto client = std::shared_ptr<VardantClient>(make_client());
     std::vector<ThreadHandle> threads;
     for (int i = 0; i < 8; ++i) {
         threads.push_back(start_thread("scope-" + std::to_string(i), [client] {

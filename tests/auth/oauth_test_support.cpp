@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <any>
 #include <atomic>
 
 #include "client/auth/token_json.h"
 #include "client/auth/token_store.h"
-#include "client/core/constants.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "tests/support/wait.h"
@@ -37,9 +35,9 @@ std::optional<std::string> form_value(const std::string& body, const std::string
 }  // namespace
 
 StateRecorder::StateRecorder(EventBus& bus)
-    : subscription_(bus, EVENT_AUTH_STATE_CHANGED, [this](const std::any& payload) {
+    : subscription_(bus, auth_state_changed_event, [this](const AuthState& state) {
           std::lock_guard lock(mutex_);
-          states_.push_back(std::any_cast<AuthState>(payload));
+          states_.push_back(state);
       }) {}
 
 std::vector<AuthState> StateRecorder::states() const {

@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "client/auth/token_json.h"
-#include "client/core/constants.h"
 #include "client/core/thread.h"
 #include "tests/auth/oauth_test_support.h"
 #include "tests/support/wait.h"
@@ -82,7 +81,7 @@ TEST_F(OAuthSessionTest, ARejectedRefreshSignsOut) {
     const size_t before = states_.count();
     // A subscriber that asks for the token again must not deadlock.
     std::atomic<bool> asked_back{false};
-    Subscription ask_back(bus_, EVENT_AUTH_STATE_CHANGED, [&](const std::any&) {
+    Subscription ask_back(bus_, auth_state_changed_event, [&](const AuthState&) {
         EXPECT_EQ(client->get_access_token(), std::nullopt);
         asked_back = true;
     });

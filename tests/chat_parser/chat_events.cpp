@@ -1,9 +1,6 @@
 #include "tests/chat_parser/chat_events.h"
 
-#include <stdexcept>
-
-#include "client/chat_parser/models.h"
-#include "client/core/constants.h"
+#include "client/chat_parser/chat_records.h"
 #include "tests/core/database/sqlite_observer.h"
 
 using namespace vardant::chat;
@@ -20,90 +17,84 @@ Json loot_item_json(const LootItem& item) {
                 {"value_ped", item.value_ped}};
 }
 
-Json fields_of(std::string_view event, const std::any& payload) {
-    if (event == EVENT_SKILL_GAIN) {
-        const auto& e = std::any_cast<const SkillGainEvent&>(payload);
-        return Json{{"timestamp", e.timestamp.to_string()},
-                    {"skill_name", e.skill_name},
-                    {"amount", e.amount},
-                    {"is_attribute", e.is_attribute}};
-    }
-    if (event == EVENT_COMBAT) {
-        const auto& e = std::any_cast<const CombatEvent&>(payload);
-        return Json{{"timestamp", e.timestamp.to_string()},
-                    {"event_type", value_of(e.event_type)},
-                    {"amount", optional_json(e.amount)}};
-    }
-    if (event == EVENT_LOOT_GROUP) {
-        const auto& e = std::any_cast<const LootGroup&>(payload);
-        Json items = Json::array();
-        for (const LootItem& item : e.items) items.push_back(loot_item_json(item));
-        return Json{
-            {"timestamp", e.timestamp.to_string()}, {"items", items}, {"total_value_ped", e.total_value_ped}};
-    }
-    if (event == EVENT_TIER_INCREASE) {
-        const auto& e = std::any_cast<const TierIncreaseEvent&>(payload);
-        return Json{{"timestamp", e.timestamp.to_string()}, {"item_name", e.item_name}, {"tier", e.tier}};
-    }
-    if (event == EVENT_ENHANCER_BREAK) {
-        const auto& e = std::any_cast<const EnhancerBreakEvent&>(payload);
-        return Json{{"timestamp", e.timestamp.to_string()},
-                    {"enhancer_name", e.enhancer_name},
-                    {"item_name", e.item_name},
-                    {"remaining", e.remaining},
-                    {"shrapnel_ped", e.shrapnel_ped}};
-    }
-    if (event == EVENT_PLAYER_DEATH) {
-        const auto& e = std::any_cast<const PlayerDeathEvent&>(payload);
-        return Json{{"timestamp", e.timestamp.to_string()}, {"mob_name", e.mob_name}};
-    }
-    if (event == EVENT_PLAYER_REVIVED) {
-        return Json{{"timestamp", std::any_cast<const PlayerRevivedEvent&>(payload).timestamp.to_string()}};
-    }
-    if (event == EVENT_GLOBAL) {
-        const auto& e = std::any_cast<const GlobalEvent&>(payload);
-        return Json{{"timestamp", e.timestamp.to_string()},
-                    {"global_type", value_of(e.global_type)},
-                    {"player_name", e.player_name},
-                    {"target_name", e.target_name},
-                    {"value", e.value},
-                    {"value_unit", e.value_unit},
-                    {"location", optional_json(e.location)},
-                    {"is_hof", e.is_hof},
-                    {"is_ath", e.is_ath}};
-    }
-    if (event == EVENT_TRADE_CHAT) {
-        const auto& e = std::any_cast<const TradeChatMessage&>(payload);
-        return Json{{"timestamp", e.timestamp.to_string()},
-                    {"channel", e.channel},
-                    {"username", e.username},
-                    {"message", e.message}};
-    }
-    throw std::invalid_argument("not a chat event: " + std::string(event));
+Json fields_of(const SkillGainEvent& e) {
+    return Json{{"timestamp", e.timestamp.to_string()},
+                {"skill_name", e.skill_name},
+                {"amount", e.amount},
+                {"is_attribute", e.is_attribute}};
 }
 
-constexpr std::string_view kChatEvents[] = {
-    EVENT_SKILL_GAIN,   EVENT_COMBAT,         EVENT_LOOT_GROUP, EVENT_TIER_INCREASE, EVENT_ENHANCER_BREAK,
-    EVENT_PLAYER_DEATH, EVENT_PLAYER_REVIVED, EVENT_GLOBAL,     EVENT_TRADE_CHAT,
-};
+Json fields_of(const CombatEvent& e) {
+    return Json{{"timestamp", e.timestamp.to_string()},
+                {"event_type", value_of(e.event_type)},
+                {"amount", optional_json(e.amount)}};
+}
+
+Json fields_of(const LootGroup& e) {
+    Json items = Json::array();
+    for (const LootItem& item : e.items) items.push_back(loot_item_json(item));
+    return Json{
+        {"timestamp", e.timestamp.to_string()}, {"items", items}, {"total_value_ped", e.total_value_ped}};
+}
+
+Json fields_of(const TierIncreaseEvent& e) {
+    return Json{{"timestamp", e.timestamp.to_string()}, {"item_name", e.item_name}, {"tier", e.tier}};
+}
+
+Json fields_of(const EnhancerBreakEvent& e) {
+    return Json{{"timestamp", e.timestamp.to_string()},
+                {"enhancer_name", e.enhancer_name},
+                {"item_name", e.item_name},
+                {"remaining", e.remaining},
+                {"shrapnel_ped", e.shrapnel_ped}};
+}
+
+Json fields_of(const PlayerDeathEvent& e) {
+    return Json{{"timestamp", e.timestamp.to_string()}, {"mob_name", e.mob_name}};
+}
+
+Json fields_of(const PlayerRevivedEvent& e) { return Json{{"timestamp", e.timestamp.to_string()}}; }
+
+Json fields_of(const GlobalEvent& e) {
+    return Json{{"timestamp", e.timestamp.to_string()},
+                {"global_type", value_of(e.global_type)},
+                {"player_name", e.player_name},
+                {"target_name", e.target_name},
+                {"value", e.value},
+                {"value_unit", e.value_unit},
+                {"location", optional_json(e.location)},
+                {"is_hof", e.is_hof},
+                {"is_ath", e.is_ath}};
+}
+
+Json fields_of(const TradeChatMessage& e) {
+    return Json{{"timestamp", e.timestamp.to_string()},
+                {"channel", e.channel},
+                {"username", e.username},
+                {"message", e.message}};
+}
 
 }  // namespace
 
-Json chat_event_json(std::string_view event, const std::any& payload) {
-    Json json = Json::object();
-    json["event"] = event;
-    json.update(fields_of(event, payload));
-    return json;
-}
-
 ChatEventRecorder::ChatEventRecorder(EventBus& bus) {
-    for (std::string_view event : kChatEvents) {
-        subscriptions_.emplace_back(bus, event, [this, event](const std::any& payload) {
-            Json json = chat_event_json(event, payload);
+    const auto record = [this, &bus]<class Record>(const Event<Record>& event) {
+        subscriptions_.emplace_back(bus, event, [this, name = event.name](const Record& payload) {
+            Json json = Json::object();
+            json["event"] = name;
+            json.update(fields_of(payload));
             std::lock_guard lock(mutex_);
             events_.push_back(std::move(json));
         });
-    }
+    };
+    record(skill_gain_event);
+    record(combat_event);
+    record(loot_group_event);
+    record(tier_increase_event);
+    record(enhancer_break_event);
+    record(player_death_event);
+    record(player_revived_event);
+    record(global_event);
+    record(trade_chat_event);
 }
 
 std::vector<Json> ChatEventRecorder::events() const {

@@ -2,7 +2,6 @@
 // Test views of the chat pipeline: the published chat events as JSON objects
 // ({"event": name, fields...}) and the chat tables as rows in the sqlite3
 // shell's form.
-#include <any>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,9 +14,6 @@
 namespace vardant::test {
 
 class SqliteObserver;
-
-// The fields of a chat event record; throws for a payload of another type.
-Json chat_event_json(std::string_view event, const std::any& payload);
 
 // Records every chat event published on the bus, in order; thread-safe.
 class ChatEventRecorder {

@@ -7,7 +7,6 @@
 #include "client/chat_parser/line_parser.h"
 #include "client/chat_parser/message_classifier.h"
 #include "client/core/auth_state.h"
-#include "client/core/constants.h"
 #include "client/core/database.h"
 #include "tests/chat_parser/chat_events.h"
 #include "tests/chat_parser/chat_fixtures.h"
@@ -129,7 +128,7 @@ TEST_F(ClassifierTest, SigningOutHalfWayStopsTheRowsOfGlobalsButNotTheirEvents) 
     bool signed_out = false;
     feed(classifier, sample_lines(), [&](const ParsedLine& line) {
         if (!signed_out && line.channel == "Globals") {
-            bus_.publish(EVENT_AUTH_STATE_CHANGED, AuthState{});
+            bus_.publish(auth_state_changed_event, AuthState{});
             signed_out = true;
         }
     });
@@ -146,25 +145,31 @@ TEST_F(ClassifierTest, TheSignInSwitchFollowsTheAuthenticatedFieldOnly) {
     MessageClassifier classifier(bus_, database_);
     AuthState signed_in;
     signed_in.authenticated = true;
-    const std::vector<std::pair<std::any, bool>> payloads = {
-        {signed_in, true}, {std::any(), false},
-        {signed_in, true}, {std::string("authenticated"), false},  // no AuthState: no such field
-        {signed_in, true}, {AuthState{}, false},
+    // Signed out, though the other fields still describe a user.
+    AuthState lapsed;
+    lapsed.username = "Mint";
+    lapsed.user_id = 7;
+    lapsed.scopes = {"ingest"};
+    const std::vector<std::pair<AuthState, bool>> payloads = {
+        {signed_in, true},
+        {lapsed, false},
+        {signed_in, true},
+        {AuthState{}, false},
     };
     for (const auto& [payload, expected] : payloads) {
-        bus_.publish(EVENT_AUTH_STATE_CHANGED, payload);
+        bus_.publish(auth_state_changed_event, payload);
         EXPECT_EQ(classifier.ingestion_enabled(), expected);
     }
 }
 
 TEST_F(ClassifierTest, DestroyingTheClassifierEndsItsSubscription) {
-    const size_t before = bus_.subscriber_count(EVENT_AUTH_STATE_CHANGED);
+    const size_t before = bus_.subscriber_count(auth_state_changed_event);
     {
         MessageClassifier classifier(bus_, database_);
-        EXPECT_EQ(bus_.subscriber_count(EVENT_AUTH_STATE_CHANGED), before + 1);
+        EXPECT_EQ(bus_.subscriber_count(auth_state_changed_event), before + 1);
     }
-    EXPECT_EQ(bus_.subscriber_count(EVENT_AUTH_STATE_CHANGED), before);
-    bus_.publish(EVENT_AUTH_STATE_CHANGED, AuthState{});  // reaches no freed classifier
+    EXPECT_EQ(bus_.subscriber_count(auth_state_changed_event), before);
+    bus_.publish(auth_state_changed_event, AuthState{});  // reaches no freed classifier
 }
 
 const std::string kLoot1 = "2024-05-01 12:00:02 [System] [] You received Shrapnel x (10) Value: 0.1 PED";

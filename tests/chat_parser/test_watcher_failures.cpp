@@ -1,12 +1,19 @@
 // The watcher when things go wrong: a line that cannot be handled, a database
-// held by another connection, a failed start, a stop in the middle of a
-// catch-up, and commits made by other threads while lines are pending.
+// held by another connection, a commit that SQLite rolls back, a failed start,
+// a stop in the middle of a catch-up, and commits made by other threads while
+// lines are pending.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include "client/chat_parser/chat_records.h"
 #include "client/core/constants.h"
 #include "tests/chat_parser/watcher_harness.h"
 #include "tests/support/wait.h"
+
+using namespace vardant::chat;
 
 namespace vardant::test {
 namespace {
@@ -55,14 +62,71 @@ TEST(WatcherFailures, ADatabaseHeldByAnotherConnectionEndsTheReadAndTheNextChang
     EXPECT_THAT(h.position(), ::testing::EndsWith("|5"));
 }
 
+// The commit of the line's rows fails and SQLite rolls the transaction back
+// (as a full disk may): the watcher reads the lost lines again on the next
+// change. Their rows are stored then, once; their events went out the first
+// time and do not go out again, while an event that never went out does.
+TEST(WatcherFailures, LinesReadAgainAfterARolledBackCommitAreStoredButNotPublishedAgain) {
+    struct Case {
+        const char* name;
+        std::string lines;  // appended after lines 1 and 2
+        int failing_line;   // the line whose commit rolls back
+        int last_line;
+        const char* table;                     // gets exactly one row
+        std::map<std::string, size_t> events;  // published in all
+    };
+    const std::string global =
+        "2024-05-01 12:00:06 [Globals] [] Mint killed a creature (Atrox Old) with a value of 52 PED!\n";
+    const std::string loot =
+        "2024-05-01 12:00:03 [System] [] You received Shrapnel x (10) Value: 0.1 PED\n"
+        "2024-05-01 12:00:03 [System] [] You received Vibrant Sweat x (3) Value: 0.03 PED\n";
+    const Case cases[] = {
+        {"a global", global + skill_line(12 * 3600 + 7), 3, 4, "globals", {{"global", 1}, {"skill_gain", 1}}},
+        // The group goes out while line 5 is handled, before line 5's own
+        // event, which the failure then stops: that one goes out on the second reading.
+        {"a loot group flushed by the next line",
+         loot + skill_line(12 * 3600 + 4),
+         5,
+         5,
+         "loot_groups",
+         {{"loot_group", 1}, {"skill_gain", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatcherHarness h;
+        h.write_log(skill_lines(1, 2));
+        auto watcher = h.make_watcher(/*authenticated=*/true);
+        h.start_and_catch_up(*watcher);
+        h.observer.exec(
+            "CREATE TRIGGER disk_full BEFORE UPDATE ON parser_state WHEN NEW.last_line_number = " +
+            std::to_string(c.failing_line) + " BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END");
+        h.append_log(c.lines);
+        h.modify();
+        ASSERT_TRUE(h.logs
+                        .find_containing("[Vardant.Watcher] Database error at line " +
+                                         std::to_string(c.failing_line) + ", reading stops")
+                        .has_value());
+        EXPECT_THAT(h.position(), ::testing::EndsWith("|2"));
+
+        h.observer.exec("DROP TRIGGER disk_full");
+        h.modify();
+        watcher->stop();
+        EXPECT_EQ(h.observer.count(c.table), 1);
+        EXPECT_THAT(h.position(), ::testing::EndsWith("|" + std::to_string(c.last_line)));
+        std::map<std::string, size_t> events;
+        for (const Json& event : h.chat_events.events()) ++events[event["event"].get<std::string>()];
+        EXPECT_EQ(events, c.events);
+    }
+}
+
 TEST(WatcherFailures, AFailedStartLeavesNothingThatAnswersARequest) {
     WatcherHarness h;
     h.write_log(skill_lines(1, 2));
     h.watch->fail_open("Cannot watch the folder");
     auto watcher = h.make_watcher();
     EXPECT_THROW(watcher->start(), std::system_error);
-    EXPECT_EQ(h.bus.subscriber_count(EVENT_REPARSE_REQUESTED), 0u);
-    h.bus.publish(EVENT_REPARSE_REQUESTED);
+    EXPECT_EQ(h.bus.subscriber_count(reparse_requested_event), 0u);
+    h.bus.publish(reparse_requested_event);
     watcher->stop();
     watcher.reset();
     EXPECT_FALSE(h.logs.find_containing("Re-parsing").has_value());
@@ -122,7 +186,7 @@ TEST(WatcherFailures, ACommitOfAnotherThreadCarriesThePositionPastTheLineBeingHa
     auto watcher = h.make_watcher();
     std::vector<std::string> seen;
     int gains = 0;
-    Subscription other_thread_commits(h.bus, EVENT_SKILL_GAIN, [&](const std::any&) {
+    Subscription other_thread_commits(h.bus, skill_gain_event, [&](const SkillGainEvent&) {
         // As an upload cycle's delete would, while line 3 is being handled.
         if (++gains != 3) return;
         h.db.clear_pending_ingestion("global");

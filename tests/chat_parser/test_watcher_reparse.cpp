@@ -25,7 +25,7 @@ TEST(WatcherReparse, PublishesReparseCompleteThenCatchupCompleteAndLeavesOneCopy
     h.append_log(skill_lines(6, 7) + kLoot);
     h.modify();
 
-    h.bus.publish(EVENT_REPARSE_REQUESTED);
+    h.bus.publish(chat::reparse_requested_event);
     ASSERT_TRUE(h.wait_for_watcher_events(EVENT_CATCHUP_COMPLETE, 2));
     watcher->stop();
 
@@ -45,7 +45,7 @@ TEST(WatcherReparse, RequestedDuringTheStartCatchUpRunsAfterIt) {
     h.write_log(skill_lines(1, kLines));
     auto watcher = h.make_watcher();
     watcher->start();
-    h.bus.publish(EVENT_REPARSE_REQUESTED);
+    h.bus.publish(chat::reparse_requested_event);
     ASSERT_TRUE(h.wait_for_watcher_events(EVENT_CATCHUP_COMPLETE, 2));
     watcher->stop();
 

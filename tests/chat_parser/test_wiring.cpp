@@ -43,7 +43,7 @@ TEST(ChatWiring, AWatcherOverAMissingFolderFailsToStartAndIsInNoList) {
     WorkerList workers = app::_start_chat_watcher(h.config, h.bus, h.db, real_wiring());
     EXPECT_TRUE(workers.empty());
     EXPECT_TRUE(h.logs.find_containing("[Vardant.App] Chat watcher failed to start: ").has_value());
-    h.bus.publish(EVENT_REPARSE_REQUESTED);
+    h.bus.publish(chat::reparse_requested_event);
     EXPECT_FALSE(h.logs.find_containing("Re-parsing").has_value());
 }
 

@@ -35,13 +35,17 @@ void write_bytes(const std::filesystem::path& path, std::string_view bytes, std:
 }  // namespace
 
 WatcherEventRecorder::WatcherEventRecorder(EventBus& bus) {
-    for (std::string_view name : {EVENT_CATCHUP_COMPLETE, EVENT_REPARSE_COMPLETE, EVENT_CATCHUP_PROGRESS}) {
-        subscriptions_.emplace_back(bus, name, [this, name](const std::any& payload) {
+    for (const Event<void>& event : {chat::catchup_complete_event, chat::reparse_complete_event}) {
+        subscriptions_.emplace_back(bus, event, [this, name = event.name] {
             std::lock_guard lock(mutex_);
             names_.emplace_back(name);
-            if (auto* progress = std::any_cast<chat::CatchupProgress>(&payload)) progress_.push_back(*progress);
         });
     }
+    subscriptions_.emplace_back(bus, chat::catchup_progress_event, [this](const chat::CatchupProgress& progress) {
+        std::lock_guard lock(mutex_);
+        names_.emplace_back(chat::catchup_progress_event.name);
+        progress_.push_back(progress);
+    });
 }
 
 std::vector<std::string> WatcherEventRecorder::names() const {

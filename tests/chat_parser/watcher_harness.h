@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/chat_parser/chat_log_watcher.h"
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/config.h"
 #include "client/core/database.h"
 #include "client/core/event_bus.h"

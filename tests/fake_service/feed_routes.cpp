@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/chat_time.h"
 #include "client/core/numbers.h"
 #include "client/core/unicode_text.h"

@@ -3,18 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "client/chat_parser/models.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
+#include "client/hotkeys/hotkey_events.h"
 #include "client/hotkeys/hotkey_manager.h"
 #include "client/platform/fake/fake_keyboard_hook.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
 
-using namespace vardant::chat;
 using namespace vardant::hotkeys;
 
 namespace vardant::test {
@@ -88,8 +86,8 @@ TEST_F(HotkeyManagerTest, APressPublishesTheActionOnTheHooksThread) {
     HotkeyManager manager(config, bus, hook, kTestTable);
     manager.start();
     std::vector<std::string> seen;
-    Subscription subscription(bus, EVENT_HOTKEY_TRIGGERED, [&](const std::any& payload) {
-        seen.push_back(std::any_cast<HotkeyTriggered>(payload).action + " on " + current_thread_name());
+    Subscription subscription(bus, hotkey_triggered_event, [&](const HotkeyTriggered& pressed) {
+        seen.push_back(pressed.action + " on " + current_thread_name());
     });
     auto hook_thread = start_thread("keyboard-hook", [&] { hook->press("ctrl+shift+o"); });
     hook_thread.join();

@@ -2,14 +2,13 @@
 // What the ingestion and notification tests share: the in-process fake with
 // fresh feed state, the real site client on a fixed token, a fake clock, a
 // bus, and readers of what the fake was sent.
-#include <any>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "client/api/vardant_client.h"
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/event_bus.h"
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/feed_routes.h"
@@ -21,10 +20,10 @@ namespace vardant::test {
 template <class Payload>
 class EventRecorder {
 public:
-    EventRecorder(EventBus& bus, std::string_view event)
-        : subscription_(bus, event, [this](const std::any& payload) {
+    EventRecorder(EventBus& bus, const Event<Payload>& event)
+        : subscription_(bus, event, [this](const Payload& payload) {
               std::lock_guard lock(mutex_);
-              payloads_.push_back(std::any_cast<Payload>(payload));
+              payloads_.push_back(payload);
           }) {}
     std::vector<Payload> payloads() const {
         std::lock_guard lock(mutex_);

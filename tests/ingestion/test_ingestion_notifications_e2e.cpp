@@ -14,12 +14,13 @@
 #include "client/auth/oauth_client.h"
 #include "client/auth/token_store.h"
 #include "client/chat_parser/chat_log_watcher.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
+#include "client/ingestion/ingestion_events.h"
 #include "client/ingestion/receiver.h"
 #include "client/ingestion/uploader.h"
 #include "client/notifications/manager.h"
@@ -132,13 +133,12 @@ TEST(IngestionNotificationsE2E, ChatLinesToUploadsNotificationsAndBack) {
         std::lock_guard lock(made_mutex);
         made.push_back(notification);
     });
-    Subscription live(bus, EVENT_CATCHUP_COMPLETE,
-                      [&](const std::any& payload) { manager.set_live(payload); });
+    Subscription live(bus, catchup_complete_event, [&] { manager.set_live(); });
     const auto notifications = [&] {
         std::lock_guard lock(made_mutex);
         return made;
     };
-    test::EventRecorder<Json> received(bus, EVENT_INGESTED_GLOBAL);
+    test::EventRecorder<Json> received(bus, ingested_global_event);
 
     IngestionOptions options;
     options.timing.realtime_flush_delay = seconds(1);
@@ -244,7 +244,7 @@ TEST(IngestionNotificationsE2E, ChatLinesToUploadsNotificationsAndBack) {
     hof.value = 1500;
     hof.value_unit = "PED";
     hof.is_hof = true;
-    other_bus.publish(EVENT_GLOBAL, hof);
+    other_bus.publish(global_event, hof);
     other.flush();
     const auto published_ids = [&] {
         std::vector<int64_t> ids;
@@ -262,7 +262,7 @@ TEST(IngestionNotificationsE2E, ChatLinesToUploadsNotificationsAndBack) {
     // A Hall of Fame global only the other client saw, confirmed by the service.
     hof.player_name = "Solo Hunter";
     hof.value = 2000;
-    other_bus.publish(EVENT_GLOBAL, hof);
+    other_bus.publish(global_event, hof);
     other.flush();
     int64_t solo_id = 0;
     for (const Json& stored : fake.control(api::HttpMethod::get, "/feeds/globals")) {

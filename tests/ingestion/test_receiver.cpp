@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "client/core/constants.h"
 #include "client/ingestion/global_ids.h"
+#include "client/ingestion/ingestion_events.h"
 #include "client/ingestion/receiver.h"
 #include "tests/ingestion/feed_test_support.h"
 #include "tests/support/wait.h"
@@ -42,7 +42,7 @@ Json trade_record(std::string message) {
 
 class ReceiverTest : public test::FeedTest {
 protected:
-    ReceiverTest() : globals_(bus_, EVENT_INGESTED_GLOBAL), trades_(bus_, EVENT_INGESTED_TRADE) {}
+    ReceiverTest() : globals_(bus_, ingested_global_event), trades_(bus_, ingested_trade_event) {}
 
     std::unique_ptr<IngestionReceiver> make_receiver(IngestionTiming timing = {}) {
         IngestionOptions options;

@@ -2,7 +2,6 @@
 // limits, the trade filter, re-buffers, signed-out flushes and the worker.
 #include <gtest/gtest.h>
 
-#include "client/core/constants.h"
 #include "client/ingestion/ingestion_events.h"
 #include "client/ingestion/upload_items.h"
 #include "tests/ingestion/uploader_test_support.h"
@@ -29,12 +28,12 @@ TEST_F(UploaderFlowTest, GlobalsGoOutNumberedAndWithinTheLimits) {
     auto uploader = make_uploader();
     const ChatTime t = test::chat_time(clock_);
     for (const int64_t seconds : {0, 120, 240, 270, 600})
-        bus_.publish(EVENT_GLOBAL, kill_at(t.plus_seconds(seconds)));
-    bus_.publish(EVENT_GLOBAL, kill_at(t, std::string(201, 'p')));
+        bus_.publish(chat::global_event, kill_at(t.plus_seconds(seconds)));
+    bus_.publish(chat::global_event, kill_at(t, std::string(201, 'p')));
     chat::GlobalEvent far_away = kill_at(t);
     far_away.location = std::string(250, 'l');
-    bus_.publish(EVENT_GLOBAL, far_away);
-    test::EventRecorder<IngestionStatus> status(bus_, EVENT_INGESTION_STATUS);
+    bus_.publish(chat::global_event, far_away);
+    test::EventRecorder<IngestionStatus> status(bus_, ingestion_status_event);
 
     uploader->flush();
 
@@ -53,9 +52,9 @@ TEST_F(UploaderFlowTest, OnlyRecentTradeOffersGoOutAlsoAfterARebuffer) {
     const ChatTime now = test::chat_time(clock_);
     for (const char* message :
          {"[ab] cheap", "got [a]", "LF amps", "looking  for amps", "selling", "sellers here"}) {
-        bus_.publish(EVENT_TRADE_CHAT, trade_at(now, message));
+        bus_.publish(chat::trade_chat_event, trade_at(now, message));
     }
-    bus_.publish(EVENT_TRADE_CHAT, trade_at(now.plus_seconds(-25 * 3600), "WTS old rifle"));
+    bus_.publish(chat::trade_chat_event, trade_at(now.plus_seconds(-25 * 3600), "WTS old rifle"));
     uploader->flush();
     EXPECT_EQ(posted_messages(),
               (std::vector<std::string>{"[ab] cheap", "LF amps", "looking  for amps", "selling"}));
@@ -74,12 +73,12 @@ TEST_F(UploaderFlowTest, OnlyRecentTradeOffersGoOutAlsoAfterARebuffer) {
 TEST_F(UploaderFlowTest, ARebufferReplacesTheBuffersWithTheStoredRowsNumberedAfresh) {
     auto uploader = make_uploader();
     const ChatTime t = test::chat_time(clock_);
-    bus_.publish(EVENT_GLOBAL, kill_at(t, "Already Buffered"));
+    bus_.publish(chat::global_event, kill_at(t, "Already Buffered"));
     for (const int64_t seconds : {0, 60, 120}) {
         db_->insert_global(t.plus_seconds(seconds).to_string(), "kill", "Nova Hunter", "Gloomback Young",
                            55.0, "PED", "Amber Ridge");
     }
-    test::EventRecorder<IngestionStatus> status(bus_, EVENT_INGESTION_STATUS);
+    test::EventRecorder<IngestionStatus> status(bus_, ingestion_status_event);
     rebuffer(3, 0);
     ASSERT_TRUE(test::wait_until([&] { return status.count() == 1; }));
     EXPECT_EQ(status.payloads()[0].pending, 3u);
@@ -97,9 +96,9 @@ TEST_F(UploaderFlowTest, ARebufferReplacesTheBuffersWithTheStoredRowsNumberedAfr
 TEST_F(UploaderFlowTest, SignedOutNothingIsSentAndTheItemsSurviveTheStop) {
     tokens_.set_token(std::nullopt);
     auto uploader = make_uploader();
-    test::EventRecorder<IngestionStatus> status(bus_, EVENT_INGESTION_STATUS);
-    bus_.publish(EVENT_GLOBAL, kill_at(test::chat_time(clock_)));
-    bus_.publish(EVENT_TRADE_CHAT, trade_at(test::chat_time(clock_), "WTS rifle"));
+    test::EventRecorder<IngestionStatus> status(bus_, ingestion_status_event);
+    bus_.publish(chat::global_event, kill_at(test::chat_time(clock_)));
+    bus_.publish(chat::trade_chat_event, trade_at(test::chat_time(clock_), "WTS rifle"));
     ASSERT_EQ(status.count(), 2u);
 
     uploader->flush();
@@ -143,17 +142,17 @@ TEST_F(UploaderFlowTest, TheWorkerFlushesOnTheTimerAndSoonAfterEachItemOnceLive)
     uploader->start();
     EXPECT_TRUE(log_.contains("[Vardant.Ingestion.Upload] Uploader started (interval=30s)"));
     const ChatTime t = test::chat_time(clock_);
-    bus_.publish(EVENT_GLOBAL, kill_at(t, "By Timer"));
+    bus_.publish(chat::global_event, kill_at(t, "By Timer"));
     ASSERT_TRUE(test::wait_until([&] { return posted_items(kGlobalsPath).size() == 1; }));
 
     config_.set_ingestion_upload_interval_seconds(360000);  // an hour: from now on only requests flush
-    bus_.publish(EVENT_CATCHUP_COMPLETE);
+    bus_.publish(chat::catchup_complete_event);
     ASSERT_TRUE(log_.wait_for(
         "[Vardant.Ingestion.Upload] Re-buffered 0 globals and 0 trades from local DB for upload"));
     EXPECT_TRUE(
         log_.contains("[Vardant.Ingestion.Upload] Catchup complete, real-time flush enabled (delay=5s)"));
-    bus_.publish(EVENT_GLOBAL, kill_at(t, "Live One"));
-    bus_.publish(EVENT_GLOBAL, kill_at(t, "Live Two"));
+    bus_.publish(chat::global_event, kill_at(t, "Live One"));
+    bus_.publish(chat::global_event, kill_at(t, "Live Two"));
     ASSERT_TRUE(test::wait_until([&] { return posted_items(kGlobalsPath).size() == 3; }));
     EXPECT_EQ(posted_items(kGlobalsPath)[2]["player"], "Live Two");
 

@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "client/core/constants.h"
-
 namespace vardant::test {
 
 UploaderTest::UploaderTest() : db_(std::make_unique<Database>(dir_ / "vardant.db")) {}
@@ -45,7 +43,7 @@ void UploaderTest::rebuffer(size_t globals, size_t trades) {
         "[Vardant.Ingestion.Upload] Re-buffered {} globals and {} trades from local DB for upload", globals,
         trades);
     log_.clear();
-    bus_.publish(EVENT_REPARSE_COMPLETE);
+    bus_.publish(chat::reparse_complete_event);
     ASSERT_TRUE(log_.wait_for(line)) << line;
 }
 

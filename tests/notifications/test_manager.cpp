@@ -3,11 +3,14 @@
 // ring with its read marks, callbacks and clean-up.
 #include <gtest/gtest.h>
 
-#include "client/core/constants.h"
+#include "client/api/api_events.h"
+#include "client/ingestion/ingestion_events.h"
 #include "client/notifications/manager.h"
 #include "tests/ingestion/feed_test_support.h"
 
+using namespace vardant::ingestion;
 using namespace vardant::notifications;
+using namespace vardant::api;
 
 namespace vardant {
 namespace {
@@ -59,14 +62,14 @@ chat::GlobalEvent hof_kill(const std::string& player = "Nova Hunter") {
 
 TEST_F(ManagerTest, AGlobalNotifiesOnceWhetherItIsSeenOwnOrFromTheService) {
     auto manager = make_manager(false);
-    bus_.publish(EVENT_GLOBAL, hof_kill());
+    bus_.publish(chat::global_event, hof_kill());
     EXPECT_TRUE(made_.empty());  // not live yet
     manager->set_live();
 
-    bus_.publish(EVENT_GLOBAL, hof_kill());
+    bus_.publish(chat::global_event, hof_kill());
     Json upper = received(hof_kill());
     upper["player"] = "NOVA HUNTER";
-    bus_.publish(EVENT_INGESTED_GLOBAL, upper);
+    bus_.publish(ingested_global_event, upper);
     ASSERT_EQ(made_.size(), 1u);
     EXPECT_EQ(made_[0].source, "global");
     EXPECT_EQ(made_[0].title, "HoF: Nova Hunter");
@@ -79,9 +82,9 @@ TEST_F(ManagerTest, AGlobalNotifiesOnceWhetherItIsSeenOwnOrFromTheService) {
     EXPECT_EQ(made_[0].id[14], '4');  // a version 4 UUID
 
     const chat::GlobalEvent plain = kill_at(*ChatTime::parse("2025-03-01T12:00:00"), "Mint");
-    bus_.publish(EVENT_GLOBAL, plain);                     // no rule matches ...
-    bus_.publish(EVENT_INGESTED_GLOBAL, received(plain));  // ... and the service copy is silent too
-    bus_.publish(EVENT_INGESTED_GLOBAL, received(hof_kill("Only Served")));
+    bus_.publish(chat::global_event, plain);                     // no rule matches ...
+    bus_.publish(ingested_global_event, received(plain));  // ... and the service copy is silent too
+    bus_.publish(ingested_global_event, received(hof_kill("Only Served")));
     ASSERT_EQ(made_.size(), 2u);
     EXPECT_EQ(made_[1].title, "HoF: Only Served");
     EXPECT_EQ(made_[1].metadata["from_server"], true);
@@ -90,10 +93,10 @@ TEST_F(ManagerTest, AGlobalNotifiesOnceWhetherItIsSeenOwnOrFromTheService) {
 TEST_F(ManagerTest, The501stFingerprintEvictsTheFirst) {
     config_.set_notification_rules(Json::parse(R"([{"id": "all"}])"));
     auto manager = make_manager();
-    for (int i = 0; i <= 500; ++i) bus_.publish(EVENT_GLOBAL, kill_at(ChatTime(), "P" + std::to_string(i)));
+    for (int i = 0; i <= 500; ++i) bus_.publish(chat::global_event, kill_at(ChatTime(), "P" + std::to_string(i)));
     made_.clear();
-    bus_.publish(EVENT_INGESTED_GLOBAL, received(kill_at(ChatTime(), "P0")));
-    bus_.publish(EVENT_INGESTED_GLOBAL, received(kill_at(ChatTime(), "P2")));
+    bus_.publish(ingested_global_event, received(kill_at(ChatTime(), "P0")));
+    bus_.publish(ingested_global_event, received(kill_at(ChatTime(), "P2")));
     EXPECT_EQ(titles(), (std::vector<std::string>{"Global: P0"}));
 }
 
@@ -103,7 +106,7 @@ TEST_F(ManagerTest, TradeOffersHoldACooldownPerSenderAndItem) {
     const ChatTime t = test::chat_time(clock_);
     const auto say = [&](const std::string& sender, const std::string& message) {
         made_.clear();
-        bus_.publish(EVENT_TRADE_CHAT, trade_at(t, message, sender));
+        bus_.publish(chat::trade_chat_event, trade_at(t, message, sender));
         return titles();
     };
     using Titles = std::vector<std::string>;
@@ -134,7 +137,7 @@ TEST_F(ManagerTest, TradeRequestsNotifyWithTheirItemCount) {
     for (const Json& count : {Json(1), Json(3), Json(0), Json()}) {
         Json request = {{"id", 77}, {"partner_name", "Mint"}};
         if (!count.is_null()) request["item_count"] = count;
-        bus_.publish(EVENT_TRADE_REQUEST, request);
+        bus_.publish(trade_request_event, request);
     }
     ASSERT_EQ(made_.size(), 4u);
     std::vector<std::string> bodies;
@@ -215,12 +218,12 @@ TEST_F(ManagerTest, StreamsNotifyWhenACreatorGoesLive) {
 TEST_F(ManagerTest, TheRingKeepsTheNewest200WithTheirReadMarks) {
     auto manager = make_manager();
     for (int i = 0; i < 200; ++i)
-        bus_.publish(EVENT_TRADE_REQUEST, Json{{"id", i}, {"partner_name", "Mint"}});
+        bus_.publish(trade_request_event, Json{{"id", i}, {"partner_name", "Mint"}});
     const std::string oldest = manager->get_notifications(200).back().id;
     manager->mark_read(oldest);
     EXPECT_EQ(manager->get_unread_count(), 199u);
 
-    bus_.publish(EVENT_TRADE_REQUEST, Json{{"id", 200}, {"partner_name", "Mint"}});
+    bus_.publish(trade_request_event, Json{{"id", 200}, {"partner_name", "Mint"}});
     const auto entries = manager->get_notifications(1000);
     ASSERT_EQ(entries.size(), 200u);
     EXPECT_EQ(entries.front().metadata["trade_request_id"], 200);  // newest first
@@ -241,7 +244,7 @@ TEST_F(ManagerTest, AThrowingCallbackIsLoggedAndTheNextStillRuns) {
     manager.on_notification([](const Notification&) { throw std::runtime_error("boom"); });
     manager.on_notification([&](const Notification&) { ++later; });
     manager.set_live();
-    bus_.publish(EVENT_TRADE_REQUEST, Json{{"id", 1}});
+    bus_.publish(trade_request_event, Json{{"id", 1}});
     EXPECT_EQ(later, 1);
     EXPECT_TRUE(log_.contains("[Vardant.Notifications] Notification callback error: boom"));
     EXPECT_EQ(manager.get_notifications().size(), 1u);
@@ -251,27 +254,27 @@ TEST_F(ManagerTest, AfterCleanupNoEventCreatesAnything) {
     config_.set_trade_chat_notifications_enabled(true);
     auto manager = make_manager();
     manager->cleanup();
-    bus_.publish(EVENT_GLOBAL, hof_kill());
-    bus_.publish(EVENT_INGESTED_GLOBAL, received(hof_kill("Other")));
-    bus_.publish(EVENT_TRADE_CHAT, trade_at(test::chat_time(clock_), "WTS [Item A]"));
-    bus_.publish(EVENT_TRADE_REQUEST, Json{{"id", 1}});
+    bus_.publish(chat::global_event, hof_kill());
+    bus_.publish(ingested_global_event, received(hof_kill("Other")));
+    bus_.publish(chat::trade_chat_event, trade_at(test::chat_time(clock_), "WTS [Item A]"));
+    bus_.publish(trade_request_event, Json{{"id", 1}});
     EXPECT_TRUE(made_.empty());
-    EXPECT_EQ(bus_.subscriber_count(EVENT_GLOBAL), 0u);
+    EXPECT_EQ(bus_.subscriber_count(chat::global_event), 0u);
 }
 
 TEST_F(ManagerTest, RulesThatFailToLoadAreSkippedAndTheRestWork) {
     config_.set_notification_rules(Json::parse(
         R"([{"id": "bad", "priority": "high"}, {"action": "notify"}, {"id": "kills", "global_types": ["kill"]}])"));
     auto manager = make_manager();
-    bus_.publish(EVENT_GLOBAL, kill_at(ChatTime(), "Mint"));
+    bus_.publish(chat::global_event, kill_at(ChatTime(), "Mint"));
     EXPECT_EQ(titles(), (std::vector<std::string>{"Global: Mint"}));
 
     config_.set_notification_rules(Json::array());
     manager->reload_config();
-    bus_.publish(EVENT_GLOBAL, kill_at(ChatTime(), "Other"));
+    bus_.publish(chat::global_event, kill_at(ChatTime(), "Other"));
     EXPECT_EQ(made_.size(), 1u);
     manager->update_rules({GlobalNotificationRule::from_dict(Json{{"id", "x"}})});
-    bus_.publish(EVENT_GLOBAL, kill_at(ChatTime(), "Third"));
+    bus_.publish(chat::global_event, kill_at(ChatTime(), "Third"));
     EXPECT_EQ(made_.size(), 2u);
 }
 

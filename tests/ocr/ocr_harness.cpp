@@ -16,7 +16,6 @@
 #include "client/app/app.h"
 #include "client/core/app_paths.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/json.h"
@@ -24,10 +23,9 @@
 #include "client/core/numbers.h"
 #include "client/core/process_exit.h"
 #include "client/core/thread.h"
-#include "client/ocr/debug_maps.h"
 #include "client/ocr/game_frames.h"
-#include "client/ocr/models.h"
 #include "client/ocr/orchestrator.h"
+#include "client/ocr/scan_records.h"
 #include "client/ocr/screen_capturer.h"
 
 #include <unistd.h>
@@ -98,41 +96,42 @@ ocr::ScanTimings fast_timings() {
     return t;
 }
 
-template <class T>
-const T* as(const std::any& payload) {
-    return std::any_cast<T>(&payload);
-}
-
-// The payload as JSON; the grey template of a matched row shows as its size.
-Json payload_json(const std::any& payload) {
-    if (!payload.has_value()) return nullptr;
-    if (const auto* json = as<Json>(payload)) return *json;
-    if (const auto* regions = as<ocr::DebugRegions>(payload)) return regions->to_json();
-    if (const auto* row = as<ocr::DebugRow>(payload)) return ocr::to_json(*row);
-    if (const auto* row = as<ocr::MatchedDebugRow>(payload)) return ocr::to_json(ocr::DebugRow(*row));
-    if (const auto* row = as<ocr::PaginationDebugRow>(payload)) return ocr::to_json(ocr::DebugRow(*row));
-    if (const auto* reading = as<ocr::SkillReading>(payload)) return reading->to_json();
-    if (const auto* progress = as<ocr::ScanProgress>(payload)) return progress->to_json();
-    if (const auto* result = as<ocr::SkillScanResult>(payload)) return result->to_json();
-    if (as<std::function<void()>>(payload)) return nullptr;
-    return Json{{"unprinted_type", payload.type().name()}};
-}
+// The payload as JSON; an event without payload shows null.
+Json payload_json(const Json& json) { return json; }
+Json payload_json(const ocr::SkillReading& reading) { return reading.to_json(); }
+Json payload_json(const ocr::ScanProgress& progress) { return progress.to_json(); }
+Json payload_json(const ocr::SkillScanResult& result) { return result.to_json(); }
 
 class EventPrinter {
 public:
     explicit EventPrinter(EventBus& bus) {
-        for (const std::string_view name : ALL_EVENT_NAMES) {
-            subscriptions_.emplace_back(bus, name,
-                                        [this, name](const std::any& payload) { print(name, payload); });
+        using namespace ocr;
+        for (const Event<void>& event :
+             {ocr_page_changed_event, ocr_overlays_hide_event, ocr_overlays_show_event, ocr_cancel_event}) {
+            subscriptions_.emplace_back(bus, event,
+                                        [this, name = event.name] { print(name, [] { return nullptr; }); });
         }
+        print_each(bus, skill_scanned_event);
+        print_each(bus, ocr_progress_event);
+        print_each(bus, ocr_complete_event);
+        print_each(bus, debug_regions_event);
+        print_each(bus, debug_row_event);
+        print_each(bus, roi_config_changed_event);
     }
 
 private:
-    void print(std::string_view name, const std::any& payload) {
+    template <class Record>
+    void print_each(EventBus& bus, const Event<Record>& event) {
+        subscriptions_.emplace_back(bus, event, [this, name = event.name](const Record& payload) {
+            print(name, [&payload] { return payload_json(payload); });
+        });
+    }
+
+    void print(std::string_view name, const std::function<Json()>& payload) {
         Json line = Json::object();
         line["event"] = std::string(name);
         try {
-            line["payload"] = payload_json(payload);
+            line["payload"] = payload();
         } catch (const std::exception& e) {
             line["payload"] = Json{{"unprintable", e.what()}};
         }
@@ -153,7 +152,7 @@ void read_commands(EventBus& bus, ScanRunner& orchestrator) {
     while (std::getline(std::cin, line)) {
         if (line == "quit") break;
         if (line == "cancel") {
-            bus.publish(EVENT_OCR_CANCEL);
+            bus.publish(ocr::ocr_cancel_event);
         } else if (line.rfind("roi ", 0) == 0) {
             Json regions;
             try {
@@ -162,7 +161,7 @@ void read_commands(EventBus& bus, ScanRunner& orchestrator) {
                 logger.warning("Malformed roi command: {}", e.what());
                 continue;
             }
-            bus.publish(EVENT_ROI_CONFIG_CHANGED, std::any(regions));
+            bus.publish(ocr::roi_config_changed_event, regions);
         } else if (!line.empty()) {
             logger.warning("Unknown command: {}", line);
         }

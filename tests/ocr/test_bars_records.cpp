@@ -4,9 +4,9 @@
 #include "client/ocr/crop.h"
 #include "client/ocr/debug_maps.h"
 #include "client/ocr/image_preprocessor.h"
-#include "client/ocr/models.h"
 #include "client/ocr/navigator.h"
 #include "client/ocr/progress_bar_reader.h"
+#include "client/ocr/scan_records.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

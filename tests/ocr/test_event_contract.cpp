@@ -10,7 +10,7 @@
 #include "tests/support/xvfb.h"
 
 #include "client/core/json.h"
-#include "client/ocr/models.h"
+#include "client/ocr/scan_records.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

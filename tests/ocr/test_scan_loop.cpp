@@ -5,8 +5,8 @@
 #include "client/core/constants.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
-#include "client/ocr/models.h"
 #include "client/ocr/orchestrator.h"
+#include "client/ocr/scan_records.h"
 #include "client/ocr/skills_window_detector.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
@@ -161,7 +161,7 @@ protected:
         if (!record) throw std::runtime_error("no debug_regions #" + std::to_string(n));
         return payload_as<Json>(*record);
     }
-    void cancel() { fixture_->bus.publish(EVENT_OCR_CANCEL); }
+    void cancel() { fixture_->bus.publish(ocr::ocr_cancel_event); }
     int count(std::string_view event) const { return fixture_->recorder.count(event); }
 
     void finish() {
@@ -455,12 +455,12 @@ TEST_F(ScanLoop, RegionChangeWhileMonitoring) {
     start_run();
     progress(1);
     ASSERT_EQ(regions(1)["table"], Json::array({518, 273, 703, 316}));
-    fixture_->bus.publish(EVENT_ROI_CONFIG_CHANGED, Json::parse(R"({"table": [-218, 71, 698, 200.7]})"));
+    fixture_->bus.publish(ocr::roi_config_changed_event, Json::parse(R"({"table": [-218, 71, 698, 200.7]})"));
     const Json changed = regions(2);
     EXPECT_EQ(changed["table"], Json::array({518, 273, 703, 200}));
     EXPECT_EQ(changed["window"], kBounds);
 
-    fixture_->bus.publish(EVENT_ROI_CONFIG_CHANGED, Json::parse(R"({"table": ["a", 71, 698, 100]})"));
+    fixture_->bus.publish(ocr::roi_config_changed_event, Json::parse(R"({"table": ["a", 71, 698, 100]})"));
     EXPECT_EQ(count(EVENT_DEBUG_REGIONS), 2);
     EXPECT_EQ(orchestrator_->detector().resolve_roi("table")->height, 200);
     // The monitored page is not read again because of it.

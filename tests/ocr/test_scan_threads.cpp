@@ -55,7 +55,7 @@ TEST(ScanThreads, RegionChangesWhileTheLoopMonitors) {
             const int i = published++ % 50;
             Json regions = {{"table", Json::array({-218, 71, 698, 200 + i})},
                             {"rank_bar", Json::array({54, 0, 182 - i, 0})}};
-            fixture.bus.publish(EVENT_ROI_CONFIG_CHANGED, regions);
+            fixture.bus.publish(ocr::roi_config_changed_event, regions);
         }
     });
     const char* const redetected[] = {"[Vardant.OCR] Skills panel re-detected at (320,190) 906x555",
@@ -73,7 +73,7 @@ TEST(ScanThreads, RegionChangesWhileTheLoopMonitors) {
     EXPECT_TRUE(publisher.join_for(60s));
     EXPECT_GT(published.load(), 0);
 
-    auto canceller = start_thread("gui", [&fixture] { fixture.bus.publish(EVENT_OCR_CANCEL); });
+    auto canceller = start_thread("gui", [&fixture] { fixture.bus.publish(ocr::ocr_cancel_event); });
     EXPECT_TRUE(fixture.recorder.wait_for(EVENT_OCR_COMPLETE, 1, 60s));
     EXPECT_TRUE(canceller.join_for(60s));
     orchestrator->stop();

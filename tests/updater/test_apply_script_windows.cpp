@@ -4,6 +4,7 @@
 
 #include "client/core/constants.h"
 #include "client/updater/apply_scripts.h"
+#include "client/updater/update_events.h"
 #include "client/updater/update_files.h"
 #include "tests/updater/updater_test_support.h"
 
@@ -45,7 +46,7 @@ TEST_F(WindowsApplyTest, ScriptEqualsTheGoldenFileAndHoldsNoValueOfTheMachine) {
     auto checker = staged_for_windows(release_manifest());
     updater::write_file_atomically(app_dir_ / "_update" / "_removals.json",
                                    Json::array({"lib/old.dll", "data/sub dir/x.txt"}).dump());
-    bus_.publish(EVENT_UPDATE_APPLY);
+    bus_.publish(updater::update_apply_event);
 
     const std::string script = updater::read_file_bytes(app_dir_ / "_apply_update.cmd");
     EXPECT_EQ(script, golden());
@@ -75,7 +76,7 @@ TEST_F(WindowsApplyTest, NoRemovalsLeaveTheRemovalSectionEmpty) {
         updater::load_manifest(app_dir_ / "manifest.json")["files"]["data/old.txt"];
     auto checker = staged_for_windows(remote);
     EXPECT_FALSE(std::filesystem::exists(app_dir_ / "_update" / "_removals.json"));
-    bus_.publish(EVENT_UPDATE_APPLY);
+    bus_.publish(updater::update_apply_event);
 
     // The golden file without its two removal lines.
     std::string expected = golden();

@@ -7,6 +7,7 @@
 #include "client/core/constants.h"
 #include "client/platform/process_runner.h"
 #include "client/updater/apply_scripts.h"
+#include "client/updater/update_events.h"
 #include "client/updater/update_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/updater/updater_test_support.h"
@@ -23,7 +24,7 @@ using UpdateApplyTest = UpdaterTest;
 TEST_F(UpdateApplyTest, StartsTheBashScriptWithItsValuesAsArguments) {
     auto checker = staged_checker(make_env());
     log_.clear();
-    bus_.publish(EVENT_UPDATE_APPLY);
+    bus_.publish(updater::update_apply_event);
 
     const auto script = app_dir_ / "_apply_update.sh";
     EXPECT_EQ(updater::read_file_bytes(script), updater::render_unix_apply_script({"data/old.txt"}));
@@ -46,7 +47,7 @@ TEST_F(UpdateApplyTest, StartsTheBashScriptWithItsValuesAsArguments) {
 TEST_F(UpdateApplyTest, BeforeTheDownloadCompletedNothingHappens) {
     auto checker = make_checker();
     std::filesystem::create_directories(app_dir_ / "_update");
-    bus_.publish(EVENT_UPDATE_APPLY);
+    bus_.publish(updater::update_apply_event);
     EXPECT_TRUE(spawner_.calls().empty());
     EXPECT_FALSE(std::filesystem::exists(app_dir_ / "_apply_update.sh"));
     EXPECT_TRUE(log_.lines().empty()) << testing::PrintToString(log_.lines());
@@ -57,7 +58,7 @@ TEST_F(UpdateApplyTest, MissingStagingFolderKeepsTheProgramRunning) {
     auto checker = staged_checker(make_env());
     updater::remove_quietly(app_dir_ / "_update");
     log_.clear();
-    bus_.publish(EVENT_UPDATE_APPLY);
+    bus_.publish(updater::update_apply_event);
     EXPECT_EQ(log_.lines(), (std::vector<std::string>{"[Vardant.Updater] Staging directory missing"}));
     EXPECT_TRUE(spawner_.calls().empty());
     EXPECT_EQ(quits_.load(), 0);
@@ -67,7 +68,7 @@ TEST_F(UpdateApplyTest, SpawnFailureKeepsTheProgramAndTheStaging) {
     auto checker = staged_checker(make_env());
     spawner_.fail_with(ENOENT);
     log_.clear();
-    bus_.publish(EVENT_UPDATE_APPLY);
+    bus_.publish(updater::update_apply_event);
     ASSERT_EQ(log_.lines().size(), 1u);
     EXPECT_EQ(log_.lines()[0].rfind("[Vardant.Updater] Failed to spawn apply script: /bin/bash: ", 0), 0u)
         << log_.lines()[0];
@@ -79,7 +80,7 @@ TEST_F(UpdateApplyTest, SpawnFailureKeepsTheProgramAndTheStaging) {
 TEST_F(UpdateApplyTest, StoppedCheckerNoLongerApplies) {
     auto checker = staged_checker(make_env());
     checker->stop();
-    bus_.publish(EVENT_UPDATE_APPLY);
+    bus_.publish(updater::update_apply_event);
     EXPECT_TRUE(spawner_.calls().empty());
 }
 
@@ -88,7 +89,7 @@ TEST_F(UpdateApplyTest, RefusedRemovalPathsNeverReachTheScript) {
     auto checker = staged_checker(make_env());
     updater::write_file_atomically(app_dir_ / "_update" / "_removals.json",
                                    R"json(["data/old.txt", "../outside", "$(touch x)", 7])json");
-    bus_.publish(EVENT_UPDATE_APPLY);
+    bus_.publish(updater::update_apply_event);
     EXPECT_EQ(updater::read_file_bytes(app_dir_ / "_apply_update.sh"),
               updater::render_unix_apply_script({"data/old.txt"}));
 }

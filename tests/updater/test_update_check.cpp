@@ -4,6 +4,7 @@
 
 #include "client/api/url_encoding.h"
 #include "client/core/constants.h"
+#include "client/updater/update_events.h"
 #include "client/updater/update_files.h"
 #include "tests/support/wait.h"
 #include "tests/updater/updater_test_support.h"
@@ -253,7 +254,7 @@ TEST_F(UpdateCheckTest, WithoutAnInstallationNothingIsCheckedOrApplied) {
     test::write_file(app_dir_ / "_update.log", "old log");
     auto checker = make_checker(env);
     checker->start();
-    bus_.publish(EVENT_UPDATE_APPLY);
+    bus_.publish(updater::update_apply_event);
     checker->stop();
     EXPECT_EQ(
         log_.lines(),

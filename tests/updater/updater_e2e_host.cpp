@@ -18,7 +18,6 @@
 
 #include "client/core/clock.h"
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/platform/detached_spawn.h"
@@ -103,9 +102,10 @@ int main(int argc, char** argv) {
     env.timing.check_interval = std::chrono::milliseconds(startup_only ? 3'600'000 : 0);
     env.timing.retry_interval = env.timing.check_interval;
 
-    Subscription ready(bus, EVENT_UPDATE_READY, [&loop](const std::any&) { loop.post("ready"); });
-    Subscription error(bus, EVENT_UPDATE_ERROR, [&loop](const std::any& payload) {
-        loop.post("error: " + std::any_cast<updater::UpdateError>(payload).error);
+    Subscription ready(bus, updater::update_ready_event,
+                       [&loop](const updater::UpdateReady&) { loop.post("ready"); });
+    Subscription error(bus, updater::update_error_event, [&loop](const updater::UpdateError& failure) {
+        loop.post("error: " + failure.error);
     });
     std::shared_ptr<updater::UpdateTransport> transport = updater::make_http_transport();
     if (startup_only) transport = std::make_shared<SignallingTransport>(loop);
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     if (startup_only) {
         status = message == "checked" ? 0 : 1;
     } else if (message == "ready") {
-        bus.publish(EVENT_UPDATE_APPLY);
+        bus.publish(updater::update_apply_event);
         status = quit ? 0 : 1;
     }
     if (status != 0) std::cerr << "updater-e2e-host: " << message.value_or("no answer in time") << std::endl;

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "client/core/constants.h"
 #include "client/core/logger.h"
 #include "client/updater/update_events.h"
 #include "tests/fake_service/release_manifest.h"
@@ -12,28 +11,27 @@ namespace vardant::test {
 
 namespace {
 
-Json payload_json(std::string_view event, const std::any& payload) {
-    Json json{{"event", std::string(event)}};
-    using namespace updater;
-    if (const auto* available = std::any_cast<UpdateAvailable>(&payload)) {
-        json["version"] = available->version;
-        json["current_version"] = available->current_version;
-        json["download_size"] = available->download_size;
-        json["file_count"] = available->file_count;
-        json["changelog"] = available->changelog;
-    } else if (const auto* progress = std::any_cast<UpdateProgress>(&payload)) {
-        json["downloaded"] = progress->downloaded;
-        json["total"] = progress->total;
-        json["current_file"] = progress->current_file;
-    } else if (const auto* ready = std::any_cast<UpdateReady>(&payload)) {
-        json["version"] = ready->version;
-    } else if (const auto* error = std::any_cast<UpdateError>(&payload)) {
-        json["error"] = error->error;
-        if (error->critical) json["critical"] = true;
-    } else {
-        json["unexpected_payload"] = true;
-    }
-    return json;
+using namespace updater;
+
+void add_fields(Json& json, const UpdateAvailable& available) {
+    json["version"] = available.version;
+    json["current_version"] = available.current_version;
+    json["download_size"] = available.download_size;
+    json["file_count"] = available.file_count;
+    json["changelog"] = available.changelog;
+}
+
+void add_fields(Json& json, const UpdateProgress& progress) {
+    json["downloaded"] = progress.downloaded;
+    json["total"] = progress.total;
+    json["current_file"] = progress.current_file;
+}
+
+void add_fields(Json& json, const UpdateReady& ready) { json["version"] = ready.version; }
+
+void add_fields(Json& json, const UpdateError& error) {
+    json["error"] = error.error;
+    if (error.critical) json["critical"] = true;
 }
 
 }  // namespace
@@ -46,17 +44,23 @@ void copy_tree(const std::filesystem::path& from, const std::filesystem::path& t
 }
 
 UpdateEventLog::UpdateEventLog(EventBus& bus) {
-    for (const auto event :
-         {EVENT_UPDATE_AVAILABLE, EVENT_UPDATE_PROGRESS, EVENT_UPDATE_READY, EVENT_UPDATE_ERROR}) {
-        subscriptions_.emplace_back(bus, event,
-                                    [this, event](const std::any& payload) { add(event, payload); });
-    }
+    const auto record = [this, &bus]<class Record>(const Event<Record>& event) {
+        subscriptions_.emplace_back(bus, event, [this, name = event.name](const Record& payload) {
+            Json json{{"event", std::string(name)}};
+            add_fields(json, payload);
+            add(std::move(json));
+        });
+    };
+    record(update_available_event);
+    record(update_progress_event);
+    record(update_ready_event);
+    record(update_error_event);
 }
 
-void UpdateEventLog::add(std::string_view event, const std::any& payload) {
+void UpdateEventLog::add(Json event) {
     {
         std::lock_guard lock(mutex_);
-        events_.push_back(payload_json(event, payload));
+        events_.push_back(std::move(event));
     }
     arrived_.notify_all();
 }

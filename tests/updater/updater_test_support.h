@@ -4,7 +4,6 @@
 // update events as JSON, and a checker wired to all of it.
 #include <gtest/gtest.h>
 
-#include <any>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -43,7 +42,7 @@ public:
     void clear();
 
 private:
-    void add(std::string_view event, const std::any& payload);
+    void add(Json event);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;

@@ -1,7 +1,6 @@
 #include "tools/ocr_tool/page_reading.h"
 
 #include "client/core/config.h"
-#include "client/core/constants.h"
 #include "client/core/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/numbers.h"
@@ -53,11 +52,10 @@ PageReport read_page(const cv::Mat& game, const fs::path& assets, const fs::path
 
     PageReport report;
     std::mutex mutex;
-    const auto token = bus.subscribe(EVENT_DEBUG_ROW, [&](const std::any& payload) {
-        const auto* row = std::any_cast<Json>(&payload);
-        if (!row || row->value("type", "") != "matched") return;
+    const auto token = bus.subscribe(ocr::debug_row_event, [&](const Json& row) {
+        if (row.value("type", "") != "matched") return;
         std::lock_guard lock(mutex);
-        report.matched_rows.push_back(*row);
+        report.matched_rows.push_back(row);
     });
 
     ocr::ScanEnvironment env;
@@ -89,7 +87,7 @@ PageReport read_page(const cv::Mat& game, const fs::path& assets, const fs::path
         }
         orchestrator->stop();
     }
-    bus.unsubscribe(EVENT_DEBUG_ROW, token);
+    bus.unsubscribe(ocr::debug_row_event, token);
     return report;
 }
 

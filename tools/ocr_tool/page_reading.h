@@ -3,7 +3,7 @@
 // orchestrator over a copy of the scene's assets and reference caches, and
 // the rows compared with the scene's truth.
 #include "client/core/json.h"
-#include "client/ocr/models.h"
+#include "client/ocr/scan_records.h"
 
 #include <opencv2/core/mat.hpp>
 

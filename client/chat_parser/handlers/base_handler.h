@@ -2,11 +2,11 @@
 // The base of every chat-message handler and its two switches. The flags are
 // written by other threads (catch-up, sign-in) while the reading thread reads
 // them once per line.
-#include <any>
 #include <atomic>
-#include <string_view>
 
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
+#include "client/chat_parser/handlers/published_lines.h"
+#include "client/core/event_bus.h"
 
 namespace vardant {
 class EventBus;
@@ -23,7 +23,9 @@ inline bool is_system_message(const ParsedLine& line) {
 
 class BaseHandler {
 public:
-    BaseHandler(EventBus& bus, ChatRowStore& store) : bus_(bus), store_(store) {}
+    // `published` is shared by the handlers of one reader.
+    BaseHandler(EventBus& bus, ChatRowStore& store, PublishedLines& published)
+        : bus_(bus), store_(store), published_(published) {}
     virtual ~BaseHandler() = default;
     BaseHandler(const BaseHandler&) = delete;
     BaseHandler& operator=(const BaseHandler&) = delete;
@@ -40,19 +42,19 @@ public:
     std::atomic<bool> ingestion_enabled{false};
 
 protected:
-    // Copies the record into the payload only when it is published.
+    // Unless muted, or the event went out when the line was handled before.
     template <class Record>
-    void publish(std::string_view event, const Record& record) {
-        if (!suppress_events.load(std::memory_order_relaxed)) publish_payload(event, std::any(record));
+    void publish(const Event<Record>& event, const Record& record) {
+        if (suppress_events.load(std::memory_order_relaxed) || !published_.first_time()) return;
+        bus_.publish(event, record);
     }
 
     ChatRowStore& store() { return store_; }
 
 private:
-    void publish_payload(std::string_view event, const std::any& payload);
-
     EventBus& bus_;
     ChatRowStore& store_;
+    PublishedLines& published_;
 };
 
 }  // namespace vardant::chat

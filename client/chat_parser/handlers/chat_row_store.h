@@ -2,7 +2,7 @@
 // Where the handlers put their rows. The program stores them in the local
 // database (DatabaseRowStore); measurements of the text pipeline use a store
 // that discards them. Failures of the store reach the handler's caller.
-#include "client/chat_parser/models.h"
+#include "client/chat_parser/chat_records.h"
 
 namespace vardant::chat {
 

@@ -5,7 +5,6 @@
 
 #include "client/chat_parser/handlers/chat_row_store.h"
 #include "client/core/chat_patterns.h"
-#include "client/core/constants.h"
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
@@ -70,7 +69,7 @@ void CombatHandler::handle(const ParsedLine& line) {
         event.amount = parse_double(match.group(1));
         if (!event.amount) return;
     }
-    publish(EVENT_COMBAT, event);
+    publish(combat_event, event);
     store().insert_combat_event(event);
 }
 

@@ -1,7 +1,6 @@
 #include "client/chat_parser/handlers/death_revival.h"
 
 #include "client/core/chat_patterns.h"
-#include "client/core/constants.h"
 #include "client/core/regex.h"
 
 namespace vardant::chat {
@@ -17,9 +16,9 @@ void DeathRevivalHandler::handle(const ParsedLine& line) {
     RegexMatch match;
     if (death.search(line.message, match)) {
         // The one word after "the" is the creature's adjective; the rest is its name.
-        publish(EVENT_PLAYER_DEATH, PlayerDeathEvent{line.timestamp, std::string(match.group(1))});
+        publish(player_death_event, PlayerDeathEvent{line.timestamp, std::string(match.group(1))});
     } else if (revival.search(line.message)) {
-        publish(EVENT_PLAYER_REVIVED, PlayerRevivedEvent{line.timestamp});
+        publish(player_revived_event, PlayerRevivedEvent{line.timestamp});
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "client/chat_parser/handlers/chat_row_store.h"
 #include "client/core/chat_patterns.h"
-#include "client/core/constants.h"
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
@@ -21,7 +20,7 @@ void EnhancerBreakHandler::handle(const ParsedLine& line) {
     if (!remaining || !shrapnel) return;
     const EnhancerBreakEvent event{line.timestamp, std::string(match.group(1)), std::string(match.group(2)),
                                    *remaining, *shrapnel};
-    publish(EVENT_ENHANCER_BREAK, event);
+    publish(enhancer_break_event, event);
     store().insert_enhancer_break(event);
 }
 

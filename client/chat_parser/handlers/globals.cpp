@@ -5,7 +5,6 @@
 
 #include "client/chat_parser/handlers/chat_row_store.h"
 #include "client/core/chat_patterns.h"
-#include "client/core/constants.h"
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
@@ -84,7 +83,7 @@ void GlobalsHandler::handle(const ParsedLine& line) {
         if (kind.location_after_match) event.location = extract_location(message, match.end(0));
         event.is_hof = message.find(GLOBAL_HOF_SUFFIX) != std::string_view::npos;
         event.is_ath = message.find(GLOBAL_ATH_KEYWORD) != std::string_view::npos;
-        publish(EVENT_GLOBAL, event);
+        publish(global_event, event);
         if (ingestion_enabled.load(std::memory_order_relaxed)) store().insert_global(event);
         return;
     }

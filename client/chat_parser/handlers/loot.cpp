@@ -4,7 +4,6 @@
 
 #include "client/chat_parser/handlers/chat_row_store.h"
 #include "client/core/chat_patterns.h"
-#include "client/core/constants.h"
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
@@ -43,7 +42,7 @@ void LootHandler::flush() {
     LootGroup group = std::move(*pending_);
     pending_.reset();
     if (!pending_published_ && !suppress_events.load(std::memory_order_relaxed)) {
-        publish(EVENT_LOOT_GROUP, group);
+        publish(loot_group_event, group);
         pending_published_ = true;
     }
     try {

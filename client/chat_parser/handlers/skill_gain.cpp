@@ -2,7 +2,6 @@
 
 #include "client/chat_parser/handlers/chat_row_store.h"
 #include "client/core/chat_patterns.h"
-#include "client/core/constants.h"
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
@@ -24,7 +23,7 @@ void SkillGainHandler::handle(const ParsedLine& line) {
     const auto amount = parse_double(match.group(1));
     if (!amount) return;
     const SkillGainEvent event{line.timestamp, std::string(match.group(2)), *amount, is_attribute};
-    publish(EVENT_SKILL_GAIN, event);
+    publish(skill_gain_event, event);
     store().insert_skill_gain(event);
 }
 

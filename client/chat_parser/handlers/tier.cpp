@@ -2,7 +2,6 @@
 
 #include "client/chat_parser/handlers/chat_row_store.h"
 #include "client/core/chat_patterns.h"
-#include "client/core/constants.h"
 #include "client/core/numbers.h"
 #include "client/core/regex.h"
 
@@ -20,7 +19,7 @@ void TierHandler::handle(const ParsedLine& line) {
     const auto tier = parse_double(match.group(2));
     if (!tier) return;
     const TierIncreaseEvent event{line.timestamp, std::string(match.group(1)), *tier};
-    publish(EVENT_TIER_INCREASE, event);
+    publish(tier_increase_event, event);
     store().insert_tier_increase(event);
 }
 

@@ -2,7 +2,6 @@
 
 #include "client/chat_parser/handlers/chat_row_store.h"
 #include "client/core/chat_patterns.h"
-#include "client/core/constants.h"
 #include "client/core/regex.h"
 
 namespace vardant::chat {
@@ -14,7 +13,7 @@ bool TradeChatHandler::can_handle(const ParsedLine& line) const {
 
 void TradeChatHandler::handle(const ParsedLine& line) {
     const TradeChatMessage message{line.timestamp, line.channel, line.username, line.message};
-    publish(EVENT_TRADE_CHAT, message);
+    publish(trade_chat_event, message);
     if (ingestion_enabled.load(std::memory_order_relaxed)) store().insert_trade_message(message);
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <any>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -13,6 +12,8 @@
 
 namespace vardant {
 namespace {
+
+constexpr Event<int> skill_gain{"skill_gain"};
 
 // Runs `body(i)` on `count` threads at once and joins them.
 template <class Body>
@@ -29,7 +30,7 @@ void run_threads(const char* name, int count, Body body) {
 class Component {
 public:
     Component(EventBus& bus, std::atomic<int>& bad_calls)
-        : bad_calls_(bad_calls), subscription_(bus, "skill_gain", [this](const std::any&) { on_gain(); }) {}
+        : bad_calls_(bad_calls), subscription_(bus, skill_gain, [this](int) { on_gain(); }) {}
     ~Component() {
         subscription_.reset();
         marker_ = 0;
@@ -54,48 +55,49 @@ TEST(EventBusStress, SubscriberDestroyedWhileOthersPublish) {
     std::atomic<int> bad_calls{0};
     std::atomic<int> steady_calls{0};
     std::atomic<bool> stop{false};
-    bus.subscribe("skill_gain", [&](const std::any&) { steady_calls.fetch_add(1); });
+    bus.subscribe(skill_gain, [&](int) { steady_calls.fetch_add(1); });
 
     auto churn = start_thread("bus-churn", [&] {
         for (int i = 0; i < 400; ++i) {
             auto component = std::make_unique<Component>(bus, bad_calls);
-            bus.publish("skill_gain");
+            bus.publish(skill_gain, i);
         }
         stop = true;
     });
     run_threads("bus-publisher", 3, [&](int) {
-        while (!stop) bus.publish("skill_gain", 1);
+        while (!stop) bus.publish(skill_gain, 1);
     });
     churn.join();
 
     EXPECT_EQ(bad_calls.load(), 0);
     EXPECT_GE(steady_calls.load(), 400);
-    EXPECT_EQ(bus.subscriber_count("skill_gain"), 1u);
+    EXPECT_EQ(bus.subscriber_count(skill_gain), 1u);
 }
 
 TEST(EventBusStress, ConcurrentSubscribeUnsubscribeAndPublish) {
     test::ScopedHome home;
     EventBus bus;
-    const std::vector<std::string> names = {"skill_gain", "loot_group", "global", "enhancer_broken"};
+    const std::vector<Event<int>> events = {Event<int>("skill_gain"), Event<int>("loot_group"),
+                                            Event<int>("global"), Event<int>("enhancer_broken")};
     std::atomic<long> calls_after_unsubscribe{0};
 
     run_threads("bus-user", 4, [&](int index) {
-        const std::string& own = names[static_cast<size_t>(index)];
+        const Event<int>& own = events[static_cast<size_t>(index)];
         for (int round = 0; round < 200; ++round) {
             auto unsubscribed = std::make_shared<std::atomic<bool>>(false);
-            const auto token = bus.subscribe(own, [&, unsubscribed](const std::any&) {
+            const auto token = bus.subscribe(own, [&, unsubscribed](int) {
                 std::this_thread::yield();
                 // Still running once unsubscribe has returned: the barrier failed.
                 if (*unsubscribed) calls_after_unsubscribe.fetch_add(1);
             });
-            for (const auto& name : names) bus.publish(name, round);
+            for (const auto& event : events) bus.publish(event, round);
             bus.unsubscribe(own, token);
             unsubscribed->store(true);
         }
     });
 
     EXPECT_EQ(calls_after_unsubscribe.load(), 0);
-    for (const auto& name : names) EXPECT_EQ(bus.subscriber_count(name), 0u) << name;
+    for (const auto& event : events) EXPECT_EQ(bus.subscriber_count(event), 0u) << event.name;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "tests/support/ocr/scan_fixture.h"
 
-#include "client/core/constants.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/ocr/scene_file.h"
 
@@ -10,25 +9,28 @@ namespace vardant::test {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string>& scan_events() {
-    static const std::vector<std::string> events = {
-        std::string(EVENT_OCR_PAGE_CHANGED), std::string(EVENT_SKILL_SCANNED),
-        std::string(EVENT_DEBUG_ROW),        std::string(EVENT_OCR_PROGRESS),
-        std::string(EVENT_DEBUG_REGIONS),    std::string(EVENT_OCR_OVERLAYS_HIDE),
-        std::string(EVENT_OCR_COMPLETE)};
-    return events;
+EventRecorder::EventRecorder(EventBus& bus) {
+    using namespace ocr;
+    for (const Event<void>& event : {ocr_page_changed_event, ocr_overlays_hide_event}) {
+        subscriptions_.emplace_back(bus, event, [this, name = event.name] { add(name, std::monostate()); });
+    }
+    const auto record = [this, &bus]<class Payload>(const Event<Payload>& event) {
+        subscriptions_.emplace_back(
+            bus, event, [this, name = event.name](const Payload& payload) { add(name, payload); });
+    };
+    record(skill_scanned_event);
+    record(debug_row_event);
+    record(ocr_progress_event);
+    record(debug_regions_event);
+    record(ocr_complete_event);
 }
 
-EventRecorder::EventRecorder(EventBus& bus, std::vector<std::string> events) {
-    for (auto& event : events) {
-        subscriptions_.emplace_back(bus, event, [this, event](const std::any& payload) {
-            {
-                std::lock_guard lock(mutex_);
-                records_.push_back({event, payload});
-            }
-            cv_.notify_all();
-        });
+void EventRecorder::add(std::string_view event, ScanPayload payload) {
+    {
+        std::lock_guard lock(mutex_);
+        records_.push_back({std::string(event), std::move(payload)});
     }
+    cv_.notify_all();
 }
 
 std::vector<EventRecorder::Record> EventRecorder::records() const {

@@ -14,7 +14,6 @@
 #include "tests/support/ocr/panel_scene.h"
 #include "tests/support/temp_dir.h"
 
-#include <any>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,22 +23,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace vardant::test {
 
-// The events the scanner publishes.
-const std::vector<std::string>& scan_events();
+// The payload of a scanner event; nothing for an event without payload.
+using ScanPayload =
+    std::variant<std::monostate, ocr::SkillReading, ocr::ScanProgress, ocr::SkillScanResult, Json>;
 
-// Records bus events as they arrive, from any thread.
+// Records the events the scanner publishes as they arrive, from any thread.
 class EventRecorder {
 public:
     struct Record {
         std::string event;
-        std::any payload;
+        ScanPayload payload;
     };
 
-    EventRecorder(EventBus& bus, std::vector<std::string> events = scan_events());
+    explicit EventRecorder(EventBus& bus);
     EventRecorder(const EventRecorder&) = delete;
     EventRecorder& operator=(const EventRecorder&) = delete;
 
@@ -53,6 +54,8 @@ public:
     void clear();
 
 private:
+    void add(std::string_view event, ScanPayload payload);
+
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
     std::vector<Record> records_;
@@ -60,10 +63,10 @@ private:
     std::vector<Subscription> subscriptions_;
 };
 
-// The payload of a record, of the given type; throws std::bad_any_cast otherwise.
+// The payload of a record, of the given type; throws std::bad_variant_access otherwise.
 template <class T>
 const T& payload_as(const EventRecorder::Record& record) {
-    return std::any_cast<const T&>(record.payload);
+    return std::get<T>(record.payload);
 }
 
 // Polls and pauses a few milliseconds long; the time limits stay as shipped,

@@ -1,7 +1,9 @@
 #pragma once
 // What the screen reader reports: plain value records published on the bus
-// (as values in std::any) and read-only to every receiver.
+// and read-only to every receiver, and the screen reader's events.
 #include "client/core/chat_time.h"
+#include "client/core/constants.h"
+#include "client/core/event.h"
 #include "client/core/json.h"
 
 #include <array>
@@ -70,5 +72,20 @@ SkillScanResult build_scan_result(std::vector<SkillReading> readings,
 // The progress after a page: excluded names count here.
 ScanProgress build_scan_progress(const std::vector<SkillReading>& readings,
                                  const std::vector<std::string>& reference_names, int current_page);
+
+inline constexpr Event<SkillReading> skill_scanned_event{EVENT_SKILL_SCANNED};
+inline constexpr Event<ScanProgress> ocr_progress_event{EVENT_OCR_PROGRESS};
+inline constexpr Event<SkillScanResult> ocr_complete_event{EVENT_OCR_COMPLETE};
+inline constexpr Event<void> ocr_page_changed_event{EVENT_OCR_PAGE_CHANGED};
+inline constexpr Event<void> ocr_overlays_hide_event{EVENT_OCR_OVERLAYS_HIDE};
+inline constexpr Event<void> ocr_overlays_show_event{EVENT_OCR_OVERLAYS_SHOW};
+// Asks a running scan to stop.
+inline constexpr Event<void> ocr_cancel_event{EVENT_OCR_CANCEL};
+// The regions of the scan layout and the reading of one row, for the
+// debug overlays and tools (the JSON forms of debug_maps.h).
+inline constexpr Event<Json> debug_regions_event{EVENT_DEBUG_REGIONS};
+inline constexpr Event<Json> debug_row_event{EVENT_DEBUG_ROW};
+// New region overrides (a JSON object, as roi_overrides_from_json reads it).
+inline constexpr Event<Json> roi_config_changed_event{EVENT_ROI_CONFIG_CHANGED};
 
 }  // namespace vardant::ocr

@@ -1,8 +1,8 @@
 #pragma once
-// The records of the chat pipeline: one parsed line and the typed events that
-// the handlers publish (as these records, by value, in the bus payload) and
-// store. Receivers treat a record as read-only. Texts are plain text, never
-// markup: a decoded "&lt;b&gt;" is the literal "<b>" and must be shown as such.
+// The records of the chat pipeline: one parsed line, the records that the
+// handlers publish and store, and the descriptors of the chat log's bus events.
+// Receivers treat a record as read-only. Texts are plain text, never markup: a
+// decoded "&lt;b&gt;" is the literal "<b>" and must be shown as such.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "client/core/chat_time.h"
+#include "client/core/constants.h"
+#include "client/core/event.h"
 
 namespace vardant::chat {
 
@@ -168,9 +170,22 @@ struct CatchupProgress {
     int64_t total = 0;   // pending when the read began
 };
 
-// Payload of "hotkey_triggered".
-struct HotkeyTriggered {
-    std::string action;
-};
+// What the handlers publish, one event per record.
+inline constexpr Event<SkillGainEvent> skill_gain_event{EVENT_SKILL_GAIN};
+inline constexpr Event<CombatEvent> combat_event{EVENT_COMBAT};
+inline constexpr Event<LootGroup> loot_group_event{EVENT_LOOT_GROUP};
+inline constexpr Event<EnhancerBreakEvent> enhancer_break_event{EVENT_ENHANCER_BREAK};
+inline constexpr Event<TierIncreaseEvent> tier_increase_event{EVENT_TIER_INCREASE};
+inline constexpr Event<GlobalEvent> global_event{EVENT_GLOBAL};
+inline constexpr Event<TradeChatMessage> trade_chat_event{EVENT_TRADE_CHAT};
+inline constexpr Event<PlayerDeathEvent> player_death_event{EVENT_PLAYER_DEATH};
+inline constexpr Event<PlayerRevivedEvent> player_revived_event{EVENT_PLAYER_REVIVED};
+
+// The chat log watcher's own events.
+inline constexpr Event<CatchupProgress> catchup_progress_event{EVENT_CATCHUP_PROGRESS};
+inline constexpr Event<void> catchup_complete_event{EVENT_CATCHUP_COMPLETE};
+inline constexpr Event<void> reparse_complete_event{EVENT_REPARSE_COMPLETE};
+// Asks the running watcher to empty the chat tables and read the whole log again.
+inline constexpr Event<void> reparse_requested_event{EVENT_REPARSE_REQUESTED};
 
 }  // namespace vardant::chat

@@ -1,4 +1,4 @@
-#include "client/notifications/models.h"
+#include "client/notifications/notification_records.h"
 
 namespace vardant::notifications {
 namespace {

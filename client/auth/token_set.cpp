@@ -1,4 +1,4 @@
-#include "client/auth/models.h"
+#include "client/auth/token_set.h"
 
 #include <algorithm>
 

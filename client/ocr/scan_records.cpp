@@ -1,4 +1,4 @@
-#include "client/ocr/models.h"
+#include "client/ocr/scan_records.h"
 
 #include <algorithm>
 #include <unordered_set>
