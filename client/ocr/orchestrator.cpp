@@ -121,50 +121,30 @@ ScanOrchestrator::ScanOrchestrator(AppConfig& config, EventBus& event_bus, Datab
 ScanOrchestrator::~ScanOrchestrator() { unsubscribe(); }
 
 void ScanOrchestrator::unsubscribe() {
-    {
-        std::lock_guard lock(stop_mutex_);
-        if (!subscribed_) return;
-        subscribed_ = false;
-    }
-    // Outside the lock: unsubscribing waits for a running handler, which takes it.
+    if (!subscribed_.exchange(false)) return;
     event_bus_.unsubscribe(EVENT_ROI_CONFIG_CHANGED, this, &ScanOrchestrator::_on_roi_config_changed);
     event_bus_.unsubscribe(EVENT_OCR_CANCEL, this, &ScanOrchestrator::_on_ocr_cancel);
 }
 
-void ScanOrchestrator::request_stop() {
-    {
-        std::lock_guard lock(stop_mutex_);
-        stop_requested_ = true;
-    }
-    stop_cv_.notify_all();
-}
+void ScanOrchestrator::request_stop() { stop_.request(); }
 
 void ScanOrchestrator::stop() {
-    shutdown_.store(true);
-    request_stop();
+    // Final: the restart loop's clear_stop_request() no longer takes it back.
+    stop_.request(true);
     unsubscribe();
 }
 
-void ScanOrchestrator::clear_stop_request() {
-    std::lock_guard lock(stop_mutex_);
-    // After stop() the request stays: a loop that checked the flag just before
-    // must still end its next run at once.
-    if (!shutdown_.load()) stop_requested_ = false;
-}
+void ScanOrchestrator::clear_stop_request() { stop_.clear(); }
 
 bool ScanOrchestrator::wait_for_stop_request(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(stop_mutex_);
-    return stop_cv_.wait_for(lock, timeout, [this] { return stop_requested_; });
+    return stop_.wait_for(timeout);
 }
 
 bool ScanOrchestrator::pause(ScanTimings::Seconds seconds) {
     return wait_for_stop_request(std::chrono::ceil<std::chrono::milliseconds>(seconds));
 }
 
-bool ScanOrchestrator::stop_requested() const {
-    std::lock_guard lock(stop_mutex_);
-    return stop_requested_;
-}
+bool ScanOrchestrator::stop_requested() const { return stop_.requested(); }
 
 double ScanOrchestrator::seconds_since(std::chrono::steady_clock::time_point start) const {
     return std::chrono::duration<double>(env_.clock->monotonic_now() - start).count();

@@ -11,6 +11,7 @@
 // the detector's lock, never the other way round, and nothing is published,
 // captured or stored while either is held.
 #include "client/core/json.h"
+#include "client/core/thread.h"
 #include "client/core/worker.h"
 #include "client/ocr/models.h"
 #include "client/ocr/panel_regions.h"
@@ -22,7 +23,6 @@
 #include <any>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -138,7 +138,7 @@ public:
     void clear_stop_request() override;
     std::optional<ScanTotals> run_continuous() override;
     bool wait_for_stop_request(std::chrono::milliseconds timeout) override;
-    bool is_shut_down() const override { return shutdown_.load(); }
+    bool is_shut_down() const override { return stop_.is_final(); }
 
     // One continuous run; the result it also publishes with "ocr_complete".
     SkillScanResult run_scan();
@@ -243,17 +243,15 @@ private:
     };
     std::vector<PendingCapture> pending_captures_;
 
-    mutable std::mutex stop_mutex_;
-    std::condition_variable stop_cv_;
-    bool stop_requested_ = false;
-    std::atomic<bool> shutdown_{false};
+    // stop() makes it final; a cancel ends only the current run.
+    StopRequest stop_;
 
     mutable std::mutex mutex_;  // the orchestrator's lock
     std::optional<ScanLayout> cached_layout_;
     std::optional<cv::Rect> current_bounds_;
     cv::Point current_origin_{0, 0};
 
-    bool subscribed_ = false;  // under stop_mutex_
+    std::atomic<bool> subscribed_{false};
 };
 
 // The factory of the program's wiring: the production environment over the
