@@ -3,6 +3,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/logger.h"
 #include "client/ocr/font_pixels.h"
+#include "client/ocr/image_match.h"
 #include "client/ocr/points_reader.h"
 #include "client/ocr/stpk.h"
 

@@ -13,6 +13,7 @@
 #include "client/ocr/crop.h"
 #include "client/ocr/debug_maps.h"
 #include "client/ocr/font_matcher.h"
+#include "client/ocr/image_match.h"
 #include "client/ocr/image_preprocessor.h"
 #include "client/ocr/progress_bar_reader.h"
 #include "client/ocr/rank_verifier.h"
@@ -45,13 +46,6 @@ const cv::Scalar kPointsBarLine(255, 255, 0);
 const cv::Scalar kLabel(200, 200, 200);
 
 log::Logger& logger() { return log::get_logger("OCR"); }
-
-cv::Mat to_gray(const cv::Mat& image) {
-    if (image.empty() || image.channels() == 1) return image;
-    cv::Mat gray;
-    cv::cvtColor(image, gray, image.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-    return gray;
-}
 
 cv::Mat to_color(const cv::Mat& image) {
     if (image.empty() || image.channels() == 3) return image;
