@@ -210,31 +210,24 @@ std::optional<SkillReading> ScanOrchestrator::_parse_skill_row(const cv::Mat& ro
 
     FontMatcher& matcher = *font_matcher_;
     if (!matcher.calibrated()) return std::nullopt;
-    std::string name;
-    FontAttempt attempt;
-    if (const auto match = matcher.match_skill_name(name_cell)) {
-        name = match->name;
-        attempt = font_attempt(matcher, *match);
-    } else if (const auto best = matcher.best_skill_match(name_cell)) {
-        logger().debug("Row {}: font match below threshold, best='{}' (score={:.3f})", row_index, best->name,
-                       best->score);
-        attempt = font_attempt(matcher, *best);
-        logger().debug("Row {}: using best font match '{}' (score={:.3f}) as fallback", row_index, best->name,
-                       best->score);
-        name = best->name;
-    } else {
+    const std::optional<CellMatch> name_match = matcher.match_skill_name_or_best(name_cell);
+    if (!name_match) {
         logger().debug("Row {}: no font match at all (cell {}x{})", row_index, name_cell.cols,
                        name_cell.rows);
         return std::nullopt;
     }
-
-    // Learns the game's own rendering of a rank at once, whatever the page's
-    // fate: the exact lookup then reads this very cell as that rank.
-    if (const auto best_rank = matcher.best_rank_match(rank_cell);
-        best_rank && !matcher.has_captured_rank(best_rank->name)) {
-        matcher.capture_rank(best_rank->name, rank_cell);
+    const std::string name = name_match->match.name;
+    if (!name_match->accepted) {
+        const double score = name_match->match.score;
+        logger().debug("Row {}: font match below threshold, best='{}' (score={:.3f})", row_index, name,
+                       score);
+        logger().debug("Row {}: using best font match '{}' (score={:.3f}) as fallback", row_index, name,
+                       score);
     }
-    const std::optional<FontMatch> rank = matcher.match_rank(rank_cell);
+    FontAttempt attempt = font_attempt(matcher, name_match->match);
+
+    // A rank is learnt whatever the page's fate.
+    const std::optional<FontMatch> rank = matcher.match_and_learn_rank(rank_cell);
     const std::optional<std::string> digits = non_empty(matcher.read_points(points_cell, points_color));
     pending_captures_.push_back({name, name_cell.clone()});
 
