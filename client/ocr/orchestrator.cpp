@@ -11,9 +11,8 @@
 #include "client/ocr/debug_maps.h"
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/game_frames.h"
-#include "client/ocr/image_preprocessor.h"
 #include "client/ocr/navigator.h"
-#include "client/ocr/progress_bar_reader.h"
+#include "client/ocr/page_reader.h"
 #include "client/ocr/rank_verifier.h"
 #include "client/ocr/reference_http_fetcher.h"
 #include "client/ocr/screen_capturer.h"
@@ -87,19 +86,17 @@ ScanEnvironment ScanEnvironment::production(ReferenceFetcher fetcher) {
 
 ScanOrchestrator::ScanOrchestrator(AppConfig& config, EventBus& event_bus, Database& db,
                                    ScanEnvironment environment)
-    : config_(config), event_bus_(event_bus), db_(db), env_(std::move(environment)) {
+    : config_(config), event_bus_(event_bus), env_(std::move(environment)) {
     if (!env_.clock) env_.clock = &system_clock();
     if (!env_.frames) {
         capturer_ = std::make_shared<ScreenCapturer>();
         env_.frames = make_screen_game_frames(capturer_);
     }
-    preprocessor_ = std::make_unique<ImagePreprocessor>();
     const auto data_dir = env_.package_dir / "data";
     skill_matcher_ = std::make_unique<SkillMatcher>(env_.fetcher, data_dir / "skill_reference.json",
                                                     env_.reference_base, env_.clock);
     rank_verifier_ = std::make_unique<RankVerifier>(env_.fetcher, data_dir / "skill_ranks.json",
                                                     env_.reference_base, env_.clock);
-    bar_reader_ = std::make_unique<ProgressBarReader>();
     detector_ = std::make_unique<SkillsWindowDetector>(
         env_.frames, DetectorFolders{env_.package_dir / "assets", env_.package_dir / std::string(DEBUG_DIR)});
     navigator_ = std::make_unique<SkillsNavigator>();
@@ -109,6 +106,9 @@ ScanOrchestrator::ScanOrchestrator(AppConfig& config, EventBus& event_bus, Datab
         std::make_shared<FontMatcher>(skill_names_, rank_verifier_->rank_names(),
                                       FontMatcherFolders{env_.package_dir / "assets" / "stpk",
                                                          env_.working_dir / "data" / "captured_templates"});
+    page_reader_ = std::make_unique<PageReader>(PageReaderParts{event_bus_, db, *env_.clock,
+                                                                env_.package_dir / std::string(DEBUG_DIR),
+                                                                *detector_, *font_matcher_, *rank_verifier_});
     // The thread owns the matcher too: it may outlive a failed construction.
     start_thread(
         "font-init", [matcher = font_matcher_] { matcher->pre_initialize(); }, true);
