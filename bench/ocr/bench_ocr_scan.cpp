@@ -14,6 +14,7 @@
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/game_frames.h"
 #include "client/ocr/orchestrator.h"
+#include "client/ocr/page_reader.h"
 #include "client/ocr/screen_capturer.h"
 #include "client/ocr/skills_window_detector.h"
 #include "tests/support/ocr/frame_source.h"
@@ -213,15 +214,15 @@ struct Scanner {
                           layout.row_height)),
             first_row, cv::COLOR_BGR2GRAY);
         benchmark::DoNotOptimize(orchestrator->font_matcher().match_skill_name(first_row));
-        const auto readings =
-            orchestrator->_scan_table_image(crop, layout.col_ranges, layout.window_bounds, layout.table_sy);
+        const auto readings = orchestrator->page_reader()._scan_table_image(
+            crop, layout.col_ranges, layout.window_bounds, layout.table_sy);
         double sum = 0.0;
         if (readings) {
             for (const auto& r : *readings) sum += r.current_points;
         }
         const cv::Rect pagination = layout.pagination_rect();
-        benchmark::DoNotOptimize(orchestrator->_read_pagination(image(pagination)));
-        benchmark::DoNotOptimize(orchestrator->_verify_total(image, layout, sum));
+        benchmark::DoNotOptimize(orchestrator->page_reader()._read_pagination(image(pagination)));
+        benchmark::DoNotOptimize(orchestrator->page_reader()._verify_total(image, layout, sum));
         orchestrator->detector().save_debug_image(image, 0, 0, f.bounds);
         return readings ? readings->size() : 0;
     }
@@ -258,7 +259,7 @@ void BM_DebugImages_Page(benchmark::State& state) {
     Scanner scanner("debug_images");
     const Fixture& f = fixture();
     const auto& layout = scanner.layout;
-    ocr::ScanOrchestrator::RowDebugCells cells;
+    ocr::PageReader::RowDebugCells cells;
     cells.name_end = layout.col_ranges.at("name").end - layout.col_ranges.at("name").start - 30;
     cells.rank_start = layout.col_ranges.at("rank").start - layout.col_ranges.at("name").start;
     cells.rank_end = layout.col_ranges.at("rank").end - layout.col_ranges.at("name").start;
@@ -271,8 +272,7 @@ void BM_DebugImages_Page(benchmark::State& state) {
     cells.rank_bar_end = cells.rank_end;
     cells.points_bar_start = cells.points_start;
     cells.points_bar_end = cells.points_end + 25;
-    const ocr::ScanOrchestrator::RowDebugResults results{"First Aid", 1.0,  "Novice", 1.0,
-                                                         "123456",    45.5, 12.25};
+    const ocr::PageReader::RowDebugResults results{"First Aid", 1.0, "Novice", 1.0, "123456", 45.5, 12.25};
     std::vector<cv::Mat> strips;
     for (int i = 0; i < 12; ++i) {
         strips.push_back(f.capture(cv::Rect(layout.panel_ix + layout.table_lx,
@@ -284,7 +284,8 @@ void BM_DebugImages_Page(benchmark::State& state) {
     for (auto _ : state) {
         if (detection) scanner.orchestrator->detector().save_debug_image(f.capture, 0, 0, f.bounds);
         if (rows) {
-            for (int i = 0; i < 12; ++i) scanner.orchestrator->_save_row_debug(i, strips[i], cells, results);
+            for (int i = 0; i < 12; ++i)
+                scanner.orchestrator->page_reader()._save_row_debug(i, strips[i], cells, results);
         }
     }
 }

@@ -164,4 +164,62 @@ void wait_for_non_daemon_threads() {
     });
 }
 
+void StopRequest::request(bool final) {
+    {
+        std::lock_guard lock(mutex_);
+        requested_ = true;
+        final_ = final_ || final;
+    }
+    changed_.notify_all();
+}
+
+void StopRequest::clear() {
+    std::lock_guard lock(mutex_);
+    // A final request outlives the run it ended: a loop that tested the flag
+    // just before must still end its next run at once.
+    if (!final_) requested_ = false;
+}
+
+bool StopRequest::requested() const {
+    std::lock_guard lock(mutex_);
+    return requested_;
+}
+
+bool StopRequest::is_final() const {
+    std::lock_guard lock(mutex_);
+    return final_;
+}
+
+bool StopRequest::wait_for(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return requested_; });
+}
+
+bool StopRequest::wait_for(std::chrono::milliseconds timeout, const std::function<bool()>& woken) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return requested_ || woken(); });
+    return requested_;
+}
+
+void StopRequest::notify(const std::function<void()>& change) {
+    {
+        std::lock_guard lock(mutex_);
+        change();
+    }
+    changed_.notify_all();
+}
+
+bool WorkerThread::start(std::string name, StopRequest& stop, std::function<void()> body) {
+    std::lock_guard lock(mutex_);
+    if (handle_.valid() && handle_.alive()) return false;
+    stop.clear();
+    handle_ = start_thread(std::move(name), std::move(body), true);
+    return true;
+}
+
+bool WorkerThread::join_for(std::chrono::milliseconds timeout) {
+    std::lock_guard lock(mutex_);
+    return !handle_.valid() || handle_.join_for(timeout);
+}
+
 }  // namespace vardant

@@ -1,8 +1,6 @@
 #include "client/ingestion/receiver.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <map>
 #include <unordered_set>
 
@@ -12,6 +10,7 @@
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/sha256.h"
+#include "client/core/thread.h"
 #include "client/ingestion/global_ids.h"
 #include "client/ingestion/ingestion_events.h"
 
@@ -59,27 +58,15 @@ struct IngestionReceiver::State {
           trade_cursor(global_cursor) {}
 
     void run() {
-        while (!wait_for_stop()) {
+        while (!stop.wait_for(poll_interval())) {
             if (!client || !client->is_authenticated()) continue;
             poll_globals();
             poll_trades();
         }
     }
 
-    // One poll interval, ended at once by stop(); true when stopping.
-    bool wait_for_stop() {
-        const auto interval =
-            std::max<int64_t>(1, config.ingestion_receive_interval_seconds()) * timing.interval_unit;
-        std::unique_lock lock(signal_mutex);
-        return signal.wait_for(lock, interval, [&] { return stopping.load(); });
-    }
-
-    void request_stop() {
-        {
-            std::lock_guard lock(signal_mutex);
-            stopping.store(true);
-        }
-        signal.notify_all();
+    std::chrono::milliseconds poll_interval() const {
+        return std::max<int64_t>(1, config.ingestion_receive_interval_seconds()) * timing.interval_unit;
     }
 
     void poll_globals() {
@@ -160,9 +147,7 @@ struct IngestionReceiver::State {
     std::unordered_set<std::string> seen_trades;
     std::map<GlobalId, std::chrono::steady_clock::time_point> held;
 
-    std::atomic<bool> stopping{false};
-    std::mutex signal_mutex;
-    std::condition_variable signal;
+    StopRequest stop;
 };
 
 IngestionReceiver::IngestionReceiver(EventBus& event_bus, std::shared_ptr<api::VardantClient> vardant_client,
@@ -171,26 +156,18 @@ IngestionReceiver::IngestionReceiver(EventBus& event_bus, std::shared_ptr<api::V
 
 IngestionReceiver::~IngestionReceiver() {
     // The bus and the settings the thread uses may go after the receiver.
-    state_->request_stop();
-    std::lock_guard lock(thread_mutex_);
-    if (thread_.valid()) thread_.join_for(state_->timing.stop_wait);
+    state_->stop.request();
+    thread_.join_for(state_->timing.stop_wait);
 }
 
 void IngestionReceiver::start() {
-    std::lock_guard lock(thread_mutex_);
-    if (thread_.valid() && thread_.alive()) return;
-    state_->stopping.store(false);
-    thread_ = start_thread(
-        "ingestion-receive", [state = state_] { state->run(); }, true);
+    if (!thread_.start("ingestion-receive", state_->stop, [state = state_] { state->run(); })) return;
     logger().info("Receiver started (interval={}s)", state_->config.ingestion_receive_interval_seconds());
 }
 
 void IngestionReceiver::stop() {
-    state_->request_stop();
-    {
-        std::lock_guard lock(thread_mutex_);
-        if (thread_.valid()) thread_.join_for(state_->timing.stop_wait);
-    }
+    state_->stop.request();
+    thread_.join_for(state_->timing.stop_wait);
     logger().info("Receiver stopped");
 }
 

@@ -7,7 +7,6 @@
 // The polling thread shares ownership of all the receiver's state, the site
 // client included, so a stop() whose wait ran out may leave it running.
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "client/core/thread.h"
@@ -59,8 +58,7 @@ public:
 
 private:
     std::shared_ptr<State> state_;
-    std::mutex thread_mutex_;
-    ThreadHandle thread_;
+    WorkerThread thread_;
 };
 
 }  // namespace vardant::ingestion

@@ -63,7 +63,7 @@ void IngestionUploader::State::on_catchup_complete() {
 }
 
 void IngestionUploader::State::on_reparse_complete() {
-    if (db == nullptr || stopping.load()) return;
+    if (db == nullptr || stop.requested()) return;
     std::lock_guard lock(rebuffer_mutex_);
     std::erase_if(rebuffers_, [](const ThreadHandle& handle) { return !handle.alive(); });
     rebuffers_.push_back(start_thread(
@@ -107,39 +107,20 @@ void IngestionUploader::State::rebuffer() {
 }
 
 void IngestionUploader::State::run() {
-    while (!stopping.load()) {
-        if (wait_for_flush_request(upload_interval(config, timing))) return;
-        if (flush_requested.exchange(false) && wait_for_stop(timing.realtime_flush_delay)) return;
+    while (!stop.requested()) {
+        if (stop.wait_for(upload_interval(config, timing), [&] { return flush_requested.load(); })) return;
+        if (flush_requested.exchange(false) && stop.wait_for(timing.realtime_flush_delay)) return;
         flush_logged();
     }
 }
 
-bool IngestionUploader::State::wait_for_flush_request(std::chrono::milliseconds limit) {
-    std::unique_lock lock(signal_mutex_);
-    signal_.wait_for(lock, limit, [&] { return stopping.load() || flush_requested.load(); });
-    return stopping.load();
-}
-
-bool IngestionUploader::State::wait_for_stop(std::chrono::milliseconds limit) {
-    std::unique_lock lock(signal_mutex_);
-    return signal_.wait_for(lock, limit, [&] { return stopping.load(); });
-}
-
 void IngestionUploader::State::request_flush() {
-    {
-        std::lock_guard lock(signal_mutex_);
-        flush_requested.store(true);
-    }
-    signal_.notify_all();
+    stop.notify([&] { flush_requested.store(true); });
 }
 
 void IngestionUploader::State::request_stop() {
-    {
-        std::lock_guard lock(signal_mutex_);
-        stopping.store(true);
-        flush_requested.store(true);
-    }
-    signal_.notify_all();
+    stop.request();
+    flush_requested.store(true);
 }
 
 void IngestionUploader::State::join_rebuffers(std::chrono::milliseconds limit) {
@@ -189,8 +170,7 @@ IngestionUploader::~IngestionUploader() {
     unsubscribe();
     // The bus and the settings the threads use may go after the uploader.
     state_->request_stop();
-    std::lock_guard lock(thread_mutex_);
-    if (thread_.valid()) thread_.join_for(state_->timing.stop_wait);
+    thread_.join_for(state_->timing.stop_wait);
     state_->join_rebuffers(state_->timing.stop_wait);
 }
 
@@ -204,11 +184,7 @@ void IngestionUploader::unsubscribe() {
 }
 
 void IngestionUploader::start() {
-    std::lock_guard lock(thread_mutex_);
-    if (thread_.valid() && thread_.alive()) return;
-    state_->stopping.store(false);
-    thread_ = start_thread(
-        "ingestion-upload", [state = state_] { state->run(); }, true);
+    if (!thread_.start("ingestion-upload", state_->stop, [state = state_] { state->run(); })) return;
     State::logger().info("Uploader started (interval={}s)",
                          state_->config.ingestion_upload_interval_seconds());
 }
@@ -216,10 +192,7 @@ void IngestionUploader::start() {
 void IngestionUploader::stop() {
     state_->request_stop();
     const auto deadline = std::chrono::steady_clock::now() + state_->timing.stop_wait;
-    {
-        std::lock_guard lock(thread_mutex_);
-        if (thread_.valid()) thread_.join_for(state_->timing.stop_wait);
-    }
+    thread_.join_for(state_->timing.stop_wait);
     state_->join_rebuffers(
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
     // On disk before the last network attempt: a forced exit may cut it short.

@@ -58,8 +58,7 @@ private:
     std::shared_ptr<State> state_;
     std::mutex subscriptions_mutex_;
     std::vector<Subscription> subscriptions_;
-    std::mutex thread_mutex_;
-    ThreadHandle thread_;
+    WorkerThread thread_;
 };
 
 }  // namespace vardant::ingestion

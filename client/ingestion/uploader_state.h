@@ -3,7 +3,6 @@
 // collaborators. Private to the uploader's own files.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -41,9 +40,6 @@ struct IngestionUploader::State : std::enable_shared_from_this<IngestionUploader
 
     // The thread "ingestion-upload".
     void run();
-    // True once stopping was asked for.
-    bool wait_for_flush_request(std::chrono::milliseconds limit);
-    bool wait_for_stop(std::chrono::milliseconds limit);
     void request_flush();
     void request_stop();
     // Waits for re-buffer threads still running, up to `limit`.
@@ -65,7 +61,7 @@ struct IngestionUploader::State : std::enable_shared_from_this<IngestionUploader
     const IngestionTiming timing;
     UploadBuffers buffers;
 
-    std::atomic<bool> stopping{false};
+    StopRequest stop;
     std::atomic<bool> flush_requested{false};
     std::atomic<bool> live{false};
     // Local time in microseconds before which nothing is sent.
@@ -82,8 +78,6 @@ private:
     void clean_up_rows(const std::vector<Json>& globals, const std::vector<Json>& trades);
     void clear_pending(UploadKind kind);
 
-    std::mutex signal_mutex_;
-    std::condition_variable signal_;
     std::mutex rebuffer_mutex_;
     std::vector<ThreadHandle> rebuffers_;
 };

@@ -18,4 +18,9 @@ cv::Mat crop_rect(const cv::Mat& image, long long x, long long y, long long widt
     return crop_edges(image, x, y, x + width, y + height);
 }
 
+bool lies_inside(const cv::Rect& rect, const cv::Mat& image) {
+    return rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
+           rect.x + rect.width <= image.cols && rect.y + rect.height <= image.rows;
+}
+
 }  // namespace vardant::ocr

@@ -13,4 +13,8 @@ cv::Mat crop_edges(const cv::Mat& image, long long x0, long long y0, long long x
 // The rectangle (x, y, width, height).
 cv::Mat crop_rect(const cv::Mat& image, long long x, long long y, long long width, long long height);
 
+// True when the rectangle is not empty and lies wholly inside the image, so
+// that a cut of it is the whole rectangle.
+bool lies_inside(const cv::Rect& rect, const cv::Mat& image);
+
 }  // namespace vardant::ocr

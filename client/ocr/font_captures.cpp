@@ -3,6 +3,7 @@
 #include "client/core/logger.h"
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/font_pixels.h"
+#include "client/ocr/image_match.h"
 #include "client/ocr/png_file.h"
 
 #include <opencv2/core.hpp>

@@ -3,6 +3,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/logger.h"
 #include "client/ocr/font_pixels.h"
+#include "client/ocr/image_match.h"
 #include "client/ocr/points_reader.h"
 #include "client/ocr/stpk.h"
 
@@ -72,6 +73,67 @@ std::size_t candidate_count(const FontMatcher::WidthIndex& index) {
     std::size_t n = 0;
     for (const auto& group : index) n += group.second.size();
     return n;
+}
+
+// best_*'s threshold: every finite score passes.
+constexpr double kAnyScore = -1.0;
+
+// One pass of a cell over a width index.
+struct IndexScan {
+    std::optional<FontMatch> best;  // the first of the highest score
+    double best_raw = 0;            // the highest correlation before the width factor
+};
+
+// Nothing for a cell too small or without text, which nothing matches.
+std::optional<IndexScan> scan_index(const cv::Mat& gray_cell, const FontMatcher::WidthIndex& index) {
+    if (gray_cell.rows < 4 || gray_cell.cols < 4) return std::nullopt;
+    double max_value = 0;
+    cv::minMaxLoc(gray_cell, nullptr, &max_value);
+    if (max_value <= BINARY_THRESHOLD) {
+        logger().debug("match_against_index: no content above threshold in cell {}x{}", gray_cell.cols,
+                       gray_cell.rows);
+        return std::nullopt;
+    }
+    cv::Mat stretched;
+    cv::normalize(gray_cell, stretched, 0, 255, cv::NORM_MINMAX, CV_8U);
+    cv::Mat cleaned = zero_background(stretched);
+
+    double reference_width = gray_cell.cols;
+    if (const auto extent = text_extent(binarize_text(gray_cell))) {
+        reference_width = extent->width();
+        if (gray_cell.cols > 1.5 * extent->width()) {
+            const int pad = std::max(6, extent->width() / 4);
+            cleaned =
+                cleaned.colRange(std::max(0, extent->x0 - pad), std::min(gray_cell.cols, extent->x1 + pad));
+        }
+    }
+
+    IndexScan scan;
+    for (const auto& [width, candidates] : index) {
+        for (const auto& [name, tpl] : candidates) {
+            if (tpl.cols > cleaned.cols || tpl.rows > cleaned.rows) continue;
+            const double raw = best_correlation(cleaned, tpl);
+            if (!std::isfinite(raw)) continue;
+            scan.best_raw = std::max(scan.best_raw, raw);
+            const double score = raw * std::min(1.0, tpl.cols / reference_width);
+            if (score >= kAnyScore && (!scan.best || score > scan.best->score))
+                scan.best = FontMatch{name, score};
+        }
+    }
+    return scan;
+}
+
+// The pass's best when it reaches `threshold`: the first of the highest score
+// at or above it, as a pass with that threshold would have found.
+std::optional<FontMatch> reaching(const IndexScan& scan, double threshold, const cv::Mat& gray_cell,
+                                  const FontMatcher::WidthIndex& index) {
+    if (scan.best && scan.best->score >= threshold) return scan.best;
+    if (scan.best_raw > 0)
+        logger().debug("Below threshold: best raw={:.3f} (need {:.2f}), cell {}x{}", scan.best_raw, threshold,
+                       gray_cell.cols, gray_cell.rows);
+    logger().debug("match_against_index: no match in {} candidates, cell {}x{}, threshold={:.2f}",
+                   candidate_count(index), gray_cell.cols, gray_cell.rows, threshold);
+    return std::nullopt;
 }
 
 std::optional<FontMatch> exact_hit(const std::unordered_map<std::string, std::string>& lookup,
@@ -182,48 +244,9 @@ void FontMatcher::calibrate() {
 
 std::optional<FontMatch> FontMatcher::_match_against_index(const cv::Mat& gray_cell, const WidthIndex& index,
                                                            double threshold) const {
-    if (gray_cell.rows < 4 || gray_cell.cols < 4) return std::nullopt;
-    double max_value = 0;
-    cv::minMaxLoc(gray_cell, nullptr, &max_value);
-    if (max_value <= BINARY_THRESHOLD) {
-        logger().debug("match_against_index: no content above threshold in cell {}x{}", gray_cell.cols,
-                       gray_cell.rows);
-        return std::nullopt;
-    }
-    cv::Mat stretched;
-    cv::normalize(gray_cell, stretched, 0, 255, cv::NORM_MINMAX, CV_8U);
-    cv::Mat cleaned = zero_background(stretched);
-
-    double reference_width = gray_cell.cols;
-    if (const auto extent = text_extent(binarize_text(gray_cell))) {
-        reference_width = extent->width();
-        if (gray_cell.cols > 1.5 * extent->width()) {
-            const int pad = std::max(6, extent->width() / 4);
-            cleaned =
-                cleaned.colRange(std::max(0, extent->x0 - pad), std::min(gray_cell.cols, extent->x1 + pad));
-        }
-    }
-
-    std::optional<FontMatch> best;
-    double best_raw = 0;
-    for (const auto& [width, candidates] : index) {
-        for (const auto& [name, tpl] : candidates) {
-            if (tpl.cols > cleaned.cols || tpl.rows > cleaned.rows) continue;
-            const double raw = best_correlation(cleaned, tpl);
-            if (!std::isfinite(raw)) continue;
-            best_raw = std::max(best_raw, raw);
-            const double score = raw * std::min(1.0, tpl.cols / reference_width);
-            if (score >= threshold && (!best || score > best->score)) best = FontMatch{name, score};
-        }
-    }
-    if (!best) {
-        if (best_raw > 0)
-            logger().debug("Below threshold: best raw={:.3f} (need {:.2f}), cell {}x{}", best_raw, threshold,
-                           gray_cell.cols, gray_cell.rows);
-        logger().debug("match_against_index: no match in {} candidates, cell {}x{}, threshold={:.2f}",
-                       candidate_count(index), gray_cell.cols, gray_cell.rows, threshold);
-    }
-    return best;
+    const auto scan = scan_index(gray_cell, index);
+    if (!scan) return std::nullopt;
+    return reaching(*scan, threshold, gray_cell, index);
 }
 
 std::optional<FontMatch> FontMatcher::match_skill_name(const cv::Mat& gray_cell) const {
@@ -242,12 +265,36 @@ std::optional<FontMatch> FontMatcher::match_rank(const cv::Mat& gray_cell) const
 
 std::optional<FontMatch> FontMatcher::best_skill_match(const cv::Mat& gray_cell) const {
     if (!calibrated_ || skill_width_index_.empty()) return std::nullopt;
-    return _match_against_index(gray_cell, skill_width_index_, -1.0);
+    return _match_against_index(gray_cell, skill_width_index_, kAnyScore);
 }
 
 std::optional<FontMatch> FontMatcher::best_rank_match(const cv::Mat& gray_cell) const {
     if (!calibrated_ || rank_width_index_.empty()) return std::nullopt;
-    return _match_against_index(gray_cell, rank_width_index_, -1.0);
+    return _match_against_index(gray_cell, rank_width_index_, kAnyScore);
+}
+
+std::optional<CellMatch> FontMatcher::match_skill_name_or_best(const cv::Mat& gray_cell) const {
+    if (!calibrated_) return std::nullopt;
+    if (auto hit = exact_hit(captured_skill_lookup_, gray_cell)) return CellMatch{std::move(*hit), true};
+    if (skill_width_index_.empty()) return std::nullopt;
+    const auto scan = scan_index(gray_cell, skill_width_index_);
+    if (!scan) return std::nullopt;
+    if (auto match = reaching(*scan, SKILL_THRESHOLD, gray_cell, skill_width_index_))
+        return CellMatch{std::move(*match), true};
+    if (auto best = reaching(*scan, kAnyScore, gray_cell, skill_width_index_))
+        return CellMatch{std::move(*best), false};
+    return std::nullopt;
+}
+
+std::optional<FontMatch> FontMatcher::match_and_learn_rank(const cv::Mat& gray_cell) {
+    if (!calibrated_) return std::nullopt;
+    std::optional<IndexScan> scan;
+    if (!rank_width_index_.empty()) scan = scan_index(gray_cell, rank_width_index_);
+    const auto best = scan ? reaching(*scan, kAnyScore, gray_cell, rank_width_index_) : std::nullopt;
+    if (best && !has_captured_rank(best->name)) capture_rank(best->name, gray_cell);
+    if (auto hit = exact_hit(captured_rank_lookup_, gray_cell)) return hit;
+    if (!scan) return std::nullopt;
+    return reaching(*scan, RANK_THRESHOLD, gray_cell, rank_width_index_);
 }
 
 cv::Mat FontMatcher::get_skill_template(const std::string& name) const {

@@ -42,6 +42,14 @@ struct FontMatch {
     friend bool operator==(const FontMatch&, const FontMatch&) = default;
 };
 
+// A cell's match in one pass over a pack: the exact hit of a captured
+// template, else the best template whatever its score.
+struct CellMatch {
+    FontMatch match;
+    // An exact hit, or a best at or above the threshold: what match_* answers.
+    bool accepted = false;
+};
+
 struct FontMatcherFolders {
     std::filesystem::path stpk_dir;            // "skill_names.stpk", "skill_ranks.stpk", "digits.stpk"
     std::filesystem::path captured_templates;  // "skills", "ranks", "digits" below it
@@ -74,6 +82,14 @@ public:
     std::optional<FontMatch> match_rank(const cv::Mat& gray_cell) const;
     std::optional<FontMatch> best_skill_match(const cv::Mat& gray_cell) const;
     std::optional<FontMatch> best_rank_match(const cv::Mat& gray_cell) const;
+    // match_skill_name, and best_skill_match where it misses, over one pass;
+    // a miss is logged as match_skill_name logs it.
+    std::optional<CellMatch> match_skill_name_or_best(const cv::Mat& gray_cell) const;
+    // The rank of a cell over one pass: its best rank template is learnt at
+    // once (captured) when that rank has no captured template yet, so that
+    // the exact lookup then reads this very cell as that rank; else the best
+    // when it reaches RANK_THRESHOLD. Throws as capture_rank throws.
+    std::optional<FontMatch> match_and_learn_rank(const cv::Mat& gray_cell);
     // Empty when the name has no template.
     cv::Mat get_skill_template(const std::string& name) const;
 

@@ -19,14 +19,6 @@ cv::Mat binarize_text(const cv::Mat& gray) {
     return out;
 }
 
-double best_correlation(const cv::Mat& image, const cv::Mat& tpl) {
-    cv::Mat result;
-    cv::matchTemplate(image, tpl, result, cv::TM_CCOEFF_NORMED);
-    double max_value = 0;
-    cv::minMaxLoc(result, nullptr, &max_value);
-    return max_value;
-}
-
 std::optional<cv::Rect> tight_crop(const cv::Mat& gray, int margin) {
     int x0 = gray.cols, y0 = gray.rows, x1 = -1, y1 = -1;
     for (int y = 0; y < gray.rows; ++y) {

@@ -8,7 +8,5 @@ namespace vardant::ocr {
 cv::Mat zero_background(const cv::Mat& gray);
 // Values above BINARY_THRESHOLD become 255, the rest 0.
 cv::Mat binarize_text(const cv::Mat& gray);
-// The highest TM_CCOEFF_NORMED value of the template over the image.
-double best_correlation(const cv::Mat& image, const cv::Mat& tpl);
 
 }  // namespace vardant::ocr

@@ -10,9 +10,8 @@
 #include "client/ocr/debug_maps.h"
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/game_frames.h"
-#include "client/ocr/image_preprocessor.h"
 #include "client/ocr/navigator.h"
-#include "client/ocr/progress_bar_reader.h"
+#include "client/ocr/page_reader.h"
 #include "client/ocr/rank_verifier.h"
 #include "client/ocr/reference_http_fetcher.h"
 #include "client/ocr/screen_capturer.h"
@@ -86,19 +85,17 @@ ScanEnvironment ScanEnvironment::production(ReferenceFetcher fetcher) {
 
 ScanOrchestrator::ScanOrchestrator(AppConfig& config, EventBus& event_bus, Database& db,
                                    ScanEnvironment environment)
-    : config_(config), event_bus_(event_bus), db_(db), env_(std::move(environment)) {
+    : config_(config), event_bus_(event_bus), env_(std::move(environment)) {
     if (!env_.clock) env_.clock = &system_clock();
     if (!env_.frames) {
         capturer_ = std::make_shared<ScreenCapturer>();
         env_.frames = make_screen_game_frames(capturer_);
     }
-    preprocessor_ = std::make_unique<ImagePreprocessor>();
     const auto data_dir = env_.package_dir / "data";
     skill_matcher_ = std::make_unique<SkillMatcher>(env_.fetcher, data_dir / "skill_reference.json",
                                                     env_.reference_base, env_.clock);
     rank_verifier_ = std::make_unique<RankVerifier>(env_.fetcher, data_dir / "skill_ranks.json",
                                                     env_.reference_base, env_.clock);
-    bar_reader_ = std::make_unique<ProgressBarReader>();
     detector_ = std::make_unique<SkillsWindowDetector>(
         env_.frames, DetectorFolders{env_.package_dir / "assets", env_.package_dir / std::string(DEBUG_DIR)});
     navigator_ = std::make_unique<SkillsNavigator>();
@@ -108,6 +105,9 @@ ScanOrchestrator::ScanOrchestrator(AppConfig& config, EventBus& event_bus, Datab
         std::make_shared<FontMatcher>(skill_names_, rank_verifier_->rank_names(),
                                       FontMatcherFolders{env_.package_dir / "assets" / "stpk",
                                                          env_.working_dir / "data" / "captured_templates"});
+    page_reader_ = std::make_unique<PageReader>(PageReaderParts{event_bus_, db, *env_.clock,
+                                                                env_.package_dir / std::string(DEBUG_DIR),
+                                                                *detector_, *font_matcher_, *rank_verifier_});
     // The thread owns the matcher too: it may outlive a failed construction.
     start_thread(
         "font-init", [matcher = font_matcher_] { matcher->pre_initialize(); }, true);
@@ -120,50 +120,30 @@ ScanOrchestrator::ScanOrchestrator(AppConfig& config, EventBus& event_bus, Datab
 ScanOrchestrator::~ScanOrchestrator() { unsubscribe(); }
 
 void ScanOrchestrator::unsubscribe() {
-    {
-        std::lock_guard lock(stop_mutex_);
-        if (!subscribed_) return;
-        subscribed_ = false;
-    }
-    // Outside the lock: unsubscribing waits for a running handler, which takes it.
+    if (!subscribed_.exchange(false)) return;
     event_bus_.unsubscribe(roi_config_changed_event, this, &ScanOrchestrator::_on_roi_config_changed);
     event_bus_.unsubscribe(ocr_cancel_event, this, &ScanOrchestrator::_on_ocr_cancel);
 }
 
-void ScanOrchestrator::request_stop() {
-    {
-        std::lock_guard lock(stop_mutex_);
-        stop_requested_ = true;
-    }
-    stop_cv_.notify_all();
-}
+void ScanOrchestrator::request_stop() { stop_.request(); }
 
 void ScanOrchestrator::stop() {
-    shutdown_.store(true);
-    request_stop();
+    // Final: the restart loop's clear_stop_request() no longer takes it back.
+    stop_.request(true);
     unsubscribe();
 }
 
-void ScanOrchestrator::clear_stop_request() {
-    std::lock_guard lock(stop_mutex_);
-    // After stop() the request stays: a loop that checked the flag just before
-    // must still end its next run at once.
-    if (!shutdown_.load()) stop_requested_ = false;
-}
+void ScanOrchestrator::clear_stop_request() { stop_.clear(); }
 
 bool ScanOrchestrator::wait_for_stop_request(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(stop_mutex_);
-    return stop_cv_.wait_for(lock, timeout, [this] { return stop_requested_; });
+    return stop_.wait_for(timeout);
 }
 
 bool ScanOrchestrator::pause(ScanTimings::Seconds seconds) {
     return wait_for_stop_request(std::chrono::ceil<std::chrono::milliseconds>(seconds));
 }
 
-bool ScanOrchestrator::stop_requested() const {
-    std::lock_guard lock(stop_mutex_);
-    return stop_requested_;
-}
+bool ScanOrchestrator::stop_requested() const { return stop_.requested(); }
 
 double ScanOrchestrator::seconds_since(std::chrono::steady_clock::time_point start) const {
     return std::chrono::duration<double>(env_.clock->monotonic_now() - start).count();

@@ -3,13 +3,12 @@
 #include "client/core/clock.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
-#include "client/ocr/debug_maps.h"
+#include "client/ocr/crop.h"
 #include "client/ocr/font_matcher.h"
-#include "client/ocr/navigator.h"
+#include "client/ocr/image_match.h"
 #include "client/ocr/orchestrator.h"
+#include "client/ocr/page_reader.h"
 #include "client/ocr/skills_window_detector.h"
-
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -20,11 +19,6 @@ namespace vardant::ocr {
 namespace {
 
 log::Logger& logger() { return log::get_logger("OCR"); }
-
-bool inside(const cv::Rect& rect, const cv::Mat& image) {
-    return rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
-           rect.x + rect.width <= image.cols && rect.y + rect.height <= image.rows;
-}
 
 // Of the first 4096 bytes in row order; it only feeds the stale-frame line.
 std::size_t crop_hash(const cv::Mat& crop) {
@@ -48,7 +42,7 @@ SkillScanResult ScanOrchestrator::run_scan() {
     const LocalDateTime scan_start = env_.clock->local_now();
     SkillScanResult result;
     result.scan_start = scan_start;
-    found_names_.clear();
+    page_reader_->forget_found_names();
     int page_scans = 0;
 
     while (!stop_requested()) {
@@ -170,7 +164,7 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
         failures = 0;
 
         const cv::Rect table = layout.table_rect();
-        if (!inside(table, image)) {
+        if (!lies_inside(table, image)) {
             logger().warning("Table crop out of bounds: ({},{})-({},{}) in {}x{} image", table.x, table.y,
                              table.x + table.width, table.y + table.height, image.cols, image.rows);
             pause(interval);
@@ -190,9 +184,8 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
         const int name_width = name.end - name.start;
         if (!anchor.empty() && row_height > 0 && name_width > 0 && row_height <= crop.rows &&
             name_width <= crop.cols) {
-            cv::Mat gray;
-            cv::cvtColor(crop(cv::Rect(0, 0, name_width, row_height)), gray, cv::COLOR_BGR2GRAY);
-            const auto first = font_matcher_->match_skill_name(gray);
+            const auto first =
+                font_matcher_->match_skill_name(to_gray(crop(cv::Rect(0, 0, name_width, row_height))));
             if (first && first->name == anchor) {
                 pause(interval);
                 continue;
@@ -202,7 +195,7 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
         event_bus_.publish(ocr_page_changed_event);
         ++page_scans;
         const auto readings =
-            _scan_table_image(crop, layout.col_ranges, layout.window_bounds, layout.table_sy);
+            page_reader_->_scan_table_image(crop, layout.col_ranges, layout.window_bounds, layout.table_sy);
         if (!readings) {
             anchor.clear();
             pause(interval);
@@ -211,41 +204,17 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
         anchor = readings->empty() ? std::string() : readings->front().skill_name;
         result.skills.insert(result.skills.end(), readings->begin(), readings->end());
 
-        read_pagination_row(image, layout);
+        page_reader_->read_pagination_row(image, layout);
         const ScanProgress progress = build_scan_progress(result.skills, skill_names_, page_scans);
         event_bus_.publish(ocr_progress_event, progress);
         logger().info("Scan #{}: {}/{} skills found", page_scans, progress.skills_found,
                       progress.total_skills_expected);
-        check_total(image, layout, result);
+        page_reader_->check_total(image, layout, result.skills);
         const cv::Point origin = detector_->game_origin();
         detector_->save_debug_image(image, origin.x, origin.y, bounds);
         pause(interval);
     }
     return {false, page_scans};
-}
-
-void ScanOrchestrator::read_pagination_row(const cv::Mat& game_image, const ScanLayout& layout) {
-    const cv::Rect area = layout.pagination_rect();
-    if (!inside(area, game_image)) return;
-    const auto text = _read_pagination(game_image(area));
-    const auto parsed = text ? SkillsNavigator::parse_pagination_text(*text) : std::nullopt;
-    PaginationDebugRow row;
-    row.raw_text = text.value_or("");
-    row.parsed = parsed ? std::to_string(parsed->first) + "/" + std::to_string(parsed->second) : "FAILED";
-    event_bus_.publish(debug_row_event, to_json(DebugRow{row}));
-}
-
-void ScanOrchestrator::check_total(const cv::Mat& game_image, const ScanLayout& layout,
-                                   const SkillScanResult& result) {
-    double sum = 0.0;
-    for (const auto& reading : result.skills) sum += reading.current_points;
-    const auto verified = _verify_total(game_image, layout, sum);
-    if (!verified) return;
-    if (*verified) {
-        logger().info("Points total verified against in-game display");
-    } else {
-        logger().warning("Points total does NOT match in-game display");
-    }
 }
 
 std::optional<ScanOrchestrator::MonitorOutcome> ScanOrchestrator::redetect(const cv::Mat& game_image,

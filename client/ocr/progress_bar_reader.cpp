@@ -9,10 +9,14 @@
 
 namespace vardant::ocr {
 
+HsvRange ProgressBarReader::fill_range() {
+    return {cv::Scalar(FILL_HUE_LOW / 2, FILL_SAT_LOW, FILL_VAL_LOW), cv::Scalar(FILL_HUE_HIGH / 2, 255, 255)};
+}
+
 cv::Mat ProgressBarReader::_create_fill_mask(const cv::Mat& hsv) const {
+    const HsvRange fill = fill_range();
     cv::Mat mask;
-    cv::inRange(hsv, cv::Scalar(FILL_HUE_LOW / 2, FILL_SAT_LOW, FILL_VAL_LOW),
-                cv::Scalar(FILL_HUE_HIGH / 2, 255, 255), mask);
+    cv::inRange(hsv, fill.low, fill.high, mask);
     return mask;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Measures how far a teal progress bar of the Skills window is filled.
+#include "client/ocr/image_match.h"
+
 #include <opencv2/core/mat.hpp>
 
 #include <vector>
@@ -13,6 +15,8 @@ public:
     static constexpr int FILL_HUE_HIGH = 190;
     static constexpr int FILL_SAT_LOW = 50;
     static constexpr int FILL_VAL_LOW = 80;
+    // The fill colour; the detector also recognises the panel by this teal.
+    static HsvRange fill_range();
     // Share of fill pixels from which a column counts as filled.
     static constexpr double COLUMN_THRESHOLD = 0.3;
 

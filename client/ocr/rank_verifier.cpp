@@ -1,6 +1,5 @@
 #include "client/ocr/rank_verifier.h"
 
-#include "client/core/clock.h"
 #include "client/core/logger.h"
 #include "client/core/numbers.h"
 #include "client/core/unicode_text.h"
@@ -80,19 +79,19 @@ RankVerifier::RankVerifier(ReferenceFetcher fetcher, std::optional<std::filesyst
                            std::optional<std::string> base_url, const Clock* clock)
     : cache_path_(cache_path.value_or(reference_data_dir() / "skill_ranks.json")) {
     log::Logger& logger = log::get_logger("RankVerifier");
-    const ReferenceList list{.what = "ranks",
-                             .fetched_noun = "rank thresholds",
-                             .url = ranks_api_url(base_url.value_or(REFERENCE_API_BASE)),
-                             .cache_path = cache_path_,
-                             .logger = &logger,
-                             .from_service = ranks_from_service,
-                             .check_cache = [](const Json& cached) { ranks_from_cache(cached); }};
-    auto records = load_reference_list(list, fetcher, clock ? *clock : system_clock());
-    if (!records) {
+    auto ranks =
+        load_reference_records(ReferenceList{.what = "ranks",
+                                             .fetched_noun = "rank thresholds",
+                                             .url = ranks_api_url(base_url.value_or(REFERENCE_API_BASE)),
+                                             .cache_path = cache_path_,
+                                             .logger = &logger,
+                                             .from_service = ranks_from_service},
+                               ranks_from_cache, fetcher, clock);
+    if (!ranks) {
         logger.warning("No rank data available — cross-verification disabled");
         return;
     }
-    ranks_ = ranks_from_cache(*records);
+    ranks_ = std::move(*ranks);
     for (const auto& rank : ranks_) {
         lower_names_.push_back(lower_code_points(rank.name));
         names_.push_back(rank.name);
@@ -116,23 +115,15 @@ std::optional<std::string> RankVerifier::match_rank(const std::string& ocr_text,
     for (std::size_t i = 0; i < ranks_.size(); ++i) {
         if (lower_names_[i] == text) return ranks_[i].name;
     }
-    std::size_t best = 0;
-    double best_ratio = -1.0;
-    for (std::size_t i = 0; i < ranks_.size(); ++i) {
-        const double ratio = similarity_ratio(text, lower_names_[i]);
-        if (ratio > best_ratio) {
-            best = i;
-            best_ratio = ratio;
-        }
-    }
+    // There are ranks, so there is a closest one.
+    const ClosestText best = *closest_text(text, lower_names_);
+    const std::string& name = ranks_[best.index].name;
     log::Logger& logger = log::get_logger("RankVerifier");
-    if (best_ratio >= threshold) {
-        logger.debug("Rank OCR '{}' matched to '{}' ({})", ocr_text, ranks_[best].name,
-                     format_fixed(best_ratio, 2));
-        return ranks_[best].name;
+    if (best.ratio >= threshold) {
+        logger.debug("Rank OCR '{}' matched to '{}' ({})", ocr_text, name, format_fixed(best.ratio, 2));
+        return name;
     }
-    logger.debug("Rank OCR '{}' no match (best: '{}' at {})", ocr_text, ranks_[best].name,
-                 format_fixed(best_ratio, 2));
+    logger.debug("Rank OCR '{}' no match (best: '{}' at {})", ocr_text, name, format_fixed(best.ratio, 2));
     return std::nullopt;
 }
 

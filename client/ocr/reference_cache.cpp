@@ -23,13 +23,14 @@ bool is_stale(const fs::path& path, const Clock& clock) {
     return age > CACHE_MAX_AGE_SECONDS;
 }
 
-std::optional<Json> read_cache(const ReferenceList& list) {
+std::optional<Json> read_cache(const ReferenceList& list,
+                               const std::function<void(const Json&)>& check_cache) {
     try {
         std::ifstream in(list.cache_path, std::ios::binary);
         if (!in) throw std::runtime_error("cannot open the file");
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Json cached = Json::parse(text);
-        list.check_cache(cached);
+        check_cache(cached);
         return cached;
     } catch (const std::exception& e) {
         list.logger->warning("Ignoring unreadable cache {}: {}", list.cache_path.string(), e.what());
@@ -72,14 +73,15 @@ ReferenceRequest reference_request(std::string url) {
     return request;
 }
 
-std::optional<Json> load_reference_list(const ReferenceList& list, const ReferenceFetcher& fetcher,
-                                        const Clock& clock) {
+std::optional<Json> load_reference_list(const ReferenceList& list,
+                                        const std::function<void(const Json& cached)>& check_cache,
+                                        const ReferenceFetcher& fetcher, const Clock* clock) {
     std::error_code error;
     const bool exists = fs::exists(list.cache_path, error);
     std::optional<Json> cached;
     bool cache_read = false;
-    if (exists && !is_stale(list.cache_path, clock)) {
-        cached = read_cache(list);
+    if (exists && !is_stale(list.cache_path, clock ? *clock : system_clock())) {
+        cached = read_cache(list, check_cache);
         cache_read = true;
     }
     if (!cached) {
@@ -87,7 +89,7 @@ std::optional<Json> load_reference_list(const ReferenceList& list, const Referen
             write_cache(list, *fetched);
             return fetched;
         }
-        if (exists && !cache_read) cached = read_cache(list);
+        if (exists && !cache_read) cached = read_cache(list, check_cache);
     }
     if (cached) list.logger->info("Using cached {} from {}", list.what, list.cache_path.string());
     return cached;

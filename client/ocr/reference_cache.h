@@ -31,14 +31,26 @@ struct ReferenceList {
     log::Logger* logger = nullptr;
     // The cache records of a fetched body; throws ReferenceShapeError.
     std::function<Json(const Json& body)> from_service;
-    // Throws ReferenceShapeError when a cache's content is not a record list.
-    std::function<void(const Json& cached)> check_cache;
 };
 
 // The record array, or nothing when neither the service nor the cache has
 // data. A fetched body of another shape throws ReferenceShapeError.
-std::optional<Json> load_reference_list(const ReferenceList& list, const ReferenceFetcher& fetcher,
-                                        const Clock& clock);
+// `check_cache` throws ReferenceShapeError when a cache's content is not a
+// record list. A null clock: the machine's.
+std::optional<Json> load_reference_list(const ReferenceList& list,
+                                        const std::function<void(const Json& cached)>& check_cache,
+                                        const ReferenceFetcher& fetcher, const Clock* clock);
+
+// The same, the records read by `from_cache`, which also tells a usable cache
+// from one that is not its record list.
+template <class Records>
+std::optional<Records> load_reference_records(const ReferenceList& list, Records (*from_cache)(const Json&),
+                                              const ReferenceFetcher& fetcher, const Clock* clock) {
+    const std::optional<Json> records = load_reference_list(
+        list, [from_cache](const Json& cached) { from_cache(cached); }, fetcher, clock);
+    if (!records) return std::nullopt;
+    return from_cache(*records);
+}
 
 // The package's data folder, where the caches lie by default.
 std::filesystem::path reference_data_dir();

@@ -67,4 +67,14 @@ double text_similarity(std::string_view a, std::string_view b) {
     return similarity_ratio(lower_code_points(a), lower_code_points(b));
 }
 
+std::optional<ClosestText> closest_text(std::u32string_view text,
+                                        const std::vector<std::u32string>& candidates) {
+    std::optional<ClosestText> best;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const double ratio = similarity_ratio(text, candidates[i]);
+        if (!best || ratio > best->ratio) best = ClosestText{i, ratio};
+    }
+    return best;
+}
+
 }  // namespace vardant::ocr

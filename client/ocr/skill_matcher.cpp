@@ -1,6 +1,5 @@
 #include "client/ocr/skill_matcher.h"
 
-#include "client/core/clock.h"
 #include "client/core/logger.h"
 #include "client/core/unicode_text.h"
 #include "client/ocr/reference_cache.h"
@@ -70,19 +69,19 @@ std::string skills_api_url(const std::string& base) { return base + "/skills"; }
 SkillMatcher::SkillMatcher(ReferenceFetcher fetcher, std::optional<std::filesystem::path> cache_path,
                            std::optional<std::string> base_url, const Clock* clock)
     : cache_path_(cache_path.value_or(reference_data_dir() / "skill_reference.json")) {
-    const ReferenceList list{.what = "skills",
-                             .fetched_noun = "skills",
-                             .url = skills_api_url(base_url.value_or(REFERENCE_API_BASE)),
-                             .cache_path = cache_path_,
-                             .logger = &log::get_logger("SkillMatcher"),
-                             .from_service = skills_from_service,
-                             .check_cache = [](const Json& cached) { skills_from_cache(cached); }};
-    auto records = load_reference_list(list, fetcher, clock ? *clock : system_clock());
-    if (!records) {
+    auto skills =
+        load_reference_records(ReferenceList{.what = "skills",
+                                             .fetched_noun = "skills",
+                                             .url = skills_api_url(base_url.value_or(REFERENCE_API_BASE)),
+                                             .cache_path = cache_path_,
+                                             .logger = &log::get_logger("SkillMatcher"),
+                                             .from_service = skills_from_service},
+                               skills_from_cache, fetcher, clock);
+    if (!skills) {
         throw std::runtime_error("No skill data available. API unreachable and no cache at " +
                                  cache_path_.string());
     }
-    skills_ = skills_from_cache(*records);
+    skills_ = std::move(*skills);
     for (std::size_t i = 0; i < skills_.size(); ++i) {
         by_lower_name_[lower_utf8(skills_[i].name)] = i;
         lower_names_.push_back(lower_code_points(skills_[i].name));
@@ -117,16 +116,8 @@ std::vector<SkillRecord> SkillMatcher::get_visible_skills() const {
 std::optional<SkillRecord> SkillMatcher::match(const std::string& ocr_text, double threshold) const {
     const std::u32string text = lower_code_points(trim_white_space(ocr_text));
     if (auto it = by_lower_name_.find(to_utf8(text)); it != by_lower_name_.end()) return skills_[it->second];
-    std::optional<std::size_t> best;
-    double best_ratio = -1.0;
-    for (std::size_t i = 0; i < lower_names_.size(); ++i) {
-        const double ratio = similarity_ratio(text, lower_names_[i]);
-        if (ratio > best_ratio) {
-            best = i;
-            best_ratio = ratio;
-        }
-    }
-    if (best && best_ratio >= threshold) return skills_[*best];
+    const auto best = closest_text(text, lower_names_);
+    if (best && best->ratio >= threshold) return skills_[best->index];
     return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include "client/core/app_paths.h"
 #include "client/core/logger.h"
 #include "client/ocr/crop.h"
+#include "client/ocr/image_match.h"
+#include "client/ocr/progress_bar_reader.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -14,40 +16,12 @@ namespace {
 
 log::Logger& logger() { return log::get_logger("Detector"); }
 
-struct Match {
-    double score = -1.0;
-    cv::Point at;
-};
-
 bool fits_inside(const cv::Mat& templ, const cv::Mat& image) {
     return templ.cols < image.cols && templ.rows < image.rows;
 }
 
-Match best_match(const cv::Mat& image, const cv::Mat& templ) {
-    cv::Mat result;
-    cv::matchTemplate(image, templ, result, cv::TM_CCOEFF_NORMED);
-    Match match;
-    cv::minMaxLoc(result, nullptr, &match.score, nullptr, &match.at);
-    return match;
-}
-
-cv::Mat to_gray(const cv::Mat& image) {
-    if (image.channels() == 1) return image;
-    cv::Mat gray;
-    cv::cvtColor(image, gray, image.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-    return gray;
-}
-
 double share_above(const cv::Mat& gray, int threshold) {
     return static_cast<double>(cv::countNonZero(gray > threshold)) / static_cast<double>(gray.total());
-}
-
-double share_in_hsv(const cv::Mat& color, const cv::Scalar& low, const cv::Scalar& high) {
-    cv::Mat hsv;
-    cv::Mat mask;
-    cv::cvtColor(color, hsv, cv::COLOR_BGR2HSV);
-    cv::inRange(hsv, low, high, mask);
-    return static_cast<double>(cv::countNonZero(mask)) / static_cast<double>(mask.total());
 }
 
 cv::Mat read_gray(const std::filesystem::path& path) {
@@ -157,7 +131,7 @@ std::optional<cv::Rect> SkillsWindowDetector::derive_panel(cv::Point title_at, c
 std::optional<cv::Rect> SkillsWindowDetector::_find_by_template(const cv::Mat& gray, const cv::Mat& color,
                                                                 int offset_x, int offset_y) {
     if (title_template_.empty() || !fits_inside(title_template_, gray)) return std::nullopt;
-    const Match match = best_match(gray, title_template_);
+    const TemplateMatch match = best_match(gray, title_template_);
     logger().debug("Template match: score={:.3f} at ({},{}) (threshold={:.1f})", match.score, match.at.x,
                    match.at.y, TEMPLATE_MATCH_THRESHOLD);
     if (match.score < TEMPLATE_MATCH_THRESHOLD) return std::nullopt;
@@ -216,7 +190,7 @@ bool SkillsWindowDetector::_verify_header(const cv::Mat& gray, const cv::Mat& co
 
     const cv::Mat body_color = crop_edges(color, x + trunc_int(0.52 * w), body_top, x + w, body_bottom);
     if (body_color.empty()) return fail("body color empty");
-    const double cyan_ratio = share_in_hsv(body_color, cv::Scalar(70, 50, 80), cv::Scalar(95, 255, 255));
+    const double cyan_ratio = share_in_hsv(body_color, ProgressBarReader::fill_range());
     if (cyan_ratio < 0.005) return fail(fmt::format("cyan ratio {:.4f} (need >= 0.005)", cyan_ratio));
 
     logger().debug(
@@ -231,7 +205,7 @@ std::optional<HeaderMatches> SkillsWindowDetector::_match_column_headers(const c
     HeaderMatches matches;
     for (const auto& [column, templ] : column_templates_) {
         if (!fits_inside(templ, area)) continue;
-        const Match match = best_match(area, templ);
+        const TemplateMatch match = best_match(area, templ);
         if (match.score < COL_HEADER_THRESHOLD) {
             logger().debug("Column header '{}' match: {:.3f} (below {:.1f} threshold)", column, match.score,
                            COL_HEADER_THRESHOLD);
@@ -279,7 +253,7 @@ bool SkillsWindowDetector::quick_verify(const cv::Mat& game_image, int panel_ix,
 std::optional<cv::Rect> SkillsWindowDetector::quick_relocate(const cv::Mat& game_image) {
     if (title_template_.empty() || !fits_inside(title_template_, game_image)) return std::nullopt;
     const cv::Mat gray = to_gray(game_image);
-    const Match match = best_match(gray, title_template_);
+    const TemplateMatch match = best_match(gray, title_template_);
     logger().debug("quick_relocate: score={:.3f} at ({},{}) threshold={:.1f}", match.score, match.at.x,
                    match.at.y, TEMPLATE_MATCH_THRESHOLD);
     if (match.score < TEMPLATE_MATCH_THRESHOLD) return std::nullopt;
@@ -324,7 +298,7 @@ bool SkillsWindowDetector::is_all_categories_selected(const cv::Mat& game_image,
         indicator.x + indicator.width > game_image.cols || indicator.y + indicator.height > game_image.rows)
         return false;
     const double ratio =
-        share_in_hsv(game_image(indicator), cv::Scalar(8, 100, 120), cv::Scalar(25, 255, 255));
+        share_in_hsv(game_image(indicator), {cv::Scalar(8, 100, 120), cv::Scalar(25, 255, 255)});
     const bool selected = ratio > 0.15;
     logger().debug("ALL CATEGORIES check: orange_ratio={:.3f} → {}", ratio,
                    selected ? "selected" : "not selected");

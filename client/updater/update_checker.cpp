@@ -49,45 +49,30 @@ void UpdateChecker::start() {
     const auto self = weak_from_this().lock();
     if (!self) throw std::logic_error("UpdateChecker must be owned by a std::shared_ptr to start");
     running_ = true;
-    {
-        std::lock_guard lock(stop_mutex_);
-        stop_requested_ = false;
+    if (!thread_.start("update-checker", stop_, [self] { self->_run_loop(); })) {
+        // The last thread, asked to stop, is still ending; a later start may begin anew.
+        running_ = false;
+        return;
     }
-    thread_ = start_thread(
-        "update-checker", [self] { self->_run_loop(); }, true);
     logger().info("Update checker started");
 }
 
 void UpdateChecker::stop() {
     running_ = false;
-    {
-        std::lock_guard lock(stop_mutex_);
-        stop_requested_ = true;
-    }
-    stop_changed_.notify_all();
+    stop_.request();
     transport_->close();
     if (subscribed_.exchange(false)) {
         event_bus_.unsubscribe(update_apply_event, this, &UpdateChecker::_on_apply_requested);
     }
-    if (thread_.valid()) thread_.join_for(kStopWait);
-}
-
-bool UpdateChecker::wait_for_stop(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(stop_mutex_);
-    return stop_changed_.wait_for(lock, timeout, [this] { return stop_requested_; });
-}
-
-bool UpdateChecker::stop_requested() {
-    std::lock_guard lock(stop_mutex_);
-    return stop_requested_;
+    thread_.join_for(kStopWait);
 }
 
 std::string UpdateChecker::base_url() const { return site_base_url(config_); }
 
 void UpdateChecker::_run_loop() {
-    if (wait_for_stop(env_.timing.initial_delay)) return;
+    if (stop_.wait_for(env_.timing.initial_delay)) return;
     int failures = 0;
-    while (running_.load() && !stop_requested()) {
+    while (running_.load() && !stop_.requested()) {
         try {
             const std::optional<bool> found = _check();
             if (found && *found) {
@@ -108,7 +93,7 @@ void UpdateChecker::_run_loop() {
                                            true});
             return;
         }
-        if (wait_for_stop(failures > 0 ? env_.timing.retry_interval : env_.timing.check_interval)) return;
+        if (stop_.wait_for(failures > 0 ? env_.timing.retry_interval : env_.timing.check_interval)) return;
     }
 }
 

@@ -5,9 +5,7 @@
 // to a script that replaces them once the program has exited.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,9 +60,6 @@ private:
     void _apply_windows(const std::vector<std::string>& removals);
     void _apply_unix(const std::vector<std::string>& removals);
 
-    // True when the stop signal came before `timeout` ended.
-    bool wait_for_stop(std::chrono::milliseconds timeout);
-    bool stop_requested();
     std::string base_url() const;
 
     AppConfig& config_;
@@ -75,10 +70,8 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> download_complete_{false};
     std::atomic<bool> subscribed_{false};
-    std::mutex stop_mutex_;
-    std::condition_variable stop_changed_;
-    bool stop_requested_ = false;
-    ThreadHandle thread_;
+    StopRequest stop_;
+    WorkerThread thread_;
 
     // Written and read on "update-checker" only.
     Json remote_manifest_;

@@ -27,6 +27,7 @@
 #include "client/ocr/orchestrator.h"
 #include "client/ocr/scan_records.h"
 #include "client/ocr/screen_capturer.h"
+#include "tests/support/ocr/scan_fixture.h"
 
 #include <unistd.h>
 
@@ -80,20 +81,6 @@ Options parse_options(int argc, char** argv) {
     }
     if (options.package.empty() || options.work.empty()) usage("--package and --work are required");
     return options;
-}
-
-// Short pauses so that a test sees each step within a fraction of a second;
-// the wait for the panel stays long, so that a command arrives before it ends.
-ocr::ScanTimings fast_timings() {
-    using Seconds = ocr::ScanTimings::Seconds;
-    ocr::ScanTimings t;
-    t.detect_poll_interval = Seconds(0.2);
-    t.detect_timeout = Seconds(30.0);
-    t.monitor_interval = Seconds(0.05);
-    t.stability_poll_interval = Seconds(0.05);
-    t.redetect_poll_interval = Seconds(0.1);
-    t.redetect_timeout = Seconds(3.0);
-    return t;
 }
 
 // The payload as JSON; an event without payload shows null.
@@ -198,7 +185,8 @@ int main(int argc, char** argv) {
         environment.frames = ocr::make_screen_game_frames(std::make_shared<ocr::ScreenCapturer>());
         environment.package_dir = package;
         environment.working_dir = work;
-        if (!options.production_timings) environment.timings = fast_timings();
+        if (!options.production_timings)
+            environment.timings = test::fast_scan_timings(test::ScanPace::x_server);
         if (options.detect_timeout) {
             environment.timings.detect_timeout = ocr::ScanTimings::Seconds(*options.detect_timeout);
         }

@@ -213,6 +213,61 @@ TEST_F(FontMatcherTest, ExactHitAnswersOneWhateverTheTemplateScore) {
     EXPECT_EQ(matcher->match_skill_name(name_cell("First Aid", 0.8)).value_or(FontMatch{}).name, "First Aid");
 }
 
+TEST_F(FontMatcherTest, OnePassAnswersAndLogsAsMatchThenBestDo) {
+    const auto matcher = ready_matcher();
+    cv::Mat blotch(20, 90, CV_8UC1, cv::Scalar(20));
+    cv::rectangle(blotch, {10, 4, 60, 10}, cv::Scalar(240), cv::FILLED);
+    const cv::Mat captured = name_cell("First Aid", 0.7);
+    ASSERT_TRUE(matcher->capture_skill("Rifle", captured));
+    cv::Mat narrow(20, 12, CV_8UC1, cv::Scalar(20));
+    cv::rectangle(narrow, {2, 4, 6, 10}, cv::Scalar(240), cv::FILLED);
+    struct Case {
+        const char* what;
+        cv::Mat cell;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a name above the threshold", name_cell("Anatomy"), true},
+        {"ink like no name", blotch, false},
+        {"a captured pattern", captured, true},
+        {"ink narrower than every template", narrow, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture one_pass_logs;
+        const auto one_pass = matcher->match_skill_name_or_best(c.cell);
+        const std::vector<std::string> one_pass_lines = one_pass_logs.lines();
+
+        LogCapture two_pass_logs;
+        auto expected = matcher->match_skill_name(c.cell);
+        EXPECT_EQ(expected.has_value(), c.accepted);
+        if (!expected) expected = matcher->best_skill_match(c.cell);
+        ASSERT_EQ(one_pass.has_value(), expected.has_value());
+        if (one_pass) {
+            EXPECT_EQ(one_pass->match, *expected);
+            EXPECT_EQ(one_pass->accepted, c.accepted);
+        }
+        // A miss keeps match_skill_name's lines, "Below threshold" among them.
+        EXPECT_EQ(one_pass_lines, two_pass_logs.lines());
+    }
+}
+
+TEST_F(FontMatcherTest, ARankIsLearntFromItsBestTemplateInTheSamePass) {
+    const auto matcher = ready_matcher();
+    const cv::Mat beginner = name_cell("Beginner", 0.5);
+    const auto best = matcher->best_rank_match(beginner);
+    ASSERT_TRUE(best);
+    ASSERT_LT(best->score, 1.0);
+    // The exact lookup then reads the very cell just learnt.
+    EXPECT_EQ(matcher->match_and_learn_rank(beginner), (FontMatch{best->name, 1.0}));
+    EXPECT_TRUE(matcher->has_captured_rank(best->name));
+    // A rank learnt already is not learnt again from another rendering, which
+    // the pack's templates then read.
+    const cv::Mat again = name_cell("Beginner", 0.1);
+    EXPECT_EQ(matcher->match_and_learn_rank(again), matcher->match_rank(again));
+    EXPECT_EQ(matcher->captured_rank_count(), 1);
+}
+
 TEST_F(FontMatcherTest, CapturedSkillServesANewMatcher) {
     const cv::Mat cell = name_cell("First Aid", 0.6);
     {

@@ -5,6 +5,7 @@
 #include "client/core/logger.h"
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/orchestrator.h"
+#include "client/ocr/page_reader.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ocr/glyph_renderer.h"
@@ -193,16 +194,18 @@ int png_count(const fs::path& folder) {
 // One orchestrator over fresh folders, its matcher calibrated.
 struct PageReader {
     explicit PageReader(ScanFixtureOptions options = {})
-        : fixture(std::move(options)), orchestrator(fixture.make_orchestrator()) {
+        : fixture(std::move(options)),
+          orchestrator(fixture.make_orchestrator()),
+          page(orchestrator->page_reader()) {
         orchestrator->font_matcher().calibrate();
     }
 
     std::optional<std::vector<SkillReading>> scan(const cv::Mat& table) {
-        return orchestrator->_scan_table_image(table, kColumns, kWindow, kTableScreenY);
+        return page._scan_table_image(table, kColumns, kWindow, kTableScreenY);
     }
     std::optional<SkillReading> parse(const cv::Mat& strip, int index = 0) {
-        return orchestrator->_parse_skill_row(strip, kColumns, kWindow, kTableScreenY + index * kStripHeight,
-                                              kStripHeight, index);
+        return page._parse_skill_row(strip, kColumns, kWindow, kTableScreenY + index * kStripHeight,
+                                     kStripHeight, index);
     }
     std::vector<Json> debug_rows() const {
         std::vector<Json> rows;
@@ -214,6 +217,7 @@ struct PageReader {
 
     ScanFixture fixture;
     std::shared_ptr<ocr::ScanOrchestrator> orchestrator;
+    ocr::PageReader& page;
 };
 
 class PageRules : public ::testing::Test {
@@ -252,7 +256,7 @@ TEST_F(PageRules, HalfTheTextRowsUnmatchedDiscardsThePage) {
             EXPECT_EQ(reader.fixture.recorder.count(EVENT_SKILL_SCANNED), 0);
             EXPECT_TRUE(stored_snapshots(reader.fixture.database_path()).empty());
             EXPECT_EQ(png_count(captured / "skills"), 0);
-            EXPECT_TRUE(reader.orchestrator->found_names().empty());
+            EXPECT_TRUE(reader.page.found_names().empty());
         } else {
             ASSERT_TRUE(readings);
             EXPECT_EQ(readings->size(), *c.readings);
@@ -261,7 +265,7 @@ TEST_F(PageRules, HalfTheTextRowsUnmatchedDiscardsThePage) {
             EXPECT_EQ(reader.fixture.recorder.count(EVENT_SKILL_SCANNED), n);
             EXPECT_EQ(stored_snapshots(reader.fixture.database_path()).size(), *c.readings);
             EXPECT_EQ(png_count(captured / "skills"), n);
-            EXPECT_EQ(reader.orchestrator->found_names().size(), *c.readings);
+            EXPECT_EQ(reader.page.found_names().size(), *c.readings);
         }
         // Rank cells are learnt at once, before the page's fate is known.
         EXPECT_EQ(fs::exists(captured / "ranks" / "Skilled.png"), c.readable > 0);
@@ -307,7 +311,7 @@ TEST_F(PageRules, AnAcceptedPageStoresAndPublishesEveryReadingInRowOrder) {
     EXPECT_EQ((*readings)[1].skill_name, "First Aid");
     EXPECT_EQ((*readings)[1].current_points, 2000.0);
     EXPECT_EQ((*readings)[2].skill_name, "Rifle");
-    EXPECT_EQ(reader.orchestrator->found_names(), (std::set<std::string, std::less<>>{"First Aid", "Rifle"}));
+    EXPECT_EQ(reader.page.found_names(), (std::set<std::string, std::less<>>{"First Aid", "Rifle"}));
     // Accepted names are learnt: a new exact lookup answers them.
     EXPECT_TRUE(fs::exists(reader.fixture.captured_dir() / "skills" / "First_Aid.png"));
     EXPECT_TRUE(fs::exists(reader.fixture.captured_dir() / "skills" / "Rifle.png"));
@@ -486,7 +490,7 @@ TEST_F(PageRules, WithoutPacksEveryPageWithTextIsDiscarded) {
     const auto empty_page = reader.scan(table_of({}, 12));
     ASSERT_TRUE(empty_page);
     EXPECT_TRUE(empty_page->empty());
-    EXPECT_FALSE(reader.orchestrator->_read_pagination(pagination_crop({{"1", kWhite}})));
+    EXPECT_FALSE(reader.page._read_pagination(pagination_crop({{"1", kWhite}})));
 }
 
 TEST_F(PageRules, RowDebugImageFailureIsOnlyLogged) {
@@ -513,7 +517,7 @@ TEST_F(PageRules, PaginationSplitsAtTheFirstDarkColumn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.value_or("nothing"));
-        EXPECT_EQ(reader.orchestrator->_read_pagination(pagination_crop(c.parts)), c.expected);
+        EXPECT_EQ(reader.page._read_pagination(pagination_crop(c.parts)), c.expected);
     }
 }
 
@@ -544,9 +548,8 @@ TEST_F(PageRules, TheTotalCheckRoundsHalvesToEven) {
         ocr::ScanLayout layout = total_layout();
         layout.total_lx += c.shift;
         LogCapture logs;
-        EXPECT_EQ(
-            reader.orchestrator->_verify_total(total_capture(c.all_categories, c.displayed), layout, c.sum),
-            c.verified);
+        EXPECT_EQ(reader.page._verify_total(total_capture(c.all_categories, c.displayed), layout, c.sum),
+                  c.verified);
         EXPECT_TRUE(logs.contains(c.line));
         if (c.all_categories && !c.verified) {
             EXPECT_TRUE(logs.contains("[Vardant.OCR] Total verification skipped: couldn't read Total value"));

@@ -6,6 +6,7 @@
 #include "client/core/numbers.h"
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/orchestrator.h"
+#include "client/ocr/page_reader.h"
 #include "client/ocr/skills_window_detector.h"
 #include "tests/support/ocr/frame_source.h"
 #include "tests/support/temp_dir.h"
@@ -76,14 +77,14 @@ PageReport read_page(const cv::Mat& game, const fs::path& assets, const fs::path
             report.debug_regions = orchestrator->_debug_regions(layout);
             report.table_inside = (table & image) == table;
             if (report.table_inside) {
-                auto readings = orchestrator->_scan_table_image(game(table).clone(), layout.col_ranges,
-                                                                layout.window_bounds, layout.table_sy);
+                auto readings = orchestrator->page_reader()._scan_table_image(
+                    game(table).clone(), layout.col_ranges, layout.window_bounds, layout.table_sy);
                 report.discarded = !readings;
                 if (readings) report.readings = std::move(*readings);
             }
             const cv::Rect pagination = layout.pagination_rect();
             if ((pagination & image) == pagination)
-                report.pagination = orchestrator->_read_pagination(game(pagination).clone());
+                report.pagination = orchestrator->page_reader()._read_pagination(game(pagination).clone());
         }
         orchestrator->stop();
     }

@@ -74,14 +74,16 @@ void EventRecorder::clear() {
     records_.clear();
 }
 
-ocr::ScanTimings fast_scan_timings() {
+ocr::ScanTimings fast_scan_timings(ScanPace pace) {
     using S = ocr::ScanTimings::Seconds;
+    const bool x_server = pace == ScanPace::x_server;
     ocr::ScanTimings timings;
-    timings.detect_poll_interval = S(0.005);
-    timings.monitor_interval = S(0.005);
-    timings.stability_poll_interval = S(0.005);
-    timings.redetect_poll_interval = S(0.005);
-    timings.redetect_timeout = S(1.0);
+    timings.detect_poll_interval = S(x_server ? 0.2 : 0.005);
+    if (x_server) timings.detect_timeout = S(30.0);
+    timings.monitor_interval = S(x_server ? 0.05 : 0.005);
+    timings.stability_poll_interval = S(x_server ? 0.05 : 0.005);
+    timings.redetect_poll_interval = S(x_server ? 0.1 : 0.005);
+    timings.redetect_timeout = S(x_server ? 3.0 : 1.0);
     return timings;
 }
 

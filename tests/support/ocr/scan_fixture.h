@@ -69,9 +69,19 @@ const T& payload_as(const EventRecorder::Record& record) {
     return std::get<T>(record.payload);
 }
 
-// Polls and pauses a few milliseconds long; the time limits stay as shipped,
-// except the re-detection search (1 s), so tests cross limits with a clock.
-ocr::ScanTimings fast_scan_timings();
+enum class ScanPace {
+    // Scripted frames in the test's own process: polls and pauses a few
+    // milliseconds long; the time limits stay as shipped, except the
+    // re-detection search (1 s), so tests cross limits with a clock.
+    in_process,
+    // A scanner program on a real X server, driven from outside: each look at
+    // the screen costs a window lookup and a grab, so the pauses are longer,
+    // still short enough that a test sees each step within a fraction of a
+    // second; the wait for the panel stays long, so that a command arrives
+    // before it ends.
+    x_server,
+};
+ocr::ScanTimings fast_scan_timings(ScanPace pace = ScanPace::in_process);
 
 struct ScanFixtureOptions {
     // The templates are cut from a render of this scene.

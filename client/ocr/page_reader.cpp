@@ -1,8 +1,4 @@
-// Reading one page of the Skills window: the table row by row, the page
-// indicator and the "Total" line. A page is accepted only when enough of its
-// text rows yield readings; otherwise the panel probably moved or was covered
-// during the capture, and nothing of it is stored or learnt.
-#include "client/ocr/orchestrator.h"
+#include "client/ocr/page_reader.h"
 
 #include "client/core/clock.h"
 #include "client/core/database.h"
@@ -12,8 +8,8 @@
 #include "client/ocr/crop.h"
 #include "client/ocr/debug_maps.h"
 #include "client/ocr/font_matcher.h"
-#include "client/ocr/image_preprocessor.h"
-#include "client/ocr/progress_bar_reader.h"
+#include "client/ocr/image_match.h"
+#include "client/ocr/navigator.h"
 #include "client/ocr/rank_verifier.h"
 #include "client/ocr/skill_estimator.h"
 #include "client/ocr/skills_window_detector.h"
@@ -45,13 +41,6 @@ const cv::Scalar kLabel(200, 200, 200);
 
 log::Logger& logger() { return log::get_logger("OCR"); }
 
-cv::Mat to_gray(const cv::Mat& image) {
-    if (image.empty() || image.channels() == 1) return image;
-    cv::Mat gray;
-    cv::cvtColor(image, gray, image.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-    return gray;
-}
-
 cv::Mat to_color(const cv::Mat& image) {
     if (image.empty() || image.channels() == 3) return image;
     cv::Mat color;
@@ -74,16 +63,16 @@ const ColumnRange& column(const ColumnRanges& ranges, std::string_view name) {
 }
 
 // The cells of a row strip, in x from the name column's start.
-ScanOrchestrator::RowDebugCells row_cells(const cv::Size& strip, const ColumnRanges& ranges,
-                                          const std::optional<ColumnRange>& rank_bar,
-                                          const std::optional<ColumnRange>& points_bar) {
+PageReader::RowDebugCells row_cells(const cv::Size& strip, const ColumnRanges& ranges,
+                                    const std::optional<ColumnRange>& rank_bar,
+                                    const std::optional<ColumnRange>& points_bar) {
     const int w = strip.width;
     const int h = strip.height;
     const ColumnRange& name = column(ranges, "name");
     const int base = name.start;
     const ColumnRange& rank = column(ranges, "rank");
     const ColumnRange& points = column(ranges, "points");
-    ScanOrchestrator::RowDebugCells cells;
+    PageReader::RowDebugCells cells;
     cells.name_end = std::min(name.end - base - NAME_COL_RIGHT_TRIM, w);
     cells.rank_start = rank.start - base;
     cells.rank_end = std::min(rank.end - base, w);
@@ -124,12 +113,14 @@ FontAttempt font_attempt(const FontMatcher& matcher, const FontMatch& match) {
 
 }  // namespace
 
-std::optional<std::vector<SkillReading>> ScanOrchestrator::_scan_table_image(const cv::Mat& table_crop,
-                                                                             const ColumnRanges& col_ranges,
-                                                                             const cv::Rect& window_bounds,
-                                                                             int table_screen_y) {
-    const int row_height = detector_->get_row_height(window_bounds.height);
-    const std::vector<cv::Mat> strips = preprocessor_->extract_rows(table_crop, row_height);
+PageReader::PageReader(PageReaderParts parts) : parts_(std::move(parts)) {}
+
+std::optional<std::vector<SkillReading>> PageReader::_scan_table_image(const cv::Mat& table_crop,
+                                                                       const ColumnRanges& col_ranges,
+                                                                       const cv::Rect& window_bounds,
+                                                                       int table_screen_y) {
+    const int row_height = parts_.detector.get_row_height(window_bounds.height);
+    const std::vector<cv::Mat> strips = preprocessor_.extract_rows(table_crop, row_height);
     pending_captures_.clear();
 
     std::vector<SkillReading> readings;
@@ -160,22 +151,22 @@ std::optional<std::vector<SkillReading>> ScanOrchestrator::_scan_table_image(con
     for (const SkillReading& reading : readings) {
         found_names_.insert(reading.skill_name);
         try {
-            db_.insert_skill_snapshot(reading.scan_timestamp.to_iso_string(), reading.skill_name,
-                                      reading.rank, reading.current_points, reading.progress_percent,
-                                      reading.category);
+            parts_.db.insert_skill_snapshot(reading.scan_timestamp.to_iso_string(), reading.skill_name,
+                                            reading.rank, reading.current_points, reading.progress_percent,
+                                            reading.category);
         } catch (const std::exception& e) {
             // A busy or closed database loses this snapshot, not the page:
             // the Skills page still hears of the reading.
             logger().error("Failed to store skill snapshot: {}", e.what());
         }
-        event_bus_.publish(skill_scanned_event, reading);
+        parts_.event_bus.publish(skill_scanned_event, reading);
     }
 
     // Taken out first, so that a capture that throws leaves nothing queued.
     const std::vector<PendingCapture> pending = std::exchange(pending_captures_, {});
     for (const PendingCapture& capture : pending) {
-        if (!font_matcher_->capture_skill(capture.name, capture.gray_cell)) continue;
-        const auto check = font_matcher_->match_skill_name(capture.gray_cell);
+        if (!parts_.font_matcher.capture_skill(capture.name, capture.gray_cell)) continue;
+        const auto check = parts_.font_matcher.match_skill_name(capture.gray_cell);
         if (!check || check->name != capture.name) {
             logger().warning("Post-capture verification failed for '{}': got {}", capture.name,
                              check ? check->name : std::string());
@@ -184,15 +175,14 @@ std::optional<std::vector<SkillReading>> ScanOrchestrator::_scan_table_image(con
     return readings;
 }
 
-std::optional<SkillReading> ScanOrchestrator::_parse_skill_row(const cv::Mat& row_strip,
-                                                               const ColumnRanges& col_ranges,
-                                                               const cv::Rect& /*window_bounds*/,
-                                                               int row_screen_y, int row_height,
-                                                               int row_index) {
+std::optional<SkillReading> PageReader::_parse_skill_row(const cv::Mat& row_strip,
+                                                         const ColumnRanges& col_ranges,
+                                                         const cv::Rect& /*window_bounds*/, int row_screen_y,
+                                                         int row_height, int row_index) {
     const cv::Mat gray = to_gray(row_strip);
     const cv::Mat color = to_color(row_strip);
-    const RowDebugCells cells = row_cells(gray.size(), col_ranges, detector_->resolve_bar_x("rank_bar"),
-                                          detector_->resolve_bar_x("points_bar"));
+    const RowDebugCells cells = row_cells(gray.size(), col_ranges, parts_.detector.resolve_bar_x("rank_bar"),
+                                          parts_.detector.resolve_bar_x("points_bar"));
 
     const cv::Mat name_text = crop_edges(gray, 0, 0, cells.name_end, cells.text_height);
     if (const int bright = count_text_pixels(name_text); bright < MIN_BRIGHT_PIXELS) {
@@ -213,33 +203,26 @@ std::optional<SkillReading> ScanOrchestrator::_parse_skill_row(const cv::Mat& ro
     const cv::Mat points_bar =
         crop_edges(color, cells.points_bar_start, cells.bar_top, cells.points_bar_end, cells.bar_bottom);
 
-    FontMatcher& matcher = *font_matcher_;
+    FontMatcher& matcher = parts_.font_matcher;
     if (!matcher.calibrated()) return std::nullopt;
-    std::string name;
-    FontAttempt attempt;
-    if (const auto match = matcher.match_skill_name(name_cell)) {
-        name = match->name;
-        attempt = font_attempt(matcher, *match);
-    } else if (const auto best = matcher.best_skill_match(name_cell)) {
-        logger().debug("Row {}: font match below threshold, best='{}' (score={:.3f})", row_index, best->name,
-                       best->score);
-        attempt = font_attempt(matcher, *best);
-        logger().debug("Row {}: using best font match '{}' (score={:.3f}) as fallback", row_index, best->name,
-                       best->score);
-        name = best->name;
-    } else {
+    const std::optional<CellMatch> name_match = matcher.match_skill_name_or_best(name_cell);
+    if (!name_match) {
         logger().debug("Row {}: no font match at all (cell {}x{})", row_index, name_cell.cols,
                        name_cell.rows);
         return std::nullopt;
     }
-
-    // Learns the game's own rendering of a rank at once, whatever the page's
-    // fate: the exact lookup then reads this very cell as that rank.
-    if (const auto best_rank = matcher.best_rank_match(rank_cell);
-        best_rank && !matcher.has_captured_rank(best_rank->name)) {
-        matcher.capture_rank(best_rank->name, rank_cell);
+    const std::string name = name_match->match.name;
+    if (!name_match->accepted) {
+        const double score = name_match->match.score;
+        logger().debug("Row {}: font match below threshold, best='{}' (score={:.3f})", row_index, name,
+                       score);
+        logger().debug("Row {}: using best font match '{}' (score={:.3f}) as fallback", row_index, name,
+                       score);
     }
-    const std::optional<FontMatch> rank = matcher.match_rank(rank_cell);
+    FontAttempt attempt = font_attempt(matcher, name_match->match);
+
+    // A rank is learnt whatever the page's fate.
+    const std::optional<FontMatch> rank = matcher.match_and_learn_rank(rank_cell);
     const std::optional<std::string> digits = non_empty(matcher.read_points(points_cell, points_color));
     pending_captures_.push_back({name, name_cell.clone()});
 
@@ -251,9 +234,9 @@ std::optional<SkillReading> ScanOrchestrator::_parse_skill_row(const cv::Mat& ro
             logger().debug("Points parse failed for '{}' (skill={}), defaulting to 0.0", *digits, name);
         }
     }
-    const double points_bar_pct = bar_reader_->read_progress(points_bar);
+    const double points_bar_pct = bar_reader_.read_progress(points_bar);
     points = std::trunc(points) + points_bar_pct / 100.0;
-    const double rank_bar_pct = bar_reader_->read_progress(rank_bar);
+    const double rank_bar_pct = bar_reader_.read_progress(rank_bar);
 
     if (SAVE_DEBUG_IMAGES) {
         _save_row_debug(row_index, row_strip, cells,
@@ -261,7 +244,8 @@ std::optional<SkillReading> ScanOrchestrator::_parse_skill_row(const cv::Mat& ro
                          digits ? *digits : "?", rank_bar_pct, points_bar_pct});
     }
 
-    const RankCheck check = rank_verifier_->verify(rank ? rank->name : std::string(), points, rank_bar_pct);
+    const RankCheck check =
+        parts_.rank_verifier.verify(rank ? rank->name : std::string(), points, rank_bar_pct);
     if (!check.rank_matches && rank && points > 0) {
         logger().warning("Rank mismatch: '{}' vs expected '{}' for {} pts", rank->name, check.expected_rank,
                          format_shortest(points));
@@ -279,7 +263,7 @@ std::optional<SkillReading> ScanOrchestrator::_parse_skill_row(const cv::Mat& ro
     debug_row.y = row_screen_y;
     debug_row.h = row_height;
     debug_row.font_attempt = std::move(attempt);
-    event_bus_.publish(debug_row_event, to_json(DebugRow(std::move(debug_row))));
+    parts_.event_bus.publish(debug_row_event, to_json(DebugRow(std::move(debug_row))));
 
     SkillReading reading;
     reading.skill_name = name;
@@ -288,8 +272,8 @@ std::optional<SkillReading> ScanOrchestrator::_parse_skill_row(const cv::Mat& ro
     reading.progress_percent = points_bar_pct;
     reading.rank_bar_percent = rank_bar_pct;
     reading.category = "manual";
-    reading.scan_timestamp = env_.clock->local_now();
-    enrich_skill_reading(reading, rank_verifier_->ranks());
+    reading.scan_timestamp = parts_.clock.local_now();
+    enrich_skill_reading(reading, parts_.rank_verifier.ranks());
     if (reading.is_mismatch) {
         logger().warning("Points mismatch for {}: estimated={:.1f}, OCR={} (rank={}, rank_bar={:.2f}%)", name,
                          reading.estimated_points, static_cast<std::int64_t>(std::trunc(points)),
@@ -298,13 +282,13 @@ std::optional<SkillReading> ScanOrchestrator::_parse_skill_row(const cv::Mat& ro
     return reading;
 }
 
-std::optional<std::string> ScanOrchestrator::_read_pagination(const cv::Mat& pagination_crop) {
-    if (!font_matcher_->calibrated()) return std::nullopt;
+std::optional<std::string> PageReader::_read_pagination(const cv::Mat& pagination_crop) {
+    if (!parts_.font_matcher.calibrated()) return std::nullopt;
     const cv::Mat gray = to_gray(pagination_crop);
     const cv::Mat color = color_or_empty(pagination_crop);
     const auto read = [&](int x0, int x1) {
         const cv::Mat part_color = color.empty() ? cv::Mat() : crop_edges(color, x0, 0, x1, color.rows);
-        return non_empty(font_matcher_->read_points(crop_edges(gray, x0, 0, x1, gray.rows), part_color));
+        return non_empty(parts_.font_matcher.read_points(crop_edges(gray, x0, 0, x1, gray.rows), part_color));
     };
 
     // Split at the first dark column after the first bright run; the dim
@@ -338,8 +322,8 @@ std::optional<std::string> ScanOrchestrator::_read_pagination(const cv::Mat& pag
     return *first + "/" + *second;
 }
 
-std::optional<std::int64_t> ScanOrchestrator::_read_total_value(const cv::Mat& game_image,
-                                                                const ScanLayout& layout) {
+std::optional<std::int64_t> PageReader::_read_total_value(const cv::Mat& game_image,
+                                                          const ScanLayout& layout) {
     const cv::Rect region(layout.panel_ix + layout.total_lx, layout.panel_iy + layout.total_ly,
                           layout.total_lw, layout.total_lh);
     if (region.x < 0 || region.y < 0 || region.x + region.width > game_image.cols ||
@@ -352,7 +336,7 @@ std::optional<std::int64_t> ScanOrchestrator::_read_total_value(const cv::Mat& g
     const int half = region.width / 2;
     const cv::Mat color =
         crop_edges(game_image, region.x + half, region.y, region.x + region.width, region.y + region.height);
-    const auto digits = non_empty(font_matcher_->read_points(to_gray(color), color_or_empty(color)));
+    const auto digits = non_empty(parts_.font_matcher.read_points(to_gray(color), color_or_empty(color)));
     if (!digits) {
         logger().debug("Total value not readable via FontMatcher");
         return std::nullopt;
@@ -366,10 +350,10 @@ std::optional<std::int64_t> ScanOrchestrator::_read_total_value(const cv::Mat& g
     return value;
 }
 
-std::optional<bool> ScanOrchestrator::_verify_total(const cv::Mat& game_image, const ScanLayout& layout,
-                                                    double points_sum) {
-    if (!detector_->is_all_categories_selected(game_image, layout.panel_ix, layout.panel_iy, layout.ww,
-                                               layout.wh)) {
+std::optional<bool> PageReader::_verify_total(const cv::Mat& game_image, const ScanLayout& layout,
+                                              double points_sum) {
+    if (!parts_.detector.is_all_categories_selected(game_image, layout.panel_ix, layout.panel_iy, layout.ww,
+                                                    layout.wh)) {
         logger().debug("Total verification skipped: ALL CATEGORIES not selected");
         return std::nullopt;
     }
@@ -389,10 +373,34 @@ std::optional<bool> ScanOrchestrator::_verify_total(const cv::Mat& game_image, c
     return false;
 }
 
-void ScanOrchestrator::_save_row_debug(int row_index, const cv::Mat& row_strip, const RowDebugCells& cells,
-                                       const RowDebugResults& results) {
+void PageReader::read_pagination_row(const cv::Mat& game_image, const ScanLayout& layout) {
+    const cv::Rect area = layout.pagination_rect();
+    if (!lies_inside(area, game_image)) return;
+    const auto text = _read_pagination(game_image(area));
+    const auto parsed = text ? SkillsNavigator::parse_pagination_text(*text) : std::nullopt;
+    PaginationDebugRow row;
+    row.raw_text = text.value_or("");
+    row.parsed = parsed ? std::to_string(parsed->first) + "/" + std::to_string(parsed->second) : "FAILED";
+    parts_.event_bus.publish(debug_row_event, to_json(DebugRow{row}));
+}
+
+void PageReader::check_total(const cv::Mat& game_image, const ScanLayout& layout,
+                             const std::vector<SkillReading>& skills) {
+    double sum = 0.0;
+    for (const auto& reading : skills) sum += reading.current_points;
+    const auto verified = _verify_total(game_image, layout, sum);
+    if (!verified) return;
+    if (*verified) {
+        logger().info("Points total verified against in-game display");
+    } else {
+        logger().warning("Points total does NOT match in-game display");
+    }
+}
+
+void PageReader::_save_row_debug(int row_index, const cv::Mat& row_strip, const RowDebugCells& cells,
+                                 const RowDebugResults& results) {
     try {
-        const std::filesystem::path folder = env_.package_dir / DEBUG_DIR / "rows";
+        const std::filesystem::path folder = parts_.debug_dir / "rows";
         std::filesystem::create_directories(folder);
         const int w = row_strip.cols;
         const int h = row_strip.rows;
