@@ -30,7 +30,7 @@
 #include "client/chat_parser/message_classifier.h"
 #include "client/core/config.h"
 #include "client/core/constants.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/utf8.h"
 #include "client/platform/process_runner.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench/db/bench_db_data.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "client/api/vardant_client.h"
 #include "client/core/config.h"
 #include "client/core/constants.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/ingestion/ingestion_events.h"
 #include "client/ingestion/upload_buffers.h"

@@ -3,7 +3,7 @@
 #include "client/app/command_line.h"
 #include "client/core/config.h"
 #include "client/core/crash_handler.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/failure_text.h"
 #include "client/core/logger.h"

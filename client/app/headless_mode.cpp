@@ -1,6 +1,6 @@
 #include "client/app/app.h"
 #include "client/app/forced_exit_timer.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/logger.h"
 #include "client/platform/stop_signal.h"
 

@@ -8,7 +8,7 @@
 #include "client/chat_parser/message_classifier.h"
 #include "client/core/config.h"
 #include "client/core/constants.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/logger.h"
 #include "client/core/path_form.h"
 #include "client/platform/folder_watch.h"

@@ -10,7 +10,7 @@
 #include "client/chat_parser/message_classifier.h"
 #include "client/chat_parser/models.h"
 #include "client/core/constants.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/logger.h"
 
 namespace vardant {

@@ -6,7 +6,7 @@
 
 #include "client/core/clock.h"
 #include "client/core/constants.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/numbers.h"

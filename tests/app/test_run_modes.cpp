@@ -1,7 +1,7 @@
 #include "client/app/app.h"
 #include "client/core/config.h"
 #include "client/core/crash_handler.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"

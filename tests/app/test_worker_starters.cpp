@@ -2,7 +2,7 @@
 #include "client/api/vardant_client.h"
 #include "client/app/app.h"
 #include "client/core/config.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "tests/app/fake_wiring.h"

@@ -8,7 +8,7 @@
 #include "client/chat_parser/message_classifier.h"
 #include "client/core/auth_state.h"
 #include "client/core/constants.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "tests/chat_parser/chat_events.h"
 #include "tests/chat_parser/chat_fixtures.h"
 #include "tests/core/database/sqlite_observer.h"

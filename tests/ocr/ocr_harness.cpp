@@ -17,7 +17,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/config.h"
 #include "client/core/constants.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/json.h"
 #include "client/core/logger.h"

@@ -2,7 +2,7 @@
 
 #include "client/core/config.h"
 #include "client/core/constants.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/numbers.h"
 #include "client/ocr/font_matcher.h"

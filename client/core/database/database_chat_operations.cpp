@@ -1,5 +1,5 @@
 // Operations of the chat-log pipeline and the screen reader.
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 
 namespace vardant {
 

@@ -1,7 +1,7 @@
-#include "client/core/database_unit.h"
+#include "client/core/database/database_unit.h"
 
-#include "client/core/database_schema.h"
-#include "client/core/database_sqlite.h"
+#include "client/core/database/database_schema.h"
+#include "client/core/database/database_sqlite.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 // Upload staging of globals and trade messages.
 #include "client/core/clock.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 
 #include <algorithm>
 
