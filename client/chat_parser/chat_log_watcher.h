@@ -28,6 +28,7 @@
 namespace vardant {
 
 class AppConfig;
+class AppServices;
 class ChatLogFile;
 class Database;
 class DatabaseError;
@@ -158,7 +159,6 @@ private:
 };
 
 // The factory of the run modes.
-std::shared_ptr<ChatWatcherWorker> make_chat_log_watcher(AppConfig& config, EventBus& event_bus, Database& db,
-                                                         bool authenticated);
+std::shared_ptr<ChatWatcherWorker> make_chat_log_watcher(AppServices& services, bool authenticated);
 
 }  // namespace vardant

@@ -22,6 +22,7 @@
 
 namespace vardant {
 class AppConfig;
+class AppServices;
 class EventBus;
 }  // namespace vardant
 
@@ -87,6 +88,6 @@ private:
 };
 
 // The factory of the windowed start-up: the running program's environment.
-std::shared_ptr<StartableWorker> make_update_checker(AppConfig& config, EventBus& event_bus);
+std::shared_ptr<StartableWorker> make_update_checker(AppServices& services);
 
 }  // namespace vardant::updater
