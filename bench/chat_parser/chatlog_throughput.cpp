@@ -29,6 +29,7 @@
 #include "client/chat_parser/line_parser.h"
 #include "client/chat_parser/message_classifier.h"
 #include "client/core/config.h"
+#include "client/core/config_values.h"
 #include "client/core/constants.h"
 #include "client/core/database/database.h"
 #include "client/core/event_bus.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/core/config.h"
+#include "client/core/config_values.h"
 
 namespace {
 

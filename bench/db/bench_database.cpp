@@ -1,6 +1,7 @@
 // The local database: chat rows in batch mode and one commit per row, the
 // start-up of a large file, and the uploader's reads and deletes.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "client/api/data_cache_files.h"
 
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <fstream>

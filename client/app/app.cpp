@@ -5,6 +5,7 @@
 #include "client/core/app_services.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
+#include "client/core/config_values.h"
 #include "client/core/crash_handler.h"
 #include "client/core/database/database.h"
 #include "client/core/event_bus.h"

@@ -4,6 +4,7 @@
 #include "client/core/app_services.h"
 #include "client/core/config.h"
 #include "client/core/config_json.h"
+#include "client/core/config_values.h"
 #include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <unordered_set>
 
 #include "client/api/vardant_client.h"

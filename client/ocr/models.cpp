@@ -1,6 +1,7 @@
 #include "client/ocr/models.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <unordered_set>
 
 namespace vardant::ocr {

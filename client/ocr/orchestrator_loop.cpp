@@ -10,6 +10,7 @@
 #include "client/ocr/orchestrator.h"
 #include "client/ocr/skills_window_detector.h"
 
+#include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>

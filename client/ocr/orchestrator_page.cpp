@@ -19,6 +19,7 @@
 #include "client/ocr/skill_estimator.h"
 #include "client/ocr/skills_window_detector.h"
 
+#include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

@@ -8,6 +8,7 @@
 #include "client/ocr/text_utils.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace vardant::ocr {

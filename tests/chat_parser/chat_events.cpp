@@ -1,5 +1,6 @@
 #include "tests/chat_parser/chat_events.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "client/chat_parser/models.h"

@@ -1,6 +1,7 @@
 // Every fixture line through the parser and a signed-in live classifier with
 // a real database; the HTML reference vectors; the enumerations' values.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 

@@ -1,6 +1,7 @@
 // The classifier over the sample log in the situations of live reading,
 // catch-up and sign-in changes, with a real database; routing and loot rules.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 

@@ -5,6 +5,7 @@
 
 #include "client/chat_parser/models.h"
 #include "client/core/config.h"
+#include "client/core/config_values.h"
 #include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"

@@ -31,6 +31,7 @@
 #include "client/ocr/screen_capturer.h"
 
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,8 @@
 // Operations of the chat-log pipeline and the screen reader.
 #include "client/core/database/database.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vardant {
 
 std::optional<ParserPosition> Database::get_parser_state(std::string_view file_path) {

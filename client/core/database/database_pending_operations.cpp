@@ -4,6 +4,8 @@
 #include "client/core/database/database.h"
 #include "client/core/logger.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vardant {
 namespace {
 

@@ -3,6 +3,7 @@
 #include "client/core/database/database.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace vardant {
 namespace {

@@ -4,6 +4,7 @@
 #include "client/core/database/database_sqlite.h"
 
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <type_traits>
 
