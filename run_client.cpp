@@ -2,6 +2,7 @@
 #include "client/app/app.h"
 #include "client/chat_parser/chat_log_watcher.h"
 #include "client/core/app_paths.h"
+#include "client/core/app_services.h"
 #include "client/core/process_exit.h"
 #include "client/hotkeys/hotkey_manager.h"
 #include "client/ingestion/receiver.h"
@@ -23,15 +24,13 @@ vardant::app::AppWiring make_wiring() {
     wiring.scan_orchestrator = vardant::ocr::make_scan_orchestrator;
     wiring.hotkey_manager = vardant::hotkeys::make_hotkey_manager;
     wiring.update_checker = vardant::updater::make_update_checker;
-    wiring.ingestion_uploader = [](vardant::EventBus& bus,
-                                   const std::shared_ptr<vardant::api::VardantClient>& client,
-                                   vardant::AppConfig& config, vardant::Database* db) {
-        return std::make_shared<vardant::ingestion::IngestionUploader>(bus, client, config, db);
+    wiring.ingestion_uploader = [](vardant::AppServices& services) {
+        return std::make_shared<vardant::ingestion::IngestionUploader>(services.bus(), services.vardant_client(),
+                                                            services.settings(), &services.database());
     };
-    wiring.ingestion_receiver = [](vardant::EventBus& bus,
-                                   const std::shared_ptr<vardant::api::VardantClient>& client,
-                                   vardant::AppConfig& config) {
-        return std::make_shared<vardant::ingestion::IngestionReceiver>(bus, client, config);
+    wiring.ingestion_receiver = [](vardant::AppServices& services) {
+        return std::make_shared<vardant::ingestion::IngestionReceiver>(services.bus(), services.vardant_client(),
+                                                            services.settings());
     };
     wiring.hunt_tracker = {};
     wiring.run_gui = {};

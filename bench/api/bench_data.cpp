@@ -1,5 +1,6 @@
 #include "bench/api/bench_data.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace vardant::bench {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/core/config.h"
+#include "client/core/config_values.h"
 #include "tests/support/scoped_home.h"
 
 namespace {

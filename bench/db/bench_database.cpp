@@ -1,11 +1,12 @@
 // The local database: chat rows in batch mode and one commit per row, the
 // start-up of a large file, and the uploader's reads and deletes.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <vector>
 
 #include "bench/db/bench_db_data.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "tests/support/scoped_home.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // in front showing no Skills panel (see bench/ocr_idle_soak.sh); it skips
 // without one.
 #include "client/core/config.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/json.h"
 #include "client/ocr/font_matcher.h"
@@ -24,6 +24,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

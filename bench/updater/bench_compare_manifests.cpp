@@ -1,5 +1,6 @@
 // compare_manifests over 10,000 entries: a tenth changed, a few added and removed.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "client/core/sha256.h"
 #include "client/updater/manifest.h"

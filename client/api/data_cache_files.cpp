@@ -1,5 +1,7 @@
 #include "client/api/data_cache_files.h"
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <system_error>
 

@@ -2,6 +2,7 @@
 
 #include "client/api/data_cache_files.h"
 #include "client/api/http_client.h"
+#include "client/api/json_answer.h"
 #include "client/api/url_encoding.h"
 #include "client/api/value_text.h"
 #include "client/core/app_paths.h"
@@ -28,22 +29,6 @@ const SharedJson& empty_object() {
 }
 
 SharedJson object_or_empty(SharedJson value) { return value->is_object() ? value : empty_object(); }
-
-// Either the parsed body of a successful answer or the failure's description.
-struct Answer {
-    std::optional<Json> value;
-    std::string error;
-    bool status_failure = false;
-};
-
-Answer parse_answer(api::HttpResult result) {
-    if (!result.has_response()) return {std::nullopt, result.error().text, false};
-    auto& response = result.response();
-    if (response.status >= 400) return {std::nullopt, response.status_text(), true};
-    Json value = Json::parse(response.body, nullptr, false);
-    if (value.is_discarded()) return {std::nullopt, "the response is not valid JSON", false};
-    return {std::move(value), {}, false};
-}
 
 }  // namespace
 
@@ -172,7 +157,7 @@ SharedJson DataClient::get_cached(const Fetch& fetch) {
     request.url = base_url_ + fetch.path;
     request.query = fetch.query;
     request.timeout = fetch_timeout_;
-    Answer answer = parse_answer(http_->send(request));
+    api::JsonAnswer answer = api::read_json_answer(http_->send(request));
     if (answer.value) {
         auto value = std::make_shared<const Json>(std::move(*answer.value));
         if (files_usable_) {
@@ -199,7 +184,7 @@ std::optional<Json> DataClient::get_mission_chain_detail(std::string_view name) 
     api::HttpRequest request;
     request.url = base_url_ + "/missionchains/" + api::encode_path_segment(name);
     request.timeout = fetch_timeout_;
-    Answer answer = parse_answer(http_->send(request));
+    api::JsonAnswer answer = api::read_json_answer(http_->send(request));
     if (answer.value) return std::move(answer.value);
     if (!answer.status_failure) logger().error("Failed to fetch mission chain '{}': {}", name, answer.error);
     return std::nullopt;
@@ -210,7 +195,7 @@ Json DataClient::search(std::string_view query) {
     request.url = base_url_ + "/search";
     request.query = {{"query", std::string(query)}, {"fuzzy", "true"}};
     request.timeout = search_timeout_;
-    Answer answer = parse_answer(http_->send(request));
+    api::JsonAnswer answer = api::read_json_answer(http_->send(request));
     if (!answer.value) {
         logger().error("Search failed for '{}': {}", query, answer.error);
         return Json::array();

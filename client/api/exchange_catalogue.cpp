@@ -1,5 +1,6 @@
 #include "client/api/exchange_catalogue.h"
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 namespace vardant::api {

@@ -1,6 +1,7 @@
 #include "client/api/value_text.h"
 
 #include <charconv>
+#include <nlohmann/json.hpp>
 
 namespace vardant::api {
 

@@ -1,6 +1,7 @@
 #include "client/api/vardant_client.h"
 
 #include "client/api/http_client.h"
+#include "client/api/json_answer.h"
 #include "client/api/url_encoding.h"
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
@@ -10,14 +11,12 @@ namespace vardant::api {
 
 namespace {
 
-constexpr std::string_view kNotJson = "the response is not valid JSON";
-
 // The service's "error" member of a JSON object body, as text.
 std::optional<std::string> service_error_text(const std::string& body) {
-    const Json parsed = Json::parse(body, nullptr, false);
-    if (!parsed.is_object()) return std::nullopt;
-    const auto it = parsed.find("error");
-    if (it == parsed.end() || it->is_null()) return std::string{};
+    const std::optional<Json> parsed = api::parse_json_body(body);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const auto it = parsed->find("error");
+    if (it == parsed->end() || it->is_null()) return std::string{};
     return it->is_string() ? it->get<std::string>() : write_json(*it);
 }
 
@@ -106,11 +105,8 @@ std::optional<Json> VardantClient::run(const Call& call, Rules rules, bool read_
         return std::nullopt;
     }
     if (!read_body) return Json();
-    Json value = Json::parse(response.body, nullptr, false);
-    if (value.is_discarded()) {
-        handle_error(call.action, std::string(kNotJson), nullptr);
-        return std::nullopt;
-    }
+    std::optional<Json> value = api::parse_json_body(response.body);
+    if (!value) handle_error(call.action, std::string(api::NOT_JSON), nullptr);
     return value;
 }
 
@@ -124,14 +120,6 @@ bool VardantClient::flag_call(const Call& call, Rules rules) { return run(call, 
 
 bool VardantClient::flag_call(const Call& call) { return run(call, Rules{}, false).has_value(); }
 
-VardantClient::Plain VardantClient::plain_call(const Call& call) {
-    api::HttpResult result = send(call);
-    if (!result.has_response()) return {std::nullopt, result.error().text};
-    const api::HttpResponse& response = result.response();
-    if (response.status >= 400) return {std::nullopt, response.status_text()};
-    Json value = Json::parse(response.body, nullptr, false);
-    if (value.is_discarded()) return {std::nullopt, std::string(kNotJson)};
-    return {std::move(value), {}};
-}
+api::JsonAnswer VardantClient::plain_call(const Call& call) { return api::read_json_answer(send(call)); }
 
 }  // namespace vardant::api

@@ -31,6 +31,7 @@ class Logger;
 namespace vardant::api {
 
 class HttpClient;
+struct JsonAnswer;
 
 struct SiteTimeouts {
     std::chrono::milliseconds standard{10000};
@@ -148,13 +149,6 @@ private:
         bool passes_status = false;    // 400 or more: HttpStatusError after the shared error path
         bool quiet_not_found = false;  // 404: nothing, unlogged
     };
-    // A parsed body, or the failure's description for an operation that logs
-    // in its own words.
-    struct Plain {
-        std::optional<Json> value;
-        std::string error;
-    };
-
     Call call(api::HttpMethod method, std::string path, Access access, std::chrono::milliseconds timeout,
               std::string action) const;
     api::HttpResult send(const Call& call);
@@ -165,7 +159,7 @@ private:
     bool flag_call(const Call& call, Rules rules);
     bool flag_call(const Call& call);
     // For the operations with their own log lines: no scope event, no shared path.
-    Plain plain_call(const Call& call);
+    api::JsonAnswer plain_call(const Call& call);
     // The two ingestion uploads and the two polls differ only in their path and words.
     std::optional<Json> upload_batch(std::string path, const std::string& member, std::string action,
                                      const Json& batch);

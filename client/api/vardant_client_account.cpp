@@ -1,5 +1,6 @@
 // The signed-in user's own records: skills, loadouts, preferences, inventory,
 // profile and society.
+#include "client/api/json_answer.h"
 #include "client/api/url_encoding.h"
 #include "client/api/vardant_client.h"
 #include "client/core/logger.h"
@@ -68,7 +69,7 @@ bool VardantClient::delete_loadout(const ValueText& loadout_id) {
 }
 
 std::optional<Json> VardantClient::get_shared_loadout(const ValueText& share_code) {
-    Plain answer =
+    api::JsonAnswer answer =
         plain_call(call(HttpMethod::get, "/tools/loadout/share/" + encode_path_segment(share_code.str()),
                         Access::open, timeouts_.standard, {}));
     if (!answer.value) logger().error("Failed to get shared loadout {}: {}", share_code.str(), answer.error);

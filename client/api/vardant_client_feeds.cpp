@@ -1,4 +1,5 @@
 // Public feeds, notifications and the ingestion of globals and trade messages.
+#include "client/api/json_answer.h"
 #include "client/api/url_encoding.h"
 #include "client/api/vardant_client.h"
 #include "client/core/logger.h"
@@ -19,7 +20,7 @@ std::optional<Json> VardantClient::get_globals(const std::optional<std::string>&
 Json VardantClient::get_news(int limit) {
     Call request = call(HttpMethod::get, "/news", Access::open, timeouts_.standard, {});
     request.query = {{"limit", ValueText(limit).str()}};
-    Plain answer = plain_call(request);
+    api::JsonAnswer answer = plain_call(request);
     if (!answer.value) {
         logger().error("Failed to get news: {}", answer.error);
         return Json::array();
@@ -28,8 +29,9 @@ Json VardantClient::get_news(int limit) {
 }
 
 std::optional<Json> VardantClient::get_news_article(const ValueText& article_id) {
-    Plain answer = plain_call(call(HttpMethod::get, "/news/" + encode_path_segment(article_id.str()),
-                                   Access::open, timeouts_.standard, {}));
+    api::JsonAnswer answer =
+        plain_call(call(HttpMethod::get, "/news/" + encode_path_segment(article_id.str()), Access::open,
+                        timeouts_.standard, {}));
     if (!answer.value) logger().error("Failed to get news article {}: {}", article_id.str(), answer.error);
     return std::move(answer.value);
 }
@@ -41,7 +43,8 @@ std::optional<Json> VardantClient::get_player_globals(std::string_view eu_name) 
 }
 
 std::optional<Json> VardantClient::get_streams() {
-    Plain answer = plain_call(call(HttpMethod::get, "/streams", Access::open, timeouts_.standard, {}));
+    api::JsonAnswer answer =
+        plain_call(call(HttpMethod::get, "/streams", Access::open, timeouts_.standard, {}));
     if (answer.value && !answer.value->is_object()) {
         answer.value.reset();
         answer.error = "the response is not a JSON object";

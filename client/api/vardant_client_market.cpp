@@ -1,5 +1,6 @@
 // The exchange: catalogue, orders, trade requests and prices.
 #include "client/api/exchange_catalogue.h"
+#include "client/api/json_answer.h"
 #include "client/api/url_encoding.h"
 #include "client/api/vardant_client.h"
 #include "client/core/logger.h"
@@ -17,7 +18,7 @@ const std::string kOrders = "/market/exchange/orders";
 }  // namespace
 
 Json VardantClient::get_exchange_items() {
-    Plain answer =
+    api::JsonAnswer answer =
         plain_call(call(HttpMethod::get, "/market/exchange", Access::open, timeouts_.long_transfer, {}));
     if (!answer.value) {
         logger().error("Failed to fetch exchange items: {}", answer.error);

@@ -1,9 +1,13 @@
 #include "client/app/app.h"
 
 #include "client/app/command_line.h"
+#include "client/core/app_paths.h"
+#include "client/core/app_services.h"
+#include "client/core/clock.h"
 #include "client/core/config.h"
+#include "client/core/config_values.h"
 #include "client/core/crash_handler.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/failure_text.h"
 #include "client/core/logger.h"
@@ -23,14 +27,16 @@ int dispatch(const CommandLine& options, AppConfig& config, const AppWiring& wir
     auto& event_bus = *new EventBus();
     auto& db = *new Database(config.database_path());
     logger.info("Database: {}", config.database_path());
+    // The modes without windows have no web clients; the windowed start-up adds its own.
+    auto& services = *new AppServices(config, event_bus, db, system_clock(), AppPaths::get());
 
     if (options.parse) {
-        const int status = _run_batch_parse(config, event_bus, db, wiring);
+        const int status = _run_batch_parse(services, wiring);
         db.close();
         return status;
     }
     if (options.headless) {
-        _run_headless(config, event_bus, db, wiring);
+        _run_headless(services, wiring);
         return 0;
     }
     if (!wiring.run_gui) {
@@ -39,7 +45,7 @@ int dispatch(const CommandLine& options, AppConfig& config, const AppWiring& wir
         return 1;
     }
     // From here on the windowed start-up owns the database.
-    return wiring.run_gui(config, event_bus, db, options.config_path, options.allow_multiple);
+    return wiring.run_gui(services, options.config_path, options.allow_multiple);
 }
 
 }  // namespace

@@ -33,22 +33,18 @@ struct OcrLoopTiming {
 int main(int argc, const char* const* argv, const AppWiring& wiring);
 
 // Returns the exit status: 1 when the chat watcher is not available.
-int _run_batch_parse(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring);
-// Runs until SIGINT or SIGTERM, then stops the workers and closes `db`.
-void _run_headless(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
-                   const HeadlessTiming& timing = {});
+int _run_batch_parse(AppServices& services, const AppWiring& wiring);
+// Runs until SIGINT or SIGTERM, then stops the workers and closes the database.
+void _run_headless(AppServices& services, const AppWiring& wiring, const HeadlessTiming& timing = {});
 
-WorkerList _start_chat_watcher(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
-                               bool authenticated = false);
-WorkerList _start_ocr_pipeline(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
+WorkerList _start_chat_watcher(AppServices& services, const AppWiring& wiring, bool authenticated = false);
+WorkerList _start_ocr_pipeline(AppServices& services, const AppWiring& wiring,
                                const OcrLoopTiming& timing = {});
-WorkerList _start_hotkey_manager(AppConfig& config, EventBus& event_bus, const AppWiring& wiring);
-WorkerList _start_update_checker(AppConfig& config, EventBus& event_bus, const AppWiring& wiring);
-WorkerList _start_ingestion(AppConfig& config, EventBus& event_bus,
-                            const std::shared_ptr<api::VardantClient>& vardant_client, const AppWiring& wiring,
-                            Database* db = nullptr);
-WorkerList _start_hunt_tracker(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
-                               api::DataClient* data_client = nullptr);
+WorkerList _start_hotkey_manager(AppServices& services, const AppWiring& wiring);
+WorkerList _start_update_checker(AppServices& services, const AppWiring& wiring);
+// Nothing when ingestion is switched off in the settings.
+WorkerList _start_ingestion(AppServices& services, const AppWiring& wiring);
+WorkerList _start_hunt_tracker(AppServices& services, const AppWiring& wiring);
 void _cleanup_workers(const WorkerList& workers);
 
 // The body of "ocr-scan": runs until the orchestrator is shut down.

@@ -1,6 +1,7 @@
 #include "client/app/app.h"
 #include "client/app/forced_exit_timer.h"
-#include "client/core/database.h"
+#include "client/core/app_services.h"
+#include "client/core/database/database.h"
 #include "client/core/logger.h"
 #include "client/platform/stop_signal.h"
 
@@ -13,17 +14,16 @@ void append(WorkerList& workers, WorkerList more) { workers.insert(workers.end()
 
 }  // namespace
 
-void _run_headless(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
-                   const HeadlessTiming& timing) {
+void _run_headless(AppServices& services, const AppWiring& wiring, const HeadlessTiming& timing) {
     auto& logger = log::get_logger("App");
     auto& stop_signal = platform::StopSignal::install();
     // Only signals from now on count: an earlier run in this process may have seen some.
     const int stops_before = stop_signal.count();
 
     // Signed out: globals and trade-chat messages are never stored in this mode.
-    WorkerList workers = _start_chat_watcher(config, event_bus, db, wiring, false);
-    append(workers, _start_ocr_pipeline(config, event_bus, db, wiring));
-    append(workers, _start_hotkey_manager(config, event_bus, wiring));
+    WorkerList workers = _start_chat_watcher(services, wiring, false);
+    append(workers, _start_ocr_pipeline(services, wiring));
+    append(workers, _start_hotkey_manager(services, wiring));
 
     logger.warning("Running headless... Press Ctrl+C to stop.");
     log::flush();
@@ -34,7 +34,7 @@ void _run_headless(AppConfig& config, EventBus& event_bus, Database& db, const A
     ForcedExitTimer timer(timing.shutdown_limit);
     logger.warning("Shutting down...");
     _cleanup_workers(workers);
-    db.close();
+    services.database().close();
     timer.cancel();
     logger.info("Goodbye");
 }

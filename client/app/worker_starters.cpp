@@ -1,5 +1,6 @@
 #include "client/app/app.h"
 #include "client/app/failure_text.h"
+#include "client/core/app_services.h"
 #include "client/core/config.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
@@ -44,32 +45,30 @@ void create_and_start(WorkerList& workers, std::string_view failure, const Creat
     });
 }
 
-// The hotkey manager and the update checker: built from the settings and the bus.
-WorkerList start_settings_worker(const decltype(AppWiring::hotkey_manager)& factory, AppConfig& config,
-                                 EventBus& event_bus, std::string_view failure, const std::string& started) {
+// The hotkey manager and the update checker: created, started, logged.
+WorkerList start_worker(const decltype(AppWiring::hotkey_manager)& factory, AppServices& services,
+                        std::string_view failure, const std::string& started) {
     WorkerList workers;
     create_and_start(
-        workers, failure, [&] { return create(factory, config, event_bus); }, started);
+        workers, failure, [&] { return create(factory, services); }, started);
     return workers;
 }
 
 }  // namespace
 
-WorkerList _start_chat_watcher(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
-                               bool authenticated) {
+WorkerList _start_chat_watcher(AppServices& services, const AppWiring& wiring, bool authenticated) {
     WorkerList workers;
     create_and_start(
         workers, "Chat watcher failed to start",
-        [&] { return create(wiring.chat_watcher, config, event_bus, db, authenticated); },
-        "Chat watcher started: " + config.chat_log_path());
+        [&] { return create(wiring.chat_watcher, services, authenticated); },
+        "Chat watcher started: " + services.settings().chat_log_path());
     return workers;
 }
 
-WorkerList _start_ocr_pipeline(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
-                               const OcrLoopTiming& timing) {
+WorkerList _start_ocr_pipeline(AppServices& services, const AppWiring& wiring, const OcrLoopTiming& timing) {
     WorkerList workers;
     guarded("OCR init failed", [&] {
-        std::shared_ptr<ScanRunner> orchestrator = create(wiring.scan_orchestrator, config, event_bus, db);
+        std::shared_ptr<ScanRunner> orchestrator = create(wiring.scan_orchestrator, services);
         logger().info("OCR pipeline ready");
         start_thread(
             "ocr-scan", [orchestrator, timing] { run_ocr_restart_loop(*orchestrator, timing); }, true);
@@ -78,35 +77,32 @@ WorkerList _start_ocr_pipeline(AppConfig& config, EventBus& event_bus, Database&
     return workers;
 }
 
-WorkerList _start_hotkey_manager(AppConfig& config, EventBus& event_bus, const AppWiring& wiring) {
-    return start_settings_worker(wiring.hotkey_manager, config, event_bus, "Hotkey manager failed to start",
-                                 "Hotkey manager started");
+WorkerList _start_hotkey_manager(AppServices& services, const AppWiring& wiring) {
+    return start_worker(wiring.hotkey_manager, services, "Hotkey manager failed to start",
+                        "Hotkey manager started");
 }
 
-WorkerList _start_update_checker(AppConfig& config, EventBus& event_bus, const AppWiring& wiring) {
-    return start_settings_worker(wiring.update_checker, config, event_bus, "Update checker failed to start",
-                                 "Update checker started");
+WorkerList _start_update_checker(AppServices& services, const AppWiring& wiring) {
+    return start_worker(wiring.update_checker, services, "Update checker failed to start",
+                        "Update checker started");
 }
 
-WorkerList _start_ingestion(AppConfig& config, EventBus& event_bus,
-                            const std::shared_ptr<api::VardantClient>& vardant_client, const AppWiring& wiring,
-                            Database* db) {
+WorkerList _start_ingestion(AppServices& services, const AppWiring& wiring) {
     WorkerList workers;
-    if (!config.ingestion_enabled()) return workers;
+    if (!services.settings().ingestion_enabled()) return workers;
     create_and_start(
         workers, "Ingestion uploader failed to start",
-        [&] { return create(wiring.ingestion_uploader, event_bus, vardant_client, config, db); }, "");
+        [&] { return create(wiring.ingestion_uploader, services); }, "");
     create_and_start(
         workers, "Ingestion receiver failed to start",
-        [&] { return create(wiring.ingestion_receiver, event_bus, vardant_client, config); }, "");
+        [&] { return create(wiring.ingestion_receiver, services); }, "");
     return workers;
 }
 
-WorkerList _start_hunt_tracker(AppConfig& config, EventBus& event_bus, Database& db, const AppWiring& wiring,
-                               api::DataClient* data_client) {
+WorkerList _start_hunt_tracker(AppServices& services, const AppWiring& wiring) {
     WorkerList workers;
     guarded("Hunt tracker failed to start", [&] {
-        workers.push_back(create(wiring.hunt_tracker, config, event_bus, db, data_client));
+        workers.push_back(create(wiring.hunt_tracker, services));
         logger().info("Hunt tracker ready");
     });
     return workers;

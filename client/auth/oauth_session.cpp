@@ -3,6 +3,8 @@
 #include "client/core/json.h"
 #include "client/core/logger.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vardant::auth {
 
 namespace {

@@ -3,6 +3,8 @@
 #include "client/core/chat_time.h"
 #include "client/core/json.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vardant::auth {
 
 namespace {

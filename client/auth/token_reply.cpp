@@ -1,6 +1,7 @@
 #include "client/auth/token_reply.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "client/core/json.h"
 

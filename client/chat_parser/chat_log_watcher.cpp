@@ -7,8 +7,10 @@
 #include "client/chat_parser/chat_log_fingerprint.h"
 #include "client/chat_parser/chat_records.h"
 #include "client/chat_parser/message_classifier.h"
+#include "client/core/app_services.h"
 #include "client/core/config.h"
-#include "client/core/database.h"
+#include "client/core/constants.h"
+#include "client/core/database/database.h"
 #include "client/core/logger.h"
 #include "client/core/path_form.h"
 #include "client/platform/folder_watch.h"
@@ -214,9 +216,8 @@ ChatLogWatcher::JobResult ChatLogWatcher::run_muted_read(bool reset_first) {
     return JobResult{end, line_, offset_};
 }
 
-std::shared_ptr<ChatWatcherWorker> make_chat_log_watcher(AppConfig& config, EventBus& event_bus, Database& db,
-                                                         bool authenticated) {
-    return std::make_shared<ChatLogWatcher>(config, event_bus, db, authenticated);
+std::shared_ptr<ChatWatcherWorker> make_chat_log_watcher(AppServices& services, bool authenticated) {
+    return std::make_shared<ChatLogWatcher>(services.settings(), services.bus(), services.database(), authenticated);
 }
 
 }  // namespace vardant::chat

@@ -29,6 +29,7 @@
 
 namespace vardant {
 class AppConfig;
+class AppServices;
 class Database;
 class DatabaseError;
 namespace platform {
@@ -164,7 +165,6 @@ private:
 };
 
 // The factory of the run modes.
-std::shared_ptr<ChatWatcherWorker> make_chat_log_watcher(AppConfig& config, EventBus& event_bus, Database& db,
-                                                         bool authenticated);
+std::shared_ptr<ChatWatcherWorker> make_chat_log_watcher(AppServices& services, bool authenticated);
 
 }  // namespace vardant::chat

@@ -9,7 +9,9 @@
 #include "client/chat_parser/chat_log_watcher.h"
 #include "client/chat_parser/chat_records.h"
 #include "client/chat_parser/message_classifier.h"
-#include "client/core/database.h"
+#include "client/chat_parser/chat_records.h"
+#include "client/core/constants.h"
+#include "client/core/database/database.h"
 #include "client/core/logger.h"
 
 namespace vardant::chat {

@@ -1,5 +1,7 @@
 #include "client/core/config.h"
 
+#include "client/core/config_values.h"
+
 #include <system_error>
 
 #include "client/core/constants.h"
@@ -19,6 +21,35 @@ AppConfigValues DEFAULTS() {
     AppConfigValues values;
     values.chat_log_path = expand_home(DEFAULT_CHAT_LOG_PATH, platform::home_dir());
     return values;
+}
+
+AppConfig::AppConfig() : values_(std::make_unique<AppConfigValues>(DEFAULTS())) {}
+
+AppConfig::AppConfig(AppConfigValues values)
+    : values_(std::make_unique<AppConfigValues>(std::move(values))) {}
+
+AppConfig::~AppConfig() = default;
+
+#define VARDANT_CONFIG_ACCESSORS(key, kind, default_value) \
+    config_types::kind AppConfig::key() const {            \
+        std::lock_guard lock(mutex_);                      \
+        return values_->key;                               \
+    }                                                      \
+    void AppConfig::set_##key(config_types::kind value) {  \
+        std::lock_guard lock(mutex_);                      \
+        values_->key = std::move(value);                   \
+    }
+VARDANT_CONFIG_KEYS(VARDANT_CONFIG_ACCESSORS)
+#undef VARDANT_CONFIG_ACCESSORS
+
+AppConfigValues AppConfig::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return *values_;
+}
+
+void AppConfig::update(const std::function<void(AppConfigValues&)>& change) {
+    std::lock_guard lock(mutex_);
+    change(*values_);
 }
 
 std::string site_base_url(const AppConfig& config) {

@@ -1,6 +1,7 @@
 #pragma once
 // The settings record: 62 typed keys with defaults, one live object per
-// process, shared by reference and safe to use from any thread.
+// process, shared by reference and safe to use from any thread. Only the
+// declarations of the JSON types: the keys of kind Object and Array are Json.
 #include "client/core/constants.h"
 #include "client/core/event.h"
 #include "client/core/json.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -109,19 +111,15 @@ using Array = Json;
     X(ingestion_receive_interval_seconds, Int, 60)
 // clang-format on
 
-// Plain values of every key, in file order.
-struct AppConfigValues {
-#define VARDANT_CONFIG_FIELD(key, kind, default_value) config_types::kind key = default_value;
-    VARDANT_CONFIG_KEYS(VARDANT_CONFIG_FIELD)
-#undef VARDANT_CONFIG_FIELD
-    bool operator==(const AppConfigValues&) const = default;
-};
-
 inline constexpr size_t CONFIG_KEY_COUNT = 0
 #define VARDANT_CONFIG_COUNT(key, kind, default_value) +1
     VARDANT_CONFIG_KEYS(VARDANT_CONFIG_COUNT)
 #undef VARDANT_CONFIG_COUNT
     ;
+
+// Plain values of every key, in file order (client/core/config_values.h: it
+// holds Json values, so only the files that use it pay for the JSON header).
+struct AppConfigValues;
 
 // The defaults, chat_log_path expanded against the current home folder.
 AppConfigValues DEFAULTS();
@@ -130,37 +128,26 @@ AppConfigValues DEFAULTS();
 // values under the object's lock. It can be neither copied nor moved.
 class AppConfig {
 public:
-    AppConfig() : values_(DEFAULTS()) {}
-    explicit AppConfig(AppConfigValues values) : values_(std::move(values)) {}
+    AppConfig();
+    explicit AppConfig(AppConfigValues values);
+    ~AppConfig();
     AppConfig(const AppConfig&) = delete;
     AppConfig& operator=(const AppConfig&) = delete;
 
 #define VARDANT_CONFIG_ACCESSORS(key, kind, default_value) \
-    config_types::kind key() const {                       \
-        std::lock_guard lock(mutex_);                      \
-        return values_.key;                                \
-    }                                                      \
-    void set_##key(config_types::kind value) {             \
-        std::lock_guard lock(mutex_);                      \
-        values_.key = std::move(value);                    \
-    }
+    config_types::kind key() const;                        \
+    void set_##key(config_types::kind value);
     VARDANT_CONFIG_KEYS(VARDANT_CONFIG_ACCESSORS)
 #undef VARDANT_CONFIG_ACCESSORS
 
     // A copy of every value, for reading several keys consistently.
-    AppConfigValues snapshot() const {
-        std::lock_guard lock(mutex_);
-        return values_;
-    }
+    AppConfigValues snapshot() const;
     // Changes several keys at once.
-    void update(const std::function<void(AppConfigValues&)>& change) {
-        std::lock_guard lock(mutex_);
-        change(values_);
-    }
+    void update(const std::function<void(AppConfigValues&)>& change);
 
 private:
     mutable std::mutex mutex_;
-    AppConfigValues values_;
+    std::unique_ptr<AppConfigValues> values_;
 };
 
 // Its payload is the live settings object, which receivers read through its getters.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "client/core/config_values.h"
 #include "client/core/logger.h"
 #include "client/core/path_form.h"
 

@@ -4,6 +4,7 @@
 
 #include "client/core/config.h"
 #include "client/core/config_json.h"
+#include "client/core/config_values.h"
 #include "client/core/logger.h"
 
 namespace vardant {

@@ -1,6 +1,8 @@
 #pragma once
-// JSON values of the program and its one writer.
-#include <nlohmann/json.hpp>
+// JSON values of the program and its one writer. Only the declarations of
+// the JSON types: a file that works on Json values includes
+// <nlohmann/json.hpp> itself.
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <string_view>

@@ -1,13 +1,15 @@
 #include "client/core/thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <list>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
-#include "client/core/crash_handler.h"
+#include "client/core/failure_text.h"
 #include "client/platform/process.h"
 
 namespace vardant {
@@ -42,6 +44,15 @@ Registry& registry() {
 
 thread_local State* current = nullptr;
 
+void print_failure(const std::string& thread_name) noexcept {
+    try {
+        std::fprintf(stderr, "Exception in thread %s: %s\n", thread_name.c_str(), current_failure_text().c_str());
+    } catch (...) {
+    }
+}
+
+std::atomic<ThreadFailureHook> failure_hook{print_failure};
+
 void add(const std::shared_ptr<State>& state) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
@@ -64,7 +75,7 @@ void run(const std::shared_ptr<State>& state, const std::function<void()>& fn) {
     try {
         fn();
     } catch (...) {
-        crash_handler::report_current_exception(state->name);
+        failure_hook.load()(state->name);
     }
     finish(state);
 }
@@ -121,6 +132,8 @@ bool ThreadHandle::join_for(std::chrono::milliseconds timeout) {
     join();
     return true;
 }
+
+void set_thread_failure_hook(ThreadFailureHook hook) { failure_hook.store(hook ? hook : print_failure); }
 
 void register_main_thread() {
     Registry& r = registry();

@@ -42,6 +42,13 @@ private:
 // A daemon thread does not keep exit_process waiting.
 ThreadHandle start_thread(std::string name, std::function<void()> fn, bool daemon = false);
 
+// Takes an exception that escaped a thread's function; called inside the
+// catch block with the thread's name, and must not throw. The crash reporter
+// sets itself here when it is installed (it already depends on this file);
+// until then a one-line notice goes to stderr.
+using ThreadFailureHook = void (*)(const std::string& thread_name) noexcept;
+void set_thread_failure_hook(ThreadFailureHook hook);
+
 // Registers the calling thread as "MainThread" (crash_handler::install does it).
 void register_main_thread();
 // Running registered threads, the main thread included, sorted by name.

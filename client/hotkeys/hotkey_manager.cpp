@@ -1,7 +1,11 @@
 #include "client/hotkeys/hotkey_manager.h"
 
+#include "client/chat_parser/chat_records.h"
+#include "client/core/app_services.h"
 #include "client/core/config.h"
 #include "client/core/config_json.h"
+#include "client/core/config_values.h"
+#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/hotkeys/hotkey_events.h"
@@ -79,8 +83,8 @@ void HotkeyManager::reload(AppConfig& config) {
     start();
 }
 
-std::shared_ptr<StartableWorker> make_hotkey_manager(AppConfig& config, EventBus& event_bus) {
-    return std::make_shared<HotkeyManager>(config, event_bus);
+std::shared_ptr<StartableWorker> make_hotkey_manager(AppServices& services) {
+    return std::make_shared<HotkeyManager>(services.settings(), services.bus());
 }
 
 }  // namespace vardant::hotkeys

@@ -12,6 +12,7 @@
 
 namespace vardant {
 class AppConfig;
+class AppServices;
 class EventBus;
 namespace platform {
 class KeyboardHook;
@@ -52,6 +53,6 @@ private:
 };
 
 // The factory of the run modes.
-std::shared_ptr<StartableWorker> make_hotkey_manager(AppConfig& config, EventBus& event_bus);
+std::shared_ptr<StartableWorker> make_hotkey_manager(AppServices& services);
 
 }  // namespace vardant::hotkeys

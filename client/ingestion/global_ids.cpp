@@ -1,6 +1,7 @@
 #include "client/ingestion/global_ids.h"
 
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace vardant::ingestion {
 

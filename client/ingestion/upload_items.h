@@ -1,6 +1,7 @@
 #pragma once
 // The upload items built from chat events, and the tests the uploader puts
 // them through before they are queued.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

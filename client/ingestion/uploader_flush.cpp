@@ -5,7 +5,7 @@
 #include "client/api/api_errors.h"
 #include "client/api/vardant_client.h"
 #include "client/core/clock.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/logger.h"
 #include "client/ingestion/upload_items.h"
 #include "client/ingestion/uploader_state.h"

@@ -2,6 +2,7 @@
 // The record of one notification, the sources that make them, and the
 // user's rules for globals in their stored form.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include "client/core/numbers.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vardant::ocr {
 namespace {
 

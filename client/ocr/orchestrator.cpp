@@ -2,6 +2,7 @@
 
 #include "client/api/http_client.h"
 #include "client/core/app_paths.h"
+#include "client/core/app_services.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace vardant::ocr {
@@ -268,9 +270,9 @@ void ScanOrchestrator::publish_debug_regions(const ScanLayout& layout) {
     event_bus_.publish(debug_regions_event, _debug_regions(layout));
 }
 
-std::shared_ptr<ScanRunner> make_scan_orchestrator(AppConfig& config, EventBus& event_bus, Database& db) {
+std::shared_ptr<ScanRunner> make_scan_orchestrator(AppServices& services) {
     return std::make_shared<ScanOrchestrator>(
-        config, event_bus, db,
+        services.settings(), services.bus(), services.database(),
         ScanEnvironment::production(http_reference_fetcher(std::make_shared<api::HttpClient>())));
 }
 

@@ -32,6 +32,7 @@
 
 namespace vardant {
 class AppConfig;
+class AppServices;
 class Clock;
 class Database;
 class EventBus;
@@ -184,6 +185,6 @@ private:
 
 // The factory of the program's wiring: the production environment over the
 // program's HTTP client.
-std::shared_ptr<ScanRunner> make_scan_orchestrator(AppConfig& config, EventBus& event_bus, Database& db);
+std::shared_ptr<ScanRunner> make_scan_orchestrator(AppServices& services);
 
 }  // namespace vardant::ocr

@@ -10,6 +10,9 @@
 #include "client/ocr/page_reader.h"
 #include "client/ocr/skills_window_detector.h"
 
+#include <nlohmann/json.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <functional>
 #include <string>

@@ -1,7 +1,8 @@
 #include "client/ocr/page_reader.h"
 
 #include "client/core/clock.h"
-#include "client/core/database.h"
+#include "client/core/constants.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/numbers.h"
@@ -14,6 +15,7 @@
 #include "client/ocr/skill_estimator.h"
 #include "client/ocr/skills_window_detector.h"
 
+#include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

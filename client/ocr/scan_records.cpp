@@ -1,6 +1,7 @@
 #include "client/ocr/scan_records.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <unordered_set>
 
 namespace vardant::ocr {

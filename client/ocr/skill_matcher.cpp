@@ -7,6 +7,7 @@
 #include "client/ocr/text_utils.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace vardant::ocr {

@@ -1,6 +1,7 @@
 #include "client/updater/changelog.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_set>
 #include <vector>

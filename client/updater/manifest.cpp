@@ -1,6 +1,7 @@
 #include "client/updater/manifest.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "client/core/app_services.h"
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
@@ -151,8 +152,8 @@ Json UpdateChecker::_fetch_changelog() {
     return Json::array();
 }
 
-std::shared_ptr<StartableWorker> make_update_checker(AppConfig& config, EventBus& event_bus) {
-    return std::make_shared<UpdateChecker>(config, event_bus);
+std::shared_ptr<StartableWorker> make_update_checker(AppServices& services) {
+    return std::make_shared<UpdateChecker>(services.settings(), services.bus());
 }
 
 }  // namespace vardant::updater

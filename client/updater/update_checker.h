@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 
 namespace vardant {
 class AppConfig;
+class AppServices;
 class EventBus;
 }  // namespace vardant
 
@@ -79,6 +82,6 @@ private:
 };
 
 // The factory of the windowed start-up: the running program's environment.
-std::shared_ptr<StartableWorker> make_update_checker(AppConfig& config, EventBus& event_bus);
+std::shared_ptr<StartableWorker> make_update_checker(AppServices& services);
 
 }  // namespace vardant::updater

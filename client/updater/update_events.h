@@ -1,6 +1,7 @@
 #pragma once
 // Records the update checker publishes on the event bus, and their events.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "client/core/constants.h"

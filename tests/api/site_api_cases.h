@@ -2,6 +2,7 @@
 // Runs site-client operations and turns what they answer or raise into one
 // JSON value, so tables of cases can compare outcomes.
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "client/api/vardant_client.h"

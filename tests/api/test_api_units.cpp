@@ -1,6 +1,7 @@
 // The pure rules of the web-service layer: address encoding, where
 // credentials may go, cache file names, retry times and catalogue flattening.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "client/api/api_errors.h"
 #include "client/api/data_cache_files.h"

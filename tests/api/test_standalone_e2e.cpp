@@ -1,6 +1,7 @@
 // The fake service and the probe as real processes: the data client's cache
 // carries answers across runs and past the service's end.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <filesystem>

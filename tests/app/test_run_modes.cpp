@@ -1,7 +1,10 @@
 #include "client/app/app.h"
+#include "client/core/app_paths.h"
+#include "client/core/app_services.h"
+#include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/core/crash_handler.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
@@ -46,9 +49,7 @@ protected:
     void run_headless_until(int signal) {
         platform::StopSignal::install();
         const AppWiring wiring = fakes.wiring();
-        ThreadHandle mode = start_thread("headless", [&] {
-            _run_headless(config, bus, db, wiring, {10ms, 10s});
-        });
+        ThreadHandle mode = start_thread("headless", [&] { _run_headless(services, wiring, {10ms, 10s}); });
         ASSERT_TRUE(logs.wait_for("[Vardant.App] Running headless... Press Ctrl+C to stop."));
         ::kill(::getpid(), signal);
         ASSERT_TRUE(mode.join_for(10s));
@@ -59,6 +60,7 @@ protected:
     AppConfig config;
     EventBus bus;
     Database db{home.path() / "vardant.db"};
+    AppServices services{config, bus, db, system_clock(), AppPaths::get()};
     test::FakeWiring fakes;
 };
 
@@ -105,14 +107,14 @@ TEST_F(RunModes, HeadlessWithABlockingStopIsEndedWithStatusOne) {
                     }
                 },
                 true);
-            _run_headless(config, bus, db, fakes.wiring(), {10ms, 200ms});
+            _run_headless(services, fakes.wiring(), {10ms, 200ms});
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(1), "Shutdown timed out, forcing exit");
 }
 
 TEST_F(RunModes, BatchParsesOnceBetweenItsTwoLines) {
-    EXPECT_EQ(_run_batch_parse(config, bus, db, fakes.wiring()), 0);
+    EXPECT_EQ(_run_batch_parse(services, fakes.wiring()), 0);
     EXPECT_THAT(fakes.journal->entries(),
                 ElementsAre("watcher.signed_out", "watcher.create", "watcher.parse_file"));
     EXPECT_THAT(logs.lines(), ElementsAre("[Vardant.App] Batch parsing: " + config.chat_log_path(),
@@ -140,10 +142,9 @@ protected:
 
     AppWiring wiring_with_gui(int status) {
         AppWiring wiring = fakes.wiring();
-        wiring.run_gui = [this, status](AppConfig&, EventBus&, Database& db, const std::string& path,
-                                        bool multiple) {
+        wiring.run_gui = [this, status](AppServices& services, const std::string& path, bool multiple) {
             gui_calls.push_back({path, multiple});
-            db.close();  // the windowed start-up owns the database
+            services.database().close();  // the windowed start-up owns the database
             return status;
         };
         return wiring;
@@ -205,7 +206,7 @@ TEST_F(Entry, AFailureAfterLoadingGoesToTheCrashReporter) {
     test::FakeCrashPresenter presenter;
     crash_handler::reset_first_report_for_tests();
     AppWiring wiring = fakes.wiring();
-    wiring.run_gui = [](AppConfig&, EventBus&, Database&, const std::string&, bool) -> int {
+    wiring.run_gui = [](AppServices&, const std::string&, bool) -> int {
         throw std::runtime_error("boom in start-up");
     };
     testing::internal::CaptureStderr();

@@ -1,8 +1,12 @@
 #include "client/api/access_token_source.h"
+#include "client/api/data_client.h"
 #include "client/api/vardant_client.h"
 #include "client/app/app.h"
+#include "client/core/app_paths.h"
+#include "client/core/app_services.h"
+#include "client/core/clock.h"
 #include "client/core/config.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "tests/app/fake_wiring.h"
@@ -53,6 +57,8 @@ protected:
     Database db{home.path() / "vardant.db"};
     SignedOut signed_out;
     std::shared_ptr<VardantClient> site = std::make_shared<VardantClient>(config, signed_out);
+    // What the headless mode has: no web clients.
+    AppServices services{config, bus, db, system_clock(), AppPaths::get()};
     test::FakeWiring fakes;
 };
 
@@ -79,13 +85,12 @@ std::vector<StarterRow> starter_rows() {
     };
 }
 
-WorkerList start(const std::string& label, AppConfig& config, EventBus& bus, Database& db,
-                 const AppWiring& w) {
-    if (label == "watcher") return _start_chat_watcher(config, bus, db, w, true);
-    if (label == "ocr") return _start_ocr_pipeline(config, bus, db, w);
-    if (label == "hotkeys") return _start_hotkey_manager(config, bus, w);
-    if (label == "updates") return _start_update_checker(config, bus, w);
-    return _start_hunt_tracker(config, bus, db, w);
+WorkerList start(const std::string& label, AppServices& services, const AppWiring& w) {
+    if (label == "watcher") return _start_chat_watcher(services, w, true);
+    if (label == "ocr") return _start_ocr_pipeline(services, w);
+    if (label == "hotkeys") return _start_hotkey_manager(services, w);
+    if (label == "updates") return _start_update_checker(services, w);
+    return _start_hunt_tracker(services, w);
 }
 
 TEST_F(WorkerStarters, EachStarterCreatesStartsAndLogsItsWorker) {
@@ -93,7 +98,7 @@ TEST_F(WorkerStarters, EachStarterCreatesStartsAndLogsItsWorker) {
         SCOPED_TRACE(row.label);
         if (row.success.empty()) row.success = "Chat watcher started: " + config.chat_log_path();
         logs.clear();
-        const WorkerList workers = start(row.label, config, bus, db, fakes.wiring());
+        const WorkerList workers = start(row.label, services, fakes.wiring());
         ASSERT_EQ(workers.size(), 1u);
         EXPECT_THAT(app_lines(), ElementsAre(row.success));
         EXPECT_EQ(fakes.journal->contains(std::string(row.label) + ".start"), row.has_start);
@@ -130,7 +135,7 @@ TEST_F(WorkerStarters, EveryFailureIsLoggedAndLeavesTheWorkerOut) {
             AppWiring wiring = failing.wiring();
             if (mode.remove) row.remove_factory(wiring);
             logs.clear();
-            EXPECT_TRUE(start(row.label, config, bus, db, wiring).empty());
+            EXPECT_TRUE(start(row.label, services, wiring).empty());
             EXPECT_THAT(app_lines(), ElementsAre(std::string(row.failure) + ": " + mode.reason));
         }
     }
@@ -164,7 +169,8 @@ TEST_F(WorkerStarters, IngestionStartsUploaderThenReceiverEachGuardedOnItsOwn) {
         AppWiring wiring = local.wiring();
         if (c.receiver_missing) wiring.ingestion_receiver = {};
         logs.clear();
-        const WorkerList workers = _start_ingestion(config, bus, site, wiring, &db);
+        services.set_vardant_client(site);
+        const WorkerList workers = _start_ingestion(services, wiring);
         std::vector<std::string> started;
         for (const auto& worker : workers) {
             for (const auto& [label, fake] : local.workers) {
@@ -178,9 +184,53 @@ TEST_F(WorkerStarters, IngestionStartsUploaderThenReceiverEachGuardedOnItsOwn) {
 
 TEST_F(WorkerStarters, IngestionDisabledCallsNoFactory) {
     config.set_ingestion_enabled(false);
-    EXPECT_TRUE(_start_ingestion(config, bus, site, fakes.wiring(), &db).empty());
+    services.set_vardant_client(site);
+    EXPECT_TRUE(_start_ingestion(services, fakes.wiring()).empty());
     EXPECT_TRUE(fakes.journal->entries().empty());
     EXPECT_TRUE(app_lines().empty());
+}
+
+// A factory that needs a web client the run mode lacks fails to create with
+// the member's name; given the member, it gets the run mode's own object.
+TEST_F(WorkerStarters, AFactoryNeedingAnAbsentServiceFailsNamingIt) {
+    struct Case {
+        const char* member;
+        std::function<bool(const AppServices&)> need;
+    };
+    const std::vector<Case> cases = {
+        {"vardant_client", [](const AppServices& s) { return s.vardant_client() != nullptr; }},
+        {"data_client", [](const AppServices& s) { return s.data_client() != nullptr; }},
+        {"oauth_client", [](const AppServices& s) { return s.oauth_client() != nullptr; }},
+        {"token_store", [](const AppServices& s) { return s.token_store() != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        AppWiring wiring = fakes.wiring();
+        auto make_hunt = wiring.hunt_tracker;
+        wiring.hunt_tracker = [&](AppServices& s) {
+            c.need(s);
+            return make_hunt(s);
+        };
+        logs.clear();
+        EXPECT_TRUE(_start_hunt_tracker(services, wiring).empty());
+        EXPECT_THAT(app_lines(), ElementsAre("Hunt tracker failed to start: AppServices has no " +
+                                             std::string(c.member) + " in this run mode"));
+    }
+
+    auto data = std::make_shared<DataClient>(config, DataClientOptions{home.path() / "cache"});
+    services.set_vardant_client(site);
+    services.set_data_client(data);
+    AppWiring wiring = fakes.wiring();
+    wiring.hunt_tracker = [&](AppServices& s) {
+        EXPECT_EQ(s.vardant_client(), site);
+        EXPECT_EQ(s.data_client(), data);
+        EXPECT_EQ(&s.database(), &db);
+        EXPECT_FALSE(s.has_oauth_client());
+        return test::FakeWorker::create("hunt", fakes.journal);
+    };
+    logs.clear();
+    EXPECT_EQ(_start_hunt_tracker(services, wiring).size(), 1u);
+    EXPECT_THAT(app_lines(), ElementsAre("Hunt tracker ready"));
 }
 
 TEST_F(WorkerStarters, CleanupStopsEveryWorkerInOrderDespiteAFailure) {

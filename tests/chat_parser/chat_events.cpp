@@ -1,6 +1,10 @@
 #include "tests/chat_parser/chat_events.h"
 
 #include "client/chat_parser/chat_records.h"
+#include "client/core/constants.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include "tests/core/database/sqlite_observer.h"
 
 using namespace vardant::chat;

@@ -3,6 +3,7 @@
 #include "tests/support/fixture_paths.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace vardant::test {

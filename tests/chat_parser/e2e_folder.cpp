@@ -1,6 +1,7 @@
 #include "tests/chat_parser/e2e_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 

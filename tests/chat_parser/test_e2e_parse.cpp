@@ -2,6 +2,7 @@
 // against the rows written by hand, and a second run that stores nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>

@@ -1,6 +1,7 @@
 // Every fixture line through the parser and a signed-in live classifier with
 // a real database; the HTML reference vectors; the enumerations' values.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -8,7 +9,7 @@
 #include "client/chat_parser/html_unescape.h"
 #include "client/chat_parser/line_parser.h"
 #include "client/chat_parser/message_classifier.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "tests/chat_parser/chat_events.h"
 #include "tests/chat_parser/chat_fixtures.h"
 #include "tests/core/database/sqlite_observer.h"

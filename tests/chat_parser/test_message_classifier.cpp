@@ -1,13 +1,15 @@
 // The classifier over the sample log in the situations of live reading,
 // catch-up and sign-in changes, with a real database; routing and loot rules.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 
 #include "client/chat_parser/line_parser.h"
 #include "client/chat_parser/message_classifier.h"
 #include "client/core/auth_state.h"
-#include "client/core/database.h"
+#include "client/core/constants.h"
+#include "client/core/database/database.h"
 #include "tests/chat_parser/chat_events.h"
 #include "tests/chat_parser/chat_fixtures.h"
 #include "tests/core/database/sqlite_observer.h"

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "client/app/app.h"
+#include "client/core/app_paths.h"
+#include "client/core/app_services.h"
+#include "client/core/clock.h"
 #include "client/core/constants.h"
 #include "client/hotkeys/hotkey_manager.h"
 #include "tests/chat_parser/watcher_harness.h"
@@ -30,6 +33,10 @@ private:
     std::shared_ptr<ChatWatcherWorker> real_;
 };
 
+AppServices services_of(WatcherHarness& h) {
+    return AppServices(h.config, h.bus, h.db, system_clock(), AppPaths::get());
+}
+
 app::AppWiring real_wiring() {
     app::AppWiring wiring;
     wiring.chat_watcher = chat::make_chat_log_watcher;
@@ -40,7 +47,8 @@ app::AppWiring real_wiring() {
 TEST(ChatWiring, AWatcherOverAMissingFolderFailsToStartAndIsInNoList) {
     WatcherHarness h;
     h.config.set_chat_log_path((h.dir / "missing/chat.log").string());
-    WorkerList workers = app::_start_chat_watcher(h.config, h.bus, h.db, real_wiring());
+    AppServices services = services_of(h);
+    WorkerList workers = app::_start_chat_watcher(services, real_wiring());
     EXPECT_TRUE(workers.empty());
     EXPECT_TRUE(h.logs.find_containing("[Vardant.App] Chat watcher failed to start: ").has_value());
     h.bus.publish(chat::reparse_requested_event);
@@ -50,10 +58,11 @@ TEST(ChatWiring, AWatcherOverAMissingFolderFailsToStartAndIsInNoList) {
 TEST(ChatWiring, HeadlessStartersStartAndStopTheRealWorkers) {
     WatcherHarness h;
     h.write_log(skill_lines(1, 2));
-    WorkerList workers = app::_start_chat_watcher(h.config, h.bus, h.db, real_wiring());
+    AppServices services = services_of(h);
+    WorkerList workers = app::_start_chat_watcher(services, real_wiring());
     ASSERT_EQ(workers.size(), 1u);
     ASSERT_TRUE(h.wait_for_watcher_events(EVENT_CATCHUP_COMPLETE, 1));
-    const WorkerList hotkeys = app::_start_hotkey_manager(h.config, h.bus, real_wiring());
+    const WorkerList hotkeys = app::_start_hotkey_manager(services, real_wiring());
     ASSERT_EQ(hotkeys.size(), 1u);
     workers.insert(workers.end(), hotkeys.begin(), hotkeys.end());
     app::_cleanup_workers(workers);
@@ -71,11 +80,12 @@ TEST(ChatWiring, BatchModeParsesOnceWithTheRealWatcher) {
     h.write_log(skill_lines(1, 3));
     std::shared_ptr<CountingWatcher> counting;
     app::AppWiring wiring = real_wiring();
-    wiring.chat_watcher = [&](AppConfig& config, EventBus& bus, Database& db, bool authenticated) {
-        counting = std::make_shared<CountingWatcher>(chat::make_chat_log_watcher(config, bus, db, authenticated));
+    wiring.chat_watcher = [&](AppServices& services, bool authenticated) {
+        counting = std::make_shared<CountingWatcher>(chat::make_chat_log_watcher(services, authenticated));
         return counting;
     };
-    EXPECT_EQ(app::_run_batch_parse(h.config, h.bus, h.db, wiring), 0);
+    AppServices services = services_of(h);
+    EXPECT_EQ(app::_run_batch_parse(services, wiring), 0);
     ASSERT_TRUE(counting);
     EXPECT_EQ(counting->parses, 1);
     EXPECT_EQ(h.rows()["skill_gains"], skill_rows(1, 3));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "client/core/config_values.h"
 #include "client/core/constants.h"
 #include "client/core/logger.h"
 #include "tests/support/wait.h"

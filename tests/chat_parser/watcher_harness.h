@@ -15,7 +15,7 @@
 #include "client/chat_parser/chat_log_watcher.h"
 #include "client/chat_parser/chat_records.h"
 #include "client/core/config.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/platform/fake/fake_folder_watch.h"
 #include "tests/chat_parser/chat_events.h"

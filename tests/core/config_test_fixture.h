@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/core/config.h"
+#include "client/core/config_values.h"
 #include "client/core/logger.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/log_capture.h"

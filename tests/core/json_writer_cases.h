@@ -1,6 +1,7 @@
 #pragma once
 // The writer's number and text rules as a table, shared by the writer's own
 // test and the locale test (a decimal comma must never change them).
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

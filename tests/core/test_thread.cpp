@@ -126,6 +126,7 @@ TEST_F(ThreadTest, EscapingExceptionIsReportedAndOnlyThatThreadEnds) {
         {[] { throw std::runtime_error("boom"); }, "std::runtime_error"},
         {[] { throw 7; }, "int"},
     };
+    crash_handler::install();
     for (const auto& c : cases) {
         crash_handler::reset_first_report_for_tests();
         test::FakeCrashPresenter presenter;
@@ -141,6 +142,16 @@ TEST_F(ThreadTest, EscapingExceptionIsReportedAndOnlyThatThreadEnds) {
     bool ran = false;
     start_thread("after-failure", [&] { ran = true; }).join();
     EXPECT_TRUE(ran);
+}
+
+TEST_F(ThreadTest, BeforeTheReporterIsInstalledAFailureIsOneLineOnStderr) {
+    set_thread_failure_hook(nullptr);
+    test::FakeCrashPresenter presenter;
+    testing::internal::CaptureStderr();
+    start_thread("early", [] { throw std::runtime_error("too soon"); }).join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exception in thread early: too soon\n");
+    EXPECT_TRUE(presenter.queued().empty());
+    EXPECT_FALSE(is_listed("early"));
 }
 
 TEST_F(ThreadTest, WaitForNonDaemonThreadsIgnoresDaemonsAndTheCaller) {

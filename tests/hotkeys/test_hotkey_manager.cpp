@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "client/core/config.h"
+#include "client/core/config_values.h"
+#include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"

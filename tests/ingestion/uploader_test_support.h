@@ -3,7 +3,7 @@
 // database of its own and the fake clock.
 #include <memory>
 
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/ingestion/uploader.h"
 #include "tests/ingestion/feed_test_support.h"
 #include "tests/support/temp_dir.h"

@@ -16,7 +16,8 @@
 #include "client/app/app.h"
 #include "client/core/app_paths.h"
 #include "client/core/config.h"
-#include "client/core/database.h"
+#include "client/core/constants.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/json.h"
 #include "client/core/logger.h"
@@ -30,6 +31,7 @@
 #include "tests/support/ocr/scan_fixture.h"
 
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>

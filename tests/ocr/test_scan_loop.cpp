@@ -2,6 +2,9 @@
 // limit, stabilising, failed checks and re-detection, revisits, progress,
 // region changes, cancel, and the program's restart loop around it.
 #include "client/app/app.h"
+#include "client/core/app_paths.h"
+#include "client/core/app_services.h"
+#include "client/core/clock.h"
 #include "client/core/constants.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
@@ -539,12 +542,12 @@ TEST_F(ScanLoop, StarterWithoutSkillDataStartsNothing) {
     options.write_skill_reference = false;
     fixture_ = std::make_unique<ScanFixture>(std::move(options));
     app::AppWiring wiring;
-    wiring.scan_orchestrator = [&](AppConfig& config, EventBus& bus,
-                                   Database& db) -> std::shared_ptr<ScanRunner> {
-        return std::make_shared<ScanOrchestrator>(config, bus, db, fixture_->environment());
+    wiring.scan_orchestrator = [&](AppServices& services) -> std::shared_ptr<ScanRunner> {
+        return std::make_shared<ScanOrchestrator>(services.settings(), services.bus(), services.database(),
+                                                  fixture_->environment());
     };
-    const WorkerList workers =
-        app::_start_ocr_pipeline(fixture_->config, fixture_->bus, *fixture_->db, wiring);
+    AppServices services(fixture_->config, fixture_->bus, *fixture_->db, system_clock(), AppPaths::get());
+    const WorkerList workers = app::_start_ocr_pipeline(services, wiring);
     EXPECT_TRUE(workers.empty());
     const std::string cache = (fixture_->package_dir() / "data" / "skill_reference.json").string();
     EXPECT_TRUE(log_.contains(

@@ -1,7 +1,8 @@
 #include "tools/ocr_tool/page_reading.h"
 
 #include "client/core/config.h"
-#include "client/core/database.h"
+#include "client/core/constants.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/numbers.h"
 #include "client/ocr/font_matcher.h"

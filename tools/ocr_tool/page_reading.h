@@ -5,6 +5,7 @@
 #include "client/core/json.h"
 #include "client/ocr/scan_records.h"
 
+#include <nlohmann/json.hpp>
 #include <opencv2/core/mat.hpp>
 
 #include <filesystem>

@@ -5,6 +5,7 @@
 #include "tools/ocr_tool/ocr_tool_commands.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <iostream>

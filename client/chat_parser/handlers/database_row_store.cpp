@@ -1,6 +1,6 @@
 #include "client/chat_parser/handlers/database_row_store.h"
 
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 
 namespace vardant::chat {
 

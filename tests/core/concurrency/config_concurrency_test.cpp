@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/core/config.h"
+#include "client/core/config_values.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "tests/support/log_capture.h"

@@ -263,6 +263,7 @@ TEST_F(CrashDialogTest, SlotFailingOnTheGuiThreadShowsTheDialogDirectly) {
 }
 
 TEST_F(CrashDialogTest, WorkerFailureOpensTheDialogOnTheGuiThread) {
+    crash_handler::install();
     set_qt_app(*app_);
     DialogCloser closer;
     testing::internal::CaptureStderr();

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "tests/core/database/sqlite_observer.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scoped_home.h"
@@ -15,11 +15,10 @@
 
 namespace vardant::test {
 
-// Opens up the unit-of-work API for test-only operations.
+// Opens up the single-write entry for test-only operations.
 class TestDatabase : public Database {
 public:
     using Database::Database;
-    using Database::run;
     using Database::run_single_write;
 };
 

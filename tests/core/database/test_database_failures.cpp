@@ -2,6 +2,7 @@
 // lock) and misuse (after close, nested operations): every operation is
 // all-or-nothing and every failure arrives as a truthful DatabaseError.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <functional>

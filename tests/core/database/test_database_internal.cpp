@@ -1,6 +1,7 @@
 // The unit-of-work API that operation files are written with: rows, the
 // column-update whitelist, all-or-nothing operations, the before-commit hook.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <limits>

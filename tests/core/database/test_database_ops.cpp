@@ -2,6 +2,7 @@
 // and the inventory: their rows, their results and their commit rules, seen
 // through a second connection as another process would see them.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <string>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/database.h"
-#include "client/core/database_schema.h"
+#include "client/core/database/database.h"
+#include "client/core/database/database_schema.h"
 #include "tests/core/database/sqlite_observer.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/scoped_home.h"

@@ -1,6 +1,7 @@
 // Many threads on the one connection while another toggles batch mode. Also
 // built with ThreadSanitizer.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <string>

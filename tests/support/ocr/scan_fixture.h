@@ -6,7 +6,7 @@
 // No GoogleTest here: test programs other than gtest ones use it too.
 #include "client/core/app_paths.h"
 #include "client/core/config.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/json.h"
 #include "client/ocr/orchestrator.h"
@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

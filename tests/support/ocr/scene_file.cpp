@@ -3,6 +3,7 @@
 #include "tests/support/ocr/pack_builder.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <opencv2/imgcodecs.hpp>
 

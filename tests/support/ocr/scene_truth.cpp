@@ -2,6 +2,7 @@
 
 #include "client/core/numbers.h"
 
+#include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>

@@ -1,8 +1,10 @@
 // Queues that outlive the process: the uploader's pending items and the
 // inventory imports made while signed out.
 #include "client/core/clock.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 #include "client/core/logger.h"
+
+#include <nlohmann/json.hpp>
 
 namespace vardant {
 namespace {

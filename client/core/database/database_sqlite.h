@@ -1,7 +1,7 @@
 #pragma once
 // The RAII wrapper around one SQLite connection and its statement cache.
 // Callers hold the database's lock around every use.
-#include "client/core/database_error.h"
+#include "client/core/database/database_error.h"
 
 #include <chrono>
 #include <filesystem>

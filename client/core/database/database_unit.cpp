@@ -1,9 +1,10 @@
-#include "client/core/database_unit.h"
+#include "client/core/database/database_unit.h"
 
-#include "client/core/database_schema.h"
-#include "client/core/database_sqlite.h"
+#include "client/core/database/database_schema.h"
+#include "client/core/database/database_sqlite.h"
 
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <type_traits>
 

@@ -1,11 +1,13 @@
 #pragma once
 // The local SQLite store: one connection, one lock, used from any thread.
-// Every SQL statement of the program is one of its operations. An operation
-// holds the lock for all its statements and is all-or-nothing: when one of
-// its statements fails, its earlier writes are taken back while the writes a
-// batch left open stay. After close() every operation raises DatabaseError.
-#include "client/core/database_error.h"
-#include "client/core/database_unit.h"
+// Every SQL statement of the program is one of its operations: a member
+// below, or a free function of another folder written on run() (see this
+// folder's CMakeLists.txt). An operation holds the lock for all its
+// statements and is all-or-nothing: when one of its statements fails, its
+// earlier writes are taken back while the writes a batch left open stay.
+// After close() every operation raises DatabaseError.
+#include "client/core/database/database_error.h"
+#include "client/core/database/database_unit.h"
 #include "client/core/json.h"
 
 #include <atomic>
@@ -140,12 +142,14 @@ public:
     // Empties the chat, hunt and staging tables before a re-parse.
     void clear_parsed_data();
 
-protected:
     // Runs `body(DatabaseUnit&)` as one operation under the lock and returns
-    // its result. Fails with DatabaseError after close() and when the calling
+    // its result; the entry of every operation, members and free functions
+    // alike. Fails with DatabaseError after close() and when the calling
     // thread is already inside an operation (instead of waiting for itself).
     template <class Body>
     auto run(CommitRule rule, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
+
+protected:
     // The same for an operation of one write statement, which then needs no
     // savepoint of its own in batch mode (the chat handlers' inserts). A
     // second write statement raises.

@@ -1,5 +1,7 @@
 // Operations of the chat-log pipeline and the screen reader.
-#include "client/core/database.h"
+#include "client/core/database/database.h"
+
+#include <nlohmann/json.hpp>
 
 namespace vardant {
 

@@ -1,8 +1,9 @@
 // Upload staging of globals and trade messages.
 #include "client/core/clock.h"
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace vardant {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/core/database_error.h"
+#include "client/core/database/database_error.h"
 
 namespace vardant {
 

@@ -1,4 +1,4 @@
-#include "client/core/database_sqlite.h"
+#include "client/core/database/database_sqlite.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "client/core/database_schema.h"
+#include "client/core/database/database_schema.h"
 
 #include <array>
 

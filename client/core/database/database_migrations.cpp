@@ -1,8 +1,8 @@
 // Opening steps of the database: pragmas, schema creation, column
 // migrations, de-duplication of the upload staging and the late index.
-#include "client/core/database.h"
-#include "client/core/database_schema.h"
-#include "client/core/database_sqlite.h"
+#include "client/core/database/database.h"
+#include "client/core/database/database_schema.h"
+#include "client/core/database/database_sqlite.h"
 #include "client/core/logger.h"
 
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
-#include "client/core/database.h"
+#include "client/core/database/database.h"
 
 #include "client/core/clock.h"
-#include "client/core/database_sqlite.h"
+#include "client/core/database/database_sqlite.h"
 
 #include <sqlite3.h>
 

@@ -1,0 +1,20 @@
+#include "client/api/json_answer.h"
+
+namespace vardant::api {
+
+std::optional<Json> parse_json_body(std::string_view body) {
+    Json value = Json::parse(body, nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+JsonAnswer read_json_answer(const HttpResult& result) {
+    if (!result.has_response()) return {std::nullopt, result.error().text, false};
+    const HttpResponse& response = result.response();
+    if (response.status >= 400) return {std::nullopt, response.status_text(), true};
+    std::optional<Json> value = parse_json_body(response.body);
+    if (!value) return {std::nullopt, std::string(NOT_JSON), false};
+    return {std::move(value), {}, false};
+}
+
+}  // namespace vardant::api
