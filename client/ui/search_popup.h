@@ -220,6 +220,8 @@ public:
     void show_popup(int max_height, int width);
     // Up, Down, Enter, Return and Escape; true when the key was used.
     bool handle_key(int key);
+    // The previous row gets its normal look, a valid new one the highlight.
+    void _set_highlight(int index);
 
     // Result records and their rows in row order (the empty state's category
     // rows are not among them).
@@ -236,7 +238,8 @@ signals:
 
 private:
     void _build_empty_state(const QString& query);
-    void _set_highlight(int index);
+    void add_header(const QString& name);
+    void add_result_row(const Json& record);
 
     QWidget* rows_area_ = nullptr;
     QVBoxLayout* rows_layout_ = nullptr;

@@ -18,6 +18,7 @@
 
 #include "client/core/json.h"
 #include "client/core/thread.h"
+#include "client/ui/shell_timing.h"
 
 class QLabel;
 class QLineEdit;
@@ -29,7 +30,6 @@ class DataClient;
 namespace vardant::ui {
 
 class SearchResultsPopup;
-struct ShellTiming;
 
 inline constexpr int SNAP_THRESHOLD = 8;
 inline constexpr int SEARCH_MIN_WIDTH = 300;
@@ -50,8 +50,7 @@ protected:
 struct TitleBarArgs {
     // Null: the field never searches and the popup stays hidden.
     std::shared_ptr<api::DataClient> data_client;
-    // Null: the production timing. Otherwise it must outlive the title bar.
-    const ShellTiming* timing = nullptr;
+    ShellTiming timing;
 };
 
 class CustomTitleBar : public QWidget {
@@ -130,6 +129,7 @@ private:
     void _close_popup_for_choice();
 
     std::shared_ptr<api::DataClient> data_client_;
+    ShellTiming timing_;
 };
 
 }  // namespace vardant::ui
