@@ -16,6 +16,20 @@ namespace vardant::tools {
 
 namespace {
 
+// Notes that a widget was shown, however briefly.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            shown = true;
+        return false;
+    }
+};
+
 QImage window_image(ShotContext& context) {
     context.wait_until_quiet();
     return context.window.grab().toImage();
@@ -38,11 +52,18 @@ QImage search_shot(ShotContext& context, const QString& query) {
     QLineEdit* field = window._title_bar->_search;
     field->clear();
     window._title_bar->_search_popup->hide();
-    field->setText(query);
+    window.activateWindow();
+    field->setFocus();
     QWidget* popup = window._title_bar->_search_popup;
-    if (!QTest::qWaitFor([&] { return popup->isVisible(); }, 10000))
+    ShowWatch watch(popup);
+    field->setText(query);
+    if (!QTest::qWaitFor([&] { return watch.shown; }, 10000))
         return QImage();
     context.wait_until_quiet();
+    // The offscreen platform activates every window it shows, and the main
+    // window's deactivation hides the popup again; place it once more, as it
+    // stands on a desktop.
+    window._title_bar->_position_popup();
     QImage image = window.grab().toImage();
     QPainter painter(&image);
     painter.drawPixmap(window.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
