@@ -29,8 +29,8 @@
 #include "client/ingestion/ingestion_events.h"
 #include "client/notifications/notification_records.h"
 #include "client/ocr/scan_records.h"
-#include "client/updater/update_events.h"
 #include "client/ui/payloads.h"
+#include "client/updater/update_events.h"
 
 namespace vardant::ui {
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QPixmap>
@@ -33,7 +34,7 @@ class HttpClient;
 namespace vardant::ui {
 
 class AppSignals;
-class AvatarDownload;
+struct AvatarDownload;
 
 struct PageIcon {
     const char* icon;  // an icons:: shape
