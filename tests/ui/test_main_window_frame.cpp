@@ -212,12 +212,18 @@ TEST_F(MainWindowFrame, RestoresAStoredScrollAfterTheEventAndNeverAZeroOne) {
 
     window()._navigate_forward();
     window()._navigate_back();
-    window()._navigate_back();  // the dashboard: a null sub-state, scroll 0
+    // The wiki's first visit, then the dashboard: null sub-states, scroll 0.
+    window()._navigate_back();
+    window()._navigate_back();
+    EXPECT_EQ(window()._nav_current.page, ui::PAGE_DASHBOARD);
     QTest::qWait(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(journal_count("maps.set_scroll(0)"), 0u);
     EXPECT_EQ(journal_count("dashboard.set_scroll(0)"), 0u);
-    // A null sub-state is still handed over: the dashboard shows its list.
+    EXPECT_EQ(journal_count("wiki.set_scroll(0)"), 0u);
+    // A null sub-state is still handed over (the dashboard shows its list,
+    // the wiki keeps its view).
+    EXPECT_EQ(journal_count("wiki.set_sub_state(null)"), 1u);
     EXPECT_EQ(journal_count("dashboard.set_sub_state(null)"), 1u);
 }
 
