@@ -183,13 +183,13 @@ TEST_F(ShellDemoXvfb, OpensCentredPaintsTheFrameAndWalksTheHistory) {
     // Qt's bottom-left corner is the field's last pixel row.
     EXPECT_EQ(popup.y, field.y + field.h - 1 + 2);
     EXPECT_EQ(popup.w, 330);
+    // Painted: its first group header at the top, its frame down its left edge.
     ASSERT_TRUE(test::wait_until(
         [&] {
             probe({"grab", shot.string()});
-            return probe({"pixel", shot.string(), std::to_string(popup.x), std::to_string(popup.y + popup.h / 2)}) ==
-                       "#555555" &&
-                   probe({"pixel", shot.string(), std::to_string(popup.x + 10), std::to_string(popup.y + 6)}) ==
-                       "#1a1a1a";
+            return probe({"pixel", shot.string(), std::to_string(popup.x + 10), std::to_string(popup.y + 6)}) ==
+                       "#1a1a1a" &&
+                   count(Rect{popup.x, popup.y, 1, popup.h}, "#555555") > popup.h / 4;
         },
         std::chrono::seconds(15)));
 
