@@ -7,6 +7,7 @@
 #include "client/core/logger.h"
 #include "client/ui/main_window.h"
 #include "client/ui/sidebar.h"
+#include "client/ui/theme.h"
 #include "client/ui/title_bar.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ui/window_harness.h"
@@ -282,6 +283,32 @@ TEST_F(MainWindowFrame, APressElsewhereTakesTheFocusFromTheSearchField) {
     EXPECT_TRUE(search->hasFocus());
     QTest::mousePress(page(ui::PAGE_DASHBOARD), Qt::LeftButton);
     EXPECT_FALSE(search->hasFocus());
+}
+
+TEST_F(MainWindowFrame, APressOutsideTheNotificationPanelHidesItButTheBellLeavesItToItsToggle) {
+    harness.make_window();
+    ASSERT_TRUE(harness.show_window());
+    auto* panel = new QWidget(&window());
+    auto* inside_panel = new PressCounter(panel);
+    panel->setGeometry(ui::theme::SIDEBAR_WIDTH, 100, 300, 300);
+    window()._notif_panel = panel;
+
+    struct Case {
+        const char* where;
+        QWidget* target;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"inside the panel", inside_panel, true},
+        {"on the bell", window()._sidebar->_bell_btn, true},
+        {"on the page", page(ui::PAGE_DASHBOARD), false},
+    };
+    for (const Case& c : cases) {
+        panel->show();
+        QTest::mousePress(c.target, Qt::LeftButton);
+        QTest::mouseRelease(c.target, Qt::LeftButton);
+        EXPECT_EQ(panel->isVisible(), c.stays) << c.where;
+    }
 }
 
 TEST_F(MainWindowFrame, APageThatFailsToBuildLeavesThePreviousPageAndIsTriedAgain) {
