@@ -36,12 +36,9 @@ Qt::CursorShape grip_cursor(Qt::Edges edges) {
     const bool bottom = edges & Qt::BottomEdge;
     const bool left = edges & Qt::LeftEdge;
     const bool right = edges & Qt::RightEdge;
-    if ((top && left) || (bottom && right))
-        return Qt::SizeFDiagCursor;
-    if ((top && right) || (bottom && left))
-        return Qt::SizeBDiagCursor;
-    if (left || right)
-        return Qt::SizeHorCursor;
+    if ((top && left) || (bottom && right)) return Qt::SizeFDiagCursor;
+    if ((top && right) || (bottom && left)) return Qt::SizeBDiagCursor;
+    if (left || right) return Qt::SizeHorCursor;
     return Qt::SizeVerCursor;
 }
 
@@ -102,23 +99,21 @@ QScreen* MainWindow::_find_saved_screen(const std::optional<std::array<int64_t, 
     if (center && !screens.isEmpty()) {
         const QPoint point(static_cast<int>((*center)[0]), static_cast<int>((*center)[1]));
         for (QScreen* screen : screens) {
-            if (screen->availableGeometry().contains(point))
-                return screen;
+            if (screen->availableGeometry().contains(point)) return screen;
         }
     }
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        return primary;
+    if (QScreen* primary = QGuiApplication::primaryScreen()) return primary;
     return screens.isEmpty() ? nullptr : screens.front();
 }
 
 void MainWindow::set_initial_geometry() {
     QScreen* screen = _find_saved_screen(_services.settings().main_window_screen_center());
-    if (!screen)
-        return;
+    if (!screen) return;
     const QRect area = screen->availableGeometry();
     const int width = std::min(1100, area.width());
     const int height = std::min(700, area.height());
-    setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
+    setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width,
+                height);
 }
 
 void MainWindow::_save_geometry() {
@@ -138,17 +133,14 @@ void MainWindow::create_resize_grips() {
         Qt::BottomEdge | Qt::LeftEdge,
         Qt::BottomEdge | Qt::RightEdge,
     };
-    for (const Qt::Edges edge : edges)
-        _grips.emplace_back(new ResizeGrip(edge, this), edge);
+    for (const Qt::Edges edge : edges) _grips.emplace_back(new ResizeGrip(edge, this), edge);
     _update_grip_positions();
 }
 
 void MainWindow::_update_grip_positions() {
-    if (_grips.empty())
-        return;
+    if (_grips.empty()) return;
     if (isMaximized()) {
-        for (auto& [grip, edges] : _grips)
-            grip->hide();
+        for (auto& [grip, edges] : _grips) grip->hide();
         return;
     }
     const int w = width();
@@ -169,12 +161,13 @@ void MainWindow::_update_grip_positions() {
     }
 }
 
-void MainWindow::enable_shadow() { _desktop_shell.extend_frame_shadow(static_cast<platform::NativeWindow>(winId())); }
+void MainWindow::enable_shadow() {
+    _desktop_shell.extend_frame_shadow(static_cast<platform::NativeWindow>(winId()));
+}
 
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (_shadow_applied)
-        return;
+    if (_shadow_applied) return;
     _shadow_applied = true;
     _setup_tray();
     enable_shadow();
@@ -183,10 +176,8 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    if (_title_bar)
-        _title_bar->update_maximize_icon();
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (_title_bar) _title_bar->update_maximize_icon();
     _update_grip_positions();
 }
 
@@ -194,9 +185,9 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _update_grip_positions();
     if (_notif_panel && _notif_panel->isVisible()) {
-        _notif_panel->move(theme::SIDEBAR_WIDTH,
-                           std::max(theme::TITLE_BAR_HEIGHT,
-                                    height() - theme::STATUS_BAR_HEIGHT - _notif_panel->height()));
+        _notif_panel->move(
+            theme::SIDEBAR_WIDTH,
+            std::max(theme::TITLE_BAR_HEIGHT, height() - theme::STATUS_BAR_HEIGHT - _notif_panel->height()));
     }
 }
 
@@ -222,19 +213,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         quitting_ = true;
         return false;
     }
-    if (event->type() != QEvent::MouseButtonPress)
-        return false;
+    if (event->type() != QEvent::MouseButtonPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != this && widget->window() != this))
-        return false;
+    if (!widget || (widget != this && widget->window() != this)) return false;
 
     if (_notif_panel && _notif_panel->isVisible() && !is_inside(widget, _notif_panel) &&
         !is_inside(widget, _sidebar ? _sidebar->_bell_btn : nullptr)) {
         _notif_panel->hide();
     }
     QLineEdit* search = _title_bar ? _title_bar->_search : nullptr;
-    if (search && search->hasFocus() && widget != search)
-        search->clearFocus();
+    if (search && search->hasFocus() && widget != search) search->clearFocus();
 
     const auto button = static_cast<QMouseEvent*>(event)->button();
     if (button == Qt::BackButton) {

@@ -88,7 +88,9 @@ struct NavState {
     QVariant sub_state;
     int scroll_pos = 0;
 
-    bool operator==(const NavState& other) const { return page == other.page && sub_state == other.sub_state; }
+    bool operator==(const NavState& other) const {
+        return page == other.page && sub_state == other.sub_state;
+    }
 };
 
 // An invisible strip or corner along the window's edge that starts a

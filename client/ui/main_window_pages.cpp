@@ -35,8 +35,7 @@ void MainWindow::build_content(const UiWiring& wiring, const std::string& chat_i
     outer->setSpacing(0);
 
     std::shared_ptr<api::DataClient> data_client;
-    if (_services.has_data_client())
-        data_client = _services.data_client();
+    if (_services.has_data_client()) data_client = _services.data_client();
     _title_bar = new CustomTitleBar(this, TitleBarArgs{data_client, {}});
     connect(_title_bar, &CustomTitleBar::back_clicked, this, &MainWindow::_navigate_back);
     connect(_title_bar, &CustomTitleBar::forward_clicked, this, &MainWindow::_navigate_forward);
@@ -50,8 +49,7 @@ void MainWindow::build_content(const UiWiring& wiring, const std::string& chat_i
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
     IconSidebarOptions sidebar_options{_services.settings(), &_signals};
-    if (!chat_image_host.empty())
-        sidebar_options.chat_image_host = chat_image_host;
+    if (!chat_image_host.empty()) sidebar_options.chat_image_host = chat_image_host;
     _sidebar = new IconSidebar(sidebar_options, this);
     connect(_sidebar, &IconSidebar::page_changed, this, &MainWindow::_on_page_changed);
     middle->addWidget(_sidebar);
@@ -72,13 +70,11 @@ void MainWindow::build_content(const UiWiring& wiring, const std::string& chat_i
             logger().error("Failed to create page {}: {}", PAGE_DASHBOARD, error.what());
         }
     }
-    if (!dashboard)
-        dashboard = make_placeholder_page(PAGE_DASHBOARD);
+    if (!dashboard) dashboard = make_placeholder_page(PAGE_DASHBOARD);
     _pages->addWidget(dashboard);
     connect_page_history(PAGE_DASHBOARD, dashboard);
     _page_created = {PAGE_DASHBOARD};
-    for (int index = PAGE_WIKI; index < PAGE_COUNT; ++index)
-        _pages->addWidget(new QWidget(_pages));
+    for (int index = PAGE_WIKI; index < PAGE_COUNT; ++index) _pages->addWidget(new QWidget(_pages));
 
     for (int index = PAGE_WIKI; index < PAGE_COUNT; ++index)
         _page_factories[index] = wiring.pages[static_cast<size_t>(index)];
@@ -89,14 +85,15 @@ QWidget* MainWindow::make_placeholder_page(int index) {
 }
 
 PageContext MainWindow::page_context() {
-    return PageContext{_services,        _signals,         _config_path, _url_opener,
-                       _exchange_store, _favourites_store, [this] { open_changelog_dialog(); }};
+    return PageContext{
+        _services, _signals, _config_path, _url_opener, _exchange_store, _favourites_store, [this] {
+            open_changelog_dialog();
+        }};
 }
 
 void MainWindow::connect_page_history(int index, QWidget* page) {
     auto* base = qobject_cast<PageBase*>(page);
-    if (!base)
-        return;
+    if (!base) return;
     if (index == PAGE_DASHBOARD)
         connect(base, &PageBase::navigation_changed, this, &MainWindow::_on_dashboard_nav_changed);
     else if (index == PAGE_WIKI)
@@ -106,17 +103,14 @@ void MainWindow::connect_page_history(int index, QWidget* page) {
 }
 
 QWidget* MainWindow::_ensure_page(int index) {
-    if (index < 0 || index >= PAGE_COUNT)
-        return nullptr;
-    if (_page_created.count(index))
-        return _pages->widget(index);
+    if (index < 0 || index >= PAGE_COUNT) return nullptr;
+    if (_page_created.count(index)) return _pages->widget(index);
     QWidget* page = nullptr;
     std::string failure;
     try {
         const PageFactory& factory = _page_factories[index];
         page = factory ? factory(page_context(), _pages) : make_placeholder_page(index);
-        if (!page)
-            failure = "the factory built no page";
+        if (!page) failure = "the factory built no page";
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {
@@ -133,33 +127,27 @@ QWidget* MainWindow::_ensure_page(int index) {
     _pages->insertWidget(index, page);
     _page_created.insert(index);
     connect_page_history(index, page);
-    if (index == PAGE_WIKI)
-        _wiki_page = page;
+    if (index == PAGE_WIKI) _wiki_page = page;
     return page;
 }
 
 void MainWindow::_on_page_changed(int index) {
     QWidget* page = _ensure_page(index);
-    if (!page)
-        return;
+    if (!page) return;
     _pages->setCurrentWidget(page);
-    if (!_applying_nav)
-        _push_navigation(NavState{index, {}, 0});
+    if (!_applying_nav) _push_navigation(NavState{index, {}, 0});
 }
 
 void MainWindow::_on_dashboard_nav_changed(const QVariant& sub_state) {
-    if (!_applying_nav)
-        _push_navigation(NavState{PAGE_DASHBOARD, sub_state, 0});
+    if (!_applying_nav) _push_navigation(NavState{PAGE_DASHBOARD, sub_state, 0});
 }
 
 void MainWindow::_on_wiki_nav_changed(const QVariant& path) {
-    if (!_applying_nav)
-        _push_navigation(NavState{PAGE_WIKI, path, 0});
+    if (!_applying_nav) _push_navigation(NavState{PAGE_WIKI, path, 0});
 }
 
 void MainWindow::_on_skills_nav_changed(const QVariant& sub_state) {
-    if (!_applying_nav)
-        _push_navigation(NavState{PAGE_SKILLS, sub_state, 0});
+    if (!_applying_nav) _push_navigation(NavState{PAGE_SKILLS, sub_state, 0});
 }
 
 void MainWindow::capture_scroll_pos() {
@@ -168,8 +156,7 @@ void MainWindow::capture_scroll_pos() {
 }
 
 void MainWindow::_push_navigation(NavState state) {
-    if (state == _nav_current)
-        return;
+    if (state == _nav_current) return;
     capture_scroll_pos();
     _nav_back.push_back(_nav_current);
     _nav_current = std::move(state);
@@ -178,8 +165,7 @@ void MainWindow::_push_navigation(NavState state) {
 }
 
 void MainWindow::_navigate_back() {
-    if (_nav_back.empty())
-        return;
+    if (_nav_back.empty()) return;
     capture_scroll_pos();
     _nav_forward.push_back(_nav_current);
     _nav_current = _nav_back.back();
@@ -189,8 +175,7 @@ void MainWindow::_navigate_back() {
 }
 
 void MainWindow::_navigate_forward() {
-    if (_nav_forward.empty())
-        return;
+    if (_nav_forward.empty()) return;
     capture_scroll_pos();
     _nav_back.push_back(_nav_current);
     _nav_current = _nav_forward.back();
@@ -208,8 +193,7 @@ void MainWindow::_apply_nav_state(const NavState& state) {
             QPointer<PageBase> target(page);
             const int offset = state.scroll_pos;
             QTimer::singleShot(0, this, [target, offset] {
-                if (target)
-                    target->set_scroll_position(offset);
+                if (target) target->set_scroll_position(offset);
             });
         }
     }
@@ -232,6 +216,8 @@ QWidget* MainWindow::show_page_without_signal(int index) {
     return page;
 }
 
-void MainWindow::_update_nav_buttons() { _title_bar->set_nav_enabled(!_nav_back.empty(), !_nav_forward.empty()); }
+void MainWindow::_update_nav_buttons() {
+    _title_bar->set_nav_enabled(!_nav_back.empty(), !_nav_forward.empty());
+}
 
 }  // namespace vardant::ui

@@ -10,8 +10,8 @@
 #include "client/core/config.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
-#include "client/platform/desktop_shell.h"
 #include "client/notifications/manager.h"
+#include "client/platform/desktop_shell.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
@@ -41,8 +41,7 @@ int floor_div(int value, int divisor) {
 }
 
 std::string text_field(const Json& record, const char* key) {
-    if (!record.is_object())
-        return {};
+    if (!record.is_object()) return {};
     const auto it = record.find(key);
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -81,8 +80,7 @@ void MainWindow::_setup_tray() {
 }
 
 void MainWindow::_on_tray_activated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason != QSystemTrayIcon::Trigger)
-        return;
+    if (reason != QSystemTrayIcon::Trigger) return;
     if (isVisible())
         hide();
     else
@@ -101,8 +99,7 @@ void MainWindow::_on_tray_message_clicked() {
 }
 
 void MainWindow::_on_new_news_post(const QString& title, const QString& summary) {
-    if (_tray)
-        _tray->show_message(title, summary.left(200), QSystemTrayIcon::Information, 5000);
+    if (_tray) _tray->show_message(title, summary.left(200), QSystemTrayIcon::Information, 5000);
 }
 
 void MainWindow::_quit() {
@@ -120,18 +117,17 @@ void MainWindow::bring_to_front() {
 void MainWindow::bring_to_front_on_screen(QScreen* screen) {
     if (screen && !screen->geometry().contains(geometry().center())) {
         const QRect area = screen->availableGeometry();
-        move(area.x() + floor_div(area.width() - width(), 2), area.y() + floor_div(area.height() - height(), 2));
+        move(area.x() + floor_div(area.width() - width(), 2),
+             area.y() + floor_div(area.height() - height(), 2));
     }
     bring_to_front();
 }
 
 void MainWindow::cleanup() {
     for (const int index : _page_created) {
-        if (auto* page = qobject_cast<PageBase*>(_pages->widget(index)))
-            page->cleanup();
+        if (auto* page = qobject_cast<PageBase*>(_pages->widget(index))) page->cleanup();
     }
-    if (_notif_manager)
-        _notif_manager->cleanup();
+    if (_notif_manager) _notif_manager->cleanup();
     _sidebar->cleanup();
 }
 
@@ -141,8 +137,7 @@ void MainWindow::_on_api_scope_error(const api::ApiScopeErrorEvent&) {
                                    "permissions.\n\nPlease log in again to grant the new permissions."),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Ok);
-    if (box.exec() != QMessageBox::Ok || !_services.has_oauth_client())
-        return;
+    if (box.exec() != QMessageBox::Ok || !_services.has_oauth_client()) return;
     std::shared_ptr<auth::OAuthClient> oauth = _services.oauth_client();
     oauth->logout();
     start_thread(
@@ -164,14 +159,12 @@ void MainWindow::_on_api_scope_error(const api::ApiScopeErrorEvent&) {
 void MainWindow::open_site_link(const std::string& url) { open_web_link(_url_opener, url); }
 
 void MainWindow::_on_search_result_selected(const Json& record) {
-    if (isHidden())
-        show();
+    if (isHidden()) show();
     activateWindow();
     raise();
 
     const std::string name = text_field(record, "Name");
-    if (name.empty())
-        return;
+    if (name.empty()) return;
     const std::string type = text_field(record, "Type");
     if (type == "User" || type == "Society") {
         const char* folder = type == "User" ? "/users/" : "/societies/";
@@ -179,8 +172,7 @@ void MainWindow::_on_search_result_selected(const Json& record) {
         return;
     }
     const QStringList path = wiki_path(type);
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     if (auto* wiki = dynamic_cast<WikiNavigation*>(_switch_page_quietly(PAGE_WIKI)))
         wiki->navigate_to(path + QStringList{QString::fromStdString(name)});
 }
@@ -196,12 +188,9 @@ void MainWindow::_on_create_requested(const QString& site_path) {
 
 void MainWindow::_on_inventory_open_wiki(int, const QString& item_type, const QString& item_name) {
     QStringList path = wiki_path(item_type.toStdString());
-    if (path.isEmpty())
-        return;
-    if (!item_name.isEmpty())
-        path.append(item_name);
-    if (auto* wiki = dynamic_cast<WikiNavigation*>(_switch_page_quietly(PAGE_WIKI)))
-        wiki->navigate_to(path);
+    if (path.isEmpty()) return;
+    if (!item_name.isEmpty()) path.append(item_name);
+    if (auto* wiki = dynamic_cast<WikiNavigation*>(_switch_page_quietly(PAGE_WIKI))) wiki->navigate_to(path);
 }
 
 }  // namespace vardant::ui

@@ -13,8 +13,7 @@ void PageBase::cleanup() {}
 
 MainWindow* find_main_window() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<MainWindow*>(widget))
-            return window;
+        if (auto* window = qobject_cast<MainWindow*>(widget)) return window;
     }
     return nullptr;
 }

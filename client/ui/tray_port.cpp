@@ -26,8 +26,7 @@ QString tray_message_body(const QString& text) {
 }
 
 QString tray_message_body(const QString& text, bool body_is_markup) {
-    if (!body_is_markup)
-        return text;
+    if (!body_is_markup) return text;
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar c : text) {

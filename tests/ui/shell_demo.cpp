@@ -2,9 +2,9 @@
 // shell by hand or under Xvfb. Its services hold the real web clients on the
 // given bases (signed out, a memory credential store), the real tray and the
 // system browser; the window saves its centre into --config.
-#include "client/platform/qt/qt_url_opener.h"
 #include "client/core/app_paths.h"
 #include "client/core/logger.h"
+#include "client/platform/qt/qt_url_opener.h"
 #include "client/ui/guarded_application.h"
 #include "client/ui/main_window.h"
 #include "client/ui/sidebar.h"
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     cli.add_option("--chat-image-host", options.chat_image_host, "Host of the chat service's avatars");
     cli.add_option("--unread", options.unread, "Unread count shown on the bell");
     cli.add_option("--update", options.update, "Show the update indicator for this version");
-    cli.add_flag("--print-geometry", options.print_geometry, "Print the window's and its controls' rectangles");
+    cli.add_flag("--print-geometry", options.print_geometry,
+                 "Print the window's and its controls' rectangles");
     CLI11_PARSE(cli, argc, argv);
 
     using namespace vardant;
@@ -75,15 +76,13 @@ int main(int argc, char** argv) {
     args.url_opener = &browser;
     args.chat_image_host = options.chat_image_host;
     ui::MainWindow window(std::move(args));
-    if (options.unread > 0)
-        window._sidebar->set_unread_count(options.unread);
+    if (options.unread > 0) window._sidebar->set_unread_count(options.unread);
     if (!options.update.empty())
         window._title_bar->show_update_available(QString::fromStdString(options.update));
     window.show();
 
     if (options.print_geometry) {
-        if (!QTest::qWaitForWindowExposed(&window))
-        std::cerr << "the window was not exposed\n";
+        if (!QTest::qWaitForWindowExposed(&window)) std::cerr << "the window was not exposed\n";
         print_geometry("window", &window);
         for (qsizetype i = 0; i < window._sidebar->_buttons.size(); ++i)
             print_geometry(("page-" + std::to_string(i)).c_str(), window._sidebar->_buttons[i]);

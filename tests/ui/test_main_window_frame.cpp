@@ -100,8 +100,7 @@ TEST_F(MainWindowFrame, GripsHideWhenMaximisedAndReturnAtTheirEdgesWhenRestored)
 
     window().showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().isMaximized(); }));
-    for (const auto& [grip, edges] : window()._grips)
-        EXPECT_FALSE(grip->isVisible()) << int(edges);
+    for (const auto& [grip, edges] : window()._grips) EXPECT_FALSE(grip->isVisible()) << int(edges);
 
     window().showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window().isMaximized() && window().width() == 1100; }));
@@ -316,8 +315,7 @@ TEST_F(MainWindowFrame, APageThatFailsToBuildLeavesThePreviousPageAndIsTriedAgai
     ui::UiWiring wiring = test::fake_page_wiring(harness.journal);
     ui::PageFactory maps = wiring.pages[ui::PAGE_MAPS];
     wiring.pages[ui::PAGE_MAPS] = [attempts, maps](const ui::PageContext& context, QWidget* parent) {
-        if ((*attempts)++ == 0)
-            throw std::runtime_error("boom");
+        if ((*attempts)++ == 0) throw std::runtime_error("boom");
         return maps(context, parent);
     };
     harness.make_window(std::move(wiring));

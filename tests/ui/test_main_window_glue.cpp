@@ -2,10 +2,10 @@
 // navigation or a site page, the tray's clicks, messages and Quit, the
 // shutdown clean-up, the permission prompt, and coming to the front on a screen.
 #include "client/api/api_events.h"
+#include "client/auth/callback_listener.h"
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
-#include "client/auth/callback_listener.h"
 #include "client/ui/main_window.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/sidebar.h"
@@ -133,7 +133,8 @@ TEST_F(MainWindowGlue, TheInventoryOpensTheWikiAtTheTypesPathWithoutRaisingTheWi
             EXPECT_EQ(entries.size(), before) << c.type;
             continue;
         }
-        EXPECT_NE(std::find(entries.begin() + static_cast<long>(before), entries.end(), c.expected), entries.end())
+        EXPECT_NE(std::find(entries.begin() + static_cast<long>(before), entries.end(), c.expected),
+                  entries.end())
             << c.expected;
     }
     EXPECT_FALSE(window().isVisible());
@@ -196,7 +197,9 @@ TEST_F(MainWindowGlue, QuitStoresTheCentreAndEndsWithoutTheBackgroundNotice) {
 TEST_F(MainWindowGlue, CleanUpCallsTheBuiltPagesInIndexOrder) {
     ui::UiWiring wiring = test::fake_page_wiring(harness.journal);
     // A page without the page operations.
-    wiring.pages[ui::PAGE_SETTINGS] = [](const ui::PageContext&, QWidget* parent) { return new QWidget(parent); };
+    wiring.pages[ui::PAGE_SETTINGS] = [](const ui::PageContext&, QWidget* parent) {
+        return new QWidget(parent);
+    };
     harness.make_window(std::move(wiring));
     window()._sidebar->set_active(ui::PAGE_SETTINGS);
     window()._sidebar->set_active(ui::PAGE_INVENTORY);
@@ -268,11 +271,13 @@ protected:
     }
 
     static bool wait_for_relogin_end() {
-        return QTest::qWaitFor([] {
-            const auto threads = active_threads();
-            return std::none_of(threads.begin(), threads.end(),
-                                [](const ThreadInfo& t) { return t.name == "auth-relogin"; });
-        }, 20000);
+        return QTest::qWaitFor(
+            [] {
+                const auto threads = active_threads();
+                return std::none_of(threads.begin(), threads.end(),
+                                    [](const ThreadInfo& t) { return t.name == "auth-relogin"; });
+            },
+            20000);
     }
 
     // Publishes the refusal and answers the prompt with `button`; returns the
@@ -282,8 +287,7 @@ protected:
         QTimer::singleShot(0, [&] {
             EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
+            if (!box) return;
             seen = {box->windowTitle(), box->text()};
             EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
             box->button(button)->click();
@@ -310,7 +314,8 @@ TEST_F(PermissionPrompt, OkSignsOutAndStartsANewBrowserSignIn) {
     EXPECT_EQ(fake.requests_to("POST", "/api/oauth/revoke").size(), 1u);
 
     ui::IconSidebar& sidebar = *harness->window->_sidebar;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sidebar._avatar_label->toolTip() == ui::plain_tooltip("tester"); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return sidebar._avatar_label->toolTip() == ui::plain_tooltip("tester"); }, 20000));
     EXPECT_TRUE(browser.wait_done());
     // Still answering: a page switch goes through.
     sidebar.set_active(ui::PAGE_MAPS);
@@ -328,8 +333,8 @@ TEST_F(PermissionPrompt, ASignInThatCannotListenIsLoggedNotCrashed) {
     // Another sign-in holds the redirect port.
     auth::CallbackListener taken(static_cast<int>(harness->shell->config().oauth_redirect_port()), "other");
     answer_prompt(QMessageBox::Ok);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return logs.find_containing("[Vardant.MainWindow] Re-login failed: ").has_value(); },
-                                20000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logs.find_containing("[Vardant.MainWindow] Re-login failed: ").has_value(); }, 20000));
     EXPECT_TRUE(wait_for_relogin_end());
     EXPECT_TRUE(browser.opened().empty());
 }

@@ -25,10 +25,10 @@ TEST(Screenshots, WritesEveryShotOfTheShell) {
                   "2024-01-01T00:00:00Z"});
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
 
-    const char* pages[] = {"dashboard", "wiki", "maps", "skills", "loadout", "inventory", "exchange", "settings"};
+    const char* pages[] = {"dashboard", "wiki",      "maps",     "skills",
+                           "loadout",   "inventory", "exchange", "settings"};
     std::vector<std::string> names;
-    for (int i = 0; i < 8; ++i)
-        names.push_back("main-" + std::to_string(i) + "-" + pages[i]);
+    for (int i = 0; i < 8; ++i) names.push_back("main-" + std::to_string(i) + "-" + pages[i]);
     names.insert(names.end(), {"main-badges", "search-popup", "search-popup-empty"});
     for (const std::string& name : names) {
         const std::filesystem::path file = out / (name + ".png");

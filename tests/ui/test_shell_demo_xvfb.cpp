@@ -22,15 +22,13 @@ struct Rect {
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::stringstream stream(text);
-    for (std::string part; std::getline(stream, part, separator);)
-        parts.push_back(part);
+    for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
     return parts;
 }
 
 Rect parse_rect(const std::string& text) {
     const auto parts = split(text, ',');
-    if (parts.size() != 4)
-        throw std::runtime_error("not a rectangle: " + text);
+    if (parts.size() != 4) throw std::runtime_error("not a rectangle: " + text);
     return {std::stoi(parts[0]), std::stoi(parts[1]), std::stoi(parts[2]), std::stoi(parts[3])};
 }
 
@@ -45,11 +43,12 @@ protected:
     test::ProcessResult run(const std::string& program, std::vector<std::string> args) const {
         return test::run_process({program, std::move(args), env(), {}}, std::chrono::seconds(20));
     }
-    std::string xdotool(std::vector<std::string> args) const { return run("/usr/bin/xdotool", std::move(args)).out; }
+    std::string xdotool(std::vector<std::string> args) const {
+        return run("/usr/bin/xdotool", std::move(args)).out;
+    }
     std::string probe(std::vector<std::string> args) const {
         std::string out = run(test::env_path("VARDANT_SCREEN_PROBE").string(), std::move(args)).out;
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-            out.pop_back();
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
         return out;
     }
 
@@ -58,8 +57,8 @@ protected:
         return test::wait_until(
             [&] {
                 probe({"grab", shot.string()});
-                return probe({"pixel", shot.string(), std::to_string(window.x + x), std::to_string(window.y + y)}) ==
-                       hex;
+                return probe({"pixel", shot.string(), std::to_string(window.x + x),
+                              std::to_string(window.y + y)}) == hex;
             },
             std::chrono::seconds(15));
     }
@@ -67,8 +66,8 @@ protected:
         return probe({"pixel", shot.string(), std::to_string(window.x + x), std::to_string(window.y + y)});
     }
     int count(const Rect& r, const std::string& hex, int tolerance = 0) const {
-        return std::stoi(probe({"count", shot.string(), std::to_string(r.x), std::to_string(r.y), std::to_string(r.w),
-                                std::to_string(r.h), hex, std::to_string(tolerance)}));
+        return std::stoi(probe({"count", shot.string(), std::to_string(r.x), std::to_string(r.y),
+                                std::to_string(r.w), std::to_string(r.h), hex, std::to_string(tolerance)}));
     }
     // The arrows are thin antialiased strokes: their enabled tint shows in
     // pixels close to #aaaaaa, never in the disabled ones.
@@ -95,25 +94,29 @@ protected:
 TEST_F(ShellDemoXvfb, OpensCentredPaintsTheFrameAndWalksTheHistory) {
     fake = std::make_unique<test::ProcessRunner>(test::ProcessOptions{
         test::fake_service_binary(),
-        {"--port", "0", "--fixtures", (test::fixtures_dir() / "ui" / "service").string()}, env(), {}});
+        {"--port", "0", "--fixtures", (test::fixtures_dir() / "ui" / "service").string()},
+        env(),
+        {}});
     ASSERT_TRUE(fake->wait_for_stdout("listening on 127.0.0.1:"));
     ASSERT_TRUE(fake->wait_for_stdout("\n"));
     const std::string out = fake->stdout_text();
     const std::string port = out.substr(out.find(':') + 1, out.find('\n') - out.find(':') - 1);
     const std::string base = "http://127.0.0.1:" + port;
 
-    demo = std::make_unique<test::ProcessRunner>(test::ProcessOptions{
-        test::env_path("VARDANT_SHELL_DEMO"),
-        {"--print-geometry", "--config", (temp.path() / "c.json").string(), "--site-base", base, "--api-base",
-         base + "/pub"},
-        env(),
-        {}});
+    demo = std::make_unique<test::ProcessRunner>(
+        test::ProcessOptions{test::env_path("VARDANT_SHELL_DEMO"),
+                             {"--print-geometry", "--config", (temp.path() / "c.json").string(),
+                              "--site-base", base, "--api-base", base + "/pub"},
+                             env(),
+                             {}});
     ASSERT_TRUE(demo->wait_for_stdout("geometry search", std::chrono::seconds(20))) << demo->stderr_text();
-    ASSERT_TRUE(test::wait_until([&] { return demo->stdout_text().find('\n', demo->stdout_text().find("geometry search")) != std::string::npos; }));
+    ASSERT_TRUE(test::wait_until([&] {
+        return demo->stdout_text().find('\n', demo->stdout_text().find("geometry search")) !=
+               std::string::npos;
+    }));
     for (const std::string& line : split(demo->stdout_text(), '\n')) {
         const auto parts = split(line, ' ');
-        if (parts.size() == 3 && parts[0] == "geometry")
-            geometry[parts[1]] = parse_rect(parts[2]);
+        if (parts.size() == 3 && parts[0] == "geometry") geometry[parts[1]] = parse_rect(parts[2]);
     }
 
     // One visible window titled "Vardant", centred on the screen at 1100x700.
@@ -127,8 +130,8 @@ TEST_F(ShellDemoXvfb, OpensCentredPaintsTheFrameAndWalksTheHistory) {
 
     ASSERT_TRUE(grab_until(300, 150, "#222222"));
     const std::pair<std::pair<int, int>, const char*> spots[] = {
-        {{200, 10}, "#1a1a1a"},  {{200, 31}, "#555555"}, {{20, 400}, "#1a1a1a"},
-        {{47, 400}, "#555555"},  {{1, 56}, "#60b0ff"},   {{1, 104}, "#1a1a1a"},
+        {{200, 10}, "#1a1a1a"},  {{200, 31}, "#555555"},  {{20, 400}, "#1a1a1a"},
+        {{47, 400}, "#555555"},  {{1, 56}, "#60b0ff"},    {{1, 104}, "#1a1a1a"},
         {{300, 150}, "#222222"}, {{500, 678}, "#555555"}, {{500, 690}, "#1a1a1a"},
     };
     for (const auto& [spot, hex] : spots)
@@ -160,8 +163,7 @@ TEST_F(ShellDemoXvfb, OpensCentredPaintsTheFrameAndWalksTheHistory) {
     ASSERT_TRUE(test::wait_until(
         [&] {
             for (const std::string& id : demo_windows()) {
-                if (!id.empty() && id != window_id)
-                    popup_id = id;
+                if (!id.empty() && id != window_id) popup_id = id;
             }
             return !popup_id.empty();
         },
@@ -170,8 +172,7 @@ TEST_F(ShellDemoXvfb, OpensCentredPaintsTheFrameAndWalksTheHistory) {
     Rect popup;
     for (const std::string& line : split(popup_place, '\n')) {
         const auto eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
+        if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq);
         const int value = std::stoi(line.substr(eq + 1));
         if (key == "X") popup.x = value;
@@ -187,8 +188,8 @@ TEST_F(ShellDemoXvfb, OpensCentredPaintsTheFrameAndWalksTheHistory) {
     ASSERT_TRUE(test::wait_until(
         [&] {
             probe({"grab", shot.string()});
-            return probe({"pixel", shot.string(), std::to_string(popup.x + 10), std::to_string(popup.y + 6)}) ==
-                       "#1a1a1a" &&
+            return probe({"pixel", shot.string(), std::to_string(popup.x + 10),
+                          std::to_string(popup.y + 6)}) == "#1a1a1a" &&
                    count(Rect{popup.x, popup.y, 1, popup.h}, "#555555") > popup.h / 4;
         },
         std::chrono::seconds(15)));

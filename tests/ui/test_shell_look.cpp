@@ -50,8 +50,7 @@ TEST_F(ShellLook, TheFramePaintsItsColoursAtTheirSpots) {
         {500, 678, "#555555", "status bar's top line"},
         {500, 690, "#1a1a1a", "status bar"},
     };
-    for (const auto& [x, y, hex, what] : spots)
-        EXPECT_EQ(test::hex_at(image, x, y), hex) << what;
+    for (const auto& [x, y, hex, what] : spots) EXPECT_EQ(test::hex_at(image, x, y), hex) << what;
     for (const QWidget* arrow : {window()._title_bar->_back_btn, window()._title_bar->_forward_btn}) {
         EXPECT_GT(test::count_color(image, in_window(arrow), QColor("#555555")), 0);
         EXPECT_EQ(test::count_color(image, in_window(arrow), QColor("#aaaaaa")), 0);

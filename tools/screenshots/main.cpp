@@ -47,8 +47,7 @@ struct Options {
 std::vector<const Shot*> select_shots(const std::string& only) {
     std::vector<const Shot*> selected;
     if (only.empty()) {
-        for (const Shot& shot : shot_table())
-            selected.push_back(&shot);
+        for (const Shot& shot : shot_table()) selected.push_back(&shot);
         return selected;
     }
     std::set<std::string> wanted;
@@ -60,8 +59,7 @@ std::vector<const Shot*> select_shots(const std::string& only) {
             throw CLI::ValidationError("--only", "unknown shot \"" + name + "\"");
     }
     for (const Shot& shot : shot_table()) {
-        if (wanted.count(shot.name))
-            selected.push_back(&shot);
+        if (wanted.count(shot.name)) selected.push_back(&shot);
     }
     return selected;
 }
@@ -88,7 +86,8 @@ int run(const Options& options, int& argc, char** argv) {
     std::filesystem::create_directories(options.out);
     test::TempDir temp;
     fake::FakeService fake(fake::FakeServiceOptions{options.fixtures, true});
-    std::atomic<std::chrono::steady_clock::rep> last_request{std::chrono::steady_clock::now().time_since_epoch().count()};
+    std::atomic<std::chrono::steady_clock::rep> last_request{
+        std::chrono::steady_clock::now().time_since_epoch().count()};
     fake.set_request_observer([&](const fake::RecordedRequest&, int) {
         last_request = std::chrono::steady_clock::now().time_since_epoch().count();
     });
@@ -96,16 +95,14 @@ int run(const Options& options, int& argc, char** argv) {
     fake.add_token(SIGNED_IN_TOKEN);
 
     test::FakeClock clock;
-    if (now)
-        clock.advance(std::chrono::duration_cast<std::chrono::microseconds>(*now - clock.utc_now()));
+    if (now) clock.advance(std::chrono::duration_cast<std::chrono::microseconds>(*now - clock.utc_now()));
     test::ShellServicesOptions shell_options;
     shell_options.folder = temp.path();
     shell_options.site_base = fake.site_base();
     shell_options.api_base = fake.public_base();
     shell_options.cache_dir = temp.path() / "cache";
     shell_options.signed_in_token = SIGNED_IN_TOKEN;
-    if (now)
-        shell_options.clock = &clock;
+    if (now) shell_options.clock = &clock;
     test::ShellServices shell(shell_options);
 
     platform::RecordingUrlOpener browser;
@@ -121,14 +118,12 @@ int run(const Options& options, int& argc, char** argv) {
 
     std::shared_ptr<ui::OverlayControl> overlay_manager;
     std::optional<ui::OverlayContext> overlay_context;
-    if (wiring.overlay_manager)
-        overlay_manager = wiring.overlay_manager(shell.services());
+    if (wiring.overlay_manager) overlay_manager = wiring.overlay_manager(shell.services());
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        std::cerr << "the window was not exposed\n";
+    if (!QTest::qWaitForWindowExposed(&window)) std::cerr << "the window was not exposed\n";
     if (overlay_manager && wiring.create_overlays) {
-        overlay_context.emplace(ui::OverlayContext{shell.services(), shell.config_path(), shell.app_signals(), window,
-                                                   *overlay_manager, browser});
+        overlay_context.emplace(ui::OverlayContext{shell.services(), shell.config_path(), shell.app_signals(),
+                                                   window, *overlay_manager, browser});
         wiring.create_overlays(*overlay_context);
     }
     shell.services().oauth_client()->refresh_in_background();
@@ -136,14 +131,14 @@ int run(const Options& options, int& argc, char** argv) {
     ShotContext context{window, shell, [&] {
                             const auto quiet = std::chrono::milliseconds(500);
                             QDeadlineTimer limit(10000);
-                            last_request = std::max(last_request.load(),
-                                                    std::chrono::steady_clock::now().time_since_epoch().count());
+                            last_request =
+                                std::max(last_request.load(),
+                                         std::chrono::steady_clock::now().time_since_epoch().count());
                             while (!limit.hasExpired()) {
                                 QTest::qWait(20);
                                 const std::chrono::steady_clock::time_point last{
                                     std::chrono::steady_clock::duration(last_request.load())};
-                                if (std::chrono::steady_clock::now() - last >= quiet)
-                                    return true;
+                                if (std::chrono::steady_clock::now() - last >= quiet) return true;
                             }
                             return false;
                         }};
@@ -166,8 +161,7 @@ int run(const Options& options, int& argc, char** argv) {
         std::cout << "wrote " << file.string() << std::endl;
     }
     window.cleanup();
-    if (overlay_manager)
-        overlay_manager->stop();
+    if (overlay_manager) overlay_manager->stop();
     return failed ? 1 : 0;
 }
 
@@ -185,8 +179,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--list", options.list, "Print the shot names and stop");
     CLI11_PARSE(cli, argc, argv);
     if (options.list) {
-        for (const auto& shot : vardant::tools::shot_table())
-            std::cout << shot.name << "\n";
+        for (const auto& shot : vardant::tools::shot_table()) std::cout << shot.name << "\n";
         return 0;
     }
     if (options.out.empty()) {

@@ -24,8 +24,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show)
-            shown = true;
+        if (event->type() == QEvent::Show) shown = true;
         return false;
     }
 };
@@ -57,8 +56,7 @@ QImage search_shot(ShotContext& context, const QString& query) {
     QWidget* popup = window._title_bar->_search_popup;
     ShowWatch watch(popup);
     field->setText(query);
-    if (!QTest::qWaitFor([&] { return watch.shown; }, 10000))
-        return QImage();
+    if (!QTest::qWaitFor([&] { return watch.shown; }, 10000)) return QImage();
     context.wait_until_quiet();
     // The offscreen platform activates every window it shows, and the main
     // window's deactivation hides the popup again; place it once more, as it
@@ -97,7 +95,8 @@ const std::vector<Shot>& shot_table() {
              return image;
          }},
         {"search-popup", [](ShotContext& context) { return search_shot(context, QStringLiteral("lo")); }},
-        {"search-popup-empty", [](ShotContext& context) { return search_shot(context, QStringLiteral("zz")); }},
+        {"search-popup-empty",
+         [](ShotContext& context) { return search_shot(context, QStringLiteral("zz")); }},
     };
     return table;
 }

@@ -10,10 +10,8 @@
 namespace vardant::test {
 
 std::string sub_state_text(const QVariant& state) {
-    if (state.isNull())
-        return "null";
-    if (state.typeId() == QMetaType::QStringList)
-        return state.toStringList().join(u'/').toStdString();
+    if (state.isNull()) return "null";
+    if (state.typeId() == QMetaType::QStringList) return state.toStringList().join(u'/').toStdString();
     if (state.typeId() == QMetaType::QVariantMap) {
         const QJsonObject object = QJsonObject::fromVariantMap(state.toMap());
         return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
@@ -30,8 +28,7 @@ void FakePage::note(const std::string& entry) { journal_->add(label_ + "." + ent
 
 void FakePage::set_sub_state(const QVariant& sub_state) {
     note("set_sub_state(" + sub_state_text(sub_state) + ")");
-    if (!sub_state.isNull())
-        sub_state_ = sub_state;
+    if (!sub_state.isNull()) sub_state_ = sub_state;
 }
 
 void FakePage::set_scroll_position(int offset) {
@@ -51,8 +48,7 @@ FakeWikiPage::FakeWikiPage(std::shared_ptr<Journal> journal, QWidget* parent)
 
 void FakeWikiPage::navigate_to(const QStringList& path) {
     note("navigate_to(" + path.join(u'/').toStdString() + ")");
-    if (sub_state_.toStringList() == path)
-        return;
+    if (sub_state_.toStringList() == path) return;
     move_to(path);
 }
 
@@ -66,8 +62,7 @@ ui::PageFactory fake_page_factory(std::string label, std::shared_ptr<Journal> jo
         journal->add(label + ".create");
         FakePage* page =
             label == "wiki" ? new FakeWikiPage(journal, parent) : new FakePage(label, journal, parent);
-        if (built)
-            *built = page;
+        if (built) *built = page;
         return page;
     };
 }

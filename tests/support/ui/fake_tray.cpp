@@ -3,11 +3,9 @@
 namespace vardant::test {
 
 QAction* FakeTray::menu_action(const QString& text) const {
-    if (!menu_)
-        return nullptr;
+    if (!menu_) return nullptr;
     for (QAction* action : menu_->actions()) {
-        if (action->text() == text)
-            return action;
+        if (action->text() == text) return action;
     }
     return nullptr;
 }

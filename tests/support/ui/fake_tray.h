@@ -3,8 +3,8 @@
 // click it or one of its messages.
 #include "client/ui/tray_port.h"
 
-#include <QPointer>
 #include <QMenu>
+#include <QPointer>
 
 #include <vector>
 

@@ -22,14 +22,15 @@ ShellServices::ShellServices(ShellServicesOptions options)
     Clock& clock = options.clock ? *options.clock : fake_clock_;
     services_ = std::make_unique<AppServices>(config_, bus_, *database_, clock, AppPaths::get());
     ui::wire_signals(signals_, bus_);
-    if (options.site_base.empty())
-        return;
+    if (options.site_base.empty()) return;
 
     config_.set_vardant_base_url(options.site_base);
     config_.set_api_base_url(options.api_base);
     if (!options.signed_in_token.empty()) {
-        const auto expires = std::chrono::time_point_cast<std::chrono::microseconds>(clock.utc_now() + std::chrono::hours(24 * 365));
-        credentials_.set_entry(std::string(auth::TokenStore::SERVICE_NAME), std::string(auth::TokenStore::TOKEN_KEY),
+        const auto expires = std::chrono::time_point_cast<std::chrono::microseconds>(
+            clock.utc_now() + std::chrono::hours(24 * 365));
+        credentials_.set_entry(std::string(auth::TokenStore::SERVICE_NAME),
+                               std::string(auth::TokenStore::TOKEN_KEY),
                                auth::token_set_json(auth::TokenSet{options.signed_in_token, "refresh-unused",
                                                                    expires, "read write"}));
     }
@@ -46,8 +47,7 @@ ShellServices::ShellServices(ShellServicesOptions options)
 }
 
 ShellServices::~ShellServices() {
-    if (services_->has_data_client())
-        services_->data_client()->close();
+    if (services_->has_data_client()) services_->data_client()->close();
 }
 
 }  // namespace vardant::test

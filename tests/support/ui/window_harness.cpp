@@ -5,8 +5,7 @@
 namespace vardant::test {
 
 WindowHarness::WindowHarness(ShellServicesOptions options) {
-    if (options.folder.empty())
-        options.folder = home.path();
+    if (options.folder.empty()) options.folder = home.path();
     shell = std::make_unique<ShellServices>(std::move(options));
 }
 
