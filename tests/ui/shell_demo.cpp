@@ -3,6 +3,7 @@
 // given bases (signed out, a memory credential store), the real tray and the
 // system browser; the window saves its centre into --config.
 #include "client/core/app_paths.h"
+#include "client/core/clock.h"
 #include "client/core/logger.h"
 #include "client/platform/qt/qt_url_opener.h"
 #include "client/ui/guarded_application.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     test::TempDir temp;
     test::ShellServicesOptions shell_options;
     shell_options.folder = temp.path();
+    shell_options.clock = &system_clock();
     shell_options.config_path = options.config;
     shell_options.site_base = options.site_base;
     shell_options.api_base = options.api_base.empty() ? options.site_base + "/pub" : options.api_base;

@@ -5,6 +5,7 @@
 #include "client/app/ui_wiring_table.h"
 #include "client/auth/oauth_client.h"
 #include "client/core/app_paths.h"
+#include "client/core/clock.h"
 #include "client/core/iso_time.h"
 #include "client/core/logger.h"
 #include "client/platform/fake/fake_desktop_shell.h"
@@ -102,7 +103,8 @@ int run(const Options& options, int& argc, char** argv) {
     shell_options.api_base = fake.public_base();
     shell_options.cache_dir = temp.path() / "cache";
     shell_options.signed_in_token = SIGNED_IN_TOKEN;
-    if (now) shell_options.clock = &clock;
+    // The services' "now": the given time, else the machine's clock.
+    shell_options.clock = now ? static_cast<Clock*>(&clock) : &system_clock();
     test::ShellServices shell(shell_options);
 
     platform::RecordingUrlOpener browser;
