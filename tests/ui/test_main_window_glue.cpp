@@ -194,6 +194,17 @@ TEST_F(MainWindowGlue, QuitStoresTheCentreAndEndsWithoutTheBackgroundNotice) {
     EXPECT_FALSE(window().isVisible());
 }
 
+TEST_F(MainWindowGlue, AQuitFromElsewhereClosesTheWindowSilently) {
+    // The first interrupt and the update's apply quit the application
+    // directly; Qt then closes every visible window.
+    ASSERT_TRUE(harness.show_window());
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(harness.tray->messages().empty());
+    EXPECT_EQ(harness.shell->config().main_window_screen_center(), std::nullopt);
+}
+
 TEST_F(MainWindowGlue, CleanUpCallsTheBuiltPagesInIndexOrder) {
     ui::UiWiring wiring = test::fake_page_wiring(harness.journal);
     // A page without the page operations.
