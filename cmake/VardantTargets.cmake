@@ -26,9 +26,12 @@ function(vardant_add_library name)
   vardant_warnings(${name})
 endfunction()
 
-# vardant_add_gtest(target AREA <area> [E2E] [QT] SOURCES ... [DEPS ...] [ENV ...] [ARGS ...])
+# vardant_add_gtest(target AREA <area> [E2E] [QT] [UI] SOURCES ... [DEPS ...] [ENV ...] [ARGS ...])
+# UI: a widget test. Its main (tests/support/ui/ui_test_main.cpp) creates the
+# styled application object and fails a test that made a crash report; the
+# default platform is offscreen with one 1920x1080 screen (ENV may override).
 function(vardant_add_gtest target)
-  cmake_parse_arguments(ARG "E2E;QT" "AREA" "SOURCES;DEPS;ENV;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "E2E;QT;UI" "AREA" "SOURCES;DEPS;ENV;ARGS" ${ARGN})
   if(NOT ARG_AREA)
     message(FATAL_ERROR "Test ${target} has no AREA label")
   endif()
@@ -39,8 +42,14 @@ function(vardant_add_gtest target)
     message(FATAL_ERROR "Test ${target} has no SOURCES")
   endif()
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE vardant_test_support ${ARG_DEPS} vardant_platform_fake GTest::gmock_main)
-  if(ARG_QT)
+  if(ARG_UI)
+    target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/ui/ui_test_main.cpp")
+    target_link_libraries(${target} PRIVATE vardant_test_support ${ARG_DEPS} vardant_ui_test_support
+      vardant_platform_fake GTest::gmock Qt6::Test)
+  else()
+    target_link_libraries(${target} PRIVATE vardant_test_support ${ARG_DEPS} vardant_platform_fake GTest::gmock_main)
+  endif()
+  if(ARG_QT OR ARG_UI)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
   vardant_warnings(${target})
@@ -53,8 +62,11 @@ function(vardant_add_gtest target)
     "VARDANT_BINARY=$<TARGET_FILE:vardant>"
     "VARDANT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "VARDANT_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures"
-    "QT_QPA_PLATFORM=offscreen"
-    ${ARG_ENV})
+    "QT_QPA_PLATFORM=offscreen")
+  if(ARG_UI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/ui/qpa/one_screen.json")
+  endif()
+  list(APPEND env ${ARG_ENV})
   set_tests_properties(${target} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
 endfunction()
 

@@ -1,0 +1,31 @@
+#pragma once
+// Text from outside the program (names, types and texts of the web service,
+// chat text) is shown as plain text, and its links open only when they are web
+// addresses. Qt labels and tool tips guess rich text from the content, so a
+// name such as `<img src="file:///...">` would otherwise render.
+#include <string>
+
+#include <QString>
+
+class QLabel;
+
+namespace vardant::platform {
+class UrlOpener;
+}
+
+namespace vardant::ui {
+
+// Switches the label to plain text, then sets the text.
+void show_plain(QLabel* label, const QString& text);
+
+// A tool tip that shows `text` literally, line breaks kept.
+QString plain_tooltip(const QString& text);
+
+// True for an encoded address that parses with scheme http or https (any
+// case) and names a host.
+bool is_web_link(const std::string& url);
+
+// Opens `url` unchanged when is_web_link holds; false (nothing opened) otherwise.
+bool open_web_link(platform::UrlOpener& opener, const std::string& url);
+
+}  // namespace vardant::ui
