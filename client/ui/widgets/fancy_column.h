@@ -32,30 +32,30 @@ using ColumnClassFn = std::function<std::string(const Json&, const Json&)>;
 
 // One step of a column's multi-phase sort cycle.
 struct SortPhase {
-    ColumnValueFn sort_value;
+    ColumnValueFn sort_value{};
     std::string order = "ASC";    // only "DESC" sorts descending
-    std::optional<QString> color; // indicator colour while in force
+    std::optional<QString> color{};  // indicator colour while in force
 };
 
 struct ColumnDef {
-    std::string key;
-    QString header;
+    std::string key{};
+    QString header{};
     // "<integer>px" is a fixed width; any other text, or none, is automatic.
-    std::optional<std::string> width;
+    std::optional<std::string> width{};
     // What the automatic width measures: "header", "content" or "both".
     std::string width_basis = "both";
     bool main = false;
     bool sortable = true;
     bool searchable = true;
-    ColumnValueFn get_value;
-    ColumnValueFn format;
-    ColumnValueFn sort_value;
-    ColumnCompareFn sort_fn;
-    std::optional<std::vector<SortPhase>> sort_phases;
+    ColumnValueFn get_value{};
+    ColumnValueFn format{};
+    ColumnValueFn sort_value{};
+    ColumnCompareFn sort_fn{};
+    std::optional<std::vector<SortPhase>> sort_phases{};
     // Qt::AlignLeft means automatic: numeric columns right, others left.
     Qt::Alignment alignment = Qt::AlignLeft;
     // Stored for owners that tag cells; nothing is drawn from it.
-    ColumnClassFn cell_class;
+    ColumnClassFn cell_class{};
 };
 
 // One value of a column settings map.
