@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/ui/widgets/fancy_sort.h"
+#include "tests/ui/fancy_table_host.h"
 
 namespace vardant::ui {
 namespace {
@@ -109,6 +110,81 @@ TEST(FancyFilter, SingleCellTestMatchesTheOrderedFilter) {
     EXPECT_FALSE(matches_filter(Json("9"), "9", ">5"));
     EXPECT_TRUE(matches_filter(Json(), "", "   "));
     EXPECT_TRUE(matches_filter(Json(), "Long Sword", "SWORD"));
+}
+
+
+// Widget: the filter strip.
+
+using test::column;
+using test::items_from;
+using test::TableHost;
+
+const char* const kSixRows = R"([
+    {"name": "Sword", "value": 10}, {"name": "sword", "value": 5}, {"name": "Short Sword", "value": 7},
+    {"name": "Axe", "value": 8}, {"name": "", "value": 1}, {"name": null, "value": 2}
+])";
+
+TEST(FancyTableFilterStrip, FiltersAreAndedInSortOrderAndSurviveAHeaderClick) {
+    TableHost host({column("name"), column("value")});
+    host.show_items(items_from(kSixRows));
+    host.click_header(1);
+    host.click_header(1);  // value descending
+    ASSERT_TRUE(host.type_filter(0, "sword"));
+    ASSERT_TRUE(host.type_filter(1, ">6"));
+    EXPECT_EQ(host.item_indices(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(host.table->count_label()->text(), "2 / 6 items");
+    host.click_header(0);  // name ascending
+    EXPECT_EQ(host.item_indices(), (std::vector<int>{2, 0}));
+    EXPECT_EQ(host.table->filter_boxes()[1]->text(), ">6");
+
+    ASSERT_TRUE(host.type_filter(1, ">100"));
+    EXPECT_EQ(host.table->display_count(), 0);
+    EXPECT_EQ(host.table->count_label()->text(), "0 / 6 items");
+    EXPECT_TRUE(host.table->empty_label()->isVisibleTo(host.table));
+    EXPECT_EQ(host.table->empty_label()->text(), "No results matching filters");
+}
+
+TEST(FancyTableFilterStrip, BoxesOfColumnsThatMayNotFilterAreDisabled) {
+    ColumnDef fixed = column("value");
+    fixed.searchable = false;
+    TableHost host({column("name"), fixed});
+    host.show_items(items_from(kSixRows));
+    EXPECT_TRUE(host.table->filter_boxes()[0]->isEnabled());
+    EXPECT_EQ(host.table->filter_boxes()[0]->placeholderText(), "Filter...");
+    EXPECT_FALSE(host.table->filter_boxes()[1]->isEnabled());
+    EXPECT_EQ(host.table->filter_boxes()[1]->placeholderText(), "");
+
+    FancyTableOptions options;
+    options.searchable = false;
+    TableHost unsearchable({column("name"), column("value")}, options);
+    unsearchable.show_items(items_from(kSixRows));
+    EXPECT_FALSE(unsearchable.table->filter_strip()->isVisibleTo(unsearchable.table));
+    for (QLineEdit* box : unsearchable.table->filter_boxes()) EXPECT_FALSE(box->isEnabled());
+}
+
+TEST(FancyTableFilterStrip, AResizeKeepsTheFilterTextAndTheFilteredRows) {
+    TableHost host({column("name"), column("value")}, {}, 1300);
+    host.show_items(items_from(kSixRows));
+    ASSERT_TRUE(host.type_filter(0, "=sword"));
+    const QLineEdit* before = host.table->filter_boxes()[0];
+    host.resize(1400);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return host.table->body()->viewport()->width() == 1400 && host.table->filter_boxes()[0] != before; },
+        5000));
+    EXPECT_EQ(host.table->filter_boxes()[0]->text(), "=sword");
+    EXPECT_EQ(host.item_indices(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(host.table->count_label()->text(), "2 / 6 items");
+}
+
+TEST(FancyTableFilterStrip, TypingWhileLoadingShowsNoRows) {
+    TableHost host({column("name"), column("value")});
+    host.show_items(items_from(kSixRows));
+    host.table->set_loading();
+    ASSERT_TRUE(host.type_filter(0, "sword"));
+    host.click_header(0);
+    EXPECT_TRUE(host.visible_rows().empty());
+    EXPECT_EQ(host.table->count_label()->text(), "Loading...");
+    EXPECT_EQ(host.table->empty_label()->text(), "Loading...");
 }
 
 }  // namespace

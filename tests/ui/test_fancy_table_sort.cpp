@@ -2,6 +2,8 @@
 // cycle of the widget.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "client/ui/widgets/fancy_sort.h"
+#include "tests/support/ui/image_colors.h"
+#include "tests/ui/fancy_table_host.h"
 
 namespace vardant::ui {
 namespace {
@@ -146,6 +150,132 @@ TEST(FancySort, NaturalOrderIsATotalOrder) {
     EXPECT_EQ(natural_compare(Json(true), Json(1.0)), 0);
     EXPECT_LT(natural_compare(Json(std::numeric_limits<double>::infinity()),
                               Json(std::numeric_limits<double>::quiet_NaN())), 0);
+}
+
+
+// Widget: the header-click cycle.
+
+using test::column;
+using test::items_from;
+using test::TableHost;
+
+const char* const kThreeRows = R"([{"n": 2, "name": "b"}, {"n": 3, "name": "a"}, {"n": 1, "name": "c"}])";
+
+std::vector<std::pair<std::string, std::string>> sort_signals(const QSignalSpy& spy) {
+    std::vector<std::pair<std::string, std::string>> result;
+    for (const auto& args : spy) result.emplace_back(args[0].toString().toStdString(), args[1].toString().toStdString());
+    return result;
+}
+
+// The indicator glyph drawn in `color` (its stems are solid at 10 px).
+bool indicator_drawn_in(const FancyHeaderCell* cell, const char* color) {
+    const QImage image = cell->indicator()->grab().toImage();
+    return test::count_color(image, image.rect(), QColor(color)) > 0;
+}
+
+TEST(FancyTableSortClicks, PlainColumnsAlternateAndANewColumnStartsAscending) {
+    TableHost host({column("n"), column("name")});
+    host.show_items(items_from(kThreeRows));
+    QSignalSpy spy(host.table, &FancyTable::sort_changed);
+    host.click_header(0);
+    EXPECT_EQ(host.item_indices(), (std::vector<int>{2, 0, 1}));
+    host.click_header(0);
+    EXPECT_EQ(host.item_indices(), (std::vector<int>{1, 0, 2}));
+    host.click_header(0);
+    host.click_header(1);
+    EXPECT_EQ(host.item_indices(), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(sort_signals(spy), (std::vector<std::pair<std::string, std::string>>{
+                                     {"n", "ASC"}, {"n", "DESC"}, {"n", "ASC"}, {"name", "ASC"}}));
+    EXPECT_EQ(host.table->header_cells()[0]->indicator()->text(), "");
+    EXPECT_EQ(host.table->header_cells()[1]->indicator()->text(), "▲");
+    EXPECT_TRUE(indicator_drawn_in(host.table->header_cells()[1], "#60b0ff"));
+}
+
+TEST(FancyTableSortClicks, PhasedColumnCyclesItsPhasesAndRestartsWhenLeft) {
+    ColumnDef phased = column("n");
+    phased.sort_phases = std::vector<SortPhase>{
+        {[](const Json& item) { return item["n"]; }, "ASC", QStringLiteral("#ff0000")},
+        {[](const Json& item) { return item["name"]; }, "DESC", QStringLiteral("#00ff00")},
+        {[](const Json& item) { return item["n"]; }, "DESC", std::nullopt},
+    };
+    TableHost host({phased, column("name")});
+    host.show_items(items_from(kThreeRows));
+    QSignalSpy spy(host.table, &FancyTable::sort_changed);
+
+    struct Step {
+        std::vector<int> order;
+        const char* glyph;
+        const char* color;
+    };
+    const Step steps[] = {
+        {{2, 0, 1}, "▲", "#ff0000"},  // phase 0: n ascending
+        {{2, 0, 1}, "▼", "#00ff00"},  // phase 1: name descending
+        {{1, 0, 2}, "▼", "#60b0ff"},  // phase 2: n descending, no colour of its own
+        {{2, 0, 1}, "▲", "#ff0000"},  // back to phase 0
+    };
+    for (const auto& step : steps) {
+        host.click_header(0);
+        EXPECT_EQ(host.item_indices(), step.order) << step.glyph << step.color;
+        EXPECT_EQ(host.table->header_cells()[0]->indicator()->text().toStdString(), step.glyph);
+        EXPECT_TRUE(indicator_drawn_in(host.table->header_cells()[0], step.color)) << step.color;
+    }
+    host.click_header(0);  // phase 1
+    host.click_header(1);
+    host.click_header(0);  // back on the phased column: phase 0 again
+    EXPECT_EQ(host.item_indices(), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(sort_signals(spy), (std::vector<std::pair<std::string, std::string>>{{"n", "ASC"},
+                                                                                    {"n", "DESC"},
+                                                                                    {"n", "DESC"},
+                                                                                    {"n", "ASC"},
+                                                                                    {"n", "DESC"},
+                                                                                    {"name", "ASC"},
+                                                                                    {"n", "ASC"}}));
+}
+
+TEST(FancyTableSortClicks, ColumnsThatMayNotSortIgnoreClicks) {
+    ColumnDef fixed = column("n");
+    fixed.sortable = false;
+    FancyTableOptions unsortable;
+    unsortable.sortable = false;
+    struct Case {
+        const char* name;
+        std::vector<ColumnDef> columns;
+        FancyTableOptions options;
+    };
+    const Case cases[] = {
+        {"column not sortable", {fixed, column("name")}, {}},
+        {"table not sortable", {column("n"), column("name")}, unsortable},
+    };
+    for (const auto& c : cases) {
+        TableHost host(c.columns, c.options);
+        host.show_items(items_from(kThreeRows));
+        QSignalSpy spy(host.table, &FancyTable::sort_changed);
+        host.click_header(0);
+        EXPECT_EQ(spy.count(), 0) << c.name;
+        EXPECT_EQ(host.item_indices(), (std::vector<int>{0, 1, 2})) << c.name;
+        EXPECT_EQ(host.table->header_cells()[0]->cursor().shape(), Qt::ArrowCursor) << c.name;
+    }
+}
+
+TEST(FancyTableSortClicks, DefaultSortAppliesAtEverySetDataWithoutASignal) {
+    FancyTableOptions options;
+    options.default_sort = std::make_pair(std::string("n"), std::string("DESC"));
+    TableHost sorted_host({column("n"), column("name")}, options);
+    QSignalSpy spy(sorted_host.table, &FancyTable::sort_changed);
+    sorted_host.show_items(items_from(kThreeRows));
+    EXPECT_EQ(sorted_host.item_indices(), (std::vector<int>{1, 0, 2}));
+    sorted_host.click_header(1);
+    sorted_host.show_items(items_from(kThreeRows));
+    EXPECT_EQ(sorted_host.item_indices(), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(sorted_host.table->header_cells()[0]->indicator()->text(), "▼");
+    EXPECT_EQ(spy.count(), 1);  // the click only
+
+    TableHost plain_host({column("n"), column("name")});
+    plain_host.show_items(items_from(kThreeRows));
+    plain_host.click_header(0);
+    plain_host.show_items(items_from(kThreeRows));
+    EXPECT_EQ(plain_host.item_indices(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(plain_host.table->header_cells()[0]->indicator()->text(), "");
 }
 
 }  // namespace
