@@ -74,9 +74,11 @@ void FancyTableRow::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
+// Not passed on: QWidget would treat the second press as another press, and
+// the first press of a double click has already been reported.
 void FancyTableRow::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit double_clicked(this);
-    QWidget::mouseDoubleClickEvent(event);
+    event->accept();
 }
 
 void FancyTableRow::enterEvent(QEnterEvent* event) {
