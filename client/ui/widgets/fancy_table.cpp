@@ -183,6 +183,10 @@ void FancyTable::build_strips(QVBoxLayout* layout) {
                                              " background: transparent; }")
                                   .arg(theme::TEXT));
     body_->setWidget(container_);
+    // Below the last row the viewport shows: the table's background, not the window's.
+    body_->viewport()->setObjectName(QStringLiteral("fancyTableViewport"));
+    body_->viewport()->setAttribute(Qt::WA_StyledBackground);
+    body_->viewport()->setStyleSheet(QStringLiteral("#fancyTableViewport { background: %1; }").arg(theme::PRIMARY));
     body_->viewport()->installEventFilter(this);
     layout->addWidget(body_, 1);
     connect(body_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int x) {
