@@ -1,28 +1,93 @@
 #include "client/ui/icons.h"
 
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "client/ui/theme.h"
+
 namespace vardant::ui::icons {
 
-const char DASHBOARD[] = "";
-const char WIKI[] = "";
-const char MAPS[] = "";
-const char SKILLS[] = "";
-const char LOADOUT[] = "";
-const char INVENTORY[] = "";
-const char EXCHANGE[] = "";
-const char HUNT[] = "";
-const char USER[] = "";
-const char BELL[] = "";
-const char SETTINGS[] = "";
-const char COPY[] = "";
-const char CHECK[] = "";
-const char ARROW_LEFT[] = "";
-const char ARROW_RIGHT[] = "";
-const char UPDATE[] = "";
-const char TRASH[] = "";
+const char DASHBOARD[] =
+    R"(<rect x="3" y="3" width="8" height="8" rx="1.5"/><rect x="13" y="3" width="8" height="8" rx="1.5"/>)"
+    R"(<rect x="3" y="13" width="8" height="8" rx="1.5"/><rect x="13" y="13" width="8" height="8" rx="1.5"/>)";
 
-QPixmap svg_pixmap(const QString&, const QString&, int size) {
+// The three parts touch without overlapping, so each keeps its own opacity.
+const char WIKI[] = R"(<path d="M1.5 4.5Q6 3.5 10.5 5.25V20Q6 18.5 1.5 19.5Z"/>)"
+                    R"(<rect x="10.5" y="5" width="3" height="15" opacity="0.5"/>)"
+                    R"(<path d="M13.5 5.25Q18 3.5 22.5 4.5V19.5Q18 18.5 13.5 20Z" opacity="0.7"/>)";
+
+const char MAPS[] =
+    R"(<path fill-rule="evenodd" d="M12 2a7 7 0 0 0-7 7c0 5.25 7 13 7 13s7-7.75 7-13a7 7 0 0 0-7-7z)"
+    R"(M12 6.5a2.5 2.5 0 1 1 0 5a2.5 2.5 0 1 1 0-5z"/>)";
+
+const char SKILLS[] = R"(<rect x="3" y="14" width="4.5" height="7" rx="1"/>)"
+                      R"(<rect x="9.75" y="9" width="4.5" height="12" rx="1"/>)"
+                      R"(<rect x="16.5" y="3" width="4.5" height="18" rx="1"/>)";
+
+const char LOADOUT[] =
+    R"(<path fill-rule="evenodd" d="M12 2L20 5V11C20 16.5 16.6 20.6 12 22C7.4 20.6 4 16.5 4 11V5Z)"
+    R"(M12 4.2L18 6.4V11C18 15.3 15.4 18.6 12 19.9C8.6 18.6 6 15.3 6 11V6.4Z"/>)";
+
+const char INVENTORY[] = R"(<path d="M12 2L21 7L12 12L3 7Z"/>)"
+                         R"(<path d="M3 8.5L11.25 13.1V22L3 17.4Z" opacity="0.7"/>)"
+                         R"(<path d="M21 8.5L12.75 13.1V22L21 17.4Z" opacity="0.5"/>)";
+
+// Awning on top; below it the front with a window, the part under the window
+// being the counter.
+const char EXCHANGE[] =
+    R"(<path d="M4 3H20L22.5 8.5H1.5Z"/>)"
+    R"(<path d="M1.5 9.5H22.5V10.5A2 2 0 0 1 18.5 10.5A2 2 0 0 1 14.5 10.5A2 2 0 0 1 10.5 10.5)"
+    R"(A2 2 0 0 1 6.5 10.5A2 2 0 0 1 2.5 10.5A1 1 0 0 1 1.5 10.5Z"/>)"
+    R"(<path fill-rule="evenodd" d="M3 13H21V21H3Z M5.5 14.5H18.5V17H5.5Z"/>)";
+
+const char HUNT[] = R"(<path fill-rule="evenodd" d="M2 6H20V5H22V11H14.5L13 13.5H10.5L8.5 20H3.5L6 11H2Z)"
+                    R"(M10.2 11L9.6 12.5H11.8L12.6 11Z"/>)";
+
+const char USER[] = R"(<circle cx="12" cy="7.5" r="4.5"/><path d="M3 22A9 9 0 0 1 21 22Z"/>)";
+
+const char BELL[] =
+    R"(<path d="M12 2A1.5 1.5 0 0 1 13.5 3.5V4.2A6.5 6.5 0 0 1 18.5 10.5V15L20.5 17.5V18.5H3.5V17.5)"
+    R"(L5.5 15V10.5A6.5 6.5 0 0 1 10.5 4.2V3.5A1.5 1.5 0 0 1 12 2Z"/>)"
+    R"(<path d="M9.5 19.5H14.5A2.5 2.5 0 0 1 9.5 19.5Z"/>)";
+
+const char SETTINGS[] =
+    R"(<path fill-rule="evenodd" d="M19.73 9.93L22.31 10L22.31 14L19.73 14.07L18.93 16L20.7 17.87L17.87 20.7)"
+    R"(L16 18.93L14.07 19.73L14 22.31L10 22.31L9.93 19.73L8 18.93L6.13 20.7L3.3 17.87L5.07 16L4.27 14.07)"
+    R"(L1.69 14L1.69 10L4.27 9.93L5.07 8L3.3 6.13L6.13 3.3L8 5.07L9.93 4.27L10 1.69L14 1.69L14.07 4.27L16 5.07)"
+    R"(L17.87 3.3L20.7 6.13L18.93 8Z M12 8.5A3.5 3.5 0 1 0 12 15.5A3.5 3.5 0 1 0 12 8.5Z"/>)";
+
+const char COPY[] =
+    R"(<path d="M9 2H20A2 2 0 0 1 22 4V15A2 2 0 0 1 20 17H17V15H20V4H9V6H7V4A2 2 0 0 1 9 2Z"/>)"
+    R"(<rect x="2" y="7" width="13" height="15" rx="2"/>)";
+
+const char CHECK[] = R"(<path d="M9 16.2L4.8 12L3.4 13.4L9 19L21 7L19.6 5.6Z"/>)";
+
+const char ARROW_LEFT[] = R"(<path d="M15.4 4.6L8 12L15.4 19.4L16.8 18L10.8 12L16.8 6Z"/>)";
+
+const char ARROW_RIGHT[] = R"(<path d="M8.6 4.6L16 12L8.6 19.4L7.2 18L13.2 12L7.2 6Z"/>)";
+
+const char UPDATE[] = R"(<path d="M11 3H13V13.2L16.6 9.6L18 11L12 17L6 11L7.4 9.6L11 13.2Z"/>)"
+                      R"(<rect x="4" y="19" width="16" height="2" rx="1"/>)";
+
+const char TRASH[] =
+    R"(<path d="M9 2H15L16 4H20V6H4V4H8Z"/>)"
+    R"(<path d="M5.5 7.5H18.5L17.3 20.6A1.5 1.5 0 0 1 15.8 22H8.2A1.5 1.5 0 0 1 6.7 20.6Z"/>)";
+
+QPixmap svg_pixmap(const QString& elements, const QString& color, int size) {
+    const QString body = QString(elements).replace(QStringLiteral("currentColor"), color);
+    // Elements without a fill of their own take the root's.
+    const QString svg = QStringLiteral(
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"%1\" "
+                            "height=\"%1\" fill=\"%2\">%3</svg>")
+                            .arg(QString::number(size), color.toHtmlEscaped(), body);
+    QSvgRenderer renderer(svg.toUtf8());
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
     return pixmap;
 }
 
@@ -30,8 +95,16 @@ QIcon svg_icon(const QString& elements, const QString& color, int size) {
     return QIcon(svg_pixmap(elements, color, size));
 }
 
-QPixmap vardant_logo_pixmap(int) { return {}; }
+QPixmap vardant_logo_pixmap(int size) {
+    const QImage logo(theme::asset_path("logo.png"));
+    if (logo.isNull()) return {};
+    return QPixmap::fromImage(logo.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
 
-QIcon vardant_logo_icon(int) { return {}; }
+QIcon vardant_logo_icon(int size) {
+    const QPixmap logo = vardant_logo_pixmap(size);
+    if (logo.isNull()) return {};
+    return QIcon(logo);
+}
 
 }  // namespace vardant::ui::icons

@@ -76,6 +76,8 @@ inline constexpr char PAGE_HEADER_OBJECT_NAME[] = "pageHeader";
 // logo and the spin-box arrows. Read anew on each call, so ScopedAppPaths in
 // tests takes effect.
 std::filesystem::path assets_dir();
+// A file of that folder as an absolute path written with "/" on every system.
+QString asset_path(std::string_view file);
 
 // The application-wide sheet, built afresh on each call. Asset files are named
 // by absolute path with "/" separators on every system; a missing arrow file
