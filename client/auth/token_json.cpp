@@ -1,16 +1,16 @@
 #include "client/auth/token_json.h"
 
 #include "client/core/chat_time.h"
+#include "client/core/iso_time.h"
 #include "client/core/json.h"
+#include "client/core/regex.h"
+#include "client/core/utf8.h"
 
 #include <nlohmann/json.hpp>
 
 namespace vardant::auth {
 
 namespace {
-
-constexpr size_t kSecondsForm = 19;  // "YYYY-MM-DDTHH:MM:SS"
-constexpr size_t kMaxFractionDigits = 6;
 
 std::optional<std::string> text_member(const Json& object, const char* name) {
     const auto it = object.find(name);
@@ -29,23 +29,12 @@ std::string format_expiry(UtcTime time) {
 }
 
 std::optional<UtcTime> parse_expiry(std::string_view text) {
-    const auto whole = ChatTime::parse(text.substr(0, kSecondsForm));
-    if (!whole) return std::nullopt;
-    int64_t micros = 0;
-    if (text.size() > kSecondsForm) {
-        const std::string_view fraction = text.substr(kSecondsForm + 1);
-        if (text[kSecondsForm] != '.' || fraction.empty() || fraction.size() > kMaxFractionDigits)
-            return std::nullopt;
-        for (size_t i = 0; i < kMaxFractionDigits; ++i) {
-            int digit = 0;
-            if (i < fraction.size()) {
-                if (fraction[i] < '0' || fraction[i] > '9') return std::nullopt;
-                digit = fraction[i] - '0';
-            }
-            micros = micros * 10 + digit;
-        }
-    }
-    return UtcTime{std::chrono::seconds(whole->seconds_since_epoch()) + std::chrono::microseconds(micros)};
+    // Only the form format_expiry writes; the values come from the one reader.
+    static const Regex written_form(R"(^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]{1,6})?\z)");
+    if (!is_valid_utf8(text) || !written_form.search(text)) return std::nullopt;
+    const auto time = parse_iso_time(text);
+    if (!time) return std::nullopt;
+    return time->to_utc();
 }
 
 std::string token_set_json(const TokenSet& tokens) {

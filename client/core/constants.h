@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "client/core/chat_patterns.h"
+#include "client/core/event.h"
+#include "client/core/json.h"
 
 namespace vardant {
 
@@ -65,6 +67,25 @@ inline constexpr std::string_view EVENT_OCR_OVERLAYS_HIDE = "ocr_overlays_hide";
 inline constexpr std::string_view EVENT_OCR_OVERLAYS_SHOW = "ocr_overlays_show";
 inline constexpr std::string_view EVENT_OCR_PAGE_CHANGED = "ocr_page_changed";
 inline constexpr std::string_view EVENT_ROI_CONFIG_CHANGED = "roi_config_changed";
+
+// Descriptors of the events whose publishers have no record of their own yet:
+// the hunt tracker's events carry JSON maps, the skill upload's results carry
+// nothing. A subsystem that gives one a record moves its descriptor beside
+// that record and changes the type here and in the Qt bridge together.
+inline constexpr Event<Json> hunt_session_started_event{EVENT_HUNT_SESSION_STARTED};
+inline constexpr Event<Json> hunt_session_stopped_event{EVENT_HUNT_SESSION_STOPPED};
+inline constexpr Event<Json> hunt_encounter_started_event{EVENT_HUNT_ENCOUNTER_STARTED};
+inline constexpr Event<Json> hunt_encounter_ended_event{EVENT_HUNT_ENCOUNTER_ENDED};
+inline constexpr Event<Json> hunt_session_updated_event{EVENT_HUNT_SESSION_UPDATED};
+inline constexpr Event<Json> hunt_started_event{EVENT_HUNT_STARTED};
+inline constexpr Event<Json> hunt_ended_event{EVENT_HUNT_ENDED};
+inline constexpr Event<Json> hunt_split_event{EVENT_HUNT_SPLIT};
+inline constexpr Event<Json> session_auto_timeout_event{EVENT_SESSION_AUTO_TIMEOUT};
+// A map, or a plain name as a JSON string.
+inline constexpr Event<Json> mob_target_changed_event{EVENT_MOB_TARGET_CHANGED};
+inline constexpr Event<Json> active_tool_changed_event{EVENT_ACTIVE_TOOL_CHANGED};
+inline constexpr Event<void> skills_uploaded_event{EVENT_SKILLS_UPLOADED};
+inline constexpr Event<void> skills_upload_failed_event{EVENT_SKILLS_UPLOAD_FAILED};
 
 // The game's chat log; "~" stands for the home folder.
 inline constexpr std::string_view DEFAULT_CHAT_LOG_PATH = "~/Documents/Entropia Universe/chat.log";

@@ -50,21 +50,40 @@ std::string_view first_code_points(std::string_view utf8, size_t count) {
     return utf8;
 }
 
-std::string lower_text(std::string_view utf8) {
+namespace {
+
+// Calls `emit` with each lower-cased code point of `utf8`.
+template <typename Emit>
+void for_each_lower_code_point(std::string_view utf8, Emit&& emit) {
     std::string decoded;
     utf8 = well_formed_utf8(utf8, decoded);
-    std::string out;
-    out.reserve(utf8.size());
     for (size_t pos = 0; pos < utf8.size();) {
         const auto byte = static_cast<unsigned char>(utf8[pos]);
         if (byte < 0x80) {
-            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+            emit(static_cast<char32_t>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
             ++pos;
             continue;
         }
-        append_utf8(out, lower_code_point(next_code_point(utf8, pos)));
+        emit(lower(next_code_point(utf8, pos)));
     }
+}
+
+}  // namespace
+
+std::string lower_text(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for_each_lower_code_point(utf8, [&out](char32_t c) {
+        if (c < 0x80) out.push_back(static_cast<char>(c));
+        else append_utf8(out, c);
+    });
     return out;
+}
+
+void lower_code_points(std::string_view utf8, std::u32string& out) {
+    out.clear();
+    out.reserve(utf8.size());
+    for_each_lower_code_point(utf8, [&out](char32_t c) { out.push_back(c); });
 }
 
 char32_t lower_code_point(char32_t c) { return lower(c); }

@@ -15,6 +15,9 @@ std::string_view first_code_points(std::string_view utf8, size_t count);
 // Each code point mapped to its simple lower-case form; text that is not
 // well-formed UTF-8 is decoded lossily first.
 std::string lower_text(std::string_view utf8);
+// The same lower-cased text as code points, for callers that count and index
+// characters; replaces `out`, whose storage is reused.
+void lower_code_points(std::string_view utf8, std::u32string& out);
 // The simple lower-case form of one code point.
 char32_t lower_code_point(char32_t c);
 // Without ASCII white space (" \t\n\r\f\v") at both ends.

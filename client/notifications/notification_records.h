@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "client/core/chat_time.h"
+#include "client/core/constants.h"
+#include "client/core/event.h"
 #include "client/core/json.h"
 
 namespace vardant::notifications {
@@ -34,6 +36,9 @@ struct Notification {
     Json metadata = Json::object();
     std::optional<int64_t> server_id;  // the service's id, for source "vardant"
 };
+
+// Published once per delivered notification, on the thread that made it.
+inline constexpr Event<Notification> notification_event{EVENT_NOTIFICATION};
 
 // A map that is no rule: no "id", or a field of the wrong type.
 class RuleFormatError : public std::invalid_argument {

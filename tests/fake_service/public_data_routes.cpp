@@ -23,6 +23,20 @@ Reply planet_records(const FakeService& service, const std::string& fixture,
     return Reply::json(all);
 }
 
+// The members of a record that the service's hits carry: the name and type,
+// and the display name and location sub-type when the record has them.
+Json search_hit(const Json& record, const std::string& name, const std::string& category) {
+    Json hit{{"Id", record.value("Id", Json(nullptr))}, {"Name", name}, {"Type", record.value("Type", Json(category))}};
+    for (const char* key : {"DisplayName", "LocationType"}) {
+        if (record.contains(key)) hit[key] = record[key];
+    }
+    const auto properties = record.find("Properties");
+    if (properties != record.end() && properties->is_object() && properties->contains("Type")) {
+        hit["Properties"] = Json{{"Type", properties->at("Type")}};
+    }
+    return hit;
+}
+
 Reply search(const FakeService& service, const RouteCall& call) {
     const std::string query = call.query("query").value_or("");
     if (query.empty()) return Reply::error(400, "query must not be empty");
@@ -35,9 +49,7 @@ Reply search(const FakeService& service, const RouteCall& call) {
             if (hits.size() >= kMaxSearchHits) return Reply::json(hits);
             const std::string name = record.value("Name", std::string{});
             if (!contains_ignoring_case(name, query)) continue;
-            hits.push_back(Json{{"Id", record.value("Id", Json(nullptr))},
-                                {"Name", name},
-                                {"Type", record.value("Type", Json(category))}});
+            hits.push_back(search_hit(record, name, category));
         }
     }
     return Reply::json(hits);

@@ -1,6 +1,7 @@
 #include "tests/fake_service/site_routes.h"
 
 #include "tests/fake_service/oauth_routes.h"
+#include "tests/fake_service/picture_routes.h"
 #include "tests/fake_service/public_data_routes.h"
 #include "tests/fake_service/route_helpers.h"
 
@@ -23,6 +24,7 @@ void add_standard_routes(FakeService& service) {
     add_public_data_routes(service);
     add_site_routes(service);
     add_oauth_routes(service);
+    add_picture_routes(service);
 }
 
 }  // namespace vardant::fake

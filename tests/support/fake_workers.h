@@ -2,6 +2,7 @@
 // Stand-ins for the background workers: each writes what happens to it into a
 // journal shared by all fakes of a test, so tests can check the order.
 #include "client/core/worker.h"
+#include "tests/support/journal.h"
 
 #include <condition_variable>
 #include <functional>
@@ -11,20 +12,6 @@
 #include <vector>
 
 namespace vardant::test {
-
-// Entries such as "watcher.start", in the order they happened; thread-safe.
-class Journal {
-public:
-    void add(std::string entry);
-    std::vector<std::string> entries() const;
-    bool contains(const std::string& entry) const;
-    // Entries that end with `suffix` (e.g. ".stop"), in order.
-    std::vector<std::string> ending_with(const std::string& suffix) const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> entries_;
-};
 
 struct FakeBehaviour {
     bool throw_on_create = false;

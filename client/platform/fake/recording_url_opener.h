@@ -1,0 +1,21 @@
+#pragma once
+// Keeps every address it is asked to open instead of starting a browser.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/platform/url_opener.h"
+
+namespace vardant::platform {
+
+class RecordingUrlOpener final : public UrlOpener {
+public:
+    void open(const std::string& url) override;
+    std::vector<std::string> opened() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> opened_;
+};
+
+}  // namespace vardant::platform

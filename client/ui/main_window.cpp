@@ -1,0 +1,251 @@
+// The window's frame: construction order, initial geometry and the remembered
+// screen, the resize grips, the first show, closing to the tray, and the
+// application-wide press filter.
+#include "client/ui/main_window.h"
+
+#include "client/core/app_services.h"
+#include "client/core/config.h"
+#include "client/core/logger.h"
+#include "client/notifications/manager.h"
+#include "client/platform/desktop_shell.h"
+#include "client/platform/qt/qt_url_opener.h"
+#include "client/ui/app_signals.h"
+#include "client/ui/icons.h"
+#include "client/ui/sidebar.h"
+#include "client/ui/status_bar.h"
+#include "client/ui/theme.h"
+#include "client/ui/title_bar.h"
+#include "client/ui/tray_port.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace vardant::ui {
+
+namespace {
+
+Qt::CursorShape grip_cursor(Qt::Edges edges) {
+    const bool top = edges & Qt::TopEdge;
+    const bool bottom = edges & Qt::BottomEdge;
+    const bool left = edges & Qt::LeftEdge;
+    const bool right = edges & Qt::RightEdge;
+    if ((top && left) || (bottom && right))
+        return Qt::SizeFDiagCursor;
+    if ((top && right) || (bottom && left))
+        return Qt::SizeBDiagCursor;
+    if (left || right)
+        return Qt::SizeHorCursor;
+    return Qt::SizeVerCursor;
+}
+
+bool is_inside(const QWidget* widget, const QWidget* container) {
+    return container && (widget == container || container->isAncestorOf(widget));
+}
+
+}  // namespace
+
+ResizeGrip::ResizeGrip(Qt::Edges edges, QWidget* parent) : QWidget(parent), edges_(edges) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    setCursor(grip_cursor(edges));
+}
+
+void ResizeGrip::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (resize_hook_)
+        resize_hook_(edges_);
+    else if (QWindow* handle = window()->windowHandle())
+        handle->startSystemResize(edges_);
+    event->accept();
+}
+
+MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
+    : QWidget(parent),
+      own_url_opener_(args.url_opener ? nullptr : std::make_unique<platform::QtUrlOpener>()),
+      own_desktop_shell_(args.desktop_shell ? nullptr : platform::make_desktop_shell()),
+      _services(args.services),
+      _config_path(std::move(args.config_path)),
+      _signals(args.app_signals),
+      _url_opener(args.url_opener ? *args.url_opener : *own_url_opener_),
+      _desktop_shell(args.desktop_shell ? *args.desktop_shell : *own_desktop_shell_),
+      make_tray_(std::move(args.make_tray)) {
+    setWindowFlags(Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("Vardant"));
+    setWindowIcon(icons::vardant_logo_icon(32));
+    setMinimumSize(960, 640);
+
+    _nav_current = NavState{};
+    set_initial_geometry();
+    build_content(args.wiring, args.chat_image_host);
+
+    connect(&_signals, &AppSignals::api_scope_error, this, &MainWindow::_on_api_scope_error);
+    connect(&_signals, &AppSignals::inventory_open_wiki, this, &MainWindow::_on_inventory_open_wiki);
+
+    create_resize_grips();
+}
+
+MainWindow::~MainWindow() = default;
+
+QScreen* MainWindow::_find_saved_screen(const std::optional<std::array<int64_t, 2>>& center) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (center && !screens.isEmpty()) {
+        const QPoint point(static_cast<int>((*center)[0]), static_cast<int>((*center)[1]));
+        for (QScreen* screen : screens) {
+            if (screen->availableGeometry().contains(point))
+                return screen;
+        }
+    }
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        return primary;
+    return screens.isEmpty() ? nullptr : screens.front();
+}
+
+void MainWindow::set_initial_geometry() {
+    QScreen* screen = _find_saved_screen(_services.settings().main_window_screen_center());
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int width = std::min(1100, area.width());
+    const int height = std::min(700, area.height());
+    setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
+}
+
+void MainWindow::_save_geometry() {
+    const QPoint center = geometry().center();
+    _services.settings().set_main_window_screen_center(std::array<int64_t, 2>{center.x(), center.y()});
+    save_config(_services.settings(), _config_path);
+}
+
+void MainWindow::create_resize_grips() {
+    const std::array<Qt::Edges, 8> edges{
+        Qt::TopEdge,
+        Qt::BottomEdge,
+        Qt::LeftEdge,
+        Qt::RightEdge,
+        Qt::TopEdge | Qt::LeftEdge,
+        Qt::TopEdge | Qt::RightEdge,
+        Qt::BottomEdge | Qt::LeftEdge,
+        Qt::BottomEdge | Qt::RightEdge,
+    };
+    for (const Qt::Edges edge : edges)
+        _grips.emplace_back(new ResizeGrip(edge, this), edge);
+    _update_grip_positions();
+}
+
+void MainWindow::_update_grip_positions() {
+    if (_grips.empty())
+        return;
+    if (isMaximized()) {
+        for (auto& [grip, edges] : _grips)
+            grip->hide();
+        return;
+    }
+    const int w = width();
+    const int h = height();
+    const int g = GRIP;
+    for (auto& [grip, edges] : _grips) {
+        const bool top = edges & Qt::TopEdge;
+        const bool bottom = edges & Qt::BottomEdge;
+        const bool left = edges & Qt::LeftEdge;
+        const bool right = edges & Qt::RightEdge;
+        const int x = left ? 0 : (right ? w - g : g);
+        const int y = top ? 0 : (bottom ? h - g : g);
+        const int gw = (left || right) ? g : w - 2 * g;
+        const int gh = (top || bottom) ? g : h - 2 * g;
+        grip->setGeometry(x, y, gw, gh);
+        grip->show();
+        grip->raise();
+    }
+}
+
+void MainWindow::enable_shadow() { _desktop_shell.extend_frame_shadow(static_cast<platform::NativeWindow>(winId())); }
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_shadow_applied)
+        return;
+    _shadow_applied = true;
+    _setup_tray();
+    enable_shadow();
+    qApp->installEventFilter(this);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (_title_bar)
+        _title_bar->update_maximize_icon();
+    _update_grip_positions();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _update_grip_positions();
+    if (_notif_panel && _notif_panel->isVisible()) {
+        _notif_panel->move(theme::SIDEBAR_WIDTH,
+                           std::max(theme::TITLE_BAR_HEIGHT,
+                                    height() - theme::STATUS_BAR_HEIGHT - _notif_panel->height()));
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (quitting_) {
+        // The application is quitting: Qt closes every window first, and a
+        // refusal here would stop the quit.
+        event->accept();
+        return;
+    }
+    event->ignore();
+    _save_geometry();
+    hide();
+    if (_tray) {
+        _tray->show_message(QStringLiteral("Vardant"),
+                            QStringLiteral("Running in background. Right-click tray icon to quit."),
+                            QSystemTrayIcon::Information, 2000);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == qApp) {
+        quitting_ = true;
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != this && widget->window() != this))
+        return false;
+
+    if (_notif_panel && _notif_panel->isVisible() && !is_inside(widget, _notif_panel) &&
+        !is_inside(widget, _sidebar ? _sidebar->_bell_btn : nullptr)) {
+        _notif_panel->hide();
+    }
+    QLineEdit* search = _title_bar ? _title_bar->_search : nullptr;
+    if (search && search->hasFocus() && widget != search)
+        search->clearFocus();
+
+    const auto button = static_cast<QMouseEvent*>(event)->button();
+    if (button == Qt::BackButton) {
+        _navigate_back();
+        return true;
+    }
+    if (button == Qt::ForwardButton) {
+        _navigate_forward();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vardant::ui

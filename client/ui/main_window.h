@@ -1,0 +1,262 @@
+#pragma once
+// The one top-level window of the windowed application: a frameless "Vardant"
+// window holding the title bar, the sidebar, the stack of eight pages and the
+// status bar; the page history; the tray icon; and the glue that turns search
+// results and wiki requests into navigation or a page of the web site.
+//
+// The member names with a leading underscore are the ones other subsystems
+// reach (pages, overlays, the start-up); they are public on purpose. The
+// definitions are split by concern: main_window.cpp (frame: geometry, grips,
+// close, the application-wide press filter), main_window_pages.cpp (pages and
+// history), main_window_tray.cpp (tray, activation, clean-up and glue),
+// main_window_hooks.cpp (what the update flow and the notification delivery
+// will fill in).
+//
+// GUI thread only. Everything the arguments refer to outlives the window.
+#include "client/core/json.h"
+#include "client/ui/ui_wiring.h"
+
+#include <QPointer>
+#include <QScreen>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QVariant>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+class QMenu;
+class QStackedWidget;
+class QTimer;
+
+namespace vardant::platform {
+class DesktopShell;
+}  // namespace vardant::platform
+
+namespace vardant::api {
+struct ApiScopeErrorEvent;
+}  // namespace vardant::api
+
+namespace vardant::notifications {
+class NotificationManager;
+}  // namespace vardant::notifications
+
+namespace vardant::updater {
+struct UpdateAvailable;
+struct UpdateProgress;
+struct UpdateReady;
+struct UpdateError;
+}  // namespace vardant::updater
+
+namespace vardant::hunt {
+class MarkupResolver;
+}  // namespace vardant::hunt
+
+namespace vardant::ui {
+
+class CustomTitleBar;
+class IconSidebar;
+class StatusBar;
+class TrayPort;
+
+inline constexpr int PAGE_DASHBOARD = 0;
+inline constexpr int PAGE_WIKI = 1;
+inline constexpr int PAGE_MAPS = 2;
+inline constexpr int PAGE_SKILLS = 3;
+inline constexpr int PAGE_LOADOUT = 4;
+inline constexpr int PAGE_INVENTORY = 5;
+inline constexpr int PAGE_EXCHANGE = 6;
+inline constexpr int PAGE_SETTINGS = 7;
+static_assert(PAGE_SETTINGS + 1 == PAGE_COUNT);
+
+// Thickness in pixels of every resize grip.
+inline constexpr int GRIP = 6;
+
+// One point of the back/forward history. Equal when page and sub-state are
+// equal by value; the scroll offset takes no part.
+struct NavState {
+    int page = PAGE_DASHBOARD;
+    QVariant sub_state;
+    int scroll_pos = 0;
+
+    bool operator==(const NavState& other) const { return page == other.page && sub_state == other.sub_state; }
+};
+
+// An invisible strip or corner along the window's edge that starts a
+// system-driven resize on a left press.
+class ResizeGrip : public QWidget {
+    Q_OBJECT
+public:
+    ResizeGrip(Qt::Edges edges, QWidget* parent);
+
+    Qt::Edges edges() const { return edges_; }
+    // Replaces the request to the native window (tests record it instead).
+    void set_resize_hook(std::function<void(Qt::Edges)> hook) { resize_hook_ = std::move(hook); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    Qt::Edges edges_;
+    std::function<void(Qt::Edges)> resize_hook_;
+};
+
+using TrayFactory = std::function<std::unique_ptr<TrayPort>()>;
+
+struct MainWindowArgs {
+    // The run's settings, bus, database, clock and web clients.
+    AppServices& services;
+    // The settings file the window saves to.
+    std::filesystem::path config_path;
+    AppSignals& app_signals;
+    // Page factories; an empty one builds a placeholder page.
+    UiWiring wiring = {};
+    // Seams; null or empty means the system's own.
+    platform::UrlOpener* url_opener = nullptr;
+    platform::DesktopShell* desktop_shell = nullptr;
+    TrayFactory make_tray = {};
+    // Where the sidebar fetches chat-service avatars; empty: the build's default.
+    std::string chat_image_host = {};
+};
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+    // First, so the seams below can refer to them during construction.
+    std::unique_ptr<platform::UrlOpener> own_url_opener_;
+    std::unique_ptr<platform::DesktopShell> own_desktop_shell_;
+
+public:
+    explicit MainWindow(MainWindowArgs args, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- Frame ----
+    // The screen whose available area holds `center`; else the primary screen;
+    // else the first listed one.
+    static QScreen* _find_saved_screen(const std::optional<std::array<int64_t, 2>>& center);
+    // Stores the window's centre in main_window_screen_center and saves the settings.
+    void _save_geometry();
+    void _update_grip_positions();
+
+    // ---- Pages and history ----
+    // The page at `index`, built on first use. Null when its factory failed:
+    // the failure is logged, the sidebar marks the page shown before again and
+    // the index stays unbuilt, so a later visit tries again.
+    QWidget* _ensure_page(int index);
+    void _on_page_changed(int index);
+    void _on_dashboard_nav_changed(const QVariant& sub_state);
+    void _on_wiki_nav_changed(const QVariant& path);
+    void _on_skills_nav_changed(const QVariant& sub_state);
+    void _navigate_back();
+    void _navigate_forward();
+    void _push_navigation(NavState state);
+    void _apply_nav_state(const NavState& state);
+    void _update_nav_buttons();
+    // Shows a page without adding history; the page's own signal adds the entry.
+    QWidget* _switch_page_quietly(int index);
+
+    // ---- Tray, activation, clean-up and glue ----
+    void set_search_overlay(UnreadIndicator* overlay);
+    void set_overlay_manager(OverlayControl* manager);
+    void set_toast_manager(ToastPresenter* toast_manager);
+    void bring_to_front();
+    void bring_to_front_on_screen(QScreen* screen);
+    // Shutdown: every built page's cleanup in index order, then the notifications'.
+    void cleanup();
+    void _setup_tray();
+    void _on_tray_activated(QSystemTrayIcon::ActivationReason reason);
+    void _on_tray_message_clicked();
+    void _show_window();
+    void _quit();
+    void _on_search_result_selected(const Json& record);
+    void _on_search_submitted(const QString& query, const Json& results);
+    void _on_create_requested(const QString& site_path);
+    void _on_inventory_open_wiki(int item_id, const QString& item_type, const QString& item_name);
+    void _on_api_scope_error(const api::ApiScopeErrorEvent& payload);
+    void _on_new_news_post(const QString& title, const QString& summary);
+
+    // ---- Filled by the update flow and the notification delivery ----
+    void _on_update_available(const updater::UpdateAvailable& data);
+    void _on_update_progress(const updater::UpdateProgress& data);
+    void _on_update_ready(const updater::UpdateReady& data);
+    void _on_update_error(const updater::UpdateError& data);
+    void _on_update_icon_clicked();
+    void _on_update_restart();
+    void open_changelog_dialog();
+    void _check_pending_remind();
+    void _on_new_notification(const notifications::Notification& notification);
+    void _update_badge();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- State other subsystems reach ----
+    AppServices& _services;
+    std::filesystem::path _config_path;
+    AppSignals& _signals;
+    platform::UrlOpener& _url_opener;
+    platform::DesktopShell& _desktop_shell;
+
+    CustomTitleBar* _title_bar = nullptr;
+    IconSidebar* _sidebar = nullptr;
+    QStackedWidget* _pages = nullptr;
+    StatusBar* _status_bar = nullptr;
+
+    std::set<int> _page_created;
+    std::map<int, PageFactory> _page_factories;
+    QWidget* _wiki_page = nullptr;
+    std::shared_ptr<exchange::ExchangeStore> _exchange_store;
+    std::shared_ptr<exchange::FavouritesStore> _favourites_store;
+    std::shared_ptr<hunt::MarkupResolver> _markup_resolver;
+
+    std::vector<NavState> _nav_back;
+    std::vector<NavState> _nav_forward;
+    NavState _nav_current;
+    bool _applying_nav = false;
+
+    std::vector<std::pair<ResizeGrip*, Qt::Edges>> _grips;
+    bool _shadow_applied = false;
+
+    TrayPort* _tray = nullptr;
+    QMenu* _tray_menu = nullptr;
+    UnreadIndicator* _search_overlay = nullptr;
+    OverlayControl* _overlay_manager = nullptr;
+    ToastPresenter* _toast_manager = nullptr;
+    std::unique_ptr<notifications::NotificationManager> _notif_manager;
+    // The notification panel, once the notification delivery builds it.
+    QPointer<QWidget> _notif_panel;
+    QTimer* _remind_timer = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void set_initial_geometry();
+    void build_content(const UiWiring& wiring, const std::string& chat_image_host);
+    void create_resize_grips();
+    void enable_shadow();
+    // The page built for an index without a factory.
+    QWidget* make_placeholder_page(int index);
+    PageContext page_context();
+    void connect_page_history(int index, QWidget* page);
+    void capture_scroll_pos();
+    void open_site_link(const std::string& url);
+
+    TrayFactory make_tray_;
+    std::unique_ptr<TrayPort> tray_holder_;
+    // Set once the application was asked to quit: closing is then accepted
+    // silently instead of hiding to the tray.
+    bool quitting_ = false;
+};
+
+}  // namespace vardant::ui

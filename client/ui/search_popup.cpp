@@ -1,0 +1,317 @@
+#include "client/ui/search_popup.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "client/ui/outside_text.h"
+#include "client/ui/theme.h"
+
+namespace vardant::ui {
+
+namespace {
+
+template <typename Table>
+const auto* find_entry(const Table& table, std::string_view key) {
+    const auto it = std::find_if(table.begin(), table.end(), [key](const auto& entry) { return entry.key == key; });
+    return it == table.end() ? nullptr : &*it;
+}
+
+std::string_view text_of(const Json& record, const char* key) {
+    if (!record.is_object()) return {};
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_string()) return {};
+    return it->get_ref<const std::string&>();
+}
+
+QString qt_text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Sheet of the popup and everything in it. Rows change their look through
+// the "highlighted" property, so a highlight restyles one widget only.
+QString popup_style() {
+    using namespace theme;
+    return QStringLiteral(
+               "#searchPopup { background: %1; border: 1px solid %2; border-radius: 6px; }"
+               "#searchRowsArea { background: transparent; }"
+               "QLabel#searchGroupHeader { color: %3; font-size: 10px; font-weight: bold; letter-spacing: 0.5px;"
+               " padding: 4px 8px; background: %4; border: none; border-bottom: 1px solid %2; }"
+               "#searchResultRow, #searchCreateRow { border: 1px solid transparent; background: transparent; }"
+               "#searchResultRow[highlighted=\"true\"], #searchCreateRow[highlighted=\"true\"]"
+               " { border: 1px solid %5; background: %6; }"
+               "QLabel#searchResultName, QLabel#searchCreateLabel { color: %7; font-size: 12px; }"
+               "QLabel#searchResultBadge { color: %3; font-size: 11px; background: %8; border-radius: 3px;"
+               " padding: 2px 6px; }"
+               "QLabel#searchEmptyTitle { color: %3; font-size: 12px; padding: 10px 10px 2px 10px; }"
+               "QLabel#searchEmptyHint { color: %5; font-size: 11px; padding: 2px 10px 8px 10px; }")
+        .arg(SECONDARY, BORDER, TEXT_MUTED, MAIN_DARK, ACCENT, HOVER, TEXT, PRIMARY);
+}
+
+// One clickable line of the popup. Its labels let the mouse through, so the
+// row alone sees enter, leave and press.
+class PopupRow : public QWidget {
+public:
+    PopupRow(const char* object_name, QWidget* parent) : QWidget(parent) {
+        setObjectName(QString::fromLatin1(object_name));
+        setAttribute(Qt::WA_StyledBackground);
+        setCursor(Qt::PointingHandCursor);
+        auto* layout = new QHBoxLayout(this);
+        // The row's own inset (1 px, 8 px) and frame (1 px), then the content margins (2 px, 8 px).
+        layout->setContentsMargins(17, 4, 17, 4);
+        layout->setSpacing(6);
+    }
+
+    QLabel* add_label(const char* object_name, const QString& text, int stretch) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(object_name));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        show_plain(label, text);
+        static_cast<QHBoxLayout*>(layout())->addWidget(label, stretch);
+        return label;
+    }
+
+    std::function<void()> on_enter;
+    std::function<void()> on_leave;
+    std::function<void()> on_press;
+
+protected:
+    void enterEvent(QEnterEvent* event) override {
+        QWidget::enterEvent(event);
+        if (on_enter) on_enter();
+    }
+    void leaveEvent(QEvent* event) override {
+        QWidget::leaveEvent(event);
+        if (on_leave) on_leave();
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+        event->accept();
+        if (on_press) on_press();
+    }
+};
+
+void set_highlighted_look(QWidget* row, bool highlighted) {
+    row->setProperty("highlighted", highlighted);
+    row->style()->unpolish(row);
+    row->style()->polish(row);
+    row->update();
+}
+
+struct Group {
+    std::string name;
+    std::vector<const Json*> members;
+};
+
+// Groups by display type in the order their first member came, then the
+// group with the best first member first (stable among equals).
+std::vector<Group> grouped(const Json& results) {
+    std::vector<Group> groups;
+    if (!results.is_array()) return groups;
+    for (const auto& record : results) {
+        const std::string name = get_type_name(text_of(record, "Type"));
+        auto it = std::find_if(groups.begin(), groups.end(), [&name](const Group& g) { return g.name == name; });
+        if (it == groups.end()) it = groups.insert(groups.end(), Group{name, {}});
+        it->members.push_back(&record);
+    }
+    const auto first_score = [](const Group& group) {
+        const Json& first = *group.members.front();
+        const auto it = first.find("_score");
+        return it != first.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const Group& a, const Group& b) { return first_score(a) > first_score(b); });
+    return groups;
+}
+
+}  // namespace
+
+bool is_item_type(std::string_view type) {
+    return std::find(ITEM_TYPES.begin(), ITEM_TYPES.end(), type) != ITEM_TYPES.end();
+}
+
+QStringList wiki_path(std::string_view type) {
+    const auto it =
+        std::find_if(WIKI_PATHS.begin(), WIKI_PATHS.end(), [type](const WikiPath& p) { return p.type == type; });
+    if (it == WIKI_PATHS.end()) return {};
+    QStringList path{qt_text(it->category)};
+    if (!it->sub_category.empty()) path.append(qt_text(it->sub_category));
+    return path;
+}
+
+std::string get_type_name(std::string_view type) {
+    if (type.empty()) return "Other";
+    const TypeName* entry = find_entry(TYPE_NAMES, type);
+    return std::string(entry ? entry->display : type);
+}
+
+std::string get_display_type(const Json& record) {
+    const std::string_view type = text_of(record, "Type");
+    if (type == "Location") {
+        std::string_view sub_type = text_of(record, "LocationType");
+        if (sub_type.empty() && record.contains("Properties")) sub_type = text_of(record["Properties"], "Type");
+        if (!sub_type.empty()) {
+            const TypeName* entry = find_entry(LOCATION_TYPE_NAMES, sub_type);
+            return std::string(entry ? entry->display : sub_type);
+        }
+    }
+    return get_type_name(type);
+}
+
+SearchResultsPopup::SearchResultsPopup(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    setObjectName(QStringLiteral("searchPopup"));
+    setAttribute(Qt::WA_StyledBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setStyleSheet(popup_style());
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    rows_area_ = new QWidget(this);
+    rows_area_->setObjectName(QStringLiteral("searchRowsArea"));
+    rows_area_->setAttribute(Qt::WA_StyledBackground);
+    rows_layout_ = new QVBoxLayout(rows_area_);
+    rows_layout_->setContentsMargins(0, 0, 0, 0);
+    rows_layout_->setSpacing(0);
+    rows_layout_->setAlignment(Qt::AlignTop);
+    // The popup is capped in height and has no scrolling: rows past the cap
+    // are cut off rather than forcing the popup taller.
+    rows_layout_->setSizeConstraint(QLayout::SetNoConstraint);
+    outer->addWidget(rows_area_);
+}
+
+void SearchResultsPopup::set_results(const Json& results, const QString& query) {
+    _query = query;
+    _highlighted_index = -1;
+    _has_used_arrows = false;
+    _flat_results.clear();
+    _row_widgets.clear();
+    rows_area_->hide();
+    while (QLayoutItem* item = rows_layout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Detached first: a row may be rebuilt from inside its own press.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+
+    int total = 0;
+    for (const Group& group : grouped(results)) {
+        if (total >= MAX_TOTAL) break;
+        const int take = std::min({MAX_PER_CATEGORY, MAX_TOTAL - total, static_cast<int>(group.members.size())});
+        add_header(qt_text(group.name));
+        for (int i = 0; i < take; ++i) add_result_row(*group.members[static_cast<size_t>(i)]);
+        total += take;
+    }
+    if (total == 0) _build_empty_state(query);
+    rows_area_->show();
+}
+
+void SearchResultsPopup::add_header(const QString& name) {
+    auto* header = new QLabel(rows_area_);
+    header->setObjectName(QStringLiteral("searchGroupHeader"));
+    show_plain(header, name);
+    rows_layout_->addWidget(header);
+}
+
+void SearchResultsPopup::add_result_row(const Json& record) {
+    const int index = static_cast<int>(_row_widgets.size());
+    auto* row = new PopupRow("searchResultRow", rows_area_);
+    std::string_view name = text_of(record, "DisplayName");
+    if (name.empty()) name = text_of(record, "Name");
+    row->add_label("searchResultName", qt_text(name), 1)->setWordWrap(true);
+    row->add_label("searchResultBadge", qt_text(get_display_type(record)), 0);
+    row->on_enter = [this, index] { _set_highlight(index); };
+    row->on_press = [this, index] {
+        // A copy: a receiver may fill the popup anew, which drops this record.
+        const Json chosen = _flat_results[static_cast<size_t>(index)];
+        emit result_selected(chosen);
+    };
+    _flat_results.push_back(record);
+    _row_widgets.push_back(row);
+    rows_layout_->addWidget(row);
+}
+
+void SearchResultsPopup::_build_empty_state(const QString& query) {
+    auto* title = new QLabel(rows_area_);
+    title->setObjectName(QStringLiteral("searchEmptyTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    show_plain(title, QStringLiteral("Can't find \"%1\"?").arg(query));
+    rows_layout_->addWidget(title);
+    auto* hint = new QLabel(rows_area_);
+    hint->setObjectName(QStringLiteral("searchEmptyHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    show_plain(hint, QStringLiteral("Add it to the wiki"));
+    rows_layout_->addWidget(hint);
+
+    for (const CreatableGroup& group : CREATABLE_CATEGORIES) {
+        add_header(qt_text(group.name));
+        for (const CreatableCategory& category : group.categories) {
+            auto* row = new PopupRow("searchCreateRow", rows_area_);
+            row->add_label("searchCreateLabel", qt_text(category.label), 1);
+            row->on_enter = [row] { set_highlighted_look(row, true); };
+            row->on_leave = [row] { set_highlighted_look(row, false); };
+            const QString path = qt_text(category.path);
+            row->on_press = [this, path] { emit create_requested(path); };
+            rows_layout_->addWidget(row);
+        }
+    }
+}
+
+void SearchResultsPopup::show_popup(int max_height, int width) {
+    rows_area_->setFixedWidth(width);
+    layout()->activate();
+    setFixedSize(width, std::min(sizeHint().height(), max_height));
+    if (!isVisible()) show();
+    raise();
+}
+
+bool SearchResultsPopup::handle_key(int key) {
+    const int count = static_cast<int>(_row_widgets.size());
+    switch (key) {
+        case Qt::Key_Down:
+            _has_used_arrows = true;
+            if (_highlighted_index < count - 1) _set_highlight(_highlighted_index + 1);
+            return true;
+        case Qt::Key_Up:
+            _has_used_arrows = true;
+            if (_highlighted_index > 0) _set_highlight(_highlighted_index - 1);
+            return true;
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+            if (_has_used_arrows && _highlighted_index >= 0 && _highlighted_index < count) {
+                const Json chosen = _flat_results[static_cast<size_t>(_highlighted_index)];
+                emit result_selected(chosen);
+            } else {
+                emit search_submitted(_query);
+            }
+            return true;
+        case Qt::Key_Escape:
+            hide();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SearchResultsPopup::_set_highlight(int index) {
+    const int count = static_cast<int>(_row_widgets.size());
+    if (_highlighted_index >= 0 && _highlighted_index < count) {
+        set_highlighted_look(_row_widgets[static_cast<size_t>(_highlighted_index)], false);
+    }
+    _highlighted_index = index;
+    if (index >= 0 && index < count) set_highlighted_look(_row_widgets[static_cast<size_t>(index)], true);
+}
+
+}  // namespace vardant::ui

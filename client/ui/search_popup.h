@@ -1,0 +1,248 @@
+#pragma once
+// The entity-type vocabulary of the public data API (display names, item
+// types, wiki paths, location sub-types, categories one may add to the wiki)
+// and SearchResultsPopup, the grouped drop-down under the title-bar search.
+//
+// The vocabulary is constant data, readable from any thread. The popup is a
+// widget: GUI thread only.
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QStringList>
+#include <QWidget>
+#include <nlohmann/json.hpp>
+
+#include "client/core/json.h"
+
+class QVBoxLayout;
+
+namespace vardant::ui {
+
+struct TypeName {
+    std::string_view key;
+    std::string_view display;
+};
+
+// Every `Type` the client knows, in the order views list them.
+inline constexpr std::array<TypeName, 43> TYPE_NAMES{{
+    {"Weapon", "Weapon"},
+    {"Armor", "Armor"},
+    {"ArmorSet", "Armor Set"},
+    {"MedicalTool", "Medical Tool"},
+    {"MedicalChip", "Medical Chip"},
+    {"Refiner", "Refiner"},
+    {"Scanner", "Scanner"},
+    {"Finder", "Finder"},
+    {"Excavator", "Excavator"},
+    {"TeleportationChip", "Teleportation Chip"},
+    {"EffectChip", "Effect Chip"},
+    {"MiscTool", "Misc Tool"},
+    {"Blueprint", "Blueprint"},
+    {"BlueprintBook", "Blueprint Book"},
+    {"Material", "Material"},
+    {"Vehicle", "Vehicle"},
+    {"Pet", "Pet"},
+    {"Consumable", "Stimulant"},
+    {"Capsule", "Capsule"},
+    {"Furniture", "Furniture"},
+    {"Decoration", "Decoration"},
+    {"StorageContainer", "Storage Container"},
+    {"Sign", "Sign"},
+    {"Clothing", "Clothing"},
+    {"WeaponAmplifier", "Weapon Amplifier"},
+    {"WeaponVisionAttachment", "Sight/Scope"},
+    {"Absorber", "Absorber"},
+    {"ArmorPlating", "Armor Plating"},
+    {"FinderAmplifier", "Finder Amplifier"},
+    {"Enhancer", "Enhancer"},
+    {"MindforceImplant", "Mindforce Implant"},
+    {"Mob", "Mob"},
+    {"Location", "Location"},
+    {"Area", "Area"},
+    {"Skill", "Skill"},
+    {"Profession", "Profession"},
+    {"Vendor", "Vendor"},
+    {"Mission", "Mission"},
+    {"MissionChain", "Mission Chain"},
+    {"Shop", "Shop"},
+    {"User", "User"},
+    {"Society", "Society"},
+    {"Strongbox", "Strongbox"},
+}};
+
+inline constexpr std::array<std::string_view, 32> ITEM_TYPES{
+    "Weapon",     "Armor",          "ArmorSet",         "MedicalTool",     "MedicalChip",
+    "Refiner",    "Scanner",        "Finder",           "Excavator",       "TeleportationChip",
+    "EffectChip", "MiscTool",       "Blueprint",        "BlueprintBook",   "Material",
+    "Vehicle",    "Pet",            "Consumable",       "Capsule",         "Furniture",
+    "Decoration", "StorageContainer", "Sign",           "Clothing",        "WeaponAmplifier",
+    "WeaponVisionAttachment", "Absorber", "ArmorPlating", "FinderAmplifier", "Enhancer",
+    "MindforceImplant", "Strongbox",
+};
+
+// The wiki page's category and sub-category titles of a type (an empty
+// sub-category: the category alone). The wiki navigates by these exact titles.
+struct WikiPath {
+    std::string_view type;
+    std::string_view category;
+    std::string_view sub_category;
+};
+
+inline constexpr std::array<WikiPath, 40> WIKI_PATHS{{
+    {"Weapon", "Weapons", ""},
+    {"Armor", "Armor Sets", ""},
+    {"ArmorSet", "Armor Sets", ""},
+    {"MedicalTool", "Medical Tools", "Medical Tools"},
+    {"MedicalChip", "Medical Tools", "Medical Chips"},
+    {"Refiner", "Tools", "Refiners"},
+    {"Scanner", "Tools", "Scanners"},
+    {"Finder", "Tools", "Finders"},
+    {"Excavator", "Tools", "Excavators"},
+    {"TeleportationChip", "Tools", "Teleportation Chips"},
+    {"EffectChip", "Tools", "Effect Chips"},
+    {"MiscTool", "Tools", "Misc. Tools"},
+    {"Blueprint", "Blueprints", ""},
+    {"BlueprintBook", "Blueprints", ""},
+    {"Material", "Materials", ""},
+    {"Vehicle", "Vehicles", ""},
+    {"Pet", "Pets", ""},
+    {"Consumable", "Consumables", "Stimulants"},
+    {"Capsule", "Consumables", "Creature Control Capsules"},
+    {"Furniture", "Furnishings", "Furniture"},
+    {"Decoration", "Furnishings", "Decorations"},
+    {"StorageContainer", "Furnishings", "Storage Containers"},
+    {"Sign", "Furnishings", "Signs"},
+    {"Clothing", "Clothing", ""},
+    {"WeaponAmplifier", "Attachments", "Weapon Amplifiers"},
+    {"WeaponVisionAttachment", "Attachments", "Sights/Scopes"},
+    {"Absorber", "Attachments", "Absorbers"},
+    {"ArmorPlating", "Attachments", "Armor Platings"},
+    {"FinderAmplifier", "Attachments", "Finder Amplifiers"},
+    {"Enhancer", "Attachments", "Enhancers"},
+    {"MindforceImplant", "Attachments", "Mindforce Implants"},
+    {"Mob", "Mobs", ""},
+    {"Location", "Locations", ""},
+    {"Area", "Locations", ""},
+    {"Skill", "Skills", ""},
+    {"Profession", "Professions", ""},
+    {"Vendor", "Vendors", ""},
+    {"Mission", "Missions", ""},
+    {"MissionChain", "Missions", ""},
+    {"Strongbox", "Strongboxes", ""},
+}};
+
+// Display names of a location's own type (`LocationType` or `Properties.Type`).
+inline constexpr std::array<TypeName, 11> LOCATION_TYPE_NAMES{{
+    {"Teleporter", "Teleporter"},
+    {"Npc", "NPC"},
+    {"Interactable", "Interactable"},
+    {"Area", "Area"},
+    {"Estate", "Estate"},
+    {"Outpost", "Outpost"},
+    {"Camp", "Camp"},
+    {"City", "City"},
+    {"WaveEvent", "Wave Event"},
+    {"RevivalPoint", "Revival Point"},
+    {"InstanceEntrance", "Instance"},
+}};
+
+// A category the site can create a new entry in, with its site path.
+struct CreatableCategory {
+    std::string_view label;
+    std::string_view path;
+};
+
+struct CreatableGroup {
+    std::string_view name;
+    std::span<const CreatableCategory> categories;
+};
+
+inline constexpr std::array<CreatableCategory, 13> CREATABLE_ITEMS{{
+    {"Weapon", "/items/weapons"},
+    {"Armor Set", "/items/armorsets"},
+    {"Clothing", "/items/clothing"},
+    {"Material", "/items/materials"},
+    {"Blueprint", "/items/blueprints"},
+    {"Vehicle", "/items/vehicles"},
+    {"Pet", "/items/pets"},
+    {"Consumable", "/items/consumables"},
+    {"Attachment", "/items/attachments"},
+    {"Tool", "/items/tools"},
+    {"Medical Tool", "/items/medicaltools"},
+    {"Furnishing", "/items/furnishings"},
+    {"Strongbox", "/items/strongboxes"},
+}};
+
+inline constexpr std::array<CreatableCategory, 6> CREATABLE_INFORMATION{{
+    {"Mob", "/information/mobs"},
+    {"Mission", "/information/missions"},
+    {"Profession", "/information/professions"},
+    {"Skill", "/information/skills"},
+    {"Vendor", "/information/vendors"},
+    {"Location", "/information/locations"},
+}};
+
+inline constexpr std::array<CreatableGroup, 2> CREATABLE_CATEGORIES{{
+    {"Items", CREATABLE_ITEMS},
+    {"Information", CREATABLE_INFORMATION},
+}};
+
+bool is_item_type(std::string_view type);
+// The wiki titles of a type, category first; empty for a type without a wiki
+// page (Shop, User, Society and unknown types).
+QStringList wiki_path(std::string_view type);
+// The display name; an unknown type gives itself, an empty one "Other".
+std::string get_type_name(std::string_view type);
+// A Location's own sub-type when it has one, else the type's display name.
+// Missing or non-text members count as empty.
+std::string get_display_type(const Json& record);
+
+// The grouped result list: at most MAX_PER_CATEGORY rows per type and
+// MAX_TOTAL in all; the best-scored group first. A separate frameless tool
+// window that never takes the keyboard focus (the search field keeps it and
+// hands keys over through handle_key).
+class SearchResultsPopup : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int MAX_PER_CATEGORY = 5;
+    static constexpr int MAX_TOTAL = 20;
+
+    explicit SearchResultsPopup(QWidget* parent = nullptr);
+
+    // `results`: a list ranked best first, each record carrying "_score".
+    // No row at all shows the offer to add `query` to the wiki.
+    void set_results(const Json& results, const QString& query);
+    // Fixes the width, caps the height (there is no scrolling), shows, raises.
+    void show_popup(int max_height, int width);
+    // Up, Down, Enter, Return and Escape; true when the key was used.
+    bool handle_key(int key);
+    // The previous row gets its normal look, a valid new one the highlight.
+    void _set_highlight(int index);
+
+    // Result records and their rows in row order (the empty state's category
+    // rows are not among them).
+    std::vector<Json> _flat_results;
+    std::vector<QWidget*> _row_widgets;
+    int _highlighted_index = -1;
+    bool _has_used_arrows = false;
+    QString _query;
+
+signals:
+    void result_selected(const vardant::Json& record);
+    void search_submitted(const QString& text);
+    void create_requested(const QString& path);
+
+private:
+    void _build_empty_state(const QString& query);
+    void add_header(const QString& name);
+    void add_result_row(const Json& record);
+
+    QWidget* rows_area_ = nullptr;
+    QVBoxLayout* rows_layout_ = nullptr;
+};
+
+}  // namespace vardant::ui

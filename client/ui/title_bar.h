@@ -1,0 +1,135 @@
+#pragma once
+// The caption of the frameless main window: logo and name, the update
+// indicator, the history arrows, the entity search with its results popup,
+// and the window buttons. Dragging the bar moves the window; releasing at a
+// screen's top edge maximises it, at a side edge fills that half. GUI thread
+// only; each search runs on its own "title-search" worker, and only the
+// newest query's results are ever shown.
+#include <memory>
+#include <optional>
+
+#include <QPoint>
+#include <QPointer>
+#include <QPushButton>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+#include <nlohmann/json.hpp>
+
+#include "client/core/json.h"
+#include "client/core/thread.h"
+#include "client/ui/shell_timing.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace vardant::api {
+class DataClient;
+}
+
+namespace vardant::ui {
+
+class SearchResultsPopup;
+
+inline constexpr int SNAP_THRESHOLD = 8;
+inline constexpr int SEARCH_MIN_WIDTH = 300;
+inline constexpr double SEARCH_WIDTH_RATIO = 0.3;
+inline constexpr int UPDATE_DOT_SIZE = 8;
+
+// The update button: the UPDATE icon with a green dot in its top-right corner.
+class UpdateButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit UpdateButton(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+struct TitleBarArgs {
+    // Null: the field never searches and the popup stays hidden.
+    std::shared_ptr<api::DataClient> data_client;
+    ShellTiming timing;
+};
+
+class CustomTitleBar : public QWidget {
+    Q_OBJECT
+
+public:
+    // `window` is the main window, the bar's parent, which it moves and snaps.
+    explicit CustomTitleBar(QWidget* window, TitleBarArgs args = {});
+    ~CustomTitleBar() override;
+
+    // Enables each arrow and tints it TEXT_MUTED, or disables it in DISABLED.
+    void set_nav_enabled(bool back, bool forward);
+    void show_update_available(const QString& version);
+    void hide_update_indicator();
+    // The maximise glyph follows the window state.
+    void update_maximize_icon();
+
+    void _toggle_maximize();
+    // Snaps the window for a drag released at `global_point`.
+    void _try_snap(const QPoint& global_point);
+    void _update_search_width();
+    void _position_popup();
+    void _perform_search();
+    void _maybe_hide_popup();
+
+    // Children, read by the main window (the field, for its press filter),
+    // by the shell demo and by tests.
+    QLabel* _logo = nullptr;
+    QLabel* _title_label = nullptr;
+    UpdateButton* _update_btn = nullptr;
+    QPushButton* _back_btn = nullptr;
+    QPushButton* _forward_btn = nullptr;
+    QLineEdit* _search = nullptr;
+    QPushButton* _min_btn = nullptr;
+    QPushButton* _max_btn = nullptr;
+    QPushButton* _close_btn = nullptr;
+    SearchResultsPopup* _search_popup = nullptr;
+
+    // Search state.
+    QTimer _search_timer;
+    int _search_version = 0;
+    ThreadHandle _search_worker;
+    Json _last_scored;
+    bool _suppress_reshow = false;
+    QPointer<QWidget> _watched_window;
+
+    // Drag state.
+    std::optional<QPoint> _drag_pos;
+    std::optional<QRect> _pre_snap_geometry;
+
+signals:
+    void back_clicked();
+    void forward_clicked();
+    void update_clicked();
+    // The query and the ranked list it goes with (possibly empty, possibly of
+    // an earlier query when the newest search has not returned yet).
+    void search_submitted(const QString& text, const vardant::Json& results);
+    void result_selected(const vardant::Json& record);
+    // A site path of a category to add a missing entry to.
+    void create_requested(const QString& path);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void _on_search_text_changed(const QString& text);
+    void _on_search_results(const Json& results, const QString& query, int version);
+    bool _on_search_key(QKeyEvent* event);
+    void _watch_window();
+    void _close_popup_for_choice();
+
+    std::shared_ptr<api::DataClient> data_client_;
+    ShellTiming timing_;
+};
+
+}  // namespace vardant::ui

@@ -1,0 +1,102 @@
+#pragma once
+// The hooks through which the main window and the start-up build what other
+// subsystems provide: one factory per page index, the overlay manager and the
+// overlay creation. app::make_ui_wiring() fills the program's table; tests,
+// the demo and the screenshot tool may fill their own.
+//
+// The contexts hold references to objects that outlive whatever is built from
+// them; a factory picks what its page needs from `services` and the UI-only
+// members, so nothing is listed twice.
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace vardant {
+class AppServices;
+}  // namespace vardant
+
+namespace vardant::platform {
+class UrlOpener;
+}  // namespace vardant::platform
+
+namespace vardant::notifications {
+struct Notification;
+}  // namespace vardant::notifications
+
+namespace vardant::exchange {
+class ExchangeStore;
+class FavouritesStore;
+}  // namespace vardant::exchange
+
+namespace vardant::ui {
+
+class AppSignals;
+class MainWindow;
+
+inline constexpr int PAGE_COUNT = 8;
+
+// What a page factory is given. The store slots are those of the window at the
+// moment the page is built (empty until the overlay layer set them).
+struct PageContext {
+    AppServices& services;
+    AppSignals& app_signals;
+    std::filesystem::path config_path;
+    platform::UrlOpener& url_opener;
+    std::shared_ptr<exchange::ExchangeStore> exchange_store;
+    std::shared_ptr<exchange::FavouritesStore> favourites_store;
+    // Opens the changelog view of the update flow (the settings page's button).
+    std::function<void()> on_show_changelog;
+};
+
+// Builds the page of one index with `parent` as its parent; may throw, which
+// the window logs and answers by staying on the page shown before.
+using PageFactory = std::function<QWidget*(const PageContext&, QWidget* parent)>;
+
+// What the window and the start-up need of the overlay manager.
+class OverlayControl {
+public:
+    virtual ~OverlayControl() = default;
+    // True while the game counts as visible (in-game toasts instead of tray messages).
+    virtual bool game_focused() const = 0;
+    // Stops the visibility poll and the keyboard hook; called once at shutdown.
+    virtual void stop() = 0;
+};
+
+// The in-game toasts.
+class ToastPresenter {
+public:
+    virtual ~ToastPresenter() = default;
+    virtual void show_toast(const notifications::Notification& notification) = 0;
+};
+
+// The in-game search bar's unread dot.
+class UnreadIndicator {
+public:
+    virtual ~UnreadIndicator() = default;
+    virtual void set_unread_count(int count) = 0;
+};
+
+// What the overlay creation is given. The start-up keeps it alive for the
+// whole run, so the hook may keep a reference to it.
+struct OverlayContext {
+    AppServices& services;
+    std::filesystem::path config_path;
+    AppSignals& app_signals;
+    MainWindow& main_window;
+    // The object the overlay_manager hook returned.
+    OverlayControl& overlay_manager;
+    platform::UrlOpener& url_opener;
+};
+
+struct UiWiring {
+    // Index 0 to 7 (PAGE_DASHBOARD ... PAGE_SETTINGS); an empty factory builds
+    // a placeholder page.
+    std::array<PageFactory, PAGE_COUNT> pages;
+    std::function<std::shared_ptr<OverlayControl>(AppServices&)> overlay_manager;
+    std::function<void(const OverlayContext&)> create_overlays;
+};
+
+}  // namespace vardant::ui

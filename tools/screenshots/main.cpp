@@ -1,0 +1,202 @@
+// vardant-screenshots OUT [--fixtures DIR] [--only NAME,...] [--clock ISO-TIME] [--list]
+// Writes the shot table's PNG files: the real main window with the program's
+// page table, offscreen on one 1920x1080 screen, its services on an
+// in-process fake web service and signed in with a token the fake knows.
+#include "client/app/ui_wiring_table.h"
+#include "client/auth/oauth_client.h"
+#include "client/core/app_paths.h"
+#include "client/core/iso_time.h"
+#include "client/core/logger.h"
+#include "client/platform/fake/fake_desktop_shell.h"
+#include "client/platform/fake/recording_url_opener.h"
+#include "client/ui/guarded_application.h"
+#include "client/ui/main_window.h"
+#include "client/ui/theme.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ui/fake_tray.h"
+#include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/shot_table.h"
+
+#include <CLI/CLI.hpp>
+#include <QDeadlineTimer>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+namespace vardant::tools {
+
+namespace {
+
+constexpr char SCREEN_CONFIG[] = VARDANT_SOURCE_DIR "/tests/ui/qpa/one_screen.json";
+constexpr char SIGNED_IN_TOKEN[] = "screenshot-token";
+
+struct Options {
+    std::filesystem::path out;
+    std::filesystem::path fixtures = VARDANT_SOURCE_DIR "/tests/fixtures/service";
+    std::string only;
+    std::string clock;
+    bool list = false;
+};
+
+std::vector<const Shot*> select_shots(const std::string& only) {
+    std::vector<const Shot*> selected;
+    if (only.empty()) {
+        for (const Shot& shot : shot_table())
+            selected.push_back(&shot);
+        return selected;
+    }
+    std::set<std::string> wanted;
+    for (const QString& name : QString::fromStdString(only).split(u',', Qt::SkipEmptyParts))
+        wanted.insert(name.trimmed().toStdString());
+    for (const std::string& name : wanted) {
+        const auto& table = shot_table();
+        if (std::none_of(table.begin(), table.end(), [&](const Shot& shot) { return shot.name == name; }))
+            throw CLI::ValidationError("--only", "unknown shot \"" + name + "\"");
+    }
+    for (const Shot& shot : shot_table()) {
+        if (wanted.count(shot.name))
+            selected.push_back(&shot);
+    }
+    return selected;
+}
+
+int run(const Options& options, int& argc, char** argv) {
+    const std::vector<const Shot*> shots = select_shots(options.only);
+    std::optional<std::chrono::sys_time<std::chrono::microseconds>> now;
+    if (!options.clock.empty()) {
+        const std::optional<IsoTime> time = parse_iso_time(options.clock);
+        if (!time) {
+            std::cerr << "--clock: not an ISO 8601 time: " << options.clock << "\n";
+            return 2;
+        }
+        now = time->to_utc();
+    }
+
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SCREEN_CONFIG);
+    ui::GuardedApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    ScopedAppPaths paths(AppPaths{VARDANT_PACKAGE_DIR, std::nullopt});
+    app.setStyleSheet(ui::theme::get_stylesheet());
+    log::init(false);
+
+    std::filesystem::create_directories(options.out);
+    test::TempDir temp;
+    fake::FakeService fake(fake::FakeServiceOptions{options.fixtures, true});
+    std::atomic<std::chrono::steady_clock::rep> last_request{std::chrono::steady_clock::now().time_since_epoch().count()};
+    fake.set_request_observer([&](const fake::RecordedRequest&, int) {
+        last_request = std::chrono::steady_clock::now().time_since_epoch().count();
+    });
+    fake.start();
+    fake.add_token(SIGNED_IN_TOKEN);
+
+    test::FakeClock clock;
+    if (now)
+        clock.advance(std::chrono::duration_cast<std::chrono::microseconds>(*now - clock.utc_now()));
+    test::ShellServicesOptions shell_options;
+    shell_options.folder = temp.path();
+    shell_options.site_base = fake.site_base();
+    shell_options.api_base = fake.public_base();
+    shell_options.cache_dir = temp.path() / "cache";
+    shell_options.signed_in_token = SIGNED_IN_TOKEN;
+    if (now)
+        shell_options.clock = &clock;
+    test::ShellServices shell(shell_options);
+
+    platform::RecordingUrlOpener browser;
+    platform::FakeDesktopShell desktop;
+    ui::MainWindowArgs args{shell.services(), shell.config_path(), shell.app_signals()};
+    args.wiring = app::make_ui_wiring();
+    args.url_opener = &browser;
+    args.desktop_shell = &desktop;
+    args.make_tray = [] { return std::make_unique<test::FakeTray>(); };
+    args.chat_image_host = fake.site_base() + "/chat-cdn";
+    const ui::UiWiring wiring = args.wiring;
+    ui::MainWindow window(std::move(args));
+
+    std::shared_ptr<ui::OverlayControl> overlay_manager;
+    std::optional<ui::OverlayContext> overlay_context;
+    if (wiring.overlay_manager)
+        overlay_manager = wiring.overlay_manager(shell.services());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::cerr << "the window was not exposed\n";
+    if (overlay_manager && wiring.create_overlays) {
+        overlay_context.emplace(ui::OverlayContext{shell.services(), shell.config_path(), shell.app_signals(), window,
+                                                   *overlay_manager, browser});
+        wiring.create_overlays(*overlay_context);
+    }
+    shell.services().oauth_client()->refresh_in_background();
+
+    ShotContext context{window, shell, [&] {
+                            const auto quiet = std::chrono::milliseconds(500);
+                            QDeadlineTimer limit(10000);
+                            last_request = std::max(last_request.load(),
+                                                    std::chrono::steady_clock::now().time_since_epoch().count());
+                            while (!limit.hasExpired()) {
+                                QTest::qWait(20);
+                                const std::chrono::steady_clock::time_point last{
+                                    std::chrono::steady_clock::duration(last_request.load())};
+                                if (std::chrono::steady_clock::now() - last >= quiet)
+                                    return true;
+                            }
+                            return false;
+                        }};
+    context.wait_until_quiet();
+
+    bool failed = false;
+    for (const Shot* shot : shots) {
+        const std::filesystem::path file = options.out / (shot->name + ".png");
+        QImage image;
+        try {
+            image = shot->take(context);
+        } catch (const std::exception& error) {
+            std::cerr << "shot " << shot->name << " failed: " << error.what() << "\n";
+        }
+        if (image.isNull() || !image.save(QString::fromStdString(file.string()), "PNG")) {
+            std::cerr << "shot " << shot->name << " failed\n";
+            failed = true;
+            continue;
+        }
+        std::cout << "wrote " << file.string() << std::endl;
+    }
+    window.cleanup();
+    if (overlay_manager)
+        overlay_manager->stop();
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+}  // namespace vardant::tools
+
+int main(int argc, char** argv) {
+    vardant::tools::Options options;
+    CLI::App cli{"Writes the program's screenshots as PNG files."};
+    cli.add_option("OUT", options.out, "Folder the PNG files go to");
+    cli.add_option("--fixtures", options.fixtures, "Folder the in-process fake web service serves");
+    cli.add_option("--only", options.only, "Only these shots, separated by commas");
+    cli.add_option("--clock", options.clock, "The time the services' clock stands at (ISO 8601)");
+    cli.add_flag("--list", options.list, "Print the shot names and stop");
+    CLI11_PARSE(cli, argc, argv);
+    if (options.list) {
+        for (const auto& shot : vardant::tools::shot_table())
+            std::cout << shot.name << "\n";
+        return 0;
+    }
+    if (options.out.empty()) {
+        std::cerr << "OUT is required\n";
+        return 2;
+    }
+    try {
+        return vardant::tools::run(options, argc, argv);
+    } catch (const CLI::ValidationError& error) {
+        std::cerr << error.what() << "\n";
+        return 2;
+    }
+}

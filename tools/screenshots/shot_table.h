@@ -1,0 +1,38 @@
+#pragma once
+// The screenshot tool's one table of shots. Each subsystem adds its own rows
+// (its own names) to shot_table.cpp; the tool runs them in table order.
+#include <QImage>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vardant::ui {
+class MainWindow;
+}  // namespace vardant::ui
+
+namespace vardant::test {
+class ShellServices;
+}  // namespace vardant::test
+
+namespace vardant::tools {
+
+// What a shot works with: the real window on the in-process fake service.
+struct ShotContext {
+    ui::MainWindow& window;
+    test::ShellServices& shell;
+    // Runs the event loop until the fake service had no request for 500 ms
+    // (at most 10 s); false when it never got quiet.
+    std::function<bool()> wait_until_quiet;
+};
+
+struct Shot {
+    // The file is "<name>.png".
+    std::string name;
+    // A null image counts as a failed shot; so does an exception.
+    std::function<QImage(ShotContext&)> take;
+};
+
+const std::vector<Shot>& shot_table();
+
+}  // namespace vardant::tools
