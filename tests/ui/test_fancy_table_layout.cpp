@@ -162,6 +162,21 @@ TEST(FancyTableLayout, CompactModeStartsBelow1200AndEndsAt1220) {
     for (const auto* cell : host.table->header_cells()) EXPECT_EQ(cell->indicator()->text(), "");
 }
 
+// The switch shrinks the columns while the body shows a vertical scroll bar:
+// the main column must fill what is left beside it, with no sideways scroll.
+TEST(FancyTableLayout, AfterACompactSwitchTheMainColumnFitsBesideTheScrollBar) {
+    const auto data = test::generate_table_items(500, 20);
+    TableHost host(data.columns, {}, 1300, 700);
+    host.show_items(data.items);
+    host.resize(1150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.table->compact(); }, 5000));
+    TableHost::settle();
+    QScrollArea* body = host.table->body();
+    ASSERT_TRUE(body->verticalScrollBar()->isVisible());
+    EXPECT_EQ(body->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(sum(host.table->column_widths()), body->viewport()->width());
+}
+
 TEST(FancyTableLayout, TablesWithinTheirThresholdNeverGoCompact) {
     const CompactCase cases[] = {
         {"threshold 99", 6, 99, false},

@@ -115,8 +115,11 @@ FancyTable::FancyTable(std::vector<ColumnDef> columns, FancyTableOptions options
     connect(compact_now_timer_, &QTimer::timeout, this, &FancyTable::check_compact_mode);
     layout_timer_ = make_single_shot(0, this);
     connect(layout_timer_, &QTimer::timeout, this, &FancyTable::deferred_layout);
-    render_timer_ = make_single_shot(0, this);
-    connect(render_timer_, &QTimer::timeout, this, &FancyTable::render_visible);
+    viewport_timer_ = make_single_shot(0, this);
+    connect(viewport_timer_, &QTimer::timeout, this, [this] {
+        relayout_to_viewport();
+        render_visible();
+    });
     columns_timer_ = make_single_shot(0, this);
     connect(columns_timer_, &QTimer::timeout, this, [this] { set_data(items_); });
 
@@ -328,12 +331,13 @@ void FancyTable::resizeEvent(QResizeEvent* event) {
 }
 
 // The body's viewport changes with the table and with its own scroll bars:
-// either way the main column must fill it again.
+// either way the main column must fill it again. Not at once: a resize of the
+// container may show a scroll bar and resize the viewport while the container
+// is still being sized, and that outer sizing would win with stale widths.
 bool FancyTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == body_->viewport() && event->type() == QEvent::Resize) {
-        relayout_to_viewport();
         rendered_range_ = {-1, -1};
-        render_timer_->start();
+        viewport_timer_->start();
     }
     return QWidget::eventFilter(watched, event);
 }

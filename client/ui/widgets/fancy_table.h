@@ -195,7 +195,7 @@ private:
     QTimer* compact_timer_ = nullptr;
     QTimer* compact_now_timer_ = nullptr;
     QTimer* layout_timer_ = nullptr;
-    QTimer* render_timer_ = nullptr;
+    QTimer* viewport_timer_ = nullptr;
     QTimer* columns_timer_ = nullptr;
 };
 
