@@ -278,7 +278,7 @@ void FancyTable::set_columns(std::vector<ColumnDef> columns) {
     auto_size_columns();
     rebuild_header_cells();
     rebuild_filter_boxes(false);
-    update_count_label();
+    compact_hint_->hide();
 }
 
 void FancyTable::set_footer(const std::vector<Json>& rows, const std::optional<std::string>& label_key) {
