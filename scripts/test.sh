@@ -10,7 +10,8 @@ jobs=$(nproc)
 cmake -S . -B build-tsan -G Ninja -DVARDANT_SANITIZE=thread -DVARDANT_WERROR=ON \
   -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-tsan --parallel "$jobs" \
-  --target core_concurrency_tests db_database_threads_tests web_data_client_threads ocr_scan_threads
+  --target core_concurrency_tests db_database_threads_tests web_data_client_threads ocr_scan_threads \
+  ui_app_signals ui_sidebar_status_bar ui_main_window_glue
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
@@ -20,6 +21,16 @@ TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/fake_service/tsan.supp" \
 # OpenCV's image writers are not built with the sanitizer; their internals are suppressed.
 TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ocr/tsan.supp" \
   HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" build-tsan/tests/ocr/ocr_scan_threads
+# The signal bridge and the sidebar's picture downloads, with Qt's own worker pool suppressed.
+for test in ui_app_signals ui_sidebar_status_bar; do
+  TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
+    VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
+    "build-tsan/tests/ui/$test"
+done
+# The window's sign-in after the permission prompt runs on its own thread.
+TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
+  VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/two_screens.json" \
+  build-tsan/tests/ui/ui_main_window_glue
 unset TSAN_OPTIONS
 
 # Use after close and failure paths of the database under AddressSanitizer.

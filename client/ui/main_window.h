@@ -250,6 +250,9 @@ private:
     PageContext page_context();
     void connect_page_history(int index, QWidget* page);
     void capture_scroll_pos();
+    // Ensures the page, marks it in the sidebar without the sidebar's signal
+    // and shows it in the stack.
+    QWidget* show_page_without_signal(int index);
     void open_site_link(const std::string& url);
 
     TrayFactory make_tray_;

@@ -201,12 +201,11 @@ void MainWindow::_navigate_forward() {
 
 void MainWindow::_apply_nav_state(const NavState& state) {
     _applying_nav = true;
-    QWidget* page = _switch_page_quietly(state.page);
-    _applying_nav = true;
-    if (auto* base = qobject_cast<PageBase*>(page)) {
-        base->set_sub_state(state.sub_state);
+    if (auto* page = qobject_cast<PageBase*>(show_page_without_signal(state.page))) {
+        page->set_sub_state(state.sub_state);
         if (state.scroll_pos != 0) {
-            QPointer<PageBase> target(base);
+            // After the current event, once the page has laid out the restored view.
+            QPointer<PageBase> target(page);
             const int offset = state.scroll_pos;
             QTimer::singleShot(0, this, [target, offset] {
                 if (target)
@@ -219,12 +218,17 @@ void MainWindow::_apply_nav_state(const NavState& state) {
 
 QWidget* MainWindow::_switch_page_quietly(int index) {
     _applying_nav = true;
+    QWidget* page = show_page_without_signal(index);
+    _applying_nav = false;
+    return page;
+}
+
+QWidget* MainWindow::show_page_without_signal(int index) {
     QWidget* page = _ensure_page(index);
     if (page) {
         _sidebar->set_active_no_emit(index);
         _pages->setCurrentWidget(page);
     }
-    _applying_nav = false;
     return page;
 }
 

@@ -73,7 +73,8 @@ void BellButton::paintEvent(QPaintEvent* event) {
     font.setPixelSize(10);
     painter.setFont(font);
     painter.setPen(QColor(theme::TEXT));
-    painter.drawText(badge, Qt::AlignCenter, text);
+    // "99+" is wider than the badge: centred on it rather than cut to it.
+    painter.drawText(badge, Qt::AlignCenter | Qt::TextDontClip, text);
 }
 
 IconSidebar::IconSidebar(IconSidebarOptions options, QWidget* parent)

@@ -195,6 +195,7 @@ CustomTitleBar::CustomTitleBar(QWidget* window, TitleBarArgs args)
     connect(&_search_timer, &QTimer::timeout, this, &CustomTitleBar::_perform_search);
 
     _search_popup = new SearchResultsPopup(this);
+    _search_popup->installEventFilter(this);
     connect(_search_popup, &SearchResultsPopup::search_submitted, this, [this](const QString& query) {
         _close_popup_for_choice();
         emit search_submitted(query, _last_scored);
@@ -218,7 +219,12 @@ void CustomTitleBar::set_nav_enabled(bool back, bool forward) {
     const auto tint = [](QPushButton* button, const char* shape, bool enabled) {
         button->setEnabled(enabled);
         const char* color = enabled ? theme::TEXT_MUTED : theme::DISABLED;
-        button->setIcon(icons::svg_icon(QString::fromLatin1(shape), QString::fromLatin1(color), kIconSize));
+        // The tint is the whole disabled look: Qt's own greying of disabled icons would change it.
+        const QPixmap pixmap = icons::svg_pixmap(QString::fromLatin1(shape), QString::fromLatin1(color), kIconSize);
+        QIcon icon;
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Disabled);
+        button->setIcon(icon);
     };
     tint(_back_btn, icons::ARROW_LEFT, back);
     tint(_forward_btn, icons::ARROW_RIGHT, forward);
@@ -370,9 +376,17 @@ bool CustomTitleBar::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    if (watched == _search_popup && event->type() == QEvent::WindowActivate) {
+        // The popup never keeps the keyboard: the field's window gets it back.
+        window()->activateWindow();
+        return false;
+    }
     if (watched == _watched_window) {
         switch (event->type()) {
             case QEvent::WindowDeactivate:
+                // Some window systems activate any window that is shown; the
+                // popup taking the activation is no reason to close it.
+                if (QApplication::activeWindow() == _search_popup) break;
                 _search->clearFocus();
                 _search_popup->hide();
                 break;

@@ -78,6 +78,8 @@ TEST_F(MainWindowFrame, OpensCentredOnTheScreenHoldingTheStoredCentre) {
         EXPECT_EQ(window().geometry(), c.expected) << c.name;
         EXPECT_EQ(window().windowTitle(), "Vardant");
         EXPECT_TRUE(window().windowFlags() & Qt::FramelessWindowHint);
+        // Pages and overlays reach the window among the top-level widgets.
+        EXPECT_EQ(ui::find_main_window(), &window());
     }
 }
 
@@ -212,12 +214,18 @@ TEST_F(MainWindowFrame, RestoresAStoredScrollAfterTheEventAndNeverAZeroOne) {
 
     window()._navigate_forward();
     window()._navigate_back();
-    window()._navigate_back();  // the dashboard: a null sub-state, scroll 0
+    // The wiki's first visit, then the dashboard: null sub-states, scroll 0.
+    window()._navigate_back();
+    window()._navigate_back();
+    EXPECT_EQ(window()._nav_current.page, ui::PAGE_DASHBOARD);
     QTest::qWait(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(journal_count("maps.set_scroll(0)"), 0u);
     EXPECT_EQ(journal_count("dashboard.set_scroll(0)"), 0u);
-    // A null sub-state is still handed over: the dashboard shows its list.
+    EXPECT_EQ(journal_count("wiki.set_scroll(0)"), 0u);
+    // A null sub-state is still handed over (the dashboard shows its list,
+    // the wiki keeps its view).
+    EXPECT_EQ(journal_count("wiki.set_sub_state(null)"), 1u);
     EXPECT_EQ(journal_count("dashboard.set_sub_state(null)"), 1u);
 }
 

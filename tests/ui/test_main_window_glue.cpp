@@ -7,6 +7,7 @@
 #include "client/core/logger.h"
 #include "client/auth/callback_listener.h"
 #include "client/ui/main_window.h"
+#include "client/ui/outside_text.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/tray_port.h"
 #include "tests/auth/oauth_test_support.h"
@@ -309,7 +310,7 @@ TEST_F(PermissionPrompt, OkSignsOutAndStartsANewBrowserSignIn) {
     EXPECT_EQ(fake.requests_to("POST", "/api/oauth/revoke").size(), 1u);
 
     ui::IconSidebar& sidebar = *harness->window->_sidebar;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sidebar._avatar_label->toolTip() == "tester"; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sidebar._avatar_label->toolTip() == ui::plain_tooltip("tester"); }, 20000));
     EXPECT_TRUE(browser.wait_done());
     // Still answering: a page switch goes through.
     sidebar.set_active(ui::PAGE_MAPS);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/ui/search_popup.h"
+#include "tests/support/ui/qt_print.h"
 
 namespace vardant::ui {
 namespace {

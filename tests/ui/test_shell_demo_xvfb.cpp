@@ -45,7 +45,7 @@ protected:
     test::ProcessResult run(const std::string& program, std::vector<std::string> args) const {
         return test::run_process({program, std::move(args), env(), {}}, std::chrono::seconds(20));
     }
-    std::string xdotool(std::vector<std::string> args) const { return run("xdotool", std::move(args)).out; }
+    std::string xdotool(std::vector<std::string> args) const { return run("/usr/bin/xdotool", std::move(args)).out; }
     std::string probe(std::vector<std::string> args) const {
         std::string out = run(test::env_path("VARDANT_SCREEN_PROBE").string(), std::move(args)).out;
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
@@ -66,10 +66,14 @@ protected:
     std::string pixel(int x, int y) const {
         return probe({"pixel", shot.string(), std::to_string(window.x + x), std::to_string(window.y + y)});
     }
-    int count(const Rect& r, const std::string& hex) const {
+    int count(const Rect& r, const std::string& hex, int tolerance = 0) const {
         return std::stoi(probe({"count", shot.string(), std::to_string(r.x), std::to_string(r.y), std::to_string(r.w),
-                                std::to_string(r.h), hex}));
+                                std::to_string(r.h), hex, std::to_string(tolerance)}));
     }
+    // The arrows are thin antialiased strokes: their enabled tint shows in
+    // pixels close to #aaaaaa, never in the disabled ones.
+    int muted_pixels(const Rect& r) const { return count(r, "#aaaaaa", ARROW_TOLERANCE); }
+    static constexpr int ARROW_TOLERANCE = 12;
     void click_window(int x, int y, const std::string& button = "1") const {
         xdotool({"mousemove", std::to_string(window.x + x), std::to_string(window.y + y)});
         xdotool({"click", button});
@@ -132,18 +136,18 @@ TEST_F(ShellDemoXvfb, OpensCentredPaintsTheFrameAndWalksTheHistory) {
     const Rect back = geometry.at("back");
     const Rect forward = geometry.at("forward");
     EXPECT_GT(count(back, "#555555"), 0);
-    EXPECT_EQ(count(back, "#aaaaaa"), 0);
+    EXPECT_EQ(muted_pixels(back), 0);
     EXPECT_GT(count(forward, "#555555"), 0);
-    EXPECT_EQ(count(forward, "#aaaaaa"), 0);
+    EXPECT_EQ(muted_pixels(forward), 0);
 
     // The Wiki button; then the mouse's Back button over the page.
     click_window(24, 104);
     ASSERT_TRUE(grab_until(1, 104, "#60b0ff"));
     EXPECT_EQ(pixel(1, 56), "#1a1a1a");
-    EXPECT_GT(count(back, "#aaaaaa"), 0);
+    EXPECT_GT(muted_pixels(back), 0);
     click_window(500, 400, "8");
     ASSERT_TRUE(grab_until(1, 56, "#60b0ff"));
-    EXPECT_GT(count(forward, "#aaaaaa"), 0);
+    EXPECT_GT(muted_pixels(forward), 0);
 
     // Typing into the search field opens the popup under it.
     const std::string window_id = split(found, '\n')[0];
@@ -176,7 +180,8 @@ TEST_F(ShellDemoXvfb, OpensCentredPaintsTheFrameAndWalksTheHistory) {
         if (key == "HEIGHT") popup.h = value;
     }
     EXPECT_EQ(popup.x, field.x);
-    EXPECT_EQ(popup.y, field.y + field.h + 2);
+    // Qt's bottom-left corner is the field's last pixel row.
+    EXPECT_EQ(popup.y, field.y + field.h - 1 + 2);
     EXPECT_EQ(popup.w, 330);
     ASSERT_TRUE(test::wait_until(
         [&] {

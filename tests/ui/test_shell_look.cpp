@@ -3,6 +3,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/logger.h"
 #include "client/ui/main_window.h"
+#include "client/ui/outside_text.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/title_bar.h"
 #include "tests/support/temp_dir.h"
@@ -86,7 +87,7 @@ TEST_F(ShellLook, AnAvailableUpdateShowsTheGreenDot) {
     window()._title_bar->show_update_available("1.5.0");
     QPushButton* button = window()._title_bar->_update_btn;
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }));
-    EXPECT_EQ(button->toolTip(), "Update available: v1.5.0");
+    EXPECT_EQ(button->toolTip(), ui::plain_tooltip("Update available: v1.5.0"));
     const QImage image = button->grab().toImage();
     EXPECT_GT(test::count_color(image, QRect(image.width() - 12, 4, 8, 8), QColor("#16a34a")), 0);
     // And it shows in the window's own picture.

@@ -14,6 +14,9 @@ PlaceholderPage::PlaceholderPage(const QString& page_name, QWidget* parent) : Pa
     auto* header = new QLabel(this);
     header->setObjectName(QStringLiteral("pageHeader"));
     header->setTextFormat(Qt::PlainText);
+    // The sheet gives the header a box, and a label with a box indents its
+    // text by default; the two lines start at the same x.
+    header->setIndent(0);
     header->setText(page_name);
     layout->addWidget(header);
 
