@@ -1,4 +1,5 @@
 #include "tools/screenshots/shot_table.h"
+#include "tools/screenshots/table_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -97,6 +98,8 @@ const std::vector<Shot>& shot_table() {
         {"search-popup", [](ShotContext& context) { return search_shot(context, QStringLiteral("lo")); }},
         {"search-popup-empty",
          [](ShotContext& context) { return search_shot(context, QStringLiteral("zz")); }},
+        {"fancy-table", [](ShotContext&) { return fancy_table_shot(); }},
+        {"dialog-columns", [](ShotContext&) { return column_dialog_shot(); }},
     };
     return table;
 }
