@@ -43,6 +43,10 @@ Database::Database(const std::filesystem::path& path, const DatabaseOptions& opt
     connection_ = std::make_unique<SqliteConnection>(path, options.busy_timeout);
     open_schema();
     default_synchronous_ = synchronous_ = connection_->synchronous();
+    // A catch-up inserts into indexes far larger than SQLite's default 2 MiB
+    // page cache (the name index at random places): pages read again from the
+    // file cost more than the insert. 16 MiB at most, taken only as used.
+    connection_->exec("PRAGMA cache_size = -16384");
 }
 
 Database::~Database() {
