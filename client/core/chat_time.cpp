@@ -92,10 +92,31 @@ ChatTime ChatTime::from_seconds(int64_t seconds) {
     return time;
 }
 
-std::string ChatTime::to_string() const {
+ChatTime::Text ChatTime::text() const {
     const Civil date = civil_from_days(floor_div(seconds_, kSecondsPerDay));
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", date.year, date.month, date.day, hour(),
-                       minute(), second());
+    const auto seconds_of_day = static_cast<int>(floor_mod(seconds_, kSecondsPerDay));
+    Text text;
+    char* out = text.chars.data();
+    // Only a year outside 0 to 9999 could be wider than its place: to_string
+    // handles that one (from_fields never makes it).
+    const auto put = [&out](int64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            out[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        out += width;
+    };
+    const auto sep = [&out](char c) { *out++ = c; };
+    put(date.year, 4), sep('-'), put(date.month, 2), sep('-'), put(date.day, 2), sep('T');
+    put(seconds_of_day / 3600, 2), sep(':'), put(seconds_of_day % 3600 / 60, 2), sep(':');
+    put(seconds_of_day % 60, 2);
+    return text;
+}
+
+std::string ChatTime::to_string() const {
+    const int64_t y = civil_from_days(floor_div(seconds_, kSecondsPerDay)).year;
+    if (y >= 0 && y <= 9999) return std::string(text().view());
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", y, month(), day(), hour(), minute(), second());
 }
 
 int ChatTime::year() const {

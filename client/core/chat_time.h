@@ -2,6 +2,7 @@
 // A naive local date-time with whole seconds, as the game writes it in its
 // chat log ("YYYY-MM-DDTHH:MM:SS" in text form). It has no zone on purpose: a
 // local-zone date type would shift valid chat times inside DST gaps.
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,13 @@ public:
     static ChatTime from_seconds(int64_t seconds);
 
     std::string to_string() const;  // "YYYY-MM-DDTHH:MM:SS"
+    // The same text without an allocation (a row per chat line writes one),
+    // for the years 0 to 9999.
+    struct Text {
+        std::array<char, 19> chars;
+        std::string_view view() const { return {chars.data(), chars.size()}; }
+    };
+    Text text() const;
 
     int year() const;
     int month() const;

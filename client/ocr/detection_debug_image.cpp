@@ -1,5 +1,6 @@
 // The detection debug image: every resolved region drawn on the last capture.
 #include "client/core/logger.h"
+#include "client/ocr/debug_image_writer.h"
 #include "client/ocr/png_file.h"
 #include "client/ocr/skills_window_detector.h"
 
@@ -27,7 +28,20 @@ void boxed(cv::Mat& image, const cv::Rect& r, const cv::Scalar& colour, int thic
     label(image, text, cv::Point(r.x, r.y - 4), scale, colour);
 }
 
+void report_debug_image(const std::filesystem::path& path, const std::string& error) {
+    auto& logger = log::get_logger("Detector");
+    if (error.empty()) {
+        logger.info("Debug image saved: {}", path.string());
+    } else {
+        logger.error("Failed to save debug image: {}", error);
+    }
+}
+
 }  // namespace
+
+void SkillsWindowDetector::set_debug_writer(std::shared_ptr<DebugImageWriter> writer) {
+    debug_writer_ = std::move(writer);
+}
 
 void SkillsWindowDetector::save_debug_image(const cv::Mat& game_image, int offset_x, int offset_y,
                                             const std::optional<cv::Rect>& panel_bounds) const {
@@ -85,9 +99,14 @@ void SkillsWindowDetector::save_debug_image(const cv::Mat& game_image, int offse
             }
         }
         const auto path = folders_.debug_dir / "detection.png";
+        if (debug_writer_) {
+            debug_writer_->write(path, std::move(image), {cv::IMWRITE_PNG_COMPRESSION, 1},
+                                 [path](const std::string& error) { report_debug_image(path, error); });
+            return;
+        }
         if (!write_png_atomically(path, image, {cv::IMWRITE_PNG_COMPRESSION, 1}))
             throw std::runtime_error("could not write " + path.string());
-        logger.info("Debug image saved: {}", path.string());
+        report_debug_image(path, {});
     } catch (const std::exception& e) {
         logger.error("Failed to save debug image: {}", e.what());
     }

@@ -8,6 +8,7 @@
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
+#include "client/ocr/debug_image_writer.h"
 #include "client/ocr/debug_maps.h"
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/game_frames.h"
@@ -100,6 +101,8 @@ ScanOrchestrator::ScanOrchestrator(AppConfig& config, EventBus& event_bus, Datab
                                                     env_.reference_base, env_.clock);
     detector_ = std::make_unique<SkillsWindowDetector>(
         env_.frames, DetectorFolders{env_.package_dir / "assets", env_.package_dir / std::string(DEBUG_DIR)});
+    // The page's detection image is encoded beside the scan, not in its way.
+    detector_->set_debug_writer(std::make_shared<DebugImageWriter>());
     navigator_ = std::make_unique<SkillsNavigator>();
     all_skills_ = skill_matcher_->get_all_skills();
     for (const auto& skill : all_skills_) skill_names_.push_back(skill.name);

@@ -94,7 +94,19 @@ std::optional<cv::Rect> SkillsWindowDetector::detect() {
         return cached_bounds_;
     }
 
+    // The wait for the panel sees the same frame again and again: its search
+    // would give the same answer.
+    if (searched_ && same_pixels(color, searched_->frame)) known_search_ = searched_->match;
+    last_search_.reset();
     const auto found = _find_skills_panel(gray, color, game_origin_.x, game_origin_.y);
+    if (!known_search_) {
+        if (last_search_) {
+            searched_ = SearchedFrame{color.clone(), *last_search_};
+        } else {
+            searched_.reset();
+        }
+    }
+    known_search_.reset();
     save_debug_image(color, game_origin_.x, game_origin_.y, found);
     if (found) cached_bounds_ = found;
     return cached_bounds_;
@@ -131,7 +143,8 @@ std::optional<cv::Rect> SkillsWindowDetector::derive_panel(cv::Point title_at, c
 std::optional<cv::Rect> SkillsWindowDetector::_find_by_template(const cv::Mat& gray, const cv::Mat& color,
                                                                 int offset_x, int offset_y) {
     if (title_template_.empty() || !fits_inside(title_template_, gray)) return std::nullopt;
-    const TemplateMatch match = best_match(gray, title_template_);
+    const TemplateMatch match = known_search_ ? *known_search_ : coarse_to_fine_match(gray, title_template_);
+    last_search_ = match;
     logger().debug("Template match: score={:.3f} at ({},{}) (threshold={:.1f})", match.score, match.at.x,
                    match.at.y, TEMPLATE_MATCH_THRESHOLD);
     if (match.score < TEMPLATE_MATCH_THRESHOLD) return std::nullopt;
@@ -243,7 +256,11 @@ bool SkillsWindowDetector::quick_verify(const cv::Mat& game_image, int panel_ix,
                        title_template_.rows, gray.cols, gray.rows);
         return false;
     }
-    const double score = best_match(gray, title_template_).score;
+    // The monitor loop checks an unchanged panel once per interval.
+    if (!verified_band_ || !same_pixels(gray, verified_band_->frame)) {
+        verified_band_ = SearchedFrame{gray.clone(), best_match(gray, title_template_)};
+    }
+    const double score = verified_band_->match.score;
     const bool pass = score >= TEMPLATE_MATCH_THRESHOLD;
     logger().debug("quick_verify: score={:.3f} threshold={:.1f} → {}", score, TEMPLATE_MATCH_THRESHOLD,
                    pass ? "PASS" : "FAIL");
@@ -253,7 +270,7 @@ bool SkillsWindowDetector::quick_verify(const cv::Mat& game_image, int panel_ix,
 std::optional<cv::Rect> SkillsWindowDetector::quick_relocate(const cv::Mat& game_image) {
     if (title_template_.empty() || !fits_inside(title_template_, game_image)) return std::nullopt;
     const cv::Mat gray = to_gray(game_image);
-    const TemplateMatch match = best_match(gray, title_template_);
+    const TemplateMatch match = coarse_to_fine_match(gray, title_template_);
     logger().debug("quick_relocate: score={:.3f} at ({},{}) threshold={:.1f}", match.score, match.at.x,
                    match.at.y, TEMPLATE_MATCH_THRESHOLD);
     if (match.score < TEMPLATE_MATCH_THRESHOLD) return std::nullopt;

@@ -8,6 +8,7 @@
 // run on the thread that changes the scan regions. Everything else belongs to
 // the scanning thread.
 #include "client/ocr/game_frames.h"
+#include "client/ocr/image_match.h"
 #include "client/ocr/panel_regions.h"
 
 #include <opencv2/core/mat.hpp>
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace vardant::ocr {
+
+class DebugImageWriter;
 
 inline constexpr double TEMPLATE_MATCH_THRESHOLD = 0.7;
 inline constexpr double TEMPLATE_HIGH_CONFIDENCE = 0.9;
@@ -95,6 +98,9 @@ public:
     std::map<std::string, cv::Rect> get_template_positions(const cv::Rect& window_bounds) const;
     void save_debug_image(const cv::Mat& game_image, int offset_x, int offset_y,
                           const std::optional<cv::Rect>& panel_bounds) const;
+    // With a writer, save_debug_image draws and leaves the file to it; without
+    // one (the default) it writes the file before it returns.
+    void set_debug_writer(std::shared_ptr<DebugImageWriter> writer);
 
     // Copies taken under the lock.
     std::optional<cv::Rect> title_match() const;
@@ -122,6 +128,7 @@ private:
 
     std::shared_ptr<GameFrames> frames_;
     DetectorFolders folders_;
+    std::shared_ptr<DebugImageWriter> debug_writer_;
     std::optional<cv::Rect> cached_bounds_;
     std::optional<std::int64_t> game_hwnd_;
     cv::Point game_origin_{0, 0};
@@ -129,6 +136,16 @@ private:
     cv::Mat last_game_image_;
     cv::Mat title_template_;
     std::vector<std::pair<std::string, cv::Mat>> column_templates_;  // in COL_HEADER_PATHS order
+    // The last title search of detect() and its capture; a capture equal to it
+    // in every pixel reuses the answer (known_search_, for that one call).
+    struct SearchedFrame {
+        cv::Mat frame;
+        TemplateMatch match;
+    };
+    std::optional<SearchedFrame> searched_;
+    std::optional<TemplateMatch> known_search_;
+    std::optional<TemplateMatch> last_search_;  // the answer of the search just made
+    std::optional<SearchedFrame> verified_band_;  // quick_verify's last title band and match
 
     mutable std::mutex mutex_;
     RoiOverrides overrides_;

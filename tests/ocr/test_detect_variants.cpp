@@ -115,6 +115,96 @@ TEST_F(DetectVariants, ScenesFindThePanelOrSayWhyNot) {
     }
 }
 
+// A copy of the scene's title pasted at `at`, `sigma` > 0: softened by a
+// Gaussian blur; 0: coarsened to half resolution and blown up again.
+cv::Mat with_decoy(cv::Mat capture, const PanelScene& title_source, cv::Point at, double sigma) {
+    const cv::Mat source = render_scene(title_source);
+    const cv::Point title = *title_source.panel + cv::Point(416, 12);
+    cv::Mat decoy;
+    if (sigma > 0) {
+        cv::GaussianBlur(source(cv::Rect(title.x - 8, title.y - 8, 68 + 16, 20 + 16)), decoy, cv::Size(),
+                         sigma);
+        decoy = decoy(cv::Rect(8, 8, 68, 20));
+    } else {
+        cv::Mat half;
+        cv::resize(source(cv::Rect(title.x, title.y, 68, 20)), half, cv::Size(34, 10), 0, 0, cv::INTER_AREA);
+        cv::resize(half, decoy, cv::Size(68, 20), 0, 0, cv::INTER_NEAREST);
+    }
+    decoy.copyTo(capture(cv::Rect(at.x, at.y, 68, 20)));
+    return capture;
+}
+
+struct TitleScores {
+    double full;
+    double half;
+};
+// The scores a title-sized patch at `at` gets at full and at half scale.
+TitleScores scores_at(const cv::Mat& capture, cv::Point at, const std::filesystem::path& assets) {
+    const cv::Mat templ = cv::imread((assets / "skills_label.PNG").string(), cv::IMREAD_GRAYSCALE);
+    cv::Mat gray;
+    cv::cvtColor(capture, gray, cv::COLOR_BGR2GRAY);
+    const auto score = [](const cv::Mat& image, const cv::Mat& t) {
+        cv::Mat result;
+        cv::matchTemplate(image, t, result, cv::TM_CCOEFF_NORMED);
+        double best = 0;
+        cv::minMaxLoc(result, nullptr, &best);
+        return best;
+    };
+    const cv::Rect full_window(at.x - 2, at.y - 2, templ.cols + 4, templ.rows + 4);
+    cv::Mat half_image;
+    cv::Mat half_templ;
+    cv::resize(gray(cv::Rect(at.x - 8, at.y - 8, templ.cols + 16, templ.rows + 16)), half_image, cv::Size(),
+               0.5, 0.5, cv::INTER_AREA);
+    cv::resize(templ, half_templ, cv::Size(templ.cols / 2, templ.rows / 2), 0, 0, cv::INTER_AREA);
+    return {score(gray(full_window), templ), score(half_image, half_templ)};
+}
+
+// Title-like patches that a half-scale search ranks above what the full-scale
+// search decides on: the full-scale score must decide, at the same place.
+TEST_F(DetectVariants, TitleLookalikesAreJudgedAtFullScale) {
+    const cv::Point title_at(200 + 416, 100 + 12);
+    PanelScene noisy = scene_at({200, 100});
+    noisy.title_noise = 80;
+    struct Case {
+        const char* what;
+        cv::Mat capture;
+        cv::Point decoy_at;
+        std::optional<cv::Rect> bounds;
+        const char* log_fragment;
+    };
+    const Case cases[] = {
+        // Coarsened copy just below a noisy title: first at half scale, second at full.
+        {"coarse copy near a noisy title",
+         with_decoy(render_scene(noisy), scene_at({200, 100}), title_at + cv::Point(0, 38), 0.0),
+         title_at + cv::Point(0, 38), cv::Rect(320, 190, 906, 555),
+         "Template match found panel at (320,190)"},
+        // The title itself blurred: above the threshold at half scale only.
+        {"blurred title", with_decoy(render_scene(scene_at({200, 100})), scene_at({200, 100}), title_at, 2.0),
+         title_at, std::nullopt, "Template match: score=0.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto decoy = scores_at(c.capture, c.decoy_at, dir_ / "assets");
+        ASSERT_GE(decoy.half, ocr::TEMPLATE_MATCH_THRESHOLD);
+        if (c.bounds) {
+            const auto real = scores_at(c.capture, title_at, dir_ / "assets");
+            ASSERT_GT(decoy.half, real.half);
+            ASSERT_GE(decoy.full, ocr::TEMPLATE_MATCH_THRESHOLD);
+            ASSERT_LT(decoy.full, real.full);
+        } else {
+            ASSERT_LT(decoy.full, ocr::TEMPLATE_MATCH_THRESHOLD);
+        }
+        frames_->show(c.capture);
+        auto& detector = make();
+        LogCapture logs;
+        EXPECT_EQ(detector.detect(), c.bounds);
+        EXPECT_TRUE(logs.find_containing(c.log_fragment));
+        if (c.bounds) {
+            EXPECT_EQ(detector.title_match(), cv::Rect(416, 12, 68, 20));
+        }
+    }
+}
+
 TEST_F(DetectVariants, CachedBoundsOutliveFailuresUntilInvalidated) {
     frames_->show(render_scene(scene_at({200, 100})));
     auto& detector = make();

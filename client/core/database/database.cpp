@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace vardant {
 namespace {
 
@@ -40,6 +42,11 @@ Database::Database(const std::filesystem::path& path, const DatabaseOptions& opt
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     connection_ = std::make_unique<SqliteConnection>(path, options.busy_timeout);
     open_schema();
+    default_synchronous_ = synchronous_ = connection_->synchronous();
+    // A catch-up inserts into indexes far larger than SQLite's default 2 MiB
+    // page cache (the name index at random places): pages read again from the
+    // file cost more than the insert. 16 MiB at most, taken only as used.
+    connection_->exec("PRAGMA cache_size = -16384");
 }
 
 Database::~Database() {
@@ -69,6 +76,14 @@ void Database::set_before_commit_hook(BeforeCommitHook hook) {
     before_commit_ = std::move(hook);
 }
 
+void Database::match_durability() {
+    if (connection_->in_transaction()) return;
+    const int wanted = batch_.load() ? std::min(1, default_synchronous_) : default_synchronous_;
+    if (wanted == synchronous_) return;
+    connection_->set_synchronous(wanted);
+    synchronous_ = wanted;
+}
+
 Clock& Database::clock() const { return clock_ != nullptr ? *clock_ : system_clock(); }
 
 void Database::run_unit(CommitRule rule, UnitBody body, UnitKind kind) {
@@ -76,6 +91,7 @@ void Database::run_unit(CommitRule rule, UnitBody body, UnitKind kind) {
     std::lock_guard lock(mutex_);
     OwnerScope owner(owner_);
     if (!connection_) throw closed_error();
+    match_durability();
     const bool ends_batch = kind == UnitKind::end_of_batch;
     const bool single_write = kind == UnitKind::single_write;
     // Only end_batch clears the flag, under this lock: an automatic unit that

@@ -67,6 +67,10 @@ public:
     bool is_closed() const { return closed_.load(); }
 
     // Batch mode: while set, no operation with the automatic rule commits.
+    // Its commits also skip the sync of the write-ahead log (synchronous
+    // NORMAL): a power loss may then take back the last batches whole, and
+    // since a batch commits the read position with its rows, their lines are
+    // read again. Other writes keep SQLite's default durability.
     void begin_batch();
     // Commits and clears the flag within one holding of the lock.
     void end_batch();
@@ -167,6 +171,8 @@ private:
     template <class Body>
     auto run_as(CommitRule rule, UnitKind kind, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
     void open_schema();
+    // Outside a transaction: the durability of the next commit, by the batch flag.
+    void match_durability();
     void deduplicate_staging();
     Clock& clock() const;
 
@@ -178,6 +184,8 @@ private:
     std::atomic<bool> closed_{false};
     std::unique_ptr<SqliteConnection> connection_;
     BeforeCommitHook before_commit_;
+    int default_synchronous_ = 2;
+    int synchronous_ = 2;
 };
 
 template <class Body>

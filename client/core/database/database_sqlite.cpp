@@ -4,8 +4,23 @@
 
 namespace vardant {
 
+namespace {
+
+// SQLite's allocation statistics take a global mutex on every allocation;
+// nothing here reads them. Only possible before SQLite's first use.
+void configure_sqlite_once() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
+}  // namespace
+
 SqliteConnection::SqliteConnection(const std::filesystem::path& path,
                                    std::chrono::milliseconds busy_timeout) {
+    configure_sqlite_once();
     // One connection serves every thread under the database's own lock, so
     // SQLite's per-connection mutex would only add cost. No URI names: a path
     // is a path.
@@ -24,17 +39,34 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& path,
 SqliteConnection::~SqliteConnection() {
     for (auto& [text, statement] : statements_) sqlite3_finalize(statement);
     statements_.clear();
+    for (auto& [text, statement] : static_statements_) sqlite3_finalize(statement);
+    static_statements_.clear();
     // An open transaction (a batch never ended) is rolled back here.
     sqlite3_close_v2(db_);
 }
 
-sqlite3_stmt* SqliteConnection::prepare_cached(std::string_view sql) {
-    if (auto found = statements_.find(sql); found != statements_.end()) return found->second;
+sqlite3_stmt* SqliteConnection::prepare(std::string_view sql) {
     sqlite3_stmt* statement = nullptr;
     const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
                                       SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (rc != SQLITE_OK) throw error(rc, in_transaction());
+    return statement;
+}
+
+sqlite3_stmt* SqliteConnection::prepare_cached(std::string_view sql) {
+    if (auto found = statements_.find(sql); found != statements_.end()) return found->second;
+    sqlite3_stmt* statement = prepare(sql);
     statements_.emplace(std::string(sql), statement);
+    return statement;
+}
+
+sqlite3_stmt* SqliteConnection::prepare_static(std::string_view sql) {
+    // A literal's address names its text for the program's life: two call
+    // sites at one address can only hold the same characters up to the end.
+    if (auto found = static_statements_.find(sql.data()); found != static_statements_.end())
+        return found->second;
+    sqlite3_stmt* statement = prepare(sql);
+    static_statements_.emplace(sql.data(), statement);
     return statement;
 }
 
@@ -56,7 +88,7 @@ void SqliteConnection::exec(std::string_view sql) {
 
 void SqliteConnection::exec_cached(std::string_view sql) {
     const bool was_in_transaction = in_transaction();
-    sqlite3_stmt* statement = prepare_cached(sql);
+    sqlite3_stmt* statement = prepare_static(sql);
     StatementReset reset(statement);
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
@@ -64,12 +96,27 @@ void SqliteConnection::exec_cached(std::string_view sql) {
 }
 
 bool SqliteConnection::schema_has(std::string_view name) {
-    sqlite3_stmt* statement = prepare_cached("SELECT 1 FROM sqlite_master WHERE name = ?");
+    sqlite3_stmt* statement = prepare_static("SELECT 1 FROM sqlite_master WHERE name = ?");
     StatementReset reset(statement);
     sqlite3_bind_text64(statement, 1, name.data(), name.size(), SQLITE_STATIC, SQLITE_UTF8);
     const int rc = sqlite3_step(statement);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw error(rc, in_transaction());
     return rc == SQLITE_ROW;
+}
+
+int SqliteConnection::synchronous() {
+    sqlite3_stmt* statement = prepare_static("PRAGMA synchronous");
+    StatementReset reset(statement);
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW) throw error(rc, in_transaction());
+    return sqlite3_column_int(statement, 0);
+}
+
+void SqliteConnection::set_synchronous(int level) {
+    static constexpr std::string_view kLevels[] = {"PRAGMA synchronous = 0", "PRAGMA synchronous = 1",
+                                                   "PRAGMA synchronous = 2", "PRAGMA synchronous = 3"};
+    if (level < 0 || level > 3) throw DatabaseError(SQLITE_MISUSE, "no such synchronous level");
+    exec_cached(kLevels[level]);
 }
 
 bool SqliteConnection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }

@@ -96,11 +96,11 @@ SqlParam SqlParam::from_json(const Json& value) {
 }
 
 void DatabaseUnit::execute(SqlText sql, std::initializer_list<SqlParam> params) {
-    run(sql.text(), std::span(params.begin(), params.size()), nullptr, 0);
+    run(sql.text(), TextKind::literal, std::span(params.begin(), params.size()), nullptr, 0);
 }
 
 void DatabaseUnit::execute(SqlText sql, std::span<const SqlParam> params) {
-    run(sql.text(), params, nullptr, 0);
+    run(sql.text(), TextKind::literal, params, nullptr, 0);
 }
 
 std::vector<Json> DatabaseUnit::query(SqlText sql, std::initializer_list<SqlParam> params) {
@@ -109,13 +109,13 @@ std::vector<Json> DatabaseUnit::query(SqlText sql, std::initializer_list<SqlPara
 
 std::vector<Json> DatabaseUnit::query(SqlText sql, std::span<const SqlParam> params) {
     std::vector<Json> rows;
-    run(sql.text(), params, &rows, SIZE_MAX);
+    run(sql.text(), TextKind::literal, params, &rows, SIZE_MAX);
     return rows;
 }
 
 std::optional<Json> DatabaseUnit::query_one(SqlText sql, std::initializer_list<SqlParam> params) {
     std::vector<Json> rows;
-    run(sql.text(), std::span(params.begin(), params.size()), &rows, 1);
+    run(sql.text(), TextKind::literal, std::span(params.begin(), params.size()), &rows, 1);
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
 }
@@ -128,7 +128,7 @@ std::vector<Json> DatabaseUnit::select_rows(std::string_view table, SqlText tail
     sql += ' ';
     sql += tail.text();
     std::vector<Json> rows;
-    run(sql, std::span(params.begin(), params.size()), &rows, SIZE_MAX);
+    run(sql, TextKind::built, std::span(params.begin(), params.size()), &rows, SIZE_MAX);
     return rows;
 }
 
@@ -154,14 +154,15 @@ void DatabaseUnit::update_columns(std::string_view table, std::string_view key_c
     sql += key_definition.name;
     sql += " = ?";
     params.push_back(key);
-    run(sql, params, nullptr, 0);
+    run(sql, TextKind::built, params, nullptr, 0);
 }
 
 int64_t DatabaseUnit::last_insert_id() const { return connection_.last_insert_id(); }
 
-void DatabaseUnit::run(std::string_view sql, std::span<const SqlParam> params, std::vector<Json>* rows,
-                       std::size_t max_rows) {
-    sqlite3_stmt* statement = connection_.prepare_cached(sql);
+void DatabaseUnit::run(std::string_view sql, TextKind kind, std::span<const SqlParam> params,
+                       std::vector<Json>* rows, std::size_t max_rows) {
+    sqlite3_stmt* statement =
+        kind == TextKind::literal ? connection_.prepare_static(sql) : connection_.prepare_cached(sql);
     if (sqlite3_stmt_readonly(statement) == 0) begin_write();
     StatementReset reset(statement);
     bind(statement, params);

@@ -126,7 +126,9 @@ private:
           single_write_(single_write),
           needs_savepoint_(needs_savepoint) {}
 
-    void run(std::string_view sql, std::span<const SqlParam> params, std::vector<Json>* rows,
+    // `sql` from a SqlText (static storage) or built at run time.
+    enum class TextKind { literal, built };
+    void run(std::string_view sql, TextKind kind, std::span<const SqlParam> params, std::vector<Json>* rows,
              std::size_t max_rows);
     void begin_write();
     // Success: keeps the unit's writes in the open transaction.
