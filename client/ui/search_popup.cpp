@@ -173,8 +173,10 @@ SearchResultsPopup::SearchResultsPopup(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setStyleSheet(popup_style());
 
+    // The style sheet draws the 1 px frame on this widget, but a plain widget's
+    // layout ignores it: keep the rows inside it so headers don't paint over it.
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(1, 1, 1, 1);
     outer->setSpacing(0);
     rows_area_ = new QWidget(this);
     rows_area_->setObjectName(QStringLiteral("searchRowsArea"));
