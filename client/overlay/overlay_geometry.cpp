@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "client/overlay/toast_constants.h"
+
 namespace vardant::overlay {
 
 namespace {
@@ -38,6 +40,23 @@ QPoint clamp_to_screens(int x, int y, int w, int h, std::span<const QRect> avail
     x = std::max(bounds.left() - w + SCREEN_MARGIN, std::min(x, bounds.right() - SCREEN_MARGIN));
     y = std::max(bounds.top(), std::min(y, bounds.bottom() - SCREEN_MARGIN));
     return {x, y};
+}
+
+std::vector<QPoint> toast_targets(std::string_view corner, const QRect& available,
+                                  std::span<const int> heights_newest_first) {
+    using namespace toasts;
+    const bool left = corner == CORNER_BOTTOM_LEFT || corner == CORNER_TOP_LEFT;
+    const bool downward = corner == CORNER_TOP_RIGHT || corner == CORNER_TOP_LEFT;
+    const int anchor_x =
+        left ? available.left() + TOAST_MARGIN : available.right() - TOAST_WIDTH - TOAST_MARGIN;
+    const int anchor_y = downward ? available.top() + TOAST_MARGIN : available.bottom() - TOAST_MARGIN;
+    std::vector<QPoint> targets;
+    int offset = 0;
+    for (int h : heights_newest_first) {
+        targets.emplace_back(anchor_x, downward ? anchor_y + offset : anchor_y - offset - h);
+        offset += h + TOAST_GAP;
+    }
+    return targets;
 }
 
 }  // namespace vardant::overlay

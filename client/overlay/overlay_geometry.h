@@ -3,6 +3,8 @@
 // table data in tests. Rectangles use Qt's last-column convention
 // (QRect::right() = left + width - 1), which the snap results depend on.
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include <QPoint>
 #include <QRect>
@@ -20,5 +22,11 @@ QPoint snap_position(int x, int y, int w, int h, std::span<const QRect> targets,
 // available areas; a gap between screens of different sizes counts as inside.
 // A width or height of 0 counts as 200 or 100; no screens leave (x, y) as it is.
 QPoint clamp_to_screens(int x, int y, int w, int h, std::span<const QRect> available);
+
+// Top-left corners of stacked toasts, newest (nearest the corner) first, on
+// the available area of the primary screen. An unknown corner counts as
+// "bottom_right".
+std::vector<QPoint> toast_targets(std::string_view corner, const QRect& available,
+                                  std::span<const int> heights_newest_first);
 
 }  // namespace vardant::overlay

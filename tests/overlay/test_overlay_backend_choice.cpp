@@ -36,7 +36,8 @@ TEST(OverlayBackendChoiceTest, TheProgramsManagerStaysOffWithoutABackend) {
 
     const auto lines = logs.lines_starting("[Vardant.OverlayManager]");
     if (standin && *standin) {
-        EXPECT_EQ(lines, std::vector<std::string>{"[Vardant.OverlayManager] Overlay stand-in '" + std::string(standin) +
+        EXPECT_EQ(lines, std::vector<std::string>{"[Vardant.OverlayManager] Overlay stand-in '" +
+                                                  std::string(standin) +
                                                   "' not available (needs X11 and the xcb platform); in-game "
                                                   "overlays stay off"});
     } else {

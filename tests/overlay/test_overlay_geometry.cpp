@@ -65,5 +65,22 @@ TEST(OverlayGeometryTest, ClampKeepsAMarginInsideTheBoundingRectangle) {
     }
 }
 
+TEST(OverlayGeometryTest, ToastsStackFromTheirCorner) {
+    const QRect area(0, 0, 1920, 1040);         // last column 1919, last row 1039
+    const std::vector<int> heights = {60, 80};  // newest first
+    struct Case {
+        const char* corner;
+        std::vector<QPoint> expected;
+    };
+    const std::vector<Case> cases = {
+        {"bottom_right", {{1583, 963}, {1583, 875}}}, {"bottom_left", {{16, 963}, {16, 875}}},
+        {"top_right", {{1583, 16}, {1583, 84}}},      {"top_left", {{16, 16}, {16, 84}}},
+        {"diagonal", {{1583, 963}, {1583, 875}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toast_targets(c.corner, area, heights), c.expected) << c.corner;
+    EXPECT_EQ(toast_targets("top_left", QRect(1920, 100, 1024, 600), std::vector<int>{50}),
+              std::vector<QPoint>{QPoint(1936, 116)});
+}
+
 }  // namespace
 }  // namespace vardant::overlay
