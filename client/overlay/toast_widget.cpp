@@ -57,7 +57,8 @@ ToastWidget::ToastWidget(const notifications::Notification& notification, std::o
     top->setSpacing(6);
     auto* source = new QLabel(style.label, panel);
     source->setStyleSheet(QString("font-weight: bold; font-size: 12px; color: %1;").arg(style.color));
-    source->setFixedWidth(38);
+    // At least the fixed column, but never cutting a label such as "Vardant".
+    source->setMinimumWidth(38);
     top->addWidget(source, 0, Qt::AlignTop);
 
     _title = new QLabel(panel);
@@ -67,7 +68,7 @@ ToastWidget::ToastWidget(const notifications::Notification& notification, std::o
     _title->ensurePolished();
     const QString title = QString::fromStdString(notification.title);
     ui::show_plain(_title, QFontMetrics(_title->font()).elidedText(title, Qt::ElideRight, TITLE_ELIDE_WIDTH));
-    top->addWidget(_title, 1);
+    top->addWidget(_title, 1, Qt::AlignTop);
 
     _close = new QPushButton(panel);
     _close->setFixedSize(20, 20);
@@ -84,6 +85,7 @@ ToastWidget::ToastWidget(const notifications::Notification& notification, std::o
         _body->setStyleSheet(QString("font-size: 12px; color: %1;").arg(TEXT_DIM));
         _body->setWordWrap(true);
         _body->setMaximumHeight(BODY_MAX_HEIGHT);
+        _body->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a long body is cut at its end
         ui::show_plain(_body, QString::fromStdString(notification.body));
         layout->addWidget(_body);
     }
