@@ -42,6 +42,16 @@ QPoint clamp_to_screens(int x, int y, int w, int h, std::span<const QRect> avail
     return {x, y};
 }
 
+namespace {
+
+int floor_half(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
+
+}  // namespace
+
+QPoint centred_confirm_position(const QRect& available, int width) {
+    return {available.x() + floor_half(available.width() - width), available.y() + available.height() / 3};
+}
+
 std::vector<QPoint> toast_targets(std::string_view corner, const QRect& available,
                                   std::span<const int> heights_newest_first) {
     using namespace toasts;

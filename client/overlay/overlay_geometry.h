@@ -29,4 +29,8 @@ QPoint clamp_to_screens(int x, int y, int w, int h, std::span<const QRect> avail
 std::vector<QPoint> toast_targets(std::string_view corner, const QRect& available,
                                   std::span<const int> heights_newest_first);
 
+// The confirmation dialog's top-left: centred across, a third down, both
+// divisions rounded down.
+QPoint centred_confirm_position(const QRect& available, int width);
+
 }  // namespace vardant::overlay

@@ -1,10 +1,12 @@
 #include "tools/screenshots/overlay_shots.h"
 
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QTest>
 
 #include "client/core/config.h"
 #include "client/notifications/notification_records.h"
+#include "client/overlay/confirm_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
@@ -54,6 +56,27 @@ QImage toasts_shot(ShotContext& context) {
     if (!settled) return {};
     std::vector<QWidget*> windows(toasts.active().begin(), toasts.active().end());
     return compose_overlay_shot(windows);
+}
+
+QImage confirm_shot(ShotContext& context, bool long_list) {
+    AppConfig& config = context.shell.config();
+    overlay::ConfirmOverlayArgs args{
+        config, context.shell.config_path(), nullptr, "Skill Points Decreased", "", "Sync Anyway", "Cancel",
+        nullptr};
+    QPointer<overlay::ConfirmOverlay> dialog = new overlay::ConfirmOverlay(args);
+    overlay::ShrunkSkills shrunk = {
+        {"Rifle", 1200.0, 1150.0}, {"Anatomy", 100.4, 99.6}, {"Handgun", 1.5, 0.5}, {"Evade", 2.4, 2.2}};
+    if (long_list) {
+        shrunk.clear();
+        for (int i = 0; i < 30; ++i)
+            shrunk.push_back({"Skill " + std::to_string(i + 1), 500.0 + i, 480.0 + i / 2.0});
+    }
+    dialog->set_shrinkage_warning(shrunk);
+    dialog->set_wants_visible(true);  // no manager: shown at once
+    if (!QTest::qWaitForWindowExposed(dialog)) return {};
+    QImage image = compose_overlay_shot({dialog.data()});
+    delete dialog;
+    return image;
 }
 
 }  // namespace vardant::tools

@@ -10,4 +10,8 @@ struct ShotContext;
 // with their buttons, one elided title and one body cut at its height.
 QImage toasts_shot(ShotContext& context);
 
+// The confirmation dialog centred: a skill decrease of four lines and its
+// note, or (`long_list`) thirty lines scrolling within the detail area.
+QImage confirm_shot(ShotContext& context, bool long_list);
+
 }  // namespace vardant::tools

@@ -102,6 +102,8 @@ const std::vector<Shot>& shot_table() {
         {"fancy-table", [](ShotContext&) { return fancy_table_shot(); }},
         {"dialog-columns", [](ShotContext&) { return column_dialog_shot(); }},
         {"overlay-toasts", toasts_shot},
+        {"overlay-confirm", [](ShotContext& context) { return confirm_shot(context, false); }},
+        {"overlay-confirm-long", [](ShotContext& context) { return confirm_shot(context, true); }},
     };
     return table;
 }
