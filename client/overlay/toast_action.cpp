@@ -23,6 +23,17 @@ bool starts_with_web_scheme(const std::string& url) {
 
 }  // namespace
 
+SourceStyle source_style(const std::string& source) {
+    using namespace notifications;
+    if (source == SOURCE_GLOBAL) return {"#fbbf24", "Global"};
+    if (source == SOURCE_TRADE_CHAT) return {"#00ccff", "Trade"};
+    if (source == SOURCE_VARDANT) return {"#16a34a", "Vardant"};
+    if (source == SOURCE_SYSTEM) return {"#aaaaaa", "System"};
+    if (source == SOURCE_STREAM) return {"#E05050", "Stream"};
+    if (source == SOURCE_EXCHANGE) return {"#b366ff", "Exchange"};
+    return {"#999999", "?"};
+}
+
 std::optional<ToastAction> get_toast_action(const notifications::Notification& notification,
                                             const AppConfig& config) {
     const std::string& source = notification.source;
@@ -41,6 +52,13 @@ std::optional<ToastAction> get_toast_action(const notifications::Notification& n
     if (source == notifications::SOURCE_TRADE_CHAT || source == notifications::SOURCE_EXCHANGE)
         return ToastAction{"Exchange", "overlay", "exchange"};
     return std::nullopt;
+}
+
+std::optional<ToastAction> get_row_action(const notifications::Notification& notification,
+                                          const AppConfig& config) {
+    std::optional<ToastAction> action = get_toast_action(notification, config);
+    if (action && action->type != "url") return std::nullopt;
+    return action;
 }
 
 }  // namespace vardant::overlay

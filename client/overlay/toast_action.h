@@ -27,4 +27,16 @@ struct ToastAction {
 std::optional<ToastAction> get_toast_action(const notifications::Notification& notification,
                                             const AppConfig& config);
 
+// The colour and label of a notification source; unknown sources are dim "?".
+struct SourceStyle {
+    const char* color;
+    const char* label;
+};
+SourceStyle source_style(const std::string& source);
+
+// The notification list's row button: only the web addresses; trade chat
+// and exchange rows get no button there.
+std::optional<ToastAction> get_row_action(const notifications::Notification& notification,
+                                          const AppConfig& config);
+
 }  // namespace vardant::overlay

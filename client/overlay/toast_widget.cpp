@@ -16,17 +16,6 @@ namespace vardant::overlay {
 
 using namespace toasts;
 
-SourceStyle source_style(const std::string& source) {
-    using namespace notifications;
-    if (source == SOURCE_GLOBAL) return {"#fbbf24", "Global"};
-    if (source == SOURCE_TRADE_CHAT) return {"#00ccff", "Trade"};
-    if (source == SOURCE_VARDANT) return {"#16a34a", "Vardant"};
-    if (source == SOURCE_SYSTEM) return {"#aaaaaa", "System"};
-    if (source == SOURCE_STREAM) return {"#E05050", "Stream"};
-    if (source == SOURCE_EXCHANGE) return {"#b366ff", "Exchange"};
-    return {TEXT_DIM, "?"};
-}
-
 ToastWidget::ToastWidget(const notifications::Notification& notification, std::optional<ToastAction> action,
                          double opacity, ToastTiming timing)
     : QWidget(nullptr) {

@@ -52,11 +52,4 @@ private:
     QPushButton* _action_button = nullptr;
 };
 
-// The colour and label of a notification source; unknown sources are dim "?".
-struct SourceStyle {
-    const char* color;
-    const char* label;
-};
-SourceStyle source_style(const std::string& source);
-
 }  // namespace vardant::overlay

@@ -1,13 +1,21 @@
 #include "tools/screenshots/overlay_shots.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QTest>
 
+#include "client/api/api_events.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/config.h"
+#include "client/core/event_bus.h"
+#include "client/notifications/manager.h"
 #include "client/notifications/notification_records.h"
 #include "client/overlay/confirm_overlay.h"
+#include "client/overlay/notifications_overlay.h"
 #include "client/overlay/toast_manager.h"
+#include "client/platform/fake/recording_url_opener.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -24,6 +32,18 @@ notifications::Notification toast_note(std::string source, std::string title, st
     n.body = std::move(body);
     n.metadata = std::move(metadata);
     return n;
+}
+
+chat::GlobalEvent hof_kill(const ChatTime& time, std::string player, double value) {
+    chat::GlobalEvent event;
+    event.timestamp = time;
+    event.player_name = std::move(player);
+    event.target_name = "Gloomback Young";
+    event.value = value;
+    event.value_unit = "PED";
+    event.location = "Amber Ridge";
+    event.is_hof = true;
+    return event;
 }
 
 }  // namespace
@@ -76,6 +96,41 @@ QImage confirm_shot(ShotContext& context, bool long_list) {
     if (!QTest::qWaitForWindowExposed(dialog)) return {};
     QImage image = compose_overlay_shot({dialog.data()});
     delete dialog;
+    return image;
+}
+
+QImage notifications_shot(ShotContext& context, bool unfolded) {
+    AppConfig& config = context.shell.config();
+    test::FakeClock clock;
+    EventBus bus;
+    notifications::NotificationOptions options;
+    options.clock = &clock;
+    auto notif_manager = std::make_shared<notifications::NotificationManager>(config, bus, nullptr, options);
+    notif_manager->set_live();
+    notif_manager->update_rules({notifications::GlobalNotificationRule::from_dict(Json{{"id", "all"}})});
+    const ChatTime start = clock.local_now().time;
+    bus.publish(chat::global_event, hof_kill(start, "Caedric Vane", 1520.0));
+    clock.advance(std::chrono::minutes(42));
+    bus.publish(api::trade_request_event, Json{{"id", 1}, {"partner_name", "Miralyn"}, {"item_count", 3}});
+    clock.advance(std::chrono::hours(3));
+    bus.publish(chat::global_event, hof_kill(start.plus_seconds(3 * 3600), "Nova Hunter", 2210.5));
+    clock.advance(std::chrono::minutes(5));
+    bus.publish(api::trade_request_event,
+                Json{{"id", 2}, {"partner_name", "Quill Trader"}, {"item_count", 1}});
+    clock.advance(std::chrono::seconds(20));
+    const auto stored = notif_manager->get_notifications(50);
+    if (stored.size() >= 3) notif_manager->mark_read(stored[2].id);
+
+    platform::RecordingUrlOpener opener;
+    config.set_notifications_overlay_position({760, 240});
+    QPointer<overlay::NotificationsOverlay> overlay = new overlay::NotificationsOverlay(
+        {config, context.shell.config_path(), notif_manager, nullptr, &clock, &opener, nullptr});
+    overlay->set_wants_visible(true);  // no manager: shown at once
+    if (!QTest::qWaitForWindowExposed(overlay) || overlay->rows().empty()) return {};
+    if (unfolded) QTest::mouseClick(overlay->rows().front(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QImage image = compose_overlay_shot({overlay.data()});
+    delete overlay;
     return image;
 }
 

@@ -14,4 +14,8 @@ QImage toasts_shot(ShotContext& context);
 // note, or (`long_list`) thirty lines scrolling within the detail area.
 QImage confirm_shot(ShotContext& context, bool long_list);
 
+// The notification history with global and exchange rows, read and unread,
+// from the real notification manager; `unfolded` clicks the newest row open.
+QImage notifications_shot(ShotContext& context, bool unfolded);
+
 }  // namespace vardant::tools

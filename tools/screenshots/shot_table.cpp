@@ -102,6 +102,9 @@ const std::vector<Shot>& shot_table() {
         {"fancy-table", [](ShotContext&) { return fancy_table_shot(); }},
         {"dialog-columns", [](ShotContext&) { return column_dialog_shot(); }},
         {"overlay-toasts", toasts_shot},
+        {"overlay-notifications", [](ShotContext& context) { return notifications_shot(context, false); }},
+        {"overlay-notifications-unfolded",
+         [](ShotContext& context) { return notifications_shot(context, true); }},
         {"overlay-confirm", [](ShotContext& context) { return confirm_shot(context, false); }},
         {"overlay-confirm-long", [](ShotContext& context) { return confirm_shot(context, true); }},
     };
