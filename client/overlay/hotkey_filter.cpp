@@ -26,7 +26,9 @@ HotkeyFilter::HotkeyFilter(platform::DesktopWindows& desktop, std::function<void
     : desktop_(desktop), on_hotkey_(std::move(on_hotkey)), overlays_(std::make_shared<const Handles>()) {}
 
 void HotkeyFilter::set_overlays(std::vector<platform::NativeWindow> handles) {
-    overlays_.store(std::make_shared<const Handles>(std::move(handles)));
+    auto snapshot = std::make_shared<const Handles>(std::move(handles));
+    std::lock_guard lock(overlays_mutex_);
+    overlays_.swap(snapshot);
 }
 
 void HotkeyFilter::reset() { suppressed_scancodes_.clear(); }
@@ -40,7 +42,11 @@ platform::KeyVerdict HotkeyFilter::decide(const platform::KeyEvent& event) {
         return suppressed_scancodes_.erase(event.scan_code) != 0 ? KeyVerdict::swallow : KeyVerdict::pass;
     }
     if (!event.ctrl_held) return KeyVerdict::pass;
-    const std::shared_ptr<const Handles> ours = overlays_.load();
+    std::shared_ptr<const Handles> ours;
+    {
+        std::lock_guard lock(overlays_mutex_);
+        ours = overlays_;
+    }
     const platform::InFront front = desktop_.in_front(*ours);
     if (front != platform::InFront::our_overlay && front != platform::InFront::game) return KeyVerdict::pass;
     suppressed_scancodes_.insert(event.scan_code);

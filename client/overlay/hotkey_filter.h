@@ -8,9 +8,9 @@
 // thread only, which alone touches the remembered scan codes once installed.
 // decide never logs and touches no widget; `on_hotkey` must only hand the key
 // over (a queued signal).
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -43,7 +43,10 @@ private:
 
     platform::DesktopWindows& desktop_;
     std::function<void(Hotkey)> on_hotkey_;
-    std::atomic<std::shared_ptr<const Handles>> overlays_;
+    // An immutable snapshot, replaced whole; the lock only guards the pointer
+    // (the library's atomic shared pointer is opaque to the thread checker).
+    mutable std::mutex overlays_mutex_;
+    std::shared_ptr<const Handles> overlays_;
     std::unordered_set<std::uint32_t> suppressed_scancodes_;
 };
 
