@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "client/core/clock.h"
@@ -30,6 +31,38 @@ QLabel* make_label(QWidget* parent, const QString& style) {
     return label;
 }
 
+// Rows are styled by the list's one style sheet (by object name and the
+// "read" and "source" properties): a style sheet per row widget would make a
+// rebuild of 50 rows several times slower.
+QLabel* row_label(QWidget* parent, const char* role) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(role);
+    return label;
+}
+
+QString row_style_sheet() {
+    QString sheet = QString(
+                        "QLabel { background: transparent; font-size: 12px; }"
+                        "QLabel#rowTitle { font-weight: bold; color: %1; }"
+                        "QLabel#rowDim { color: %2; }"
+                        "QLabel#rowSource { font-weight: bold; color: %2; }"
+                        "QWidget#notificationRow { border-bottom: 1px solid rgba(80, 80, 100, 80); }"
+                        "QWidget#notificationRow[read=\"false\"] { background: rgba(40, 40, 60, 180); }"
+                        "QWidget#notificationRow[read=\"true\"] { background: rgba(30, 30, 45, 160); }"
+                        "QWidget#notificationRow:hover { background: rgba(50, 50, 70, 180); }"
+                        "QWidget#rowUnfolded { background: transparent; }"
+                        "QWidget#rowDot { background: transparent; border-radius: 3px; }"
+                        "QWidget#rowDot[read=\"false\"] { background: %3; }"
+                        "QPushButton#rowAction { color: %3; border: 1px solid %3; border-radius: 3px; "
+                        "background: transparent; font-size: 12px; }"
+                        "QPushButton#rowAction:hover { background: rgba(0, 204, 255, 30); }")
+                        .arg(TEXT_COLOR, TEXT_DIM, ACCENT);
+    for (const char* source : {"global", "trade_chat", "vardant", "system", "stream", "exchange"})
+        sheet +=
+            QString("QLabel#rowSource[source=\"%1\"] { color: %2; }").arg(source, source_style(source).color);
+    return sheet;
+}
+
 // Elided with the label's own font first, then shown as plain text.
 void show_elided(QLabel* label, const std::string& text, int width) {
     label->ensurePolished();
@@ -44,6 +77,7 @@ OverlayNotificationRow::OverlayNotificationRow(notifications::Notification notif
                                                platform::UrlOpener* url_opener, QWidget* parent)
     : QWidget(parent), _notif(std::move(notification)), _marked_read(_notif.read) {
     setObjectName("notificationRow");
+    setProperty("read", _marked_read);
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -57,38 +91,41 @@ OverlayNotificationRow::OverlayNotificationRow(notifications::Notification notif
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     _dot = new QWidget(this);
+    _dot->setObjectName("rowDot");
+    _dot->setProperty("read", _marked_read);
+    _dot->setAttribute(Qt::WA_StyledBackground);
     _dot->setFixedSize(6, 6);
     header->addWidget(_dot);
-    QLabel* source =
-        make_label(this, QString("font-weight: bold; font-size: 12px; color: %1;").arg(style.color));
+    QLabel* source = row_label(this, "rowSource");
+    source->setProperty("source", QString::fromStdString(_notif.source));
     source->setText(style.label);
     source->setMinimumWidth(38);
     header->addWidget(source);
-    _title = make_label(this, QString("font-weight: bold; font-size: 12px; color: %1;").arg(TEXT_COLOR));
+    _title = row_label(this, "rowTitle");
     show_elided(_title, _notif.title, 180);
     header->addWidget(_title, 1);
     // Keeps the time at the right edge while the unfolded row hides the title.
     header->addStretch(0);
-    _age = make_label(this, QString("font-size: 12px; color: %1;").arg(TEXT_DIM));
+    _age = row_label(this, "rowDim");
     _age->setText(QString::fromStdString(age));
     header->addWidget(_age);
     layout->addLayout(header);
 
-    _body_line = make_label(this, QString("font-size: 12px; color: %1;").arg(TEXT_DIM));
+    _body_line = row_label(this, "rowDim");
     show_elided(_body_line, _notif.body, 260);
     layout->addWidget(_body_line);
 
     _unfolded = new QWidget(this);
+    _unfolded->setObjectName("rowUnfolded");
     auto* unfolded = new QVBoxLayout(_unfolded);
     unfolded->setContentsMargins(20, 2, 8, 4);
     unfolded->setSpacing(4);
-    QLabel* full_title =
-        make_label(_unfolded, QString("font-weight: bold; font-size: 12px; color: %1;").arg(TEXT_COLOR));
+    QLabel* full_title = row_label(_unfolded, "rowTitle");
     full_title->setWordWrap(true);
     ui::show_plain(full_title, QString::fromStdString(_notif.title));
     unfolded->addWidget(full_title);
     if (!_notif.body.empty()) {
-        QLabel* full_body = make_label(_unfolded, QString("font-size: 12px; color: %1;").arg(TEXT_DIM));
+        QLabel* full_body = row_label(_unfolded, "rowDim");
         full_body->setWordWrap(true);
         ui::show_plain(full_body, QString::fromStdString(_notif.body));
         unfolded->addWidget(full_body);
@@ -97,10 +134,7 @@ OverlayNotificationRow::OverlayNotificationRow(notifications::Notification notif
         _action_button = new QPushButton(QString::fromStdString(action->label), _unfolded);
         _action_button->setFixedWidth(110);
         _action_button->setCursor(Qt::PointingHandCursor);
-        _action_button->setStyleSheet(
-            QString("QPushButton { color: %1; border: 1px solid %1; border-radius: 3px; font-size: 12px; "
-                    "background: transparent; } QPushButton:hover { background: rgba(0, 204, 255, 30); }")
-                .arg(ACCENT));
+        _action_button->setObjectName("rowAction");
         const std::string url = action->data;
         connect(_action_button, &QPushButton::clicked, this,
                 [url_opener, url] { ui::open_web_link(*url_opener, url); });
@@ -108,16 +142,15 @@ OverlayNotificationRow::OverlayNotificationRow(notifications::Notification notif
     }
     _unfolded->hide();
     layout->addWidget(_unfolded);
-    apply_read_look();
 }
 
 void OverlayNotificationRow::apply_read_look() {
-    _dot->setStyleSheet(
-        QString("background: %1; border-radius: 3px;").arg(_marked_read ? "transparent" : ACCENT));
-    setStyleSheet(
-        QString("#notificationRow { background: %1; border-bottom: 1px solid rgba(80, 80, 100, 80); }"
-                "#notificationRow:hover { background: rgba(50, 50, 70, 180); }")
-            .arg(_marked_read ? ROW_READ_BG : ROW_UNREAD_BG));
+    for (QWidget* widget : {static_cast<QWidget*>(this), _dot}) {
+        widget->setProperty("read", _marked_read);
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
+    update();
 }
 
 void OverlayNotificationRow::mousePressEvent(QMouseEvent* event) {
@@ -199,7 +232,8 @@ NotificationsOverlay::NotificationsOverlay(const NotificationsOverlayArgs& args)
         "QScrollBar::handle:vertical { min-height: 24px; border-radius: 4px; "
         "background: rgba(120, 120, 140, 160); }");
     auto* list = new QWidget;
-    list->setStyleSheet("background: transparent;");
+    list->setObjectName("notificationList");
+    list->setStyleSheet("QWidget#notificationList { background: transparent; }" + row_style_sheet());
     _list = new QVBoxLayout(list);
     _list->setContentsMargins(0, 0, 0, 0);
     _list->setSpacing(0);

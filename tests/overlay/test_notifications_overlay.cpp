@@ -13,7 +13,7 @@
 #include "client/overlay/notifications_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "tests/overlay/overlay_test_rig.h"
-#include "tests/support/fake_clock.h"
+#include "tests/support/ui/live_notifications.h"
 
 namespace vardant::overlay {
 namespace {
@@ -61,10 +61,11 @@ protected:
     }
 
     test::OverlayRig rig;
-    test::FakeClock clock;
-    EventBus bus;
+    test::LiveNotifications live{rig.config};
+    test::FakeClock& clock = live.clock;
+    EventBus& bus = live.bus;
     platform::RecordingUrlOpener opener;
-    std::shared_ptr<notifications::NotificationManager> notif_manager;
+    std::shared_ptr<notifications::NotificationManager> notif_manager = live.manager;
 };
 
 TEST_F(NotificationsOverlayTest, ShowsTheNewestFiftyNewestFirst) {

@@ -15,7 +15,7 @@
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "client/platform/fake/recording_url_opener.h"
-#include "tests/support/fake_clock.h"
+#include "tests/support/ui/live_notifications.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -101,12 +101,10 @@ QImage confirm_shot(ShotContext& context, bool long_list) {
 
 QImage notifications_shot(ShotContext& context, bool unfolded) {
     AppConfig& config = context.shell.config();
-    test::FakeClock clock;
-    EventBus bus;
-    notifications::NotificationOptions options;
-    options.clock = &clock;
-    auto notif_manager = std::make_shared<notifications::NotificationManager>(config, bus, nullptr, options);
-    notif_manager->set_live();
+    test::LiveNotifications live(config);
+    test::FakeClock& clock = live.clock;
+    EventBus& bus = live.bus;
+    const auto& notif_manager = live.manager;
     notif_manager->update_rules({notifications::GlobalNotificationRule::from_dict(Json{{"id", "all"}})});
     const ChatTime start = clock.local_now().time;
     bus.publish(chat::global_event, hof_kill(start, "Caedric Vane", 1520.0));
