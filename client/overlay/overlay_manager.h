@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
+#include <QWidget>
 
 #include "client/overlay/hotkey_filter.h"
 #include "client/overlay/overlay_platform.h"
@@ -61,6 +62,11 @@ public:
 
     // One visibility poll, as the timer runs it.
     void poll_focus();
+
+    // The two scan overlays, set by the overlay wiring, so that they live as
+    // long as the manager.
+    std::unique_ptr<QWidget> _scan_highlight;
+    std::unique_ptr<QWidget> _scan_summary;
 
 signals:
     void search_hotkey_pressed();

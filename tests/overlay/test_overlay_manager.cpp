@@ -175,6 +175,21 @@ TEST_F(OverlayManagerTest, DeletedOverlaysAreForgotten) {
     EXPECT_TRUE(rig.desktop->queries().back().visible_overlays.empty());
 }
 
+TEST(OverlayManagerLifeTest, TheScanOverlaysGoWithTheManager) {
+    auto rig = std::make_unique<test::OverlayRig>();
+    rig->manager->_scan_highlight = std::make_unique<QWidget>();
+    rig->manager->_scan_summary = std::make_unique<QWidget>();
+    QPointer<QWidget> highlight = rig->manager->_scan_highlight.get();
+    QPointer<QWidget> summary = rig->manager->_scan_summary.get();
+    auto overlay = rig->make_overlay();
+    rig->manager.reset();
+    EXPECT_TRUE(highlight.isNull());
+    EXPECT_TRUE(summary.isNull());
+    overlay->set_wants_visible(true);  // its manager is gone: nothing dangles
+    EXPECT_TRUE(overlay->isVisible());
+    overlay.reset();
+}
+
 TEST(OverlayManagerOffTest, NoBackendOrSwitchedOffNeverPolls) {
     AppConfig config;
     OverlayManager no_backend(config, nullptr, OverlayPlatform{});
