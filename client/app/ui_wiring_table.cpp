@@ -1,5 +1,10 @@
 #include "client/app/ui_wiring_table.h"
 
+#include <memory>
+
+#include "client/core/app_services.h"
+#include "client/overlay/overlay_manager.h"
+
 namespace vardant::app {
 
 ui::UiWiring make_ui_wiring() {
@@ -7,6 +12,11 @@ ui::UiWiring make_ui_wiring() {
     // factory shows the page's placeholder, and empty overlay hooks mean no
     // overlay layer.
     ui::UiWiring wiring;
+    // Without an overlay backend on this system the manager never polls and
+    // never catches a key, so the program behaves as without one.
+    wiring.overlay_manager = [](AppServices& services) -> std::shared_ptr<ui::OverlayControl> {
+        return std::make_shared<overlay::OverlayManager>(services.settings());
+    };
     return wiring;
 }
 

@@ -42,6 +42,47 @@ AppConfig::~AppConfig() = default;
 VARDANT_CONFIG_KEYS(VARDANT_CONFIG_ACCESSORS)
 #undef VARDANT_CONFIG_ACCESSORS
 
+namespace {
+
+// Only the keys of kind Pair answer to a name; an overload per kind picks them.
+bool read_pair(const config_types::IntPair& value, std::optional<config_types::IntPair>& out) {
+    out = value;
+    return true;
+}
+template <class T>
+bool read_pair(const T&, std::optional<config_types::IntPair>&) {
+    return false;
+}
+bool write_pair(config_types::IntPair& slot, const config_types::IntPair& value) {
+    slot = value;
+    return true;
+}
+template <class T>
+bool write_pair(T&, const config_types::IntPair&) {
+    return false;
+}
+
+}  // namespace
+
+std::optional<config_types::IntPair> AppConfig::position_of(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    std::optional<config_types::IntPair> pair;
+#define VARDANT_CONFIG_PAIR_READ(name, kind, default_value) \
+    if (key == #name && read_pair(values_->name, pair)) return pair;
+    VARDANT_CONFIG_KEYS(VARDANT_CONFIG_PAIR_READ)
+#undef VARDANT_CONFIG_PAIR_READ
+    return std::nullopt;
+}
+
+bool AppConfig::set_position(std::string_view key, config_types::IntPair value) {
+    std::lock_guard lock(mutex_);
+#define VARDANT_CONFIG_PAIR_WRITE(name, kind, default_value) \
+    if (key == #name) return write_pair(values_->name, value);
+    VARDANT_CONFIG_KEYS(VARDANT_CONFIG_PAIR_WRITE)
+#undef VARDANT_CONFIG_PAIR_WRITE
+    return false;
+}
+
 AppConfigValues AppConfig::snapshot() const {
     std::lock_guard lock(mutex_);
     return *values_;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef VARDANT_DEFAULT_SITE_URL
@@ -139,6 +140,11 @@ public:
     void set_##key(config_types::kind value);
     VARDANT_CONFIG_KEYS(VARDANT_CONFIG_ACCESSORS)
 #undef VARDANT_CONFIG_ACCESSORS
+
+    // The keys of kind Pair addressed by name (an overlay's position key);
+    // nothing, or false, for a name that is no pair key.
+    std::optional<config_types::IntPair> position_of(std::string_view key) const;
+    bool set_position(std::string_view key, config_types::IntPair value);
 
     // A copy of every value, for reading several keys consistently.
     AppConfigValues snapshot() const;

@@ -4,13 +4,12 @@
 // flashing the task-bar entry. On systems without them each call does nothing.
 // Windows are passed as their native handle (a WId), so this layer stays free
 // of Qt. GUI thread only.
-#include <cstdint>
 #include <memory>
 #include <string>
 
-namespace vardant::platform {
+#include "client/platform/native_window.h"
 
-using NativeWindow = std::uintptr_t;
+namespace vardant::platform {
 
 class DesktopShell {
 public:

@@ -1,4 +1,5 @@
 // The record's defaults, its checks and the site address built on it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,34 @@ TEST_F(ConfigTest, SiteBaseUrlHasNoTrailingSeparator) {
         config.set_vardant_base_url(stored);
         EXPECT_EQ(site_base_url(config), expected) << stored;
     }
+}
+
+TEST(ConfigPositionTest, OnlyPairKeysAnswerToTheirName) {
+    struct Case {
+        const char* key;
+        std::optional<config_types::IntPair> held;
+    };
+    AppConfig config;
+    config.set_main_window_screen_center(config_types::IntPair{3, 4});
+    const std::vector<Case> cases = {
+        {"confirm_overlay_position", config_types::IntPair{100, 200}},
+        {"society_overlay_position", config_types::IntPair{450, 50}},
+        {"exchange_overlay_size", config_types::IntPair{700, 500}},
+        {"main_window_screen_center", std::nullopt},  // an optional pair is no position
+        {"overlay_opacity", std::nullopt},
+        {"no_such_key", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(config.position_of(c.key), c.held) << c.key;
+        EXPECT_EQ(config.set_position(c.key, {7, -8}), c.held.has_value()) << c.key;
+        if (c.held) {
+            EXPECT_EQ(config.position_of(c.key), (config_types::IntPair{7, -8})) << c.key;
+        }
+    }
+    EXPECT_EQ(config.confirm_overlay_position(), (config_types::IntPair{7, -8}));
+    EXPECT_EQ(config.search_overlay_position(), (config_types::IntPair{50, 50})) << "other keys untouched";
+    EXPECT_EQ(config.main_window_screen_center(), (config_types::IntPair{3, 4}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/screenshots/shot_table.h"
 #include "tools/screenshots/table_shots.h"
+#include "tools/screenshots/overlay_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -100,6 +101,12 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& context) { return search_shot(context, QStringLiteral("zz")); }},
         {"fancy-table", [](ShotContext&) { return fancy_table_shot(); }},
         {"dialog-columns", [](ShotContext&) { return column_dialog_shot(); }},
+        {"overlay-toasts", toasts_shot},
+        {"overlay-notifications", [](ShotContext& context) { return notifications_shot(context, false); }},
+        {"overlay-notifications-unfolded",
+         [](ShotContext& context) { return notifications_shot(context, true); }},
+        {"overlay-confirm", [](ShotContext& context) { return confirm_shot(context, false); }},
+        {"overlay-confirm-long", [](ShotContext& context) { return confirm_shot(context, true); }},
     };
     return table;
 }

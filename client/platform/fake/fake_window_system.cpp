@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace vardant::platform {
 namespace {
@@ -46,7 +47,7 @@ bool FakeWindowSystem::is_window_visible(WindowHandle window) {
 }
 
 int FakeWindowSystem::get_window_text_length(WindowHandle window) {
-    calls.push_back("GetWindowTextLengthW");
+    step("GetWindowTextLengthW");
     auto* w = find(window);
     return w ? static_cast<int>(w->title.size()) : 0;
 }
@@ -76,8 +77,107 @@ bool FakeWindowSystem::client_to_screen(WindowHandle window, WinPoint& point) {
 }
 
 WindowHandle FakeWindowSystem::get_foreground_window() {
-    calls.push_back("GetForegroundWindow");
+    step("GetForegroundWindow");
     return foreground;
+}
+
+bool FakeWindowSystem::step(const char* name) {
+    calls.push_back(name);
+    if (!throw_on.empty() && throw_on == name) {
+        throw_on.clear();
+        throw std::runtime_error(std::string(name) + " failed");
+    }
+    return refuse.count(name) == 0;
+}
+
+WindowHandle FakeWindowSystem::get_top_window() {
+    step("GetTopWindow");
+    for (const auto& w : windows)
+        if (!w.closed) return w.handle;
+    return 0;
+}
+
+WindowHandle FakeWindowSystem::get_window(WindowHandle window, unsigned command) {
+    if (!step("GetWindow") || command != 2) return 0;
+    bool after = false;
+    for (const auto& w : windows) {
+        if (w.closed) continue;
+        if (after) return w.handle;
+        after = w.handle == window;
+    }
+    return 0;
+}
+
+bool FakeWindowSystem::is_iconic(WindowHandle window) {
+    step("IsIconic");
+    auto* w = find(window);
+    return w && w->iconic;
+}
+
+std::uint32_t FakeWindowSystem::get_window_thread_process_id(WindowHandle window, std::uint32_t& process_id) {
+    if (!step("GetWindowThreadProcessId")) return 0;
+    auto* w = find(window);
+    if (!w) return 0;
+    process_id = w->process_id;
+    return w->thread_id;
+}
+
+std::uint32_t FakeWindowSystem::get_current_process_id() {
+    step("GetCurrentProcessId");
+    return current_process_id;
+}
+
+std::uint32_t FakeWindowSystem::get_current_thread_id() {
+    step("GetCurrentThreadId");
+    return current_thread_id;
+}
+
+bool FakeWindowSystem::dwm_get_window_attribute(WindowHandle window, unsigned attribute,
+                                                std::uint32_t& value) {
+    if (!step("DwmGetWindowAttribute")) return false;
+    auto* w = find(window);
+    if (!w || attribute != 14) return false;
+    value = w->cloaked;
+    return true;
+}
+
+std::int32_t FakeWindowSystem::get_window_long(WindowHandle window, int index) {
+    step("GetWindowLongW");
+    auto* w = find(window);
+    return w && index == -20 ? w->ex_style : 0;
+}
+
+bool FakeWindowSystem::set_window_long(WindowHandle window, int index, std::int32_t value) {
+    if (!step("SetWindowLongW")) return false;
+    auto* w = find(window);
+    if (!w || index != -20) return false;
+    w->ex_style = value;
+    return true;
+}
+
+std::string FakeWindowSystem::get_class_name(WindowHandle window, int buffer_size) {
+    if (!step("GetClassNameW")) return {};
+    auto* w = find(window);
+    if (!w || buffer_size <= 0) return {};
+    return w->class_name.substr(0, static_cast<std::size_t>(buffer_size - 1));
+}
+
+bool FakeWindowSystem::get_window_rect(WindowHandle window, WinRect& rect) {
+    if (!step("GetWindowRect")) return false;
+    auto* w = find(window);
+    if (!w) return false;
+    rect = w->window_rect;
+    return true;
+}
+
+bool FakeWindowSystem::set_foreground_window(WindowHandle window) {
+    if (!step("SetForegroundWindow") || !find(window)) return false;
+    foreground = window;
+    return true;
+}
+
+bool FakeWindowSystem::attach_thread_input(std::uint32_t, std::uint32_t, bool) {
+    return step("AttachThreadInput");
 }
 
 DcHandle FakeWindowSystem::get_dc(WindowHandle window) {

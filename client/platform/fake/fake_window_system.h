@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ struct FakeWindow {
     // there, overlays included.
     std::vector<std::uint8_t> content;
     std::vector<std::uint8_t> on_screen;
+    // Facts of the overlays' visibility test.
+    bool iconic = false;
+    std::uint32_t cloaked = 0;
+    std::int32_t ex_style = 0;
+    std::string class_name;
+    WinRect window_rect;  // right and bottom exclusive
+    std::uint32_t process_id = 0;
+    std::uint32_t thread_id = 0;
 };
 
 class FakeWindowSystem final : public WindowSystem {
@@ -39,6 +48,12 @@ public:
     int created = 0;   // device contexts and bitmaps handed out
     int released = 0;  // device contexts and bitmaps given back
     std::optional<BitmapInfoHeader> last_header;
+    std::uint32_t current_process_id = 1;
+    std::uint32_t current_thread_id = 1;
+    // The next call of this name throws std::runtime_error.
+    std::string throw_on;
+    // Calls of these names answer failure.
+    std::set<std::string> refuse;
 
     std::vector<WindowHandle> enum_windows() override;
     bool is_window_visible(WindowHandle window) override;
@@ -47,6 +62,20 @@ public:
     bool get_client_rect(WindowHandle window, WinRect& rect) override;
     bool client_to_screen(WindowHandle window, WinPoint& point) override;
     WindowHandle get_foreground_window() override;
+
+    WindowHandle get_top_window() override;
+    WindowHandle get_window(WindowHandle window, unsigned command) override;
+    bool is_iconic(WindowHandle window) override;
+    std::uint32_t get_window_thread_process_id(WindowHandle window, std::uint32_t& process_id) override;
+    std::uint32_t get_current_process_id() override;
+    std::uint32_t get_current_thread_id() override;
+    bool dwm_get_window_attribute(WindowHandle window, unsigned attribute, std::uint32_t& value) override;
+    std::int32_t get_window_long(WindowHandle window, int index) override;
+    bool set_window_long(WindowHandle window, int index, std::int32_t value) override;
+    std::string get_class_name(WindowHandle window, int buffer_size) override;
+    bool get_window_rect(WindowHandle window, WinRect& rect) override;
+    bool set_foreground_window(WindowHandle window) override;
+    bool attach_thread_input(std::uint32_t from_thread, std::uint32_t to_thread, bool attach) override;
 
     DcHandle get_dc(WindowHandle window) override;
     DcHandle create_compatible_dc(DcHandle dc) override;
@@ -68,6 +97,8 @@ private:
         std::vector<std::uint8_t> pixels;
     };
     FakeWindow* find(WindowHandle window);
+    // Journals the call, throws when it is throw_on; false when it is refused.
+    bool step(const char* name);
     FakeWindow* window_of_dc(DcHandle dc);
     Bitmap* selected_bitmap(DcHandle memory_dc);
     void draw(DcHandle memory_dc, const FakeWindow& window, const std::vector<std::uint8_t>& pixels);

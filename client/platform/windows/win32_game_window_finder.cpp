@@ -15,11 +15,7 @@ bool Win32GameWindowFinder::is_game_title(const std::string& title) const {
 }
 
 // Empty for a window without a title.
-std::string Win32GameWindowFinder::title_of(WindowHandle window) {
-    const int length = windows_.get_window_text_length(window);
-    if (length <= 0) return {};
-    return windows_.get_window_text(window, length + 1);
-}
+std::string Win32GameWindowFinder::title_of(WindowHandle window) { return window_title(windows_, window); }
 
 std::optional<WindowArea> Win32GameWindowFinder::find() {
     const std::string& log = rule_.log_component;

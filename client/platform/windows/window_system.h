@@ -59,6 +59,26 @@ public:
     virtual bool client_to_screen(WindowHandle window, WinPoint& point) = 0;
     virtual WindowHandle get_foreground_window() = 0;
 
+    // The z-order walk of the overlays' visibility test.
+    virtual WindowHandle get_top_window() = 0;
+    // GW_HWNDNEXT (2): the window below; 0 at the bottom.
+    virtual WindowHandle get_window(WindowHandle window, unsigned command) = 0;
+    virtual bool is_iconic(WindowHandle window) = 0;
+    // Answers the thread id; `process_id` receives the process id.
+    virtual std::uint32_t get_window_thread_process_id(WindowHandle window, std::uint32_t& process_id) = 0;
+    virtual std::uint32_t get_current_process_id() = 0;
+    virtual std::uint32_t get_current_thread_id() = 0;
+    // False when the attribute could not be read; `value` is then left as it was.
+    virtual bool dwm_get_window_attribute(WindowHandle window, unsigned attribute, std::uint32_t& value) = 0;
+    virtual std::int32_t get_window_long(WindowHandle window, int index) = 0;
+    virtual bool set_window_long(WindowHandle window, int index, std::int32_t value) = 0;
+    // At most buffer_size - 1 units of the class name (GetClassNameW).
+    virtual std::string get_class_name(WindowHandle window, int buffer_size) = 0;
+    // The whole window's rectangle in screen coordinates, right and bottom exclusive.
+    virtual bool get_window_rect(WindowHandle window, WinRect& rect) = 0;
+    virtual bool set_foreground_window(WindowHandle window) = 0;
+    virtual bool attach_thread_input(std::uint32_t from_thread, std::uint32_t to_thread, bool attach) = 0;
+
     virtual DcHandle get_dc(WindowHandle window) = 0;
     virtual DcHandle create_compatible_dc(DcHandle dc) = 0;
     virtual GdiHandle create_compatible_bitmap(DcHandle dc, int width, int height) = 0;
@@ -74,5 +94,9 @@ public:
     virtual bool delete_dc(DcHandle dc) = 0;
     virtual int release_dc(WindowHandle window, DcHandle dc) = 0;
 };
+
+// A window's title: empty for handle 0 or a length of 0 or less, else read
+// into a buffer of length + 1.
+std::string window_title(WindowSystem& windows, WindowHandle window);
 
 }  // namespace vardant::platform

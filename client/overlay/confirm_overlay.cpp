@@ -1,0 +1,175 @@
+#include "client/overlay/confirm_overlay.h"
+
+#include <cmath>
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "client/core/numbers.h"
+#include "client/overlay/overlay_geometry.h"
+#include "client/overlay/overlay_icons.h"
+#include "client/ui/icons.h"
+#include "client/ui/outside_text.h"
+
+namespace vardant::overlay {
+
+using namespace confirm_overlay;
+
+namespace {
+
+long long whole(double value) { return std::llround(round_to(value, 0)); }
+
+QString button_style(const char* color) {
+    return QString(
+               "QPushButton { color: %1; border: 1px solid %1; border-radius: 3px; font-size: 10px; "
+               "padding: 3px 12px; background: transparent; }")
+        .arg(color);
+}
+
+}  // namespace
+
+std::string shrinkage_line(const ShrunkSkill& skill) {
+    const long long difference = whole(skill.new_value - skill.old_value);
+    return "  " + skill.name + ": " + std::to_string(whole(skill.old_value)) + " \u2192 " +
+           std::to_string(whole(skill.new_value)) + " (" + (difference >= 0 ? "+" : "") +
+           std::to_string(difference) + ")";
+}
+
+ConfirmOverlay::ConfirmOverlay(const ConfirmOverlayArgs& args)
+    : OverlayWidget(
+          {args.config, args.config_path, "confirm_overlay_position", args.manager, args.file_ops}) {
+    setWindowTitle("Vardant Confirm");
+    setAttribute(Qt::WA_DeleteOnClose);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    _container->setFixedWidth(DIALOG_WIDTH);
+    _container->setObjectName("confirmPanel");
+    _container->setStyleSheet(
+        QString("#confirmPanel { background-color: %1; border-radius: 8px; }").arg(BG_COLOR));
+    auto* panel = new QVBoxLayout(_container);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(0);
+
+    auto* title_bar = new QWidget(_container);
+    title_bar->setObjectName("confirmTitle");
+    title_bar->setFixedHeight(24);
+    title_bar->setStyleSheet(QString("#confirmTitle { background-color: %1; border-top-left-radius: 8px; "
+                                     "border-top-right-radius: 8px; }")
+                                 .arg(TITLE_BG));
+    auto* title_row = new QHBoxLayout(title_bar);
+    title_row->setContentsMargins(4, 0, 4, 0);
+    title_row->setSpacing(4);
+    auto* title = new QLabel(title_bar);
+    title->setStyleSheet(QString("color: %1; font-weight: bold; font-size: 13px; background: transparent;")
+                             .arg(WARNING_COLOR));
+    // Presses reach the window, so the bar drags the dialog.
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui::show_plain(title, QString::fromStdString(args.title));
+    title_row->addWidget(title, 1);
+    _close = new QPushButton(title_bar);
+    _close->setFixedSize(18, 18);
+    _close->setIcon(ui::icons::svg_icon(icons::CLOSE_CROSS, TEXT_DIM, 14));
+    _close->setFocusPolicy(Qt::NoFocus);
+    _close->setStyleSheet(
+        "QPushButton { border: none; background: transparent; border-radius: 3px; }"
+        "QPushButton:hover { background: rgba(60, 60, 80, 200); }");
+    connect(_close, &QPushButton::clicked, this, [this] { answer(false); });
+    title_row->addWidget(_close);
+    panel->addWidget(title_bar);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 8, 12, 8);
+    body->setSpacing(8);
+    _message = new QLabel(_container);
+    _message->setWordWrap(true);
+    _message->setStyleSheet(QString("color: %1; font-size: 11px; background: transparent;").arg(TEXT_COLOR));
+    ui::show_plain(_message, QString::fromStdString(args.message));
+    body->addWidget(_message);
+
+    _detail_area = new QScrollArea(_container);
+    _detail_area->setWidgetResizable(true);
+    _detail_area->setFrameShape(QFrame::NoFrame);
+    _detail_area->setMaximumHeight(DETAIL_MAX_HEIGHT);
+    _detail_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _detail_area->setStyleSheet(
+        "QScrollArea { background: transparent; } QScrollBar:vertical { width: 6px; }");
+    auto* details = new QWidget;
+    details->setStyleSheet("background: transparent;");
+    _detail_layout = new QVBoxLayout(details);
+    _detail_layout->setContentsMargins(0, 0, 0, 0);
+    _detail_layout->setSpacing(2);
+    _detail_area->setWidget(details);
+    _detail_area->hide();
+    body->addWidget(_detail_area);
+
+    _note = new QLabel(_container);
+    _note->setWordWrap(true);
+    _note->setStyleSheet(QString("color: %1; font-size: 10px; background: transparent;").arg(TEXT_DIM));
+    _note->hide();
+    body->addWidget(_note);
+    panel->addLayout(body);
+
+    auto* footer = new QWidget(_container);
+    footer->setObjectName("confirmFooter");
+    footer->setStyleSheet(QString("#confirmFooter { background-color: %1; border-bottom-left-radius: 8px; "
+                                  "border-bottom-right-radius: 8px; }")
+                              .arg(FOOTER_BG));
+    auto* buttons = new QHBoxLayout(footer);
+    buttons->setContentsMargins(8, 6, 8, 6);
+    buttons->addStretch(1);
+    _cancel = new QPushButton(QString::fromStdString(args.cancel_text), footer);
+    _cancel->setStyleSheet(button_style(CANCEL_COLOR));
+    connect(_cancel, &QPushButton::clicked, this, [this] { answer(false); });
+    buttons->addWidget(_cancel);
+    _confirm = new QPushButton(QString::fromStdString(args.confirm_text), footer);
+    _confirm->setStyleSheet(button_style(ACCENT));
+    connect(_confirm, &QPushButton::clicked, this, [this] { answer(true); });
+    buttons->addWidget(_confirm);
+    panel->addWidget(footer);
+
+    // Every question opens centred, whatever an earlier dialog saved.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(centred_confirm_position(screen->availableGeometry(), DIALOG_WIDTH));
+}
+
+void ConfirmOverlay::set_message(const QString& text) { ui::show_plain(_message, text); }
+
+void ConfirmOverlay::set_footer_note(const QString& text) {
+    ui::show_plain(_note, text);
+    _note->setVisible(!text.isEmpty());
+}
+
+void ConfirmOverlay::add_detail_line(const QString& text, const QString& color) {
+    auto* line = new QLabel(_detail_area->widget());
+    line->setStyleSheet(QString("color: %1; font-size: 10px; background: transparent;").arg(color));
+    ui::show_plain(line, text);
+    _detail_layout->addWidget(line);
+    _detail_lines.push_back(line);
+    _detail_area->show();
+}
+
+void ConfirmOverlay::set_shrinkage_warning(const ShrunkSkills& shrunk) {
+    set_message("The following skills have fewer points than previously recorded:");
+    for (const ShrunkSkill& skill : shrunk)
+        add_detail_line(QString::fromStdString(shrinkage_line(skill)), WARNING_COLOR);
+    set_footer_note("This can happen when skills are sold in-game. Sync anyway?");
+}
+
+void ConfirmOverlay::answer(bool yes) {
+    if (_answered) return;
+    _answered = true;
+    if (yes)
+        emit confirmed();
+    else
+        emit cancelled();
+    set_wants_visible(false);
+    close();
+}
+
+}  // namespace vardant::overlay

@@ -1,0 +1,91 @@
+#pragma once
+// An in-game yes/no question on the overlay base window: a warning-coloured
+// title, a message, optional detail lines in a scrolling area, an optional
+// note, Cancel and Confirm. It answers exactly once, by `confirmed` or
+// `cancelled`, then withdraws and closes, which deletes it. Closing it any
+// other way (the program ending) answers nothing. GUI thread only.
+#include <string>
+#include <vector>
+
+#include "client/overlay/overlay_widget.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace vardant::overlay {
+
+namespace confirm_overlay {
+inline constexpr int DIALOG_WIDTH = 380;
+inline constexpr int DETAIL_MAX_HEIGHT = 200;
+inline constexpr char BG_COLOR[] = "rgba(20, 20, 30, 180)";
+inline constexpr char TITLE_BG[] = "rgba(30, 30, 45, 200)";
+inline constexpr char TEXT_COLOR[] = "#e0e0e0";
+inline constexpr char TEXT_DIM[] = "#999999";
+inline constexpr char WARNING_COLOR[] = "#f59e0b";
+inline constexpr char ACCENT[] = "#00ccff";
+inline constexpr char FOOTER_BG[] = "rgba(25, 25, 40, 160)";
+inline constexpr char CANCEL_COLOR[] = "#ff6b6b";
+}  // namespace confirm_overlay
+
+struct ConfirmOverlayArgs {
+    AppConfig& config;
+    std::filesystem::path config_path;
+    OverlayManager* manager = nullptr;
+    std::string title = "Confirm";
+    std::string message;
+    std::string confirm_text = "Confirm";
+    std::string cancel_text = "Cancel";
+    ConfigFileOps* file_ops = nullptr;
+};
+
+// One skill a scan would lower, in the caller's order.
+struct ShrunkSkill {
+    std::string name;
+    double old_value = 0;
+    double new_value = 0;
+};
+using ShrunkSkills = std::vector<ShrunkSkill>;
+
+// "  Rifle: 1200 → 1150 (-50)": whole numbers, ties to even, the difference
+// of the raw values always signed.
+std::string shrinkage_line(const ShrunkSkill& skill);
+
+class ConfirmOverlay : public OverlayWidget {
+    Q_OBJECT
+public:
+    explicit ConfirmOverlay(const ConfirmOverlayArgs& args);
+
+    void set_message(const QString& text);
+    void set_footer_note(const QString& text);
+    void add_detail_line(const QString& text, const QString& color = confirm_overlay::TEXT_COLOR);
+    void set_shrinkage_warning(const ShrunkSkills& shrunk);
+
+    QLabel* message_label() const { return _message; }
+    QLabel* note_label() const { return _note; }
+    QScrollArea* detail_area() const { return _detail_area; }
+    std::vector<QLabel*> detail_lines() const { return _detail_lines; }
+    QPushButton* confirm_button() const { return _confirm; }
+    QPushButton* cancel_button() const { return _cancel; }
+    QPushButton* close_button() const { return _close; }
+
+signals:
+    void confirmed();
+    void cancelled();
+
+private:
+    void answer(bool yes);
+
+    QLabel* _message = nullptr;
+    QLabel* _note = nullptr;
+    QScrollArea* _detail_area = nullptr;
+    QVBoxLayout* _detail_layout = nullptr;
+    std::vector<QLabel*> _detail_lines;
+    QPushButton* _confirm = nullptr;
+    QPushButton* _cancel = nullptr;
+    QPushButton* _close = nullptr;
+    bool _answered = false;
+};
+
+}  // namespace vardant::overlay

@@ -1,0 +1,123 @@
+#pragma once
+// The in-game notification history: the newest 50 notifications of the
+// notification manager, newest first, one compact row each. Clicking a row
+// marks it read and unfolds it; "Mark all read" marks everything read. Every
+// change of read state is reported by read_state_changed. The list is rebuilt
+// each time the window is shown. GUI thread only.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "client/notifications/notification_records.h"
+#include "client/overlay/overlay_widget.h"
+#include "client/overlay/toast_action.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vardant {
+class Clock;
+}  // namespace vardant
+
+namespace vardant::platform {
+class UrlOpener;
+}  // namespace vardant::platform
+
+namespace vardant::notifications {
+class NotificationManager;
+}  // namespace vardant::notifications
+
+namespace vardant::overlay {
+
+namespace notifications_overlay {
+inline constexpr int OVERLAY_WIDTH = 380;
+inline constexpr int OVERLAY_HEIGHT = 500;
+inline constexpr int ROW_HEIGHT = 48;
+inline constexpr int LIST_LIMIT = 50;
+inline constexpr char TITLE_BG[] = "rgba(30, 30, 45, 200)";
+inline constexpr char TEXT_COLOR[] = "#e0e0e0";
+inline constexpr char TEXT_DIM[] = "#999999";
+inline constexpr char ACCENT[] = "#00ccff";
+inline constexpr char ACCENT_HOVER[] = "#4a9eff";
+}  // namespace notifications_overlay
+
+// One notification: a 48-pixel line that unfolds to the whole title, body and
+// button on a click.
+class OverlayNotificationRow : public QWidget {
+    Q_OBJECT
+public:
+    OverlayNotificationRow(notifications::Notification notification, std::optional<ToastAction> action,
+                           const std::string& age, platform::UrlOpener* url_opener,
+                           QWidget* parent = nullptr);
+
+    const notifications::Notification& notification() const { return _notif; }
+    bool expanded() const { return _expanded; }
+    bool marked_read() const { return _marked_read; }
+    QPushButton* action_button() const { return _action_button; }
+    QLabel* title_label() const { return _title; }
+    QLabel* age_label() const { return _age; }
+
+signals:
+    void clicked(const QString& notification_id);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void apply_read_look();
+
+    notifications::Notification _notif;
+    bool _expanded = false;
+    bool _marked_read;
+    QWidget* _dot = nullptr;
+    QLabel* _title = nullptr;
+    QLabel* _body_line = nullptr;
+    QLabel* _age = nullptr;
+    QWidget* _unfolded = nullptr;
+    QPushButton* _action_button = nullptr;
+};
+
+struct NotificationsOverlayArgs {
+    AppConfig& config;
+    std::filesystem::path config_path;
+    // Null lists nothing.
+    std::shared_ptr<notifications::NotificationManager> notif_manager;
+    OverlayManager* manager = nullptr;
+    // The local clock of the relative times; null: the system's.
+    Clock* clock = nullptr;
+    // Opens the rows' web addresses; null offers no button.
+    platform::UrlOpener* url_opener = nullptr;
+    ConfigFileOps* file_ops = nullptr;
+};
+
+class NotificationsOverlay : public OverlayWidget {
+    Q_OBJECT
+public:
+    explicit NotificationsOverlay(const NotificationsOverlayArgs& args);
+
+    void refresh();
+    const std::vector<OverlayNotificationRow*>& rows() const { return _rows; }
+    QPushButton* mark_all_button() const { return _mark_all; }
+    QPushButton* close_button() const { return _close; }
+
+signals:
+    void read_state_changed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void on_row_clicked(const QString& notification_id);
+    void on_mark_all_read();
+
+    std::shared_ptr<notifications::NotificationManager> _notif_manager;
+    Clock& _clock;
+    platform::UrlOpener* _url_opener;
+    QVBoxLayout* _list = nullptr;
+    std::vector<OverlayNotificationRow*> _rows;
+    QPushButton* _mark_all = nullptr;
+    QPushButton* _close = nullptr;
+};
+
+}  // namespace vardant::overlay

@@ -1,0 +1,69 @@
+#pragma once
+// The base window of every managed in-game overlay: frameless, always on top,
+// translucent, without a task-bar button. It is shown only while it wants to
+// be and the manager reports the game in view; the user drags it by any spot,
+// its edges snapping to the other overlays, and it never leaves the screens
+// entirely. Its top-left corner is remembered under a settings key of its own
+// and written on every recorded release.
+//
+// Subclasses build their interface inside container(). GUI thread only.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+namespace vardant {
+class AppConfig;
+class ConfigFileOps;
+}  // namespace vardant
+
+namespace vardant::overlay {
+
+class OverlayManager;
+
+struct OverlayWidgetArgs {
+    AppConfig& config;
+    std::filesystem::path config_path;
+    std::string position_key;
+    OverlayManager* manager = nullptr;
+    // Null: the real file operations.
+    ConfigFileOps* file_ops = nullptr;
+};
+
+class OverlayWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit OverlayWidget(const OverlayWidgetArgs& args);
+    ~OverlayWidget() override;
+
+    bool wants_visible() const { return _wants_visible; }
+    // True shows the window now only without a manager or while the game is in
+    // view (the manager shows it later otherwise); false hides it now.
+    virtual void set_wants_visible(bool visible);
+
+    QWidget* container() const { return _container; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+    QPoint clamp_to_screens(int x, int y) const;
+    void save_position();
+
+    AppConfig& _config;
+    std::filesystem::path _config_path;
+    std::string _position_key;
+    QPointer<OverlayManager> _manager;
+    ConfigFileOps* _file_ops;
+    std::optional<QPoint> _drag_pos;
+    bool _wants_visible = false;
+    QWidget* _container = nullptr;
+};
+
+}  // namespace vardant::overlay

@@ -1,0 +1,114 @@
+#include "client/overlay/toast_widget.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "client/notifications/notification_records.h"
+#include "client/overlay/overlay_icons.h"
+#include "client/ui/icons.h"
+#include "client/ui/outside_text.h"
+
+namespace vardant::overlay {
+
+using namespace toasts;
+
+ToastWidget::ToastWidget(const notifications::Notification& notification, std::optional<ToastAction> action,
+                         double opacity, ToastTiming timing)
+    : QWidget(nullptr) {
+    setWindowTitle("Vardant Toast");
+    setWindowFlags(Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::Tool |
+                   Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowOpacity(opacity);
+    setFixedWidth(TOAST_WIDTH);
+
+    const SourceStyle style = source_style(notification.source);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QWidget(this);
+    panel->setObjectName("toastPanel");
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(
+        QString("#toastPanel { background-color: %1; border-left: 3px solid %2; border-radius: 6px; }")
+            .arg(BG_COLOR, style.color));
+    outer->addWidget(panel);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(10, 8, 8, 8);
+    layout->setSpacing(4);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    auto* source = new QLabel(style.label, panel);
+    source->setStyleSheet(QString("font-weight: bold; font-size: 12px; color: %1;").arg(style.color));
+    // At least the fixed column, but never cutting a label such as "Vardant".
+    source->setMinimumWidth(38);
+    top->addWidget(source, 0, Qt::AlignTop);
+
+    _title = new QLabel(panel);
+    _title->setStyleSheet(QString("font-weight: bold; font-size: 12px; color: %1;").arg(TEXT_COLOR));
+    _title->setWordWrap(true);
+    // Elided with the label's own font, then shown as plain text.
+    _title->ensurePolished();
+    const QString title = QString::fromStdString(notification.title);
+    ui::show_plain(_title, QFontMetrics(_title->font()).elidedText(title, Qt::ElideRight, TITLE_ELIDE_WIDTH));
+    top->addWidget(_title, 1, Qt::AlignTop);
+
+    _close = new QPushButton(panel);
+    _close->setFixedSize(20, 20);
+    _close->setIcon(ui::icons::svg_icon(icons::CLOSE_CROSS, TEXT_DIM, 16));
+    _close->setFlat(true);
+    _close->setFocusPolicy(Qt::NoFocus);
+    _close->setStyleSheet("QPushButton { border: none; background: transparent; }");
+    connect(_close, &QPushButton::clicked, this, &ToastWidget::dismiss);
+    top->addWidget(_close, 0, Qt::AlignTop);
+    layout->addLayout(top);
+
+    if (!notification.body.empty()) {
+        _body = new QLabel(panel);
+        _body->setStyleSheet(QString("font-size: 12px; color: %1;").arg(TEXT_DIM));
+        _body->setWordWrap(true);
+        _body->setMaximumHeight(BODY_MAX_HEIGHT);
+        _body->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a long body is cut at its end
+        ui::show_plain(_body, QString::fromStdString(notification.body));
+        layout->addWidget(_body);
+    }
+
+    if (action) {
+        _action_button = new QPushButton(QString::fromStdString(action->label), panel);
+        _action_button->setFocusPolicy(Qt::NoFocus);
+        _action_button->setCursor(Qt::PointingHandCursor);
+        _action_button->setStyleSheet(
+            QString("QPushButton { color: %1; border: 1px solid %1; border-radius: 3px; padding: 2px 10px; "
+                    "font-size: 12px; background: transparent; }"
+                    "QPushButton:hover { background: rgba(0, 204, 255, 30); }")
+                .arg(ACCENT));
+        const QString type = QString::fromStdString(action->type);
+        const QString data = QString::fromStdString(action->data);
+        connect(_action_button, &QPushButton::clicked, this, [this, type, data] {
+            emit action_clicked(type, data);
+            dismiss();
+        });
+        layout->addWidget(_action_button, 0, Qt::AlignRight);
+    }
+
+    _timer.setSingleShot(true);
+    _timer.setInterval(timing.dismiss_ms);
+    connect(&_timer, &QTimer::timeout, this, &ToastWidget::dismiss);
+}
+
+void ToastWidget::start_timer() { _timer.start(); }
+
+void ToastWidget::dismiss() {
+    _timer.stop();
+    emit dismissed(this);
+}
+
+void ToastWidget::wheelEvent(QWheelEvent* event) { event->accept(); }
+
+}  // namespace vardant::overlay

@@ -1,0 +1,55 @@
+#pragma once
+// One short-lived notification card over the game: a plain top-level window
+// (no overlay base, never dragged, never a snap target) that does not take
+// the focus. It dismisses itself when its timer runs out, on its close button
+// and after its action button. GUI thread only.
+#include <optional>
+#include <string>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "client/overlay/toast_action.h"
+#include "client/overlay/toast_constants.h"
+
+class QLabel;
+class QPushButton;
+
+namespace vardant::overlay {
+
+struct ToastTiming {
+    int dismiss_ms = toasts::TOAST_AUTO_DISMISS_MS;
+    int slide_ms = toasts::TOAST_ANIM_MS;
+};
+
+class ToastWidget : public QWidget {
+    Q_OBJECT
+public:
+    ToastWidget(const notifications::Notification& notification, std::optional<ToastAction> action,
+                double opacity = toasts::DEFAULT_OPACITY, ToastTiming timing = {});
+
+    // The dismiss timer is not started by the constructor.
+    void start_timer();
+    void dismiss();
+
+    QLabel* title_label() const { return _title; }
+    QLabel* body_label() const { return _body; }
+    QPushButton* close_button() const { return _close; }
+    QPushButton* action_button() const { return _action_button; }
+
+signals:
+    void dismissed(vardant::overlay::ToastWidget* toast);
+    void action_clicked(const QString& action_type, const QString& action_data);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QTimer _timer;
+    QLabel* _title = nullptr;
+    QLabel* _body = nullptr;
+    QPushButton* _close = nullptr;
+    QPushButton* _action_button = nullptr;
+};
+
+}  // namespace vardant::overlay

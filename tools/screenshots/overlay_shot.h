@@ -1,0 +1,17 @@
+#pragma once
+// Overlays are translucent windows over the game, and the offscreen screen
+// holds one window at a time, so an overlay shot is composed: a fixed backdrop
+// standing in for the game, then each window's own image at its place and
+// window opacity, in the order given (bottom first).
+#include <vector>
+
+#include <QImage>
+
+class QWidget;
+
+namespace vardant::tools {
+
+// 1920×1080: a dark green gradient with a faint grid, then the windows.
+QImage compose_overlay_shot(const std::vector<QWidget*>& windows);
+
+}  // namespace vardant::tools
