@@ -72,5 +72,16 @@ TEST(Screenshots, RefusesWhatItCannotDo) {
     EXPECT_EQ(list.out.rfind("main-0-dashboard\n", 0), 0u);
 }
 
+TEST(Screenshots, WritesTheStartUpDialogs) {
+    test::TempDir temp;
+    const std::filesystem::path out = temp.path() / "shots";
+    const test::ProcessResult result = run_tool({out.string(), "--only", "dialog-terms"});
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+    const QImage terms((out / "dialog-terms.png").c_str());
+    ASSERT_FALSE(terms.isNull());
+    EXPECT_EQ(terms.size(), QSize(580, 540));
+    EXPECT_EQ(test::hex_at(terms, 10, 10), "#333333");
+}
+
 }  // namespace
 }  // namespace vardant
