@@ -75,12 +75,20 @@ TEST(Screenshots, RefusesWhatItCannotDo) {
 TEST(Screenshots, WritesTheStartUpDialogs) {
     test::TempDir temp;
     const std::filesystem::path out = temp.path() / "shots";
-    const test::ProcessResult result = run_tool({out.string(), "--only", "dialog-terms"});
+    const test::ProcessResult result = run_tool(
+        {out.string(), "--only", "dialog-terms,dialog-update,dialog-update-progress,dialog-changelog"});
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
-    const QImage terms((out / "dialog-terms.png").c_str());
-    ASSERT_FALSE(terms.isNull());
-    EXPECT_EQ(terms.size(), QSize(580, 540));
-    EXPECT_EQ(test::hex_at(terms, 10, 10), "#333333");
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    for (const Case& c : {Case{"dialog-terms", {580, 540}}, Case{"dialog-update", {560, 500}},
+                          Case{"dialog-update-progress", {560, 500}}, Case{"dialog-changelog", {560, 500}}}) {
+        const QImage image((out / (std::string(c.name) + ".png")).c_str());
+        ASSERT_FALSE(image.isNull()) << c.name;
+        EXPECT_EQ(image.size(), c.size) << c.name;
+        EXPECT_EQ(test::hex_at(image, 10, 10), "#333333") << c.name;
+    }
 }
 
 }  // namespace

@@ -7,4 +7,9 @@ namespace vardant::tools {
 // The terms dialog in accept mode, as it shows at a first start.
 QImage terms_dialog_shot();
 
+enum class UpdateDialogView { Announcement, Progress, ChangelogOnly };
+// The update dialog announcing 1.1.0 over 1.0.0 with the release notes of the
+// test fixtures, on its main page, at file 3 of 10, or as the settings' changelog.
+QImage update_dialog_shot(UpdateDialogView view);
+
 }  // namespace vardant::tools

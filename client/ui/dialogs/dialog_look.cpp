@@ -1,6 +1,7 @@
 #include "client/ui/dialogs/dialog_look.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 
 #include "client/ui/theme.h"
@@ -40,6 +41,13 @@ QPushButton* make_dialog_button(const QString& text, const QString& style, QWidg
     // Enter must not pick a button the user did not choose.
     button->setAutoDefault(false);
     return button;
+}
+
+QLabel* make_plain_label(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
 }
 
 QFrame* make_separator(QWidget* parent) {

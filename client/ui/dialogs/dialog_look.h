@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFrame;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -18,6 +19,8 @@ QString slim_scroll_bar_style();
 
 // A button in one of the styles above, with a pointing-hand cursor.
 QPushButton* make_dialog_button(const QString& text, const QString& style, QWidget* parent);
+// A label that shows `text` literally, styled by `style`.
+QLabel* make_plain_label(const QString& text, const QString& style, QWidget* parent);
 // A horizontal line in BORDER, at most 1 px high.
 QFrame* make_separator(QWidget* parent);
 

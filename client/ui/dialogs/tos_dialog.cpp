@@ -86,13 +86,6 @@ QString build_terms_html() {
              QStringLiteral(VARDANT_COMMUNITY_CHAT_URL));
 }
 
-QLabel* styled_label(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
-
 }  // namespace
 
 const QString TOS_HTML = build_terms_html();
@@ -118,18 +111,18 @@ TosDialog::TosDialog(platform::UrlOpener& opener, bool read_only, QWidget* paren
     header->addWidget(shield, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(styled_label(
+    titles->addWidget(make_plain_label(
         QStringLiteral("Terms of Use, Disclaimer & Privacy"),
         QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(theme::TEXT), this));
-    titles->addWidget(styled_label(QStringLiteral("Version %1").arg(TOS_VERSION),
-                                   QStringLiteral("color: %1; font-size: 12px;").arg(theme::TEXT_MUTED),
-                                   this));
+    titles->addWidget(make_plain_label(QStringLiteral("Version %1").arg(TOS_VERSION),
+                                       QStringLiteral("color: %1; font-size: 12px;").arg(theme::TEXT_MUTED),
+                                       this));
     header->addLayout(titles, 1);
     layout->addLayout(header);
     layout->addWidget(make_separator(this));
 
     if (!read_only) {
-        auto* hint = styled_label(
+        auto* hint = make_plain_label(
             QStringLiteral("Please read the following terms carefully before using the software."),
             QStringLiteral("color: %1; font-size: 12px;").arg(theme::TEXT_MUTED), this);
         hint->setObjectName(QStringLiteral("tosHint"));
