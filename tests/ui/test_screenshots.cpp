@@ -75,8 +75,9 @@ TEST(Screenshots, RefusesWhatItCannotDo) {
 TEST(Screenshots, WritesTheStartUpDialogs) {
     test::TempDir temp;
     const std::filesystem::path out = temp.path() / "shots";
-    const test::ProcessResult result = run_tool(
-        {out.string(), "--only", "dialog-terms,dialog-update,dialog-update-progress,dialog-changelog"});
+    const test::ProcessResult result =
+        run_tool({out.string(), "--only",
+                  "dialog-terms,splash,dialog-update,dialog-update-progress,dialog-changelog"});
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
     struct Case {
         const char* name;
@@ -89,6 +90,12 @@ TEST(Screenshots, WritesTheStartUpDialogs) {
         EXPECT_EQ(image.size(), c.size) << c.name;
         EXPECT_EQ(test::hex_at(image, 10, 10), "#333333") << c.name;
     }
+    const QImage splash((out / "splash.png").c_str());
+    ASSERT_FALSE(splash.isNull());
+    EXPECT_EQ(splash.size(), QSize(400, 500));
+    EXPECT_EQ(qAlpha(splash.pixel(0, 0)), 0);
+    EXPECT_EQ(test::hex_at(splash, 12, 250), "#222222");
+    EXPECT_GE(test::count_color(splash, QRect(70, 0, 1, 500), QColor("#60b0ff")), 36);  // the login button
 }
 
 }  // namespace

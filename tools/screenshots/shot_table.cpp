@@ -102,6 +102,7 @@ const std::vector<Shot>& shot_table() {
         {"fancy-table", [](ShotContext&) { return fancy_table_shot(); }},
         {"dialog-columns", [](ShotContext&) { return column_dialog_shot(); }},
         {"dialog-terms", [](ShotContext&) { return terms_dialog_shot(); }},
+        {"splash", [](ShotContext&) { return splash_shot(); }},
         {"dialog-update", [](ShotContext&) { return update_dialog_shot(UpdateDialogView::Announcement); }},
         {"dialog-update-progress",
          [](ShotContext&) { return update_dialog_shot(UpdateDialogView::Progress); }},

@@ -7,6 +7,9 @@
 #include "client/platform/file_system.h"
 #include "client/ui/dialogs/tos_dialog.h"
 #include "client/ui/dialogs/update_dialog.h"
+#include "client/ui/widgets/splash_screen.h"
+
+#include <QGraphicsOpacityEffect>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +30,20 @@ QImage terms_dialog_shot() {
     platform::RecordingUrlOpener opener;
     ui::TosDialog dialog(opener);
     return dialog_image(dialog);
+}
+
+QImage splash_shot() {
+    using std::chrono::milliseconds;
+    // The reveal runs at once and quickly: the shot shows where it ends.
+    ui::SplashScreen splash(
+        ui::SplashTiming{milliseconds(0), milliseconds(1), milliseconds(0), milliseconds(1)});
+    splash.show_centred();
+    if (!QTest::qWaitForWindowExposed(&splash)) return QImage();
+    if (!QTest::qWaitFor(
+            [&] { return splash._spacer->height() == 40 && splash._buttons_opacity->opacity() == 1.0; }))
+        return QImage();
+    QCoreApplication::processEvents();
+    return splash.grab().toImage();
 }
 
 QImage update_dialog_shot(UpdateDialogView view) {
