@@ -1,0 +1,216 @@
+// The windowed start-up in process: its early ends, the offline path to the
+// main window, and the shutdown order after a tray Quit or an interrupt,
+// including a failing step.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+
+#include "client/app/windowed_startup.h"
+#include "client/core/auth_state.h"
+#include "client/core/config.h"
+#include "client/core/database/database.h"
+#include "client/core/event_bus.h"
+#include "client/core/logger.h"
+#include "client/platform/file_system.h"
+#include "client/platform/stop_signal.h"
+#include "client/ui/dialogs/tos_dialog.h"
+#include "client/ui/page_base.h"
+#include "tests/app/fake_wiring.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ui/window_harness.h"
+
+namespace vardant::app {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+class ThrowingPage : public ui::PageBase {
+public:
+    using ui::PageBase::PageBase;
+    void cleanup() override { throw std::runtime_error("page boom"); }
+};
+
+class WindowedStartupTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { log::init(true); }
+
+    WindowedStartupTest() {
+        std::filesystem::create_directory(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        test::ShellServicesOptions options;
+        options.folder = temp.path();
+        shell = std::make_unique<test::ShellServices>(options);
+        shell->config().set_tos_accepted_version("1.0");
+        seams.credentials = &shell->credentials();
+        seams.url_opener = &opener;
+        seams.desktop_shell = &desktop;
+        seams.make_tray = [this] {
+            auto tray = std::make_unique<test::FakeTray>();
+            this->tray = tray.get();
+            return tray;
+        };
+        seams.on_shutdown_step = [this](const std::string& step) { fakes.journal->add(step); };
+        seams.timing.splash = {1ms, 1ms, 1ms, 1ms};
+        ui_wiring = test::fake_page_wiring(fakes.journal);
+    }
+    ~WindowedStartupTest() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+
+    // Runs the start-up; `drive` is called every few milliseconds from the event loops.
+    int run(std::function<void()> drive) {
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, drive);
+        driver.start(5);
+        wiring_copy = fakes.wiring();
+        WindowedStartup startup(shell->services(), shell->config_path(), false, wiring_copy, ui_wiring,
+                                seams);
+        current = &startup;
+        const int status = startup.run();
+        current = nullptr;
+        return status;
+    }
+
+    // Goes on offline at the splash; `then` once the main window shows.
+    std::function<void()> offline_then(std::function<void()> then) {
+        return [this, then] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* splash = qobject_cast<ui::SplashScreen*>(widget); splash && splash->isVisible()) {
+                    splash->_offline_btn->click();
+                    return;
+                }
+            }
+            if (current && current->main_window() && current->main_window()->isVisible() && !done) {
+                done = true;
+                then();
+            }
+        };
+    }
+
+    std::vector<std::string> shutdown_entries() {
+        std::vector<std::string> entries;
+        bool started = false;
+        for (const auto& entry : fakes.journal->entries()) {
+            started |= entry == "timer started";
+            if (started) entries.push_back(entry);
+        }
+        return entries;
+    }
+
+    test::ScopedHome home;
+    test::TempDir temp;
+    std::filesystem::path runtime = temp.path() / "runtime";
+    std::unique_ptr<test::ShellServices> shell;
+    test::FakeWiring fakes;
+    AppWiring wiring_copy;
+    ui::UiWiring ui_wiring;
+    platform::RecordingUrlOpener opener;
+    platform::FakeDesktopShell desktop;
+    test::FakeTray* tray = nullptr;
+    WindowedSeams seams;
+    WindowedStartup* current = nullptr;
+    bool done = false;
+    test::LogCapture logs;
+};
+
+TEST_F(WindowedStartupTest, DeclinedTermsEndTheRunWithNothingMade) {
+    shell->config().set_tos_accepted_version("0.9");
+    save_config(shell->config(), shell->config_path());
+    const std::string before = platform::read_file_bytes(shell->config_path());
+    const int status = run([] {
+        if (auto* terms = qobject_cast<ui::TosDialog*>(QApplication::activeModalWidget())) terms->reject();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(shell->services().database().is_closed());
+    EXPECT_EQ(platform::read_file_bytes(shell->config_path()), before);
+    EXPECT_TRUE(fakes.workers.empty());
+    EXPECT_FALSE(shell->services().has_vardant_client());
+}
+
+TEST_F(WindowedStartupTest, AcceptedTermsAreSavedBeforeTheSplash) {
+    shell->config().set_tos_accepted_version("");
+    std::string saved_at_splash;
+    const int status = run([&] {
+        if (auto* terms = qobject_cast<ui::TosDialog*>(QApplication::activeModalWidget())) terms->accept();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* splash = qobject_cast<ui::SplashScreen*>(widget); splash && splash->isVisible()) {
+                saved_at_splash = platform::read_file_bytes(shell->config_path());
+                splash->_close_btn->click();
+            }
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(saved_at_splash.find(R"("tos_accepted_version": "1.0")"), std::string::npos);
+    EXPECT_TRUE(shell->services().database().is_closed());
+    EXPECT_TRUE(logs.contains("[Vardant.App] User closed splash — exiting"));
+}
+
+TEST_F(WindowedStartupTest, AnotherCopyIsAskedToComeForward) {
+    SingleInstanceServer running;
+    ASSERT_TRUE(running.listen(single_instance_address()));
+    int requests = 0;
+    running.serve_requests([&] { ++requests; });
+    EXPECT_EQ(run([] {}), 0);
+    EXPECT_TRUE(logs.contains("[Vardant.App] Another instance is running — requesting foreground"));
+    EXPECT_TRUE(shell->services().database().is_closed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }));
+}
+
+class ShutdownOrder : public WindowedStartupTest, public ::testing::WithParamInterface<bool> {};
+
+// Tray Quit (false) and an interrupt (true) end the run the same way.
+TEST_P(ShutdownOrder, FollowsTheFixedOrderAfterTheOfflinePath) {
+    const bool interrupt = GetParam();
+    int auth_events = 0;
+    bool window_shown_first = true;
+    Subscription auth(shell->bus(), auth_state_changed_event, [&](const AuthState& state) {
+        ++auth_events;
+        window_shown_first &=
+            !state.authenticated && current && current->main_window() && current->main_window()->isVisible();
+    });
+    const int status = run(offline_then([&] {
+        if (interrupt) {
+            platform::StopSignal::install().raise_for_tests();
+        } else {
+            tray->menu_action("Quit")->trigger();
+        }
+    }));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(auth_events, 1);
+    EXPECT_TRUE(window_shown_first);
+    EXPECT_THAT(
+        shutdown_entries(),
+        ElementsAre("timer started", "server", "window", "dashboard.cleanup", "overlays", "vardant_client",
+                    "data_client", "workers", "uploader.stop", "receiver.stop", "watcher.stop", "ocr.stop",
+                    "hotkeys.stop", "updates.stop", "database", "timer cancelled"));
+    EXPECT_TRUE(shell->services().database().is_closed());
+    // The screen reader's runner journals no start of its own.
+    EXPECT_THAT(
+        fakes.journal->ending_with(".start"),
+        ElementsAre("uploader.start", "receiver.start", "watcher.start", "hotkeys.start", "updates.start"));
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitOrInterrupt, ShutdownOrder, ::testing::Bool());
+
+TEST_F(WindowedStartupTest, FailingStepIsLoggedAndTheRestStillRun) {
+    ui_wiring.pages[ui::PAGE_DASHBOARD] = [](const ui::PageContext&, QWidget* parent) -> QWidget* {
+        return new ThrowingPage(parent);
+    };
+    const int status = run(offline_then([this] { tray->menu_action("Quit")->trigger(); }));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(logs.contains("[Vardant.App] Shutdown step window failed: page boom"))
+        << testing::PrintToString(logs.lines());
+    EXPECT_TRUE(shell->services().database().is_closed());
+    EXPECT_EQ(shutdown_entries().back(), "timer cancelled");
+}
+
+}  // namespace
+}  // namespace vardant::app
