@@ -13,8 +13,11 @@
 #include <functional>
 
 #include "client/core/app_paths.h"
+#include "client/platform/file_system.h"
 #include "client/ui/dialogs/changelog_list.h"
 #include "client/ui/dialogs/update_dialog.h"
+#include "client/updater/changelog.h"
+#include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace vardant::ui {
@@ -318,6 +321,18 @@ TEST_F(UpdateDialogTest, ChangeTextsShowAsPlainTextWithNothingActive) {
         EXPECT_FALSE(texts[i]->openExternalLinks());
         EXPECT_EQ(texts[i]->textInteractionFlags(), Qt::NoTextInteraction);
     }
+}
+
+// The notes installed with the program start with the version it carries.
+TEST(InstalledChangelog, OpensWithTheRepositoryVersion) {
+    const auto source = test::fixtures_dir().parent_path().parent_path();
+    std::string version = platform::read_file_bytes(source / "VERSION");
+    version.erase(version.find_last_not_of(" \r\n") + 1);
+    const Json changelog = updater::load_bundled_changelog(source / "client");
+    ASSERT_TRUE(changelog.is_array());
+    ASSERT_FALSE(changelog.empty());
+    EXPECT_EQ(changelog[0].value("version", ""), version);
+    EXPECT_EQ(changelog[0]["changes"][0].value("type", ""), "feat");
 }
 
 }  // namespace
