@@ -105,7 +105,10 @@ int WindowedStartup::start_and_run() {
 
     if (!seams_.credentials) own_credentials_ = std::make_unique<platform::KeychainCredentialBackend>();
     platform::CredentialBackend& credentials = seams_.credentials ? *seams_.credentials : *own_credentials_;
-    auto oauth = auth::OAuthClient::create(config, services_.bus(), auth::TokenStore(credentials), opener);
+    auth::OAuthOptions oauth_options;
+    oauth_options.clock = &services_.clock();
+    auto oauth = auth::OAuthClient::create(config, services_.bus(), auth::TokenStore(credentials), opener,
+                                           oauth_options);
     services_.set_oauth_client(oauth);
     if (!oauth->is_authenticated() && _show_splash(oauth, services_.bus(), seams_.timing.splash)) {
         services_.database().close();
@@ -113,7 +116,9 @@ int WindowedStartup::start_and_run() {
     }
 
     services_.set_vardant_client(std::make_shared<api::VardantClient>(config, *oauth, &services_.bus()));
-    services_.set_data_client(std::make_shared<api::DataClient>(config));
+    api::DataClientOptions data_options;
+    data_options.clock = &services_.clock();
+    services_.set_data_client(std::make_shared<api::DataClient>(config, data_options));
     signals_ = std::make_unique<ui::AppSignals>();
     ui::wire_signals(*signals_, services_.bus());
 

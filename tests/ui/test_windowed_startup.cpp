@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include <QThread>
 #include "client/app/windowed_startup.h"
 #include "client/core/auth_state.h"
 #include "client/core/config.h"
@@ -23,6 +24,8 @@
 #include "client/ui/dialogs/tos_dialog.h"
 #include "client/ui/page_base.h"
 #include "tests/app/fake_wiring.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/oauth_routes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/window_harness.h"
@@ -210,6 +213,97 @@ TEST_F(WindowedStartupTest, FailingStepIsLoggedAndTheRestStillRun) {
         << testing::PrintToString(logs.lines());
     EXPECT_TRUE(shell->services().database().is_closed());
     EXPECT_EQ(shutdown_entries().back(), "timer cancelled");
+}
+
+class JournalingOverlays final : public ui::OverlayControl {
+public:
+    explicit JournalingOverlays(std::shared_ptr<test::Journal> journal) : journal_(std::move(journal)) {}
+    bool game_focused() const override { return false; }
+    void stop() override { journal_->add("overlay.stop"); }
+
+private:
+    std::shared_ptr<test::Journal> journal_;
+};
+
+// Stored tokens sign the user in: no splash, the refresh runs in the
+// background, and the overlay layer is made after the workers on the run's one
+// services object, its overlays on the first turn of the event loop.
+TEST(WindowedStartupSignedIn, RefreshesInTheBackgroundAndMakesOverlaysAfterTheWorkers) {
+    test::ScopedHome home;
+    test::TempDir temp;
+    const auto runtime = temp.path() / "runtime";
+    std::filesystem::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    fake::FakeService fake;
+    fake.start();
+    auto routes = fake::add_oauth_routes(fake);
+    fake.add_token("stored-token");
+    test::ShellServicesOptions options;
+    options.folder = temp.path();
+    options.site_base = fake.site_base();
+    options.api_base = fake.public_base();
+    options.signed_in_token = "stored-token";
+    test::ShellServices shell(options);
+    shell.config().set_tos_accepted_version("1.0");
+
+    test::FakeWiring fakes;
+    const AppWiring wiring = fakes.wiring();
+    ui::UiWiring ui_wiring = test::fake_page_wiring(fakes.journal);
+    AppServices* seen_services = nullptr;
+    bool clients_ready = false;
+    ui_wiring.overlay_manager = [&](AppServices& services) -> std::shared_ptr<ui::OverlayControl> {
+        fakes.journal->add("overlay_manager");
+        seen_services = &services;
+        clients_ready =
+            services.has_vardant_client() && services.has_data_client() && services.has_oauth_client();
+        return std::make_shared<JournalingOverlays>(fakes.journal);
+    };
+    int loop_level = 0;
+    const ui::OverlayContext* context = nullptr;
+    ui_wiring.create_overlays = [&](const ui::OverlayContext& given) {
+        fakes.journal->add("create_overlays");
+        loop_level = QThread::currentThread()->loopLevel();
+        context = &given;
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    };
+    platform::RecordingUrlOpener opener;
+    platform::FakeDesktopShell desktop;
+    WindowedSeams seams;
+    seams.credentials = &shell.credentials();
+    seams.url_opener = &opener;
+    seams.desktop_shell = &desktop;
+    seams.make_tray = [] { return std::make_unique<test::FakeTray>(); };
+    bool splash_seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            splash_seen |= qobject_cast<ui::SplashScreen*>(widget) != nullptr;
+    });
+    watch.start(1);
+    WindowedStartup startup(shell.services(), shell.config_path(), false, wiring, ui_wiring, seams);
+    EXPECT_EQ(startup.run(), 0);
+
+    EXPECT_FALSE(splash_seen);
+    EXPECT_EQ(seen_services, &shell.services());
+    EXPECT_TRUE(clients_ready);
+    EXPECT_GE(loop_level, 1);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(&context->services, &shell.services());
+    EXPECT_EQ(&context->url_opener, &opener);
+    EXPECT_THAT(fakes.journal->entries(),
+                ::testing::IsSupersetOf({"uploader.start", "watcher.signed_in", "updates.start",
+                                         "overlay_manager", "create_overlays", "overlay.stop"}));
+    const auto entries = fakes.journal->entries();
+    const auto at = [&](const char* entry) {
+        return std::find(entries.begin(), entries.end(), entry) - entries.begin();
+    };
+    EXPECT_LT(at("updates.start"), at("overlay_manager"));
+    EXPECT_LT(at("overlay_manager"), at("create_overlays"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !fake.requests_to("GET", "/api/oauth/userinfo").empty(); }, 20000));
+    ::unsetenv("XDG_RUNTIME_DIR");
+    fake.stop();
 }
 
 }  // namespace
