@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QPushButton>
@@ -213,6 +214,19 @@ TEST_F(WindowedStartupTest, FailingStepIsLoggedAndTheRestStillRun) {
         << testing::PrintToString(logs.lines());
     EXPECT_TRUE(shell->services().database().is_closed());
     EXPECT_EQ(shutdown_entries().back(), "timer cancelled");
+}
+
+TEST_F(WindowedStartupTest, BlockedShutdownIsEndedByTheForcedExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);  // the log goes to stdout
+            fakes.behaviour["hotkeys"].block_in_stop = true;
+            seams.timing.forced_exit = 200ms;
+            run(offline_then([this] { tray->menu_action("Quit")->trigger(); }));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Shutdown timed out, forcing exit");
 }
 
 class JournalingOverlays final : public ui::OverlayControl {
