@@ -66,7 +66,10 @@ case "${1:-}" in
     ;;
   decline-terms)
     wait_for "the terms dialog" find_window '^Terms of Use & Privacy'
-    xdotool windowactivate --sync "$window" key Escape 2>/dev/null || xdotool key --window "$window" Escape
+    # Without a window manager the dialog gets the keyboard only once it is focused itself.
+    focused() { xdotool windowfocus "$window" 2>/dev/null && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
+    wait_for "the terms dialog to take the focus" focused
+    xdotool key Escape
     ;;
   offline)
     wait_for "the splash" find_window '^Vardant$'
