@@ -63,7 +63,13 @@ protected:
             this->tray = tray.get();
             return tray;
         };
-        seams.on_shutdown_step = [this](const std::string& step) { fakes.journal->add(step); };
+        seams.on_shutdown_step = [this](const std::string& step) {
+            fakes.journal->add(step);
+            // The window and its tray still exist at the last step.
+            if (step == "timer cancelled" && tray) {
+                for (const auto& message : tray->messages()) tray_texts.push_back(message.text.toStdString());
+            }
+        };
         seams.timing.splash = {1ms, 1ms, 1ms, 1ms};
         ui_wiring = test::fake_page_wiring(fakes.journal);
     }
@@ -122,6 +128,7 @@ protected:
     WindowedSeams seams;
     WindowedStartup* current = nullptr;
     bool done = false;
+    std::vector<std::string> tray_texts;
     test::LogCapture logs;
 };
 
@@ -196,6 +203,8 @@ TEST_P(ShutdownOrder, FollowsTheFixedOrderAfterTheOfflinePath) {
                     "data_client", "workers", "uploader.stop", "receiver.stop", "watcher.stop", "ocr.stop",
                     "hotkeys.stop", "updates.stop", "database", "timer cancelled"));
     EXPECT_TRUE(shell->services().database().is_closed());
+    // Quitting closes the windows first; the main window must not take that for a close to the tray.
+    EXPECT_THAT(tray_texts, ::testing::Not(::testing::Contains(::testing::HasSubstr("Running in background"))));
     // The screen reader's runner journals no start of its own.
     EXPECT_THAT(
         fakes.journal->ending_with(".start"),
