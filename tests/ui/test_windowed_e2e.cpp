@@ -143,5 +143,20 @@ TEST_F(WindowedE2e, DeclinedTermsChangeNothing) {
     EXPECT_FALSE(fs::exists(db.string() + "-wal"));
 }
 
+TEST_F(WindowedE2e, InterruptsDuringTheSplash) {
+    std::ofstream(config) << R"({"chat_log_path": ")" << (temp.path() / "chat.log").string()
+                          << R"(", "database_path": ")" << db.string()
+                          << R"(", "tos_accepted_version": "1.0"})";
+    auto program = start();
+    ASSERT_EQ(visible_window(program->pid(), "^Vardant$").rfind("400x500", 0), 0u);
+    program->send_signal(SIGINT);
+    auto later = start({"--verbose"});
+    EXPECT_EQ(later->wait_for_exit(20s), std::optional<int>(0));
+    EXPECT_NE(later->stdout_text().find("[Vardant.App] Another instance is running — requesting foreground"),
+              std::string::npos);
+    program->send_signal(SIGINT);
+    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(1));
+}
+
 }  // namespace
 }  // namespace vardant
