@@ -1,5 +1,7 @@
 // Entry of the program: fills the worker factories and runs the start-up.
 #include "client/app/app.h"
+#include "client/app/ui_wiring_table.h"
+#include "client/app/windowed_startup.h"
 #include "client/chat_parser/chat_log_watcher.h"
 #include "client/core/app_paths.h"
 #include "client/core/app_services.h"
@@ -25,15 +27,14 @@ vardant::app::AppWiring make_wiring() {
     wiring.hotkey_manager = vardant::hotkeys::make_hotkey_manager;
     wiring.update_checker = vardant::updater::make_update_checker;
     wiring.ingestion_uploader = [](vardant::AppServices& services) {
-        return std::make_shared<vardant::ingestion::IngestionUploader>(services.bus(), services.vardant_client(),
-                                                            services.settings(), &services.database());
+        return std::make_shared<vardant::ingestion::IngestionUploader>(
+            services.bus(), services.vardant_client(), services.settings(), &services.database());
     };
     wiring.ingestion_receiver = [](vardant::AppServices& services) {
-        return std::make_shared<vardant::ingestion::IngestionReceiver>(services.bus(), services.vardant_client(),
-                                                            services.settings());
+        return std::make_shared<vardant::ingestion::IngestionReceiver>(
+            services.bus(), services.vardant_client(), services.settings());
     };
     wiring.hunt_tracker = {};
-    wiring.run_gui = {};
     return wiring;
 }
 
@@ -51,5 +52,14 @@ int main(int argc, char** argv) {
         std::error_code ignored;
         std::filesystem::current_path(vardant::AppPaths::get().package_dir, ignored);
     }
-    vardant::exit_process(vardant::app::main(argc, argv, make_wiring()));
+    // One copy of the wiring serves both the run modes and, through the windowed
+    // start-up, the worker starters; the Qt application needs main's own argc.
+    const auto wiring = std::make_shared<vardant::app::AppWiring>(make_wiring());
+    wiring->run_gui = [&argc, argv, workers = wiring.get()](vardant::AppServices& services,
+                                                            const std::string& config_path,
+                                                            bool allow_multiple) {
+        return vardant::app::_run_gui(argc, argv, services, config_path, allow_multiple, *workers,
+                                      vardant::app::make_ui_wiring());
+    };
+    vardant::exit_process(vardant::app::main(argc, argv, *wiring));
 }

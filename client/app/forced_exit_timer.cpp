@@ -16,17 +16,18 @@ struct ForcedExitTimer::State {
     bool cancelled = false;
 };
 
-ForcedExitTimer::ForcedExitTimer(std::chrono::milliseconds limit) : state_(std::make_shared<State>()) {
+ForcedExitTimer::ForcedExitTimer(std::chrono::milliseconds limit, int exit_code)
+    : state_(std::make_shared<State>()) {
     // The thread owns a share of the state: it may outlive this object.
     start_thread(
         "shutdown-timer",
-        [state = state_, limit] {
+        [state = state_, limit, exit_code] {
             std::unique_lock lock(state->mutex);
             if (state->cancelled_changed.wait_for(lock, limit, [&] { return state->cancelled; })) return;
             log::get_logger("App").error("Shutdown timed out, forcing exit");
             log::flush();
             std::fflush(nullptr);
-            platform::fast_exit(1);
+            platform::fast_exit(exit_code);
         },
         true);
 }

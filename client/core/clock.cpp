@@ -36,12 +36,32 @@ Clock& system_clock() {
     return clock;
 }
 
-std::string format_utc_iso(std::chrono::system_clock::time_point t) {
+namespace {
+
+struct UtcParts {
+    std::string seconds_text;  // "YYYY-MM-DDTHH:MM:SS"
+    long long micros;          // 0..999999
+};
+
+// Floors toward the past, so a time before 1970 keeps a positive fraction.
+UtcParts split_utc(std::chrono::system_clock::time_point t) {
     using namespace std::chrono;
     const auto micros = floor<microseconds>(t.time_since_epoch()).count();
     const auto seconds = micros / 1000000 - (micros % 1000000 < 0 ? 1 : 0);
-    const auto fraction = micros - seconds * 1000000;
-    return fmt::format("{}.{:06}Z", ChatTime::from_seconds(seconds).to_string(), fraction);
+    return {ChatTime::from_seconds(seconds).to_string(), static_cast<long long>(micros - seconds * 1000000)};
+}
+
+}  // namespace
+
+std::string format_utc_iso(std::chrono::system_clock::time_point t) {
+    const auto parts = split_utc(t);
+    return fmt::format("{}.{:06}Z", parts.seconds_text, parts.micros);
+}
+
+std::string format_utc_isoformat(std::chrono::system_clock::time_point t, bool always_fraction) {
+    const auto parts = split_utc(t);
+    if (parts.micros == 0 && !always_fraction) return parts.seconds_text + "+00:00";
+    return fmt::format("{}.{:06}+00:00", parts.seconds_text, parts.micros);
 }
 
 }  // namespace vardant

@@ -3,6 +3,7 @@
 #include "client/core/chat_time.h"
 
 #include <chrono>
+#include <string>
 
 namespace vardant {
 
@@ -19,5 +20,9 @@ Clock& system_clock();
 
 // "YYYY-MM-DDTHH:MM:SS.ffffffZ" of a UTC time point.
 std::string format_utc_iso(std::chrono::system_clock::time_point t);
+
+// "YYYY-MM-DDTHH:MM:SS[.ffffff]+00:00" of a UTC time point: the form stored in settings. A whole second
+// has no fraction unless `always_fraction` asks for the six digits anyway, so stored texts keep one shape.
+std::string format_utc_isoformat(std::chrono::system_clock::time_point t, bool always_fraction = false);
 
 }  // namespace vardant

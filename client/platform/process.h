@@ -1,6 +1,7 @@
 #pragma once
 // Operating-system services of the process itself.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ long long process_id();
 bool is_initial_thread();
 // HOME, read on every call; empty when unset.
 std::string home_dir();
+// The real user id of the process.
+long long current_user_id();
+// $XDG_RUNTIME_DIR when it names a folder (not a link) owned by this user with
+// mode 0700, the private place for per-user sockets; nothing otherwise.
+std::optional<std::filesystem::path> private_runtime_dir();
 // uname's system name, release and version joined by blanks.
 std::string uname_string();
 // The OS name of the calling thread (Linux cuts it to 15 bytes).

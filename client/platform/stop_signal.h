@@ -19,6 +19,12 @@ public:
     // As if a signal arrived (tests).
     void raise_for_tests();
 
+    // Once count() reaches `total`, the handler itself ends the process with `status`, without any
+    // clean-up: a later interrupt must work even while the thread that would read the pipe is blocked.
+    void exit_on_arrival(int total, int status);
+    // Back to counting only (a run that set a threshold clears it when it ends).
+    void clear_exit_on_arrival();
+
 private:
     StopSignal();
 };

@@ -16,6 +16,7 @@
 #include "client/ui/theme.h"
 #include "client/ui/title_bar.h"
 #include "client/ui/tray_port.h"
+#include "client/ui/update_flow_state.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -76,6 +77,7 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
       _signals(args.app_signals),
       _url_opener(args.url_opener ? *args.url_opener : *own_url_opener_),
       _desktop_shell(args.desktop_shell ? *args.desktop_shell : *own_desktop_shell_),
+      _update_flow(std::make_shared<UpdateFlowState>()),
       make_tray_(std::move(args.make_tray)) {
     setWindowFlags(Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Vardant"));

@@ -9,8 +9,8 @@
 // definitions are split by concern: main_window.cpp (frame: geometry, grips,
 // close, the application-wide press filter), main_window_pages.cpp (pages and
 // history), main_window_tray.cpp (tray, activation, clean-up and glue),
-// main_window_hooks.cpp (what the update flow and the notification delivery
-// will fill in).
+// main_window_update.cpp (the self-update's announcement, dialog and
+// reminder), main_window_hooks.cpp (what the notification delivery will fill in).
 //
 // GUI thread only. Everything the arguments refer to outlives the window.
 #include "client/core/json.h"
@@ -65,6 +65,7 @@ namespace vardant::ui {
 
 class CustomTitleBar;
 class IconSidebar;
+struct UpdateFlowState;
 class StatusBar;
 class TrayPort;
 
@@ -194,6 +195,12 @@ public:
     void _on_update_restart();
     void open_changelog_dialog();
     void _check_pending_remind();
+    void _show_update_indicator(const QString& version);
+    void _open_update_dialog(bool changelog_only = false);
+    void _on_dialog_update();
+    void _on_dialog_remind();
+    void _on_dialog_dismiss(const QString& version);
+    void _send_update_reminder_toast();
     void _on_new_notification(const notifications::Notification& notification);
     void _update_badge();
 
@@ -235,6 +242,8 @@ public:
     // The notification panel, once the notification delivery builds it.
     QPointer<QWidget> _notif_panel;
     QTimer* _remind_timer = nullptr;
+    // The self-update's run state (update_flow_state.h).
+    std::shared_ptr<UpdateFlowState> _update_flow;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -76,6 +76,7 @@ void MainWindow::_setup_tray() {
 
     _remind_timer = new QTimer(this);
     _remind_timer->setSingleShot(true);
+    connect(_remind_timer, &QTimer::timeout, this, &MainWindow::_send_update_reminder_toast);
     _check_pending_remind();
 }
 

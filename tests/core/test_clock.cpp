@@ -30,6 +30,26 @@ TEST_F(ClockTest, FormatsUtcWithMicroseconds) {
     for (const auto& c : cases) EXPECT_EQ(format_utc_iso(c.t), c.expected);
 }
 
+TEST_F(ClockTest, FormatsUtcWithOffsetAndOptionalFraction) {
+    struct Case {
+        system_clock::time_point t;
+        bool always_fraction;
+        const char* expected;
+    };
+    const auto new_year = system_clock::time_point(seconds(1767225600));
+    const Case cases[] = {
+        {new_year, false, "2026-01-01T00:00:00+00:00"},
+        {new_year, true, "2026-01-01T00:00:00.000000+00:00"},
+        {new_year + microseconds(42), false, "2026-01-01T00:00:00.000042+00:00"},
+        {new_year + microseconds(42), true, "2026-01-01T00:00:00.000042+00:00"},
+        {system_clock::time_point(microseconds(-1)), false, "1969-12-31T23:59:59.999999+00:00"},
+        {system_clock::time_point(nanoseconds(999)), false, "1970-01-01T00:00:00+00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_utc_isoformat(c.t, c.always_fraction), c.expected) << c.expected;
+    }
+}
+
 // With a fixed zone five hours behind UTC, local time is UTC minus five hours.
 TEST_F(ClockTest, SystemLocalTimeFollowsTheZone) {
     setenv("TZ", "EST5", 1);

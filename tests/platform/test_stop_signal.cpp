@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "client/core/thread.h"
 #include "client/platform/stop_signal.h"
@@ -55,6 +56,37 @@ TEST_F(StopSignalTest, PipeCanBeWatchedAndIsNotInherited) {
     EXPECT_TRUE(signal_.wait(milliseconds(0)));
     EXPECT_TRUE(signal_.wait(milliseconds(0)));
     EXPECT_FALSE(signal_.wait(milliseconds(1)));
+}
+
+TEST_F(StopSignalTest, SecondArrivalEndsTheProcessAtOnceWithTheGivenStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool real_signal : {true, false}) {
+        SCOPED_TRACE(real_signal ? "real signal" : "test hook");
+        EXPECT_EXIT(
+            {
+                signal_.exit_on_arrival(signal_.count() + 2, 7);
+                signal_.raise_for_tests();
+                std::fputs("survived the first\n", stderr);
+                if (real_signal)
+                    ::kill(::getpid(), SIGINT);
+                else
+                    signal_.raise_for_tests();
+                std::fputs("survived the second\n", stderr);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(7), "survived the first\n$");
+    }
+}
+
+TEST_F(StopSignalTest, ClearedThresholdLeavesArrivalsCountedOnly) {
+    signal_.exit_on_arrival(signal_.count() + 1, 1);
+    signal_.clear_exit_on_arrival();
+    const int before = signal_.count();
+    ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
+    EXPECT_TRUE(signal_.wait(milliseconds(10000)));
+    signal_.raise_for_tests();
+    EXPECT_TRUE(signal_.wait(milliseconds(0)));
+    EXPECT_EQ(signal_.count(), before + 2);
 }
 
 }  // namespace

@@ -72,5 +72,31 @@ TEST(Screenshots, RefusesWhatItCannotDo) {
     EXPECT_EQ(list.out.rfind("main-0-dashboard\n", 0), 0u);
 }
 
+TEST(Screenshots, WritesTheStartUpDialogs) {
+    test::TempDir temp;
+    const std::filesystem::path out = temp.path() / "shots";
+    const test::ProcessResult result =
+        run_tool({out.string(), "--only",
+                  "dialog-terms,splash,dialog-update,dialog-update-progress,dialog-changelog"});
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    for (const Case& c : {Case{"dialog-terms", {580, 540}}, Case{"dialog-update", {560, 500}},
+                          Case{"dialog-update-progress", {560, 500}}, Case{"dialog-changelog", {560, 500}}}) {
+        const QImage image((out / (std::string(c.name) + ".png")).c_str());
+        ASSERT_FALSE(image.isNull()) << c.name;
+        EXPECT_EQ(image.size(), c.size) << c.name;
+        EXPECT_EQ(test::hex_at(image, 10, 10), "#333333") << c.name;
+    }
+    const QImage splash((out / "splash.png").c_str());
+    ASSERT_FALSE(splash.isNull());
+    EXPECT_EQ(splash.size(), QSize(400, 500));
+    EXPECT_EQ(qAlpha(splash.pixel(0, 0)), 0);
+    EXPECT_EQ(test::hex_at(splash, 12, 250), "#222222");
+    EXPECT_GE(test::count_color(splash, QRect(70, 0, 1, 500), QColor("#60b0ff")), 36);  // the login button
+}
+
 }  // namespace
 }  // namespace vardant

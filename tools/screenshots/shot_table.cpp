@@ -1,4 +1,5 @@
 #include "tools/screenshots/shot_table.h"
+#include "tools/screenshots/startup_shots.h"
 #include "tools/screenshots/table_shots.h"
 #include "tools/screenshots/overlay_shots.h"
 
@@ -107,6 +108,13 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& context) { return notifications_shot(context, true); }},
         {"overlay-confirm", [](ShotContext& context) { return confirm_shot(context, false); }},
         {"overlay-confirm-long", [](ShotContext& context) { return confirm_shot(context, true); }},
+        {"dialog-terms", [](ShotContext&) { return terms_dialog_shot(); }},
+        {"splash", [](ShotContext&) { return splash_shot(); }},
+        {"dialog-update", [](ShotContext&) { return update_dialog_shot(UpdateDialogView::Announcement); }},
+        {"dialog-update-progress",
+         [](ShotContext&) { return update_dialog_shot(UpdateDialogView::Progress); }},
+        {"dialog-changelog",
+         [](ShotContext&) { return update_dialog_shot(UpdateDialogView::ChangelogOnly); }},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "client/platform/process.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -22,6 +23,17 @@ bool is_initial_thread() { return ::gettid() == ::getpid(); }
 std::string home_dir() {
     const char* home = std::getenv("HOME");
     return home ? std::string(home) : std::string();
+}
+
+long long current_user_id() { return static_cast<long long>(::getuid()); }
+
+std::optional<std::filesystem::path> private_runtime_dir() {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    if (!dir || dir[0] != '/') return std::nullopt;
+    struct stat status {};
+    if (::lstat(dir, &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    if (status.st_uid != ::getuid() || (status.st_mode & 07777) != 0700) return std::nullopt;
+    return std::filesystem::path(dir);
 }
 
 std::string uname_string() {

@@ -17,12 +17,17 @@ namespace {
 
 std::atomic<int> arrivals{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free counter");
+// 0: no threshold. Read by the handler, so both are lock-free atomics.
+std::atomic<int> exit_threshold{0};
+std::atomic<int> exit_status{1};
 int pipe_read = -1;
 int pipe_write = -1;
 
 void on_stop_signal(int) {
     const int saved_errno = errno;
-    arrivals.fetch_add(1);
+    const int total = arrivals.fetch_add(1) + 1;
+    const int threshold = exit_threshold.load();
+    if (threshold > 0 && total >= threshold) ::_exit(exit_status.load());
     const char byte = 1;
     // Non-blocking: with the pipe full, a wake-up is already pending.
     [[maybe_unused]] const auto written = ::write(pipe_write, &byte, 1);
@@ -73,5 +78,13 @@ bool StopSignal::wait(std::chrono::milliseconds timeout) {
 int StopSignal::read_fd() const { return pipe_read; }
 
 void StopSignal::raise_for_tests() { on_stop_signal(SIGTERM); }
+
+void StopSignal::exit_on_arrival(int total, int status) {
+    // The status first: the handler may fire between the two stores.
+    exit_status.store(status);
+    exit_threshold.store(std::max(total, 1));
+}
+
+void StopSignal::clear_exit_on_arrival() { exit_threshold.store(0); }
 
 }  // namespace vardant::platform
