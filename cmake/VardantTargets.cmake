@@ -22,6 +22,15 @@ function(vardant_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    # The folder's files are globbed, and the moc step reruns only when a file
+    # it read changes, the folder's list files among them. So the file list
+    # becomes a list file of the folder, rewritten only when the list changes:
+    # a header added later is then seen by moc in an incremental build.
+    list(JOIN sources "\n# " source_lines)
+    list(JOIN headers "\n# " header_lines)
+    set(listing "${CMAKE_CURRENT_BINARY_DIR}/${name}_files.cmake")
+    file(CONFIGURE OUTPUT "${listing}" CONTENT "# ${source_lines}\n# ${header_lines}\n")
+    include("${listing}")
   endif()
   vardant_warnings(${name})
   vardant_use_client_pch(${name})
