@@ -10,6 +10,7 @@
 #include "client/platform/desktop_shell.h"
 #include "client/platform/qt/qt_url_opener.h"
 #include "client/ui/app_signals.h"
+#include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/icons.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/status_bar.h"
@@ -71,11 +72,13 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
     : QWidget(parent),
       own_url_opener_(args.url_opener ? nullptr : std::make_unique<platform::QtUrlOpener>()),
       own_desktop_shell_(args.desktop_shell ? nullptr : platform::make_desktop_shell()),
+      own_dialogs_(args.dialogs ? nullptr : std::make_unique<QtDialogPort>()),
       _services(args.services),
       _config_path(std::move(args.config_path)),
       _signals(args.app_signals),
       _url_opener(args.url_opener ? *args.url_opener : *own_url_opener_),
       _desktop_shell(args.desktop_shell ? *args.desktop_shell : *own_desktop_shell_),
+      _dialogs(args.dialogs ? *args.dialogs : *own_dialogs_),
       make_tray_(std::move(args.make_tray)) {
     setWindowFlags(Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Vardant"));

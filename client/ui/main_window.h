@@ -125,6 +125,7 @@ struct MainWindowArgs {
     // Seams; null or empty means the system's own.
     platform::UrlOpener* url_opener = nullptr;
     platform::DesktopShell* desktop_shell = nullptr;
+    DialogPort* dialogs = nullptr;
     TrayFactory make_tray = {};
     // Where the sidebar fetches chat-service avatars; empty: the build's default.
     std::string chat_image_host = {};
@@ -135,6 +136,7 @@ class MainWindow : public QWidget {
     // First, so the seams below can refer to them during construction.
     std::unique_ptr<platform::UrlOpener> own_url_opener_;
     std::unique_ptr<platform::DesktopShell> own_desktop_shell_;
+    std::unique_ptr<DialogPort> own_dialogs_;
 
 public:
     explicit MainWindow(MainWindowArgs args, QWidget* parent = nullptr);
@@ -205,6 +207,7 @@ public:
     AppSignals& _signals;
     platform::UrlOpener& _url_opener;
     platform::DesktopShell& _desktop_shell;
+    DialogPort& _dialogs;
 
     CustomTitleBar* _title_bar = nullptr;
     IconSidebar* _sidebar = nullptr;
