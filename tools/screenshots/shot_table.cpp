@@ -1,5 +1,6 @@
 #include "tools/screenshots/shot_table.h"
 #include "tools/screenshots/table_shots.h"
+#include "tools/screenshots/settings_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -100,6 +101,7 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& context) { return search_shot(context, QStringLiteral("zz")); }},
         {"fancy-table", [](ShotContext&) { return fancy_table_shot(); }},
         {"dialog-columns", [](ShotContext&) { return column_dialog_shot(); }},
+        {"dialog-scan-roi", scan_roi_dialog_shot},
     };
     return table;
 }

@@ -64,12 +64,12 @@ QString group_sheet() {
              QLatin1String(theme::PRIMARY));
 }
 
-QString plain_button_sheet(const char* text_color) {
+QString plain_button_sheet(const char* text_color, const char* padding = "4px 10px") {
     return QStringLiteral(
-               "QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 4px 10px; }"
+               "QPushButton { background: %1; color: %2; border: 1px solid %3; padding: %6; }"
                "QPushButton:hover { background: %4; color: %5; }")
         .arg(QLatin1String(theme::PRIMARY), QLatin1String(text_color), QLatin1String(theme::BORDER),
-             QLatin1String(theme::HOVER), QLatin1String(theme::TEXT));
+             QLatin1String(theme::HOVER), QLatin1String(theme::TEXT), QLatin1String(padding));
 }
 
 }  // namespace
@@ -157,7 +157,8 @@ QWidget* ScanRoiDialog::_build_roi_group(const std::string& name, const ocr::Roi
     auto* reset = new QPushButton(QStringLiteral("↺"), group);
     reset->setFixedWidth(26);
     reset->setToolTip(QStringLiteral("Reset %1 to default").arg(QString::fromStdString(name)));
-    reset->setStyleSheet(plain_button_sheet(theme::TEXT_MUTED));
+    // The button is narrower than the others' padding.
+    reset->setStyleSheet(plain_button_sheet(theme::TEXT_MUTED, "0px"));
     connect(reset, &QPushButton::clicked, this, [this, name] { _reset_one(name); });
     row->addWidget(reset);
     return group;

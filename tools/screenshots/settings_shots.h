@@ -1,0 +1,13 @@
+#pragma once
+// The settings page's dialogs, built on the tool's services.
+#include <QImage>
+
+namespace vardant::tools {
+
+struct ShotContext;
+
+// The scan-region dialog with {"table": [-200, 71, 698, 316]} stored; the
+// stored setting is put back afterwards.
+QImage scan_roi_dialog_shot(ShotContext& context);
+
+}  // namespace vardant::tools
