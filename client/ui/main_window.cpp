@@ -79,7 +79,8 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
       _url_opener(args.url_opener ? *args.url_opener : *own_url_opener_),
       _desktop_shell(args.desktop_shell ? *args.desktop_shell : *own_desktop_shell_),
       _dialogs(args.dialogs ? *args.dialogs : *own_dialogs_),
-      make_tray_(std::move(args.make_tray)) {
+      make_tray_(std::move(args.make_tray)),
+      make_sound_(args.make_sound ? std::move(args.make_sound) : qt_sound_factory()) {
     setWindowFlags(Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Vardant"));
     setWindowIcon(icons::vardant_logo_icon(32));
@@ -88,6 +89,7 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
     _nav_current = NavState{};
     set_initial_geometry();
     build_content(args.wiring, args.chat_image_host);
+    _setup_notifications(args.timing);
 
     connect(&_signals, &AppSignals::api_scope_error, this, &MainWindow::_on_api_scope_error);
     connect(&_signals, &AppSignals::inventory_open_wiki, this, &MainWindow::_on_inventory_open_wiki);
