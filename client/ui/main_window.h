@@ -67,6 +67,7 @@ namespace vardant::ui {
 
 class CustomTitleBar;
 class IconSidebar;
+class NotificationCenter;
 class StatusBar;
 class TrayPort;
 
@@ -257,6 +258,7 @@ public:
     bool _sound_silent = false;
     // The notification panel, once the notification delivery builds it.
     QPointer<QWidget> _notif_panel;
+    NotificationCenter* _notification_center = nullptr;
     QTimer* _remind_timer = nullptr;
 
 protected:

@@ -12,6 +12,7 @@
 #include "client/ui/sidebar.h"
 #include "client/ui/theme.h"
 #include "client/ui/tray_port.h"
+#include "client/ui/widgets/notification_center.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -27,6 +28,11 @@ void MainWindow::_setup_notifications(const ShellTiming& timing) {
         _services.settings(), _services.bus(), std::move(client),
         notifications::NotificationOptions{&_services.clock()});
 
+    _notification_center = new NotificationCenter(
+        NotificationCenterArgs{*_notif_manager, _services, _config_path, _url_opener}, this);
+    _notification_center->hide();
+    _notif_panel = _notification_center;
+
     connect(_sidebar, &IconSidebar::notification_clicked, this, &MainWindow::_toggle_notification_center);
     connect(&_signals, &AppSignals::catchup_complete, this,
             [manager = _notif_manager] { manager->set_live(); });
@@ -36,6 +42,7 @@ void MainWindow::_setup_notifications(const ShellTiming& timing) {
             bus.publish(notifications::notification_event, notification);
         });
     connect(&_signals, &AppSignals::notification, this, &MainWindow::_on_new_notification);
+    connect(_notification_center, &NotificationCenter::read_state_changed, this, &MainWindow::_update_badge);
 
     _notif_poll_timer = new QTimer(this);
     connect(_notif_poll_timer, &QTimer::timeout, this, &MainWindow::_poll_server_notifications);
@@ -77,6 +84,7 @@ void MainWindow::_update_badge() {
 
 void MainWindow::_on_new_notification(const notifications::Notification& notification) {
     _update_badge();
+    _notification_center->refresh();
     if (!isActiveWindow()) _flash_taskbar();
     const AppConfig& config = _services.settings();
     if (config.notification_toast_enabled()) {

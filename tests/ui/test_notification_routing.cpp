@@ -8,9 +8,11 @@
 #include "client/notifications/notification_records.h"
 #include "client/ui/main_window.h"
 #include "client/ui/sidebar.h"
+#include "client/ui/widgets/notification_center.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/window_harness.h"
 
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -181,12 +183,9 @@ TEST_F(NotificationRouting, ASoundEffectThatReportsAnErrorStaysSilent) {
     EXPECT_EQ(harness.sound.factory_calls(), 1);
 }
 
-// The panel stands in for the notification centre: only its place is checked here.
 TEST_F(NotificationRouting, TheBellOpensThePanelOnTheStatusBarAndAResizeKeepsItThere) {
-    auto* panel = new QWidget(&window());
-    panel->resize(380, 500);
-    panel->hide();
-    window()._notif_panel = panel;
+    QWidget* panel = window()._notif_panel;
+    ASSERT_NE(panel, nullptr);
     window().resize(1100, 640);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().height() == 640; }));
 
@@ -197,6 +196,30 @@ TEST_F(NotificationRouting, TheBellOpensThePanelOnTheStatusBarAndAResizeKeepsItT
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->pos() == QPoint(48, 178); }));
     window()._sidebar->_bell_btn->click();
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(NotificationRouting, TheOpenPanelShowsANewNotificationAtOnceAndMarkAllReadClearsBothBadges) {
+    window().set_search_overlay(&overlays);
+    harness.shell->bus().publish(chat::catchup_complete_event);
+    QCoreApplication::processEvents();
+    publish_trade_request();
+    window()._sidebar->_bell_btn->click();
+    ui::NotificationCenter* panel = window()._notification_center;
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->rows().size(), 1u);
+
+    harness.shell->bus().publish(api::trade_request_event,
+                                 Json::parse(R"({"id": 8, "from_name": "Newest"})"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel->rows().size(), 2u);
+    EXPECT_EQ(bell(), 2);
+    EXPECT_EQ(overlays.unread, 2);
+
+    for (auto* button : panel->findChildren<QPushButton*>()) {
+        if (button->text() == "Mark all read") button->click();
+    }
+    EXPECT_EQ(bell(), 0);
+    EXPECT_EQ(overlays.unread, 0);
 }
 
 }  // namespace
