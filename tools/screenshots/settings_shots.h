@@ -9,5 +9,8 @@ struct ShotContext;
 // The scan-region dialog with {"table": [-200, 71, 698, 316]} stored; the
 // stored setting is put back afterwards.
 QImage scan_roi_dialog_shot(ShotContext& context);
+// The main window with the notification panel open, holding a server
+// notification and a live stream raised by two rounds of polls.
+QImage notification_center_shot(ShotContext& context);
 
 }  // namespace vardant::tools

@@ -1,6 +1,6 @@
 #include "tools/screenshots/shot_table.h"
-#include "tools/screenshots/table_shots.h"
 #include "tools/screenshots/settings_shots.h"
+#include "tools/screenshots/table_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -102,6 +102,7 @@ const std::vector<Shot>& shot_table() {
         {"fancy-table", [](ShotContext&) { return fancy_table_shot(); }},
         {"dialog-columns", [](ShotContext&) { return column_dialog_shot(); }},
         {"dialog-scan-roi", scan_roi_dialog_shot},
+        {"notification-center", notification_center_shot},
     };
     return table;
 }

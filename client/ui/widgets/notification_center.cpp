@@ -128,9 +128,15 @@ NotificationRow::NotificationRow(const notifications::Notification& notification
     head->addWidget(dot_);
     const SourceLook look = source_look(notification.source);
     QLabel* source = text_label(QLatin1String(look.label), font_sheet(10, look.color, true), this);
-    source->setFixedWidth(42);
+    // 42 px in the design's font; a wider font gets the room of the longest label, so
+    // no label is cut and the texts of all rows stay aligned.
+    source->ensurePolished();
+    source->setFixedWidth(
+        std::max(42, QFontMetrics(source->font()).horizontalAdvance(QStringLiteral("Exchange"))));
     head->addWidget(source);
     folded_texts_ = new QWidget(this);
+    folded_texts_->setAttribute(Qt::WA_TranslucentBackground);
+    folded_texts_->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* texts = new QVBoxLayout(folded_texts_);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
@@ -141,6 +147,7 @@ NotificationRow::NotificationRow(const notifications::Notification& notification
     layout->addLayout(head);
 
     unfolded_ = new QWidget(this);
+    unfolded_->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* whole = new QVBoxLayout(unfolded_);
     whole->setContentsMargins(58, 0, 8, 4);
     whole->setSpacing(6);
