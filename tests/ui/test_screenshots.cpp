@@ -30,7 +30,7 @@ TEST(Screenshots, WritesEveryShotOfTheShell) {
     std::vector<std::string> names;
     for (int i = 0; i < 8; ++i) names.push_back("main-" + std::to_string(i) + "-" + pages[i]);
     names.insert(names.end(), {"main-badges", "search-popup", "search-popup-empty", "dialog-scan-roi",
-                               "notification-center"});
+                               "notification-center", "notification-rules", "dialog-rule-edit"});
     for (const std::string& name : names) {
         const std::filesystem::path file = out / (name + ".png");
         EXPECT_NE(result.out.find("wrote " + file.string() + "\n"), std::string::npos) << name;

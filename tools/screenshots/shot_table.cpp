@@ -103,6 +103,8 @@ const std::vector<Shot>& shot_table() {
         {"dialog-columns", [](ShotContext&) { return column_dialog_shot(); }},
         {"dialog-scan-roi", scan_roi_dialog_shot},
         {"notification-center", notification_center_shot},
+        {"notification-rules", notification_rules_shot},
+        {"dialog-rule-edit", rule_edit_dialog_shot},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include "client/notifications/notification_records.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
+#include "client/ui/widgets/notification_rules.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -223,6 +224,9 @@ NotificationCenter::NotificationCenter(NotificationCenterArgs args, QWidget* par
     layout->setContentsMargins(1, 1, 1, 1);
     tabs_ = new QTabWidget(this);
     tabs_->addTab(build_notifications_tab(), QStringLiteral("Notifications"));
+    rules_ =
+        new RulesTab(RulesTabArgs{manager_, services_.settings(), args.config_path, args.config_ops}, this);
+    tabs_->addTab(rules_, QStringLiteral("Rules"));
     layout->addWidget(tabs_);
 }
 

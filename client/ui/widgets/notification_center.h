@@ -56,6 +56,8 @@ std::optional<NotificationAction> notification_action(const notifications::Notif
 
 // One notification: folded to 56 px with elided texts, unfolded with the
 // whole texts and the action button.
+class RulesTab;
+
 class NotificationRow : public QFrame {
     Q_OBJECT
 public:
@@ -105,6 +107,7 @@ public:
     // The rows of the list, newest first.
     std::vector<NotificationRow*> rows() const;
     QTabWidget* tabs() const { return tabs_; }
+    RulesTab* rules_tab() const { return rules_; }
 
 signals:
     void read_state_changed();
@@ -120,6 +123,7 @@ private:
     AppServices& services_;
     platform::UrlOpener& url_opener_;
     QTabWidget* tabs_ = nullptr;
+    RulesTab* rules_ = nullptr;
     QVBoxLayout* list_ = nullptr;
 };
 
