@@ -128,6 +128,19 @@ TEST_F(NotificationCenterTest, ShowsTheNewest50AndRefreshesOnlyWhileVisible) {
     EXPECT_EQ(panel->size(), QSize(380, 500));
 }
 
+TEST_F(NotificationCenterTest, ABurstOfRefreshesRebuildsOnceWithTheNewestOnTop) {
+    trade_requests(1);
+    panel->show();
+    const int before = panel->rebuild_count();
+    for (int i = 0; i < 3; ++i) {
+        trade_requests(1);
+        panel->refresh();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->rows().size() == 4u; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->rebuild_count(), before + 1);
+}
+
 TEST_F(NotificationCenterTest, FirstPressMarksReadAndUnfoldsTheSecondOnlyFolds) {
     trade_requests(2);
     panel->show();

@@ -210,8 +210,7 @@ TEST_F(NotificationRouting, TheOpenPanelShowsANewNotificationAtOnceAndMarkAllRea
 
     harness.shell->bus().publish(api::trade_request_event,
                                  Json::parse(R"({"id": 8, "from_name": "Newest"})"));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(panel->rows().size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->rows().size() == 2u; }));
     EXPECT_EQ(bell(), 2);
     EXPECT_EQ(overlays.unread, 2);
 

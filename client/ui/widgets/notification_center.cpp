@@ -271,10 +271,21 @@ void NotificationCenter::showEvent(QShowEvent* event) {
 }
 
 void NotificationCenter::refresh() {
-    if (isVisible()) rebuild();
+    if (!isVisible() || rebuild_pending_) return;
+    // A burst of notifications (hundreds after one ingestion poll) costs one
+    // rebuild per turn of the event loop instead of one each.
+    rebuild_pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuild_pending_ = false;
+            if (isVisible()) rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void NotificationCenter::rebuild() {
+    ++rebuild_count_;
     for (NotificationRow* row : rows()) delete row;
     const auto notifications = manager_.get_notifications(LIST_LIMIT);
     int position = 0;

@@ -101,13 +101,16 @@ class NotificationCenter : public QFrame {
 public:
     explicit NotificationCenter(NotificationCenterArgs args, QWidget* parent = nullptr);
 
-    // Rebuilds the list while the panel is visible.
+    // Rebuilds the list while the panel is visible, at the next turn of the
+    // event loop; several calls before it make one rebuild.
     void refresh();
     void mark_all_read();
     // The rows of the list, newest first.
     std::vector<NotificationRow*> rows() const;
     QTabWidget* tabs() const { return tabs_; }
     RulesTab* rules_tab() const { return rules_; }
+    // How often the list was rebuilt (the benchmark's counter).
+    int rebuild_count() const { return rebuild_count_; }
 
 signals:
     void read_state_changed();
@@ -125,6 +128,8 @@ private:
     QTabWidget* tabs_ = nullptr;
     RulesTab* rules_ = nullptr;
     QVBoxLayout* list_ = nullptr;
+    int rebuild_count_ = 0;
+    bool rebuild_pending_ = false;
 };
 
 }  // namespace vardant::ui
