@@ -18,6 +18,7 @@
 #include "tests/support/ui/scripted_dialog_port.h"
 #include "tests/support/ui/shell_services.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -293,6 +295,23 @@ TEST_F(SettingsPageTest, DonationLinkAndShortcutRows) {
         EXPECT_FALSE(combination->toolTip().isEmpty());
     }
     EXPECT_EQ(find<QLabel>(QStringLiteral("Ctrl+N"))->toolTip(), "Open the notifications overlay");
+}
+
+TEST_F(SettingsPageTest, ScanRegionsButtonOpensTheDialogModallyOverThePage) {
+    open();
+    QString title;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        title = dialog->windowTitle();
+        parent = dialog->parentWidget();
+        dialog->close();
+    });
+    find(QStringLiteral("Configure Scan ROIs"))->click();
+    EXPECT_EQ(title, "Scan ROI Configuration");
+    EXPECT_EQ(parent, page.get());
 }
 
 }  // namespace
