@@ -261,6 +261,11 @@ void RuleSummaryRow::update_rule(notifications::GlobalNotificationRule rule) {
     refresh_summary();
 }
 
+void RuleSummaryRow::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    refresh_summary();
+}
+
 QString RuleSummaryRow::summary_text() const { return rule_summary(rule_); }
 
 void RuleSummaryRow::refresh_summary() {
@@ -268,7 +273,9 @@ void RuleSummaryRow::refresh_summary() {
     summary_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;")
                                 .arg(QLatin1String(rule_.enabled ? theme::TEXT : theme::TEXT_MUTED)));
     summary_->ensurePolished();
-    summary_->setText(QFontMetrics(summary_->font()).elidedText(text, Qt::ElideRight, SUMMARY_WIDTH));
+    // 270 px in the design's font; a wider font leaves less room, and the ellipsis must stay in view.
+    const int width = summary_->width() > 0 ? std::min(SUMMARY_WIDTH, summary_->width()) : SUMMARY_WIDTH;
+    summary_->setText(QFontMetrics(summary_->font()).elidedText(text, Qt::ElideRight, width));
     summary_->setToolTip(plain_tooltip(text));
 }
 

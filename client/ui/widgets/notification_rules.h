@@ -99,6 +99,9 @@ signals:
     void edited(const QString& rule_id);
     void removed(const QString& rule_id);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh_summary();
 
