@@ -4,6 +4,8 @@
 
 #include "client/core/app_services.h"
 #include "client/overlay/overlay_manager.h"
+#include "client/ui/main_window.h"
+#include "client/ui/pages/settings_page.h"
 
 namespace vardant::app {
 
@@ -16,6 +18,15 @@ ui::UiWiring make_ui_wiring() {
     // never catches a key, so the program behaves as without one.
     wiring.overlay_manager = [](AppServices& services) -> std::shared_ptr<ui::OverlayControl> {
         return std::make_shared<overlay::OverlayManager>(services.settings());
+    };
+    wiring.pages[ui::PAGE_SETTINGS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        return new ui::SettingsPage(ui::SettingsPageArgs{context.services,
+                                                         context.config_path,
+                                                         context.app_signals,
+                                                         context.on_show_changelog,
+                                                         context.dialogs,
+                                                         context.url_opener},
+                                    parent);
     };
     return wiring;
 }

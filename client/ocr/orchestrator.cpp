@@ -20,27 +20,12 @@
 #include "client/ocr/skill_matcher.h"
 #include "client/ocr/skills_window_detector.h"
 
-#include <cmath>
-#include <limits>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 namespace vardant::ocr {
 namespace {
 
 log::Logger& logger() { return log::get_logger("OCR"); }
-
-int region_value(const Json& number, const std::string& name) {
-    const double value = number.get<double>();
-    const double truncated = std::trunc(value);
-    // Beyond int no rectangle makes sense, and the conversion would be undefined.
-    if (!std::isfinite(value) || truncated < std::numeric_limits<int>::min() ||
-        truncated > std::numeric_limits<int>::max()) {
-        throw std::invalid_argument("scan region '" + name + "' holds a value out of range");
-    }
-    if (number.is_number_integer()) return static_cast<int>(number.get<std::int64_t>());
-    return static_cast<int>(truncated);
-}
 
 DebugRegions::Columns column_rects(const ScanLayout& l) {
     const auto rect = [&](const char* column) {
@@ -59,22 +44,6 @@ DebugRegions::ColumnSpans column_spans(const ScanLayout& l) {
 }
 
 }  // namespace
-
-RoiOverrides roi_overrides_from_json(const Json& value) {
-    if (!value.is_object()) throw std::invalid_argument("scan regions must be a JSON object");
-    RoiOverrides overrides;
-    for (const auto& [name, entry] : value.items()) {
-        if (!entry.is_array() || entry.size() != 4) continue;
-        for (const auto& number : entry) {
-            if (!number.is_number()) {
-                throw std::invalid_argument("scan region '" + name + "' must hold four numbers");
-            }
-        }
-        overrides[name] = RoiPixels{region_value(entry[0], name), region_value(entry[1], name),
-                                    region_value(entry[2], name), region_value(entry[3], name)};
-    }
-    return overrides;
-}
 
 ScanEnvironment ScanEnvironment::production(ReferenceFetcher fetcher) {
     ScanEnvironment env;

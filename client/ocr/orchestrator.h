@@ -90,12 +90,6 @@ struct ScanEnvironment {
     static ScanEnvironment production(ReferenceFetcher fetcher);
 };
 
-// Scan-region overrides from the setting or a "roi_config_changed" payload:
-// lists of exactly four numbers become integers (truncated toward zero),
-// other entries are dropped, a list of four holding a non-number throws
-// std::invalid_argument.
-RoiOverrides roi_overrides_from_json(const Json& value);
-
 class ScanOrchestrator final : public ScanRunner {
 public:
     // Builds every part, starts "font-init" and subscribes to "ocr_cancel"

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace vardant::ocr {
 
@@ -35,6 +39,18 @@ std::optional<ColumnRanges> columns_from_title(const std::optional<cv::Rect>& ti
                                              round_half_even(title->x + column.end * title->width)};
     }
     return columns;
+}
+
+int region_value(const Json& number, const std::string& name) {
+    const double value = number.get<double>();
+    const double truncated = std::trunc(value);
+    // Beyond int no rectangle makes sense, and the conversion would be undefined.
+    if (!std::isfinite(value) || truncated < std::numeric_limits<int>::min() ||
+        truncated > std::numeric_limits<int>::max()) {
+        throw std::invalid_argument("scan region '" + name + "' holds a value out of range");
+    }
+    if (number.is_number_integer()) return static_cast<int>(number.get<std::int64_t>());
+    return static_cast<int>(truncated);
 }
 
 }  // namespace
@@ -174,6 +190,22 @@ std::map<std::string, cv::Rect> SkillsWindowDetector::get_template_positions(con
         for (const auto& [column, rect] : *state.headers) positions[column] = to_screen(rect);
     }
     return positions;
+}
+
+RoiOverrides roi_overrides_from_json(const Json& value) {
+    if (!value.is_object()) throw std::invalid_argument("scan regions must be a JSON object");
+    RoiOverrides overrides;
+    for (const auto& [name, entry] : value.items()) {
+        if (!entry.is_array() || entry.size() != 4) continue;
+        for (const auto& number : entry) {
+            if (!number.is_number()) {
+                throw std::invalid_argument("scan region '" + name + "' must hold four numbers");
+            }
+        }
+        overrides[name] = RoiPixels{region_value(entry[0], name), region_value(entry[1], name),
+                                    region_value(entry[2], name), region_value(entry[3], name)};
+    }
+    return overrides;
 }
 
 }  // namespace vardant::ocr

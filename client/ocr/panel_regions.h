@@ -2,6 +2,8 @@
 // Where things lie inside the Skills panel. Regions are stored as offsets from
 // the matched title's top-left corner at the title template's native size;
 // fractions of the panel size serve when no title was matched.
+#include "client/core/json.h"
+
 #include <array>
 #include <map>
 #include <string>
@@ -37,6 +39,12 @@ inline constexpr std::array<DefaultRoi, 5> DEFAULT_ROI_PIXELS = {{
     {"rank_bar", {54, 0, 182, 0}},
     {"points_bar", {236, 0, 245, 0}},
 }};
+
+// Scan-region overrides from the setting or a "roi_config_changed" payload:
+// lists of exactly four numbers become integers (truncated toward zero),
+// other entries are dropped, a list of four holding a non-number throws
+// std::invalid_argument.
+RoiOverrides roi_overrides_from_json(const Json& value);
 
 // Column x ranges as multiples of the matched title width from its left edge.
 struct TemplateColumn {

@@ -10,6 +10,7 @@
 #include "client/platform/desktop_shell.h"
 #include "client/platform/qt/qt_url_opener.h"
 #include "client/ui/app_signals.h"
+#include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/icons.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/status_bar.h"
@@ -72,13 +73,16 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
     : QWidget(parent),
       own_url_opener_(args.url_opener ? nullptr : std::make_unique<platform::QtUrlOpener>()),
       own_desktop_shell_(args.desktop_shell ? nullptr : platform::make_desktop_shell()),
+      own_dialogs_(args.dialogs ? nullptr : std::make_unique<QtDialogPort>()),
       _services(args.services),
       _config_path(std::move(args.config_path)),
       _signals(args.app_signals),
       _url_opener(args.url_opener ? *args.url_opener : *own_url_opener_),
       _desktop_shell(args.desktop_shell ? *args.desktop_shell : *own_desktop_shell_),
+      _dialogs(args.dialogs ? *args.dialogs : *own_dialogs_),
       _update_flow(std::make_shared<UpdateFlowState>()),
-      make_tray_(std::move(args.make_tray)) {
+      make_tray_(std::move(args.make_tray)),
+      make_sound_(args.make_sound ? std::move(args.make_sound) : qt_sound_factory()) {
     setWindowFlags(Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Vardant"));
     setWindowIcon(icons::vardant_logo_icon(32));
@@ -87,6 +91,7 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
     _nav_current = NavState{};
     set_initial_geometry();
     build_content(args.wiring, args.chat_image_host);
+    _setup_notifications(args.timing);
 
     connect(&_signals, &AppSignals::api_scope_error, this, &MainWindow::_on_api_scope_error);
     connect(&_signals, &AppSignals::inventory_open_wiki, this, &MainWindow::_on_inventory_open_wiki);

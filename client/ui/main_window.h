@@ -14,6 +14,8 @@
 //
 // GUI thread only. Everything the arguments refer to outlives the window.
 #include "client/core/json.h"
+#include "client/ui/shell_timing.h"
+#include "client/ui/sound_port.h"
 #include "client/ui/ui_wiring.h"
 
 #include <QPointer>
@@ -66,6 +68,7 @@ namespace vardant::ui {
 class CustomTitleBar;
 class IconSidebar;
 struct UpdateFlowState;
+class NotificationCenter;
 class StatusBar;
 class TrayPort;
 
@@ -126,9 +129,14 @@ struct MainWindowArgs {
     // Seams; null or empty means the system's own.
     platform::UrlOpener* url_opener = nullptr;
     platform::DesktopShell* desktop_shell = nullptr;
+    DialogPort* dialogs = nullptr;
     TrayFactory make_tray = {};
     // Where the sidebar fetches chat-service avatars; empty: the build's default.
     std::string chat_image_host = {};
+    // The notification polls' periods among them.
+    ShellTiming timing = {};
+    // Empty: QSoundEffect.
+    SoundFactory make_sound = {};
 };
 
 class MainWindow : public QWidget {
@@ -136,6 +144,7 @@ class MainWindow : public QWidget {
     // First, so the seams below can refer to them during construction.
     std::unique_ptr<platform::UrlOpener> own_url_opener_;
     std::unique_ptr<platform::DesktopShell> own_desktop_shell_;
+    std::unique_ptr<DialogPort> own_dialogs_;
 
 public:
     explicit MainWindow(MainWindowArgs args, QWidget* parent = nullptr);
@@ -203,6 +212,13 @@ public:
     void _send_update_reminder_toast();
     void _on_new_notification(const notifications::Notification& notification);
     void _update_badge();
+    // ---- Notification delivery ----
+    void _setup_notifications(const ShellTiming& timing);
+    void _toggle_notification_center();
+    void _flash_taskbar();
+    void _play_notification_sound();
+    void _poll_server_notifications();
+    void _poll_streams();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -212,6 +228,7 @@ public:
     AppSignals& _signals;
     platform::UrlOpener& _url_opener;
     platform::DesktopShell& _desktop_shell;
+    DialogPort& _dialogs;
 
     CustomTitleBar* _title_bar = nullptr;
     IconSidebar* _sidebar = nullptr;
@@ -238,9 +255,17 @@ public:
     UnreadIndicator* _search_overlay = nullptr;
     OverlayControl* _overlay_manager = nullptr;
     ToastPresenter* _toast_manager = nullptr;
-    std::unique_ptr<notifications::NotificationManager> _notif_manager;
+    // Shared with the poll threads, which may outlive the window.
+    std::shared_ptr<notifications::NotificationManager> _notif_manager;
+    QTimer* _notif_poll_timer = nullptr;
+    QTimer* _stream_poll_timer = nullptr;
+    // Null until the first sound is wanted, and for good when none can play.
+    std::unique_ptr<SoundPlayer> _sound_effect;
+    bool _sound_checked = false;
+    bool _sound_silent = false;
     // The notification panel, once the notification delivery builds it.
     QPointer<QWidget> _notif_panel;
+    NotificationCenter* _notification_center = nullptr;
     QTimer* _remind_timer = nullptr;
     // The self-update's run state (update_flow_state.h).
     std::shared_ptr<UpdateFlowState> _update_flow;
@@ -267,6 +292,7 @@ private:
     void open_site_link(const std::string& url);
 
     TrayFactory make_tray_;
+    SoundFactory make_sound_;
     std::unique_ptr<TrayPort> tray_holder_;
     // Set once the application was asked to quit: closing is then accepted
     // silently instead of hiding to the tray.

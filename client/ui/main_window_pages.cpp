@@ -88,7 +88,8 @@ PageContext MainWindow::page_context() {
     return PageContext{
         _services, _signals, _config_path, _url_opener, _exchange_store, _favourites_store, [this] {
             open_changelog_dialog();
-        }};
+        },
+        _dialogs};
 }
 
 void MainWindow::connect_page_history(int index, QWidget* page) {

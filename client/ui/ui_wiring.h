@@ -34,6 +34,7 @@ class FavouritesStore;
 namespace vardant::ui {
 
 class AppSignals;
+class DialogPort;
 class MainWindow;
 
 inline constexpr int PAGE_COUNT = 8;
@@ -49,6 +50,8 @@ struct PageContext {
     std::shared_ptr<exchange::FavouritesStore> favourites_store;
     // Opens the changelog view of the update flow (the settings page's button).
     std::function<void()> on_show_changelog;
+    // File and folder choosers and message boxes of every page.
+    DialogPort& dialogs;
 };
 
 // Builds the page of one index with `parent` as its parent; may throw, which

@@ -292,21 +292,24 @@ TEST_F(MainWindowFrame, APressOutsideTheNotificationPanelHidesItButTheBellLeaves
     panel->setGeometry(ui::theme::SIDEBAR_WIDTH, 100, 300, 300);
     window()._notif_panel = panel;
 
+    // The press filter leaves a press on the bell alone; its click then toggles the panel shut.
     struct Case {
         const char* where;
         QWidget* target;
-        bool stays;
+        bool stays_pressed;
+        bool stays_clicked;
     };
     const Case cases[] = {
-        {"inside the panel", inside_panel, true},
-        {"on the bell", window()._sidebar->_bell_btn, true},
-        {"on the page", page(ui::PAGE_DASHBOARD), false},
+        {"inside the panel", inside_panel, true, true},
+        {"on the bell", window()._sidebar->_bell_btn, true, false},
+        {"on the page", page(ui::PAGE_DASHBOARD), false, false},
     };
     for (const Case& c : cases) {
         panel->show();
         QTest::mousePress(c.target, Qt::LeftButton);
+        EXPECT_EQ(panel->isVisible(), c.stays_pressed) << c.where;
         QTest::mouseRelease(c.target, Qt::LeftButton);
-        EXPECT_EQ(panel->isVisible(), c.stays) << c.where;
+        EXPECT_EQ(panel->isVisible(), c.stays_clicked) << c.where;
     }
 }
 

@@ -29,7 +29,8 @@ TEST(Screenshots, WritesEveryShotOfTheShell) {
                            "loadout",   "inventory", "exchange", "settings"};
     std::vector<std::string> names;
     for (int i = 0; i < 8; ++i) names.push_back("main-" + std::to_string(i) + "-" + pages[i]);
-    names.insert(names.end(), {"main-badges", "search-popup", "search-popup-empty"});
+    names.insert(names.end(), {"main-badges", "search-popup", "search-popup-empty", "dialog-scan-roi",
+                               "notification-center", "notification-rules", "dialog-rule-edit"});
     for (const std::string& name : names) {
         const std::filesystem::path file = out / (name + ".png");
         EXPECT_NE(result.out.find("wrote " + file.string() + "\n"), std::string::npos) << name;
@@ -39,6 +40,9 @@ TEST(Screenshots, WritesEveryShotOfTheShell) {
             EXPECT_EQ(image.size(), QSize(1100, 700)) << name;
         }
     }
+    const QImage panel((out / "notification-center.png").c_str());
+    EXPECT_EQ(panel.size(), QSize(1100, 700));
+    EXPECT_EQ(test::hex_at(panel, 48, 300), "#555555");  // the panel's left frame
     const QImage dashboard((out / "main-0-dashboard.png").c_str());
     EXPECT_EQ(test::hex_at(dashboard, 200, 10), "#1a1a1a");
     EXPECT_EQ(test::hex_at(dashboard, 1, 56), "#60b0ff");

@@ -130,7 +130,8 @@ int run(const Options& options, int& argc, char** argv) {
     }
     shell.services().oauth_client()->refresh_in_background();
 
-    ShotContext context{window, shell, [&] {
+    ShotContext context{window, shell,
+                        [&] {
                             const auto quiet = std::chrono::milliseconds(500);
                             QDeadlineTimer limit(10000);
                             last_request =
@@ -143,7 +144,8 @@ int run(const Options& options, int& argc, char** argv) {
                                 if (std::chrono::steady_clock::now() - last >= quiet) return true;
                             }
                             return false;
-                        }};
+                        },
+                        fake};
     context.wait_until_quiet();
 
     bool failed = false;

@@ -1,5 +1,6 @@
 #include "tools/screenshots/shot_table.h"
 #include "tools/screenshots/startup_shots.h"
+#include "tools/screenshots/settings_shots.h"
 #include "tools/screenshots/table_shots.h"
 #include "tools/screenshots/overlay_shots.h"
 
@@ -115,6 +116,10 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext&) { return update_dialog_shot(UpdateDialogView::Progress); }},
         {"dialog-changelog",
          [](ShotContext&) { return update_dialog_shot(UpdateDialogView::ChangelogOnly); }},
+        {"dialog-scan-roi", scan_roi_dialog_shot},
+        {"notification-center", notification_center_shot},
+        {"notification-rules", notification_rules_shot},
+        {"dialog-rule-edit", rule_edit_dialog_shot},
     };
     return table;
 }

@@ -15,6 +15,10 @@ namespace vardant::test {
 class ShellServices;
 }  // namespace vardant::test
 
+namespace vardant::fake {
+class FakeService;
+}  // namespace vardant::fake
+
 namespace vardant::tools {
 
 // What a shot works with: the real window on the in-process fake service.
@@ -24,6 +28,8 @@ struct ShotContext {
     // Runs the event loop until the fake service had no request for 500 ms
     // (at most 10 s); false when it never got quiet.
     std::function<bool()> wait_until_quiet;
+    // The in-process fake web service the window talks to.
+    fake::FakeService& fake;
 };
 
 struct Shot {

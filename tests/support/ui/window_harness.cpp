@@ -19,6 +19,8 @@ ui::MainWindow& WindowHarness::make_window(std::optional<ui::UiWiring> wiring) {
     args.wiring = wiring ? std::move(*wiring) : fake_page_wiring(journal);
     args.url_opener = &browser;
     args.desktop_shell = &desktop;
+    args.timing = timing;
+    args.make_sound = sound.factory();
     args.make_tray = [this] {
         auto fake = std::make_unique<FakeTray>();
         tray = fake.get();

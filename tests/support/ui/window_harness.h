@@ -8,6 +8,7 @@
 #include "tests/support/scoped_home.h"
 #include "tests/support/ui/fake_pages.h"
 #include "tests/support/ui/fake_tray.h"
+#include "tests/support/ui/recording_sound.h"
 #include "tests/support/ui/shell_services.h"
 
 #include <memory>
@@ -29,6 +30,9 @@ public:
     std::unique_ptr<ShellServices> shell;
     platform::RecordingUrlOpener browser;
     platform::FakeDesktopShell desktop;
+    // Read by make_window.
+    ui::ShellTiming timing;
+    RecordingSound sound;
     // Made at the window's first show.
     FakeTray* tray = nullptr;
     std::unique_ptr<ui::MainWindow> window;

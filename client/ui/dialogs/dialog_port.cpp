@@ -1,0 +1,24 @@
+#include "client/ui/dialogs/dialog_port.h"
+
+#include <QFileDialog>
+
+namespace vardant::ui {
+namespace {
+
+std::optional<std::filesystem::path> chosen_path(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    return std::filesystem::path(path.toStdU16String());
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> QtDialogPort::open_file(QWidget* parent, const QString& title,
+                                                             const QString& filters) {
+    return chosen_path(QFileDialog::getOpenFileName(parent, title, QString(), filters));
+}
+
+std::optional<std::filesystem::path> QtDialogPort::open_folder(QWidget* parent, const QString& title) {
+    return chosen_path(QFileDialog::getExistingDirectory(parent, title));
+}
+
+}  // namespace vardant::ui
