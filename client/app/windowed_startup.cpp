@@ -122,8 +122,13 @@ int WindowedStartup::start_and_run() {
     signals_ = std::make_unique<ui::AppSignals>();
     ui::wire_signals(*signals_, services_.bus());
 
-    window_ = std::make_unique<ui::MainWindow>(ui::MainWindowArgs{
-        services_, config_path_, *signals_, ui_wiring_, &opener, seams_.desktop_shell, seams_.make_tray});
+    window_ = std::make_unique<ui::MainWindow>(ui::MainWindowArgs{.services = services_,
+                                                                  .config_path = config_path_,
+                                                                  .app_signals = *signals_,
+                                                                  .wiring = ui_wiring_,
+                                                                  .url_opener = &opener,
+                                                                  .desktop_shell = seams_.desktop_shell,
+                                                                  .make_tray = seams_.make_tray});
     window_->show();
     // Requests before the window existed brought nothing to the front.
     server_->serve_requests([this] { _handle_ipc_connection(); });
