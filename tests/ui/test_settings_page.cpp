@@ -5,6 +5,7 @@
 #include "client/core/config.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
+#include "client/ui/dialogs/tos_dialog.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/settings_page.h"
 #include "tests/auth/oauth_test_support.h"
@@ -311,6 +312,23 @@ TEST_F(SettingsPageTest, ScanRegionsButtonOpensTheDialogModallyOverThePage) {
     });
     find(QStringLiteral("Configure Scan ROIs"))->click();
     EXPECT_EQ(title, "Scan ROI Configuration");
+    EXPECT_EQ(parent, page.get());
+}
+
+TEST_F(SettingsPageTest, LegalButtonOpensTheTermsReadOnlyAndModallyOverThePage) {
+    open();
+    bool read_only = false;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* dialog = qobject_cast<ui::TosDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        read_only = dialog->read_only();
+        parent = dialog->parentWidget();
+        dialog->close();
+    });
+    find(QStringLiteral("View Terms of Use & Privacy Policy"))->click();
+    EXPECT_TRUE(read_only);
     EXPECT_EQ(parent, page.get());
 }
 

@@ -13,6 +13,7 @@
 #include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/dialogs/scan_roi_dialog.h"
+#include "client/ui/dialogs/tos_dialog.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
 
@@ -105,6 +106,7 @@ SettingsPage::SettingsPage(SettingsPageArgs args, QWidget* parent)
     layout->addWidget(build_overlay());
     layout->addWidget(build_shortcuts());
     layout->addWidget(build_about());
+    layout->addWidget(build_legal());
     layout->addWidget(build_advanced());
     advanced_toggle_ = new QPushButton(QLatin1String(SHOW_ADVANCED), content);
     advanced_toggle_->setFlat(true);
@@ -244,6 +246,18 @@ QWidget* SettingsPage::build_about() {
     check_updates_ = new QCheckBox(QStringLiteral("Check for updates automatically"), group);
     check_updates_->setChecked(services_.settings().check_for_updates());
     layout_of(group)->addWidget(check_updates_);
+    return group;
+}
+
+QWidget* SettingsPage::build_legal() {
+    auto* group = make_group(QStringLiteral("Legal"), this);
+    auto* terms = new QPushButton(QStringLiteral("View Terms of Use & Privacy Policy"), group);
+    terms->setCursor(Qt::PointingHandCursor);
+    connect(terms, &QPushButton::clicked, this, [this] {
+        TosDialog dialog(url_opener_, /*read_only=*/true, this);
+        dialog.exec();
+    });
+    add_row(group, {terms});
     return group;
 }
 

@@ -84,6 +84,7 @@ private:
     QWidget* build_overlay();
     QWidget* build_shortcuts();
     QWidget* build_about();
+    QWidget* build_legal();
     QWidget* build_advanced();
     void browse_chat_log();
     void browse_js_utils();
