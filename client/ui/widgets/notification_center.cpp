@@ -5,6 +5,7 @@
 #include "client/core/config.h"
 #include "client/notifications/manager.h"
 #include "client/notifications/notification_records.h"
+#include "client/notifications/time_ago.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
 #include "client/ui/widgets/notification_rules.h"
@@ -81,16 +82,7 @@ bool starts_with_web_scheme(const std::string& url) {
 }  // namespace
 
 QString notification_time_ago(const notifications::Notification& notification, const Clock& clock) {
-    const LocalDateTime now = clock.local_now();
-    const int64_t micros = (now.time - notification.timestamp.time) * 1'000'000 +
-                           (now.microseconds - notification.timestamp.microseconds);
-    const int64_t seconds = micros / 1'000'000;  // toward zero: a fraction never counts
-    if (seconds < 60) return QStringLiteral("just now");
-    const int64_t minutes = seconds / 60;
-    if (minutes < 60) return QStringLiteral("%1m ago").arg(minutes);
-    const int64_t hours = minutes / 60;
-    if (hours < 24) return QStringLiteral("%1h ago").arg(hours);
-    return QStringLiteral("%1d ago").arg(hours / 24);
+    return QString::fromStdString(notifications::time_ago(notification.timestamp, clock.local_now()));
 }
 
 std::optional<NotificationAction> notification_action(const notifications::Notification& notification,
