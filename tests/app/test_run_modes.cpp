@@ -9,7 +9,7 @@
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/platform/stop_signal.h"
-#include "tests/app/fake_wiring.h"
+#include "tests/support/fake_wiring.h"
 #include "tests/support/fake_crash_presenter.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"

@@ -9,7 +9,7 @@
 #include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
-#include "tests/app/fake_wiring.h"
+#include "tests/support/fake_wiring.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/wait.h"

@@ -275,7 +275,17 @@ std::optional<Fault> FakeService::take_fault(const RecordedRequest& request) {
 
 bool FakeService::wait_delay(std::chrono::milliseconds delay) {
     std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, delay, [&] { return stopping_; });
+    const unsigned round = release_round_;
+    changed_.wait_for(lock, delay, [&] { return stopping_ || release_round_ != round; });
+    return !stopping_;
+}
+
+void FakeService::release_delayed() {
+    {
+        std::lock_guard lock(mutex_);
+        ++release_round_;
+    }
+    changed_.notify_all();
 }
 
 FakeService::Outcome FakeService::handle(RecordedRequest& request) {

@@ -53,6 +53,9 @@ public:
 
     void add_fault(Fault fault);
     void clear_faults();
+    // Ends the waits of the delayed answers under way: each answers now, as it
+    // would have after its delay. Later delays wait again.
+    void release_delayed();
 
     // The fake expires or revokes a token only when told, never by a clock.
     void add_token(const std::string& token, std::vector<std::string> scopes = all_scopes(),
@@ -97,6 +100,8 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool stopping_ = false;
+    // Raised by release_delayed().
+    unsigned release_round_ = 0;
     std::vector<RouteSpec> routes_;
     std::vector<RecordedRequest> requests_;
     std::vector<Fault> faults_;

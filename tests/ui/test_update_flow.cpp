@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "client/core/clock.h"
 #include "client/core/config.h"
@@ -20,9 +22,12 @@
 #include "client/core/logger.h"
 #include "client/platform/file_system.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/status_bar.h"
 #include "client/ui/title_bar.h"
 #include "client/ui/update_flow_state.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/ui/window_harness.h"
+#include "tests/updater/updater_test_support.h"
 
 namespace vardant::ui {
 namespace {
@@ -269,6 +274,108 @@ TEST_F(UpdateFlowTest, IconWithoutAnAnnouncementOpensNothing) {
     MainWindow& window = open_window();
     window._on_update_icon_clicked();  // would block in the dialog's loop if it opened one
     EXPECT_EQ(window.findChild<UpdateDialog*>(), nullptr);
+}
+
+// The same window with the updater itself checking the fake service: the
+// installed copy is release 1.0.0, the service offers 1.1.0 for "linux".
+class UpdateFlowWithCheckerTest : public UpdateFlowTest {
+protected:
+    UpdateFlowWithCheckerTest() : app_dir(dir / "app"), fake(fake::FakeServiceOptions{dir.path(), false}) {
+        test::copy_tree(test::updater_fixtures() / "install-1.0.0", app_dir);
+        fake::add_release_routes(fake, test::updater_fixtures() / "releases");
+        fake.start();
+        config().set_vardant_base_url(fake.site_base() + "/");
+    }
+    ~UpdateFlowWithCheckerTest() override {
+        if (checker) checker->stop();
+        fake.stop();
+    }
+
+    void start_checker() {
+        auto env = test::installed_env(app_dir, spawner, [this] { ++quits; });
+        checker = std::make_shared<updater::UpdateChecker>(config(), harness.shell->bus(), std::move(env));
+        checker->start();
+    }
+    bool no_background_message() {
+        for (const auto& message : harness.tray->messages()) {
+            if (message.text.startsWith("Running in background")) return false;
+        }
+        return true;
+    }
+
+    test::TempDir dir;
+    std::filesystem::path app_dir;
+    fake::FakeService fake;
+    platform::FakeDetachedSpawner spawner;
+    std::atomic<int> quits{0};
+    std::shared_ptr<updater::UpdateChecker> checker;
+};
+
+TEST_F(UpdateFlowWithCheckerTest, AnnouncementOfTheServedReleaseReachesTitleBarAndTray) {
+    struct Case {
+        const char* dismissed;
+        bool shown;
+    };
+    for (const Case c : {Case{"", true}, Case{"1.1.0", false}}) {
+        SCOPED_TRACE(c.dismissed);
+        config().set_update_dismissed_version(c.dismissed);
+        MainWindow& window = open_window();
+        // Connected after the window's own slots, so it sees what they made of it.
+        std::optional<bool> indicator;
+        QString status;
+        QObject receiver;
+        QObject::connect(&harness.shell->app_signals(), &AppSignals::update_available, &receiver,
+                         [&](const updater::UpdateAvailable& update) {
+                             EXPECT_EQ(update.version, "1.1.0");
+                             EXPECT_EQ(update.current_version, "1.0.0");
+                             indicator = indicator_shown();
+                             status = window._status_bar->_update_btn->text();
+                         });
+        start_checker();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return indicator.has_value(); }, 20000));
+        EXPECT_EQ(*indicator, c.shown);
+        EXPECT_TRUE(status.startsWith("Downloading update (") && status.endsWith(")...")) << status.toStdString();
+        const auto& messages = harness.tray->messages();
+        if (c.shown) {
+            EXPECT_EQ(window._title_bar->_update_btn->toolTip(), plain_tooltip("Update available: v1.1.0"));
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].title, "Update Available");
+            EXPECT_EQ(messages[0].text, "Vardant v1.1.0 is ready to install.");
+            EXPECT_EQ(messages[0].duration_ms, 8000);
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        checker->stop();
+        checker.reset();
+        harness.window.reset();
+    }
+}
+
+TEST_F(UpdateFlowWithCheckerTest, UpdateNowDuringTheDownloadAppliesOnceTheFilesAreStaged) {
+    fake.add_fault(fake::Fault::delayed("GET", "/client/linux/VERSION", minutes(10)));
+    open_window();
+    start_checker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return indicator_shown(); }, 20000));
+    answer_modal<UpdateDialog>([&](UpdateDialog& dialog) {
+        button_of(dialog, "Update Now")->click();
+        EXPECT_EQ(apply_count, 0);  // the held file is not there yet
+        fake.release_delayed();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return apply_count > 0; }, 20000));
+        dialog.close();
+    });
+    harness.window->_on_update_icon_clicked();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits.load() > 0; }, 20000));
+    EXPECT_TRUE(checker->download_complete());
+    EXPECT_EQ(apply_count, 1);
+    EXPECT_EQ(quits.load(), 1);
+    const auto calls = spawner.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_GE(calls[0].argv.size(), 3u);
+    EXPECT_EQ(calls[0].argv[0], "/bin/bash");
+    EXPECT_EQ(calls[0].argv[1], (app_dir / "_apply_update.sh").string());
+    EXPECT_EQ(calls[0].argv[2], app_dir.string());
+    EXPECT_TRUE(no_background_message());
 }
 
 }  // namespace

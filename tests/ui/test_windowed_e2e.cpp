@@ -1,8 +1,22 @@
 // The real program under a real X server, driven as a person would: the
 // terms, the splash, going on offline, the main window, a second start, an
-// interrupt, and declined terms. Colours are read from grabs of the screen.
-#include <csignal>
+// interrupt, declined terms, and a sign-in whose tokens cannot be kept.
+// Colours are read from grabs of the screen.
+#include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+#include "tests/auth/oauth_test_support.h"
+#include "tests/support/fake_service_process.h"
+#include "tests/support/fixture_paths.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 #include "tests/ui/windowed_program.h"
 
 namespace vardant {
@@ -10,7 +24,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
 using WindowedE2e = test::WindowedProgram;
+
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+std::optional<Box> parse_box(const std::string& text) {
+    Box box;
+    if (std::sscanf(text.c_str(), "%d,%d,%d,%d", &box.x, &box.y, &box.w, &box.h) != 4) return std::nullopt;
+    return box;
+}
 
 TEST_F(WindowedE2e, TermsSplashOfflineMainWindowSecondStartAndInterrupt) {
     auto program = start();
@@ -67,6 +92,56 @@ TEST_F(WindowedE2e, InterruptsDuringTheSplash) {
               std::string::npos);
     program->send_signal(SIGINT);
     EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(1));
+}
+
+// The browser step completes (the shim fetches the sign-in page, which
+// approves at once), but without a Secret Service the tokens cannot be kept,
+// so the sign-in fails and the splash offers it again.
+TEST_F(WindowedE2e, FailedSignInShowsTheErrorAndOffersTheButtonAgain) {
+    test::FakeServiceProcess fake;
+    path = std::string(VARDANT_SOURCE_DIR "/tests/auth:") + std::getenv("PATH");
+    std::ofstream(config) << R"({"chat_log_path": ")" << (temp.path() / "chat.log").string()
+                          << R"(", "database_path": ")" << db.string() << R"(", "vardant_base_url": ")"
+                          << fake.site_base() << R"(", "api_base_url": ")" << fake.site_base() << "/pub"
+                          << R"(", "oauth_redirect_port": )" << test::free_port()
+                          << R"(, "tos_accepted_version": "1.0"})";
+    auto program = start();
+    ASSERT_EQ(visible_window(program->pid(), "^Vardant$"), "400x500 at 760,290");
+    EXPECT_EQ(pixel(760 + 12, 290 + 250), "#222222");
+
+    // The login button has faded in once column x = 70 holds its full height of accent.
+    const auto login_button = [&]() -> std::optional<Box> {
+        std::optional<Box> found;
+        test::wait_until([&] {
+            found = parse_box(colour_box(760 + 70, 290, 1, 500, "#60b0ff"));
+            return found && found->h >= 36;
+        });
+        if (!found || found->h < 36) return std::nullopt;
+        return found;
+    };
+    const auto button = login_button();
+    ASSERT_TRUE(button.has_value());
+    const int row = button->y + button->h / 2;
+    EXPECT_EQ(pixel(760 + 61, row), "#60b0ff");
+    EXPECT_EQ(pixel(760 + 338, row), "#60b0ff");
+    EXPECT_NE(pixel(760 + 58, row), "#60b0ff");
+    EXPECT_NE(pixel(760 + 341, row), "#60b0ff");
+
+    tool("/usr/bin/xdotool", {"mousemove", std::to_string(760 + 200), std::to_string(row), "click", "1"});
+    tool("/usr/bin/xdotool", {"mousemove", "0", "0"});
+    EXPECT_TRUE(fake.process().wait_for_stdout("POST /api/oauth/token ", 30s)) << fake.process().stdout_text();
+    const int below = button->y + button->h;
+    EXPECT_TRUE(test::wait_until(
+        [&] { return colour_box(760, below, 400, 290 + 500 - below, "#ff6b6b", 8) != "none"; }, 30s));
+    const auto again = login_button();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->y, button->y);
+
+    ASSERT_EQ(drive(program->pid(), {"offline"}).exit_status, 0);
+    EXPECT_TRUE(program->wait_for_stdout("[Vardant.App] Auth: offline"));
+    ASSERT_EQ(drive(program->pid(), {"wait-main"}).exit_status, 0);
+    program->send_signal(SIGINT);
+    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include "client/platform/stop_signal.h"
 #include "client/ui/dialogs/tos_dialog.h"
 #include "client/ui/page_base.h"
-#include "tests/app/fake_wiring.h"
+#include "tests/support/fake_wiring.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/oauth_routes.h"
 #include "tests/support/log_capture.h"

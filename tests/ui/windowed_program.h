@@ -38,6 +38,7 @@ protected:
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp.path() / "no-bus").string()},
             {"VARDANT_SCREEN_PROBE", test::env_path("VARDANT_SCREEN_PROBE").string()}};
         if (pid) vars.emplace_back("VARDANT_PID", std::to_string(*pid));
+        if (!path.empty()) vars.emplace_back("PATH", path);
         return vars;
     }
 
@@ -80,12 +81,25 @@ protected:
         });
         return found;
     }
-    std::string pixel(int x, int y) {
+    // The screen with the pointer parked, since hovering changes colours.
+    fs::path grab() {
         const fs::path shot = temp.path() / "screen.png";
         tool("/usr/bin/xdotool", {"mousemove", "0", "0"});
         tool(test::env_path("VARDANT_SCREEN_PROBE").string(), {"grab", shot.string()});
+        return shot;
+    }
+    std::string pixel(int x, int y) {
+        const fs::path shot = grab();
         return trimmed(tool(test::env_path("VARDANT_SCREEN_PROBE").string(),
                             {"pixel", shot.string(), std::to_string(x), std::to_string(y)})
+                           .out);
+    }
+    // Bounding box "x,y,w,h" of the colour (within `tolerance`) in the area, or "none".
+    std::string colour_box(int x, int y, int w, int h, const std::string& colour, int tolerance = 0) {
+        const fs::path shot = grab();
+        return trimmed(tool(test::env_path("VARDANT_SCREEN_PROBE").string(),
+                            {"bbox", shot.string(), std::to_string(x), std::to_string(y), std::to_string(w),
+                             std::to_string(h), colour, std::to_string(tolerance)})
                            .out);
     }
     // A left click at a spot of the screen; the pointer is parked again after it.
@@ -109,6 +123,8 @@ protected:
     fs::path runtime = temp.path() / "runtime";
     fs::path config = temp.path() / "c.json";
     fs::path db = temp.path() / "db.sqlite";
+    // Set before start(): the program's PATH.
+    std::string path;
 };
 
 }  // namespace vardant::test

@@ -104,21 +104,26 @@ UpdaterTest::~UpdaterTest() {
     fake_.stop();
 }
 
-updater::AppEnv UpdaterTest::make_env() {
+updater::AppEnv installed_env(const std::filesystem::path& app_dir, platform::DetachedSpawner& spawner,
+                              std::function<void()> quit_app) {
     updater::AppEnv env;
-    env.app_dir = app_dir_;
-    env.package_dir = app_dir_;
+    env.app_dir = app_dir;
+    env.package_dir = app_dir;
     env.platform = "linux";
     env.executable_name = "vardant";
     env.process_id = 4242;
-    env.quit_app = [this] { ++quits_; };
-    env.spawner = &spawner_;
+    env.quit_app = std::move(quit_app);
+    env.spawner = &spawner;
     env.timing.initial_delay = std::chrono::milliseconds(0);
     env.timing.check_interval = std::chrono::hours(1);
     env.timing.retry_interval = std::chrono::milliseconds(0);
     env.timing.manifest_timeout = std::chrono::seconds(5);
     env.timing.download_timeout = std::chrono::seconds(5);
     return env;
+}
+
+updater::AppEnv UpdaterTest::make_env() {
+    return installed_env(app_dir_, spawner_, [this] { ++quits_; });
 }
 
 std::shared_ptr<updater::UpdateChecker> UpdaterTest::make_checker(updater::AppEnv env) {

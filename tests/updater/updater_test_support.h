@@ -91,6 +91,11 @@ private:
     std::vector<std::shared_ptr<updater::UpdateChecker>> checkers_;
 };
 
+// The environment of an installed copy in `app_dir` on "linux": timing without
+// waits (but an hour between successful checks), starts through `spawner`.
+updater::AppEnv installed_env(const std::filesystem::path& app_dir, platform::DetachedSpawner& spawner,
+                              std::function<void()> quit_app);
+
 // Copies a fixture tree, keeping file modes.
 void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
 

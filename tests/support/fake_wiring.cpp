@@ -1,4 +1,4 @@
-#include "tests/app/fake_wiring.h"
+#include "tests/support/fake_wiring.h"
 
 #include <stdexcept>
 
