@@ -1,8 +1,15 @@
 // A stand-in for the game window on a test X server: a top-level window
 // titled like the game's, at an exact position (no window manager runs), that
-// shows a PNG 1:1. Frames switch atomically: each is drawn into a pixmap and
-// copied to the window in one request. Prints "ready <wid>" once drawn.
-// Commands on stdin: "show <png>", "move <x> <y>", "unmap", "map", "quit".
+// shows a PNG 1:1 (--show) or a solid colour (--size WxH --color RRGGBB).
+// Frames switch atomically: each is drawn into a pixmap and copied to the
+// window in one request. Prints "ready <wid>" once drawn.
+// With another --title the same program plays any other application's window,
+// with the window hints that decide whether it hides the game: --type,
+// --no-input (WM_HINTS input False), --state hidden; _NET_WM_PID is always set,
+// to this process or to another one's (--pid N).
+// --log-input prints "key <keysym> down|up [ctrl]" and "button <n> <x> <y>".
+// Commands on stdin: "show <png>", "move <x> <y>", "unmap", "map",
+// "state hidden|normal", "quit".
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,6 +19,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -20,7 +28,10 @@
 
 namespace {
 
-constexpr const char* kTitle = "Entropia Universe Client (test)";
+constexpr const char* kDefaultTitle = "Entropia Universe Client (test)";
+constexpr const char* kUsage =
+    "usage: fake_game_window --pos X,Y (--show PNG | --size WxH --color RRGGBB) [--title T]\n"
+    "       [--type normal|utility|dock|desktop] [--no-input] [--state hidden] [--pid N] [--log-input]\n";
 
 struct Frame {
     Pixmap pixmap = 0;
@@ -61,7 +72,45 @@ void draw(Display* display, Window window, GC gc, const Frame& frame) {
 }
 
 bool parse_pair(const std::string& text, char separator, int& a, int& b) {
-    return std::sscanf(text.c_str(), separator == ',' ? "%d,%d" : "%d %d", &a, &b) == 2;
+    const char* format = separator == ',' ? "%d,%d" : separator == 'x' ? "%dx%d" : "%d %d";
+    return std::sscanf(text.c_str(), format, &a, &b) == 2;
+}
+
+Frame solid_frame(Display* display, Window window, int width, int height, unsigned long rgb) {
+    Frame frame{
+        XCreatePixmap(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height), 24),
+        width, height};
+    GC gc = XCreateGC(display, frame.pixmap, 0, nullptr);
+    XSetForeground(display, gc, rgb);  // a 24-bit TrueColor pixel is 0xRRGGBB
+    XFillRectangle(display, frame.pixmap, gc, 0, 0, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height));
+    XFreeGC(display, gc);
+    return frame;
+}
+
+Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+void set_hidden(Display* display, Window window, bool hidden) {
+    const Atom state = atom(display, "_NET_WM_STATE");
+    if (!hidden) {
+        XDeleteProperty(display, window, state);
+        return;
+    }
+    const Atom value = atom(display, "_NET_WM_STATE_HIDDEN");
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
+void log_input(const XEvent& event) {
+    if (event.type == KeyPress || event.type == KeyRelease) {
+        XKeyEvent key = event.xkey;
+        const char* name = XKeysymToString(XLookupKeysym(&key, 0));
+        std::cout << "key " << (name ? name : "?") << (event.type == KeyPress ? " down" : " up")
+                  << ((key.state & ControlMask) ? " ctrl" : "") << std::endl;
+    } else if (event.type == ButtonPress) {
+        std::cout << "button " << event.xbutton.button << " " << event.xbutton.x_root << " "
+                  << event.xbutton.y_root << std::endl;
+    }
 }
 
 }  // namespace
@@ -70,18 +119,65 @@ int main(int argc, char** argv) {
     int x = 0;
     int y = 0;
     std::string png;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    int width = 0;
+    int height = 0;
+    unsigned long color = 0;
+    bool solid_color = false;
+    std::string title = kDefaultTitle;
+    std::string type = "normal";
+    bool no_input = false;
+    bool hidden = false;
+    bool logging = false;
+    unsigned long pid = static_cast<unsigned long>(getpid());
+    for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--pos" && parse_pair(argv[i + 1], ',', x, y)) continue;
-        if (flag == "--show") {
-            png = argv[i + 1];
+        if (flag == "--no-input") {
+            no_input = true;
             continue;
         }
-        std::cerr << "usage: fake_game_window --pos X,Y --show PNG\n";
-        return 2;
+        if (flag == "--log-input") {
+            logging = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << kUsage;
+            return 2;
+        }
+        const std::string value = argv[++i];
+        bool ok = true;
+        if (flag == "--pos") {
+            ok = parse_pair(value, ',', x, y);
+        } else if (flag == "--show") {
+            png = value;
+        } else if (flag == "--size") {
+            ok = parse_pair(value, 'x', width, height) && width > 0 && height > 0;
+        } else if (flag == "--color") {
+            char* end = nullptr;
+            color = std::strtoul(value.c_str(), &end, 16);
+            ok = value.size() == 6 && end && *end == '\0';
+            solid_color = true;
+        } else if (flag == "--pid") {
+            char* end = nullptr;
+            pid = std::strtoul(value.c_str(), &end, 10);
+            ok = !value.empty() && end && *end == '\0';
+        } else if (flag == "--title") {
+            title = value;
+        } else if (flag == "--type") {
+            type = value;
+            ok = type == "normal" || type == "utility" || type == "dock" || type == "desktop";
+        } else if (flag == "--state") {
+            hidden = value == "hidden";
+            ok = hidden || value == "normal";
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::cerr << kUsage;
+            return 2;
+        }
     }
-    if (png.empty()) {
-        std::cerr << "usage: fake_game_window --pos X,Y --show PNG\n";
+    if (png.empty() == !(solid_color && width > 0)) {
+        std::cerr << kUsage;
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -93,20 +189,39 @@ int main(int argc, char** argv) {
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;  // no flash of background between frames
     attributes.event_mask = ExposureMask | StructureNotifyMask;
+    if (logging) attributes.event_mask |= KeyPressMask | KeyReleaseMask | ButtonPressMask;
     Window window = XCreateWindow(display, root, x, y, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
                                   CWBackPixmap | CWEventMask, &attributes);
     Frame frame;
     try {
-        frame = load_frame(display, window, png);
+        frame = png.empty() ? solid_frame(display, window, width, height, color)
+                            : load_frame(display, window, png);
     } catch (const std::exception& e) {
         std::cerr << "fake_game_window: " << e.what() << "\n";
         return 1;
     }
     XResizeWindow(display, window, static_cast<unsigned>(frame.width), static_cast<unsigned>(frame.height));
-    XStoreName(display, window, kTitle);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
-                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(kTitle), static_cast<int>(std::strlen(kTitle)));
+    if (!title.empty()) {
+        XStoreName(display, window, title.c_str());
+        XChangeProperty(display, window, atom(display, "_NET_WM_NAME"), atom(display, "UTF8_STRING"), 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                        static_cast<int>(title.size()));
+    }
+    XChangeProperty(display, window, atom(display, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (type != "normal") {
+        const std::string type_name = "_NET_WM_WINDOW_TYPE_" + std::string(type == "utility" ? "UTILITY"
+                                                                           : type == "dock"  ? "DOCK"
+                                                                                             : "DESKTOP");
+        const Atom value = atom(display, type_name.c_str());
+        XChangeProperty(display, window, atom(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+    }
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = no_input ? False : True;
+    XSetWMHints(display, window, &hints);
+    set_hidden(display, window, hidden);
     GC gc = XCreateGC(display, window, 0, nullptr);
     XMapWindow(display, window);
     XFlush(display);
@@ -118,6 +233,7 @@ int main(int argc, char** argv) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            if (logging) log_input(event);
             if (event.type != Expose) continue;
             draw(display, window, gc, frame);
             if (!announced) {
@@ -143,6 +259,11 @@ int main(int argc, char** argv) {
             if (command == "quit") return 0;
             if (command == "unmap") XUnmapWindow(display, window);
             if (command == "map") XMapWindow(display, window);
+            if (command == "state") {
+                std::string state;
+                line >> state;
+                set_hidden(display, window, state == "hidden");
+            }
             if (command == "move") {
                 int mx = 0;
                 int my = 0;

@@ -1,7 +1,9 @@
-// The X11 screen grab. Xlib reports errors through process-wide handlers whose
-// defaults end the process; here they are caught per thread and turned into
-// CaptureError, so a refused rectangle or a lost server never ends the program.
+// The X11 screen grab. Xlib errors on its connection are recorded per thread
+// (x11_errors) and turned into CaptureError, so a refused rectangle or a lost
+// server never ends the program.
 #include "client/platform/screen_grab.h"
+
+#include "client/platform/linux/x11_errors.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,85 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 namespace vardant::platform {
 namespace {
 
 std::atomic<bool> g_force_get_image{false};
-
-struct XErrorRecord {
-    bool set = false;
-    int error_code = 0;
-    int request_code = 0;
-    int minor_code = 0;
-};
-
-// Every display of this file is used only by the thread that opened it, and
-// Xlib calls the handlers on the thread whose request failed.
-// Trivially destructible on purpose: grabs held in other thread-local objects
-// may close their displays at thread exit, after non-trivial thread-locals of
-// this file are gone.
-thread_local XErrorRecord t_error;
-thread_local bool t_io_error = false;
-constexpr int kMaxDisplaysPerThread = 16;
-thread_local Display* t_our_displays[kMaxDisplaysPerThread];
-thread_local int t_our_display_count = 0;
-
-XErrorHandler g_previous_error_handler = nullptr;
-XIOErrorHandler g_previous_io_handler = nullptr;
-
-bool is_ours(Display* display) {
-    return std::find(t_our_displays, t_our_displays + t_our_display_count, display) !=
-           t_our_displays + t_our_display_count;
-}
-
-void forget_display(Display* display) {
-    auto* end = std::remove(t_our_displays, t_our_displays + t_our_display_count, display);
-    t_our_display_count = static_cast<int>(end - t_our_displays);
-}
-
-int on_x_error(Display* display, XErrorEvent* event) {
-    if (!is_ours(display)) return g_previous_error_handler ? g_previous_error_handler(display, event) : 0;
-    if (!t_error.set) {
-        t_error = {true, event->error_code, event->request_code, event->minor_code};
-    }
-    return 0;
-}
-
-int on_x_io_error(Display* display) {
-    if (!is_ours(display)) return g_previous_io_handler ? g_previous_io_handler(display) : 0;
-    t_io_error = true;
-    return 0;
-}
-
-// Returning instead of exiting leaves the display marked broken; the grab then
-// drops it and reconnects on its next call.
-void on_x_io_exit(Display*, void*) { t_io_error = true; }
-
-void install_handlers_once() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        g_previous_error_handler = XSetErrorHandler(on_x_error);
-        g_previous_io_handler = XSetIOErrorHandler(on_x_io_error);
-    });
-}
-
-const char* error_name(int code) {
-    static const char* const names[] = {
-        "Success",   "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
-        "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
-        "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
-    if (code >= 0 && code < static_cast<int>(std::size(names))) return names[code];
-    return "X error";
-}
-
-std::string describe(const XErrorRecord& error, const char* request) {
-    return std::string("X error ") + error_name(error.error_code) + " (" + std::to_string(error.error_code) +
-           ") in " + request + " (request " + std::to_string(error.request_code) + "." +
-           std::to_string(error.minor_code) + ")";
-}
 
 class X11ScreenGrab final : public ScreenGrab {
 public:
@@ -123,19 +52,9 @@ public:
 private:
     void connect() {
         if (display_) return;
-        install_handlers_once();
-        t_io_error = false;
-        if (t_our_display_count == kMaxDisplaysPerThread) {
-            throw CaptureError("Too many X connections on one thread");
-        }
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) {
-            const char* name = std::getenv("DISPLAY");
-            throw CaptureError(name && *name ? std::string("Cannot open X display \"") + name + "\""
-                                             : std::string("Cannot open an X display: DISPLAY is not set"));
-        }
-        t_our_displays[t_our_display_count++] = display;
-        XSetIOErrorExitHandler(display, on_x_io_exit, nullptr);
+        std::string failure;
+        Display* display = x11::open_display(failure);
+        if (!display) throw CaptureError(failure);
         display_ = display;
         root_ = DefaultRootWindow(display);
         visual_ = DefaultVisual(display, DefaultScreen(display));
@@ -146,24 +65,18 @@ private:
     void disconnect() {
         if (!display_) return;
         release_shm_image();
-        XCloseDisplay(display_);
-        forget_display(display_);
+        x11::close_display(display_);
         display_ = nullptr;
-        t_io_error = false;
     }
 
     // After every request: a lost connection or a recorded error becomes a
     // CaptureError.
     void check(bool ok, const char* request) {
-        if (t_io_error) {
+        if (x11::connection_lost()) {
             disconnect();
             throw CaptureError(std::string("Lost the connection to the X display during ") + request);
         }
-        if (t_error.set) {
-            XErrorRecord error = t_error;
-            t_error = {};
-            throw CaptureError(describe(error, request));
-        }
+        if (auto error = x11::take_error(request)) throw CaptureError(*error);
         if (!ok) throw CaptureError(std::string(request) + " failed");
     }
 
@@ -184,7 +97,7 @@ private:
     }
 
     void grab_plain(const ScreenRect& rect, const PixelSink& sink) {
-        t_error = {};
+        x11::clear_error();
         XImage* image = XGetImage(display_, root_, rect.x, rect.y, static_cast<unsigned>(rect.width),
                                   static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
         struct Free {
@@ -200,7 +113,7 @@ private:
             grab_plain(rect, sink);
             return;
         }
-        t_error = {};
+        x11::clear_error();
         Status ok = XShmGetImage(display_, root_, shm_image_, rect.x, rect.y, AllPlanes);
         check(ok != 0, "XShmGetImage");
         deliver(shm_image_, sink);
@@ -230,20 +143,20 @@ private:
         }
         image->data = shm_info_.shmaddr;
         shm_info_.readOnly = False;
-        t_error = {};
+        x11::clear_error();
         Status attached = XShmAttach(display_, &shm_info_);
         XSync(display_, False);
         // Marked for removal now: the segment goes away with its last user,
         // even if this process dies.
         shmctl(shm_info_.shmid, IPC_RMID, nullptr);
-        if (t_io_error) {
+        if (x11::connection_lost()) {
             shmdt(shm_info_.shmaddr);
             XDestroyImage(image);
             disconnect();
             throw CaptureError("Lost the connection to the X display during XShmAttach");
         }
-        if (!attached || t_error.set) {
-            t_error = {};
+        const bool refused = x11::take_error("XShmAttach").has_value();
+        if (!attached || refused) {
             shmdt(shm_info_.shmaddr);
             XDestroyImage(image);
             return disable_shm();
@@ -259,7 +172,7 @@ private:
 
     void release_shm_image() {
         if (!shm_image_) return;
-        if (!t_io_error) XShmDetach(display_, &shm_info_);
+        if (!x11::connection_lost()) XShmDetach(display_, &shm_info_);
         XDestroyImage(shm_image_);  // the shared image's destroy leaves the segment alone
         shmdt(shm_info_.shmaddr);
         shm_image_ = nullptr;
