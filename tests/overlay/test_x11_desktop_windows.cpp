@@ -255,7 +255,7 @@ TEST(OverlayBackendX11Test, TheStandInNeedsTheSwitchTheXcbPlatformAndADisplay) {
         OverlayBackend backend;
         std::thread([&] { backend = make_overlay_backend(c.standin, c.qt_on_xcb, "Game"); }).join();
         EXPECT_EQ(backend.desktop != nullptr, c.desktop);
-        EXPECT_EQ(backend.keys, nullptr);
+        EXPECT_EQ(backend.keys != nullptr, c.desktop);
         EXPECT_EQ(backend.refusal.empty(), !c.refused) << backend.refusal;
     }
 }

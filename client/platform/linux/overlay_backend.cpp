@@ -5,6 +5,7 @@
 #include "client/platform/desktop_windows.h"
 #include "client/platform/global_key_filter.h"
 #include "client/platform/linux/x11_desktop_windows.h"
+#include "client/platform/linux/x11_global_key_filter.h"
 
 namespace vardant::platform {
 
@@ -17,6 +18,7 @@ OverlayBackend make_overlay_backend(std::string_view standin, bool qt_on_xcb, st
     if (standin == "x11" && qt_on_xcb) {
         try {
             backend.desktop = make_x11_desktop_windows(std::move(title_prefix));
+            backend.keys = make_x11_global_key_filter();
             return backend;
         } catch (const std::runtime_error&) {
             // an unreachable display: refused below like a missing platform
