@@ -5,7 +5,8 @@
 // window in one request. Prints "ready <wid>" once drawn.
 // With another --title the same program plays any other application's window,
 // with the window hints that decide whether it hides the game: --type,
-// --no-input (WM_HINTS input False), --state hidden; _NET_WM_PID is always set,
+// --no-input (WM_HINTS input False), --state hidden, --above (stay on top, as
+// Qt marks such windows); _NET_WM_PID is always set,
 // to this process or to another one's (--pid N).
 // --log-input prints "key <keysym> down|up [ctrl]" and "button <n> <x> <y>".
 // Commands on stdin: "show <png>", "move <x> <y>", "unmap", "map",
@@ -31,7 +32,8 @@ namespace {
 constexpr const char* kDefaultTitle = "Entropia Universe Client (test)";
 constexpr const char* kUsage =
     "usage: fake_game_window --pos X,Y (--show PNG | --size WxH --color RRGGBB) [--title T]\n"
-    "       [--type normal|utility|dock|desktop] [--no-input] [--state hidden] [--pid N] [--log-input]\n";
+    "       [--type normal|utility|dock|desktop] [--no-input] [--state hidden] [--pid N] [--above] "
+    "[--log-input]\n";
 
 struct Frame {
     Pixmap pixmap = 0;
@@ -90,15 +92,14 @@ Frame solid_frame(Display* display, Window window, int width, int height, unsign
 
 Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
-void set_hidden(Display* display, Window window, bool hidden) {
-    const Atom state = atom(display, "_NET_WM_STATE");
-    if (!hidden) {
-        XDeleteProperty(display, window, state);
-        return;
-    }
-    const Atom value = atom(display, "_NET_WM_STATE_HIDDEN");
-    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&value), 1);
+// _NET_WM_STATE as a window manager would keep it: hidden while minimised,
+// above for a stay-on-top window.
+void set_state(Display* display, Window window, bool hidden, bool above) {
+    std::vector<Atom> states;
+    if (hidden) states.push_back(atom(display, "_NET_WM_STATE_HIDDEN"));
+    if (above) states.push_back(atom(display, "_NET_WM_STATE_ABOVE"));
+    XChangeProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
 }
 
 void log_input(const XEvent& event) {
@@ -127,12 +128,17 @@ int main(int argc, char** argv) {
     std::string type = "normal";
     bool no_input = false;
     bool hidden = false;
+    bool above = false;
     bool logging = false;
     unsigned long pid = static_cast<unsigned long>(getpid());
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--no-input") {
             no_input = true;
+            continue;
+        }
+        if (flag == "--above") {
+            above = true;
             continue;
         }
         if (flag == "--log-input") {
@@ -221,7 +227,7 @@ int main(int argc, char** argv) {
     hints.flags = InputHint;
     hints.input = no_input ? False : True;
     XSetWMHints(display, window, &hints);
-    set_hidden(display, window, hidden);
+    set_state(display, window, hidden, above);
     GC gc = XCreateGC(display, window, 0, nullptr);
     XMapWindow(display, window);
     XFlush(display);
@@ -262,7 +268,8 @@ int main(int argc, char** argv) {
             if (command == "state") {
                 std::string state;
                 line >> state;
-                set_hidden(display, window, state == "hidden");
+                hidden = state == "hidden";
+                set_state(display, window, hidden, above);
             }
             if (command == "move") {
                 int mx = 0;

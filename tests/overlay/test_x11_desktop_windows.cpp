@@ -233,6 +233,31 @@ TEST_F(X11DesktopWindowsTest, AWindowThatIsGoneMakesClickThroughFailWithTheReaso
     });
 }
 
+TEST_F(X11DesktopWindowsTest, OurStayOnTopWindowsAreRaisedBackAboveOtherPrograms) {
+    const auto game = start_game(true);
+    // Windows of this process: one marked stay-on-top, one not.
+    const auto on_top = start(other_app(100, 100, 200, 100, [](auto& o) {
+        o.pid = ::getpid();
+        o.above = true;
+        o.log_input = true;
+    }));
+    const auto plain = start(other_app(400, 100, 200, 100, [](auto& o) {
+        o.pid = ::getpid();
+        o.log_input = true;
+    }));
+    xdotool({"windowraise", game.id_text});
+    // A click lands in the topmost window at that spot.
+    const auto click_reaches = [&](const test::FakeWindow& window, const char* x, const char* y) {
+        xdotool({"mousemove", x, y, "click", "1"});
+        return window.process->wait_for_stdout(std::string("button 1 ") + x + " " + y, 10s);
+    };
+    ASSERT_TRUE(click_reaches(game, "150", "150"));
+    with_service([](DesktopWindows& desktop) { desktop.keep_on_top(); });
+    EXPECT_TRUE(click_reaches(on_top, "151", "150"));
+    EXPECT_TRUE(click_reaches(game, "450", "150"));
+    EXPECT_EQ(plain.process->stdout_text().find("button"), std::string::npos);
+}
+
 struct BackendCase {
     const char* standin;
     bool qt_on_xcb;

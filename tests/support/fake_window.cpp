@@ -38,6 +38,7 @@ FakeWindow start_fake_window(const std::string& display, const FakeWindowOptions
     if (options.type != "normal") args.insert(args.end(), {"--type", options.type});
     if (options.no_input) args.emplace_back("--no-input");
     if (options.hidden) args.insert(args.end(), {"--state", "hidden"});
+    if (options.above) args.emplace_back("--above");
     if (options.pid != 0) args.insert(args.end(), {"--pid", std::to_string(options.pid)});
     if (options.log_input) args.emplace_back("--log-input");
 

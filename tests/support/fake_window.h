@@ -27,6 +27,8 @@ struct FakeWindowOptions {
     std::string type = "normal";  // normal, utility, dock, desktop
     bool no_input = false;
     bool hidden = false;
+    // Marked stay-on-top (_NET_WM_STATE_ABOVE); nothing keeps it there without a window manager.
+    bool above = false;
     // 0: the window's own process.
     long pid = 0;
     bool log_input = false;
