@@ -201,9 +201,12 @@ TEST_F(X11DesktopWindowsTest, FocusMovesToTheWindowAndBackToTheGame) {
     EXPECT_EQ(focused(), game.id);
 }
 
-TEST_F(X11DesktopWindowsTest, WithoutAGameWindowTheFocusStaysWhereItIs) {
+TEST_F(X11DesktopWindowsTest, WithoutAGameWindowNothingIsFoundAndTheFocusStays) {
     const auto other = start(other_app(500, 280, 400, 400));
     focus(other);
+    const GameView view = game_view();
+    EXPECT_EQ(view.in_front, InFront::other);
+    EXPECT_EQ(view.game, 0u);
     with_service([](DesktopWindows& desktop) { EXPECT_FALSE(desktop.give_focus_to_game()); });
     EXPECT_EQ(focused(), other.id);
 }

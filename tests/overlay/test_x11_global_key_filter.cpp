@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "client/core/constants.h"
+#include "client/overlay/hotkey_filter.h"
+#include "client/platform/linux/x11_desktop_windows.h"
 #include "client/platform/linux/x11_global_key_filter.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/process_runner.h"
@@ -43,12 +46,17 @@ protected:
 
     // What the game received from now until the marker key arrived.
     std::string game_keys_of(std::vector<std::string> xdotool_args) {
-        const std::size_t from = game_.process->stdout_text().size();
+        return keys_of(game_, std::move(xdotool_args));
+    }
+
+    // What `focused` received from now until the marker key arrived.
+    std::string keys_of(const test::FakeWindow& focused, std::vector<std::string> xdotool_args) {
+        const std::size_t from = focused.process->stdout_text().size();
         xdotool(std::move(xdotool_args));
         xdotool({"key", "x"});
         std::string seen;
         const bool marker = test::wait_until([&] {
-            seen = game_.process->stdout_text().substr(from);
+            seen = focused.process->stdout_text().substr(from);
             return seen.find("key x up") != std::string::npos;
         });
         EXPECT_TRUE(marker) << seen;
@@ -148,6 +156,66 @@ TEST_F(X11GlobalKeyFilterTest, AGrabHeldByAnotherProgramIsRefusedWithAReason) {
     EXPECT_EQ(game_keys_of({"key", "ctrl+n"}).find("key n"), std::string::npos);
     holder->remove();
     EXPECT_NE(game_keys_of({"key", "ctrl+n"}).find("key n down ctrl"), std::string::npos);
+}
+
+struct HotkeyCase {
+    const char* name;
+    bool game_in_front;
+    std::vector<std::string> xdotool_args;
+    std::vector<overlay::Hotkey> hotkeys;
+    // Whether the focused window receives the letter ("key <letter>" lines).
+    const char* letter;
+    bool letter_arrives;
+};
+
+// The overlays' hotkey decision over the X11 stand-in: it asks who is in front
+// on the catcher's thread, through that thread's own connection.
+TEST_F(X11GlobalKeyFilterTest, HotkeysAreCaughtOverTheGameAndPassOverOtherPrograms) {
+    test::FakeWindowOptions other_options;
+    other_options.x = 100;
+    other_options.y = 100;
+    other_options.width = 400;
+    other_options.height = 300;
+    other_options.color = "3050a0";
+    other_options.title = "Other App";
+    other_options.log_input = true;
+    const auto other = test::start_fake_window(xvfb_->display(), other_options);
+
+    const auto desktop = make_x11_desktop_windows(std::string(GAME_TITLE_PREFIX));
+    std::mutex hotkeys_mutex;
+    std::vector<overlay::Hotkey> hotkeys;
+    overlay::HotkeyFilter decision(*desktop, [&](overlay::Hotkey hotkey) {
+        std::lock_guard lock(hotkeys_mutex);
+        hotkeys.push_back(hotkey);
+    });
+    const auto keys = make_x11_global_key_filter();
+    keys->install({"f", "m", "e", "n"}, [&](const KeyEvent& event) { return decision.decide(event); });
+
+    const std::vector<HotkeyCase> cases{
+        {"ctrl+n over the game", true, {"key", "ctrl+n"}, {overlay::Hotkey::notifications}, "key n", false},
+        {"Ctrl up first over the game",
+         true,
+         {"keydown", "ctrl", "keydown", "n", "keyup", "ctrl", "keyup", "n"},
+         {overlay::Hotkey::notifications},
+         "key n",
+         false},
+        {"ctrl+e over the game", true, {"key", "ctrl+e"}, {overlay::Hotkey::exchange}, "key e", false},
+        {"ctrl+n over another program", false, {"key", "ctrl+n"}, {}, "key n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::FakeWindow& focused = c.game_in_front ? game_ : other;
+        xdotool({"windowfocus", "--sync", focused.id_text});
+        {
+            std::lock_guard lock(hotkeys_mutex);
+            hotkeys.clear();
+        }
+        const std::string arrived = keys_of(focused, c.xdotool_args);
+        EXPECT_EQ(arrived.find(c.letter) != std::string::npos, c.letter_arrives) << arrived;
+        std::lock_guard lock(hotkeys_mutex);
+        EXPECT_EQ(hotkeys, c.hotkeys);
+    }
+    keys->remove();
 }
 
 }  // namespace

@@ -365,10 +365,7 @@ public:
         }
         answer.in_front = InFront::other;
         answer.game = game;
-        if (game == 0) {
-            answer.in_front = is_game_title(view.title(front)) ? InFront::game : InFront::other;
-            return answer;
-        }
+        if (game == 0) return answer;  // no game: no title test either
         if (view.minimised(game) || view.on_other_desktop(game)) {
             answer.minimised_or_cloaked = true;
             return answer;
