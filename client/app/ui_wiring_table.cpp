@@ -1,7 +1,10 @@
 #include "client/app/ui_wiring_table.h"
 
 #include <memory>
+#include <stdexcept>
 
+#include "client/app/overlay_factories.h"
+#include "client/app/overlay_wiring.h"
 #include "client/core/app_services.h"
 #include "client/overlay/overlay_manager.h"
 #include "client/ui/main_window.h"
@@ -18,6 +21,15 @@ ui::UiWiring make_ui_wiring() {
     // never catches a key, so the program behaves as without one.
     wiring.overlay_manager = [](AppServices& services) -> std::shared_ptr<ui::OverlayControl> {
         return std::make_shared<overlay::OverlayManager>(services.settings());
+    };
+    wiring.create_overlays = [](const ui::OverlayContext& context) {
+        auto* manager = dynamic_cast<overlay::OverlayManager*>(&context.overlay_manager);
+        if (manager == nullptr) throw std::logic_error("the overlay manager is no overlay::OverlayManager");
+        // Kept for the run: its toggles, hooks and dispatcher answer until the process ends.
+        static std::unique_ptr<OverlayWiring> wiring;
+        wiring = std::make_unique<OverlayWiring>(
+            OverlayWiringArgs{context, *manager, make_overlay_factories(), context.url_opener});
+        wiring->_create_overlays();
     };
     wiring.pages[ui::PAGE_SETTINGS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
         return new ui::SettingsPage(ui::SettingsPageArgs{context.services,
