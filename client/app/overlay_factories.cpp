@@ -29,7 +29,8 @@ std::shared_ptr<api::DataClient> data_client_of(const OverlaySlotArgs& args) {
 OverlayFactories make_overlay_factories() {
     OverlayFactories f;
     f.exchange_store = [](const OverlaySlotArgs& args) {
-        return std::make_shared<exchange::ExchangeStore>(vardant_client_of(args), args.context.services.bus());
+        return std::make_shared<exchange::ExchangeStore>(vardant_client_of(args),
+                                                         args.context.services.bus());
     };
     f.favourites_store = [](const OverlaySlotArgs& args) {
         return std::make_shared<exchange::FavouritesStore>(vardant_client_of(args));
@@ -47,25 +48,26 @@ OverlayFactories make_overlay_factories() {
                                          args.exchange_store, args.favourites_store, &args.manager});
     };
     f.notifications = [](const OverlaySlotArgs& args) {
-        overlay::NotificationsOverlayArgs overlay_args{args.context.services.settings(), args.context.config_path,
-                                                       args.context.main_window._notif_manager, &args.manager};
+        overlay::NotificationsOverlayArgs overlay_args{
+            args.context.services.settings(), args.context.config_path,
+            args.context.main_window._notif_manager, &args.manager};
         overlay_args.url_opener = &args.context.url_opener;
         return new overlay::NotificationsOverlay(overlay_args);
     };
     f.detail = [](const OverlaySlotArgs& args, const Json& item) -> overlay::EntityOverlay* {
-        return new overlay::DetailOverlayWidget(overlay::DetailOverlayArgs{
-            item, args.context.services.settings(), args.context.config_path, data_client_of(args),
-            vardant_client_of(args), &args.manager});
+        return new overlay::DetailOverlayWidget(
+            overlay::DetailOverlayArgs{item, args.context.services.settings(), args.context.config_path,
+                                       data_client_of(args), vardant_client_of(args), &args.manager});
     };
     f.profile = [](const OverlaySlotArgs& args, const std::string& name) -> overlay::EntityOverlay* {
-        return new overlay::ProfileOverlayWidget(overlay::ProfileOverlayArgs{
-            name, args.context.services.settings(), args.context.config_path, vardant_client_of(args),
-            &args.manager});
+        return new overlay::ProfileOverlayWidget(
+            overlay::ProfileOverlayArgs{name, args.context.services.settings(), args.context.config_path,
+                                        vardant_client_of(args), &args.manager});
     };
     f.society = [](const OverlaySlotArgs& args, const std::string& name) -> overlay::EntityOverlay* {
-        return new overlay::SocietyOverlayWidget(overlay::ProfileOverlayArgs{
-            name, args.context.services.settings(), args.context.config_path, vardant_client_of(args),
-            &args.manager});
+        return new overlay::SocietyOverlayWidget(
+            overlay::ProfileOverlayArgs{name, args.context.services.settings(), args.context.config_path,
+                                        vardant_client_of(args), &args.manager});
     };
     // The search bar and the two scan overlays come with their subsystems.
     return f;

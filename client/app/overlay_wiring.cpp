@@ -63,9 +63,11 @@ bool shown_and_unpinned(const QPointer<overlay::EntityOverlay>& overlay) {
 
 Json wrap_new_loadout(const Json& loadout) {
     std::string name = "New Loadout";
-    if (const auto it = loadout.find("Name"); it != loadout.end() && it->is_string()) name = it->get<std::string>();
+    if (const auto it = loadout.find("Name"); it != loadout.end() && it->is_string())
+        name = it->get<std::string>();
     bool is_public = false;
-    if (const auto it = loadout.find("public"); it != loadout.end() && it->is_boolean()) is_public = it->get<bool>();
+    if (const auto it = loadout.find("public"); it != loadout.end() && it->is_boolean())
+        is_public = it->get<bool>();
     Json body = Json::object();
     body["name"] = name;
     body["data"] = loadout;
@@ -92,7 +94,8 @@ void OverlayWiring::_create_overlays() {
         if (!_factories.search_bar) not_available();
         _search_overlay = _factories.search_bar(slot_args());
     });
-    connect(&_manager, &overlay::OverlayManager::map_hotkey_pressed, this, &OverlayWiring::_toggle_map_overlay);
+    connect(&_manager, &overlay::OverlayManager::map_hotkey_pressed, this,
+            &OverlayWiring::_toggle_map_overlay);
 
     _exchange_store = _factories.exchange_store(slot_args());
     _exchange_store->load_items();
@@ -219,7 +222,8 @@ void OverlayWiring::_on_overlay_result_selected(Json item) {
         return;
     }
 
-    std::erase_if(_detail_overlays, [](const QPointer<overlay::EntityOverlay>& o) { return !o || !o->isVisible(); });
+    std::erase_if(_detail_overlays,
+                  [](const QPointer<overlay::EntityOverlay>& o) { return !o || !o->isVisible(); });
     auto* created = _factories.detail(slot_args(), item);
     if (_context.services.settings().auto_pin_detail_overlay()) created->set_pinned(true);
     connect_entity_overlay(created);
@@ -229,7 +233,8 @@ void OverlayWiring::_on_overlay_result_selected(Json item) {
     connect(created, &overlay::EntityOverlay::create_loadout, this, &OverlayWiring::_create_loadout);
     if (!_detail_overlays.empty()) {
         // Stacked overlays stay where the offset puts them, on a screen or not.
-        const int offset = overlay::DetailOverlayWidget::STACK_OFFSET * static_cast<int>(_detail_overlays.size());
+        const int offset =
+            overlay::DetailOverlayWidget::STACK_OFFSET * static_cast<int>(_detail_overlays.size());
         created->move(created->pos() + QPoint(offset, offset));
     }
     _detail_overlays.emplace_back(created);
@@ -243,7 +248,9 @@ void OverlayWiring::_create_loadout(const Json& loadout) {
     // GUI thread free for the request's whole time-out.
     start_thread(
         "overlay-create-loadout",
-        [client = services.vardant_client(), body = wrap_new_loadout(loadout)] { client->create_loadout(body); },
+        [client = services.vardant_client(), body = wrap_new_loadout(loadout)] {
+            client->create_loadout(body);
+        },
         /*daemon*/ true);
 }
 

@@ -14,8 +14,8 @@
 #include <QPointer>
 
 #include "client/app/overlay_factories.h"
-#include "client/overlay/entity_overlay.h"
 #include "client/core/json.h"
+#include "client/overlay/entity_overlay.h"
 
 namespace vardant::platform {
 class UrlOpener;

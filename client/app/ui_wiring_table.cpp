@@ -32,13 +32,10 @@ ui::UiWiring make_ui_wiring() {
         wiring->_create_overlays();
     };
     wiring.pages[ui::PAGE_SETTINGS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
-        return new ui::SettingsPage(ui::SettingsPageArgs{context.services,
-                                                         context.config_path,
-                                                         context.app_signals,
-                                                         context.on_show_changelog,
-                                                         context.dialogs,
-                                                         context.url_opener},
-                                    parent);
+        return new ui::SettingsPage(
+            ui::SettingsPageArgs{context.services, context.config_path, context.app_signals,
+                                 context.on_show_changelog, context.dialogs, context.url_opener},
+            parent);
     };
     return wiring;
 }

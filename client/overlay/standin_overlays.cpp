@@ -78,7 +78,8 @@ void connect_pin(EntityOverlay* overlay, QPushButton* button) {
     QObject::connect(button, &QPushButton::toggled, overlay, [overlay](bool on) { overlay->set_pinned(on); });
 }
 void sync_pin(const StandinPanel& panel, bool pinned) {
-    if (!panel.buttons.empty() && panel.buttons[0]->isChecked() != pinned) panel.buttons[0]->setChecked(pinned);
+    if (!panel.buttons.empty() && panel.buttons[0]->isChecked() != pinned)
+        panel.buttons[0]->setChecked(pinned);
 }
 }  // namespace
 
@@ -111,16 +112,20 @@ void DetailOverlayWidget::_navigate_to(Json item) {
     redraw();
 }
 
-void DetailOverlayWidget::redraw() { show_standin_entity(_panel.entity, _history[static_cast<size_t>(_history_index)]); }
+void DetailOverlayWidget::redraw() {
+    show_standin_entity(_panel.entity, _history[static_cast<size_t>(_history_index)]);
+}
 
 ProfileOverlayWidget::ProfileOverlayWidget(const ProfileOverlayArgs& args)
-    : EntityOverlay({args.config, args.config_path, "profile_overlay_position", args.manager}), _name(args.name) {
+    : EntityOverlay({args.config, args.config_path, "profile_overlay_position", args.manager}),
+      _name(args.name) {
     setWindowTitle("Vardant Profile");
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     _panel = build_standin_panel(_container, "Profile", {"Pin", "Open on web"});
     connect_pin(this, _panel.buttons[0]);
-    connect(_panel.buttons[1], &QPushButton::clicked, this,
-            [this] { emit open_profile_web(Json{{"Name", _name}, {"Type", "User"}}); });
+    connect(_panel.buttons[1], &QPushButton::clicked, this, [this] {
+        emit open_profile_web(Json{{"Name", _name}, {"Type", "User"}});
+    });
     connect(_panel.close, &QPushButton::clicked, this, &QWidget::close);
     show_standin_entity(_panel.entity, Json{{"Name", _name}, {"Type", "User"}});
     set_wants_visible(true);
@@ -132,7 +137,8 @@ void ProfileOverlayWidget::set_pinned(bool pinned) {
 }
 
 SocietyOverlayWidget::SocietyOverlayWidget(const ProfileOverlayArgs& args)
-    : EntityOverlay({args.config, args.config_path, "society_overlay_position", args.manager}), _name(args.name) {
+    : EntityOverlay({args.config, args.config_path, "society_overlay_position", args.manager}),
+      _name(args.name) {
     setWindowTitle("Vardant Society");
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     _panel = build_standin_panel(_container, "Society", {"Pin"});

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "client/api/api_events.h"
 #include "client/app/overlay_factories.h"
 #include "client/app/overlay_wiring.h"
 #include "client/app/ui_wiring_table.h"
@@ -23,8 +24,10 @@
 #include "client/overlay/toast_manager.h"
 #include "client/platform/fake/fake_desktop_windows.h"
 #include "client/platform/fake/fake_global_key_filter.h"
+#include "client/ui/sidebar.h"
 #include "tests/overlay/overlay_test_rig.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/ui/live_notifications.h"
 #include "tests/support/ui/window_harness.h"
 
 namespace vardant::app {
@@ -38,8 +41,10 @@ constexpr auto kDeadline = std::chrono::seconds(5);
 // An entity overlay that records what the dispatcher asks of it.
 class RecordingOverlay : public overlay::EntityOverlay {
 public:
-    RecordingOverlay(const OverlaySlotArgs& args, const char* position_key, std::string kind, Json opened_with)
-        : EntityOverlay({args.context.services.settings(), args.context.config_path, position_key, &args.manager}),
+    RecordingOverlay(const OverlaySlotArgs& args, const char* position_key, std::string kind,
+                     Json opened_with)
+        : EntityOverlay(
+              {args.context.services.settings(), args.context.config_path, position_key, &args.manager}),
           kind(std::move(kind)),
           opened_with(std::move(opened_with)) {
         resize(200, 100);
@@ -62,20 +67,23 @@ protected:
     OverlayWiringTest() {
         harness.make_window();
         auto& config = harness.shell->config();
-        manager = std::make_unique<overlay::OverlayManager>(config, nullptr, overlay::OverlayPlatform{desktop, keys},
+        manager = std::make_unique<overlay::OverlayManager>(config, nullptr,
+                                                            overlay::OverlayPlatform{desktop, keys},
                                                             overlay::OverlayTiming{24 * 3600 * 1000});
-        context = std::make_unique<ui::OverlayContext>(ui::OverlayContext{
-            harness.shell->services(), harness.shell->config_path(), harness.shell->app_signals(),
-            *harness.window, *manager, harness.browser});
+        context = std::make_unique<ui::OverlayContext>(
+            ui::OverlayContext{harness.shell->services(), harness.shell->config_path(),
+                               harness.shell->app_signals(), *harness.window, *manager, harness.browser});
         factories = make_overlay_factories();
         factories.detail = [this](const OverlaySlotArgs& args, const Json& item) {
             return record(new RecordingOverlay(args, "detail_overlay_position", "detail", item));
         };
         factories.profile = [this](const OverlaySlotArgs& args, const std::string& name) {
-            return record(new RecordingOverlay(args, "profile_overlay_position", "profile", Json{{"Name", name}}));
+            return record(
+                new RecordingOverlay(args, "profile_overlay_position", "profile", Json{{"Name", name}}));
         };
         factories.society = [this](const OverlaySlotArgs& args, const std::string& name) {
-            return record(new RecordingOverlay(args, "society_overlay_position", "society", Json{{"Name", name}}));
+            return record(
+                new RecordingOverlay(args, "society_overlay_position", "society", Json{{"Name", name}}));
         };
         game_in_view(true);
     }
@@ -92,7 +100,8 @@ protected:
     }
 
     OverlayWiring& make_wiring() {
-        wiring = std::make_unique<OverlayWiring>(OverlayWiringArgs{*context, *manager, factories, harness.browser});
+        wiring = std::make_unique<OverlayWiring>(
+            OverlayWiringArgs{*context, *manager, factories, harness.browser});
         return *wiring;
     }
 
@@ -208,8 +217,12 @@ TEST(OverlayWiringHookTest, TheProgramsHookRefusesAForeignOverlayManager) {
     } foreign;
     test::WindowHarness harness;
     harness.make_window();
-    ui::OverlayContext context{harness.shell->services(), harness.shell->config_path(),
-                               harness.shell->app_signals(), *harness.window, foreign, harness.browser};
+    ui::OverlayContext context{harness.shell->services(),
+                               harness.shell->config_path(),
+                               harness.shell->app_signals(),
+                               *harness.window,
+                               foreign,
+                               harness.browser};
     EXPECT_THROW(make_ui_wiring().create_overlays(context), std::logic_error);
 }
 
@@ -249,7 +262,7 @@ TEST_F(OverlayWiringTest, TogglesKeepTheirObjectAndFollowActualVisibility) {
 TEST_F(OverlayWiringTest, ActionsOutsideTheKnownOnesDoNothing) {
     auto& wiring = created_wiring();
     const std::vector<std::pair<QString, QString>> ignored = {
-        {"overlay", "inventory"}, {"overlay", ""}, {"open", "map"}, {"", "map"}, {"url", "javascript:x"},
+        {"overlay", "inventory"},      {"overlay", ""}, {"open", "map"}, {"", "map"}, {"url", "javascript:x"},
         {"url", "file:///etc/passwd"}, {"url", ""},
     };
     for (const auto& [type, data] : ignored) wiring._on_toast_action(type, data);
@@ -274,6 +287,26 @@ TEST_F(OverlayWiringTest, OpeningTheMapAtALocationMakesItOnce) {
     EXPECT_EQ(wiring.map_overlay(), map);
     EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(map->panel().entity->text(), "Arkadia\n9");
+}
+
+TEST_F(OverlayWiringTest, TheNotificationsOverlayListsTheWindowsNotificationsAndKeepsTheBellRight) {
+    test::LiveNotifications live{harness.shell->config()};
+    harness.window->_notif_manager = live.manager;
+    for (int i = 0; i < 3; ++i) {
+        live.bus.publish(api::trade_request_event, Json{{"id", i}, {"partner_name", "Partner"}});
+        live.clock.advance(std::chrono::minutes(1));
+    }
+    harness.window->_update_badge();
+    auto* bell = harness.window->_sidebar->findChild<ui::BellButton*>();
+    ASSERT_EQ(bell->unread_count(), 3);
+
+    auto& wiring = created_wiring();
+    emit manager->notifications_hotkey_pressed();
+    auto* overlay = wiring.notifications_overlay();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_EQ(overlay->rows().size(), 3u);
+    QTest::mouseClick(overlay->rows()[0], Qt::LeftButton);
+    EXPECT_EQ(bell->unread_count(), 2);
 }
 
 // --- Dispatcher -------------------------------------------------------------
@@ -388,7 +421,9 @@ TEST_F(OverlayWiringTest, SocietiesAndUsersReplaceOnlyAnUnpinnedVisiblePredecess
 TEST_F(OverlayWiringTest, AnyOtherTypeOrNoneOpensADetailOverlay) {
     auto& wiring = created_wiring();
     const Json references[] = {
-        Json{{"Name", "A"}}, Json{{"Name", "B"}, {"Type", "Mob"}}, Json{{"Name", "C"}, {"Type", 5}},
+        Json{{"Name", "A"}},
+        Json{{"Name", "B"}, {"Type", "Mob"}},
+        Json{{"Name", "C"}, {"Type", 5}},
         Json{{"Name", "D"}, {"Type", "society"}},
     };
     for (const auto& reference : references) {
@@ -446,7 +481,8 @@ TEST_F(OverlayWiringTest, ClosedOverlaysAreReleased) {
 
 TEST(NewLoadoutTest, WrapsTheRecordAsTheLoadoutPageDoes) {
     const std::vector<std::pair<Json, Json>> cases = {
-        {Json{{"Weapon", "X"}}, Json{{"name", "New Loadout"}, {"data", {{"Weapon", "X"}}}, {"public", false}}},
+        {Json{{"Weapon", "X"}},
+         Json{{"name", "New Loadout"}, {"data", {{"Weapon", "X"}}}, {"public", false}}},
         {Json{{"Name", "Mine"}, {"public", true}},
          Json{{"name", "Mine"}, {"data", {{"Name", "Mine"}, {"public", true}}}, {"public", true}}},
         {Json{{"public", 1}}, Json{{"name", "New Loadout"}, {"data", {{"public", 1}}}, {"public", false}}},
