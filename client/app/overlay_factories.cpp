@@ -6,6 +6,7 @@
 #include "client/overlay/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/profile_overlay.h"
+#include "client/overlay/search_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "client/ui/main_window.h"
 #include "client/ui/ui_wiring.h"
@@ -69,7 +70,17 @@ OverlayFactories make_overlay_factories() {
             overlay::ProfileOverlayArgs{name, args.context.services.settings(), args.context.config_path,
                                         vardant_client_of(args), &args.manager});
     };
-    // The search bar and the two scan overlays come with their subsystems.
+    f.search_bar = [](const OverlaySlotArgs& args) {
+        overlay::SearchOverlayArgs bar_args{args.context.services.settings(),
+                                            args.context.config_path,
+                                            data_client_of(args),
+                                            &args.manager,
+                                            {},
+                                            std::chrono::milliseconds(300),
+                                            &args.context.url_opener};
+        return new overlay::SearchOverlayWidget(bar_args);
+    };
+    // The two scan overlays come with their subsystem.
     return f;
 }
 

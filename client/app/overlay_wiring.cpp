@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "client/api/vardant_client.h"
 #include "client/core/app_services.h"
 #include "client/core/config.h"
@@ -18,6 +21,7 @@
 #include "client/overlay/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/overlay_manager.h"
+#include "client/overlay/search_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/main_window.h"
@@ -128,7 +132,16 @@ void OverlayWiring::_create_overlays() {
     connect(&_context.app_signals, &ui::AppSignals::open_entity_overlay, this,
             [this](const Json& item) { _on_overlay_result_selected(item); });
 
-    // The search bar's signals join here once it is built.
+    if (_search_overlay) {
+        connect(_search_overlay, &overlay::SearchOverlayWidget::result_selected, this,
+                [this](const Json& hit) { _on_overlay_result_selected(hit); });
+        connect(_search_overlay, &overlay::SearchOverlayWidget::logo_clicked, &window, [this, &window] {
+            window.bring_to_front_on_screen(QGuiApplication::screenAt(_search_overlay->geometry().center()));
+        });
+        connect(_search_overlay, &overlay::SearchOverlayWidget::menu_action, this,
+                &OverlayWiring::_on_search_menu_action);
+        window.set_search_overlay(_search_overlay);
+    }
 
     build_guarded("Scan highlight overlay", [&] {
         if (!_factories.scan_highlight) not_available();

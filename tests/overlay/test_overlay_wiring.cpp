@@ -21,6 +21,7 @@
 #include "client/overlay/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/overlay_manager.h"
+#include "client/overlay/search_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "client/platform/fake/fake_desktop_windows.h"
 #include "client/platform/fake/fake_global_key_filter.h"
@@ -117,6 +118,9 @@ protected:
 
     RecordingOverlay* overlay_at(std::size_t index) { return created.at(index).data(); }
 
+    // Declared first: the window keeps the notification manager, whose bus must outlive it.
+    AppConfig notif_config;
+    test::LiveNotifications live{notif_config};
     test::WindowHarness harness;
     std::shared_ptr<platform::FakeDesktopWindows> desktop = std::make_shared<platform::FakeDesktopWindows>();
     std::shared_ptr<platform::FakeGlobalKeyFilter> keys = std::make_shared<platform::FakeGlobalKeyFilter>();
@@ -146,9 +150,9 @@ TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndInstallsThe
     ASSERT_NE(wiring.toast_manager(), nullptr);
     EXPECT_TRUE(overlay::_map_overlay_callback);
     EXPECT_TRUE(overlay::_open_entity_callback);
-    // The search bar and the scan overlays come with their subsystems.
-    EXPECT_EQ(wiring.search_overlay(), nullptr);
-    EXPECT_TRUE(logs.contains("[Vardant.App] Search overlay failed: not available in this build"));
+    ASSERT_NE(wiring.search_overlay(), nullptr);
+    EXPECT_TRUE(wiring.search_overlay()->isVisible());
+    // The scan overlays come with their subsystem.
     EXPECT_TRUE(logs.contains("[Vardant.App] Scan highlight overlay failed: not available in this build"));
     EXPECT_TRUE(logs.contains("[Vardant.App] Scan summary overlay failed: not available in this build"));
 
@@ -162,6 +166,26 @@ TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndInstallsThe
     overlay::_map_overlay_callback("Calypso", 42);
     ASSERT_NE(wiring.map_overlay(), nullptr);
     EXPECT_TRUE(wiring.map_overlay()->isVisible());
+}
+
+TEST_F(OverlayWiringTest, TheSearchBarIsWiredIntoTheWindowAndTheDispatcher) {
+    auto& wiring = created_wiring();
+    auto* bar = wiring.search_overlay();
+    ASSERT_NE(bar, nullptr);
+    // The logo brings the window onto the screen under the bar's centre.
+    bar->move(2200, 100);
+    emit bar->logo_clicked();
+    EXPECT_TRUE(QRect(1920, 0, 1024, 600).contains(harness.window->geometry().center()));
+    emit bar->result_selected(hit("Long Blade"));
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(overlay_at(0)->opened_with, hit("Long Blade"));
+    emit bar->menu_action("exchange");
+    ASSERT_NE(wiring.exchange_overlay(), nullptr);
+    // The window's badge sets the bar's dot.
+    harness.window->_notif_manager = live.manager;
+    live.bus.publish(api::trade_request_event, Json{{"id", 1}, {"partner_name", "Partner"}});
+    harness.window->_update_badge();
+    EXPECT_TRUE(bar->dot_shown());
 }
 
 TEST_F(OverlayWiringTest, GameVisibilityHidesAndShowsTheToasts) {
@@ -290,7 +314,6 @@ TEST_F(OverlayWiringTest, OpeningTheMapAtALocationMakesItOnce) {
 }
 
 TEST_F(OverlayWiringTest, TheNotificationsOverlayListsTheWindowsNotificationsAndKeepsTheBellRight) {
-    test::LiveNotifications live{harness.shell->config()};
     harness.window->_notif_manager = live.manager;
     for (int i = 0; i < 3; ++i) {
         live.bus.publish(api::trade_request_event, Json{{"id", i}, {"partner_name", "Partner"}});
