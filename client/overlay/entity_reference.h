@@ -3,6 +3,8 @@
 // and `Type` identify it; every other key travels along unchanged, in order.
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 
 namespace vardant::overlay {
