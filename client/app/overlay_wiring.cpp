@@ -85,7 +85,11 @@ OverlayWiring::OverlayWiring(OverlayWiringArgs args)
       _factories(std::move(args.factories)),
       _url_opener(args.url_opener) {}
 
-OverlayWiring::~OverlayWiring() = default;
+OverlayWiring::~OverlayWiring() {
+    // The hooks point here; overlays that outlive this object must find them empty.
+    overlay::_map_overlay_callback = nullptr;
+    overlay::_open_entity_callback = nullptr;
+}
 
 OverlaySlotArgs OverlayWiring::slot_args() const {
     return OverlaySlotArgs{_context, _manager, _exchange_store, _favourites_store};

@@ -25,10 +25,10 @@ ui::UiWiring make_ui_wiring() {
     wiring.create_overlays = [](const ui::OverlayContext& context) {
         auto* manager = dynamic_cast<overlay::OverlayManager*>(&context.overlay_manager);
         if (manager == nullptr) throw std::logic_error("the overlay manager is no overlay::OverlayManager");
-        // Kept for the run: its toggles, hooks and dispatcher answer until the process ends.
-        static std::unique_ptr<OverlayWiring> wiring;
-        wiring = std::make_unique<OverlayWiring>(
+        // Lives as long as the main window, so it goes while the application still runs.
+        auto* wiring = new OverlayWiring(
             OverlayWiringArgs{context, *manager, make_overlay_factories(), context.url_opener});
+        wiring->setParent(&context.main_window);
         wiring->_create_overlays();
     };
     wiring.pages[ui::PAGE_SETTINGS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {

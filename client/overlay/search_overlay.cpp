@@ -325,8 +325,6 @@ void SearchOverlayWidget::_release_focus() {
     }
 }
 
-void SearchOverlayWidget::mousePressEvent(QMouseEvent* event) { OverlayWidget::mousePressEvent(event); }
-
 bool SearchOverlayWidget::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
     if (watched == _input) {

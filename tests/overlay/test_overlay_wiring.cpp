@@ -234,6 +234,19 @@ TEST_F(OverlayWiringTest, AFailingStorePropagatesAndStopsTheCreation) {
     EXPECT_EQ(harness.window->_favourites_store, nullptr);
 }
 
+TEST_F(OverlayWiringTest, TheProgramsHookBuildsTheOverlaysForTheWindowsLifetime) {
+    make_ui_wiring().create_overlays(*context);
+    auto& window = *harness.window;
+    ASSERT_NE(window._exchange_store, nullptr);
+    EXPECT_NE(window._search_overlay, nullptr);
+    EXPECT_TRUE(overlay::_open_entity_callback);
+    auto* wiring = window.findChild<OverlayWiring*>();
+    ASSERT_NE(wiring, nullptr);
+    delete wiring;
+    EXPECT_FALSE(overlay::_open_entity_callback);
+    EXPECT_FALSE(overlay::_map_overlay_callback);
+}
+
 TEST(OverlayWiringHookTest, TheProgramsHookRefusesAForeignOverlayManager) {
     struct Foreign : ui::OverlayControl {
         bool game_focused() const override { return false; }
