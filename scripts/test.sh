@@ -15,7 +15,8 @@ cmake -S . -B build-tsan -G Ninja -DVARDANT_SANITIZE=thread -DVARDANT_WERROR=ON 
 cmake --build build-tsan --parallel "$jobs" \
   --target core_concurrency_tests db_database_threads_tests web_data_client_threads ocr_scan_threads \
   ui_app_signals ui_sidebar_status_bar ui_main_window_glue ui_splash overlay_hotkey_filter overlay_manager \
-  ui_settings_page ui_notification_delivery
+  ui_settings_page ui_notification_delivery \
+  overlay_search_bar overlay_loadout overlay_wiring
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
@@ -39,6 +40,12 @@ TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp
 HOME="$(mktemp -d)" build-tsan/tests/overlay/overlay_hotkey_filter
 TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
   QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" build-tsan/tests/overlay/overlay_manager
+# The search bar's workers and the loadout creation's worker hand their results to the GUI thread.
+for test in overlay_search_bar overlay_loadout overlay_wiring; do
+  TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
+    VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/two_screens.json" \
+    "build-tsan/tests/overlay/$test"
+done
 # The splash's sign-in runs on its own thread and reports back through the event loop.
 TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
   VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \

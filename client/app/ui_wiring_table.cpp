@@ -1,7 +1,10 @@
 #include "client/app/ui_wiring_table.h"
 
 #include <memory>
+#include <stdexcept>
 
+#include "client/app/overlay_factories.h"
+#include "client/app/overlay_wiring.h"
 #include "client/core/app_services.h"
 #include "client/overlay/overlay_manager.h"
 #include "client/ui/main_window.h"
@@ -19,14 +22,20 @@ ui::UiWiring make_ui_wiring() {
     wiring.overlay_manager = [](AppServices& services) -> std::shared_ptr<ui::OverlayControl> {
         return std::make_shared<overlay::OverlayManager>(services.settings());
     };
+    wiring.create_overlays = [](const ui::OverlayContext& context) {
+        auto* manager = dynamic_cast<overlay::OverlayManager*>(&context.overlay_manager);
+        if (manager == nullptr) throw std::logic_error("the overlay manager is no overlay::OverlayManager");
+        // Lives as long as the main window, so it goes while the application still runs.
+        auto* wiring = new OverlayWiring(
+            OverlayWiringArgs{context, *manager, make_overlay_factories(), context.url_opener});
+        wiring->setParent(&context.main_window);
+        wiring->_create_overlays();
+    };
     wiring.pages[ui::PAGE_SETTINGS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
-        return new ui::SettingsPage(ui::SettingsPageArgs{context.services,
-                                                         context.config_path,
-                                                         context.app_signals,
-                                                         context.on_show_changelog,
-                                                         context.dialogs,
-                                                         context.url_opener},
-                                    parent);
+        return new ui::SettingsPage(
+            ui::SettingsPageArgs{context.services, context.config_path, context.app_signals,
+                                 context.on_show_changelog, context.dialogs, context.url_opener},
+            parent);
     };
     return wiring;
 }

@@ -68,5 +68,37 @@ TEST(OverlayScreenshots, WritesTheOverlayShotsWithTheirColours) {
     EXPECT_TRUE(holds_blended(confirm, backdrop, QRect(770, 400, 380, 100), QColor("#f59e0b"))) << "lines";
 }
 
+TEST(OverlayScreenshots, WritesTheSearchBarShotsWithTheirColours) {
+    const char* names[] = {"overlay-search-bar",      "overlay-search-focused",   "overlay-search-results",
+                           "overlay-search-menu",     "overlay-search-not-found", "overlay-search-unread",
+                           "overlay-category-picker", "overlay-standins"};
+    const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR")) / "search";
+    std::filesystem::remove_all(out);
+    std::string only;
+    for (const char* name : names) only += (only.empty() ? "" : ",") + std::string(name);
+    const test::ProcessResult result =
+        test::run_process({test::env_path("VARDANT_SCREENSHOTS"), {out.string(), "--only", only}, {}, {}},
+                          std::chrono::seconds(120));
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+    std::cout << "search bar shots in " << out.string() << "\n";
+    auto shot = [&](const char* name) {
+        return QImage(QString::fromStdString((out / (std::string(name) + ".png")).string()))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    for (const char* name : names) EXPECT_FALSE(shot(name).isNull()) << name;
+
+    const QImage backdrop = tools::compose_overlay_shot({}).convertToFormat(QImage::Format_RGB32);
+    // The bar stands at (100, 100); right of its logo the focus border, and in the list the highlighted row.
+    const QRect field_row(134, 100, 316, 40);
+    EXPECT_FALSE(holds_blended(shot("overlay-search-bar"), backdrop, field_row, QColor("#00ccff")));
+    EXPECT_TRUE(holds_blended(shot("overlay-search-focused"), backdrop, field_row, QColor("#00ccff")));
+    EXPECT_TRUE(holds_blended(shot("overlay-search-results"), backdrop, QRect(100, 150, 350, 250),
+                              QColor("#00ccff")));
+    // The unread dot at the logo's top-right corner.
+    const QRect logo(100, 100, 40, 40);
+    EXPECT_TRUE(holds_blended(shot("overlay-search-unread"), backdrop, logo, QColor("#e53935")));
+    EXPECT_FALSE(holds_blended(shot("overlay-search-bar"), backdrop, logo, QColor("#e53935")));
+}
+
 }  // namespace
 }  // namespace vardant

@@ -3,6 +3,7 @@
 #include "tools/screenshots/settings_shots.h"
 #include "tools/screenshots/table_shots.h"
 #include "tools/screenshots/overlay_shots.h"
+#include "tools/screenshots/search_bar_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -109,6 +110,16 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& context) { return notifications_shot(context, true); }},
         {"overlay-confirm", [](ShotContext& context) { return confirm_shot(context, false); }},
         {"overlay-confirm-long", [](ShotContext& context) { return confirm_shot(context, true); }},
+        {"overlay-search-bar", [](ShotContext& c) { return search_bar_shot(c, SearchBarView::idle); }},
+        {"overlay-search-focused", [](ShotContext& c) { return search_bar_shot(c, SearchBarView::focused); }},
+        {"overlay-search-results", [](ShotContext& c) { return search_bar_shot(c, SearchBarView::results); }},
+        {"overlay-search-menu", [](ShotContext& c) { return search_bar_shot(c, SearchBarView::menu); }},
+        {"overlay-search-not-found",
+         [](ShotContext& c) { return search_bar_shot(c, SearchBarView::not_found); }},
+        {"overlay-search-unread", [](ShotContext& c) { return search_bar_shot(c, SearchBarView::unread); }},
+        {"overlay-category-picker",
+         [](ShotContext& c) { return search_bar_shot(c, SearchBarView::category_picker); }},
+        {"overlay-standins", standins_shot},
         {"dialog-terms", [](ShotContext&) { return terms_dialog_shot(); }},
         {"splash", [](ShotContext&) { return splash_shot(); }},
         {"dialog-update", [](ShotContext&) { return update_dialog_shot(UpdateDialogView::Announcement); }},

@@ -1,0 +1,87 @@
+#include "client/app/overlay_factories.h"
+
+#include "client/core/app_services.h"
+#include "client/exchange/exchange_store.h"
+#include "client/overlay/detail_overlay.h"
+#include "client/overlay/map_overlay.h"
+#include "client/overlay/notifications_overlay.h"
+#include "client/overlay/profile_overlay.h"
+#include "client/overlay/search_overlay.h"
+#include "client/overlay/toast_manager.h"
+#include "client/ui/main_window.h"
+#include "client/ui/ui_wiring.h"
+
+namespace vardant::app {
+
+namespace {
+
+std::shared_ptr<api::VardantClient> vardant_client_of(const OverlaySlotArgs& args) {
+    const auto& services = args.context.services;
+    return services.has_vardant_client() ? services.vardant_client() : nullptr;
+}
+
+std::shared_ptr<api::DataClient> data_client_of(const OverlaySlotArgs& args) {
+    const auto& services = args.context.services;
+    return services.has_data_client() ? services.data_client() : nullptr;
+}
+
+}  // namespace
+
+OverlayFactories make_overlay_factories() {
+    OverlayFactories f;
+    f.exchange_store = [](const OverlaySlotArgs& args) {
+        return std::make_shared<exchange::ExchangeStore>(vardant_client_of(args),
+                                                         args.context.services.bus());
+    };
+    f.favourites_store = [](const OverlaySlotArgs& args) {
+        return std::make_shared<exchange::FavouritesStore>(vardant_client_of(args));
+    };
+    f.toast_manager = [](const OverlaySlotArgs& args) {
+        return new overlay::ToastManager(args.context.services.settings());
+    };
+    f.map = [](const OverlaySlotArgs& args) {
+        return new overlay::MapOverlay(overlay::MapOverlayArgs{
+            args.context.services.settings(), args.context.config_path, data_client_of(args), &args.manager});
+    };
+    f.exchange = [](const OverlaySlotArgs& args) {
+        return new overlay::ExchangeOverlay(
+            overlay::ExchangeOverlayArgs{args.context.services.settings(), args.context.config_path,
+                                         args.exchange_store, args.favourites_store, &args.manager});
+    };
+    f.notifications = [](const OverlaySlotArgs& args) {
+        overlay::NotificationsOverlayArgs overlay_args{
+            args.context.services.settings(), args.context.config_path,
+            args.context.main_window._notif_manager, &args.manager};
+        overlay_args.url_opener = &args.context.url_opener;
+        return new overlay::NotificationsOverlay(overlay_args);
+    };
+    f.detail = [](const OverlaySlotArgs& args, const Json& item) -> overlay::EntityOverlay* {
+        return new overlay::DetailOverlayWidget(
+            overlay::DetailOverlayArgs{item, args.context.services.settings(), args.context.config_path,
+                                       data_client_of(args), vardant_client_of(args), &args.manager});
+    };
+    f.profile = [](const OverlaySlotArgs& args, const std::string& name) -> overlay::EntityOverlay* {
+        return new overlay::ProfileOverlayWidget(
+            overlay::ProfileOverlayArgs{name, args.context.services.settings(), args.context.config_path,
+                                        vardant_client_of(args), &args.manager});
+    };
+    f.society = [](const OverlaySlotArgs& args, const std::string& name) -> overlay::EntityOverlay* {
+        return new overlay::SocietyOverlayWidget(
+            overlay::ProfileOverlayArgs{name, args.context.services.settings(), args.context.config_path,
+                                        vardant_client_of(args), &args.manager});
+    };
+    f.search_bar = [](const OverlaySlotArgs& args) {
+        overlay::SearchOverlayArgs bar_args{args.context.services.settings(),
+                                            args.context.config_path,
+                                            data_client_of(args),
+                                            &args.manager,
+                                            {},
+                                            std::chrono::milliseconds(300),
+                                            &args.context.url_opener};
+        return new overlay::SearchOverlayWidget(bar_args);
+    };
+    // The two scan overlays come with their subsystem.
+    return f;
+}
+
+}  // namespace vardant::app

@@ -1,0 +1,31 @@
+#pragma once
+// The common face of the overlays that show one entity (item detail, profile,
+// society). The overlay wiring opens, reuses, stacks and closes them through
+// this base only; each class emits only the signals that apply to it.
+#include "client/core/json.h"
+#include "client/overlay/overlay_widget.h"
+#include "client/ui/payloads.h"
+
+namespace vardant::overlay {
+
+class EntityOverlay : public OverlayWidget {
+    Q_OBJECT
+public:
+    using OverlayWidget::OverlayWidget;
+
+    bool pinned() const { return _pinned; }
+    virtual void set_pinned(bool pinned) { _pinned = pinned; }
+    // Shows another entity in place (only the item detail overlay is asked).
+    virtual void _navigate_to(Json item) = 0;
+
+signals:
+    void open_entity(const vardant::Json& item);
+    void open_in_wiki(const vardant::Json& item);
+    void create_loadout(const vardant::Json& loadout);
+    void open_profile_web(const vardant::Json& item);
+
+protected:
+    bool _pinned = false;
+};
+
+}  // namespace vardant::overlay

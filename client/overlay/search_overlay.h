@@ -1,0 +1,171 @@
+#pragma once
+// The in-game search bar: logo, search field and menu button, with the best
+// ten hits of the public data search listed below the field. Ctrl+F moves the
+// keyboard into the field while the bar is visible; choosing a hit or Escape
+// gives it back to the game. GUI thread only; each search runs on a worker of
+// its own and only the latest one's answer is shown.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QTimer>
+
+#include "client/core/json.h"
+#include "client/overlay/overlay_widget.h"
+#include "client/ui/payloads.h"
+#include "client/ui/ui_wiring.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vardant::api {
+class DataClient;
+}  // namespace vardant::api
+
+namespace vardant::platform {
+class UrlOpener;
+}  // namespace vardant::platform
+
+namespace vardant::overlay {
+
+namespace search_overlay {
+inline constexpr int SEARCH_WIDTH = 350;
+inline constexpr int MAX_VISIBLE_RESULTS = 10;
+inline constexpr char BG_COLOR[] = "rgba(20, 20, 30, 220)";
+inline constexpr char INPUT_BG[] = "rgba(40, 40, 55, 230)";
+inline constexpr char INPUT_BORDER[] = "rgba(80, 80, 100, 180)";
+inline constexpr char INPUT_FOCUS_BORDER[] = "#00ccff";
+inline constexpr char ROW_HOVER_BG[] = "rgba(60, 60, 80, 200)";
+inline constexpr char ROW_HIGHLIGHT_BORDER[] = "#00ccff";
+inline constexpr char TEXT_COLOR[] = "#e0e0e0";
+inline constexpr char TEXT_DIM[] = "#888888";
+inline constexpr char ACCENT_COLOR[] = "#00ccff";
+inline constexpr char BADGE_BG[] = "rgba(50, 50, 70, 200)";
+inline constexpr int NOTIF_DOT_SIZE = 8;
+inline constexpr char NOTIF_DOT_COLOR[] = "#e53935";
+// Three bars on the 24 grid: the menu button.
+inline constexpr char MENU_BARS[] = R"(<path d="M3 6h18v2H3zm0 5h18v2H3zm0 5h18v2H3z"/>)";
+
+struct MenuItem {
+    const char* label;
+    const char* shortcut;
+    const char* action;
+};
+inline constexpr MenuItem MENU_ITEMS[] = {
+    {"Map", "Ctrl+M", "map"},
+    {"Exchange", "Ctrl+E", "exchange"},
+    {"Notifications", "Ctrl+N", "notifications"},
+};
+}  // namespace search_overlay
+
+// Runs one search off the GUI thread; the data client's search by default.
+using SearchFunction = std::function<Json(const std::string& query)>;
+
+struct SearchOverlayArgs {
+    AppConfig& config;
+    std::filesystem::path config_path;
+    std::shared_ptr<api::DataClient> data_client;
+    OverlayManager* manager = nullptr;
+    // Empty: data_client->search.
+    SearchFunction search;
+    std::chrono::milliseconds debounce{300};
+    // Opens the "Add it to the wiki" link; null opens nothing.
+    platform::UrlOpener* url_opener = nullptr;
+};
+
+class SearchOverlayWidget : public OverlayWidget, public ui::UnreadIndicator {
+    Q_OBJECT
+public:
+    explicit SearchOverlayWidget(const SearchOverlayArgs& args);
+    ~SearchOverlayWidget() override;
+
+    void set_unread_count(int count) override;
+    QSize sizeHint() const override;
+
+    void _focus_search();
+    void _release_focus();
+
+    QLineEdit* field() const { return _input; }
+    QLabel* logo() const { return _logo; }
+    QPushButton* menu_button() const { return _menu_button; }
+    QWidget* results_area() const { return _results; }
+    const std::vector<Json>& flat_results() const { return _flat_results; }
+    const std::vector<QWidget*>& row_widgets() const { return _row_widgets; }
+    int highlighted_index() const { return _highlighted_index; }
+    bool menu_open() const { return _menu_open; }
+    int search_version() const { return _search_version; }
+    bool dot_shown() const { return _unread > 0; }
+
+signals:
+    void result_selected(const vardant::Json& hit);
+    void logo_clicked();
+    void menu_action(const QString& action);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void on_text_changed(const QString& text);
+    void start_search();
+    void deliver(const Json& hits, const std::string& query, int version);
+    void show_results(const std::vector<Json>& hits, const std::string& query);
+    void add_row(const QString& text, const QString& pill);
+    void set_highlight(int index);
+    void hide_results();
+    void clear_results();
+    void open_menu();
+    void close_menu();
+    void choose(int index);
+    void open_category_picker();
+
+    SearchFunction _search;
+    std::shared_ptr<api::DataClient> _data_client;
+    platform::UrlOpener* _url_opener;
+    QLabel* _logo = nullptr;
+    QLineEdit* _input = nullptr;
+    QPushButton* _menu_button = nullptr;
+    QWidget* _results = nullptr;
+    QVBoxLayout* _results_layout = nullptr;
+    std::vector<Json> _flat_results;
+    std::vector<QWidget*> _row_widgets;
+    std::vector<QWidget*> _other_lines;
+    int _highlighted_index = -1;
+    bool _has_used_arrows = false;
+    bool _menu_open = false;
+    int _search_version = 0;
+    int _unread = 0;
+    QTimer _debounce;
+};
+
+}  // namespace vardant::overlay
+
+#include <QDialog>
+
+namespace vardant::overlay {
+
+// Asks which kind of wiki page to create; accepted with the chosen page's
+// creation address ("<base><path>?mode=create").
+class CategoryPickerDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CategoryPickerDialog(const std::string& base_url, QWidget* parent = nullptr);
+
+    const std::string& selected_url() const { return _selected_url; }
+    // The category rows, in order, with their labels as object names.
+    const std::vector<QWidget*>& rows() const { return _rows; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::string _base_url;
+    std::string _selected_url;
+    std::vector<QWidget*> _rows;
+    std::vector<std::string> _paths;
+};
+
+}  // namespace vardant::overlay

@@ -1,0 +1,132 @@
+// "Create Loadout" of an item detail overlay, against the fake web service:
+// the body it sends, and that the GUI thread does not wait for the answer.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include "client/app/overlay_factories.h"
+#include "client/app/overlay_wiring.h"
+#include "client/core/logger.h"
+#include "client/core/thread.h"
+#include "client/overlay/entity_overlay.h"
+#include "client/overlay/overlay_manager.h"
+#include "client/platform/fake/fake_desktop_windows.h"
+#include "client/ui/ui_wiring.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/overlay/overlay_test_rig.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/ui/window_harness.h"
+
+namespace vardant::app {
+namespace {
+
+using fake::Fault;
+constexpr int kDeadlineMs = 10000;
+
+bool loadout_thread_alive() {
+    for (const auto& thread : active_threads())
+        if (thread.name == "overlay-create-loadout") return true;
+    return false;
+}
+
+class OverlayLoadoutTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { log::init(true); }
+
+    OverlayLoadoutTest() {
+        fake.start();
+        fake.add_token("loadout-token");
+        test::ShellServicesOptions options;
+        options.folder = home.path();
+        options.site_base = fake.site_base();
+        options.api_base = fake.public_base();
+        options.signed_in_token = "loadout-token";
+        harness = std::make_unique<test::WindowHarness>(options);
+        harness->make_window();
+        manager = std::make_unique<overlay::OverlayManager>(harness->shell->config(), nullptr,
+                                                            overlay::OverlayPlatform{desktop, nullptr},
+                                                            overlay::OverlayTiming{24 * 3600 * 1000});
+        context = std::make_unique<ui::OverlayContext>(
+            ui::OverlayContext{harness->shell->services(), harness->shell->config_path(),
+                               harness->shell->app_signals(), *harness->window, *manager, harness->browser});
+        wiring = std::make_unique<OverlayWiring>(
+            OverlayWiringArgs{*context, *manager, make_overlay_factories(), harness->browser});
+        wiring->_create_overlays();
+        desktop->answer(test::game_view(platform::InFront::game));
+        manager->poll_focus();
+        wiring->_on_overlay_result_selected(Json{{"Name", "Long Blade"}, {"Type", "Weapon"}});
+        detail = wiring->current_detail_overlay();
+    }
+
+    ~OverlayLoadoutTest() override {
+        fake.release_delayed();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !loadout_thread_alive(); }, kDeadlineMs));
+        wiring.reset();
+        harness.reset();
+        fake.stop();
+    }
+
+    std::vector<Json> posted_bodies() const {
+        std::vector<Json> bodies;
+        for (const auto& request : fake.requests_to("POST", "/api/tools/loadout"))
+            bodies.push_back(Json::parse(request.body));
+        return bodies;
+    }
+
+    test::TempDir home;
+    fake::FakeService fake;
+    std::unique_ptr<test::WindowHarness> harness;
+    std::shared_ptr<platform::FakeDesktopWindows> desktop = std::make_shared<platform::FakeDesktopWindows>();
+    std::unique_ptr<overlay::OverlayManager> manager;
+    std::unique_ptr<ui::OverlayContext> context;
+    std::unique_ptr<OverlayWiring> wiring;
+    QPointer<overlay::EntityOverlay> detail;
+};
+
+TEST_F(OverlayLoadoutTest, SendsTheLoadoutWrappedOnce) {
+    ASSERT_NE(detail, nullptr);
+    const std::vector<std::pair<Json, Json>> cases = {
+        {Json{{"Weapon", "Long Blade"}},
+         Json{{"name", "New Loadout"}, {"data", {{"Weapon", "Long Blade"}}}, {"public", false}}},
+        {Json{{"Name", "Hunt"}, {"public", 1}},
+         Json{{"name", "Hunt"}, {"data", {{"Name", "Hunt"}, {"public", 1}}}, {"public", false}}},
+        {Json{{"Name", "Open"}, {"public", true}},
+         Json{{"name", "Open"}, {"data", {{"Name", "Open"}, {"public", true}}}, {"public", true}}},
+    };
+    std::vector<Json> expected;
+    for (const auto& [loadout, body] : cases) {
+        emit detail->create_loadout(loadout);
+        expected.push_back(body);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return posted_bodies().size() == expected.size(); }, kDeadlineMs));
+        EXPECT_EQ(posted_bodies(), expected);
+    }
+}
+
+TEST_F(OverlayLoadoutTest, TheGuiThreadDoesNotWaitForTheService) {
+    fake.add_fault(Fault::delayed("POST", "/api/tools/loadout", std::chrono::seconds(60)));
+    bool timer_fired = false;
+    bool request_open_when_fired = false;
+    QTimer::singleShot(0, [&] {
+        timer_fired = true;
+        request_open_when_fired = loadout_thread_alive();
+    });
+    emit detail->create_loadout(Json{{"Weapon", "Long Blade"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timer_fired; }, kDeadlineMs));
+    EXPECT_TRUE(request_open_when_fired);
+    EXPECT_TRUE(fake.wait_for_requests(1));
+}
+
+TEST_F(OverlayLoadoutTest, AServiceFailureShowsNothing) {
+    fake.add_fault(Fault::reply("POST", "/api/tools/loadout", 500, Json{{"error", "down"}}));
+    test::LogCapture logs;
+    const auto windows_before = QApplication::topLevelWidgets().size();
+    emit detail->create_loadout(Json{{"Weapon", "Long Blade"}});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !posted_bodies().empty() && !loadout_thread_alive(); }, kDeadlineMs));
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows_before);
+    EXPECT_TRUE(logs.lines_starting("[Vardant.App]").empty());
+}
+
+}  // namespace
+}  // namespace vardant::app

@@ -1,0 +1,119 @@
+#include "tools/screenshots/search_bar_shots.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "client/core/config.h"
+#include "client/overlay/detail_overlay.h"
+#include "client/overlay/map_overlay.h"
+#include "client/overlay/profile_overlay.h"
+#include "client/overlay/search_overlay.h"
+#include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/overlay_shot.h"
+#include "tools/screenshots/shot_table.h"
+
+namespace vardant::tools {
+
+namespace {
+
+// 25 hits that all match "Blade", so the list is cut at ten.
+Json scripted_hits(const std::string& query) {
+    Json hits = Json::array();
+    if (query == "zzz") return hits;
+    const char* kinds[] = {"Weapon", "Armor", "Mob", "Blueprint", "Material"};
+    for (int i = 0; i < 25; ++i) {
+        hits.push_back(
+            Json{{"Name", "Blade " + std::string(1, static_cast<char>('A' + i)) + " Mk " + std::to_string(i)},
+                 {"Type", kinds[i % 5]}});
+    }
+    return hits;
+}
+
+}  // namespace
+
+QImage search_bar_shot(ShotContext& context, SearchBarView view) {
+    AppConfig& config = context.shell.config();
+    config.set_search_overlay_position({100, 100});
+    config.set_vardant_base_url("https://vardant.invalid");
+    QPointer<overlay::SearchOverlayWidget> bar = new overlay::SearchOverlayWidget(
+        overlay::SearchOverlayArgs{config, context.shell.config_path(), nullptr, nullptr, scripted_hits,
+                                   std::chrono::milliseconds(1), nullptr});
+    if (!QTest::qWaitForWindowExposed(bar)) return {};
+    std::vector<QWidget*> windows{bar.data()};
+    std::unique_ptr<overlay::CategoryPickerDialog> picker;
+    bool ready = true;
+    switch (view) {
+        case SearchBarView::idle:
+            break;
+        case SearchBarView::focused:
+            bar->_focus_search();
+            ready = QTest::qWaitFor([&] { return bar->field()->hasFocus(); }, 2000);
+            break;
+        case SearchBarView::results:
+            bar->_focus_search();
+            bar->field()->setText("Blade");
+            ready = QTest::qWaitFor([&] { return bar->row_widgets().size() == 10; }, 5000);
+            QTest::keyClick(bar->field(), Qt::Key_Down);
+            QTest::keyClick(bar->field(), Qt::Key_Down);
+            break;
+        case SearchBarView::menu:
+            QTest::mouseClick(bar->menu_button(), Qt::LeftButton);
+            break;
+        case SearchBarView::not_found:
+            bar->field()->setText("zzz");
+            ready = QTest::qWaitFor([&] { return bar->findChild<QLabel*>("addToWiki") != nullptr; }, 5000);
+            break;
+        case SearchBarView::unread:
+            bar->set_unread_count(3);
+            break;
+        case SearchBarView::category_picker:
+            picker = std::make_unique<overlay::CategoryPickerDialog>(site_base_url(config));
+            picker->move(500, 100);
+            picker->show();
+            ready = QTest::qWaitForWindowExposed(picker.get());
+            windows.push_back(picker.get());
+            break;
+    }
+    // The shot's only window is activated on show, which the game never lets happen.
+    if (view != SearchBarView::focused && view != SearchBarView::results) bar->field()->clearFocus();
+    QCoreApplication::processEvents();
+    QImage image = ready ? compose_overlay_shot(windows) : QImage();
+    picker.reset();
+    delete bar;
+    return image;
+}
+
+QImage standins_shot(ShotContext& context) {
+    AppConfig& config = context.shell.config();
+    const auto path = context.shell.config_path();
+    config.set_detail_overlay_position({40, 60});
+    config.set_map_overlay_position({370, 60});
+    config.set_exchange_overlay_position({700, 60});
+    config.set_profile_overlay_position({1030, 60});
+    config.set_society_overlay_position({1360, 60});
+    std::vector<std::unique_ptr<QWidget>> overlays;
+    overlays.emplace_back(
+        new overlay::DetailOverlayWidget({Json{{"Name", "Arctic Long Blade, Mk 2"}, {"Type", "Weapon"}},
+                                          config, path, nullptr, nullptr, nullptr}));
+    auto* map = new overlay::MapOverlay({config, path, nullptr, nullptr});
+    map->open_at_location("Calypso", 42);
+    overlays.emplace_back(map);
+    auto* exchange = new overlay::ExchangeOverlay({config, path, nullptr, nullptr, nullptr});
+    exchange->set_wants_visible(true);
+    overlays.emplace_back(exchange);
+    overlays.emplace_back(new overlay::ProfileOverlayWidget({"Miralyn", config, path, nullptr, nullptr}));
+    overlays.emplace_back(new overlay::SocietyOverlayWidget({"Deep Miners", config, path, nullptr, nullptr}));
+    std::vector<QWidget*> windows;
+    for (auto& overlay : overlays) {
+        if (!QTest::qWaitForWindowExposed(overlay.get())) return {};
+        windows.push_back(overlay.get());
+    }
+    QCoreApplication::processEvents();
+    return compose_overlay_shot(windows);
+}
+
+}  // namespace vardant::tools
