@@ -85,15 +85,7 @@ TEST_F(OverlayX11Standin, ShowsHidesCatchesHotkeysAndLetsClicksThrough) {
     EXPECT_EQ(desk.pixel(1000, 600), "#285a28");
 
     // Another program's 400x400 window focused over the game hides the overlay.
-    FakeWindowOptions other_options;
-    other_options.x = 500;
-    other_options.y = 280;
-    other_options.width = 400;
-    other_options.height = 400;
-    other_options.color = "3050a0";
-    other_options.title = "Other App";
-    other_options.log_input = true;
-    const FakeWindow other = start_fake_window(xvfb.display(), other_options);
+    const FakeWindow other = start_fake_window(xvfb.display(), other_app(500, 280, 400, 400));
     EXPECT_TRUE(focus_change(false, [&] { desk.focus(other.id_text); }));
     EXPECT_TRUE(desk.await_visible(OVERLAY, false));
     EXPECT_EQ(desk.await_pixel(640, 360, "#3050a0"), "#3050a0");
@@ -156,14 +148,10 @@ TEST_F(OverlayX11Standin, ShowsHidesCatchesHotkeysAndLetsClicksThrough) {
     probe->write_stdin("toast trade_chat Hello\n");
     ASSERT_TRUE(desk.await_visible("^Vardant Toast$", true));
     const std::string toast = desk.search("^Vardant Toast$", true);
-    const std::string geometry = desk.xdotool({"getwindowgeometry", "--shell", toast}).out;
-    const auto value = [&](const std::string& key) {
-        const auto at = geometry.find(key + "=");
-        return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + key.size() + 1));
-    };
-    EXPECT_EQ(value("WIDTH"), 320) << geometry;
-    EXPECT_EQ(value("X"), 943) << geometry;
-    EXPECT_EQ(value("Y"), 703 - value("HEIGHT")) << geometry;
+    const Geometry placed = desk.geometry(toast);
+    EXPECT_EQ(placed.width, 320);
+    EXPECT_EQ(placed.x, 943);
+    EXPECT_EQ(placed.y, 703 - placed.height);
     EXPECT_EQ(desk.focused_name(), "Entropia Universe Client (test)");
 
     // Last, since it cannot be undone: a click on the overlay stays there until it lets clicks through.

@@ -18,6 +18,24 @@
 
 namespace vardant::test {
 
+struct Geometry {
+    int x = -1, y = -1, width = -1, height = -1;
+};
+
+// Another program's solid window: the fake window titled "Other App"
+// (its default title is the game's, and a game-titled window would count as the game).
+inline FakeWindowOptions other_app(int x, int y, int width, int height) {
+    FakeWindowOptions options;
+    options.x = x;
+    options.y = y;
+    options.width = width;
+    options.height = height;
+    options.color = "3050a0";
+    options.title = "Other App";
+    options.log_input = true;
+    return options;
+}
+
 class X11Desk {
 public:
     explicit X11Desk(std::string display) : display_(std::move(display)) {}
@@ -45,6 +63,16 @@ public:
     void focus(const std::string& window) const {
         const auto result = xdotool({"windowfocus", "--sync", window});
         EXPECT_EQ(result.exit_status, 0) << result.err;
+    }
+
+    // Position and size of a window (-1 where xdotool gave nothing).
+    Geometry geometry(const std::string& window) const {
+        const std::string shell = xdotool({"getwindowgeometry", "--shell", window}).out;
+        const auto value = [&](const std::string& key) {
+            const auto at = shell.find(key + "=");
+            return at == std::string::npos ? -1 : std::stoi(shell.substr(at + key.size() + 1));
+        };
+        return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
     }
 
     std::string focused_name() const { return trimmed(xdotool({"getwindowfocus", "getwindowname"}).out); }
