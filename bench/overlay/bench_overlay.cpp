@@ -22,20 +22,14 @@
 #include "client/platform/fake/fake_desktop_windows.h"
 #include "client/platform/fake/fake_window_system.h"
 #include "client/platform/windows/desktop_windows_win32.h"
-#include "tests/support/ui/live_notifications.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui/live_notifications.h"
+#include "tests/support/ui/offscreen_application.h"
 
 namespace vardant {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_overlay";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+QApplication& application() { return test::offscreen_application(); }
 
 void BM_KeyFilterUnmappedKey(benchmark::State& state) {
     platform::FakeDesktopWindows desktop;

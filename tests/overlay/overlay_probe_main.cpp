@@ -71,8 +71,8 @@ public:
         if (with_notifications) {
             notif_manager_ = std::make_shared<notifications::NotificationManager>(config_, bus_);
             notif_manager_->set_live();
-            notifications_ = std::make_unique<overlay::NotificationsOverlay>(overlay::NotificationsOverlayArgs{
-                config_, config_path_, notif_manager_, manager_.get()});
+            notifications_ = std::make_unique<overlay::NotificationsOverlay>(
+                overlay::NotificationsOverlayArgs{config_, config_path_, notif_manager_, manager_.get()});
             notifications_->set_wants_visible(true);
         }
     }
@@ -191,9 +191,12 @@ int main(int argc, char** argv) {
             bool quit = false;
             while (!quit && std::getline(std::cin, line)) {
                 quit = line == "quit";
-                QMetaObject::invokeMethod(&app, [&probe, line] { probe.run(line); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &app, [&probe, line] { probe.run(line); }, Qt::QueuedConnection);
             }
-            if (!quit) QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            if (!quit)
+                QMetaObject::invokeMethod(
+                    &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
         },
         true);
     const int status = QCoreApplication::exec();

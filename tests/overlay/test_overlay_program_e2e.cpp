@@ -22,7 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* STANDIN_LINE = "[Vardant.OverlayManager] Overlay stand-in: X11 (development and test use only)";
+constexpr const char* STANDIN_LINE =
+    "[Vardant.OverlayManager] Overlay stand-in: X11 (development and test use only)";
 constexpr const char* GAME_TITLE = "Entropia Universe Client (test)";
 
 class OverlayProgram : public WindowedProgram {
@@ -48,8 +49,8 @@ protected:
     void start_program(bool standin) {
         auto vars = env();
         if (standin) vars.emplace_back("VARDANT_OVERLAY_STANDIN", "x11");
-        program = std::make_unique<ProcessRunner>(ProcessOptions{
-            vardant_binary(), {"--verbose", "--config", config.string()}, vars, temp.path()});
+        program = std::make_unique<ProcessRunner>(
+            ProcessOptions{vardant_binary(), {"--verbose", "--config", config.string()}, vars, temp.path()});
         const auto offline = drive(program->pid(), {"offline"});
         ASSERT_EQ(offline.exit_status, 0) << offline.err << program->stdout_text();
         const auto main = drive(program->pid(), {"wait-main"});
@@ -185,7 +186,8 @@ TEST_F(OverlayWiring, SearchBarHotkeysToggledOverlaysAndAnOccluder) {
         game_keys = game.process->stdout_text().substr(game_from);
         return game_keys.find("key x down") != std::string::npos;
     }));
-    EXPECT_EQ(game_keys.substr(0, game_keys.find("key x down")).find("key f"), std::string::npos) << game_keys;
+    EXPECT_EQ(game_keys.substr(0, game_keys.find("key x down")).find("key f"), std::string::npos)
+        << game_keys;
     // Typed again, the field shows the text from its start: it was emptied.
     hotkey("ctrl+f");
     EXPECT_TRUE(desk.await_focused_name("Vardant Search"));

@@ -49,8 +49,12 @@ protected:
             {"HOME", temp.path().string()},
             {"XDG_RUNTIME_DIR", (temp.path() / "runtime").string()}};
         if (standin) env.emplace_back("VARDANT_OVERLAY_STANDIN", "x11");
-        probe = std::make_unique<ProcessRunner>(ProcessOptions{
-            env_path("VARDANT_OVERLAY_PROBE"), {"--config", (temp.path() / "c.json").string()}, env, {}, true});
+        probe =
+            std::make_unique<ProcessRunner>(ProcessOptions{env_path("VARDANT_OVERLAY_PROBE"),
+                                                           {"--config", (temp.path() / "c.json").string()},
+                                                           env,
+                                                           {},
+                                                           true});
         ASSERT_TRUE(probe->wait_for_stdout("ready\n", 20s)) << probe->stderr_text();
     }
 
@@ -65,7 +69,8 @@ protected:
     bool focus_change(bool value, const std::function<void()>& step) {
         const std::size_t from = probe->stdout_text().size();
         step();
-        return await_output_since(*probe, from, std::string("game_focus_changed ") + (value ? "true" : "false"));
+        return await_output_since(*probe, from,
+                                  std::string("game_focus_changed ") + (value ? "true" : "false"));
     }
 
     Xvfb xvfb{20s, "1280x720x24"};
@@ -119,8 +124,9 @@ TEST_F(OverlayX11Standin, ShowsHidesCatchesHotkeysAndLetsClicksThrough) {
         const char* name;
         std::vector<std::string> args;
     };
-    for (const Keys& keys : {Keys{"ctrl+n", {"key", "ctrl+n"}},
-                             Keys{"Ctrl up first", {"keydown", "ctrl", "keydown", "n", "keyup", "ctrl", "keyup", "n"}}}) {
+    for (const Keys& keys :
+         {Keys{"ctrl+n", {"key", "ctrl+n"}},
+          Keys{"Ctrl up first", {"keydown", "ctrl", "keydown", "n", "keyup", "ctrl", "keyup", "n"}}}) {
         SCOPED_TRACE(keys.name);
         desk.focus(game.id_text);
         const std::size_t from = probe->stdout_text().size();

@@ -472,4 +472,8 @@ std::shared_ptr<DesktopWindows> make_x11_desktop_windows(std::string title_prefi
     return std::make_shared<X11DesktopWindows>(std::move(title_prefix));
 }
 
+unsigned long x11_desktop_requests_sent() {
+    return t_connection.display ? XNextRequest(t_connection.display) - 1 : 0;
+}
+
 }  // namespace vardant::platform
