@@ -177,6 +177,14 @@ TEST_F(OverlayX11Standin, ShowsHidesCatchesHotkeysAndLetsClicksThrough) {
     EXPECT_TRUE(ask("clickthrough", "clickthrough done\n"));
     EXPECT_NE(clicks_until_marker().find("button 1 640 360"), std::string::npos);
 
+    // A confirmation opens centred across and a third down the screen.
+    probe->write_stdin("confirm\n");
+    ASSERT_TRUE(desk.await_visible("^Vardant Confirm$", true));
+    const Geometry confirm = desk.geometry(desk.search("^Vardant Confirm$", true));
+    EXPECT_EQ(confirm.width, 380);
+    EXPECT_EQ(confirm.x, (1280 - 380) / 2);
+    EXPECT_EQ(confirm.y, 720 / 3);
+
     probe->write_stdin("quit\n");
     EXPECT_EQ(probe->wait_for_exit(20s), std::optional<int>(0)) << probe->stderr_text();
 }
