@@ -1,9 +1,13 @@
-// The X11 stand-in's game_view on the X server of $DISPLAY (run it under
-// Xvfb, e.g. `xvfb-run -s "-screen 0 1920x1080x24" build/bench/overlay/bench_overlay_x11`):
-// 50 top-level windows, the game at the bottom, another program's small
-// window focused on top, none covering the game, so every poll walks the whole
-// stacking order. X requests per call are a counter. Without DISPLAY it is
-// skipped with a message.
+// The overlay layer on the X server of $DISPLAY (run it under Xvfb, e.g.
+// `xvfb-run -s "-screen 0 1920x1080x24" build/bench/overlay/bench_overlay_x11`);
+// without DISPLAY each benchmark is skipped with a message.
+// - The X11 stand-in's game_view with 50 top-level windows, the game at the
+//   bottom, another program's small window focused on top, none covering the
+//   game, so every poll walks the whole stacking order. X requests per call
+//   are a counter.
+// - Show all / hide all of 10 overlays as real X windows (Qt's xcb platform).
+#include <QApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/overlay/overlay_set.h"
 #include "client/core/constants.h"
 #include "client/platform/desktop_windows.h"
 #include "client/platform/linux/x11_desktop_windows.h"
@@ -22,12 +27,17 @@ namespace {
 
 constexpr int kWindows = 50;
 
-void BM_X11GameViewOf50Windows(benchmark::State& state) {
+// The X display, or null after skipping the benchmark with a message.
+const char* display_or_skip(benchmark::State& state) {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no DISPLAY: run under Xvfb (xvfb-run -s \"-screen 0 1920x1080x24\" ...)");
-        return;
-    }
+    if (display && *display) return display;
+    state.SkipWithError("no DISPLAY: run under Xvfb (xvfb-run -s \"-screen 0 1920x1080x24\" ...)");
+    return nullptr;
+}
+
+void BM_X11GameViewOf50Windows(benchmark::State& state) {
+    const char* display = display_or_skip(state);
+    if (!display) return;
     if (!std::getenv("VARDANT_FAKE_WINDOW")) ::setenv("VARDANT_FAKE_WINDOW", VARDANT_FAKE_WINDOW_PATH, 1);
 
     std::vector<test::FakeWindow> windows;
@@ -65,6 +75,18 @@ void BM_X11GameViewOf50Windows(benchmark::State& state) {
                            static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_X11GameViewOf50Windows)->Unit(benchmark::kMicrosecond);
+
+void BM_ShowAllHideAllOf10OnX(benchmark::State& state) {
+    if (!display_or_skip(state)) return;
+    static int argc = 1;
+    static char name[] = "bench_overlay_x11";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static QApplication app(argc, argv);
+    bench::OverlaySet set;
+    for (auto _ : state) set.flip();
+}
+BENCHMARK(BM_ShowAllHideAllOf10OnX)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vardant
