@@ -39,13 +39,17 @@ public:
     LoadoutStats evaluate(const Json& loadout, const LoadoutEntities& entities) override;
 
     // The helper's process id (tests).
-    long long helper_pid() const;
+    long long helper_pid();
 
 private:
+    bool same_set(const LoadoutEntities& entities) const;
+
     mutable std::mutex mutex_;
     LoadoutJSBridge bridge_;
     // The set resident in the engine; held so no address is reused.
     std::optional<LoadoutEntities> resident_;
+    // Its effects list as JSON, the catalogue of every evaluation's options.
+    std::string effects_text_;
 };
 
 }  // namespace vardant::loadout
