@@ -12,14 +12,14 @@ namespace {
 
 log::Logger& bridge_log() { return log::get_logger("JSBridge"); }
 
-std::string script_text(const std::filesystem::path& path) {
+}  // namespace
+
+std::string read_script_file(const std::filesystem::path& path) {
     std::string text = platform::read_file_bytes(path);
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     if (!is_valid_utf8(text)) throw ScriptLoadError("not valid UTF-8");
     return text;
 }
-
-}  // namespace
 
 std::filesystem::path DEFAULT_JS_PATH() { return AppPaths::get().package_dir / "vardant/src/lib/utils"; }
 
@@ -35,7 +35,7 @@ LoadoutJSBridge::LoadoutJSBridge(std::optional<std::filesystem::path> js_path, S
             continue;
         }
         try {
-            engine_.load(name, _strip_esm(script_text(path)));
+            engine_.load(name, _strip_esm(read_script_file(path)));
         } catch (const ScriptEngineUnavailable&) {
             throw;
         } catch (const std::exception& failure) {

@@ -22,8 +22,13 @@ inline constexpr std::array<std::string_view, 3> JS_FILES = {
 std::filesystem::path DEFAULT_JS_PATH();
 
 // The script text with its ES-module syntax removed (imports between the
-// files are dropped, since they share one scope; export keywords go).
+// files are dropped, since they share one scope; export keywords go). Text
+// that is not valid UTF-8 throws std::invalid_argument.
 std::string _strip_esm(std::string_view source);
+
+// A script file's text without a leading byte-order mark. Throws
+// ScriptLoadError("not valid UTF-8") and std::system_error when unreadable.
+std::string read_script_file(const std::filesystem::path& path);
 
 class LoadoutJSBridge {
 public:

@@ -52,9 +52,7 @@ int main(int argc, char** argv) {
     log::init(true);
     try {
         if (*strip) {
-            std::string text = platform::read_file_bytes(strip_file);
-            if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-            std::fputs(loadout::_strip_esm(text).c_str(), stdout);
+            std::fputs(loadout::_strip_esm(loadout::read_script_file(strip_file)).c_str(), stdout);
             return 0;
         }
         loadout::ScriptEngineOptions options;
