@@ -48,6 +48,18 @@ std::shared_ptr<const Json> pointer_of(const LoadoutEntities& entities, std::str
 
 }  // namespace
 
+ResidentSet loadout_resident_set(const LoadoutEntities& entities) {
+    ResidentSet set;
+    for (const char* key : ENTITY_KEYS) {
+        const Json* list = list_of(entities, key);
+        set.values.emplace_back(key, list ? write_json(*list) : std::string("[]"));
+    }
+    ResidentSet::Object context{CONTEXT, {}};
+    for (const auto& [key, list] : CONTEXT_KEYS) context.members.emplace_back(key, list);
+    set.objects.push_back(std::move(context));
+    return set;
+}
+
 LoadoutCalculator::LoadoutCalculator(std::optional<std::filesystem::path> js_path, ScriptEngineOptions options)
     : bridge_(std::move(js_path), std::move(options)) {}
 
@@ -63,16 +75,9 @@ LoadoutStats LoadoutCalculator::evaluate(const Json& loadout, const LoadoutEntit
     try {
         std::lock_guard lock(mutex_);
         if (!same_set(entities)) {
-            ResidentSet set;
-            for (const char* key : ENTITY_KEYS) {
-                const Json* list = list_of(entities, key);
-                set.values.emplace_back(key, list ? write_json(*list) : std::string("[]"));
-            }
-            ResidentSet::Object context{CONTEXT, {}};
-            for (const auto& [key, list] : CONTEXT_KEYS) context.members.emplace_back(key, list);
-            set.objects.push_back(std::move(context));
+            ResidentSet set = loadout_resident_set(entities);
             resident_.reset();
-            effects_text_ = set.values.back().second;
+            effects_text_ = set.values.back().second;  // "effects" is the last list
             if (const std::string error = bridge_.engine().set_resident(std::move(set)); !error.empty()) {
                 log::get_logger("JSBridge").error("Error calling evaluateLoadout: {}", error);
                 calc_log.warning("evaluateLoadout returned empty result");

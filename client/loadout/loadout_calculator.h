@@ -23,6 +23,11 @@ namespace vardant::loadout {
 // script engine and is not sent again.
 using LoadoutEntities = std::map<std::string, std::shared_ptr<const Json>, std::less<>>;
 
+// The lists as the scripts' resident values: each list under its own key
+// ("[]" for a missing one) and "context", the 14 keys the scripts read, made
+// of them (scopes and sights are one list, matrices the amplifiers).
+ResidentSet loadout_resident_set(const LoadoutEntities& entities);
+
 class LoadoutEvaluator {
 public:
     virtual ~LoadoutEvaluator() = default;
