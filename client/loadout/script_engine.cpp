@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "client/core/app_paths.h"
+#include "client/core/logger.h"
 #include "client/core/utf8.h"
 #include "client/loadout/script_protocol.h"
 #include "client/platform/helper_channel.h"
@@ -24,7 +25,7 @@ std::string unavailable_text(const std::string& reason) {
 }
 
 std::string ended_text(platform::HelperChannel& channel) {
-    return "script engine ended unexpectedly (" + channel.last_stderr_line() + ")";
+    return "script engine ended unexpectedly (" + log::escape_control_characters(channel.last_stderr_line()) + ")";
 }
 
 }  // namespace
