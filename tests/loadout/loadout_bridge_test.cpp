@@ -164,6 +164,21 @@ TEST_F(LoadoutBridge, ContractScriptsGiveTheWorkedFigures) {
     EXPECT_EQ(without_effects.offensive_totals["capsKeys"], 0);
 }
 
+TEST_F(LoadoutBridge, ToolPrintsTheWorkedFigures) {
+    const std::string contract = loadout_scripts("contract").string();
+    const auto result = platform::run_process(
+        {test::env_path("VARDANT_LOADOUT_TOOL").string(), "eval", "--js-host", test::env_path("VARDANT_JS_HOST").string(),
+         "--scripts", contract, "--entities", test::fixture_path("loadout/service/pub").string(), "--loadout",
+         test::fixture_path("loadout/loadouts/ranged.json").string()},
+        std::chrono::seconds(60));
+    ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
+    EXPECT_NE(result.stdout_text.find("[Vardant.JSBridge] Loaded 3 JS files from " + contract + "\n"), std::string::npos);
+    std::string_view out = result.stdout_text;
+    while (out.ends_with('\n')) out.remove_suffix(1);
+    const auto last = Json::parse(out.substr(out.rfind('\n') + 1));
+    EXPECT_EQ(test::json_difference(last, test::expected_stats("ranged")), "");
+}
+
 TEST_F(LoadoutBridge, DefaultFolderIsInThePackage) {
     test::TempDir package("loadout-package");
     const auto utils = package.path() / "vardant/src/lib/utils";

@@ -38,7 +38,10 @@ Json named_loadout(const std::string& name) {
 }
 
 std::string stats_difference(const loadout::LoadoutStats& stats, const Json& expected) {
-    const Json actual = loadout::loadout_stats_to_json(stats);
+    return json_difference(loadout::loadout_stats_to_json(stats), expected);
+}
+
+std::string json_difference(const Json& actual, const Json& expected) {
     std::string difference;
     for (const auto& [key, want] : expected.items()) {
         const auto found = actual.find(key);

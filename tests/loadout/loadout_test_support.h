@@ -23,5 +23,7 @@ Json named_loadout(const std::string& name);
 // Empty when every field of `stats` equals the expected file's, else the
 // differing fields.
 std::string stats_difference(const loadout::LoadoutStats& stats, const Json& expected);
+// The same for statistics in their JSON form (numbers compared as reals).
+std::string json_difference(const Json& actual, const Json& expected);
 
 }  // namespace vardant::test
