@@ -12,11 +12,10 @@
 #include "client/hunt/hunt_records.h"
 #include "client/hunt/hunt_statistics.h"
 #include "client/hunt/hunt_time.h"
+#include "tests/hunt/hunt_test_time.h"
 
 namespace vardant::hunt {
 namespace {
-
-HuntTime at(const char* text) { return parse_hunt_time(text).value(); }
 
 std::vector<std::string> keys_of(const Json& object) {
     std::vector<std::string> keys;
