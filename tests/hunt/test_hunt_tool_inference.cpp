@@ -5,21 +5,13 @@
 #include <string>
 
 #include "client/core/logger.h"
+#include "client/hunt/session_loadouts.h"
 #include "client/hunt/tool_inference.h"
 #include "tests/hunt/hunt_test_time.h"
 #include "tests/support/log_capture.h"
 
 namespace vardant::hunt {
 namespace {
-
-// The calculator's figures as the loadout issue's LoadoutStats holds them (cost in PEC).
-struct StatsFigures {
-    double damage_interval_min = 0;
-    double damage_interval_max = 0;
-    double total_damage = 0;
-    double crit_damage = 1.0;
-    double cost = 0;
-};
 
 class ToolInferenceTest : public ::testing::Test {
 protected:
@@ -33,7 +25,7 @@ protected:
 
 TEST_F(ToolInferenceTest, Matching) {
     EXPECT_FALSE(engine_.infer_tool(33).tool_name);  // nothing loaded
-    engine_.load_from_loadout_stats("Calder BLP Carbine (L)", StatsFigures{20, 40, 40, 1.5, 4});
+    engine_.load_from_loadout_stats("Calder BLP Carbine (L)", LoadoutFigures{40, 20, 40, 1.5, 4});
     engine_.load_signature("Flat", 50, 50, 100, 0.1);
     engine_.load_signature("Zero total", 200, 210, 0, 0.2);
     struct Case {
@@ -86,10 +78,10 @@ TEST_F(ToolInferenceTest, NarrowerWinsAndTiesKeepTheFirstLoaded) {
 
 TEST_F(ToolInferenceTest, LoadingFromTheCalculator) {
     test::LogCapture logs;
-    engine_.load_from_loadout_stats("", StatsFigures{20, 40, 40, 1.0, 4});
-    engine_.load_from_loadout_stats("Broken", StatsFigures{0, 40, 40, 1.0, 4});
+    engine_.load_from_loadout_stats("", LoadoutFigures{40, 20, 40, 1.0, 4});
+    engine_.load_from_loadout_stats("Broken", LoadoutFigures{40, 0, 40, 1.0, 4});
     EXPECT_FALSE(engine_.has_signatures());
-    engine_.load_from_loadout_stats("Calder BLP Carbine (L)", StatsFigures{20, 40, 40, 1.5, 4});
+    engine_.load_from_loadout_stats("Calder BLP Carbine (L)", LoadoutFigures{40, 20, 40, 1.5, 4});
     ASSERT_TRUE(engine_.has_signatures());
     EXPECT_DOUBLE_EQ(engine_.signatures()[0].cost_per_shot, 0.04);  // 4 PEC
     EXPECT_TRUE(logs.contains("[Vardant.ToolInference] Loaded signature: Calder BLP Carbine (L) "
