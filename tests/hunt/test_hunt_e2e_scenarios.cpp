@@ -1,0 +1,47 @@
+// Scenarios through the real watcher into the real database, by the harness:
+// each gives the rows of its expected_rows.txt, and one_kill's last summary
+// holds the hand-computed figures.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "client/core/json.h"
+#include "tests/hunt/hunt_harness_run.h"
+
+namespace vardant::hunt {
+namespace {
+
+using namespace std::chrono_literals;
+
+
+TEST(HuntScenarios, RowsOfEachScenario) {
+    for (const char* scenario : {"one_kill", "death_stop"}) {
+        SCOPED_TRACE(scenario);
+        test::TempDir folder;
+        test::ProcessRunner run(harness_run(folder.path(), scenario));
+        ASSERT_EQ(run.wait_for_exit(120s), std::optional<int>(0)) << run.stderr_text() << run.stdout_text();
+        EXPECT_EQ(rows_block(run.stdout_text()), read_text(scenario_dir(scenario) / "expected_rows.txt"));
+
+        if (std::string(scenario) != "one_kill") continue;
+        Json last;
+        std::istringstream lines(run.stdout_text());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("{", 0) != 0) continue;
+            const Json event = Json::parse(line);
+            if (event["event"] == "hunt_session_updated") last = event["payload"];
+        }
+        ASSERT_TRUE(last.is_object());
+        EXPECT_EQ(last["kills"], 1);
+        EXPECT_EQ(last["deaths"], 0);
+        EXPECT_EQ(write_json(last["damage_dealt"]), "148.0");
+        EXPECT_EQ(write_json(last["damage_taken"]), "12.0");
+        EXPECT_DOUBLE_EQ(last["loot_total"].get<double>(), 1.2);
+        EXPECT_DOUBLE_EQ(last["total_cost"].get<double>(), 0.12);
+        EXPECT_EQ(last["hunt_count"], 1);
+        EXPECT_DOUBLE_EQ(last["hunts"][0]["return_pct"].get<double>(), 1000.0);
+    }
+}
+
+}  // namespace
+}  // namespace vardant::hunt
