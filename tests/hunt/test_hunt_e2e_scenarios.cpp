@@ -16,13 +16,31 @@ using namespace std::chrono_literals;
 
 
 TEST(HuntScenarios, RowsOfEachScenario) {
-    for (const char* scenario : {"one_kill", "death_stop"}) {
+    for (const char* scenario : {"one_kill", "death_stop", "global_split"}) {
         SCOPED_TRACE(scenario);
         test::TempDir folder;
         test::ProcessRunner run(harness_run(folder.path(), scenario));
         ASSERT_EQ(run.wait_for_exit(120s), std::optional<int>(0)) << run.stderr_text() << run.stdout_text();
         EXPECT_EQ(rows_block(run.stdout_text()), read_text(scenario_dir(scenario) / "expected_rows.txt"));
 
+        if (std::string(scenario) == "global_split") {
+            // At the split: the old hunt ends, the split, the new hunt, then its first encounter.
+            std::vector<std::string> names;
+            std::string split;
+            std::istringstream lines(run.stdout_text());
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("{", 0) != 0) continue;
+                const Json event = Json::parse(line);
+                names.push_back(event["event"]);
+                if (event["event"] == "hunt_split") split = write_json(event["payload"]);
+            }
+            const auto at = std::find(names.begin(), names.end(), "hunt_split");
+            ASSERT_TRUE(at != names.end() && at != names.begin() && names.end() - at >= 4);
+            EXPECT_EQ(std::vector<std::string>(at - 1, at + 4),
+                      (std::vector<std::string>{"hunt_ended", "hunt_split", "hunt_started", "hunt_encounter_ended",
+                                                "hunt_session_updated"}));
+            EXPECT_EQ(split, R"({"reason":"mob_type_change","old_mob":"Atrox Young","new_mob":"Daikiba"})");
+        }
         if (std::string(scenario) != "one_kill") continue;
         Json last;
         std::istringstream lines(run.stdout_text());
