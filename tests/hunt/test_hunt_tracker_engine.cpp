@@ -262,6 +262,32 @@ TEST_F(HuntTrackerTest, ARestartResumesTheSession) {
               (Rows{"Calder BLP Carbine (L)|0.825"}));
 }
 
+TEST_F(HuntTrackerTest, ARestoreSeedsTheMobWindowWithTheLastHunt) {
+    config_.set_hunt_split_mob_threshold(3);
+    live_tracker();
+    const auto feffoid_kill = [&] {
+        bus_.publish(mob_target_changed_event, Json("Feffoid"));
+        shot(25.0);
+        loot({{"Feffoid Skin", 1.0}});
+        clock_.advance(std::chrono::seconds(16));
+        tick();
+    };
+    shot(25.0);
+    death("Atrox Young", "2024-05-01T12:00:00");  // the first hunt's mob
+    feffoid_kill();
+    feffoid_kill();
+    EXPECT_TRUE(published(std::string(EVENT_HUNT_SPLIT)).empty());
+    tracker_.reset();
+
+    live_tracker();
+    // The window holds Atrox Young, Feffoid, Feffoid again: one more Feffoid takes over.
+    feffoid_kill();
+    const auto splits = published(std::string(EVENT_HUNT_SPLIT));
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(splits[0].payload["old_mob"], "Atrox Young");
+    EXPECT_EQ(splits[0].payload["new_mob"], "Feffoid");
+}
+
 TEST_F(HuntTrackerTest, HostileNamesAreOnlyValues) {
     live_tracker();
     test::LogCapture logs;
