@@ -8,6 +8,7 @@
 
 #include "client/core/json.h"
 #include "tests/hunt/hunt_harness_run.h"
+#include "tests/support/fake_service_process.h"
 
 namespace vardant::hunt {
 namespace {
@@ -59,6 +60,23 @@ TEST(HuntScenarios, RowsOfEachScenario) {
         EXPECT_EQ(last["hunt_count"], 1);
         EXPECT_DOUBLE_EQ(last["hunts"][0]["return_pct"].get<double>(), 1000.0);
     }
+}
+
+// The same scenario with the data client on the standalone fake answering the
+// hunt fixtures: the loot filter loads its refining products and the rows stay
+// as computed by hand.
+TEST(HuntScenarios, WithTheDataService) {
+    test::FakeServiceProcess service({}, 10s, test::fixtures_dir() / "hunt" / "service");
+    test::TempDir folder;
+    test::write_file(folder.path() / "c.json",
+                     write_json(Json{{"api_base_url", service.site_base() + "/pub"},
+                                     {"vardant_base_url", service.site_base()}}));
+    test::ProcessOptions options = harness_run(folder.path(), "one_kill");
+    std::erase(options.args, std::string("--offline"));
+    test::ProcessRunner run(options);
+    ASSERT_EQ(run.wait_for_exit(120s), std::optional<int>(0)) << run.stderr_text() << run.stdout_text();
+    EXPECT_EQ(rows_block(run.stdout_text()), read_text(scenario_dir("one_kill") / "expected_rows.txt"));
+    EXPECT_TRUE(service.wait_for_line("GET /pub/refiningrecipes 200"));
 }
 
 }  // namespace
