@@ -101,6 +101,16 @@ public:
     // The loadout page's "active_loadout_changed", handled whether or not the tracker is live.
     void on_active_loadout_changed(const Json& loadout, const std::string& weapon_name,
                                    const std::optional<LoadoutFigures>& stats);
+    // Subscribes to the loadout page's typed event, whose record holds
+    // `loadout`, `weapon_name` and optional `stats` (the calculator's record).
+    template <class ActiveLoadoutChanged>
+    void follow_active_loadout(const Event<ActiveLoadoutChanged>& event) {
+        subscriptions_.emplace_back(bus_, event, [this](const ActiveLoadoutChanged& change) {
+            std::optional<LoadoutFigures> figures;
+            if (change.stats) figures = figures_of(*change.stats);
+            on_active_loadout_changed(change.loadout, change.weapon_name, figures);
+        });
+    }
 
     // For tests and the harness: the running session's id, if any.
     std::optional<std::string> running_session_id() const;

@@ -41,6 +41,13 @@ struct LoadoutFigures {
     double cost = 0;
 };
 
+// The figures of the loadout calculator's statistics record.
+template <class LoadoutStats>
+LoadoutFigures figures_of(const LoadoutStats& stats) {
+    return LoadoutFigures{stats.total_damage, stats.damage_interval_min, stats.damage_interval_max,
+                          stats.crit_damage, stats.cost};
+}
+
 // The calculator as the hunt uses it: evaluates a loadout record, or throws.
 class LoadoutEvaluation {
 public:

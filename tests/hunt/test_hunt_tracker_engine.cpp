@@ -288,6 +288,32 @@ TEST_F(HuntTrackerTest, ARestoreSeedsTheMobWindowWithTheLastHunt) {
     EXPECT_EQ(splits[0].payload["new_mob"], "Feffoid");
 }
 
+// The loadout page's record as its event carries it (cost in PEC).
+struct StatsRecord {
+    double total_damage = 40, damage_interval_min = 20, damage_interval_max = 40, crit_damage = 1.5, cost = 4;
+};
+struct LoadoutChange {
+    Json loadout;
+    std::string weapon_name;
+    std::optional<StatsRecord> stats;
+};
+inline constexpr Event<LoadoutChange> loadout_change_event{EVENT_ACTIVE_LOADOUT_CHANGED};
+
+TEST_F(HuntTrackerTest, TheActiveLoadoutEventReachesTheTrackerBeforeAndDuringASession) {
+    make_tracker();
+    tracker_->follow_active_loadout(loadout_change_event);
+    bus_.publish(loadout_change_event, LoadoutChange{Json::object(), "Calder BLP Carbine (L)", StatsRecord{}});
+    EXPECT_TRUE(published(std::string(EVENT_SESSION_LOADOUT_UPDATED)).empty());  // no session yet
+    EXPECT_DOUBLE_EQ(tracker_->tool_inference().get_cost_per_shot("Calder BLP Carbine (L)"), 0.04);
+
+    bus_.publish(chat::catchup_complete_event);
+    shot(25.0);
+    bus_.publish(loadout_change_event, LoadoutChange{Json::object(), "", std::nullopt});
+    EXPECT_EQ(published(std::string(EVENT_SESSION_LOADOUT_UPDATED)).size(), 1u);
+    EXPECT_EQ(rows("SELECT tool_source, round(inferred_confidence, 3) FROM combat_event_details"),
+              (Rows{"inferred|0.825"}));
+}
+
 TEST_F(HuntTrackerTest, HostileNamesAreOnlyValues) {
     live_tracker();
     test::LogCapture logs;
