@@ -22,10 +22,12 @@ cmake --build build-tsan --parallel "$jobs" \
   ui_app_signals ui_sidebar_status_bar ui_main_window_glue ui_splash overlay_hotkey_filter overlay_manager \
   ui_settings_page ui_notification_delivery \
   overlay_search_bar overlay_loadout overlay_wiring \
-  loadout_calculator_threads
+  loadout_calculator_threads \
+  hunt_tracker_threads
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
+HOME="$(mktemp -d)" build-tsan/tests/hunt/hunt_tracker_threads
 # cpp-httplib is not built with the sanitizer; its internals are suppressed.
 TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/fake_service/tsan.supp" \
   HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" build-tsan/tests/api/web_data_client_threads
