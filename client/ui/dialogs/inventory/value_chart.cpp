@@ -1,0 +1,113 @@
+#include "client/ui/dialogs/inventory/value_chart.h"
+
+#include "client/ui/theme.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vardant::ui {
+namespace {
+
+QPointF at(const std::array<double, 2>& position) { return {position[0], position[1]}; }
+
+QFont sized(QFont font, int pixels) {
+    font.setPixelSize(pixels);
+    return font;
+}
+
+}  // namespace
+
+ValueChart::ValueChart(QWidget* parent) : QWidget(parent) {
+    setMinimumHeight(160);
+    setMaximumHeight(200);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMouseTracking(true);
+}
+
+void ValueChart::set_data(const Json& value_history) {
+    points_ = chart_points(value_history);
+    hovered_.reset();
+    update();
+}
+
+void ValueChart::paintEvent(QPaintEvent*) {
+    const auto geometry = value_chart_geometry(points_, width(), height());
+    if (!geometry) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plot(geometry->plot.x, geometry->plot.y, geometry->plot.width, geometry->plot.height);
+    const QFont label_font = sized(font(), 10);
+
+    painter.setFont(label_font);
+    for (std::size_t i = 0; i < geometry->grid_y.size(); ++i) {
+        const double y = geometry->grid_y[i];
+        painter.setPen(QPen(QColor(theme::BORDER), 1, Qt::DashLine));
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(QColor(theme::TEXT_MUTED));
+        painter.drawText(QRectF(0, y - 8, plot.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::fromStdString(_format_chart_value(geometry->grid_values[i])));
+    }
+    for (const std::size_t index : geometry->date_indices) {
+        const double x = geometry->positions[index][0];
+        painter.drawText(QRectF(x - 40, plot.bottom() + 6, 80, 16), Qt::AlignHCenter | Qt::AlignTop,
+                         QString::fromStdString(points_[index].axis_date));
+    }
+
+    QPainterPath line;
+    line.moveTo(at(geometry->positions.front()));
+    for (std::size_t i = 1; i < geometry->positions.size(); ++i) line.lineTo(at(geometry->positions[i]));
+    QPainterPath area = line;
+    area.lineTo(geometry->positions.back()[0], plot.bottom());
+    area.lineTo(geometry->positions.front()[0], plot.bottom());
+    area.closeSubpath();
+    QColor fill(theme::ACCENT);
+    fill.setAlpha(30);
+    painter.fillPath(area, fill);
+    painter.setPen(QPen(QColor(theme::ACCENT), 2));
+    painter.drawPath(line);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(theme::ACCENT));
+    for (std::size_t i = 0; i < geometry->positions.size(); ++i) {
+        const double radius = hovered_ == i ? 6 : 4;
+        painter.drawEllipse(at(geometry->positions[i]), radius, radius);
+    }
+
+    if (!hovered_ || *hovered_ >= points_.size()) return;
+    const auto lines = hover_lines(points_[*hovered_]);
+    const QFontMetrics metrics(font());
+    int text_width = 0;
+    for (const auto& text : lines) text_width = std::max(text_width, metrics.horizontalAdvance(QString::fromStdString(text)));
+    const int line_height = metrics.height();
+    const ChartRect box = hover_box(*geometry, *hovered_, text_width,
+                                    line_height * static_cast<int>(lines.size()), width());
+    painter.setPen(QColor(theme::BORDER));
+    painter.setBrush(QColor(theme::PRIMARY));
+    painter.drawRoundedRect(QRectF(box.x, box.y, box.width, box.height), 4, 4);
+    painter.setPen(QColor(theme::TEXT));
+    painter.setFont(font());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        painter.drawText(QRectF(box.x + 8, box.y + 6 + static_cast<double>(i) * line_height, box.width - 16, line_height),
+                         Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(lines[i]));
+    }
+    const double x = geometry->positions[*hovered_][0];
+    painter.setPen(QPen(QColor(theme::TEXT_MUTED), 1, Qt::DotLine));
+    painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+}
+
+void ValueChart::mouseMoveEvent(QMouseEvent* event) {
+    const auto geometry = value_chart_geometry(points_, width(), height());
+    const auto index = geometry ? hovered_index(*geometry, event->position().x()) : std::nullopt;
+    if (index != hovered_) {
+        hovered_ = index;
+        update();
+    }
+}
+
+void ValueChart::leaveEvent(QEvent*) {
+    hovered_.reset();
+    update();
+}
+
+}  // namespace vardant::ui
