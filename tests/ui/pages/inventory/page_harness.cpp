@@ -2,6 +2,7 @@
 
 #include "client/core/clock.h"
 #include "client/core/iso_time.h"
+#include "client/core/logger.h"
 #include "client/core/thread.h"
 
 #include <QApplication>
@@ -13,6 +14,11 @@ namespace vardant::test {
 
 bool wait_for(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, static_cast<int>(kWait.count()));
+}
+
+bool PageHarness::init_logging() {
+    if (!log::is_initialised()) log::init(true);
+    return true;
 }
 
 PageHarness::PageHarness() {

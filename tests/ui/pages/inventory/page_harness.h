@@ -38,6 +38,8 @@ public:
     void sign_out();
     std::size_t requests(const std::string& method, const std::string& path) const;
 
+    // Before the log capture, which needs the initialised logging.
+    bool logging = init_logging();
     ScopedHome home;
     InventoryService service;
     ui::AppSignals app_signals;
@@ -48,6 +50,9 @@ public:
     bool authenticated = true;
     std::filesystem::path config_path;
     std::unique_ptr<ui::InventoryPage> page;
+
+private:
+    static bool init_logging();
 };
 
 // Whether a thread of that name is running.
