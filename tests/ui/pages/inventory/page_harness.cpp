@@ -5,6 +5,8 @@
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -43,6 +45,12 @@ ui::InventoryPage& PageHarness::make_page(bool show, ui::InventoryTiming timing)
     page->resize(1052, 645);
     if (show) page->show();
     return *page;
+}
+
+ui::InventoryPage& PageHarness::loaded_page() {
+    ui::InventoryPage& shown = make_page();
+    EXPECT_TRUE(wait_loaded());
+    return shown;
 }
 
 bool PageHarness::wait_loaded() {

@@ -32,6 +32,8 @@ public:
 
     // Builds the page (shown unless told otherwise).
     ui::InventoryPage& make_page(bool show = true, ui::InventoryTiming timing = {});
+    // Builds and shows the page and waits for its first load.
+    ui::InventoryPage& loaded_page();
     // Waits until the page shows its views after a load.
     bool wait_loaded();
     void sign_in();

@@ -41,11 +41,7 @@ class InventoryMarkupsTest : public ::testing::Test {
 protected:
     test::PageHarness h;
 
-    InventoryPage& loaded_page() {
-        InventoryPage& page = h.make_page();
-        EXPECT_TRUE(h.wait_loaded());
-        return page;
-    }
+    InventoryPage& loaded_page() { return h.loaded_page(); }
 
     // Clicks the Markup cell of `name`, types `text` and presses `press`.
     void edit(InventoryPage& page, const QString& name, const QString& text, const QString& press = "Save") {

@@ -28,11 +28,7 @@ class InventoryPageTest : public ::testing::Test {
 protected:
     test::PageHarness h;
 
-    InventoryPage& loaded_page() {
-        InventoryPage& page = h.make_page();
-        EXPECT_TRUE(h.wait_loaded());
-        return page;
-    }
+    InventoryPage& loaded_page() { return h.loaded_page(); }
 };
 
 struct ListRow {
