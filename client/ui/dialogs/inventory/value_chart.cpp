@@ -3,6 +3,8 @@
 #include "client/ui/theme.h"
 
 #include <QFontMetrics>
+
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,8 +52,9 @@ void ValueChart::paintEvent(QPaintEvent*) {
                          QString::fromStdString(_format_chart_value(geometry->grid_values[i])));
     }
     for (const std::size_t index : geometry->date_indices) {
-        const double x = geometry->positions[index][0];
-        painter.drawText(QRectF(x - 40, plot.bottom() + 6, 80, 16), Qt::AlignHCenter | Qt::AlignTop,
+        // Centred on its point, but kept inside the widget at either end.
+        const double x = std::clamp(geometry->positions[index][0] - 40, 0.0, std::max(0.0, width() - 80.0));
+        painter.drawText(QRectF(x, plot.bottom() + 6, 80, 16), Qt::AlignHCenter | Qt::AlignTop,
                          QString::fromStdString(points_[index].axis_date));
     }
 
