@@ -77,12 +77,14 @@ QImage inventory_markup_editor_shot(ShotContext& context) {
 
 QImage inventory_history_shot(ShotContext& context) {
     AppServices& services = context.shell.services();
-    ui::InventoryHistoryDialog dialog(ui::HistoryDialogArgs{services.vardant_client(), services.clock(), &context.window});
+    ui::InventoryHistoryDialog dialog(
+        ui::HistoryDialogArgs{services.vardant_client(), services.clock(), &context.window});
     dialog.show();
     // The first page, or the status that there is none (other fixtures).
     const auto settled = [&] {
         return dialog.rows().size() >= static_cast<std::size_t>(ui::PAGE_SIZE) ||
-               (dialog.status_label()->isVisible() && dialog.status_label()->text() != QLatin1String("Loading..."));
+               (dialog.status_label()->isVisible() &&
+                dialog.status_label()->text() != QLatin1String("Loading..."));
     };
     if (!QTest::qWaitFor(settled, 10000)) return QImage();
     if (!dialog.rows().empty()) {

@@ -54,7 +54,9 @@ QLabel* styled(const QString& text, const QString& style, QWidget* parent) {
 }
 
 const std::pair<const char*, std::pair<const char*, const char*>> kDeltaKinds[] = {
-    {"added", {"Added", ADDED_COLOR}}, {"changed", {"Changed", CHANGED_COLOR}}, {"removed", {"Removed", REMOVED_COLOR}}};
+    {"added", {"Added", ADDED_COLOR}},
+    {"changed", {"Changed", CHANGED_COLOR}},
+    {"removed", {"Removed", REMOVED_COLOR}}};
 
 }  // namespace
 
@@ -68,16 +70,19 @@ ImportRow::ImportRow(const Json& import_data, std::shared_ptr<api::VardantClient
     : QFrame(parent), import_(import_data), client_(std::move(client)) {
     setObjectName(QStringLiteral("importRow"));
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QFrame#importRow { background-color: %1; border: 1px solid %2; border-radius: 4px; }"
-                                 "QFrame#importRow:hover { background-color: %3; }")
-                      .arg(QLatin1String(theme::PRIMARY), QLatin1String(theme::BORDER), QLatin1String(theme::HOVER)));
+    setStyleSheet(
+        QStringLiteral("QFrame#importRow { background-color: %1; border: 1px solid %2; border-radius: 4px; }"
+                       "QFrame#importRow:hover { background-color: %3; }")
+            .arg(QLatin1String(theme::PRIMARY), QLatin1String(theme::BORDER), QLatin1String(theme::HOVER)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
 
     line_ = new QWidget(this);
     auto* line = new QHBoxLayout(line_);
     line->setContentsMargins(0, 0, 0, 0);
-    arrow_ = styled(QStringLiteral("▶"), QStringLiteral("color: %1; font-size: 10px;").arg(QLatin1String(theme::TEXT_MUTED)), line_);
+    arrow_ =
+        styled(QStringLiteral("▶"),
+               QStringLiteral("color: %1; font-size: 10px;").arg(QLatin1String(theme::TEXT_MUTED)), line_);
     arrow_->setFixedWidth(14);
     line->addWidget(arrow_);
 
@@ -86,15 +91,20 @@ ImportRow::ImportRow(const Json& import_data, std::shared_ptr<api::VardantClient
         const std::string at = import_["imported_at"].get<std::string>();
         date = q(import_time_text(at).value_or(at));
     }
-    line->addWidget(styled(date, QStringLiteral("color: %1; font-size: 13px; font-weight: 500;").arg(QLatin1String(theme::TEXT)), line_));
+    line->addWidget(styled(
+        date, QStringLiteral("color: %1; font-size: 13px; font-weight: 500;").arg(QLatin1String(theme::TEXT)),
+        line_));
     const auto count = number(import_, "item_count");
-    line->addWidget(styled(q(format_grouped(static_cast<int64_t>(count.value_or(0)))) + QStringLiteral(" items"),
-                           QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)), line_));
+    line->addWidget(
+        styled(q(format_grouped(static_cast<int64_t>(count.value_or(0)))) + QStringLiteral(" items"),
+               QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)), line_));
     if (const QString value = import_value_text(import_); !value.isEmpty())
-        line->addWidget(styled(value, QStringLiteral("color: %1; font-size: 13px;").arg(QLatin1String(theme::TEXT)), line_));
+        line->addWidget(styled(
+            value, QStringLiteral("color: %1; font-size: 13px;").arg(QLatin1String(theme::TEXT)), line_));
     if (const auto unknown = number(import_, "unknown_value"); unknown && *unknown > 0) {
-        line->addWidget(styled(QStringLiteral("(+%1 unknown)").arg(q(inventory_utils::format_ped(*unknown))),
-                               QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(theme::TEXT_MUTED)), line_));
+        line->addWidget(styled(
+            QStringLiteral("(+%1 unknown)").arg(q(inventory_utils::format_ped(*unknown))),
+            QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(theme::TEXT_MUTED)), line_));
     }
     line->addStretch(1);
     const Json summary = import_.is_object() ? import_.value("summary", Json()) : Json();
@@ -103,20 +113,23 @@ ImportRow::ImportRow(const Json& import_data, std::shared_ptr<api::VardantClient
     for (const auto& [key, sign, color] : counts) {
         const auto n = number(summary, key);
         if (!n || *n <= 0) continue;
-        line->addWidget(styled(QString::fromUtf8(sign) + q(format_grouped(static_cast<int64_t>(*n))),
-                               QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(QLatin1String(color)),
-                               line_));
+        line->addWidget(
+            styled(QString::fromUtf8(sign) + q(format_grouped(static_cast<int64_t>(*n))),
+                   QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(QLatin1String(color)),
+                   line_));
     }
     layout->addWidget(line_);
 
     changes_ = new QWidget(this);
     auto* changes = new QVBoxLayout(changes_);
     changes->setContentsMargins(20, 4, 0, 0);
-    change_status_ = styled({}, QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)), changes_);
+    change_status_ = styled(
+        {}, QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)), changes_);
     changes->addWidget(change_status_);
     table_ = new QTableWidget(0, 5, changes_);
-    table_->setHorizontalHeaderLabels({QStringLiteral("Status"), QStringLiteral("Item"), QStringLiteral("Old Qty"),
-                                       QStringLiteral("New Qty"), QStringLiteral("Container")});
+    table_->setHorizontalHeaderLabels({QStringLiteral("Status"), QStringLiteral("Item"),
+                                       QStringLiteral("Old Qty"), QStringLiteral("New Qty"),
+                                       QStringLiteral("Container")});
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table_->verticalHeader()->hide();

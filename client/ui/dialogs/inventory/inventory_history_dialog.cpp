@@ -22,15 +22,17 @@ namespace {
 log::Logger& logger() { return log::get_logger("Inventory"); }
 
 QString active_filter_style() {
-    return QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; border: none;"
-                          " border-radius: 4px; padding: 0 10px; }")
+    return QStringLiteral(
+               "QPushButton { background-color: %1; color: white; font-weight: bold; border: none;"
+               " border-radius: 4px; padding: 0 10px; }")
         .arg(QLatin1String(theme::ACCENT));
 }
 
 QString filter_style() {
-    return QStringLiteral("QPushButton { background-color: transparent; color: %1; border: 1px solid %2;"
-                          " border-radius: 4px; padding: 0 10px; }"
-                          "QPushButton:hover { background-color: %3; }")
+    return QStringLiteral(
+               "QPushButton { background-color: transparent; color: %1; border: 1px solid %2;"
+               " border-radius: 4px; padding: 0 10px; }"
+               "QPushButton:hover { background-color: %3; }")
         .arg(QLatin1String(theme::TEXT_MUTED), QLatin1String(theme::BORDER), QLatin1String(theme::HOVER));
 }
 
@@ -46,7 +48,8 @@ InventoryHistoryDialog::InventoryHistoryDialog(HistoryDialogArgs args)
 
     auto* top = new QHBoxLayout();
     auto* heading = new QLabel(QStringLiteral("Import History"), this);
-    heading->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(QLatin1String(theme::TEXT)));
+    heading->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(QLatin1String(theme::TEXT)));
     top->addWidget(heading);
     top->addStretch(1);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
@@ -85,7 +88,8 @@ InventoryHistoryDialog::InventoryHistoryDialog(HistoryDialogArgs args)
     status_ = new QLabel(QStringLiteral("Loading..."), content);
     status_->setTextFormat(Qt::PlainText);
     status_->setAlignment(Qt::AlignCenter);
-    status_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(QLatin1String(theme::TEXT_MUTED)));
+    status_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px;").arg(QLatin1String(theme::TEXT_MUTED)));
     content_layout->addWidget(status_);
     load_more_ = new QPushButton(QStringLiteral("Load More"), content);
     load_more_->hide();

@@ -4,10 +4,10 @@
 
 #include <QFontMetrics>
 
-#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
+#include <algorithm>
 
 namespace vardant::ui {
 namespace {
@@ -58,18 +58,27 @@ void ValueChart::paintEvent(QPaintEvent*) {
                          QString::fromStdString(points_[index].axis_date));
     }
 
-    QPainterPath line;
-    line.moveTo(at(geometry->positions.front()));
-    for (std::size_t i = 1; i < geometry->positions.size(); ++i) line.lineTo(at(geometry->positions[i]));
-    QPainterPath area = line;
-    area.lineTo(geometry->positions.back()[0], plot.bottom());
-    area.lineTo(geometry->positions.front()[0], plot.bottom());
-    area.closeSubpath();
+    // Polygons rather than a path: stroking a path of thousands of points is
+    // far slower than drawing the same polyline.
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(geometry->positions.size()));
+    for (const auto& position : geometry->positions) line.append(at(position));
+    QPolygonF area = line;
+    area.append(QPointF(geometry->positions.back()[0], plot.bottom()));
+    area.append(QPointF(geometry->positions.front()[0], plot.bottom()));
     QColor fill(theme::ACCENT);
     fill.setAlpha(30);
-    painter.fillPath(area, fill);
+    // Denser than every other pixel column, smoothing shows nothing but costs
+    // most of a frame.
+    const bool dense = static_cast<double>(line.size()) > plot.width() / 2;
+    painter.setRenderHint(QPainter::Antialiasing, !dense);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawPolygon(area);
     painter.setPen(QPen(QColor(theme::ACCENT), 2));
-    painter.drawPath(line);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(line);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(theme::ACCENT));
     for (std::size_t i = 0; i < geometry->positions.size(); ++i) {
@@ -81,18 +90,20 @@ void ValueChart::paintEvent(QPaintEvent*) {
     const auto lines = hover_lines(points_[*hovered_]);
     const QFontMetrics metrics(font());
     int text_width = 0;
-    for (const auto& text : lines) text_width = std::max(text_width, metrics.horizontalAdvance(QString::fromStdString(text)));
+    for (const auto& text : lines)
+        text_width = std::max(text_width, metrics.horizontalAdvance(QString::fromStdString(text)));
     const int line_height = metrics.height();
-    const ChartRect box = hover_box(*geometry, *hovered_, text_width,
-                                    line_height * static_cast<int>(lines.size()), width());
+    const ChartRect box =
+        hover_box(*geometry, *hovered_, text_width, line_height * static_cast<int>(lines.size()), width());
     painter.setPen(QColor(theme::BORDER));
     painter.setBrush(QColor(theme::PRIMARY));
     painter.drawRoundedRect(QRectF(box.x, box.y, box.width, box.height), 4, 4);
     painter.setPen(QColor(theme::TEXT));
     painter.setFont(font());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        painter.drawText(QRectF(box.x + 8, box.y + 6 + static_cast<double>(i) * line_height, box.width - 16, line_height),
-                         Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(lines[i]));
+        painter.drawText(
+            QRectF(box.x + 8, box.y + 6 + static_cast<double>(i) * line_height, box.width - 16, line_height),
+            Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(lines[i]));
     }
     const double x = geometry->positions[*hovered_][0];
     painter.setPen(QPen(QColor(theme::TEXT_MUTED), 1, Qt::DotLine));

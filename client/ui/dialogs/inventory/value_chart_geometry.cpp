@@ -81,17 +81,17 @@ std::optional<ChartGeometry> value_chart_geometry(const std::vector<ChartPoint>&
     geometry.plot = {CHART_MARGIN_LEFT, CHART_MARGIN_TOP,
                      std::max(0.0, width - CHART_MARGIN_LEFT - CHART_MARGIN_RIGHT),
                      std::max(0.0, height - CHART_MARGIN_TOP - CHART_MARGIN_BOTTOM)};
-    const auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                                 [](const auto& a, const auto& b) { return a.value < b.value; });
+    const auto [low, high] = std::minmax_element(
+        points.begin(), points.end(), [](const auto& a, const auto& b) { return a.value < b.value; });
     geometry.min = low->value;
     geometry.range = high->value == low->value ? 1.0 : high->value - low->value;
     const double bottom = geometry.plot.y + geometry.plot.height;
     const double last = static_cast<double>(points.size() - 1);
     geometry.positions.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
-        geometry.positions.push_back({geometry.plot.x + static_cast<double>(i) / last * geometry.plot.width,
-                                      bottom - (points[i].value - geometry.min) / geometry.range *
-                                                   geometry.plot.height});
+        geometry.positions.push_back(
+            {geometry.plot.x + static_cast<double>(i) / last * geometry.plot.width,
+             bottom - (points[i].value - geometry.min) / geometry.range * geometry.plot.height});
     }
     for (std::size_t step = 0; step < 5; ++step) {
         const double fraction = static_cast<double>(step) / 4;

@@ -20,9 +20,9 @@ inline constexpr double CHART_MARGIN_TOP = 20;
 inline constexpr double CHART_MARGIN_BOTTOM = 30;
 
 struct ChartPoint {
-    double value = 0;        // estimate (else TT) plus the unresolved value
-    std::string axis_date;   // "Mar 05", empty when the time does not read
-    std::string full_date;   // "2024-03-05 10:20", empty when the time does not read
+    double value = 0;       // estimate (else TT) plus the unresolved value
+    std::string axis_date;  // "Mar 05", empty when the time does not read
+    std::string full_date;  // "2024-03-05 10:20", empty when the time does not read
     int64_t item_count = 0;
     double unknown = 0;
 };
@@ -54,7 +54,7 @@ struct ChartGeometry {
     std::vector<std::array<double, 2>> positions;  // x, y of each point
     std::array<double, 5> grid_values{};           // bottom to top
     std::array<double, 5> grid_y{};
-    std::array<std::size_t, 3> date_indices{};     // first, middle, last
+    std::array<std::size_t, 3> date_indices{};  // first, middle, last
 };
 
 // Nothing below two points: there is no chart then.

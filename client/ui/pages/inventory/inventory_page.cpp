@@ -3,9 +3,9 @@
 #include "client/api/vardant_client.h"
 #include "client/core/logger.h"
 #include "client/ui/app_signals.h"
-#include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/dialogs/inventory/inventory_history_dialog.h"
+#include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/item_detail_dialog.h"
 #include "client/ui/pages/inventory/markup_editor.h"
 #include "client/ui/theme.h"
@@ -47,10 +47,12 @@ QComboBox* filter_box(int min_width, QWidget* parent) {
 
 }  // namespace
 
-InventoryPage::InventoryPage(InventoryPageArgs args, QWidget* parent) : PageBase(parent), args_(std::move(args)) {
+InventoryPage::InventoryPage(InventoryPageArgs args, QWidget* parent)
+    : PageBase(parent), args_(std::move(args)) {
     _load_prefs();
     build_widgets();
-    connect(&args_.app_signals, &AppSignals::auth_state_changed, this, &InventoryPage::_on_auth_state_changed);
+    connect(&args_.app_signals, &AppSignals::auth_state_changed, this,
+            &InventoryPage::_on_auth_state_changed);
     connect(this, &InventoryPage::open_wiki, &args_.app_signals, &AppSignals::inventory_open_wiki);
     _apply_saved_filters();
 }
@@ -66,11 +68,14 @@ void InventoryPage::build_widgets() {
     header->addStretch(1);
     list_button_ = header_button(QStringLiteral("List"), {}, this);
     tree_button_ = header_button(QStringLiteral("Tree"), {}, this);
-    import_ = header_button(QStringLiteral("Import"), QStringLiteral("Import inventory from paste or file"), this);
-    history_ = header_button(QStringLiteral("History"), QStringLiteral("View import history and portfolio value"), this);
+    import_ =
+        header_button(QStringLiteral("Import"), QStringLiteral("Import inventory from paste or file"), this);
+    history_ = header_button(QStringLiteral("History"),
+                             QStringLiteral("View import history and portfolio value"), this);
     refresh_ = header_button(QStringLiteral("↻"), QStringLiteral("Refresh inventory"), this);
     refresh_->setFixedWidth(28);
-    for (QPushButton* button : {list_button_, tree_button_, import_, history_, refresh_}) header->addWidget(button);
+    for (QPushButton* button : {list_button_, tree_button_, import_, history_, refresh_})
+        header->addWidget(button);
     layout->addLayout(header);
     connect(list_button_, &QPushButton::clicked, this, [this] { _set_view(VIEW_LIST); });
     connect(tree_button_, &QPushButton::clicked, this, [this] { _set_view(VIEW_TREE); });
@@ -105,7 +110,8 @@ void InventoryPage::build_widgets() {
 
     summary_ = new QLabel(this);
     summary_->setTextFormat(Qt::PlainText);
-    summary_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)));
+    summary_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)));
     layout->addWidget(summary_);
 
     stack_ = new QStackedWidget(this);
@@ -122,7 +128,8 @@ void InventoryPage::build_widgets() {
     status_->setTextFormat(Qt::PlainText);
     status_->setAlignment(Qt::AlignCenter);
     status_->setWordWrap(true);
-    status_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(QLatin1String(theme::TEXT_MUTED)));
+    status_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px;").arg(QLatin1String(theme::TEXT_MUTED)));
     status_->hide();
     layout->addWidget(status_, 1);
 
@@ -220,7 +227,8 @@ void InventoryPage::rebuild_planet_box() {
     const QSignalBlocker blocker(planet_box_);
     const QString selected = planet_box_->currentData().toString();
     planet_box_->clear();
-    for (const PlanetEntry& entry : planet_entries(enriched_)) planet_box_->addItem(q(entry.label), q(entry.value));
+    for (const PlanetEntry& entry : planet_entries(enriched_))
+        planet_box_->addItem(q(entry.label), q(entry.value));
     const int again = planet_box_->findData(selected);
     planet_box_->setCurrentIndex(again >= 0 ? again : 0);
 }
@@ -336,9 +344,10 @@ void InventoryPage::_do_save_markup(int64_t item_id, std::optional<double> marku
     if (!args_.vardant_client) return;
     std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
     QPointer<InventoryPage> page(this);
-    workers_.push_back(start_markup_saver(args_.vardant_client, item_id, markup, [page](bool ok, QString error) {
-        if (page) page->_on_markup_saved(ok, error);
-    }));
+    workers_.push_back(
+        start_markup_saver(args_.vardant_client, item_id, markup, [page](bool ok, QString error) {
+            if (page) page->_on_markup_saved(ok, error);
+        }));
 }
 
 void InventoryPage::_on_markup_saved(bool ok, const QString& error) {
@@ -352,7 +361,8 @@ void InventoryPage::_on_markup_saved(bool ok, const QString& error) {
 
 void InventoryPage::_on_history_clicked() {
     if (!signed_in() || !args_.vardant_client) {
-        args_.dialogs.information(this, QStringLiteral("Login Required"), QStringLiteral("Please log in to view history."));
+        args_.dialogs.information(this, QStringLiteral("Login Required"),
+                                  QStringLiteral("Please log in to view history."));
         return;
     }
     InventoryHistoryDialog dialog(HistoryDialogArgs{args_.vardant_client, args_.clock, this});

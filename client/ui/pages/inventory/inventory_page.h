@@ -161,7 +161,7 @@ private:
     int view_mode_ = VIEW_LIST;
     std::string saved_planet_ = "all";
     bool suppress_pref_save_ = false;
-    bool prefs_touched_ = false;  // the user changed the view or a filter
+    bool prefs_touched_ = false;         // the user changed the view or a filter
     std::vector<ThreadHandle> workers_;  // loaders and markup savers, joined by cleanup
 
     QPushButton* list_button_ = nullptr;

@@ -20,17 +20,19 @@ namespace {
 constexpr char INV_PREF_KEY[] = "inventory.viewPrefs";
 
 QString accent_style() {
-    return QStringLiteral("QPushButton { background-color: %1; color: %2; font-weight: bold; border: none;"
-                          " border-radius: 4px; padding: 4px 12px; }")
+    return QStringLiteral(
+               "QPushButton { background-color: %1; color: %2; font-weight: bold; border: none;"
+               " border-radius: 4px; padding: 4px 12px; }")
         .arg(QLatin1String(theme::ACCENT), QLatin1String(theme::MAIN_DARK));
 }
 
 QString plain_style() {
-    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
-                          " padding: 4px 12px; }"
-                          "QPushButton:hover { background-color: %4; color: %5; }")
-        .arg(QLatin1String(theme::SECONDARY), QLatin1String(theme::TEXT_MUTED), QLatin1String(theme::BORDER), QLatin1String(theme::HOVER),
-             QLatin1String(theme::TEXT));
+    return QStringLiteral(
+               "QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+               " padding: 4px 12px; }"
+               "QPushButton:hover { background-color: %4; color: %5; }")
+        .arg(QLatin1String(theme::SECONDARY), QLatin1String(theme::TEXT_MUTED), QLatin1String(theme::BORDER),
+             QLatin1String(theme::HOVER), QLatin1String(theme::TEXT));
 }
 
 }  // namespace
@@ -80,8 +82,10 @@ void InventoryPage::apply_prefs(const InventoryPrefs& prefs) {
     suppress_pref_save_ = true;
     saved_planet_ = prefs.planet;
     _set_view(prefs.view_mode);
-    if (!select_value(category_box_, QString::fromStdString(prefs.category))) category_box_->setCurrentIndex(0);
-    if (!select_value(markup_box_, QString::fromStdString(prefs.markup_filter))) markup_box_->setCurrentIndex(0);
+    if (!select_value(category_box_, QString::fromStdString(prefs.category)))
+        category_box_->setCurrentIndex(0);
+    if (!select_value(markup_box_, QString::fromStdString(prefs.markup_filter)))
+        markup_box_->setCurrentIndex(0);
     if (saved_planet_ != "all") select_value(planet_box_, QString::fromStdString(saved_planet_));
     suppress_pref_save_ = false;
 }
@@ -118,7 +122,8 @@ void InventoryPage::store_prefs(const Json& record) {
 
 void InventoryPage::_persist_prefs() {
     const InventoryFilter filter = current_filter();
-    const Json record = InventoryPrefs{view_mode_, filter.planet, filter.category, filter.markup_filter}.to_json();
+    const Json record =
+        InventoryPrefs{view_mode_, filter.planet, filter.category, filter.markup_filter}.to_json();
     store_prefs(record);
     if (!signed_in() || !args_.vardant_client) return;
     start_thread(

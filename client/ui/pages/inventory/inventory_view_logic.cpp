@@ -50,7 +50,8 @@ void add_values(ContainerNode& node, const std::vector<const Json*>& records) {
 void append_leaves(std::vector<const Json*>& leaves, const std::vector<const Json*>& records) {
     std::vector<std::pair<std::string, const Json*>> keyed;
     keyed.reserve(records.size());
-    for (const Json* record : records) keyed.emplace_back(lower_text(text_member(*record, "item_name")), record);
+    for (const Json* record : records)
+        keyed.emplace_back(lower_text(text_member(*record, "item_name")), record);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [key, record] : keyed) leaves.push_back(record);
@@ -143,8 +144,8 @@ std::vector<std::string> lowered_names(const std::vector<Json>& enriched) {
     return names;
 }
 
-std::vector<std::size_t> filter_items(const std::vector<Json>& enriched, const std::vector<std::string>& names,
-                                      const InventoryFilter& filter) {
+std::vector<std::size_t> filter_items(const std::vector<Json>& enriched,
+                                      const std::vector<std::string>& names, const InventoryFilter& filter) {
     const std::string search = lower_text(trim_white_space(filter.search));
     const bool any_planet = filter.planet == "all";
     const bool any_category = filter.category == "all";
@@ -185,10 +186,11 @@ std::string summary_text(const InventorySummary& summary) {
 
 std::string _display_name(std::string_view segment) {
     const auto hash = segment.rfind('#');
-    if (hash == std::string_view::npos || hash == 0 || hash + 1 == segment.size()) return std::string(segment);
+    if (hash == std::string_view::npos || hash == 0 || hash + 1 == segment.size())
+        return std::string(segment);
     const auto reference = segment.substr(hash + 1);
-    const bool digits = std::all_of(reference.begin(), reference.end(),
-                                    [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        std::all_of(reference.begin(), reference.end(), [](char c) { return c >= '0' && c <= '9'; });
     return std::string(digits ? segment.substr(0, hash) : segment);
 }
 

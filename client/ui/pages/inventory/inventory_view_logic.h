@@ -49,8 +49,8 @@ struct InventoryFilter {
 std::vector<std::string> lowered_names(const std::vector<Json>& enriched);
 
 // Indices of the records that pass, in their order. `names` from lowered_names.
-std::vector<std::size_t> filter_items(const std::vector<Json>& enriched, const std::vector<std::string>& names,
-                                      const InventoryFilter& filter);
+std::vector<std::size_t> filter_items(const std::vector<Json>& enriched,
+                                      const std::vector<std::string>& names, const InventoryFilter& filter);
 
 struct InventorySummary {
     int64_t count = 0;

@@ -60,14 +60,16 @@ QTreeWidgetItem* list_row(const Json& record, std::size_t index) {
         set_number(item, COL_MARKUP, q(inventory_utils::format_markup(*custom, absolute)), *custom);
         item->setForeground(COL_MARKUP, QColor(theme::ACCENT));
     } else {
-        const QString text = market ? q(inventory_utils::format_markup(*market, absolute)) : QStringLiteral("—");
+        const QString text =
+            market ? q(inventory_utils::format_markup(*market, absolute)) : QStringLiteral("—");
         set_number(item, COL_MARKUP, text, market && *market != 0 ? *market : -1);
         item->setForeground(COL_MARKUP, QColor(theme::TEXT_MUTED));
     }
 
     const auto total = value_of(record, "_total_value");
     set_number(item, COL_TOTAL, ped_text(total, false), total.value_or(-1));
-    if (record.value("_value_source", std::string()) == "custom") item->setForeground(COL_TOTAL, QColor(theme::ACCENT));
+    if (record.value("_value_source", std::string()) == "custom")
+        item->setForeground(COL_TOTAL, QColor(theme::ACCENT));
     item->setText(COL_CONTAINER, text_of(record, "container"));
     item->setText(COL_TYPE, text_of(record, "_category"));
     return item;
@@ -82,7 +84,8 @@ QTreeWidgetItem* tree_leaf(const Json& record, std::size_t index) {
     if (const auto tt = value_of(record, "_tt_value")) set_number(item, 2, ped_text(tt, true), *tt);
     if (const auto total = value_of(record, "_total_value")) {
         set_number(item, 3, ped_text(total, true), *total);
-        if (record.value("_value_source", std::string()) == "custom") item->setForeground(3, QColor(theme::ACCENT));
+        if (record.value("_value_source", std::string()) == "custom")
+            item->setForeground(3, QColor(theme::ACCENT));
     }
     return item;
 }
@@ -112,7 +115,8 @@ void add_children(QTreeWidgetItem* parent, const ContainerNode& node, const Json
         add_children(item, child, base);
         children.append(item);
     }
-    for (const Json* leaf : node.leaves) children.append(tree_leaf(*leaf, static_cast<std::size_t>(leaf - base)));
+    for (const Json* leaf : node.leaves)
+        children.append(tree_leaf(*leaf, static_cast<std::size_t>(leaf - base)));
     parent->addChildren(children);
 }
 
@@ -135,8 +139,8 @@ QString view_style() {
                "QTreeWidget::item { min-height: 24px; }"
                "QTreeWidget::item:selected { background-color: %5; color: white; }"
                "QTreeWidget::item:hover { background-color: %6; }")
-        .arg(QLatin1String(theme::PRIMARY), QLatin1String(theme::TABLE_ROW_ALT), QLatin1String(theme::BORDER), QLatin1String(theme::TEXT),
-             QLatin1String(theme::ACCENT), QLatin1String(theme::HOVER));
+        .arg(QLatin1String(theme::PRIMARY), QLatin1String(theme::TABLE_ROW_ALT), QLatin1String(theme::BORDER),
+             QLatin1String(theme::TEXT), QLatin1String(theme::ACCENT), QLatin1String(theme::HOVER));
 }
 
 QTreeWidget* make_view(QWidget* parent, const QStringList& headers) {
@@ -156,13 +160,14 @@ QTreeWidget* make_view(QWidget* parent, const QStringList& headers) {
 }  // namespace
 
 QStringList list_headers() {
-    return {QStringLiteral("Name"),        QStringLiteral("Qty"),       QStringLiteral("TT Value"),
-            QStringLiteral("Markup"),      QStringLiteral("Total Value"), QStringLiteral("Container"),
+    return {QStringLiteral("Name"),   QStringLiteral("Qty"),         QStringLiteral("TT Value"),
+            QStringLiteral("Markup"), QStringLiteral("Total Value"), QStringLiteral("Container"),
             QStringLiteral("Type")};
 }
 
 QStringList tree_headers() {
-    return {QStringLiteral("Name"), QStringLiteral("Items"), QStringLiteral("TT Value"), QStringLiteral("Est. Value")};
+    return {QStringLiteral("Name"), QStringLiteral("Items"), QStringLiteral("TT Value"),
+            QStringLiteral("Est. Value")};
 }
 
 bool NumericItem::operator<(const QTreeWidgetItem& other) const {
@@ -178,7 +183,8 @@ bool NumericItem::operator<(const QTreeWidgetItem& other) const {
     const QVariant a = data(column, SORT_ROLE);
     const QVariant b = other.data(column, SORT_ROLE);
     if (a.isValid() && b.isValid()) {
-        if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double) return a.toDouble() < b.toDouble();
+        if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double)
+            return a.toDouble() < b.toDouble();
         return a.toString() < b.toString();
     }
     return QTreeWidgetItem::operator<(other);

@@ -54,23 +54,27 @@ ItemDetailDialog::ItemDetailDialog(const Json& enriched, QWidget* parent) : QDia
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
 
-    QLabel* title = plain_label(q(name), QStringLiteral("color: %1; font-size: 16px;").arg(QLatin1String(theme::TEXT)), this);
+    QLabel* title = plain_label(
+        q(name), QStringLiteral("color: %1; font-size: 16px;").arg(QLatin1String(theme::TEXT)), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     title->setWordWrap(true);
     title->setObjectName(QStringLiteral("itemName"));
     layout->addWidget(title);
-    layout->addWidget(plain_label(q(category + " — " + type),
-                                  QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)), this));
+    layout->addWidget(plain_label(
+        q(category + " — " + type),
+        QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)), this));
 
     auto* form = new QFormLayout();
     const auto row = [this, form](const char* label, const std::string& value, bool accent = false) {
         auto* key = new QLabel(QString::fromUtf8(label), this);
-        key->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)));
-        QLabel* shown = plain_label(
-            q(value), QStringLiteral("color: %1; font-size: 13px; font-weight: 500;").arg(QLatin1String(accent ? theme::ACCENT : theme::TEXT)),
-            this);
+        key->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)));
+        QLabel* shown = plain_label(q(value),
+                                    QStringLiteral("color: %1; font-size: 13px; font-weight: 500;")
+                                        .arg(QLatin1String(accent ? theme::ACCENT : theme::TEXT)),
+                                    this);
         shown->setObjectName(QString::fromUtf8(label));
         form->addRow(key, shown);
     };
@@ -78,13 +82,15 @@ ItemDetailDialog::ItemDetailDialog(const Json& enriched, QWidget* parent) : QDia
     const auto tt = value_of(enriched, "_tt_value");
     row("TT Value:", tt ? inventory_utils::format_ped(*tt) + " PED" : "N/A");
     const bool custom = value_of(enriched, "_markup").has_value();
-    if (custom) row("Custom Markup:", inventory_utils::format_markup(*value_of(enriched, "_markup"), absolute), true);
+    if (custom)
+        row("Custom Markup:", inventory_utils::format_markup(*value_of(enriched, "_markup"), absolute), true);
     if (const auto market = value_of(enriched, "_market_price"))
         row("Market Price:", inventory_utils::format_markup(*market, absolute));
     const std::string source = text_of(enriched, "_value_source");
     const auto total = value_of(enriched, "_total_value");
     const std::string suffix = source == "custom" ? " (custom)" : source == "market" ? " (market)" : " (TT)";
-    row("Est. Total:", total ? inventory_utils::format_ped(*total) + " PED" + suffix : "N/A", source == "custom");
+    row("Est. Total:", total ? inventory_utils::format_ped(*total) + " PED" + suffix : "N/A",
+        source == "custom");
     row("Container:", text_of(enriched, "container"));
     if (const std::string path = text_of(enriched, "container_path"); !path.empty()) row("Full Path:", path);
     const Json details = enriched.value("details", Json());

@@ -15,7 +15,8 @@
 
 namespace vardant::ui {
 
-MarkupEditor::MarkupEditor(const QString& item_name, bool absolute, std::optional<double> current, QWidget* parent)
+MarkupEditor::MarkupEditor(const QString& item_name, bool absolute, std::optional<double> current,
+                           QWidget* parent)
     : QDialog(parent), absolute_(absolute) {
     setWindowTitle(QStringLiteral("Edit Markup"));
     setMinimumWidth(280);
@@ -31,9 +32,10 @@ MarkupEditor::MarkupEditor(const QString& item_name, bool absolute, std::optiona
     name->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(theme::TEXT)));
     name->setObjectName(QStringLiteral("itemName"));
     layout->addWidget(name);
-    auto* hint = new QLabel(QStringLiteral("Markup type: %1")
-                                .arg(absolute ? QStringLiteral("Absolute (+PED)") : QStringLiteral("Percentage (%)")),
-                            this);
+    auto* hint =
+        new QLabel(QStringLiteral("Markup type: %1")
+                       .arg(absolute ? QStringLiteral("Absolute (+PED)") : QStringLiteral("Percentage (%)")),
+                   this);
     hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)));
     layout->addWidget(hint);
 

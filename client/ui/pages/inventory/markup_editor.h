@@ -25,7 +25,8 @@ namespace vardant::ui {
 class MarkupEditor : public QDialog {
     Q_OBJECT
 public:
-    MarkupEditor(const QString& item_name, bool absolute, std::optional<double> current, QWidget* parent = nullptr);
+    MarkupEditor(const QString& item_name, bool absolute, std::optional<double> current,
+                 QWidget* parent = nullptr);
 
     // Set once the dialog was accepted: the markup, or nothing for "no markup".
     const std::optional<std::optional<double>>& choice() const { return choice_; }

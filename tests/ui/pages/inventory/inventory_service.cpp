@@ -4,7 +4,9 @@
 
 namespace vardant::test {
 
-std::filesystem::path InventoryService::inventory_service_fixtures_dir() { return inventory_service_fixtures(); }
+std::filesystem::path InventoryService::inventory_service_fixtures_dir() {
+    return inventory_service_fixtures();
+}
 
 InventoryService::InventoryService() {
     fake.start();

@@ -50,7 +50,7 @@ TEST_F(InventoryFakeRoutes, ImportsArePagedAfterTheTimeBound) {
         {20, 0, "2024-03-03T00:00:00+00:00", {1045, 1039}, 7},
         {20, 5, "2024-03-03T00:00:00+00:00", {1040, 1039}, 2},
         {100, 0, "2024-03-09T12:19:59+02:00", {1045, 1045}, 1},  // 10:19:59 UTC
-        {100, 0, "2024-03-09T10:20:00Z", {}, 0},                  // later instants only
+        {100, 0, "2024-03-09T10:20:00Z", {}, 0},                 // later instants only
     };
     for (const auto& c : cases) {
         const auto ids = ids_of(client.get_import_history(c.limit, c.offset, c.since));

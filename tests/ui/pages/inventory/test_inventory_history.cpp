@@ -32,7 +32,8 @@ protected:
     std::unique_ptr<InventoryHistoryDialog> dialog;
 
     InventoryHistoryDialog& open() {
-        dialog = std::make_unique<InventoryHistoryDialog>(HistoryDialogArgs{h.service.client, h.clock, nullptr});
+        dialog =
+            std::make_unique<InventoryHistoryDialog>(HistoryDialogArgs{h.service.client, h.clock, nullptr});
         dialog->show();
         return *dialog;
     }
@@ -160,7 +161,8 @@ TEST_F(InventoryHistoryTest, OpeningARowListsItsChangesOnce) {
     };
     for (const Case c : {Case{1, "No changes recorded."}, Case{2, "Failed to load details."}}) {
         row(c.index)->_toggle_expand();
-        ASSERT_TRUE(test::wait_for([&] { return row(c.index)->change_status()->text() == c.status; })) << c.status;
+        ASSERT_TRUE(test::wait_for([&] { return row(c.index)->change_status()->text() == c.status; }))
+            << c.status;
         row(c.index)->_toggle_expand();
         row(c.index)->_toggle_expand();
         EXPECT_EQ(row(c.index)->change_status()->text(), c.status);
@@ -182,7 +184,8 @@ TEST_F(InventoryHistoryTest, SignedOutThePageAsksToLogIn) {
     InventoryPage& page = h.make_page();
     page._on_history_clicked();
     ASSERT_EQ(h.dialogs.calls().size(), 1u);
-    EXPECT_EQ(h.dialogs.calls()[0], (test::DialogCall{"information", "Login Required", {}, "Please log in to view history."}));
+    EXPECT_EQ(h.dialogs.calls()[0],
+              (test::DialogCall{"information", "Login Required", {}, "Please log in to view history."}));
 }
 
 }  // namespace

@@ -84,16 +84,19 @@ TEST_F(InventoryMarkupsTest, EditsSendTheirRequestAndShowAtOnce) {
         edit(page, c.name, c.typed);
         QTreeWidgetItem* row = test::row_named(page.list_view(), c.name);
         EXPECT_EQ(row->text(COL_TOTAL), c.total) << c.typed.toStdString();
-        EXPECT_EQ(row->foreground(COL_TOTAL).color() == QColor(theme::ACCENT), c.accent) << c.typed.toStdString();
+        EXPECT_EQ(row->foreground(COL_TOTAL).color() == QColor(theme::ACCENT), c.accent)
+            << c.typed.toStdString();
         ++sent;
         ASSERT_TRUE(test::wait_for([&] {
-            return h.requests("PUT", kMarkups) + h.requests("DELETE", std::string(kMarkups) + "/2002") == sent;
+            return h.requests("PUT", kMarkups) + h.requests("DELETE", std::string(kMarkups) + "/2002") ==
+                   sent;
         }));
         if (c.method == "PUT") {
             EXPECT_EQ(Json::parse(h.service.fake.requests_to("PUT", kMarkups).back().body).dump(), c.body);
         }
     }
-    EXPECT_EQ(page.summary_label()->text(), "7 items  |  TT: 78.05 PED  |  Est: 97.98 PED  |  Unknown: 3.25 PED");
+    EXPECT_EQ(page.summary_label()->text(),
+              "7 items  |  TT: 78.05 PED  |  Est: 97.98 PED  |  Unknown: 3.25 PED");
 }
 
 TEST_F(InventoryMarkupsTest, TextThatIsNoNumberKeepsTheEditorOpen) {
@@ -128,9 +131,11 @@ TEST_F(InventoryMarkupsTest, EditorShowsTheCurrentMarkupAndClearAlwaysDeletes) {
     EXPECT_EQ(shown, "150.0");
     EXPECT_EQ(placeholder, "100.00%");
     edit(page, "Sample Deed", "", "Clear");
-    ASSERT_TRUE(test::wait_for([&] { return h.requests("DELETE", std::string(kMarkups) + "/1000002") == 1; }));
+    ASSERT_TRUE(
+        test::wait_for([&] { return h.requests("DELETE", std::string(kMarkups) + "/1000002") == 1; }));
     // The service knew no markup (404): logged, nothing shown.
-    ASSERT_TRUE(test::wait_for([&] { return h.log.contains("[Vardant.Inventory] Failed to save markup: Save failed"); }));
+    ASSERT_TRUE(test::wait_for(
+        [&] { return h.log.contains("[Vardant.Inventory] Failed to save markup: Save failed"); }));
     EXPECT_TRUE(h.dialogs.calls().empty());
     // Mystery Thing has no catalogue id: a click opens nothing.
     page._start_markup_edit(record_index(test::row_named(page.list_view(), "Mystery Thing")));
@@ -139,12 +144,14 @@ TEST_F(InventoryMarkupsTest, EditorShowsTheCurrentMarkupAndClearAlwaysDeletes) {
 
 TEST_F(InventoryMarkupsTest, ARefusedSaveKeepsTheLocalValue) {
     std::atomic<int> scope_errors{0};
-    h.service.bus.subscribe(api::api_scope_error_event, [&](const api::ApiScopeErrorEvent&) { ++scope_errors; });
+    h.service.bus.subscribe(api::api_scope_error_event,
+                            [&](const api::ApiScopeErrorEvent&) { ++scope_errors; });
     h.service.fake.add_fault(Fault::reply("PUT", kMarkups, 403, Json{{"error", "insufficient_scope"}}, 0));
     InventoryPage& page = loaded_page();
     edit(page, "Sample Rifle", "2");
     edit(page, "Sample Rifle", "3");
-    ASSERT_TRUE(test::wait_for([&] { return h.log.count("[Vardant.Inventory] Failed to save markup: Save failed") == 2; }));
+    ASSERT_TRUE(test::wait_for(
+        [&] { return h.log.count("[Vardant.Inventory] Failed to save markup: Save failed") == 2; }));
     EXPECT_EQ(scope_errors.load(), 1);
     EXPECT_TRUE(h.dialogs.calls().empty());
     EXPECT_EQ(test::row_named(page.list_view(), "Sample Rifle")->text(COL_MARKUP), "+3.00");
@@ -153,15 +160,18 @@ TEST_F(InventoryMarkupsTest, ARefusedSaveKeepsTheLocalValue) {
         const char* error;
         bool box;
     };
-    for (const Case c : {Case{"HTTP 403", true}, Case{"Access DENIED", true}, Case{"Permission missing", true},
-                         Case{"Save failed", false}, Case{"permission", false}}) {
+    for (const Case c :
+         {Case{"HTTP 403", true}, Case{"Access DENIED", true}, Case{"Permission missing", true},
+          Case{"Save failed", false}, Case{"permission", false}}) {
         EXPECT_EQ(is_permission_error(c.error), c.box) << c.error;
         const std::size_t before = h.dialogs.calls().size();
         page._on_markup_saved(false, c.error);
         EXPECT_EQ(h.dialogs.calls().size(), before + (c.box ? 1 : 0)) << c.error;
     }
     EXPECT_EQ(h.dialogs.calls().front(),
-              (test::DialogCall{"warning", "Permission Required", {},
+              (test::DialogCall{"warning",
+                                "Permission Required",
+                                {},
                                 "Saving markups requires the 'inventory:write' permission.\n"
                                 "Please log out and log back in to grant this permission."}));
 }
@@ -169,7 +179,8 @@ TEST_F(InventoryMarkupsTest, ARefusedSaveKeepsTheLocalValue) {
 class InventoryPrefsTest : public InventoryMarkupsTest {};
 
 TEST_F(InventoryPrefsTest, AccountPreferencesArriveWithoutHoldingTheWindow) {
-    ASSERT_TRUE(h.service.client->save_preference("inventory.viewPrefs", Json{{"view_mode", 1}, {"category", "Weapons"}}));
+    ASSERT_TRUE(h.service.client->save_preference("inventory.viewPrefs",
+                                                  Json{{"view_mode", 1}, {"category", "Weapons"}}));
     h.service.fake.add_fault(Fault::delayed("GET", kPreferences, 1000ms));
     bool fired = false;
     QTimer::singleShot(0, [&] { fired = true; });
@@ -183,11 +194,12 @@ TEST_F(InventoryPrefsTest, AccountPreferencesArriveWithoutHoldingTheWindow) {
     EXPECT_EQ(writes(), 1u);
     ASSERT_TRUE(h.wait_loaded());
     EXPECT_EQ(page.tree_view()->topLevelItemCount(), 2);  // Box and Crate#A1 hold the weapons
-    EXPECT_EQ(h.requests("PUT", kPreferences), 1u);  // the test's own
+    EXPECT_EQ(h.requests("PUT", kPreferences), 1u);       // the test's own
 }
 
 TEST_F(InventoryPrefsTest, AChangeDuringTheFetchWins) {
-    ASSERT_TRUE(h.service.client->save_preference("inventory.viewPrefs", Json{{"view_mode", 1}, {"category", "Weapons"}}));
+    ASSERT_TRUE(h.service.client->save_preference("inventory.viewPrefs",
+                                                  Json{{"view_mode", 1}, {"category", "Weapons"}}));
     h.service.fake.add_fault(Fault::delayed("GET", kPreferences, 1000ms));
     InventoryPage& page = h.make_page();
     page.category_box()->setCurrentIndex(page.category_box()->findData("Armor"));
@@ -217,8 +229,9 @@ TEST_F(InventoryPrefsTest, ABurstOfChangesSavesOnce) {
     ASSERT_TRUE(test::wait_for([&] { return h.requests("PUT", kPreferences) == 1; }));
     EXPECT_EQ(writes(), 1u);
     const auto sent = Json::parse(h.service.fake.requests_to("PUT", kPreferences).back().body);
-    EXPECT_EQ(sent.dump(),
-              R"({"key":"inventory.viewPrefs","data":{"view_mode":0,"planet":"all","category":"Weapons","markup_filter":"all"}})");
+    EXPECT_EQ(
+        sent.dump(),
+        R"({"key":"inventory.viewPrefs","data":{"view_mode":0,"planet":"all","category":"Weapons","markup_filter":"all"}})");
 }
 
 TEST_F(InventoryPrefsTest, AnEarlyChangeKeepsTheSavedPlanetForTheLoad) {

@@ -3,6 +3,7 @@
 // loads and their failures, sign-in changes and the item dialog.
 #include <gtest/gtest.h>
 
+#include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/theme.h"
 #include "tests/support/ui/qt_print.h"
@@ -61,13 +62,15 @@ TEST_F(InventoryPageTest, ListShowsTheWorkedExample) {
         for (int column = 0; column < 7; ++column)
             EXPECT_EQ(item->text(column).toStdString(), expected[column]) << row.name << " column " << column;
         const bool custom = std::string(row.name) == "Sample Pistol (L)";
-        EXPECT_EQ(item->foreground(COL_MARKUP).color(), QColor(custom ? theme::ACCENT : theme::TEXT_MUTED)) << row.name;
+        EXPECT_EQ(item->foreground(COL_MARKUP).color(), QColor(custom ? theme::ACCENT : theme::TEXT_MUTED))
+            << row.name;
         EXPECT_EQ(item->foreground(COL_TOTAL).color() == QColor(theme::ACCENT), custom) << row.name;
     }
     QTreeWidgetItem* mystery = test::row_named(list, "Mystery Thing");
     EXPECT_EQ(mystery->data(COL_MARKUP, SORT_ROLE).toDouble(), -1);
     EXPECT_EQ(test::row_named(list, "Sample Blueprint")->data(COL_TT, SORT_ROLE).toDouble(), -1);
-    EXPECT_EQ(page.summary_label()->text(), "7 items  |  TT: 78.05 PED  |  Est: 115.08 PED  |  Unknown: 3.25 PED");
+    EXPECT_EQ(page.summary_label()->text(),
+              "7 items  |  TT: 78.05 PED  |  Est: 115.08 PED  |  Unknown: 3.25 PED");
     QStringList planets;
     for (int i = 0; i < page.planet_box()->count(); ++i) planets.append(page.planet_box()->itemText(i));
     EXPECT_EQ(planets, (QStringList{"All Planets (7)", "Arkadia (2)", "Calypso (3)", "Carried (2)"}));
@@ -134,7 +137,8 @@ TEST_F(InventoryPageTest, EverySortKeepsContainerNodesFirst) {
     }
     // Numbers sort as numbers: by Items descending, the two-record roots lead.
     tree->sortByColumn(2, Qt::DescendingOrder);
-    EXPECT_EQ(test::column_texts(tree, 0), (QStringList{"Box", "Crate#A1", "STORAGE (Calypso)", "STORAGE (Carried)"}));
+    EXPECT_EQ(test::column_texts(tree, 0),
+              (QStringList{"Box", "Crate#A1", "STORAGE (Calypso)", "STORAGE (Carried)"}));
     page.list_view()->sortByColumn(COL_TT, Qt::AscendingOrder);
     page._set_view(VIEW_LIST);
     EXPECT_EQ(test::column_texts(page.list_view(), COL_TT).first(), "");  // −1: the blueprint without TT
@@ -158,7 +162,8 @@ TEST_F(InventoryPageTest, FiltersRefillTheViewAndSummary) {
 }
 
 TEST_F(InventoryPageTest, CustomZeroMarkupShowsInAccentAndSortsByZero) {
-    ASSERT_TRUE(h.service.client->save_inventory_markups(Json::array({{{"item_id", 2001}, {"markup", 0.0}}})));
+    ASSERT_TRUE(
+        h.service.client->save_inventory_markups(Json::array({{{"item_id", 2001}, {"markup", 0.0}}})));
     InventoryPage& page = loaded_page();
     QTreeWidgetItem* rifle = test::row_named(page.list_view(), "Sample Rifle");
     EXPECT_EQ(rifle->text(COL_MARKUP), "+0.00");
@@ -226,16 +231,18 @@ TEST_F(InventoryPageTest, AReplyFromBeforeASignOutNeverShows) {
     h.sign_out();
     EXPECT_EQ(page.status_label()->text(), "Log in to view your inventory.");
     // Another account signs in while the first reply is still on its way.
-    h.service.fake.add_fault(Fault::reply("GET", kInventory, 200, Json::array({{{"item_id", 2001},
-                                                                                 {"item_name", "Other Account Rifle"},
-                                                                                 {"quantity", 1},
-                                                                                 {"value", 1.0}}})));
+    h.service.fake.add_fault(Fault::reply(
+        "GET", kInventory, 200,
+        Json::array(
+            {{{"item_id", 2001}, {"item_name", "Other Account Rifle"}, {"quantity", 1}, {"value", 1.0}}})));
     h.sign_in();
     ASSERT_TRUE(test::wait_for([&] { return page.loaded(); }));
     EXPECT_EQ(test::column_texts(page.list_view(), 0), QStringList{"Other Account Rifle"});
     // The first reply arrives late and changes nothing.
-    ASSERT_TRUE(test::wait_for([&] { return h.requests("GET", "/api/users/inventory/markups") == 1 &&
-                                            h.service.fake.requests_to("GET", kInventory).size() == 2; }));
+    ASSERT_TRUE(test::wait_for([&] {
+        return h.requests("GET", "/api/users/inventory/markups") == 1 &&
+               h.service.fake.requests_to("GET", kInventory).size() == 2;
+    }));
     QCoreApplication::processEvents();
     ASSERT_TRUE(test::wait_for([&] { return !test::thread_running("inv-load"); }));
     QCoreApplication::processEvents();
@@ -273,7 +280,10 @@ TEST_F(InventoryPageTest, ItemDialogShowsTheItemAndOpensTheWiki) {
         bool wiki_button;
     };
     const Case cases[] = {
-        {"Mystery Thing", {"TT Value:", "Est. Total:"}, {"Full Path:", "Custom Markup:", "Market Price:"}, false},
+        {"Mystery Thing",
+         {"TT Value:", "Est. Total:"},
+         {"Full Path:", "Custom Markup:", "Market Price:"},
+         false},
         {"Sample Blueprint", {"QR:", "Market Price:"}, {"Tier:", "TiR:", "Level:"}, true},
     };
     for (const auto& c : cases) {
@@ -287,8 +297,10 @@ TEST_F(InventoryPageTest, ItemDialogShowsTheItemAndOpensTheWiki) {
             static_cast<QDialog*>(dialog)->reject();
         });
         page._open_item_dialog(record_index(test::row_named(page.list_view(), c.name)));
-        for (const auto& key : c.present) EXPECT_TRUE(labels.count(key)) << c.name << " " << key.toStdString();
-        for (const auto& key : c.absent) EXPECT_FALSE(labels.count(key)) << c.name << " " << key.toStdString();
+        for (const auto& key : c.present)
+            EXPECT_TRUE(labels.count(key)) << c.name << " " << key.toStdString();
+        for (const auto& key : c.absent)
+            EXPECT_FALSE(labels.count(key)) << c.name << " " << key.toStdString();
         EXPECT_EQ(has_wiki, c.wiki_button) << c.name;
         if (std::string(c.name) == "Sample Blueprint") {
             EXPECT_EQ(labels["QR:"], "50");
@@ -300,10 +312,13 @@ TEST_F(InventoryPageTest, ItemDialogShowsTheItemAndOpensTheWiki) {
 }
 
 TEST_F(InventoryPageTest, OutsideTextStaysPlainEverywhere) {
-    h.service.fake.add_fault(Fault::reply(
-        "GET", kInventory, 200,
-        Json::array({{{"item_id", 2001}, {"item_name", "<b>x</b>"}, {"quantity", 1}, {"value", 1.0},
-                      {"container", "Calypso"}, {"container_path", "<i>Box</i>#1"}}})));
+    h.service.fake.add_fault(Fault::reply("GET", kInventory, 200,
+                                          Json::array({{{"item_id", 2001},
+                                                        {"item_name", "<b>x</b>"},
+                                                        {"quantity", 1},
+                                                        {"value", 1.0},
+                                                        {"container", "Calypso"},
+                                                        {"container_path", "<i>Box</i>#1"}}})));
     InventoryPage& page = loaded_page();
     EXPECT_EQ(page.list_view()->topLevelItem(0)->text(0), "<b>x</b>");
     page._set_view(VIEW_TREE);
@@ -325,6 +340,10 @@ TEST_F(InventoryPageTest, OutsideTextStaysPlainEverywhere) {
         }
         EXPECT_NE(name, nullptr) << editor;
     }
+    // The boxes the page shows through its dialog port read their text plainly too.
+    const auto box = make_message_box(QMessageBox::Warning, &page, "Permission Required", "<b>x</b>");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), "<b>x</b>");
 }
 
 }  // namespace

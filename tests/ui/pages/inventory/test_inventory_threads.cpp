@@ -17,7 +17,8 @@ using fake::Fault;
 using namespace std::chrono_literals;
 
 bool workers_done() {
-    for (const char* name : {"inv-load", "inv-markup-save", "inv-pref-load", "inv-pref-save", "inv-history", "inv-deltas"}) {
+    for (const char* name :
+         {"inv-load", "inv-markup-save", "inv-pref-load", "inv-pref-save", "inv-history", "inv-deltas"}) {
         if (test::thread_running(name)) return false;
     }
     return true;
@@ -51,8 +52,10 @@ TEST_F(InventoryThreadsTest, HistoryDialogsGoDuringPagesAndChanges) {
     for (int i = 0; i < 50; ++i) {
         h.service.fake.clear_faults();
         const bool open_row = i % 2 == 0;
-        if (!open_row) h.service.fake.add_fault(Fault::delayed("GET", "/api/users/inventory/imports", 50ms, 0));
-        auto dialog = std::make_unique<InventoryHistoryDialog>(HistoryDialogArgs{h.service.client, h.clock, nullptr});
+        if (!open_row)
+            h.service.fake.add_fault(Fault::delayed("GET", "/api/users/inventory/imports", 50ms, 0));
+        auto dialog =
+            std::make_unique<InventoryHistoryDialog>(HistoryDialogArgs{h.service.client, h.clock, nullptr});
         dialog->show();
         if (open_row) {
             ASSERT_TRUE(test::wait_for([&] { return !dialog->rows().empty(); }));

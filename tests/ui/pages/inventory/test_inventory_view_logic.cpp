@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/ui/pages/inventory/inventory_view_logic.h"
+#include "tests/support/inventory/inventory_generator.h"
 #include "tests/ui/pages/inventory/worked_example.h"
 
 #include <string>
@@ -76,8 +77,12 @@ TEST_F(InventoryViewLogic, FiltersAndSummaries) {
         {by("all", "Weapons"),
          "2 items  |  TT: 60.50 PED  |  Est: 84.50 PED",
          {"Sample Rifle", "Sample Pistol (L)"}},
-        {by("all", "all", "has-markup"), "1 items  |  TT: 18.00 PED  |  Est: 27.00 PED", {"Sample Pistol (L)"}},
-        {by("all", "all", "no-markup"), "6 items  |  TT: 60.05 PED  |  Est: 88.08 PED  |  Unknown: 3.25 PED", {}},
+        {by("all", "all", "has-markup"),
+         "1 items  |  TT: 18.00 PED  |  Est: 27.00 PED",
+         {"Sample Pistol (L)"}},
+        {by("all", "all", "no-markup"),
+         "6 items  |  TT: 60.05 PED  |  Est: 88.08 PED  |  Unknown: 3.25 PED",
+         {}},
         {by("all", "all", "all", "  SAMPLE bl "),
          "2 items  |  TT: 0.30 PED  |  Est: 3.33 PED",
          {"Sample Blueprint", "Sample Blueprint (L) (x30)"}},
@@ -111,8 +116,8 @@ struct Node {
 };
 
 Node node_of(const ContainerNode& node) {
-    return {node.name, node.count, inventory_utils::format_ped(node.tt), inventory_utils::format_ped(node.est),
-            names_of(node.leaves)};
+    return {node.name, node.count, inventory_utils::format_ped(node.tt),
+            inventory_utils::format_ped(node.est), names_of(node.leaves)};
 }
 
 void expect_node(const ContainerNode& actual, const Node& expected) {
@@ -132,8 +137,9 @@ TEST_F(InventoryViewLogic, TreeGroupsByPathWithSumsAtEveryLevel) {
     expect_node(tree[0].children[0], {"Bag", 1, "42.50", "57.50", {"Sample Rifle"}});
     EXPECT_EQ(tree[0].children[0].segment, "Bag#34");
     expect_node(tree[1], {"Crate#A1", 1, "18.00", "27.00", {"Sample Pistol (L)"}});
-    expect_node(tree[2],
-                {"STORAGE (Calypso)", 2, "10.30", "12.33", {"Lysterium Ingot (x200)", "Sample Blueprint (L) (x30)"}});
+    expect_node(
+        tree[2],
+        {"STORAGE (Calypso)", 2, "10.30", "12.33", {"Lysterium Ingot (x200)", "Sample Blueprint (L) (x30)"}});
     expect_node(tree[3], {"STORAGE (Carried)", 2, "7.25", "15.25", {"Mystery Thing", "Sample Deed (x4)"}});
     EXPECT_TRUE(tree[1].children.empty());
 }
@@ -141,7 +147,10 @@ TEST_F(InventoryViewLogic, TreeGroupsByPathWithSumsAtEveryLevel) {
 TEST_F(InventoryViewLogic, TreeSharesNodesOfGroupsPassingThroughThem) {
     const std::vector<Json> rows = {
         {{"item_name", "b"}, {"container_path", " Box#12 >  Bag#34 > Pouch#1"}, {"_tt_value", 1.0}},
-        {{"item_name", "a"}, {"container_path", "Box#12 > Bag#34"}, {"_tt_value", 2.0}, {"_total_value", 4.0}},
+        {{"item_name", "a"},
+         {"container_path", "Box#12 > Bag#34"},
+         {"_tt_value", 2.0},
+         {"_total_value", 4.0}},
         {{"item_name", "C"}, {"container_path", "Box#12 > Bag#35"}, {"_tt_value", 4.0}},
         {{"item_name", "d"}, {"container_path", ""}, {"container", "Calypso"}},
     };
@@ -155,11 +164,50 @@ TEST_F(InventoryViewLogic, TreeSharesNodesOfGroupsPassingThroughThem) {
     expect_node(tree[1], {"STORAGE (Calypso)", 1, "0.00", "0.00", {"d"}});
 }
 
+// Every record lands once in the tree, and every node's sums are those of
+// the records beneath it, on a generated inventory five levels deep.
+int64_t check_node(const ContainerNode& node, double& tt) {
+    int64_t count = static_cast<int64_t>(node.leaves.size());
+    double node_tt = 0;
+    for (const Json* leaf : node.leaves) node_tt += value_of(*leaf, "_tt_value").value_or(0);
+    for (const ContainerNode& child : node.children) {
+        double child_tt = 0;
+        count += check_node(child, child_tt);
+        node_tt += child_tt;
+    }
+    EXPECT_EQ(count, node.count) << node.segment;
+    EXPECT_NEAR(node_tt, node.tt, 1e-6) << node.segment;
+    tt = node_tt;
+    return count;
+}
+
+TEST(InventoryGeneratedTree, HoldsEveryRecordOnceWithItsSums) {
+    const auto generated = test::generate_inventory(3000, 500, 3);
+    const auto slims = slim_lookup(generated.slims);
+    const auto markups = markup_lookup(generated.markups);
+    std::vector<Json> enriched;
+    for (const Json& row : generated.rows)
+        enriched.push_back(inventory_utils::enrich_item(row, slims, markups));
+    const auto tree = build_container_tree(all(enriched));
+    int64_t count = 0;
+    double tt = 0;
+    for (const ContainerNode& root : tree) {
+        double root_tt = 0;
+        count += check_node(root, root_tt);
+        tt += root_tt;
+    }
+    const InventorySummary summary = summarize(all(enriched));
+    EXPECT_EQ(count, 3000);
+    EXPECT_NEAR(tt, summary.tt, 1e-6);
+    EXPECT_GT(summary.unresolved, 0);
+    EXPECT_EQ(markups.size(), 10u);
+}
+
 TEST(InventoryDisplayName, DropsOnlyADigitReference) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Box#12", "Box"},         {"Crate#A1", "Crate#A1"}, {"#12", "#12"},  {"Box#", "Box#"},
-        {"A#B#7", "A#B"},          {"Bag#34x", "Bag#34x"},   {"Plain", "Plain"}, {"Ünï#0", "Ünï"},
-        {"STORAGE (Calypso)", "STORAGE (Calypso)"},
+        {"Box#12", "Box"},  {"Crate#A1", "Crate#A1"}, {"#12", "#12"},
+        {"Box#", "Box#"},   {"A#B#7", "A#B"},         {"Bag#34x", "Bag#34x"},
+        {"Plain", "Plain"}, {"Ünï#0", "Ünï"},         {"STORAGE (Calypso)", "STORAGE (Calypso)"},
     };
     for (const auto& [segment, name] : cases) EXPECT_EQ(_display_name(segment), name) << segment;
 }
@@ -192,7 +240,8 @@ TEST(InventoryMarkupText, ReadsOnlyFiniteNumbersAndStoresNoNeutralValue) {
         {"1,5", true, std::nullopt},
         {"12 %", false, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(markup_to_save(c.text, c.absolute), c.saved) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(markup_to_save(c.text, c.absolute), c.saved) << '"' << c.text << '"';
 }
 
 InventoryPrefs prefs(int view, std::string planet, std::string category, std::string markup = "all") {
@@ -213,7 +262,8 @@ TEST(InventoryPrefsRecord, TakesOnlyTheFourTypedFields) {
         {R"([1, 2])", {}},
         {R"("text")", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(InventoryPrefs::from_json(Json::parse(c.source)), c.prefs) << c.source;
+    for (const auto& c : cases)
+        EXPECT_EQ(InventoryPrefs::from_json(Json::parse(c.source)), c.prefs) << c.source;
     EXPECT_EQ(InventoryPrefs::from_json(Json::parse(cases[0].source)).to_json().dump(),
               R"({"view_mode":0,"planet":"all","category":"all","markup_filter":"all"})");
 }

@@ -55,9 +55,10 @@ TEST(InventoryChartGeometry, HoverPicksTheNearestPointAndItsLines) {
     EXPECT_EQ(hovered_index(geometry, 215), 0u);  // equal distance: the first
     EXPECT_EQ(hovered_index(geometry, 216), 1u);
     EXPECT_EQ(hovered_index(geometry, 5000), 2u);
-    EXPECT_EQ(hover_lines(points[1]), (std::vector<std::string>{"1,500.00 PED", "2024-03-05 10:20", "20 items"}));
-    EXPECT_EQ(hover_lines(points[0]),
-              (std::vector<std::string>{"1,000.00 PED", "2024-03-01 10:20", "10 items", "Unknown: 100.00 PED"}));
+    EXPECT_EQ(hover_lines(points[1]),
+              (std::vector<std::string>{"1,500.00 PED", "2024-03-05 10:20", "20 items"}));
+    EXPECT_EQ(hover_lines(points[0]), (std::vector<std::string>{"1,000.00 PED", "2024-03-01 10:20",
+                                                                "10 items", "Unknown: 100.00 PED"}));
     ChartPoint undated;
     undated.value = 3;
     undated.item_count = 1234;
@@ -87,8 +88,8 @@ TEST(InventoryChartGeometry, OnePointHasNoChartAndEqualValuesLieAtTheBottom) {
 
 TEST(InventoryChartGeometry, AxisLabelsAndDates) {
     const std::vector<std::pair<double, std::string>> labels = {
-        {999, "999"}, {1500, "1.5k"}, {2'500'000, "2.5M"}, {0, "0"}, {999.6, "1000"}, {1'000'000, "1.0M"},
-        {-5, "-5"}};
+        {999, "999"},    {1500, "1.5k"},      {2'500'000, "2.5M"}, {0, "0"},
+        {999.6, "1000"}, {1'000'000, "1.0M"}, {-5, "-5"}};
     for (const auto& [value, text] : labels) EXPECT_EQ(_format_chart_value(value), text) << value;
     EXPECT_EQ(import_time_text("2024-03-05T10:20:00Z"), "2024-03-05 10:20");
     EXPECT_EQ(import_time_text("2024-12-31T23:59:59-05:00"), "2024-12-31 23:59");
