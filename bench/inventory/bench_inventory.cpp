@@ -8,15 +8,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QStyleFactory>
 #include <QTreeWidget>
 
+#include "bench/ui/offscreen_benchmarks.h"
 #include "client/core/inventory_utils.h"
 #include "client/ui/dialogs/inventory/value_chart.h"
 #include "client/ui/dialogs/inventory/value_chart_geometry.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
 #include "client/ui/pages/inventory/inventory_views.h"
-#include "client/ui/theme.h"
 #include "tests/support/inventory/inventory_generator.h"
 
 namespace {
@@ -144,13 +143,5 @@ BENCHMARK(BM_ChartHover)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VARDANT_SOURCE_DIR "/tests/ui/qpa/one_screen.json");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    app.setStyleSheet(theme::get_stylesheet());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vardant::bench::run_offscreen_benchmarks(argc, argv, VARDANT_SOURCE_DIR);
 }
