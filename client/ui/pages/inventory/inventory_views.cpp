@@ -22,10 +22,7 @@ QString text_of(const Json& record, const char* key) {
     return found != record.end() && found->is_string() ? q(found->get<std::string>()) : QString();
 }
 
-bool is_container(const QTreeWidgetItem& item) {
-    const QVariant key = item.data(COL_NAME, SORT_ROLE);
-    return key.typeId() == QMetaType::QString && key.toString().startsWith(QLatin1String("0:"));
-}
+bool is_container(const QTreeWidgetItem& item) { return item.type() == CONTAINER_ITEM; }
 
 void set_number(QTreeWidgetItem* item, int column, const QString& text, double sort_value) {
     item->setText(column, text);
@@ -91,7 +88,7 @@ QTreeWidgetItem* tree_leaf(const Json& record, std::size_t index) {
 }
 
 QTreeWidgetItem* tree_node(const ContainerNode& node, const std::string& key, bool root) {
-    auto* item = new NumericItem();
+    auto* item = new NumericItem(CONTAINER_ITEM);
     item->setText(COL_NAME, q(node.name));
     item->setData(COL_NAME, SORT_ROLE, q("0:" + lower_text(key)));
     set_number(item, 1, q(format_grouped(node.count)), static_cast<double>(node.count));

@@ -33,9 +33,14 @@ inline constexpr int RECORD_ROLE = Qt::UserRole + 1;
 QStringList list_headers();  // COL_HEADERS
 QStringList tree_headers();
 
+// Item types: a container node is told apart without reading its data, as a
+// sort compares items some hundred thousand times.
+inline constexpr int LEAF_ITEM = QTreeWidgetItem::UserType + 1;
+inline constexpr int CONTAINER_ITEM = QTreeWidgetItem::UserType + 2;
+
 class NumericItem : public QTreeWidgetItem {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
+    explicit NumericItem(int type = LEAF_ITEM) : QTreeWidgetItem(type) {}
     bool operator<(const QTreeWidgetItem& other) const override;
 };
 
