@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "client/api/api_events.h"
+#include "client/core/config.h"
+#include "client/core/config_values.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/markup_editor.h"
 #include "client/ui/theme.h"
@@ -232,6 +234,13 @@ TEST_F(InventoryPrefsTest, ABurstOfChangesSavesOnce) {
     EXPECT_EQ(
         sent.dump(),
         R"({"key":"inventory.viewPrefs","data":{"view_mode":0,"planet":"all","category":"Weapons","markup_filter":"all"}})");
+    // The next start reads the file the page wrote.
+    const Json stored = load_config(h.config_path).inventory_prefs;
+    EXPECT_EQ(stored, sent["data"]);
+    test::PageHarness restarted;
+    restarted.service.config.set_inventory_prefs(stored);
+    restarted.authenticated = false;
+    EXPECT_EQ(restarted.make_page().category_box()->currentData().toString(), "Weapons");
 }
 
 TEST_F(InventoryPrefsTest, AnEarlyChangeKeepsTheSavedPlanetForTheLoad) {
