@@ -74,6 +74,11 @@ cmake -S . -B build-asan -G Ninja -DVARDANT_SANITIZE=address -DVARDANT_WERROR=ON
   -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-asan --parallel "$jobs" --target db_database_failures_tests
 HOME="$(mktemp -d)" build-asan/tests/core/database/db_database_failures_tests
+# Inventory pages and history dialogs destroyed while their workers wait.
+cmake --build build-asan --parallel "$jobs" --target inventory_threads
+HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" \
+  QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
+  build-asan/tests/ui/pages/inventory/inventory_threads
 
 cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"

@@ -9,14 +9,13 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "client/ui/theme.h"
+#include "bench/ui/offscreen_benchmarks.h"
 #include "client/ui/widgets/fancy_header_cell.h"
 #include "client/ui/widgets/fancy_sort.h"
 #include "client/ui/widgets/fancy_table.h"
@@ -212,13 +211,5 @@ BENCHMARK(BM_CompactSwitchAt1199)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VARDANT_SOURCE_DIR "/tests/ui/qpa/one_screen.json");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    app.setStyleSheet(theme::get_stylesheet());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vardant::bench::run_offscreen_benchmarks(argc, argv, VARDANT_SOURCE_DIR);
 }

@@ -9,6 +9,10 @@
 #include "client/overlay/overlay_manager.h"
 #include "client/ui/main_window.h"
 #include "client/ui/pages/settings_page.h"
+#include "client/ui/pages/inventory/inventory_page.h"
+#include "client/auth/oauth_client.h"
+#include "client/core/clock.h"
+#include "client/core/config.h"
 
 namespace vardant::app {
 
@@ -35,6 +39,19 @@ ui::UiWiring make_ui_wiring() {
         return new ui::SettingsPage(
             ui::SettingsPageArgs{context.services, context.config_path, context.app_signals,
                                  context.on_show_changelog, context.dialogs, context.url_opener},
+            parent);
+    };
+    wiring.pages[ui::PAGE_INVENTORY] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        AppServices& services = context.services;
+        std::function<AuthState()> auth_state;
+        if (services.has_oauth_client()) {
+            auth_state = [oauth = services.oauth_client()] { return oauth->auth_state(); };
+        }
+        return new ui::InventoryPage(
+            ui::InventoryPageArgs{context.app_signals, std::move(auth_state),
+                                  services.has_vardant_client() ? services.vardant_client() : nullptr,
+                                  &services.database(), &services.settings(), context.config_path, context.dialogs,
+                                  services.clock()},
             parent);
     };
     return wiring;

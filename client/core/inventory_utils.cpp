@@ -34,14 +34,6 @@ std::optional<double> number_of(const Json& object, const char* key) {
     return found == object.end() ? std::nullopt : number(*found);
 }
 
-// A JSON number, or a text that reads as one once trimmed.
-std::optional<double> number_or_text(const Json& value) {
-    if (!value.is_string()) return number(value);
-    std::string_view text = trim_white_space(value.get_ref<const std::string&>());
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-    return parse_double(text);
-}
-
 std::string_view type_of(const Json& slim) { return text_of(slim, "t"); }
 
 bool has_condition(const Json& slim) {
@@ -53,7 +45,7 @@ std::optional<double> quality_rating(const Json& details) {
     if (!details.is_object()) return std::nullopt;
     const auto found = details.find("QualityRating");
     if (found == details.end()) return std::nullopt;
-    return number_or_text(*found);
+    return number_from(*found);
 }
 
 // The TT of one unit of a non-limited blueprint: its quality rating / 100.
@@ -86,18 +78,10 @@ std::string scientific(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string grouped(std::string fixed) {
-    const std::size_t start = fixed.front() == '-' ? 1 : 0;
-    std::size_t end = fixed.find('.');
-    if (end == std::string::npos) end = fixed.size();
-    for (std::size_t at = end; at > start + 3; at -= 3) fixed.insert(at - 3, 1, ',');
-    return fixed;
-}
-
 std::string write_number(double value, bool precise) {
     const auto decimals = decimals_for(value, precise);
     if (!decimals) return scientific(value);
-    return grouped(format_fixed(value, *decimals));
+    return format_grouped(value, *decimals);
 }
 
 Json optional_json(std::optional<double> value) { return value ? Json(*value) : Json(nullptr); }
@@ -109,6 +93,13 @@ int64_t item_id_of(const Json& item) {
 }
 
 }  // namespace
+
+std::optional<double> number_from(const Json& value) {
+    if (!value.is_string()) return number(value);
+    std::string_view text = trim_white_space(value.get_ref<const std::string&>());
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    return parse_double(text);
+}
 
 bool is_limited(std::string_view name) {
     std::size_t line_start = 0;
@@ -188,7 +179,7 @@ std::string format_ped(double value) {
 }
 
 std::string format_ped(const Json& value) {
-    const auto v = number_or_text(value);
+    const auto v = number_from(value);
     return v ? format_ped(*v) : "N/A";
 }
 
@@ -200,7 +191,7 @@ std::string format_markup(double value, bool absolute) {
 }
 
 std::string format_markup(const Json& value, bool absolute) {
-    const auto v = number_or_text(value);
+    const auto v = number_from(value);
     return v ? format_markup(*v, absolute) : "N/A";
 }
 

@@ -187,7 +187,7 @@ std::vector<Row> rows() {
          equals({{"added", 1}, {"updated", 0}, {"removed", 0}, {"unchanged", 0}, {"total", 1}})},
         {"get_import_history", [](C& c) { return answer(c.get_import_history(10, 5, kSince)); }, "GET",
          api + "/users/inventory/imports?limit=10&offset=5&since=" + kSinceEncoded, true, Sent::nothing,
-         nullptr, "get import history", "", Failure::null_value, equals(fixture("site/imports"))},
+         nullptr, "get import history", "", Failure::null_value, equals(Json::array({fixture("site/imports")[5]}))},
         {"get_import_deltas", [](C& c) { return answer(c.get_import_deltas(31)); }, "GET",
          api + "/users/inventory/imports/31/deltas", true, Sent::nothing, nullptr, "get import deltas 31", "",
          Failure::null_value, equals(fixture("site/import_deltas")["31"])},

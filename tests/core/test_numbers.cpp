@@ -143,5 +143,23 @@ TEST_F(NumbersTest, ParseIntTakesOnlyTheWholeTextInRange) {
     for (const auto& c : cases) EXPECT_EQ(parse_int(c.text), c.expected) << '"' << c.text << '"';
 }
 
+TEST_F(NumbersTest, FormatGroupedSeparatesThousandsOfWholeAndFixedNumbers) {
+    EXPECT_EQ(format_grouped(int64_t{0}), "0");
+    EXPECT_EQ(format_grouped(int64_t{999}), "999");
+    EXPECT_EQ(format_grouped(int64_t{1000}), "1,000");
+    EXPECT_EQ(format_grouped(int64_t{-1234567}), "-1,234,567");
+    EXPECT_EQ(format_grouped(std::numeric_limits<int64_t>::min()), "-9,223,372,036,854,775,808");
+    struct Case {
+        double value;
+        int decimals;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1234.5, 2, "1,234.50"}, {-999.994, 2, "-999.99"}, {-1000.0, 0, "-1,000"},
+        {0.001, 4, "0.0010"},    {123456.789, 1, "123,456.8"}, {std::nan(""), 2, "NaN"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_grouped(c.value, c.decimals), c.expected) << c.expected;
+}
+
 }  // namespace
 }  // namespace vardant

@@ -1,7 +1,10 @@
 // Skills, loadouts, preferences, inventory, profiles, societies and images.
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
+#include "client/core/iso_time.h"
 #include "client/core/numbers.h"
 #include "tests/fake_service/route_helpers.h"
 #include "tests/fake_service/site_routes.h"
@@ -15,6 +18,7 @@ struct AccountState {
     std::optional<Json> skills;
     std::optional<Json> preferences;
     std::optional<Json> loadouts;
+    std::optional<Json> markups;
     int64_t next_loadout_id = 1000;
 };
 
@@ -147,7 +151,80 @@ void add_preference_routes(FakeService& service, const std::shared_ptr<AccountSt
     service.add_route(save);
 }
 
-void add_inventory_routes(FakeService& service) {
+// The markups the client wrote, starting from the fixture; callers hold the lock.
+Json& stored_markups(FakeService& service, AccountState& state) {
+    if (!state.markups) state.markups = fixture_or(service, "site/markups", Json::array());
+    return *state.markups;
+}
+
+void add_markup_routes(FakeService& service, const std::shared_ptr<AccountState>& state, const std::string& base) {
+    service.add_route(
+        signed_route("GET", base + "/markups", "inventory:read", [&service, state](const RouteCall&) {
+            std::lock_guard lock(state->mutex);
+            return Reply::json(stored_markups(service, *state));
+        }));
+    auto save = signed_route("PUT", base + "/markups", "inventory:write", [&service, state](const RouteCall& call) {
+        for (const auto& item : call.body["items"]) {
+            const bool valid = item.is_object() && item.size() == 2 && item.contains("item_id") &&
+                               item["item_id"].is_number_integer() && item.contains("markup") &&
+                               item["markup"].is_number();
+            if (!valid) return Reply::error(400, "items must be {item_id: integer, markup: number}");
+        }
+        std::lock_guard lock(state->mutex);
+        Json& markups = stored_markups(service, *state);
+        for (const auto& item : call.body["items"]) {
+            Json entry = {{"item_id", item["item_id"]}, {"markup", item["markup"]}, {"updated_at", kFakeNow}};
+            auto same = std::find_if(markups.begin(), markups.end(),
+                                     [&item](const Json& stored) { return stored.value("item_id", Json()) == item["item_id"]; });
+            if (same != markups.end()) {
+                *same = std::move(entry);
+            } else {
+                markups.push_back(std::move(entry));
+            }
+        }
+        return Reply::no_content();
+    });
+    save.body = BodyKind::json;
+    save.fields = {{"items", FieldType::array}};
+    service.add_route(save);
+    service.add_route(signed_route(
+        "DELETE", base + "/markups/{item_id}", "inventory:write", [&service, state](const RouteCall& call) {
+            const auto id = parse_int(call.param("item_id"));
+            if (!id) return Reply::error(400, "item_id must be an integer");
+            std::lock_guard lock(state->mutex);
+            Json& markups = stored_markups(service, *state);
+            for (auto it = markups.begin(); it != markups.end(); ++it) {
+                if (it->value("item_id", Json()) != Json(*id)) continue;
+                markups.erase(it);
+                return Reply::no_content();
+            }
+            return Reply::error(404, "no markup for this item");
+        }));
+}
+
+// The instant of the query's `since`: the beginning of time without one,
+// nothing when it does not read.
+std::optional<std::chrono::sys_time<std::chrono::microseconds>> since_of(const RouteCall& call) {
+    const auto text = call.query("since");
+    if (!text) return std::chrono::sys_time<std::chrono::microseconds>::min();
+    const auto time = parse_iso_time(*text);
+    if (!time) return std::nullopt;
+    return time->to_utc();
+}
+
+// The entries whose imported_at is a later instant than `since`.
+Json entries_since(const Json& entries, std::chrono::sys_time<std::chrono::microseconds> since) {
+    Json later = Json::array();
+    for (const auto& entry : entries) {
+        const auto at = entry.is_object() && entry.contains("imported_at") && entry["imported_at"].is_string()
+                            ? parse_iso_time(entry["imported_at"].get<std::string>())
+                            : std::nullopt;
+        if (at && at->to_utc() > since) later.push_back(entry);
+    }
+    return later;
+}
+
+void add_inventory_routes(FakeService& service, const std::shared_ptr<AccountState>& state) {
     const std::string base = "/api/users/inventory";
     service.add_route(signed_route("GET", base, "inventory:read",
                                    answer_fixture(service, "site/inventory", Json::array())));
@@ -166,34 +243,33 @@ void add_inventory_routes(FakeService& service) {
     import.fields = {{"items", FieldType::array}, { "sync", FieldType::boolean }};
     service.add_route(import);
 
-    service.add_route(signed_route("GET", base + "/markups", "inventory:read",
-                                   answer_fixture(service, "site/markups", Json::array())));
-    auto markups = signed_route("PUT", base + "/markups", "inventory:write", [](const RouteCall& call) {
-        for (const auto& item : call.body["items"]) {
-            const bool valid = item.is_object() && item.size() == 2 && item.contains("item_id") &&
-                               item["item_id"].is_number_integer() && item.contains("markup") &&
-                               item["markup"].is_number();
-            if (!valid) return Reply::error(400, "items must be {item_id: integer, markup: number}");
-        }
-        return Reply::no_content();
-    });
-    markups.body = BodyKind::json;
-    markups.fields = {{"items", FieldType::array}};
-    service.add_route(markups);
-    service.add_route(
-        signed_route("DELETE", base + "/markups/{item_id}", "inventory:write", [](const RouteCall& call) {
-            return parse_int(call.param("item_id")) ? Reply::no_content()
-                                                    : Reply::error(400, "item_id must be an integer");
-        }));
+    add_markup_routes(service, state, base);
 
-    auto imports = signed_route("GET", base + "/imports", "inventory:read",
-                                answer_fixture(service, "site/imports", Json::array()));
+    auto imports = signed_route("GET", base + "/imports", "inventory:read", [&service](const RouteCall& call) {
+        const auto limit = parse_int(call.query("limit").value_or(""));
+        const auto offset = parse_int(call.query("offset").value_or(""));
+        if (!limit || *limit < 1 || *limit > 100) return Reply::error(400, "limit must be 1 to 100");
+        if (!offset || *offset < 0) return Reply::error(400, "offset must not be negative");
+        const auto since = since_of(call);
+        if (!since) return Reply::error(400, "since is no ISO time");
+        const Json later = entries_since(fixture_or(service, "site/imports", Json::array()), *since);
+        Json page = Json::array();
+        for (auto i = static_cast<std::size_t>(*offset); i < later.size() && page.size() < static_cast<std::size_t>(*limit);
+             ++i) {
+            page.push_back(later[i]);
+        }
+        return Reply::json(page);
+    });
     imports.query = {{"limit", true, true}, {"offset", true, true}, {"since"}};
     service.add_route(imports);
     service.add_route(signed_route("GET", base + "/imports/{id}/deltas", "inventory:read",
                                    answer_member(service, "site/import_deltas", "id", "import")));
-    auto history = signed_route("GET", base + "/imports/value-history", "inventory:read",
-                                answer_fixture(service, "site/value_history", Json::array()));
+    auto history =
+        signed_route("GET", base + "/imports/value-history", "inventory:read", [&service](const RouteCall& call) {
+            const auto since = since_of(call);
+            if (!since) return Reply::error(400, "since is no ISO time");
+            return Reply::json(entries_since(fixture_or(service, "site/value_history", Json::array()), *since));
+        });
     history.query = {{"since"}};
     service.add_route(history);
     service.add_route(signed_route("GET", base + "/containers", "inventory:read",
@@ -255,7 +331,7 @@ void add_site_account_routes(FakeService& service) {
     add_skill_routes(service, state);
     add_loadout_routes(service, state);
     add_preference_routes(service, state);
-    add_inventory_routes(service);
+    add_inventory_routes(service, state);
     add_community_routes(service);
 }
 

@@ -4,6 +4,7 @@
 #include "tools/screenshots/table_shots.h"
 #include "tools/screenshots/overlay_shots.h"
 #include "tools/screenshots/search_bar_shots.h"
+#include "tools/screenshots/inventory_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -131,6 +132,10 @@ const std::vector<Shot>& shot_table() {
         {"notification-center", notification_center_shot},
         {"notification-rules", notification_rules_shot},
         {"dialog-rule-edit", rule_edit_dialog_shot},
+        {"inventory-tree", inventory_tree_shot},
+        {"dialog-inventory-item", inventory_item_dialog_shot},
+        {"dialog-edit-markup", inventory_markup_editor_shot},
+        {"dialog-inventory-history", inventory_history_shot},
     };
     return table;
 }

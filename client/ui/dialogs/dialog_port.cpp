@@ -21,4 +21,19 @@ std::optional<std::filesystem::path> QtDialogPort::open_folder(QWidget* parent, 
     return chosen_path(QFileDialog::getExistingDirectory(parent, title));
 }
 
+std::unique_ptr<QMessageBox> make_message_box(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                                              const QString& text) {
+    auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+void QtDialogPort::information(QWidget* parent, const QString& title, const QString& text) {
+    make_message_box(QMessageBox::Information, parent, title, text)->exec();
+}
+
+void QtDialogPort::warning(QWidget* parent, const QString& title, const QString& text) {
+    make_message_box(QMessageBox::Warning, parent, title, text)->exec();
+}
+
 }  // namespace vardant::ui

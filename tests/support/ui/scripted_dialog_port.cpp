@@ -11,6 +11,14 @@ std::optional<std::filesystem::path> ScriptedDialogPort::open_folder(QWidget*, c
     return next({QStringLiteral("open_folder"), title, QString()});
 }
 
+void ScriptedDialogPort::information(QWidget*, const QString& title, const QString& text) {
+    calls_.push_back({QStringLiteral("information"), title, QString(), text});
+}
+
+void ScriptedDialogPort::warning(QWidget*, const QString& title, const QString& text) {
+    calls_.push_back({QStringLiteral("warning"), title, QString(), text});
+}
+
 ScriptedDialogPort::Answer ScriptedDialogPort::next(DialogCall call) {
     calls_.push_back(std::move(call));
     if (answers_.empty()) return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
-// Answers the file and folder choosers from a queue (a path, or a cancel) and
-// journals every call, so a test can check both what was asked and what the
+// Answers the file and folder choosers from a queue (a path, or a cancel),
+// takes message boxes without showing them, and journals every call, so a test can check both what was asked and what the
 // caller did with the answer. An empty queue answers with a cancel.
 #include "client/ui/dialogs/dialog_port.h"
 
@@ -10,9 +10,10 @@
 namespace vardant::test {
 
 struct DialogCall {
-    QString kind;  // "open_file" or "open_folder"
+    QString kind;  // "open_file", "open_folder", "information" or "warning"
     QString title;
     QString filters;
+    QString text{};  // a message box's text
     friend bool operator==(const DialogCall&, const DialogCall&) = default;
 };
 
@@ -25,6 +26,8 @@ public:
     std::optional<std::filesystem::path> open_file(QWidget* parent, const QString& title,
                                                    const QString& filters) override;
     std::optional<std::filesystem::path> open_folder(QWidget* parent, const QString& title) override;
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
 
     const std::vector<DialogCall>& calls() const { return calls_; }
 

@@ -1,0 +1,379 @@
+#include "client/ui/pages/inventory/inventory_page.h"
+
+#include "client/api/vardant_client.h"
+#include "client/core/logger.h"
+#include "client/ui/app_signals.h"
+#include "client/ui/dialogs/dialog_port.h"
+#include "client/ui/dialogs/inventory/inventory_history_dialog.h"
+#include "client/ui/pages/inventory/inventory_views.h"
+#include "client/ui/pages/inventory/item_detail_dialog.h"
+#include "client/ui/pages/inventory/markup_editor.h"
+#include "client/ui/theme.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vardant::ui {
+namespace {
+
+log::Logger& logger() { return log::get_logger("Inventory"); }
+
+const QString kSignedOut = QStringLiteral("Log in to view your inventory.");
+const QString kLoadFailed = QStringLiteral("Failed to load inventory. Please check your login.");
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QPushButton* header_button(const QString& text, const QString& tool_tip, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    if (!tool_tip.isEmpty()) button->setToolTip(tool_tip);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QComboBox* filter_box(int min_width, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setMinimumWidth(min_width);
+    return box;
+}
+
+}  // namespace
+
+InventoryPage::InventoryPage(InventoryPageArgs args, QWidget* parent)
+    : PageBase(parent), args_(std::move(args)) {
+    _load_prefs();
+    build_widgets();
+    connect(&args_.app_signals, &AppSignals::auth_state_changed, this,
+            &InventoryPage::_on_auth_state_changed);
+    connect(this, &InventoryPage::open_wiki, &args_.app_signals, &AppSignals::inventory_open_wiki);
+    _apply_saved_filters();
+}
+
+InventoryPage::~InventoryPage() = default;
+
+void InventoryPage::build_widgets() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(8);
+
+    auto* header = new QHBoxLayout();
+    header->addStretch(1);
+    list_button_ = header_button(QStringLiteral("List"), {}, this);
+    tree_button_ = header_button(QStringLiteral("Tree"), {}, this);
+    import_ =
+        header_button(QStringLiteral("Import"), QStringLiteral("Import inventory from paste or file"), this);
+    history_ = header_button(QStringLiteral("History"),
+                             QStringLiteral("View import history and portfolio value"), this);
+    refresh_ = header_button(QStringLiteral("↻"), QStringLiteral("Refresh inventory"), this);
+    refresh_->setFixedWidth(28);
+    for (QPushButton* button : {list_button_, tree_button_, import_, history_, refresh_})
+        header->addWidget(button);
+    layout->addLayout(header);
+    connect(list_button_, &QPushButton::clicked, this, [this] { _set_view(VIEW_LIST); });
+    connect(tree_button_, &QPushButton::clicked, this, [this] { _set_view(VIEW_TREE); });
+    connect(import_, &QPushButton::clicked, this, &InventoryPage::_on_import_clicked);
+    connect(history_, &QPushButton::clicked, this, &InventoryPage::_on_history_clicked);
+    connect(refresh_, &QPushButton::clicked, this, &InventoryPage::_load);
+
+    auto* filters = new QHBoxLayout();
+    planet_box_ = filter_box(130, this);
+    planet_box_->addItem(QStringLiteral("All Planets"), QStringLiteral("all"));
+    category_box_ = filter_box(130, this);
+    category_box_->addItem(QStringLiteral("All Categories"), QStringLiteral("all"));
+    for (const auto category : inventory_utils::ALL_CATEGORIES) {
+        const QString name = QString::fromUtf8(category.data(), static_cast<qsizetype>(category.size()));
+        category_box_->addItem(name, name);
+    }
+    markup_box_ = filter_box(110, this);
+    markup_box_->addItem(QStringLiteral("All Markups"), QStringLiteral("all"));
+    markup_box_->addItem(QStringLiteral("Has Markup"), QStringLiteral("has-markup"));
+    markup_box_->addItem(QStringLiteral("No Markup"), QStringLiteral("no-markup"));
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(QStringLiteral("Search items..."));
+    search_->setClearButtonEnabled(true);
+    filters->addWidget(planet_box_);
+    filters->addWidget(category_box_);
+    filters->addWidget(markup_box_);
+    filters->addWidget(search_, 1);
+    layout->addLayout(filters);
+    for (QComboBox* box : {planet_box_, category_box_, markup_box_})
+        connect(box, &QComboBox::currentIndexChanged, this, &InventoryPage::_apply_filter);
+    connect(search_, &QLineEdit::textChanged, this, &InventoryPage::_apply_filter);
+
+    summary_ = new QLabel(this);
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)));
+    layout->addWidget(summary_);
+
+    stack_ = new QStackedWidget(this);
+    list_ = make_list_view(stack_);
+    tree_ = make_tree_view(stack_);
+    stack_->addWidget(list_);
+    stack_->addWidget(tree_);
+    layout->addWidget(stack_, 1);
+    connect(list_, &QTreeWidget::itemClicked, this, &InventoryPage::on_item_clicked);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, &InventoryPage::on_item_double_clicked);
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, &InventoryPage::on_item_double_clicked);
+
+    status_ = new QLabel(this);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setWordWrap(true);
+    status_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px;").arg(QLatin1String(theme::TEXT_MUTED)));
+    status_->hide();
+    layout->addWidget(status_, 1);
+
+    pref_timer_ = new QTimer(this);
+    pref_timer_->setSingleShot(true);
+    pref_timer_->setInterval(static_cast<int>(args_.timing.pref_save.count()));
+    connect(pref_timer_, &QTimer::timeout, this, &InventoryPage::_persist_prefs);
+
+    style_toggles();
+    summary_->setText(q(summary_text({})));
+}
+
+bool InventoryPage::signed_in() const { return args_.auth_state && args_.auth_state().authenticated; }
+
+void InventoryPage::showEvent(QShowEvent* event) {
+    PageBase::showEvent(event);
+    if (!loaded_ && !loading_) _load();
+}
+
+void InventoryPage::_load() {
+    if (!signed_in() || !args_.vardant_client) {
+        show_status(kSignedOut);
+        return;
+    }
+    if (loading_) return;
+    loading_ = true;
+    refresh_->setEnabled(false);
+    show_status(QStringLiteral("Loading inventory..."));
+    std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
+    QPointer<InventoryPage> page(this);
+    workers_.push_back(start_thread(
+        "inv-load",
+        [client = args_.vardant_client, page, generation = generation_] {
+            LoadReply reply;
+            reply.generation = generation;
+            try {
+                reply.items = client->get_inventory();
+                if (!reply.items) {
+                    reply.error = kLoadFailed;
+                } else {
+                    reply.slims = client->get_exchange_items();
+                    reply.markups = client->get_inventory_markups();
+                }
+            } catch (const std::exception& error) {
+                logger().error("DataLoader error: {}", error.what());
+                reply.error = QString::fromUtf8(error.what());
+            } catch (...) {
+                logger().error("DataLoader error: unknown failure");
+                reply.error = QStringLiteral("unknown failure");
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [page, reply = std::move(reply)]() mutable {
+                    if (page) page->_on_loaded(std::move(reply));
+                },
+                Qt::QueuedConnection);
+        },
+        true));
+}
+
+void InventoryPage::_on_loaded(LoadReply reply) {
+    if (reply.generation != generation_) return;  // started before a sign-out
+    loading_ = false;
+    refresh_->setEnabled(true);
+    if (!reply.error.isEmpty()) {
+        show_status(reply.error);
+        return;
+    }
+    raw_.clear();
+    if (reply.items && reply.items->is_array()) {
+        raw_.reserve(reply.items->size());
+        for (Json& row : *reply.items) raw_.push_back(std::move(row));
+    }
+    loaded_ = true;
+    slims_ = slim_lookup(reply.slims);
+    markups_ = markup_lookup(reply.markups.value_or(Json::array()));
+    enrich_all();
+    rebuild_planet_box();
+    // New data is no change of the user's preferences.
+    suppress_pref_save_ = true;
+    if (saved_planet_ != "all") select_value(planet_box_, q(saved_planet_));
+    _apply_filter();
+    suppress_pref_save_ = false;
+    hide_status();
+}
+
+void InventoryPage::enrich_all() {
+    enriched_.clear();
+    enriched_.reserve(raw_.size());
+    for (const Json& row : raw_) enriched_.push_back(inventory_utils::enrich_item(row, slims_, markups_));
+    names_ = lowered_names(enriched_);
+}
+
+void InventoryPage::rebuild_planet_box() {
+    const QSignalBlocker blocker(planet_box_);
+    const QString selected = planet_box_->currentData().toString();
+    planet_box_->clear();
+    for (const PlanetEntry& entry : planet_entries(enriched_))
+        planet_box_->addItem(q(entry.label), q(entry.value));
+    const int again = planet_box_->findData(selected);
+    planet_box_->setCurrentIndex(again >= 0 ? again : 0);
+}
+
+bool InventoryPage::select_value(QComboBox* box, const QString& value) {
+    const int index = box->findData(value);
+    if (index < 0) return false;
+    box->setCurrentIndex(index);
+    return true;
+}
+
+InventoryFilter InventoryPage::current_filter() const {
+    const auto value = [](const QComboBox* box) {
+        const QString data = box->currentData().toString();
+        return data.isEmpty() ? std::string("all") : data.toStdString();
+    };
+    return {value(planet_box_), value(category_box_), value(markup_box_), search_->text().toStdString()};
+}
+
+void InventoryPage::_apply_filter() {
+    filtered_ = filter_items(enriched_, names_, current_filter());
+    std::vector<const Json*> passing;
+    passing.reserve(filtered_.size());
+    for (const auto i : filtered_) passing.push_back(&enriched_[i]);
+    summary_->setText(q(summary_text(summarize(passing))));
+    refill_view();
+    _schedule_pref_save();
+}
+
+void InventoryPage::refill_view() {
+    if (view_mode_ == VIEW_TREE) {
+        fill_tree(tree_, enriched_, filtered_);
+    } else {
+        fill_list(list_, enriched_, filtered_);
+    }
+}
+
+void InventoryPage::show_status(const QString& text) {
+    status_->setText(text);
+    status_->show();
+    stack_->hide();
+    summary_->hide();
+}
+
+void InventoryPage::hide_status() {
+    status_->hide();
+    stack_->show();
+    summary_->show();
+}
+
+void InventoryPage::_on_auth_state_changed(const AuthState& state) {
+    if (state.authenticated) {
+        loaded_ = false;
+        if (isVisible()) _load();
+        QPointer<InventoryPage> page(this);
+        QTimer::singleShot(args_.timing.pending_check, this, [page] {
+            if (page) page->_check_pending_imports();
+        });
+        return;
+    }
+    ++generation_;
+    loading_ = false;
+    refresh_->setEnabled(true);
+    raw_.clear();
+    enriched_.clear();
+    names_.clear();
+    filtered_.clear();
+    loaded_ = false;
+    list_->clear();
+    tree_->clear();
+    summary_->setText(q(summary_text({})));
+    show_status(kSignedOut);
+}
+
+void InventoryPage::on_item_clicked(QTreeWidgetItem* item, int column) {
+    if (column == COL_MARKUP) _start_markup_edit(record_index(item));
+}
+
+void InventoryPage::on_item_double_clicked(QTreeWidgetItem* item) {
+    const int record = record_index(item);
+    if (record >= 0) _open_item_dialog(record);
+}
+
+void InventoryPage::_open_item_dialog(int record) {
+    if (record < 0 || static_cast<std::size_t>(record) >= enriched_.size()) return;
+    ItemDetailDialog dialog(enriched_[static_cast<std::size_t>(record)], this);
+    connect(&dialog, &ItemDetailDialog::open_wiki, this, &InventoryPage::open_wiki);
+    dialog.exec();
+}
+
+void InventoryPage::_start_markup_edit(int record) {
+    if (record < 0 || static_cast<std::size_t>(record) >= enriched_.size()) return;
+    const Json& enriched = enriched_[static_cast<std::size_t>(record)];
+    const auto id = value_of(enriched, "item_id");
+    if (!id || *id <= 0) return;
+    const auto item_id = static_cast<int64_t>(*id);
+    MarkupEditor editor(q(enriched.value("item_name", std::string())), enriched.value("_is_absolute", true),
+                        value_of(enriched, "_markup"), this);
+    if (editor.exec() != QDialog::Accepted || !editor.choice()) return;
+    _do_save_markup(item_id, *editor.choice());
+}
+
+void InventoryPage::_do_save_markup(int64_t item_id, std::optional<double> markup) {
+    if (markup) {
+        markups_[item_id] = *markup;
+    } else {
+        markups_.erase(item_id);
+    }
+    enrich_all();
+    suppress_pref_save_ = true;
+    _apply_filter();
+    suppress_pref_save_ = false;
+    if (!args_.vardant_client) return;
+    std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
+    QPointer<InventoryPage> page(this);
+    workers_.push_back(
+        start_markup_saver(args_.vardant_client, item_id, markup, [page](bool ok, QString error) {
+            if (page) page->_on_markup_saved(ok, error);
+        }));
+}
+
+void InventoryPage::_on_markup_saved(bool ok, const QString& error) {
+    if (ok) return;
+    logger().error("Failed to save markup: {}", error.toStdString());
+    if (!is_permission_error(error)) return;
+    args_.dialogs.warning(this, QStringLiteral("Permission Required"),
+                          QStringLiteral("Saving markups requires the 'inventory:write' permission.\n"
+                                         "Please log out and log back in to grant this permission."));
+}
+
+void InventoryPage::_on_history_clicked() {
+    if (!signed_in() || !args_.vardant_client) {
+        args_.dialogs.information(this, QStringLiteral("Login Required"),
+                                  QStringLiteral("Please log in to view history."));
+        return;
+    }
+    InventoryHistoryDialog dialog(HistoryDialogArgs{args_.vardant_client, args_.clock, this});
+    dialog.exec();
+}
+
+void InventoryPage::cleanup() {
+    pref_timer_->stop();
+    for (ThreadHandle& worker : workers_) {
+        if (worker.valid()) worker.join_for(args_.timing.join);
+    }
+}
+
+}  // namespace vardant::ui

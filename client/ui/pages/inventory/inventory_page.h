@@ -1,0 +1,184 @@
+#pragma once
+// Page 5 of the main window: the signed-in user's inventory as the web
+// service keeps it, valued with the user's markups and the exchange's market
+// prices, as a sortable list or a tree by container, with filters, a value
+// summary, an item dialog, markup editing, remembered view preferences and
+// the import history.
+//
+// Threads: every service call runs on a named daemon worker ("inv-load",
+// "inv-markup-save", "inv-pref-load", "inv-pref-save") that holds the client's
+// shared_ptr, catches everything and posts its result to the GUI thread behind
+// a QPointer; widgets and records change only there. A load started before a
+// sign-out belongs to an older generation and its reply is dropped.
+#include "client/core/auth_state.h"
+#include "client/core/inventory_utils.h"
+#include "client/core/json.h"
+#include "client/core/thread.h"
+#include "client/ui/page_base.h"
+#include "client/ui/pages/inventory/inventory_view_logic.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vardant {
+class AppConfig;
+class Clock;
+class ConfigFileOps;
+class Database;
+}  // namespace vardant
+
+namespace vardant::api {
+class VardantClient;
+}
+
+namespace vardant::ui {
+
+class AppSignals;
+class DialogPort;
+
+struct InventoryTiming {
+    std::chrono::milliseconds pref_save{500};
+    std::chrono::milliseconds pending_check{500};
+    std::chrono::milliseconds join{2000};
+};
+
+struct InventoryPageArgs {
+    AppSignals& app_signals;
+    std::function<AuthState()> auth_state;
+    std::shared_ptr<api::VardantClient> vardant_client;
+    Database* db = nullptr;
+    AppConfig* config = nullptr;
+    std::filesystem::path config_path;  // empty: the settings are not saved
+    DialogPort& dialogs;
+    const Clock& clock;
+    InventoryTiming timing = {};
+    ConfigFileOps* config_ops = nullptr;  // null: the real file operations
+};
+
+class InventoryPage : public PageBase {
+    Q_OBJECT
+public:
+    explicit InventoryPage(InventoryPageArgs args, QWidget* parent = nullptr);
+    ~InventoryPage() override;
+
+    void cleanup() override;
+
+    // Load, reply and sign-in.
+    void _load();
+    void _on_auth_state_changed(const AuthState& state);
+    void _apply_filter();
+
+    // Views and dialogs.
+    void _set_view(int mode);
+    void _open_item_dialog(int record);
+    void _start_markup_edit(int record);
+    void _do_save_markup(int64_t item_id, std::optional<double> markup);
+    void _on_markup_saved(bool ok, const QString& error);
+
+    // View preferences.
+    void _schedule_pref_save();
+    void _persist_prefs();
+
+    // Import (filled by the import flow).
+    void _on_import_clicked();
+    void _check_pending_imports();
+    void _on_history_clicked();
+
+    // For tests and the screenshot tool.
+    QTreeWidget* list_view() const { return list_; }
+    QTreeWidget* tree_view() const { return tree_; }
+    QLabel* summary_label() const { return summary_; }
+    QLabel* status_label() const { return status_; }
+    QComboBox* planet_box() const { return planet_box_; }
+    QComboBox* category_box() const { return category_box_; }
+    QComboBox* markup_box() const { return markup_box_; }
+    QLineEdit* search_field() const { return search_; }
+    QPushButton* refresh_button() const { return refresh_; }
+    int view_mode() const { return view_mode_; }
+    const std::vector<Json>& enriched_items() const { return enriched_; }
+    bool loaded() const { return loaded_; }
+
+signals:
+    void open_wiki(int item_id, const QString& item_type, const QString& item_name);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct LoadReply {
+        uint64_t generation = 0;
+        std::optional<Json> items;
+        Json slims;
+        std::optional<Json> markups;
+        QString error;
+    };
+
+    void build_widgets();
+    void _on_loaded(LoadReply reply);
+    void rebuild_planet_box();
+    void enrich_all();
+    void show_status(const QString& text);
+    void hide_status();
+    void refill_view();
+    void style_toggles();
+    bool signed_in() const;
+    InventoryFilter current_filter() const;
+    void on_item_clicked(QTreeWidgetItem* item, int column);
+    void on_item_double_clicked(QTreeWidgetItem* item);
+
+    void _load_prefs();
+    void _apply_saved_filters();
+    void on_account_prefs(const Json& preferences);
+    void apply_prefs(const InventoryPrefs& prefs);
+    void store_prefs(const Json& record);
+    static bool select_value(QComboBox* box, const QString& value);
+
+    InventoryPageArgs args_;
+    std::vector<Json> raw_;
+    std::vector<Json> enriched_;
+    std::vector<std::string> names_;  // lower-cased item names of enriched_
+    std::vector<std::size_t> filtered_;
+    inventory_utils::SlimLookup slims_;
+    inventory_utils::MarkupLookup markups_;
+    bool loading_ = false;
+    bool loaded_ = false;
+    uint64_t generation_ = 0;
+    int view_mode_ = VIEW_LIST;
+    std::string saved_planet_ = "all";
+    bool suppress_pref_save_ = false;
+    bool prefs_touched_ = false;         // the user changed the view or a filter
+    std::vector<ThreadHandle> workers_;  // loaders and markup savers, joined by cleanup
+
+    QPushButton* list_button_ = nullptr;
+    QPushButton* tree_button_ = nullptr;
+    QPushButton* import_ = nullptr;
+    QPushButton* history_ = nullptr;
+    QPushButton* refresh_ = nullptr;
+    QComboBox* planet_box_ = nullptr;
+    QComboBox* category_box_ = nullptr;
+    QComboBox* markup_box_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+    QTreeWidget* tree_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTimer* pref_timer_ = nullptr;
+};
+
+}  // namespace vardant::ui

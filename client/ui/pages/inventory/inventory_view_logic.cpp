@@ -1,0 +1,271 @@
+#include "client/ui/pages/inventory/inventory_view_logic.h"
+
+#include "client/core/inventory_utils.h"
+#include "client/core/numbers.h"
+#include "client/core/unicode_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace vardant::ui {
+namespace {
+
+constexpr std::string_view kCarried = "Carried";
+constexpr std::string_view kSeparator = " > ";
+
+std::string text_member(const Json& record, const char* key) {
+    if (!record.is_object()) return {};
+    const auto found = record.find(key);
+    if (found == record.end() || !found->is_string()) return {};
+    return found->get<std::string>();
+}
+
+std::string ped(double amount) { return inventory_utils::format_ped(amount); }
+
+int64_t item_id_of(const Json& record) {
+    const auto id = value_of(record, "item_id");
+    return id && std::isfinite(*id) ? static_cast<int64_t>(*id) : 0;
+}
+
+std::vector<std::string> split_path(std::string_view path) {
+    std::vector<std::string> segments;
+    while (true) {
+        const auto at = path.find(kSeparator);
+        segments.emplace_back(trim_white_space(path.substr(0, at)));
+        if (at == std::string_view::npos) break;
+        path.remove_prefix(at + kSeparator.size());
+    }
+    return segments;
+}
+
+void add_values(ContainerNode& node, const std::vector<const Json*>& records) {
+    node.count += static_cast<int64_t>(records.size());
+    for (const Json* record : records) {
+        node.tt += value_of(*record, "_tt_value").value_or(0);
+        node.est += value_of(*record, "_total_value").value_or(0);
+    }
+}
+
+void append_leaves(std::vector<const Json*>& leaves, const std::vector<const Json*>& records) {
+    std::vector<std::pair<std::string, const Json*>> keyed;
+    keyed.reserve(records.size());
+    for (const Json* record : records)
+        keyed.emplace_back(lower_text(text_member(*record, "item_name")), record);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, record] : keyed) leaves.push_back(record);
+}
+
+ContainerNode& child_node(ContainerNode& parent, const std::string& segment) {
+    for (auto& child : parent.children) {
+        if (child.segment == segment) return child;
+    }
+    ContainerNode& child = parent.children.emplace_back();
+    child.segment = segment;
+    child.name = _display_name(segment);
+    return child;
+}
+
+std::string rest_of(const std::vector<std::string>& segments) {
+    std::string rest;
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+        if (i > 1) rest += kSeparator;
+        rest += segments[i];
+    }
+    return rest;
+}
+
+}  // namespace
+
+inventory_utils::SlimLookup slim_lookup(const Json& slim_items) {
+    inventory_utils::SlimLookup lookup;
+    if (!slim_items.is_array()) return lookup;
+    lookup.reserve(slim_items.size());
+    for (const Json& slim : slim_items) {
+        const auto id = value_of(slim, "i");
+        if (id && std::isfinite(*id)) lookup[static_cast<int64_t>(*id)] = slim;
+    }
+    return lookup;
+}
+
+inventory_utils::MarkupLookup markup_lookup(const Json& markup_entries) {
+    inventory_utils::MarkupLookup lookup;
+    if (!markup_entries.is_array()) return lookup;
+    for (const Json& entry : markup_entries) {
+        const auto id = value_of(entry, "item_id");
+        if (!id || !std::isfinite(*id) || !entry.contains("markup")) continue;
+        const auto markup = inventory_utils::number_from(entry["markup"]);
+        if (markup && std::isfinite(*markup)) lookup[static_cast<int64_t>(*id)] = *markup;
+    }
+    return lookup;
+}
+
+std::optional<double> value_of(const Json& record, const char* key) {
+    if (!record.is_object()) return std::nullopt;
+    const auto found = record.find(key);
+    if (found == record.end() || !found->is_number()) return std::nullopt;
+    return found->get<double>();
+}
+
+int64_t quantity_of(const Json& record) {
+    const auto quantity = value_of(record, "quantity");
+    if (!quantity || !std::isfinite(*quantity) || *quantity == 0) return 1;
+    return static_cast<int64_t>(*quantity);
+}
+
+std::string leaf_name(const Json& record) {
+    std::string name = text_member(record, "item_name");
+    const int64_t quantity = quantity_of(record);
+    if (quantity > 1) name += " (x" + format_grouped(quantity) + ")";
+    return name;
+}
+
+std::vector<PlanetEntry> planet_entries(const std::vector<Json>& enriched) {
+    std::map<std::string, int64_t> counts;
+    for (const Json& record : enriched) ++counts[text_member(record, "container")];
+    std::vector<PlanetEntry> entries;
+    entries.push_back({"All Planets (" + format_grouped(static_cast<int64_t>(enriched.size())) + ")", "all"});
+    const auto entry = [](const std::string& planet, int64_t count) {
+        return PlanetEntry{planet + " (" + format_grouped(count) + ")", planet};
+    };
+    for (const auto& [planet, count] : counts) {
+        if (planet != kCarried) entries.push_back(entry(planet, count));
+    }
+    if (const auto carried = counts.find(std::string(kCarried)); carried != counts.end())
+        entries.push_back(entry(carried->first, carried->second));
+    return entries;
+}
+
+std::vector<std::string> lowered_names(const std::vector<Json>& enriched) {
+    std::vector<std::string> names;
+    names.reserve(enriched.size());
+    for (const Json& record : enriched) names.push_back(lower_text(text_member(record, "item_name")));
+    return names;
+}
+
+std::vector<std::size_t> filter_items(const std::vector<Json>& enriched,
+                                      const std::vector<std::string>& names, const InventoryFilter& filter) {
+    const std::string search = lower_text(trim_white_space(filter.search));
+    const bool any_planet = filter.planet == "all";
+    const bool any_category = filter.category == "all";
+    std::vector<std::size_t> passing;
+    for (std::size_t i = 0; i < enriched.size(); ++i) {
+        const Json& record = enriched[i];
+        if (!any_planet && text_member(record, "container") != filter.planet) continue;
+        if (!any_category && text_member(record, "_category") != filter.category) continue;
+        if (filter.markup_filter != "all") {
+            const bool has_markup = value_of(record, "_markup").has_value();
+            if (filter.markup_filter == "has-markup" && !has_markup) continue;
+            if (filter.markup_filter == "no-markup" && has_markup) continue;
+        }
+        if (!search.empty() && (i >= names.size() || names[i].find(search) == std::string::npos)) continue;
+        passing.push_back(i);
+    }
+    return passing;
+}
+
+InventorySummary summarize(const std::vector<const Json*>& records) {
+    InventorySummary summary;
+    summary.count = static_cast<int64_t>(records.size());
+    for (const Json* record : records) {
+        const double tt = value_of(*record, "_tt_value").value_or(0);
+        summary.tt += tt;
+        summary.est += value_of(*record, "_total_value").value_or(0);
+        if (item_id_of(*record) == 0) summary.unresolved += tt;
+    }
+    return summary;
+}
+
+std::string summary_text(const InventorySummary& summary) {
+    std::string text = format_grouped(summary.count) + " items  |  TT: " + ped(summary.tt) +
+                       " PED  |  Est: " + ped(summary.est) + " PED";
+    if (summary.unresolved > 0) text += "  |  Unknown: " + ped(summary.unresolved) + " PED";
+    return text;
+}
+
+std::string _display_name(std::string_view segment) {
+    const auto hash = segment.rfind('#');
+    if (hash == std::string_view::npos || hash == 0 || hash + 1 == segment.size())
+        return std::string(segment);
+    const auto reference = segment.substr(hash + 1);
+    const bool digits =
+        std::all_of(reference.begin(), reference.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::string(digits ? segment.substr(0, hash) : segment);
+}
+
+std::vector<ContainerNode> build_container_tree(const std::vector<const Json*>& records) {
+    // Root segment -> (rest of path -> records); "" holds the root's own records.
+    std::map<std::string, std::map<std::string, std::vector<const Json*>>> roots;
+    for (const Json* record : records) {
+        std::string path = text_member(*record, "container_path");
+        if (path.empty()) path = "STORAGE (" + text_member(*record, "container") + ")";
+        const auto segments = split_path(path);
+        roots[segments.front()][rest_of(segments)].push_back(record);
+    }
+    std::vector<ContainerNode> tree;
+    tree.reserve(roots.size());
+    for (const auto& [segment, groups] : roots) {
+        ContainerNode& root = tree.emplace_back();
+        root.segment = segment;
+        root.name = _display_name(segment);
+        for (const auto& [rest, group] : groups) {
+            add_values(root, group);
+            if (rest.empty()) continue;
+            ContainerNode* node = &root;
+            for (const std::string& step : split_path(rest)) {
+                node = &child_node(*node, step);
+                add_values(*node, group);
+            }
+            append_leaves(node->leaves, group);
+        }
+        if (const auto own = groups.find(""); own != groups.end()) append_leaves(root.leaves, own->second);
+    }
+    return tree;
+}
+
+std::optional<double> parse_markup_text(std::string_view text) {
+    text = trim_white_space(text);
+    while (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    while (!text.empty() && text.back() == '%') text.remove_suffix(1);
+    const auto number = parse_double(text);
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    return number;
+}
+
+std::optional<std::optional<double>> markup_to_save(std::string_view text, bool absolute) {
+    const auto number = parse_markup_text(text);
+    if (!number) return std::nullopt;
+    const double neutral = absolute ? 0.0 : 100.0;
+    if (*number == neutral) return std::optional<double>();
+    return std::optional<double>(*number);
+}
+
+InventoryPrefs InventoryPrefs::from_json(const Json& record) {
+    InventoryPrefs prefs;
+    if (!record.is_object()) return prefs;
+    const auto view = record.find("view_mode");
+    if (view != record.end() && view->is_number_integer()) {
+        const auto mode = view->get<int64_t>();
+        if (mode == VIEW_LIST || mode == VIEW_TREE) prefs.view_mode = static_cast<int>(mode);
+    }
+    const auto text = [&record](const char* key, std::string& into) {
+        const auto found = record.find(key);
+        if (found != record.end() && found->is_string()) into = found->get<std::string>();
+    };
+    text("planet", prefs.planet);
+    text("category", prefs.category);
+    text("markup_filter", prefs.markup_filter);
+    return prefs;
+}
+
+Json InventoryPrefs::to_json() const {
+    Json record = Json::object();
+    record["view_mode"] = view_mode;
+    record["planet"] = planet;
+    record["category"] = category;
+    record["markup_filter"] = markup_filter;
+    return record;
+}
+
+}  // namespace vardant::ui

@@ -1,0 +1,111 @@
+#pragma once
+// What the inventory page shows, worked out without Qt: the planet box's
+// entries, which enriched records pass the filters, the value summary, the
+// container tree, the markup editor's reading of typed text and the view
+// preference record. Records are enriched inventory rows (inventory_utils::
+// enrich_item); everything here reads them and never throws on odd JSON.
+//
+// "Text order" is code-point order of the UTF-8 text; lower case is
+// lower_text's.
+#include "client/core/inventory_utils.h"
+#include "client/core/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vardant::ui {
+
+inline constexpr int VIEW_LIST = 0;
+inline constexpr int VIEW_TREE = 1;
+
+// The slim catalogue by its "i" (items without one are left out), and the
+// user's markups by item id: entries whose markup is no finite number (read as
+// the value rules read numbers) are skipped.
+inventory_utils::SlimLookup slim_lookup(const Json& slim_items);
+inventory_utils::MarkupLookup markup_lookup(const Json& markup_entries);
+
+struct PlanetEntry {
+    std::string label;  // "Calypso (3)"
+    std::string value;  // "Calypso"; "all" for the first entry
+    friend bool operator==(const PlanetEntry&, const PlanetEntry&) = default;
+};
+
+// "All Planets ({n})" first, then each distinct container in text order with
+// "Carried" last.
+std::vector<PlanetEntry> planet_entries(const std::vector<Json>& enriched);
+
+struct InventoryFilter {
+    std::string planet = "all";
+    std::string category = "all";
+    std::string markup_filter = "all";  // "all", "has-markup", "no-markup"
+    std::string search;                 // as typed
+};
+
+// The lower-cased item names, one per record, so a keystroke does not lower
+// every name again.
+std::vector<std::string> lowered_names(const std::vector<Json>& enriched);
+
+// Indices of the records that pass, in their order. `names` from lowered_names.
+std::vector<std::size_t> filter_items(const std::vector<Json>& enriched,
+                                      const std::vector<std::string>& names, const InventoryFilter& filter);
+
+struct InventorySummary {
+    int64_t count = 0;
+    double tt = 0;
+    double est = 0;
+    double unresolved = 0;  // TT of records without a catalogue id
+};
+
+InventorySummary summarize(const std::vector<const Json*>& records);
+// "7 items  |  TT: 78.05 PED  |  Est: 115.08 PED[  |  Unknown: 3.25 PED]"
+std::string summary_text(const InventorySummary& summary);
+
+// A container path segment without its reference number ("Box#12" -> "Box");
+// "Crate#A1" and "#12" stay as they are.
+std::string _display_name(std::string_view segment);
+
+// The quantity as the views count it: null, absent or 0 read as 1.
+int64_t quantity_of(const Json& record);
+// The tree leaf's name: the item name, with " (x{qty:,})" above one.
+std::string leaf_name(const Json& record);
+// The record's number under `key`, or nothing when it is null or no number.
+std::optional<double> value_of(const Json& record, const char* key);
+
+struct ContainerNode {
+    std::string segment;  // full segment text, reference included
+    std::string name;     // _display_name(segment)
+    int64_t count = 0;
+    double tt = 0;
+    double est = 0;
+    std::vector<ContainerNode> children;  // in the order first met
+    std::vector<const Json*> leaves;      // sorted by lower-case name
+};
+
+// Groups by container_path (else "STORAGE ({container})"), roots in text order.
+std::vector<ContainerNode> build_container_tree(const std::vector<const Json*>& records);
+
+// The editor's reading of typed markup text: trimmed, every leading "+" and
+// trailing "%" dropped, the rest a finite decimal number. Nothing otherwise.
+std::optional<double> parse_markup_text(std::string_view text);
+
+// What Save stores: nothing (invalid text), or the markup, where a neutral
+// value (0 absolute, 100 percentage) stores "no markup" (an empty inner value).
+std::optional<std::optional<double>> markup_to_save(std::string_view text, bool absolute);
+
+// The view preference record, in the settings and the account alike. Only the
+// four typed fields are read: anything else in the source takes its default.
+struct InventoryPrefs {
+    int view_mode = VIEW_LIST;
+    std::string planet = "all";
+    std::string category = "all";
+    std::string markup_filter = "all";
+
+    static InventoryPrefs from_json(const Json& record);
+    Json to_json() const;
+    friend bool operator==(const InventoryPrefs&, const InventoryPrefs&) = default;
+};
+
+}  // namespace vardant::ui

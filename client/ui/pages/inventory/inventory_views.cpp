@@ -1,0 +1,233 @@
+#include "client/ui/pages/inventory/inventory_views.h"
+
+#include "client/core/inventory_utils.h"
+#include "client/core/numbers.h"
+#include "client/core/unicode_text.h"
+#include "client/ui/pages/inventory/inventory_view_logic.h"
+#include "client/ui/theme.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace vardant::ui {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QString text_of(const Json& record, const char* key) {
+    const auto found = record.find(key);
+    return found != record.end() && found->is_string() ? q(found->get<std::string>()) : QString();
+}
+
+bool is_container(const QTreeWidgetItem& item) { return item.type() == CONTAINER_ITEM; }
+
+void set_number(QTreeWidgetItem* item, int column, const QString& text, double sort_value) {
+    item->setText(column, text);
+    item->setData(column, SORT_ROLE, sort_value);
+}
+
+QString ped_text(const std::optional<double>& amount, bool unit) {
+    if (!amount) return {};
+    return q(inventory_utils::format_ped(*amount)) + (unit ? QStringLiteral(" PED") : QString());
+}
+
+void set_record(QTreeWidgetItem* item, std::size_t index) {
+    item->setData(COL_NAME, RECORD_ROLE, static_cast<qulonglong>(index));
+}
+
+QTreeWidgetItem* list_row(const Json& record, std::size_t index) {
+    auto* item = new NumericItem();
+    set_record(item, index);
+    const QString name = text_of(record, "item_name");
+    item->setText(COL_NAME, name);
+    item->setData(COL_NAME, SORT_ROLE, q(lower_text(name.toStdString())));
+    const int64_t quantity = quantity_of(record);
+    set_number(item, COL_QTY, q(format_grouped(quantity)), static_cast<double>(quantity));
+
+    const auto tt = value_of(record, "_tt_value");
+    set_number(item, COL_TT, ped_text(tt, false), tt.value_or(-1));
+
+    const bool absolute = record.value("_is_absolute", true);
+    const auto custom = value_of(record, "_markup");
+    const auto market = value_of(record, "_market_price");
+    if (custom) {
+        set_number(item, COL_MARKUP, q(inventory_utils::format_markup(*custom, absolute)), *custom);
+        item->setForeground(COL_MARKUP, QColor(theme::ACCENT));
+    } else {
+        const QString text =
+            market ? q(inventory_utils::format_markup(*market, absolute)) : QStringLiteral("—");
+        set_number(item, COL_MARKUP, text, market && *market != 0 ? *market : -1);
+        item->setForeground(COL_MARKUP, QColor(theme::TEXT_MUTED));
+    }
+
+    const auto total = value_of(record, "_total_value");
+    set_number(item, COL_TOTAL, ped_text(total, false), total.value_or(-1));
+    if (record.value("_value_source", std::string()) == "custom")
+        item->setForeground(COL_TOTAL, QColor(theme::ACCENT));
+    item->setText(COL_CONTAINER, text_of(record, "container"));
+    item->setText(COL_TYPE, text_of(record, "_category"));
+    return item;
+}
+
+QTreeWidgetItem* tree_leaf(const Json& record, std::size_t index) {
+    auto* item = new NumericItem();
+    set_record(item, index);
+    const std::string name = leaf_name(record);
+    item->setText(COL_NAME, q(name));
+    item->setData(COL_NAME, SORT_ROLE, q("1:" + lower_text(record.value("item_name", std::string()))));
+    if (const auto tt = value_of(record, "_tt_value")) set_number(item, 2, ped_text(tt, true), *tt);
+    if (const auto total = value_of(record, "_total_value")) {
+        set_number(item, 3, ped_text(total, true), *total);
+        if (record.value("_value_source", std::string()) == "custom")
+            item->setForeground(3, QColor(theme::ACCENT));
+    }
+    return item;
+}
+
+QTreeWidgetItem* tree_node(const ContainerNode& node, const std::string& key, bool root) {
+    auto* item = new NumericItem(CONTAINER_ITEM);
+    item->setText(COL_NAME, q(node.name));
+    item->setData(COL_NAME, SORT_ROLE, q("0:" + lower_text(key)));
+    set_number(item, 1, q(format_grouped(node.count)), static_cast<double>(node.count));
+    set_number(item, 2, ped_text(node.tt, true), node.tt);
+    set_number(item, 3, ped_text(node.est, true), node.est);
+    if (root) {
+        QFont font = item->font(COL_NAME);
+        font.setBold(true);
+        item->setFont(COL_NAME, font);
+        item->setForeground(COL_NAME, QColor(theme::TEXT));
+    } else {
+        item->setForeground(COL_NAME, QColor(theme::TEXT_MUTED));
+    }
+    return item;
+}
+
+void add_children(QTreeWidgetItem* parent, const ContainerNode& node, const Json* base) {
+    QList<QTreeWidgetItem*> children;
+    for (const ContainerNode& child : node.children) {
+        QTreeWidgetItem* item = tree_node(child, child.name, false);
+        add_children(item, child, base);
+        children.append(item);
+    }
+    for (const Json* leaf : node.leaves)
+        children.append(tree_leaf(*leaf, static_cast<std::size_t>(leaf - base)));
+    parent->addChildren(children);
+}
+
+// Rows are added detached and in one call, with sorting and painting off.
+template <typename Build>
+void refill(QTreeWidget* view, Build build) {
+    view->setSortingEnabled(false);
+    view->setUpdatesEnabled(false);
+    view->clear();
+    const QList<QTreeWidgetItem*> items = build();
+    view->addTopLevelItems(items);
+    view->setSortingEnabled(true);
+    view->setUpdatesEnabled(true);
+}
+
+QString view_style() {
+    return QStringLiteral(
+               "QTreeWidget { background-color: %1; alternate-background-color: %2; border: 1px solid %3;"
+               " border-radius: 4px; color: %4; }"
+               "QTreeWidget::item { min-height: 24px; }"
+               "QTreeWidget::item:selected { background-color: %5; color: white; }"
+               "QTreeWidget::item:hover { background-color: %6; }")
+        .arg(QLatin1String(theme::PRIMARY), QLatin1String(theme::TABLE_ROW_ALT), QLatin1String(theme::BORDER),
+             QLatin1String(theme::TEXT), QLatin1String(theme::ACCENT), QLatin1String(theme::HOVER));
+}
+
+QTreeWidget* make_view(QWidget* parent, const QStringList& headers) {
+    auto* view = new QTreeWidget(parent);
+    view->setColumnCount(static_cast<int>(headers.size()));
+    view->setHeaderLabels(headers);
+    view->setAlternatingRowColors(true);
+    view->setStyleSheet(view_style());
+    view->setSortingEnabled(true);
+    view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->header()->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
+    view->header()->setStretchLastSection(false);
+    view->setUniformRowHeights(true);
+    return view;
+}
+
+}  // namespace
+
+QStringList list_headers() {
+    return {QStringLiteral("Name"),   QStringLiteral("Qty"),         QStringLiteral("TT Value"),
+            QStringLiteral("Markup"), QStringLiteral("Total Value"), QStringLiteral("Container"),
+            QStringLiteral("Type")};
+}
+
+QStringList tree_headers() {
+    return {QStringLiteral("Name"), QStringLiteral("Items"), QStringLiteral("TT Value"),
+            QStringLiteral("Est. Value")};
+}
+
+bool NumericItem::operator<(const QTreeWidgetItem& other) const {
+    const bool mine = is_container(*this);
+    if (mine != is_container(other)) {
+        const QTreeWidget* view = treeWidget();
+        const bool descending = view && view->header()->sortIndicatorOrder() == Qt::DescendingOrder;
+        // Qt sorts descending by asking other < this, so the answer flips.
+        return descending ? !mine : mine;
+    }
+    const QTreeWidget* view = treeWidget();
+    const int column = view ? view->sortColumn() : 0;
+    const QVariant a = data(column, SORT_ROLE);
+    const QVariant b = other.data(column, SORT_ROLE);
+    if (a.isValid() && b.isValid()) {
+        if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double)
+            return a.toDouble() < b.toDouble();
+        return a.toString() < b.toString();
+    }
+    return QTreeWidgetItem::operator<(other);
+}
+
+int record_index(const QTreeWidgetItem* item) {
+    if (item == nullptr) return -1;
+    const QVariant index = item->data(COL_NAME, RECORD_ROLE);
+    return index.isValid() ? static_cast<int>(index.toULongLong()) : -1;
+}
+
+void fill_list(QTreeWidget* list, const std::vector<Json>& records, const std::vector<std::size_t>& indices) {
+    refill(list, [&] {
+        QList<QTreeWidgetItem*> rows;
+        rows.reserve(static_cast<qsizetype>(indices.size()));
+        for (const auto i : indices) rows.append(list_row(records[i], i));
+        return rows;
+    });
+}
+
+void fill_tree(QTreeWidget* tree, const std::vector<Json>& records, const std::vector<std::size_t>& indices) {
+    std::vector<const Json*> passing;
+    passing.reserve(indices.size());
+    for (const auto i : indices) passing.push_back(&records[i]);
+    const auto roots = build_container_tree(passing);
+    const Json* base = records.data();
+    refill(tree, [&] {
+        QList<QTreeWidgetItem*> items;
+        for (const ContainerNode& root : roots) {
+            QTreeWidgetItem* item = tree_node(root, root.segment, true);
+            add_children(item, root, base);
+            items.append(item);
+        }
+        return items;
+    });
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setExpanded(true);
+}
+
+QTreeWidget* make_list_view(QWidget* parent) {
+    QTreeWidget* list = make_view(parent, list_headers());
+    list->setRootIsDecorated(false);
+    list->setIndentation(0);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    return list;
+}
+
+QTreeWidget* make_tree_view(QWidget* parent) { return make_view(parent, tree_headers()); }
+
+}  // namespace vardant::ui

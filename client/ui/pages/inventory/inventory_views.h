@@ -1,0 +1,58 @@
+#pragma once
+// The inventory page's two views: the flat list and the container tree, both
+// QTreeWidgets filled whole from the filtered records, and the item type both
+// use, whose ordering keeps container nodes above leaves in either direction.
+//
+// Each list row and tree leaf carries the index of its enriched record (into
+// the page's records) under RECORD_ROLE of column 0; every cell that sorts by
+// value carries its sort value under Qt::UserRole (a double, or a QString).
+// GUI thread only.
+#include "client/core/json.h"
+
+#include <QStringList>
+#include <QTreeWidgetItem>
+
+#include <cstddef>
+#include <vector>
+
+class QTreeWidget;
+
+namespace vardant::ui {
+
+inline constexpr int COL_NAME = 0;
+inline constexpr int COL_QTY = 1;
+inline constexpr int COL_TT = 2;
+inline constexpr int COL_MARKUP = 3;
+inline constexpr int COL_TOTAL = 4;
+inline constexpr int COL_CONTAINER = 5;
+inline constexpr int COL_TYPE = 6;
+
+inline constexpr int SORT_ROLE = Qt::UserRole;
+inline constexpr int RECORD_ROLE = Qt::UserRole + 1;
+
+QStringList list_headers();  // COL_HEADERS
+QStringList tree_headers();
+
+// Item types: a container node is told apart without reading its data, as a
+// sort compares items some hundred thousand times.
+inline constexpr int LEAF_ITEM = QTreeWidgetItem::UserType + 1;
+inline constexpr int CONTAINER_ITEM = QTreeWidgetItem::UserType + 2;
+
+class NumericItem : public QTreeWidgetItem {
+public:
+    explicit NumericItem(int type = LEAF_ITEM) : QTreeWidgetItem(type) {}
+    bool operator<(const QTreeWidgetItem& other) const override;
+};
+
+// The record index of a list row or tree leaf; -1 for a container node.
+int record_index(const QTreeWidgetItem* item);
+
+// Refills a view from `records[indices]`, sorting off while the items are added.
+void fill_list(QTreeWidget* list, const std::vector<Json>& records, const std::vector<std::size_t>& indices);
+void fill_tree(QTreeWidget* tree, const std::vector<Json>& records, const std::vector<std::size_t>& indices);
+
+// Builds a view with the page's look, columns and sorting by header click.
+QTreeWidget* make_list_view(QWidget* parent);
+QTreeWidget* make_tree_view(QWidget* parent);
+
+}  // namespace vardant::ui

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The real program, signed in from the keyring, opens its inventory page
+# against the standalone fake service: the page asks for the preferences and
+# then, in order, the inventory, the catalogue and the markups, and paints its
+# list. Run inside tests/auth/run_with_keyring.sh (exit 77 there: skipped).
+#   inventory_page_e2e.sh BUILD_DIR SOURCE_DIR SHOT_FILE
+set -euo pipefail
+build="$1"
+source_dir="$2"
+shot="$3"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "inventory_page_e2e: $*" >&2; exit 1; }
+
+# Runs "$@" until it succeeds, for at most 30 s.
+wait_for() {
+  local what="$1"; shift
+  local end=$((SECONDS + 30))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
+    sleep 0.1
+  done
+}
+
+export VARDANT_SCREEN_PROBE="$build/tests/support/ui/vardant-screen-probe"
+scopes="profile:read skills:read skills:write loadouts:read loadouts:write inventory:read inventory:write notifications:read notifications:write exchange:read exchange:write"
+saved="$("$build/tests/auth/token_store_probe" save T R "$(date -u -d '+1 day' +%Y-%m-%dT%H:%M:%S)" "$scopes" || true)"
+if [ "$saved" != saved ]; then
+  echo "keyring unavailable: the token could not be stored ($saved)" >&2
+  exit 77
+fi
+
+display=""
+for n in $(seq 140 190); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free display"
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+wait_for "Xvfb" xdotool getdisplaygeometry
+
+"$build/tests/fake_service/vardant-fake-service" --port 0 --token T \
+  --fixtures "$source_dir/tests/fixtures/inventory/service" >"$work/fake.log" 2>&1 &
+pids+=($!)
+listening() { grep -q "listening on 127.0.0.1:" "$work/fake.log"; }
+wait_for "the fake service" listening
+port="$(grep -o "listening on 127.0.0.1:[0-9]*" "$work/fake.log" | head -n 1 | cut -d: -f2)"
+base="http://127.0.0.1:$port"
+
+: >"$work/chat.log"
+cat >"$work/c.json" <<JSON
+{"chat_log_path": "$work/chat.log", "database_path": "$work/vardant.db",
+ "api_base_url": "$base/pub", "vardant_base_url": "$base", "tos_accepted_version": "1.0"}
+JSON
+
+QT_QPA_PLATFORM=xcb "$build/vardant" --config "$work/c.json" >"$work/vardant.log" 2>&1 &
+vardant_pid=$!
+pids+=("$vardant_pid")
+export VARDANT_PID="$vardant_pid"
+main="$(bash "$source_dir/tests/ui/drive_windowed.sh" wait-main)" || fail "no main window: $main"
+origin="$(grep -o "at [0-9]*,[0-9]*" <<<"$main" | head -n 1 | cut -d' ' -f2)"
+wx="${origin%,*}"
+wy="${origin#*,}"
+
+curl -sf -X DELETE "$base/__fake/requests" >/dev/null
+xdotool mousemove $((wx + 24)) $((wy + 296)) click 1
+xdotool mousemove 0 0
+
+requests() { curl -sf "$base/__fake/requests" | python3 -c '
+import json, sys
+for r in json.load(sys.stdin):
+    print(r["method"], r["path"])'; }
+markups_asked() { requests | grep -q "^GET /api/users/inventory/markups$"; }
+wait_for "the inventory requests" markups_asked
+order="$(requests | grep -E "^GET /api/users/(preferences|inventory|inventory/markups)$|^GET /api/market/exchange$")"
+grep -q "^GET /api/users/preferences$" <<<"$order" || fail "no preferences request: $order"
+loads="$(grep -v preferences <<<"$order" | tr '\n' ' ')"
+[ "$loads" = "GET /api/users/inventory GET /api/market/exchange GET /api/users/inventory/markups " ] ||
+  fail "requests out of order: $loads"
+
+painted() {
+  "$VARDANT_SCREEN_PROBE" grab "$work/screen.png" >/dev/null
+  local count
+  count="$("$VARDANT_SCREEN_PROBE" count "$work/screen.png" $((wx + 48)) $((wy + 32)) 1052 646 '#3a3a3a')"
+  [ "$count" -ge 40000 ]
+}
+wait_for "the list's alternate rows" painted
+bash "$source_dir/tests/ui/drive_windowed.sh" shot "$shot"
+
+kill -INT "$vardant_pid"
+status=0
+wait "$vardant_pid" || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with $status: $(tail -n 20 "$work/vardant.log")"
+if find "$HOME" -iname '*crash*' -type f | grep -q .; then fail "a crash report was written"; fi
+echo "inventory page e2e passed"

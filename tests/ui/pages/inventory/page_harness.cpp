@@ -1,0 +1,120 @@
+#include "tests/ui/pages/inventory/page_harness.h"
+
+#include "client/core/clock.h"
+#include "client/core/iso_time.h"
+#include "client/core/logger.h"
+#include "client/core/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+namespace vardant::test {
+
+bool wait_for(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, static_cast<int>(kWait.count()));
+}
+
+bool PageHarness::init_logging() {
+    if (!log::is_initialised()) log::init(true);
+    return true;
+}
+
+PageHarness::PageHarness() {
+    clock.set_utc(std::chrono::system_clock::time_point(parse_iso_time("2024-03-10T00:00:00Z")->to_utc()));
+    config_path = home.path() / "config.json";
+}
+
+PageHarness::~PageHarness() {
+    if (page) page->cleanup();
+    page.reset();
+}
+
+ui::InventoryPage& PageHarness::make_page(bool show, ui::InventoryTiming timing) {
+    page = std::make_unique<ui::InventoryPage>(ui::InventoryPageArgs{
+        app_signals,
+        [this] {
+            AuthState state;
+            state.authenticated = authenticated;
+            return state;
+        },
+        service.client, nullptr, &service.config, config_path, dialogs, clock, timing, &config_ops});
+    page->resize(1052, 645);
+    if (show) page->show();
+    return *page;
+}
+
+ui::InventoryPage& PageHarness::loaded_page() {
+    ui::InventoryPage& shown = make_page();
+    EXPECT_TRUE(wait_loaded());
+    return shown;
+}
+
+bool PageHarness::wait_loaded() {
+    return wait_for([this] { return page->loaded() && page->status_label()->isHidden(); });
+}
+
+void PageHarness::sign_in() {
+    authenticated = true;
+    service.tokens.set_token(kTestToken);
+    AuthState state;
+    state.authenticated = true;
+    emit app_signals.auth_state_changed(state);
+}
+
+void PageHarness::sign_out() {
+    authenticated = false;
+    emit app_signals.auth_state_changed(AuthState{});
+}
+
+std::size_t PageHarness::requests(const std::string& method, const std::string& path) const {
+    return service.fake.requests_to(method, path).size();
+}
+
+bool thread_running(const std::string& name) {
+    for (const auto& thread : active_threads()) {
+        if (thread.name == name) return true;
+    }
+    return false;
+}
+
+std::vector<QTreeWidgetItem*> all_items(QTreeWidget* view) {
+    std::vector<QTreeWidgetItem*> items;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        items.push_back(item);
+        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
+    };
+    for (int i = 0; i < view->topLevelItemCount(); ++i) walk(view->topLevelItem(i));
+    return items;
+}
+
+QStringList column_texts(QTreeWidget* view, int column) {
+    QStringList texts;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) texts.append(view->topLevelItem(i)->text(column));
+    return texts;
+}
+
+QTreeWidgetItem* row_named(QTreeWidget* view, const QString& name) {
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        if (view->topLevelItem(i)->text(0) == name) return view->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+void answer_next_modal(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(modal);
+    });
+    timer->start();
+}
+
+}  // namespace vardant::test

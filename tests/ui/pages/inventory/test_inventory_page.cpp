@@ -1,0 +1,350 @@
+// The inventory page offscreen against the fake service with the worked
+// example: the list's cells and colours, the tree's nodes and sums, sorting,
+// loads and their failures, sign-in changes and the item dialog.
+#include <gtest/gtest.h>
+
+#include "client/ui/dialogs/dialog_port.h"
+#include "client/ui/pages/inventory/inventory_views.h"
+#include "client/ui/theme.h"
+#include "tests/support/ui/qt_print.h"
+#include "tests/ui/pages/inventory/page_harness.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace vardant::ui {
+namespace {
+
+using fake::Fault;
+using namespace std::chrono_literals;
+
+const char kInventory[] = "/api/users/inventory";
+
+class InventoryPageTest : public ::testing::Test {
+protected:
+    test::PageHarness h;
+
+    InventoryPage& loaded_page() { return h.loaded_page(); }
+};
+
+struct ListRow {
+    const char* name;
+    const char* qty;
+    const char* tt;
+    const char* markup;
+    const char* total;
+    const char* container;
+    const char* type;
+};
+
+TEST_F(InventoryPageTest, ListShowsTheWorkedExample) {
+    InventoryPage& page = loaded_page();
+    QTreeWidget* list = page.list_view();
+    const std::vector<ListRow> rows = {
+        {"Lysterium Ingot", "200", "10.00", "120.00%", "12.00", "Calypso", "Materials"},
+        {"Sample Rifle", "1", "42.50", "+15.00", "57.50", "Calypso", "Weapons"},
+        {"Sample Pistol (L)", "1", "18.00", "150.00%", "27.00", "Arkadia", "Weapons"},
+        {"Sample Blueprint", "1", "", "+2.50", "3.00", "Arkadia", "Blueprints"},
+        {"Sample Blueprint (L)", "30", "0.30", "110.00%", "0.33", "Calypso", "Blueprints"},
+        {"Sample Deed", "4", "4.00", "+2.00", "12.00", "Carried", "Materials"},
+        {"Mystery Thing", "1", "3.25", "—", "3.25", "Carried", "Other"},
+    };
+    ASSERT_EQ(list->topLevelItemCount(), 7);
+    for (const auto& row : rows) {
+        QTreeWidgetItem* item = test::row_named(list, QString::fromUtf8(row.name));
+        ASSERT_NE(item, nullptr) << row.name;
+        const char* expected[] = {row.name, row.qty, row.tt, row.markup, row.total, row.container, row.type};
+        for (int column = 0; column < 7; ++column)
+            EXPECT_EQ(item->text(column).toStdString(), expected[column]) << row.name << " column " << column;
+        const bool custom = std::string(row.name) == "Sample Pistol (L)";
+        EXPECT_EQ(item->foreground(COL_MARKUP).color(), QColor(custom ? theme::ACCENT : theme::TEXT_MUTED))
+            << row.name;
+        EXPECT_EQ(item->foreground(COL_TOTAL).color() == QColor(theme::ACCENT), custom) << row.name;
+    }
+    QTreeWidgetItem* mystery = test::row_named(list, "Mystery Thing");
+    EXPECT_EQ(mystery->data(COL_MARKUP, SORT_ROLE).toDouble(), -1);
+    EXPECT_EQ(test::row_named(list, "Sample Blueprint")->data(COL_TT, SORT_ROLE).toDouble(), -1);
+    EXPECT_EQ(page.summary_label()->text(),
+              "7 items  |  TT: 78.05 PED  |  Est: 115.08 PED  |  Unknown: 3.25 PED");
+    QStringList planets;
+    for (int i = 0; i < page.planet_box()->count(); ++i) planets.append(page.planet_box()->itemText(i));
+    EXPECT_EQ(planets, (QStringList{"All Planets (7)", "Arkadia (2)", "Calypso (3)", "Carried (2)"}));
+    EXPECT_EQ(page.category_box()->count(), 15);
+}
+
+TEST_F(InventoryPageTest, TreeShowsContainersWithCountsAndSums) {
+    InventoryPage& page = loaded_page();
+    page._set_view(VIEW_TREE);
+    QTreeWidget* tree = page.tree_view();
+    tree->sortByColumn(0, Qt::AscendingOrder);
+    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    const QStringList roots = test::column_texts(tree, 0);
+    EXPECT_EQ(roots, (QStringList{"Box", "Crate#A1", "STORAGE (Calypso)", "STORAGE (Carried)"}));
+    struct Node {
+        QString items, tt, est;
+    };
+    const Node expected[] = {{"2", "42.50 PED", "60.50 PED"},
+                             {"1", "18.00 PED", "27.00 PED"},
+                             {"2", "10.30 PED", "12.33 PED"},
+                             {"2", "7.25 PED", "15.25 PED"}};
+    for (int i = 0; i < 4; ++i) {
+        QTreeWidgetItem* root = tree->topLevelItem(i);
+        EXPECT_EQ(root->text(1), expected[i].items) << i;
+        EXPECT_EQ(root->text(2), expected[i].tt) << i;
+        EXPECT_EQ(root->text(3), expected[i].est) << i;
+        EXPECT_TRUE(root->isExpanded());
+        EXPECT_TRUE(root->font(0).bold());
+        EXPECT_EQ(record_index(root), -1);
+    }
+    QTreeWidgetItem* box = tree->topLevelItem(0);
+    ASSERT_EQ(box->childCount(), 2);
+    QTreeWidgetItem* bag = box->child(0);
+    EXPECT_EQ(bag->text(0), "Bag");
+    EXPECT_EQ(bag->text(1), "1");
+    EXPECT_EQ(bag->text(3), "57.50 PED");
+    EXPECT_FALSE(bag->isExpanded());
+    EXPECT_EQ(bag->foreground(0).color(), QColor(theme::TEXT_MUTED));
+    EXPECT_EQ(box->child(1)->text(0), "Sample Blueprint");
+    QTreeWidgetItem* storage = tree->topLevelItem(2);
+    EXPECT_EQ(storage->child(0)->text(0), "Lysterium Ingot (x200)");
+    EXPECT_EQ(storage->child(1)->text(0), "Sample Blueprint (L) (x30)");
+    EXPECT_EQ(storage->child(0)->text(2), "10.00 PED");
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->foreground(3).color(), QColor(theme::ACCENT));
+}
+
+TEST_F(InventoryPageTest, EverySortKeepsContainerNodesFirst) {
+    InventoryPage& page = loaded_page();
+    page._set_view(VIEW_TREE);
+    QTreeWidget* tree = page.tree_view();
+    for (int column = 0; column < 4; ++column) {
+        for (const auto order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            tree->sortByColumn(column, order);
+            for (QTreeWidgetItem* node : test::all_items(tree)) {
+                bool leaf_seen = false;
+                for (int i = 0; i < node->childCount(); ++i) {
+                    const bool leaf = record_index(node->child(i)) >= 0;
+                    EXPECT_FALSE(leaf_seen && !leaf) << "column " << column << " order " << order << " under "
+                                                     << node->text(0).toStdString();
+                    leaf_seen = leaf_seen || leaf;
+                }
+            }
+        }
+    }
+    // Numbers sort as numbers: by Items descending, the two-record roots lead.
+    tree->sortByColumn(2, Qt::DescendingOrder);
+    EXPECT_EQ(test::column_texts(tree, 0),
+              (QStringList{"Box", "Crate#A1", "STORAGE (Calypso)", "STORAGE (Carried)"}));
+    page.list_view()->sortByColumn(COL_TT, Qt::AscendingOrder);
+    page._set_view(VIEW_LIST);
+    EXPECT_EQ(test::column_texts(page.list_view(), COL_TT).first(), "");  // −1: the blueprint without TT
+    EXPECT_EQ(test::column_texts(page.list_view(), COL_TT).last(), "42.50");
+}
+
+TEST_F(InventoryPageTest, FiltersRefillTheViewAndSummary) {
+    InventoryPage& page = loaded_page();
+    page.planet_box()->setCurrentIndex(page.planet_box()->findData("Arkadia"));
+    EXPECT_EQ(page.summary_label()->text(), "2 items  |  TT: 18.00 PED  |  Est: 30.00 PED");
+    EXPECT_EQ(page.list_view()->topLevelItemCount(), 2);
+    page.planet_box()->setCurrentIndex(0);
+    page.category_box()->setCurrentIndex(page.category_box()->findData("Weapons"));
+    EXPECT_EQ(page.summary_label()->text(), "2 items  |  TT: 60.50 PED  |  Est: 84.50 PED");
+    page.category_box()->setCurrentIndex(0);
+    page.markup_box()->setCurrentIndex(page.markup_box()->findData("has-markup"));
+    EXPECT_EQ(test::column_texts(page.list_view(), 0), QStringList{"Sample Pistol (L)"});
+    page.markup_box()->setCurrentIndex(0);
+    page.search_field()->setText("DEED");
+    EXPECT_EQ(test::column_texts(page.list_view(), 0), QStringList{"Sample Deed"});
+}
+
+TEST_F(InventoryPageTest, CustomZeroMarkupShowsInAccentAndSortsByZero) {
+    ASSERT_TRUE(
+        h.service.client->save_inventory_markups(Json::array({{{"item_id", 2001}, {"markup", 0.0}}})));
+    InventoryPage& page = loaded_page();
+    QTreeWidgetItem* rifle = test::row_named(page.list_view(), "Sample Rifle");
+    EXPECT_EQ(rifle->text(COL_MARKUP), "+0.00");
+    EXPECT_EQ(rifle->foreground(COL_MARKUP).color(), QColor(theme::ACCENT));
+    EXPECT_EQ(rifle->data(COL_MARKUP, SORT_ROLE).toDouble(), 0);
+    EXPECT_EQ(rifle->text(COL_TOTAL), "42.50");
+}
+
+TEST_F(InventoryPageTest, SignedOutAtFirstShowAsksNothing) {
+    h.authenticated = false;
+    InventoryPage& page = h.make_page();
+    EXPECT_TRUE(page.status_label()->isVisible());
+    EXPECT_EQ(page.status_label()->text(), "Log in to view your inventory.");
+    EXPECT_FALSE(page.list_view()->isVisible());
+    EXPECT_FALSE(page.summary_label()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.service.fake.requests().size(), 0u);
+}
+
+TEST_F(InventoryPageTest, RefreshDuringALoadSendsNothing) {
+    h.service.fake.add_fault(Fault::delayed("GET", kInventory, 500ms));
+    InventoryPage& page = h.make_page();
+    EXPECT_EQ(page.status_label()->text(), "Loading inventory...");
+    EXPECT_FALSE(page.refresh_button()->isEnabled());
+    page._load();
+    page._load();
+    ASSERT_TRUE(h.wait_loaded());
+    EXPECT_EQ(h.requests("GET", kInventory), 1u);
+    EXPECT_TRUE(page.refresh_button()->isEnabled());
+    page.refresh_button()->click();
+    ASSERT_TRUE(test::wait_for([&] { return h.requests("GET", "/api/users/inventory/markups") == 2; }));
+}
+
+TEST_F(InventoryPageTest, SignInWhileHiddenLoadsOnTheNextShow) {
+    h.authenticated = false;
+    InventoryPage& page = h.make_page(false);
+    h.sign_in();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.requests("GET", kInventory), 0u);
+    page.show();
+    ASSERT_TRUE(h.wait_loaded());
+    EXPECT_EQ(h.requests("GET", kInventory), 1u);
+}
+
+TEST_F(InventoryPageTest, FailedRequestsShowTheirOutcome) {
+    h.service.fake.add_fault(Fault::reply("GET", kInventory, 500, Json{{"error", "down"}}));
+    h.service.fake.add_fault(Fault::reply("GET", "/api/market/exchange", 500, Json{{"error", "down"}}));
+    InventoryPage& page = h.make_page();
+    ASSERT_TRUE(test::wait_for([&] { return page.refresh_button()->isEnabled(); }));
+    EXPECT_EQ(page.status_label()->text(), "Failed to load inventory. Please check your login.");
+    EXPECT_EQ(h.requests("GET", "/api/market/exchange"), 0u);
+    page.refresh_button()->click();  // the catalogue fails now
+    ASSERT_TRUE(h.wait_loaded());
+    QTreeWidgetItem* rifle = test::row_named(page.list_view(), "Sample Rifle");
+    EXPECT_EQ(rifle->text(COL_TT), "42.50");
+    EXPECT_EQ(rifle->text(COL_TYPE), "Other");
+    EXPECT_EQ(rifle->text(COL_MARKUP), "—");
+    EXPECT_EQ(test::row_named(page.list_view(), "Sample Pistol (L)")->text(COL_MARKUP), "+150.00");
+}
+
+TEST_F(InventoryPageTest, AReplyFromBeforeASignOutNeverShows) {
+    h.service.fake.add_fault(Fault::delayed("GET", kInventory, 800ms));
+    InventoryPage& page = h.make_page();
+    ASSERT_TRUE(test::wait_for([&] { return h.requests("GET", kInventory) == 1; }));
+    h.sign_out();
+    EXPECT_EQ(page.status_label()->text(), "Log in to view your inventory.");
+    // Another account signs in while the first reply is still on its way.
+    h.service.fake.add_fault(Fault::reply(
+        "GET", kInventory, 200,
+        Json::array(
+            {{{"item_id", 2001}, {"item_name", "Other Account Rifle"}, {"quantity", 1}, {"value", 1.0}}})));
+    h.sign_in();
+    ASSERT_TRUE(test::wait_for([&] { return page.loaded(); }));
+    EXPECT_EQ(test::column_texts(page.list_view(), 0), QStringList{"Other Account Rifle"});
+    // The first reply arrives late and changes nothing.
+    ASSERT_TRUE(test::wait_for([&] {
+        return h.requests("GET", "/api/users/inventory/markups") == 1 &&
+               h.service.fake.requests_to("GET", kInventory).size() == 2;
+    }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::wait_for([&] { return !test::thread_running("inv-load"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::column_texts(page.list_view(), 0), QStringList{"Other Account Rifle"});
+    EXPECT_EQ(page.summary_label()->text(), "1 items  |  TT: 1.00 PED  |  Est: 16.00 PED");
+}
+
+TEST_F(InventoryPageTest, ItemDialogShowsTheItemAndOpensTheWiki) {
+    InventoryPage& page = loaded_page();
+    QSignalSpy wiki(&h.app_signals, &AppSignals::inventory_open_wiki);
+    std::map<QString, QString> shown;
+    QString subtitle;
+    test::answer_next_modal([&](QWidget* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->objectName().isEmpty()) shown[label->objectName()] = label->text();
+            if (label->text().contains(QStringLiteral(" — "))) subtitle = label->text();
+        }
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == "Open in Wiki") button->click();
+        }
+    });
+    page._open_item_dialog(record_index(test::row_named(page.list_view(), "Sample Pistol (L)")));
+    EXPECT_EQ(subtitle, "Weapons — Weapon");
+    EXPECT_EQ(shown["Custom Markup:"], "150.00%");
+    EXPECT_EQ(shown["Est. Total:"], "27.00 PED (custom)");
+    EXPECT_EQ(shown["Full Path:"], "Crate#A1");
+    EXPECT_EQ(shown["Quantity:"], "1");
+    ASSERT_EQ(wiki.count(), 1);
+    EXPECT_EQ(wiki[0], (QList<QVariant>{2002, "Weapon", "Sample Pistol (L)"}));
+
+    struct Case {
+        const char* name;
+        std::vector<QString> present;
+        std::vector<QString> absent;
+        bool wiki_button;
+    };
+    const Case cases[] = {
+        {"Mystery Thing",
+         {"TT Value:", "Est. Total:"},
+         {"Full Path:", "Custom Markup:", "Market Price:"},
+         false},
+        {"Sample Blueprint", {"QR:", "Market Price:"}, {"Tier:", "TiR:", "Level:"}, true},
+    };
+    for (const auto& c : cases) {
+        std::map<QString, QString> labels;
+        bool has_wiki = false;
+        test::answer_next_modal([&](QWidget* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (!label->objectName().isEmpty()) labels[label->objectName()] = label->text();
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                has_wiki = has_wiki || button->text() == "Open in Wiki";
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        page._open_item_dialog(record_index(test::row_named(page.list_view(), c.name)));
+        for (const auto& key : c.present)
+            EXPECT_TRUE(labels.count(key)) << c.name << " " << key.toStdString();
+        for (const auto& key : c.absent)
+            EXPECT_FALSE(labels.count(key)) << c.name << " " << key.toStdString();
+        EXPECT_EQ(has_wiki, c.wiki_button) << c.name;
+        if (std::string(c.name) == "Sample Blueprint") {
+            EXPECT_EQ(labels["QR:"], "50");
+        } else {
+            EXPECT_EQ(labels["Est. Total:"], "3.25 PED (TT)");
+        }
+    }
+    EXPECT_EQ(wiki.count(), 1);
+}
+
+TEST_F(InventoryPageTest, OutsideTextStaysPlainEverywhere) {
+    h.service.fake.add_fault(Fault::reply("GET", kInventory, 200,
+                                          Json::array({{{"item_id", 2001},
+                                                        {"item_name", "<b>x</b>"},
+                                                        {"quantity", 1},
+                                                        {"value", 1.0},
+                                                        {"container", "Calypso"},
+                                                        {"container_path", "<i>Box</i>#1"}}})));
+    InventoryPage& page = loaded_page();
+    EXPECT_EQ(page.list_view()->topLevelItem(0)->text(0), "<b>x</b>");
+    page._set_view(VIEW_TREE);
+    EXPECT_EQ(page.tree_view()->topLevelItem(0)->text(0), "<i>Box</i>");
+    EXPECT_EQ(page.tree_view()->topLevelItem(0)->child(0)->text(0), "<b>x</b>");
+    page._set_view(VIEW_LIST);
+    for (const bool editor : {false, true}) {
+        QLabel* name = nullptr;
+        test::answer_next_modal([&](QWidget* dialog) {
+            name = dialog->findChild<QLabel*>("itemName");
+            EXPECT_EQ(name->textFormat(), Qt::PlainText);
+            EXPECT_EQ(name->text(), "<b>x</b>");
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        if (editor) {
+            page._start_markup_edit(0);
+        } else {
+            page._open_item_dialog(0);
+        }
+        EXPECT_NE(name, nullptr) << editor;
+    }
+    // The boxes the page shows through its dialog port read their text plainly too.
+    const auto box = make_message_box(QMessageBox::Warning, &page, "Permission Required", "<b>x</b>");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), "<b>x</b>");
+}
+
+}  // namespace
+}  // namespace vardant::ui

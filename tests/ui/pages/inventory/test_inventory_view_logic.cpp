@@ -1,0 +1,272 @@
+// The inventory page's Qt-free reckoning on the worked example: planet box,
+// filters, summary and container tree, plus the markup editor's reading of
+// typed text and the preference record's typed reading.
+#include <gtest/gtest.h>
+
+#include "client/ui/pages/inventory/inventory_view_logic.h"
+#include "tests/support/inventory/inventory_generator.h"
+#include "tests/ui/pages/inventory/worked_example.h"
+
+#include <string>
+#include <vector>
+
+namespace vardant::ui {
+namespace {
+
+std::vector<const Json*> pointers(const std::vector<Json>& records, const std::vector<std::size_t>& indices) {
+    std::vector<const Json*> out;
+    for (const auto i : indices) out.push_back(&records[i]);
+    return out;
+}
+
+std::vector<const Json*> all(const std::vector<Json>& records) {
+    std::vector<const Json*> out;
+    for (const Json& record : records) out.push_back(&record);
+    return out;
+}
+
+std::vector<std::string> names_of(const std::vector<const Json*>& records) {
+    std::vector<std::string> names;
+    for (const Json* record : records) names.push_back(leaf_name(*record));
+    return names;
+}
+
+InventoryFilter by(std::string planet, std::string category = "all", std::string markup = "all",
+                   std::string search = "") {
+    return InventoryFilter{std::move(planet), std::move(category), std::move(markup), std::move(search)};
+}
+
+class InventoryViewLogic : public ::testing::Test {
+protected:
+    test::WorkedExample example = test::worked_example();
+    std::vector<std::string> lowered = lowered_names(example.enriched);
+
+    std::vector<const Json*> passing(const InventoryFilter& filter) {
+        return pointers(example.enriched, filter_items(example.enriched, lowered, filter));
+    }
+};
+
+TEST_F(InventoryViewLogic, LookupsSkipMarkupsThatAreNoFiniteNumber) {
+    EXPECT_EQ(example.slims.size(), 10u);
+    EXPECT_EQ(example.markups, (inventory_utils::MarkupLookup{{2002, 150.0}}));
+    const Json entries = Json::parse(R"([{"item_id": 1, "markup": "nan"}, {"item_id": 2, "markup": "inf"},
+        {"item_id": 3, "markup": " 12.5 "}, {"item_id": 4}, {"markup": 5}, {"item_id": 6, "markup": null}])");
+    EXPECT_EQ(markup_lookup(entries), (inventory_utils::MarkupLookup{{3, 12.5}}));
+}
+
+TEST_F(InventoryViewLogic, PlanetsListEachContainerInTextOrderWithCarriedLast) {
+    const std::vector<PlanetEntry> expected = {{"All Planets (7)", "all"},
+                                               {"Arkadia (2)", "Arkadia"},
+                                               {"Calypso (3)", "Calypso"},
+                                               {"Carried (2)", "Carried"}};
+    EXPECT_EQ(planet_entries(example.enriched), expected);
+    EXPECT_EQ(planet_entries({}), (std::vector<PlanetEntry>{{"All Planets (0)", "all"}}));
+}
+
+TEST_F(InventoryViewLogic, FiltersAndSummaries) {
+    struct Case {
+        InventoryFilter filter;
+        std::string summary;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {{}, "7 items  |  TT: 78.05 PED  |  Est: 115.08 PED  |  Unknown: 3.25 PED", {}},
+        {by("Arkadia"),
+         "2 items  |  TT: 18.00 PED  |  Est: 30.00 PED",
+         {"Sample Pistol (L)", "Sample Blueprint"}},
+        {by("all", "Weapons"),
+         "2 items  |  TT: 60.50 PED  |  Est: 84.50 PED",
+         {"Sample Rifle", "Sample Pistol (L)"}},
+        {by("all", "all", "has-markup"),
+         "1 items  |  TT: 18.00 PED  |  Est: 27.00 PED",
+         {"Sample Pistol (L)"}},
+        {by("all", "all", "no-markup"),
+         "6 items  |  TT: 60.05 PED  |  Est: 88.08 PED  |  Unknown: 3.25 PED",
+         {}},
+        {by("all", "all", "all", "  SAMPLE bl "),
+         "2 items  |  TT: 0.30 PED  |  Est: 3.33 PED",
+         {"Sample Blueprint", "Sample Blueprint (L) (x30)"}},
+        {by("Carried", "all", "all", "mystery"),
+         "1 items  |  TT: 3.25 PED  |  Est: 3.25 PED  |  Unknown: 3.25 PED",
+         {"Mystery Thing"}},
+        {by("Cyrene"), "0 items  |  TT: 0.00 PED  |  Est: 0.00 PED", {}},
+    };
+    for (const auto& c : cases) {
+        const auto records = passing(c.filter);
+        EXPECT_EQ(summary_text(summarize(records)), c.summary) << c.summary;
+        if (!c.names.empty()) {
+            EXPECT_EQ(names_of(records), c.names) << c.summary;
+        }
+    }
+}
+
+TEST_F(InventoryViewLogic, SummaryCountsThousandsAndOnlyPositiveUnknown) {
+    InventorySummary summary{12345, 1234.5, 2000, 0};
+    EXPECT_EQ(summary_text(summary), "12,345 items  |  TT: 1,234.50 PED  |  Est: 2,000.00 PED");
+    const Json unresolved_free = {{"item_id", 0}, {"_tt_value", nullptr}, {"_total_value", nullptr}};
+    EXPECT_EQ(summary_text(summarize({&unresolved_free})), "1 items  |  TT: 0.00 PED  |  Est: 0.00 PED");
+}
+
+struct Node {
+    std::string name;
+    int64_t count;
+    std::string tt;
+    std::string est;
+    std::vector<std::string> leaves;
+};
+
+Node node_of(const ContainerNode& node) {
+    return {node.name, node.count, inventory_utils::format_ped(node.tt),
+            inventory_utils::format_ped(node.est), names_of(node.leaves)};
+}
+
+void expect_node(const ContainerNode& actual, const Node& expected) {
+    const Node got = node_of(actual);
+    EXPECT_EQ(got.name, expected.name);
+    EXPECT_EQ(got.count, expected.count) << expected.name;
+    EXPECT_EQ(got.tt, expected.tt) << expected.name;
+    EXPECT_EQ(got.est, expected.est) << expected.name;
+    EXPECT_EQ(got.leaves, expected.leaves) << expected.name;
+}
+
+TEST_F(InventoryViewLogic, TreeGroupsByPathWithSumsAtEveryLevel) {
+    const auto tree = build_container_tree(all(example.enriched));
+    ASSERT_EQ(tree.size(), 4u);
+    expect_node(tree[0], {"Box", 2, "42.50", "60.50", {"Sample Blueprint"}});
+    ASSERT_EQ(tree[0].children.size(), 1u);
+    expect_node(tree[0].children[0], {"Bag", 1, "42.50", "57.50", {"Sample Rifle"}});
+    EXPECT_EQ(tree[0].children[0].segment, "Bag#34");
+    expect_node(tree[1], {"Crate#A1", 1, "18.00", "27.00", {"Sample Pistol (L)"}});
+    expect_node(
+        tree[2],
+        {"STORAGE (Calypso)", 2, "10.30", "12.33", {"Lysterium Ingot (x200)", "Sample Blueprint (L) (x30)"}});
+    expect_node(tree[3], {"STORAGE (Carried)", 2, "7.25", "15.25", {"Mystery Thing", "Sample Deed (x4)"}});
+    EXPECT_TRUE(tree[1].children.empty());
+}
+
+TEST_F(InventoryViewLogic, TreeSharesNodesOfGroupsPassingThroughThem) {
+    const std::vector<Json> rows = {
+        {{"item_name", "b"}, {"container_path", " Box#12 >  Bag#34 > Pouch#1"}, {"_tt_value", 1.0}},
+        {{"item_name", "a"},
+         {"container_path", "Box#12 > Bag#34"},
+         {"_tt_value", 2.0},
+         {"_total_value", 4.0}},
+        {{"item_name", "C"}, {"container_path", "Box#12 > Bag#35"}, {"_tt_value", 4.0}},
+        {{"item_name", "d"}, {"container_path", ""}, {"container", "Calypso"}},
+    };
+    const auto tree = build_container_tree(all(rows));
+    ASSERT_EQ(tree.size(), 2u);
+    expect_node(tree[0], {"Box", 3, "7.00", "4.00", {}});
+    ASSERT_EQ(tree[0].children.size(), 2u);
+    expect_node(tree[0].children[0], {"Bag", 2, "3.00", "4.00", {"a"}});
+    expect_node(tree[0].children[0].children.at(0), {"Pouch", 1, "1.00", "0.00", {"b"}});
+    expect_node(tree[0].children[1], {"Bag", 1, "4.00", "0.00", {"C"}});
+    expect_node(tree[1], {"STORAGE (Calypso)", 1, "0.00", "0.00", {"d"}});
+}
+
+// Every record lands once in the tree, and every node's sums are those of
+// the records beneath it, on a generated inventory five levels deep.
+int64_t check_node(const ContainerNode& node, double& tt) {
+    int64_t count = static_cast<int64_t>(node.leaves.size());
+    double node_tt = 0;
+    for (const Json* leaf : node.leaves) node_tt += value_of(*leaf, "_tt_value").value_or(0);
+    for (const ContainerNode& child : node.children) {
+        double child_tt = 0;
+        count += check_node(child, child_tt);
+        node_tt += child_tt;
+    }
+    EXPECT_EQ(count, node.count) << node.segment;
+    EXPECT_NEAR(node_tt, node.tt, 1e-6) << node.segment;
+    tt = node_tt;
+    return count;
+}
+
+TEST(InventoryGeneratedTree, HoldsEveryRecordOnceWithItsSums) {
+    const auto generated = test::generate_inventory(3000, 500, 3);
+    const auto slims = slim_lookup(generated.slims);
+    const auto markups = markup_lookup(generated.markups);
+    std::vector<Json> enriched;
+    for (const Json& row : generated.rows)
+        enriched.push_back(inventory_utils::enrich_item(row, slims, markups));
+    const auto tree = build_container_tree(all(enriched));
+    int64_t count = 0;
+    double tt = 0;
+    for (const ContainerNode& root : tree) {
+        double root_tt = 0;
+        count += check_node(root, root_tt);
+        tt += root_tt;
+    }
+    const InventorySummary summary = summarize(all(enriched));
+    EXPECT_EQ(count, 3000);
+    EXPECT_NEAR(tt, summary.tt, 1e-6);
+    EXPECT_GT(summary.unresolved, 0);
+    EXPECT_EQ(markups.size(), 10u);
+}
+
+TEST(InventoryDisplayName, DropsOnlyADigitReference) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Box#12", "Box"},  {"Crate#A1", "Crate#A1"}, {"#12", "#12"},
+        {"Box#", "Box#"},   {"A#B#7", "A#B"},         {"Bag#34x", "Bag#34x"},
+        {"Plain", "Plain"}, {"Ünï#0", "Ünï"},         {"STORAGE (Calypso)", "STORAGE (Calypso)"},
+    };
+    for (const auto& [segment, name] : cases) EXPECT_EQ(_display_name(segment), name) << segment;
+}
+
+TEST(InventoryMarkupText, ReadsOnlyFiniteNumbersAndStoresNoNeutralValue) {
+    struct Case {
+        const char* text;
+        bool absolute;
+        std::optional<std::optional<double>> saved;
+    };
+    const std::optional<double> none;
+    const std::vector<Case> cases = {
+        {"+1.5", true, std::optional<double>(1.5)},
+        {"120%", false, std::optional<double>(120)},
+        {"  ++2.25%% ", false, std::optional<double>(2.25)},
+        {"-3", true, std::optional<double>(-3)},
+        {"0", true, none},
+        {"+0.00", true, none},
+        {"100", false, none},
+        {"100%", false, none},
+        {"0", false, std::optional<double>(0)},
+        {"100", true, std::optional<double>(100)},
+        {"abc", true, std::nullopt},
+        {"nan", true, std::nullopt},
+        {"inf%", false, std::nullopt},
+        {"-Infinity", true, std::nullopt},
+        {"1e999", true, std::nullopt},
+        {"", true, std::nullopt},
+        {"+", true, std::nullopt},
+        {"1,5", true, std::nullopt},
+        {"12 %", false, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(markup_to_save(c.text, c.absolute), c.saved) << '"' << c.text << '"';
+}
+
+InventoryPrefs prefs(int view, std::string planet, std::string category, std::string markup = "all") {
+    return InventoryPrefs{view, std::move(planet), std::move(category), std::move(markup)};
+}
+
+TEST(InventoryPrefsRecord, TakesOnlyTheFourTypedFields) {
+    struct Case {
+        const char* source;
+        InventoryPrefs prefs;
+    };
+    const std::vector<Case> cases = {
+        {R"({"view_mode": "1", "category": 5, "x": "y"})", {}},
+        {R"({"view_mode": 1, "category": "Weapons"})", prefs(1, "all", "Weapons")},
+        {R"({"view_mode": 2, "planet": "Arkadia", "markup_filter": "has-markup"})",
+         prefs(0, "Arkadia", "all", "has-markup")},
+        {R"({"view_mode": 1.0, "planet": null})", {}},
+        {R"([1, 2])", {}},
+        {R"("text")", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InventoryPrefs::from_json(Json::parse(c.source)), c.prefs) << c.source;
+    EXPECT_EQ(InventoryPrefs::from_json(Json::parse(cases[0].source)).to_json().dump(),
+              R"({"view_mode":0,"planet":"all","category":"all","markup_filter":"all"})");
+}
+
+}  // namespace
+}  // namespace vardant::ui

@@ -1,0 +1,107 @@
+#include "tools/screenshots/inventory_shots.h"
+
+#include "client/core/app_services.h"
+#include "client/ui/dialogs/inventory/import_row.h"
+#include "client/ui/dialogs/inventory/inventory_history_dialog.h"
+#include "client/ui/main_window.h"
+#include "client/ui/pages/inventory/inventory_page.h"
+#include "client/ui/pages/inventory/inventory_views.h"
+#include "client/ui/pages/inventory/item_detail_dialog.h"
+#include "client/ui/pages/inventory/markup_editor.h"
+#include "client/ui/sidebar.h"
+#include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/shot_table.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace vardant::tools {
+namespace {
+
+// The loaded inventory page, or null when it did not load.
+ui::InventoryPage* inventory_page(ShotContext& context) {
+    context.window._sidebar->set_active(ui::PAGE_INVENTORY);
+    auto* page = dynamic_cast<ui::InventoryPage*>(context.window._ensure_page(ui::PAGE_INVENTORY));
+    if (page == nullptr) return nullptr;
+    if (!QTest::qWaitFor([page] { return page->loaded(); }, 10000)) return nullptr;
+    return page;
+}
+
+// The record of that name; on other fixtures the first record, else an empty one.
+Json record_named(const ui::InventoryPage& page, const std::string& name) {
+    for (const Json& record : page.enriched_items()) {
+        if (record.value("item_name", std::string()) == name) return record;
+    }
+    return page.enriched_items().empty() ? Json::object() : page.enriched_items().front();
+}
+
+QImage dialog_image(QWidget& dialog) {
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) return QImage();
+    QCoreApplication::processEvents();
+    return dialog.grab().toImage();
+}
+
+}  // namespace
+
+QImage inventory_tree_shot(ShotContext& context) {
+    ui::InventoryPage* page = inventory_page(context);
+    if (page == nullptr) return QImage();
+    page->_set_view(ui::VIEW_TREE);
+    context.wait_until_quiet();
+    QImage image = context.window.grab().toImage();
+    page->_set_view(ui::VIEW_LIST);
+    return image;
+}
+
+QImage inventory_item_dialog_shot(ShotContext& context) {
+    ui::InventoryPage* page = inventory_page(context);
+    if (page == nullptr) return QImage();
+    ui::ItemDetailDialog dialog(record_named(*page, "Sample Pistol (L)"), page);
+    return dialog_image(dialog);
+}
+
+QImage inventory_markup_editor_shot(ShotContext& context) {
+    ui::InventoryPage* page = inventory_page(context);
+    if (page == nullptr) return QImage();
+    const Json rifle = record_named(*page, "Sample Rifle");
+    ui::MarkupEditor editor(QString::fromStdString(rifle.value("item_name", std::string("Sample Rifle"))),
+                            rifle.value("_is_absolute", true), std::nullopt, page);
+    editor.input()->setText(QStringLiteral("+1.5"));
+    return dialog_image(editor);
+}
+
+QImage inventory_history_shot(ShotContext& context) {
+    AppServices& services = context.shell.services();
+    ui::InventoryHistoryDialog dialog(
+        ui::HistoryDialogArgs{services.vardant_client(), services.clock(), &context.window});
+    dialog.show();
+    // The first page, or the status that there is none (other fixtures).
+    const auto settled = [&] {
+        return dialog.rows().size() >= static_cast<std::size_t>(ui::PAGE_SIZE) ||
+               (dialog.status_label()->isVisible() &&
+                dialog.status_label()->text() != QLatin1String("Loading..."));
+    };
+    if (!QTest::qWaitFor(settled, 10000)) return QImage();
+    if (!dialog.rows().empty()) {
+        ui::ImportRow* newest = dialog.rows().front();
+        newest->_toggle_expand();
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                return newest->change_table()->isVisible() ||
+                       newest->change_status()->text() != QLatin1String("Loading...");
+            },
+            10000);
+        if (!answered) return QImage();
+    }
+    context.wait_until_quiet();
+    QImage image = dialog.grab().toImage();
+    dialog.close();
+    return image;
+}
+
+}  // namespace vardant::tools
