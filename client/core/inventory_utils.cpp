@@ -34,14 +34,6 @@ std::optional<double> number_of(const Json& object, const char* key) {
     return found == object.end() ? std::nullopt : number(*found);
 }
 
-// A JSON number, or a text that reads as one once trimmed.
-std::optional<double> number_or_text(const Json& value) {
-    if (!value.is_string()) return number(value);
-    std::string_view text = trim_white_space(value.get_ref<const std::string&>());
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-    return parse_double(text);
-}
-
 std::string_view type_of(const Json& slim) { return text_of(slim, "t"); }
 
 bool has_condition(const Json& slim) {
@@ -53,7 +45,7 @@ std::optional<double> quality_rating(const Json& details) {
     if (!details.is_object()) return std::nullopt;
     const auto found = details.find("QualityRating");
     if (found == details.end()) return std::nullopt;
-    return number_or_text(*found);
+    return number_from(*found);
 }
 
 // The TT of one unit of a non-limited blueprint: its quality rating / 100.
@@ -109,6 +101,13 @@ int64_t item_id_of(const Json& item) {
 }
 
 }  // namespace
+
+std::optional<double> number_from(const Json& value) {
+    if (!value.is_string()) return number(value);
+    std::string_view text = trim_white_space(value.get_ref<const std::string&>());
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    return parse_double(text);
+}
 
 bool is_limited(std::string_view name) {
     std::size_t line_start = 0;
@@ -188,7 +187,7 @@ std::string format_ped(double value) {
 }
 
 std::string format_ped(const Json& value) {
-    const auto v = number_or_text(value);
+    const auto v = number_from(value);
     return v ? format_ped(*v) : "N/A";
 }
 
@@ -200,7 +199,7 @@ std::string format_markup(double value, bool absolute) {
 }
 
 std::string format_markup(const Json& value, bool absolute) {
-    const auto v = number_or_text(value);
+    const auto v = number_from(value);
     return v ? format_markup(*v, absolute) : "N/A";
 }
 

@@ -96,6 +96,10 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 34> I
     {"Strongbox", "Strongboxes"},
 }};
 
+// A JSON number, or a text that reads as one once trimmed (a leading "+"
+// allowed); booleans and everything else read as no number.
+std::optional<double> number_from(const Json& value);
+
 // An opening parenthesis, later an upper-case L, later a closing one, on one line.
 bool is_limited(std::string_view name);
 bool is_blueprint(const Json& slim);
