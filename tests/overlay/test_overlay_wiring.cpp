@@ -26,6 +26,7 @@
 #include "client/platform/fake/fake_desktop_windows.h"
 #include "client/platform/fake/fake_global_key_filter.h"
 #include "client/ui/sidebar.h"
+#include "tests/fake_service/fake_service.h"
 #include "tests/overlay/overlay_test_rig.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ui/live_notifications.h"
@@ -60,6 +61,14 @@ public:
     std::vector<Json> navigations;
     static inline int live = 0;
 };
+
+test::ShellServicesOptions served_by(fake::FakeService& fake) {
+    fake.start();
+    test::ShellServicesOptions options;
+    options.site_base = fake.site_base();
+    options.api_base = fake.public_base();
+    return options;
+}
 
 class OverlayWiringTest : public ::testing::Test {
 protected:
@@ -121,7 +130,9 @@ protected:
     // Declared first: the window keeps the notification manager, whose bus must outlive it.
     AppConfig notif_config;
     test::LiveNotifications live{notif_config};
-    test::WindowHarness harness;
+    // The site the exchange store downloads its catalogue from.
+    fake::FakeService fake;
+    test::WindowHarness harness{served_by(fake)};
     std::shared_ptr<platform::FakeDesktopWindows> desktop = std::make_shared<platform::FakeDesktopWindows>();
     std::shared_ptr<platform::FakeGlobalKeyFilter> keys = std::make_shared<platform::FakeGlobalKeyFilter>();
     std::unique_ptr<overlay::OverlayManager> manager;
@@ -146,7 +157,10 @@ TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndInstallsThe
 
     ASSERT_NE(window._exchange_store, nullptr);
     ASSERT_NE(window._favourites_store, nullptr);
-    EXPECT_EQ(window._exchange_store->load_items_calls(), 1);
+    // The catalogue download started at once.
+    EXPECT_TRUE(window._exchange_store->is_loading("items"));
+    EXPECT_TRUE(fake.wait_for_requests(1));
+    EXPECT_EQ(fake.requests_to("GET", "/api/market/exchange").size(), 1u);
     ASSERT_NE(wiring.toast_manager(), nullptr);
     EXPECT_TRUE(overlay::_map_overlay_callback);
     EXPECT_TRUE(overlay::_open_entity_callback);
