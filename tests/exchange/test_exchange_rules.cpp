@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "client/exchange/constants.h"
 #include "client/exchange/order_utils.h"
 #include "tests/core/database/german_locale.h"
+#include "tests/exchange/support/exchange_generator.h"
 #include "tests/support/fixture_paths.h"
 
 namespace vardant::exchange {
@@ -352,6 +354,27 @@ TEST_F(EnrichedFixtures, MarkupTextsBecomeNumbersWhereTheyRead) {
         EXPECT_EQ(order["_unit_price"].is_null(), !c.stored.is_number()) << c.markup.dump();
     }
     EXPECT_TRUE(enriched({{"item_id", 1000302}, {"markup", 120}})["markup"].is_number_integer());
+}
+
+TEST(ExchangeRulesAtScale, EveryGeneratedOrderIsPricedAndKeepsItsKeys) {
+    const Json items = test::generate_exchange_catalogue(500, 7);
+    EXPECT_EQ(items, test::generate_exchange_catalogue(500, 7));
+    const ItemLookup lookup = make_item_lookup(items);
+    std::vector<int64_t> ids;
+    for (const auto& [id, item] : lookup) ids.push_back(id);
+    const Json orders = test::generate_orders(300, ids, 11);
+    const Json enriched = enrich_orders(orders, lookup, at("2024-01-01T00:00:00Z"));
+    ASSERT_EQ(enriched.size(), orders.size());
+    std::map<std::string, int> states;
+    for (size_t i = 0; i < orders.size(); ++i) {
+        SCOPED_TRACE(orders[i].dump());
+        EXPECT_EQ(enriched[i].size(), orders[i].size() + 9);
+        EXPECT_TRUE(enriched[i]["_unit_price"].is_number());
+        EXPECT_NE(enriched[i]["_item_name"].get<std::string>().rfind("Item #", 0), 0u);
+        ++states[enriched[i]["_state"].get<std::string>()];
+    }
+    // Ages up to 40 days reach every state.
+    EXPECT_EQ(states.size(), 4u);
 }
 
 }  // namespace
