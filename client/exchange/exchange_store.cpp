@@ -1,6 +1,5 @@
 #include "client/exchange/exchange_store.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +14,7 @@
 #include "client/core/failure_text.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
+#include "client/exchange/gui_handoff.h"
 
 namespace vardant::exchange {
 
@@ -57,6 +57,7 @@ ExchangeStore::ExchangeStore(std::shared_ptr<api::VardantClient> vardant_client,
       _my_orders(Json::array()),
       _inventory(Json::array()),
       _trade_requests(Json::array()) {
+    prepare_gui_handoff();
     _orders_timer.setInterval(options.timing.orders);
     _inventory_timer.setInterval(options.timing.inventory);
     _trades_timer.setInterval(options.timing.trades);
@@ -101,12 +102,9 @@ void ExchangeStore::run(const char* thread_name, Call call, Apply apply) {
             } catch (...) {
                 outcome.failure = exchange_failure_text(std::current_exception());
             }
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, apply = std::move(apply), outcome = std::move(outcome)]() mutable {
-                    if (self) apply(*self, std::move(outcome));
-                },
-                Qt::QueuedConnection);
+            post_to_gui([self, apply = std::move(apply), outcome = std::move(outcome)]() mutable {
+                if (self) apply(*self, std::move(outcome));
+            });
         },
         /*daemon*/ true);
 }

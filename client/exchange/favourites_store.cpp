@@ -1,6 +1,5 @@
 #include "client/exchange/favourites_store.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QUuid>
 
@@ -16,6 +15,7 @@
 #include "client/core/failure_text.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
+#include "client/exchange/gui_handoff.h"
 #include "client/platform/file_system.h"
 #include "client/platform/process.h"
 
@@ -46,12 +46,9 @@ bool holds(const std::vector<int64_t>& ids, int64_t item_id) {
 
 template <class Fn>
 void post_to(QPointer<FavouritesStore> store, Fn fn) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [store, fn = std::move(fn)]() mutable {
-            if (store) fn(*store);
-        },
-        Qt::QueuedConnection);
+    post_to_gui([store, fn = std::move(fn)]() mutable {
+        if (store) fn(*store);
+    });
 }
 
 }  // namespace
@@ -73,6 +70,7 @@ FavouritesStore::FavouritesStore(std::shared_ptr<api::VardantClient> vardant_cli
     : _client(std::move(vardant_client)),
       _path(local_path.empty() ? default_path() : std::move(local_path)),
       _sync(std::make_shared<SyncQueue>()) {
+    prepare_gui_handoff();
     read_local_file();
 }
 

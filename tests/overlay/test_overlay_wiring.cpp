@@ -15,6 +15,7 @@
 #include "client/app/ui_wiring_table.h"
 #include "client/core/app_services.h"
 #include "client/core/logger.h"
+#include "client/core/thread.h"
 #include "client/exchange/exchange_store.h"
 #include "client/overlay/detail_overlay.h"
 #include "client/overlay/entity_reference.h"
@@ -31,6 +32,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/ui/live_notifications.h"
 #include "tests/support/ui/window_harness.h"
+#include "tests/support/wait.h"
 
 namespace vardant::app {
 namespace {
@@ -99,6 +101,13 @@ protected:
     }
 
     ~OverlayWiringTest() override {
+        // The exchange store's download reads the settings the harness is about to destroy.
+        test::wait_until([] {
+            for (const auto& thread : active_threads()) {
+                if (thread.alive && thread.name == "exchange-load") return false;
+            }
+            return true;
+        });
         wiring.reset();
         for (auto& overlay : created) delete overlay.data();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
