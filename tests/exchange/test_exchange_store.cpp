@@ -299,6 +299,28 @@ TEST_F(ExchangeStoreTest, ASuccessfulWriteReloadsFirst) {
     EXPECT_EQ(bumped.result, "Order not found");
 }
 
+TEST_F(ExchangeStoreTest, BumpingAnOrderResendsItAndCancellingReloadsTheRequests) {
+    auto store = make_store(&bus_);
+    load_and_wait(*store, &ExchangeStore::load_my_orders, &ExchangeStore::my_orders_changed);
+    Written bumped;
+    store->bump_order(7002, record(bumped));
+    wait_for(bumped);
+    EXPECT_TRUE(bumped.ok);
+    const auto edits = fake_.requests_to("PUT", kOrders + "/7002");
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(Json::parse(edits[0].body),
+              Json::parse(R"({"quantity": 2000, "markup": 101.5, "planet": "Calypso",
+                                                           "details": null, "min_quantity": 250})"));
+
+    QSignalSpy trades(store.get(), &ExchangeStore::trade_requests_changed);
+    Written cancelled;
+    store->cancel_trade_request(41, record(cancelled));
+    wait_for(cancelled);
+    EXPECT_TRUE(cancelled.ok);
+    EXPECT_EQ(cancelled.result, "Cancelled");
+    ASSERT_TRUE(trades.wait(test::kWaitMs));
+}
+
 TEST_F(ExchangeStoreTest, OneCatalogueDownloadAtATime) {
     auto store = make_store(&bus_);
     fake_.add_fault(Fault::delayed("GET", "/api/market/exchange", 300ms));
