@@ -88,7 +88,7 @@ bool ExchangeStore::signed_in() const { return _client && _client->is_authentica
 std::chrono::system_clock::time_point ExchangeStore::now() const { return _clock.utc_now(); }
 
 Json ExchangeStore::enrich(const Json& orders) const {
-    return order_utils::enrich_orders(list_or_empty(orders), _lookup, now());
+    return order_utils::enrich_orders(orders, _lookup, now());
 }
 
 void ExchangeStore::run(const char* thread_name, Call call, Apply apply) {
