@@ -20,7 +20,7 @@ class FakeServiceProcess {
 public:
     // Each token is accepted with every scope. Throws std::runtime_error when
     // the program does not listen within `deadline`.
-    // Empty fixtures: the tests' "service" folder.
+    // `fixtures`: the folder of its answers; empty: the fixtures' "service".
     explicit FakeServiceProcess(const std::vector<std::string>& tokens = {},
                                 std::chrono::milliseconds deadline = std::chrono::seconds(10),
                                 const std::filesystem::path& fixtures = {});
