@@ -23,7 +23,8 @@ cmake --build build-tsan --parallel "$jobs" \
   ui_settings_page ui_notification_delivery \
   overlay_search_bar overlay_loadout overlay_wiring \
   loadout_calculator_threads \
-  hunt_tracker_threads
+  hunt_tracker_threads \
+  exchange_store exchange_favourites
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
@@ -67,6 +68,12 @@ done
 # One loadout calculator shared by threads, its helper killed under load.
 HOME="$(mktemp -d)" VARDANT_JS_HOST="$PWD/build/vardant-js-host" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   build-tsan/tests/loadout/loadout_calculator_threads
+# The exchange stores' workers and the favourites uploads hand their results to the GUI thread.
+for test in exchange_store exchange_favourites; do
+  TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" TZ=UTC \
+    VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
+    "build-tsan/tests/exchange/$test"
+done
 unset TSAN_OPTIONS
 
 # Use after close and failure paths of the database under AddressSanitizer.

@@ -2,6 +2,7 @@
 
 #include "client/core/app_services.h"
 #include "client/exchange/exchange_store.h"
+#include "client/exchange/favourites_store.h"
 #include "client/overlay/detail_overlay.h"
 #include "client/overlay/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
@@ -30,8 +31,9 @@ std::shared_ptr<api::DataClient> data_client_of(const OverlaySlotArgs& args) {
 OverlayFactories make_overlay_factories() {
     OverlayFactories f;
     f.exchange_store = [](const OverlaySlotArgs& args) {
-        return std::make_shared<exchange::ExchangeStore>(vardant_client_of(args),
-                                                         args.context.services.bus());
+        auto& services = args.context.services;
+        return std::make_shared<exchange::ExchangeStore>(vardant_client_of(args), &services.bus(),
+                                                         exchange::ExchangeStoreOptions{&services.clock(), {}});
     };
     f.favourites_store = [](const OverlaySlotArgs& args) {
         return std::make_shared<exchange::FavouritesStore>(vardant_client_of(args));

@@ -97,7 +97,8 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 34> I
 }};
 
 // A JSON number, or a text that reads as one once trimmed (one leading "+"
-// allowed): how every value rule reads a number.
+// allowed); booleans and everything else read as no number. How every value
+// rule reads a number.
 std::optional<double> number_from(const Json& value);
 
 // An opening parenthesis, later an upper-case L, later a closing one, on one line.

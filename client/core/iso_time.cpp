@@ -1,5 +1,7 @@
 #include "client/core/iso_time.h"
 
+#include "client/platform/local_time.h"
+
 namespace vardant {
 
 namespace {
@@ -76,6 +78,14 @@ std::chrono::sys_time<std::chrono::microseconds> IsoTime::to_utc() const {
     const chrono::sys_time<chrono::microseconds> as_written{chrono::seconds(date_time.seconds_since_epoch()) +
                                                            chrono::microseconds(microseconds)};
     return as_written - chrono::minutes(offset_minutes.value_or(0));
+}
+
+std::chrono::sys_time<std::chrono::microseconds> to_utc(const IsoTime& time, NaiveTime naive) {
+    if (time.offset_minutes || naive == NaiveTime::utc) return time.to_utc();
+    const ChatTime& at = time.date_time;
+    const auto utc = platform::local_to_utc(
+        {at.year(), at.month(), at.day(), at.hour(), at.minute(), at.second(), time.microseconds});
+    return std::chrono::time_point_cast<std::chrono::microseconds>(utc);
 }
 
 std::optional<IsoTime> parse_iso_time(std::string_view text) {

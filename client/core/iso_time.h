@@ -26,6 +26,13 @@ struct IsoTime {
     friend bool operator==(const IsoTime&, const IsoTime&) = default;
 };
 
+// How a time written without an offset is meant: the service's order times
+// count as UTC, the times shown beside the user's own clock as local time.
+enum class NaiveTime { utc, local };
+
+// The instant of `time`; its offset wins when it has one.
+std::chrono::sys_time<std::chrono::microseconds> to_utc(const IsoTime& time, NaiveTime naive);
+
 std::optional<IsoTime> parse_iso_time(std::string_view text);
 
 }  // namespace vardant

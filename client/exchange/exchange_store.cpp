@@ -1,15 +1,281 @@
 #include "client/exchange/exchange_store.h"
 
+#include <QPointer>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <utility>
+
+#include "client/api/api_events.h"
+#include "client/api/vardant_client.h"
+#include "client/core/clock.h"
+#include "client/core/event_bus.h"
+#include "client/core/failure_text.h"
+#include "client/core/logger.h"
+#include "client/core/thread.h"
+#include "client/exchange/gui_handoff.h"
 
 namespace vardant::exchange {
 
-ExchangeStore::ExchangeStore(std::shared_ptr<api::VardantClient> vardant_client, EventBus& event_bus)
-    : _client(std::move(vardant_client)), _bus(event_bus) {}
+namespace {
 
-void ExchangeStore::load_items() { ++_load_calls; }
+log::Logger& logger() { return log::get_logger("ExchangeStore"); }
 
-FavouritesStore::FavouritesStore(std::shared_ptr<api::VardantClient> vardant_client)
-    : _client(std::move(vardant_client)) {}
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+Json list_or_empty(const Json& value) { return value.is_array() ? value : Json::array(); }
+
+Json member_list(const Json& record, const char* key) {
+    if (!record.is_object()) return Json::array();
+    const auto found = record.find(key);
+    return found == record.end() ? Json::array() : list_or_empty(*found);
+}
+
+std::string item_orders_key(int64_t item_id) { return "item_orders_" + std::to_string(item_id); }
+
+}  // namespace
+
+std::string exchange_failure_text(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const api::HttpStatusError& error) {
+        const Json body = Json::parse(error.body(), nullptr, /*allow_exceptions*/ false);
+        if (body.is_object()) return text_member(body, "error", error.what());
+        return "HTTP " + std::to_string(error.status()) + ": " + error.reason();
+    } catch (...) {
+        return current_failure_text();
+    }
+}
+
+ExchangeStore::ExchangeStore(std::shared_ptr<api::VardantClient> vardant_client, EventBus* event_bus,
+                             ExchangeStoreOptions options)
+    : _client(std::move(vardant_client)),
+      _bus(event_bus),
+      _clock(options.clock ? *options.clock : system_clock()),
+      _items(std::make_shared<const Json>(Json::array())),
+      _my_orders(Json::array()),
+      _inventory(Json::array()),
+      _trade_requests(Json::array()) {
+    prepare_gui_handoff();
+    _orders_timer.setInterval(options.timing.orders);
+    _inventory_timer.setInterval(options.timing.inventory);
+    _trades_timer.setInterval(options.timing.trades);
+    connect(&_orders_timer, &QTimer::timeout, this, [this] { load_my_orders(); });
+    connect(&_inventory_timer, &QTimer::timeout, this, [this] { load_inventory(); });
+    connect(&_trades_timer, &QTimer::timeout, this, [this] { load_trade_requests(); });
+}
+
+ExchangeStore::~ExchangeStore() = default;
+
+const OrderBook* ExchangeStore::get_item_orders(int64_t item_id) const {
+    const auto found = _item_orders.find(item_id);
+    return found == _item_orders.end() ? nullptr : &found->second;
+}
+
+const Json* ExchangeStore::get_exchange_prices(int64_t item_id) const {
+    const auto found = _exchange_prices.find(item_id);
+    return found == _exchange_prices.end() ? nullptr : &found->second;
+}
+
+bool ExchangeStore::is_loading(const std::string& key) const {
+    const auto found = _loading.find(key);
+    return found != _loading.end() && found->second;
+}
+
+bool ExchangeStore::signed_in() const { return _client && _client->is_authenticated(); }
+
+std::chrono::system_clock::time_point ExchangeStore::now() const { return _clock.utc_now(); }
+
+Json ExchangeStore::enrich(const Json& orders) const {
+    return order_utils::enrich_orders(orders, _lookup, now());
+}
+
+void ExchangeStore::run(const char* thread_name, Call call, Apply apply) {
+    QPointer<ExchangeStore> self(this);
+    start_thread(
+        thread_name,
+        [client = _client, call = std::move(call), apply = std::move(apply), self]() mutable {
+            Outcome outcome;
+            try {
+                outcome.reply = call(*client);
+            } catch (...) {
+                outcome.failure = exchange_failure_text(std::current_exception());
+            }
+            post_to_gui([self, apply = std::move(apply), outcome = std::move(outcome)]() mutable {
+                if (self) apply(*self, std::move(outcome));
+            });
+        },
+        /*daemon*/ true);
+}
+
+void ExchangeStore::set_loading(const std::string& key, bool loading) {
+    bool& flag = _loading[key];
+    if (flag == loading) return;
+    flag = loading;
+    emit loading_changed(qtext(key), loading);
+}
+
+void ExchangeStore::report_failure(const std::string& key, const char* context, const std::string& log_line,
+                                   const std::string& text) {
+    logger().error("{}", log_line);
+    set_loading(key, false);
+    emit error_occurred(context, qtext(text));
+}
+
+// --- Loads --------------------------------------------------------------------
+
+void ExchangeStore::load_items() {
+    // The catalogue is the largest answer: one download at a time.
+    if (!_client || is_loading("items")) return;
+    set_loading("items", true);
+    run(
+        "exchange-load",
+        [](api::VardantClient& client) { return std::optional<Json>(client.get_exchange_items()); },
+        [](ExchangeStore& store, Outcome outcome) {
+            if (outcome.failure) {
+                store.report_failure("items", "items", "Failed to load exchange items: " + *outcome.failure,
+                                     *outcome.failure);
+                return;
+            }
+            store.apply_items(list_or_empty(outcome.reply.value_or(Json::array())));
+        });
+}
+
+void ExchangeStore::apply_items(Json items) {
+    auto held = std::make_shared<const Json>(std::move(items));
+    _lookup = order_utils::make_item_lookup(*held);
+    _items = std::move(held);
+    set_loading("items", false);
+    emit items_changed();
+    if (!_my_orders.empty()) {
+        Json stripped = Json::array();
+        for (const Json& order : _my_orders) {
+            Json own = Json::object();
+            for (const auto& [key, value] : order.items()) {
+                if (key.empty() || key.front() != '_') own[key] = value;
+            }
+            stripped.push_back(std::move(own));
+        }
+        _my_orders = enrich(stripped);
+        emit my_orders_changed();
+    }
+    if (!_inventory.empty()) emit inventory_changed();
+}
+
+void ExchangeStore::load_user_list(const char* key, const char* failure_log, Call call,
+                                   void (ExchangeStore::*apply)(const Json&),
+                                   void (ExchangeStore::*changed)()) {
+    if (!signed_in()) return;
+    set_loading(key, true);
+    run("exchange-load", std::move(call),
+        [key, failure_log, apply, changed](ExchangeStore& store, Outcome outcome) {
+            if (outcome.failure) {
+                store.report_failure(key, key, std::string(failure_log) + ": " + *outcome.failure,
+                                     *outcome.failure);
+                return;
+            }
+            // No data keeps what is held; the views hear of the load anyway.
+            if (outcome.reply) (store.*apply)(*outcome.reply);
+            store.set_loading(key, false);
+            emit(store.*changed)();
+        });
+}
+
+void ExchangeStore::load_my_orders() {
+    load_user_list(
+        "orders", "Failed to load my orders",
+        [](api::VardantClient& client) { return client.get_my_orders(); }, &ExchangeStore::apply_my_orders,
+        &ExchangeStore::my_orders_changed);
+}
+
+void ExchangeStore::load_inventory() {
+    load_user_list(
+        "inventory", "Failed to load inventory",
+        [](api::VardantClient& client) { return client.get_inventory(); }, &ExchangeStore::apply_inventory,
+        &ExchangeStore::inventory_changed);
+}
+
+void ExchangeStore::load_trade_requests() {
+    load_user_list(
+        "trades", "Failed to load trade requests",
+        [](api::VardantClient& client) { return client.get_trade_requests(); },
+        &ExchangeStore::apply_trade_requests, &ExchangeStore::trade_requests_changed);
+}
+
+void ExchangeStore::apply_my_orders(const Json& reply) { _my_orders = enrich(reply); }
+
+void ExchangeStore::apply_inventory(const Json& reply) { _inventory = list_or_empty(reply); }
+
+void ExchangeStore::apply_trade_requests(const Json& reply) {
+    Json requests = list_or_empty(reply);
+    if (_bus && !_initial_trade_load) {
+        std::vector<Json> known;
+        for (const Json& request : _trade_requests) known.push_back(request.value("id", Json(nullptr)));
+        for (const Json& request : requests) {
+            const Json id = request.is_object() ? request.value("id", Json(nullptr)) : Json(nullptr);
+            if (std::find(known.begin(), known.end(), id) == known.end())
+                _bus->publish(api::trade_request_event, request);
+        }
+    }
+    _initial_trade_load = false;
+    _trade_requests = std::move(requests);
+}
+
+void ExchangeStore::load_item_orders(int64_t item_id) {
+    const std::string key = item_orders_key(item_id);
+    set_loading(key, true);
+    run(
+        "exchange-load", [item_id](api::VardantClient& client) { return client.get_item_orders(item_id); },
+        [item_id, key](ExchangeStore& store, Outcome outcome) {
+            if (outcome.failure) {
+                store.report_failure(
+                    key, "item_orders",
+                    "Failed to load item orders " + std::to_string(item_id) + ": " + *outcome.failure,
+                    *outcome.failure);
+                return;
+            }
+            if (outcome.reply) {
+                store._item_orders[item_id] = OrderBook{store.enrich(member_list(*outcome.reply, "buy")),
+                                                        store.enrich(member_list(*outcome.reply, "sell"))};
+            }
+            store.set_loading(key, false);
+            emit store.item_orders_changed(item_id);
+        });
+}
+
+void ExchangeStore::load_exchange_prices(int64_t item_id) {
+    run(
+        "exchange-load",
+        [item_id](api::VardantClient& client) { return client.get_exchange_prices(item_id); },
+        [item_id](ExchangeStore& store, Outcome outcome) {
+            if (outcome.failure) {
+                logger().error("Failed to load exchange prices {}: {}", item_id, *outcome.failure);
+                return;
+            }
+            if (outcome.reply) store._exchange_prices[item_id] = std::move(*outcome.reply);
+            emit store.exchange_prices_changed(item_id);
+        });
+}
+
+// --- Polling --------------------------------------------------------------------
+
+void ExchangeStore::start_polling() {
+    if (++_consumers == 1) {
+        _orders_timer.start();
+        _inventory_timer.start();
+        _trades_timer.start();
+    }
+    logger().debug("Exchange polling started (consumers: {})", _consumers);
+}
+
+void ExchangeStore::stop_polling() {
+    _consumers = std::max(0, _consumers - 1);
+    if (_consumers > 0) return;
+    _orders_timer.stop();
+    _inventory_timer.stop();
+    _trades_timer.stop();
+    logger().debug("Exchange polling stopped");
+}
 
 }  // namespace vardant::exchange

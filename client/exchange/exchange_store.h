@@ -1,10 +1,39 @@
 #pragma once
-// The run's exchange catalogue and the user's favourite items, shared by the
-// exchange page and the exchange overlay. Until the exchange lands these only
-// hold their inputs: load_items() downloads nothing yet.
+// The one shared cache of exchange data in a windowed run: the catalogue of
+// slim items with a lookup by id, the signed-in user's orders, inventory and
+// trade requests, and the order books and prices of single items. The
+// exchange overlay and page share one instance.
+//
+// Threads: the store lives on the GUI thread, and every read, signal and
+// callback happens there. Each web call runs on its own daemon thread
+// ("exchange-load", "exchange-write") holding the shared client; its reply
+// is applied on the GUI thread in arrival order (enrichment too, against the
+// lookup current then). A store destroyed first drops late replies.
+//
+// New trade requests (ids not in the list held before, from the second load
+// with a reply on) are published as "trade_request" on the bus, on the GUI
+// thread, before the new list replaces the old one.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "client/api/value_text.h"
+#include "client/core/json.h"
+#include "client/exchange/constants.h"
+#include "client/exchange/order_utils.h"
 
 namespace vardant {
+class Clock;
 class EventBus;
 }  // namespace vardant
 
@@ -14,25 +43,142 @@ class VardantClient;
 
 namespace vardant::exchange {
 
-class ExchangeStore {
-public:
-    ExchangeStore(std::shared_ptr<api::VardantClient> vardant_client, EventBus& event_bus);
-
-    void load_items();
-    int load_items_calls() const { return _load_calls; }
-
-private:
-    std::shared_ptr<api::VardantClient> _client;
-    EventBus& _bus;
-    int _load_calls = 0;
+// Poll periods of the user's three lists.
+struct ExchangeTiming {
+    std::chrono::milliseconds orders{constants::POLL_ORDERS_MS};
+    std::chrono::milliseconds inventory{constants::POLL_INVENTORY_MS};
+    std::chrono::milliseconds trades{constants::POLL_TRADE_REQUESTS_MS};
 };
 
-class FavouritesStore {
+struct ExchangeStoreOptions {
+    // Null: the machine's clock.
+    const Clock* clock = nullptr;
+    ExchangeTiming timing;
+};
+
+// One item's enriched orders.
+struct OrderBook {
+    Json buy;
+    Json sell;
+};
+
+// (success, the service's reply record or a JSON string holding the message).
+using WriteCallback = std::function<void(bool, const Json&)>;
+
+// The text a failed call reports: an HTTP error's JSON "error" member (its
+// status text without one), "HTTP {status}: {reason}" for a body that is no
+// JSON object, else the failure's own text.
+std::string exchange_failure_text(const std::exception_ptr& failure);
+
+class ExchangeStore : public QObject {
+    Q_OBJECT
 public:
-    explicit FavouritesStore(std::shared_ptr<api::VardantClient> vardant_client);
+    // A null bus publishes nothing.
+    explicit ExchangeStore(std::shared_ptr<api::VardantClient> vardant_client, EventBus* event_bus = nullptr,
+                           ExchangeStoreOptions options = {});
+    ~ExchangeStore() override;
+
+    // The views ask it whether the user is signed in.
+    const std::shared_ptr<api::VardantClient>& client() const { return _client; }
+    // Not changed after a load: a new load replaces the list and its lookup.
+    const Json& items() const { return *_items; }
+    const order_utils::ItemLookup& item_lookup() const { return _lookup; }
+    const Json& my_orders() const { return _my_orders; }
+    const Json& inventory() const { return _inventory; }
+    const Json& trade_requests() const { return _trade_requests; }
+    // Null before the item's first load with a reply.
+    const OrderBook* get_item_orders(int64_t item_id) const;
+    const Json* get_exchange_prices(int64_t item_id) const;
+    // Keys: "items", "orders", "inventory", "trades", "item_orders_{id}".
+    bool is_loading(const std::string& key) const;
+    int consumer_count() const { return _consumers; }
+
+    // Loads return at once. The user's three lists load only while signed in;
+    // a catalogue download under way takes no second one.
+    void load_items();
+    void load_my_orders();
+    void load_inventory();
+    void load_trade_requests();
+    void load_item_orders(int64_t item_id);
+    void load_exchange_prices(int64_t item_id);
+
+    // Writes return at once; the callback, when given, runs once on the GUI thread.
+    void create_order(const Json& data, WriteCallback callback = {});
+    void edit_order(const api::ValueText& order_id, const Json& data, WriteCallback callback = {});
+    void close_order(const api::ValueText& order_id, WriteCallback callback = {});
+    // Re-sends one of the user's orders unchanged, which renews its bump time.
+    void bump_order(const api::ValueText& order_id, WriteCallback callback = {});
+    void bump_all_orders(WriteCallback callback = {});
+    // Answers `order` (an enriched order of a book) for `quantity` units.
+    void create_trade_request(const Json& order, int64_t quantity, WriteCallback callback = {});
+    void cancel_trade_request(const api::ValueText& request_id, WriteCallback callback = {});
+
+    // Counted: the user's lists are polled while at least one view asked.
+    void start_polling();
+    void stop_polling();
+
+signals:
+    void items_changed();
+    void my_orders_changed();
+    void inventory_changed();
+    void trade_requests_changed();
+    void item_orders_changed(qint64 item_id);
+    void exchange_prices_changed(qint64 item_id);
+    void loading_changed(const QString& key, bool loading);
+    void error_occurred(const QString& context, const QString& message);
 
 private:
+    // What a worker hands back: the reply (none: the client's failure value),
+    // or the text of what it threw.
+    struct Outcome {
+        std::optional<Json> reply;
+        std::optional<std::string> failure;
+    };
+    using Call = std::function<std::optional<Json>(api::VardantClient&)>;
+    using Apply = std::function<void(ExchangeStore&, Outcome)>;
+
+    void run(const char* thread_name, Call call, Apply apply);
+    bool signed_in() const;
+    void set_loading(const std::string& key, bool loading);
+    // Clears the flag, logs, and tells the views; the cached data stays.
+    void report_failure(const std::string& key, const char* context, const std::string& log_line,
+                        const std::string& text);
+    std::chrono::system_clock::time_point now() const;
+    Json enrich(const Json& orders) const;
+
+    // The user's own lists: only while signed in; the context of a failure is the key.
+    void load_user_list(const char* key, const char* failure_log, Call call,
+                        void (ExchangeStore::*apply)(const Json&), void (ExchangeStore::*changed)());
+    void apply_items(Json items);
+    void apply_my_orders(const Json& reply);
+    void apply_inventory(const Json& reply);
+    void apply_trade_requests(const Json& reply);
+    // A write's common ending: reload with `reload`, then the callback.
+    void finish_write(const Outcome& outcome, const WriteCallback& callback, const std::string& failure_log,
+                      void (ExchangeStore::*reload)(), std::optional<Json> success_reply,
+                      const char* without_data);
+    void write(const char* what, Call call, WriteCallback callback, std::string failure_log,
+               void (ExchangeStore::*reload)(), std::optional<Json> success_reply = std::nullopt,
+               const char* without_data = "No response from server");
+
     std::shared_ptr<api::VardantClient> _client;
+    EventBus* _bus;
+    const Clock& _clock;
+
+    std::shared_ptr<const Json> _items;
+    order_utils::ItemLookup _lookup;
+    Json _my_orders;
+    Json _inventory;
+    Json _trade_requests;
+    std::unordered_map<int64_t, OrderBook> _item_orders;
+    std::unordered_map<int64_t, Json> _exchange_prices;
+    bool _initial_trade_load = true;
+    std::map<std::string, bool> _loading;
+
+    int _consumers = 0;
+    QTimer _orders_timer;
+    QTimer _inventory_timer;
+    QTimer _trades_timer;
 };
 
 }  // namespace vardant::exchange

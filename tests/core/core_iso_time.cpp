@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +82,7 @@ TEST(IsoTime, RefusesEverythingElse) {
         "2024-01-01T12:00:00,5",
         "2024-01-01T12:00:00z",
         "2024-01-01T12:00:00+02",
+        "2024-01-01T12:00:00+2",
         "2024-01-01T12:00:00+0200",
         "2024-01-01T12:00:00+24:00",
         "2024-01-01T12:00:00+02:60",
@@ -91,6 +94,35 @@ TEST(IsoTime, RefusesEverythingElse) {
         "２０２４-01-01",  // digits of another script
     };
     for (const auto& text : texts) EXPECT_FALSE(parse_iso_time(text).has_value()) << '"' << text << '"';
+}
+
+// A naive time means UTC or the machine's wall clock, as the caller says; a
+// written offset always wins. Berlin is one hour ahead in winter, two in summer.
+TEST(IsoTime, NaiveTimesReadAsUtcOrAsLocalTime) {
+    struct Case {
+        std::string text;
+        NaiveTime naive;
+        std::string utc;
+    };
+    const std::vector<Case> cases = {
+        {"2024-05-01T10:00:00", NaiveTime::utc, "2024-05-01T10:00:00"},
+        {"2024-05-01T10:00:00", NaiveTime::local, "2024-05-01T08:00:00"},
+        {"2024-01-15 10:00:00.25", NaiveTime::local, "2024-01-15T09:00:00.250000"},
+        {"2024-01-01", NaiveTime::local, "2023-12-31T23:00:00"},
+        {"2024-05-01T10:00:00Z", NaiveTime::local, "2024-05-01T10:00:00"},
+        {"2024-05-01T10:00:00+05:00", NaiveTime::local, "2024-05-01T05:00:00"},
+        {"2024-05-01T10:00:00-01:00", NaiveTime::utc, "2024-05-01T11:00:00"},
+    };
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto time = parse_iso_time(c.text);
+        ASSERT_TRUE(time.has_value());
+        EXPECT_EQ(utc_text(to_utc(*time, c.naive)), c.utc);
+    }
+    unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace

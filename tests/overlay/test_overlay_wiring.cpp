@@ -15,6 +15,7 @@
 #include "client/app/ui_wiring_table.h"
 #include "client/core/app_services.h"
 #include "client/core/logger.h"
+#include "client/core/thread.h"
 #include "client/exchange/exchange_store.h"
 #include "client/loadout/loadout_store.h"
 #include "client/overlay/detail_overlay.h"
@@ -27,10 +28,12 @@
 #include "client/platform/fake/fake_desktop_windows.h"
 #include "client/platform/fake/fake_global_key_filter.h"
 #include "client/ui/sidebar.h"
+#include "tests/fake_service/fake_service.h"
 #include "tests/overlay/overlay_test_rig.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ui/live_notifications.h"
 #include "tests/support/ui/window_harness.h"
+#include "tests/support/wait.h"
 
 namespace vardant::app {
 namespace {
@@ -62,6 +65,14 @@ public:
     static inline int live = 0;
 };
 
+test::ShellServicesOptions served_by(fake::FakeService& fake) {
+    fake.start();
+    test::ShellServicesOptions options;
+    options.site_base = fake.site_base();
+    options.api_base = fake.public_base();
+    return options;
+}
+
 class OverlayWiringTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { log::init(true); }
@@ -91,6 +102,13 @@ protected:
     }
 
     ~OverlayWiringTest() override {
+        // The exchange store's download reads the settings the harness is about to destroy.
+        test::wait_until([] {
+            for (const auto& thread : active_threads()) {
+                if (thread.alive && thread.name == "exchange-load") return false;
+            }
+            return true;
+        });
         wiring.reset();
         for (auto& overlay : created) delete overlay.data();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -122,7 +140,9 @@ protected:
     // Declared first: the window keeps the notification manager, whose bus must outlive it.
     AppConfig notif_config;
     test::LiveNotifications live{notif_config};
-    test::WindowHarness harness;
+    // The site the exchange store downloads its catalogue from.
+    fake::FakeService fake;
+    test::WindowHarness harness{served_by(fake)};
     std::shared_ptr<platform::FakeDesktopWindows> desktop = std::make_shared<platform::FakeDesktopWindows>();
     std::shared_ptr<platform::FakeGlobalKeyFilter> keys = std::make_shared<platform::FakeGlobalKeyFilter>();
     std::unique_ptr<overlay::OverlayManager> manager;
@@ -147,7 +167,10 @@ TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndInstallsThe
 
     ASSERT_NE(window._exchange_store, nullptr);
     ASSERT_NE(window._favourites_store, nullptr);
-    EXPECT_EQ(window._exchange_store->load_items_calls(), 1);
+    // The catalogue download started at once.
+    EXPECT_TRUE(window._exchange_store->is_loading("items"));
+    EXPECT_TRUE(fake.wait_for_requests(1));
+    EXPECT_EQ(fake.requests_to("GET", "/api/market/exchange").size(), 1u);
     ASSERT_NE(wiring.toast_manager(), nullptr);
     EXPECT_TRUE(overlay::_map_overlay_callback);
     EXPECT_TRUE(overlay::_open_entity_callback);
