@@ -19,8 +19,10 @@ class FakeServiceProcess {
 public:
     // Each token is accepted with every scope. Throws std::runtime_error when
     // the program does not listen within `deadline`.
+    // Empty `fixtures`: the fixtures' "service" folder.
     explicit FakeServiceProcess(const std::vector<std::string>& tokens = {},
-                                std::chrono::milliseconds deadline = std::chrono::seconds(10));
+                                std::chrono::milliseconds deadline = std::chrono::seconds(10),
+                                const std::filesystem::path& fixtures = {});
 
     int port() const { return port_; }
     // "http://127.0.0.1:PORT"; the public data API answers under "/pub".

@@ -169,8 +169,8 @@ PlanetLoader::PlanetLoader(std::shared_ptr<api::DataClient> data_client, std::sh
 
 PlanetLoader::~PlanetLoader() = default;
 
-void PlanetLoader::fetch_planets(QObject* receiver, PlanetsReceiver on_planets) {
-    start_thread(
+ThreadHandle PlanetLoader::fetch_planets(QObject* receiver, PlanetsReceiver on_planets) {
+    return start_thread(
         state_->thread_prefix + "-planets",
         [state = state_, guard = QPointer<QObject>(receiver), on_planets = std::move(on_planets)] {
             SharedRecords list = state->fetch_and_keep_planets();
@@ -179,8 +179,9 @@ void PlanetLoader::fetch_planets(QObject* receiver, PlanetsReceiver on_planets) 
         true);
 }
 
-void PlanetLoader::fetch_planet_data(const std::string& slug, QObject* receiver, PlanetDataReceiver on_data) {
-    start_thread(
+ThreadHandle PlanetLoader::fetch_planet_data(const std::string& slug, QObject* receiver,
+                                             PlanetDataReceiver on_data) {
+    return start_thread(
         state_->thread_prefix + "-" + slug,
         [state = state_, slug, guard = QPointer<QObject>(receiver), on_data = std::move(on_data)] {
             const SharedRecords planets = state->known_planets();

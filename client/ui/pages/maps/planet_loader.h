@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "client/core/json.h"
+#include "client/core/thread.h"
 
 namespace vardant::api {
 class DataClient;
@@ -62,12 +63,13 @@ public:
     PlanetLoader& operator=(const PlanetLoader&) = delete;
 
     // Fetches and keeps the planet list (thread "<prefix>-planets"); the
-    // receiver gets it, empty after a failure.
-    void fetch_planets(QObject* receiver, PlanetsReceiver on_planets);
+    // receiver gets it, empty after a failure. The handle may be dropped: a
+    // view never waits for a load; tools and tests may.
+    ThreadHandle fetch_planets(QObject* receiver, PlanetsReceiver on_planets);
     // Loads one planet (thread "<prefix>-<slug>"); the receiver gets it only
     // when the planet is known and its picture was obtained. Before the list
     // has been fetched, the worker fetches it first.
-    void fetch_planet_data(const std::string& slug, QObject* receiver, PlanetDataReceiver on_data);
+    ThreadHandle fetch_planet_data(const std::string& slug, QObject* receiver, PlanetDataReceiver on_data);
 
     struct State;
 

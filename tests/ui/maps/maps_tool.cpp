@@ -1,0 +1,118 @@
+// vardant-maps-tool: the maps' developer tool (not shipped).
+//   paint-planet WxH #base OUT.jpg    paints a test picture of our own
+//   load PLANET --site-base URL --api-base URL --cache DIR
+//                                     loads a planet as a map view does and
+//                                     prints "<Name>: <n> records, image WxH"
+#include <CLI/CLI.hpp>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPointer>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "client/api/data_client.h"
+#include "client/core/config.h"
+#include "client/core/logger.h"
+#include "client/ui/pages/maps/planet_loader.h"
+#include "client/ui/widgets/planet_image_cache.h"
+#include "tests/ui/maps/planet_pictures.h"
+
+namespace {
+
+using namespace vardant;
+
+int paint_planet_command(const std::string& size_text, const std::string& color_text, const std::string& out) {
+    int width = 0;
+    int height = 0;
+    if (std::sscanf(size_text.c_str(), "%dx%d", &width, &height) != 2 || width < 32 || height < 32) {
+        std::cerr << "size must be WxH, at least 32x32\n";
+        return 2;
+    }
+    const QColor base(QString::fromStdString(color_text));
+    if (!base.isValid()) {
+        std::cerr << "not a colour: " << color_text << "\n";
+        return 2;
+    }
+    QImageWriter writer(QString::fromStdString(out), "jpg");
+    writer.setQuality(85);
+    if (!writer.write(test::paint_planet(QSize(width, height), base))) {
+        std::cerr << "cannot write " << out << ": " << writer.errorString().toStdString() << "\n";
+        return 1;
+    }
+    std::cout << "wrote " << out << "\n";
+    return 0;
+}
+
+int load_command(const std::string& planet, const std::string& site_base, const std::string& api_base,
+                 const std::filesystem::path& cache) {
+    AppConfig config;
+    config.set_vardant_base_url(site_base);
+    config.set_api_base_url(api_base);
+    api::DataClientOptions options;
+    options.cache_dir = cache;
+    auto data_client = std::make_shared<api::DataClient>(config, options);
+    const auto folder = data_client->cache_dir() / ui::IMAGE_CACHE_DIR;
+    std::filesystem::create_directories(folder);
+    auto images = std::make_shared<ui::PlanetImageCache>(folder, [&config] { return site_base_url(config); });
+    ui::maps::PlanetLoader loader(data_client, images, "maps", "MapsPage");
+
+    QObject receiver;
+    std::optional<std::string> line;
+    ThreadHandle load = loader.fetch_planet_data(
+        ui::_planet_slug(planet), &receiver,
+        [&](const QString&, const Json& record, const QImage& image, ui::maps::SharedRecords locations) {
+            line = record.value("Name", planet) + ": " + std::to_string(locations->size()) + " records, image " +
+                   std::to_string(image.width()) + "x" + std::to_string(image.height());
+        });
+    load.join();
+    QCoreApplication::processEvents();  // the hand-over was queued before the thread ended
+    data_client->close();
+    if (!line) {
+        std::cerr << "no planet data for " << planet << "\n";
+        return 1;
+    }
+    std::cout << *line << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    log::init(false);
+
+    CLI::App cli{"Developer tool of the maps"};
+    cli.require_subcommand(1);
+    std::string size_text;
+    std::string color_text;
+    std::string out;
+    auto* paint = cli.add_subcommand("paint-planet", "Paint a test planet picture as JPEG");
+    paint->add_option("size", size_text, "WxH")->required();
+    paint->add_option("base", color_text, "#rrggbb")->required();
+    paint->add_option("out", out, "OUT.jpg")->required();
+
+    std::string planet;
+    std::string site_base;
+    std::string api_base;
+    std::filesystem::path cache;
+    auto* load = cli.add_subcommand("load", "Load a planet as a map view does");
+    load->add_option("planet", planet, "Planet name")->required();
+    load->add_option("--site-base", site_base, "Site base address")->required();
+    load->add_option("--api-base", api_base, "Public data API base address")->required();
+    load->add_option("--cache", cache, "Data cache folder")->required();
+
+    CLI11_PARSE(cli, argc, argv);
+    if (*paint) return paint_planet_command(size_text, color_text, out);
+    return load_command(planet, site_base, api_base, cache);
+}
