@@ -74,8 +74,10 @@ std::string_view strip_white_space(std::string_view utf8) {
 
 int fuzzy_score(std::string_view name, std::string_view query) {
     if (name.empty() || query.empty()) return 0;
-    std::u32string n;
-    std::u32string q;
+    // Reused per thread: the ranking scores tens of thousands of names per query.
+    thread_local std::u32string n;
+    thread_local std::u32string q;
+    thread_local std::vector<size_t> positions;
     lower_code_points(name, n);
     lower_code_points(query, q);
     if (n == q) return 1000;
@@ -98,7 +100,7 @@ int fuzzy_score(std::string_view name, std::string_view query) {
     size_t qi = 0;
     int score = 0;
     int run = 0;
-    std::vector<size_t> positions;
+    positions.clear();
     for (size_t i = 0; i < n.size(); ++i) {
         if (qi < q.size() && n[i] == q[qi]) {
             positions.push_back(i);

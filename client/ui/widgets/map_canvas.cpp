@@ -25,6 +25,8 @@ const Json& null_record() {
     return null;
 }
 
+constexpr int kSmallestLevel = 512;
+
 bool outside(const QRectF& box, const QRectF& cull) {
     return box.right() < cull.left() || box.left() > cull.right() || box.bottom() < cull.top() ||
            box.top() > cull.bottom();
@@ -62,6 +64,17 @@ void MapCanvas::set_planet(const Json& planet, const QPixmap& image, std::shared
     animation_->stop();  // its target lies in the old picture
     planet_ = planet;
     image_ = image;
+    levels_.clear();
+    if (!image_.isNull()) {
+        levels_.push_back(image_);
+        // Halvings down to about a small screen's height; below that the
+        // picture is never drawn smaller than its own pixels.
+        while (levels_.back().width() >= 2 * kSmallestLevel && levels_.back().height() >= 2 * kSmallestLevel) {
+            const QPixmap& last = levels_.back();
+            levels_.push_back(last.scaled(last.width() / 2, last.height() / 2, Qt::IgnoreAspectRatio,
+                                          Qt::SmoothTransformation));
+        }
+    }
     locations_ = locations && locations->is_array() ? std::move(locations) : std::make_shared<const Json>(Json::array());
     hovered_.reset();
     selected_.reset();
@@ -170,9 +183,23 @@ std::optional<size_t> MapCanvas::hit_index(QPointF position) {
     if (!view.valid() || !locations_) return std::nullopt;
     std::optional<size_t> best;
     double best_score = std::numeric_limits<double>::infinity();
+    // An area lies within its box, and a point's reach is at most the
+    // teleporters' hit radius: what is farther is skipped before any conversion.
+    const QPointF at = view.to_image(position);
+    // One widget pixel of slack keeps rounding at a boundary from rejecting a hit.
+    const double slack = 1.0 / view.scale;
+    const double reach = map_canvas::HIT_BUFFER_TP / view.scale + slack;
     for (size_t i = 0; i < geometry_.size(); ++i) {
         const LocationGeometry& location = geometry_[i];
-        if (!location.id || !passes_layer_filter(location, visible_types_, search_ids_, selected_)) continue;
+        if (!location.id || !location.bbox) continue;
+        const QRectF& box = *location.bbox;
+        if (location.is_area() ? (at.x() < box.left() - slack || at.x() > box.right() + slack ||
+                                  at.y() < box.top() - slack || at.y() > box.bottom() + slack)
+                               : (std::abs(at.x() - location.point.x()) > reach ||
+                                  std::abs(at.y() - location.point.y()) > reach)) {
+            continue;
+        }
+        if (!passes_layer_filter(location, visible_types_, search_ids_, selected_)) continue;
         const auto score = hit_score(location, view, position);
         if (score && *score < best_score) {
             best = i;
@@ -198,8 +225,15 @@ void MapCanvas::paintEvent(QPaintEvent*) {
 
     const QRectF source = view.image_rect().intersected(QRectF(QPointF(0, 0), scale_.image_size));
     if (!source.isEmpty()) {
-        painter.drawPixmap(QRectF(view.to_widget(source.topLeft()), view.to_widget(source.bottomRight())), image_,
-                           source);
+        size_t level = 0;
+        while (level + 1 < levels_.size() &&
+               static_cast<double>(levels_[level + 1].width()) / image_.width() >= view.scale) {
+            ++level;
+        }
+        const double factor = static_cast<double>(levels_[level].width()) / image_.width();
+        const QRectF level_source(source.topLeft() * factor, source.size() * factor);
+        painter.drawPixmap(QRectF(view.to_widget(source.topLeft()), view.to_widget(source.bottomRight())),
+                           levels_[level], level_source);
     }
 
     const QRectF cull = view.image_rect(map_canvas::CULL_MARGIN);

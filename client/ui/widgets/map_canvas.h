@@ -106,6 +106,9 @@ private:
 
     Json planet_;
     QPixmap image_;
+    // The picture and its pre-scaled halvings, largest first: a paint draws
+    // from the smallest one that still has the widget's resolution.
+    std::vector<QPixmap> levels_;
     std::shared_ptr<const Json> locations_;
     std::vector<LocationGeometry> geometry_;
     // Per paint: each polygon's widget form, empty for the rest.

@@ -21,14 +21,24 @@ const Json* coordinates_of(const Json& record) {
     return coordinates;
 }
 
+
+// A text member without copying it; "" when absent or not text.
+std::string_view text_of(const Json& object, std::string_view key) {
+    const Json* value = json_member(object, key);
+    return value != nullptr && value->is_string() ? std::string_view(value->get_ref<const std::string&>())
+                                                  : std::string_view();
+}
+
+int type_score(const Json& record, std::string_view query) {
+    const Json* properties = json_member(record, "Properties");
+    return 2 * fuzzy_score(properties != nullptr ? text_of(*properties, "Type") : std::string_view(), query) / 5;
+}
+
 }  // namespace
 
 int location_score(const Json& record, std::string_view query) {
-    const int by_name = fuzzy_score(json_text(record, "Name").value_or(std::string()), query);
-    const auto mob_name = json_text(record, "_mob_display_name");
-    const int by_mob = mob_name ? fuzzy_score(*mob_name, query) : 0;
-    const int by_type = 2 * fuzzy_score(location_type(record), query) / 5;
-    return std::max({by_name, by_mob, by_type});
+    return std::max({fuzzy_score(text_of(record, "Name"), query),
+                     fuzzy_score(text_of(record, "_mob_display_name"), query), type_score(record, query)});
 }
 
 LocationRanking rank_locations(const Json& locations, std::string_view text) {
