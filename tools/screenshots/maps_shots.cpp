@@ -15,11 +15,14 @@
 #include "client/api/data_client.h"
 #include "client/core/app_services.h"
 #include "client/core/config.h"
+#include "client/core/thread.h"
 #include "client/ui/pages/maps/location_search.h"
 #include "client/ui/pages/maps/maps_tables.h"
 #include "client/ui/pages/maps/planet_loader.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "client/ui/widgets/planet_image_cache.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/shot_table.h"
 
@@ -33,26 +36,47 @@ struct LoadedPlanet {
     ui::maps::SharedRecords locations;
 };
 
-// Loaded once per run, as a map view loads it.
-const LoadedPlanet* calypso(ShotContext& context) {
-    static std::optional<LoadedPlanet> loaded;
-    if (loaded) return &*loaded;
-    AppServices& services = context.shell.services();
-    const auto& data_client = services.data_client();
+// Loads Calypso as a map view does; nothing when the service has no such
+// planet or picture (the worker ends without a hand-over).
+std::optional<LoadedPlanet> load_calypso(const std::shared_ptr<api::DataClient>& data_client,
+                                         const AppConfig& config) {
     const auto folder = data_client->cache_dir() / ui::IMAGE_CACHE_DIR;
     std::filesystem::create_directories(folder);
-    AppConfig& config = context.shell.config();
     auto images = std::make_shared<ui::PlanetImageCache>(folder, [&config] { return site_base_url(config); });
     ui::maps::PlanetLoader loader(data_client, images, "maps", "MapsPage");
     QObject receiver;
     std::optional<LoadedPlanet> result;
-    loader.fetch_planet_data("calypso", &receiver,
-                             [&](const QString&, const Json& planet, const QImage& image, ui::maps::SharedRecords list) {
-                                 result = LoadedPlanet{planet, image, std::move(list)};
-                             });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000)) return nullptr;
-    loaded = std::move(result);
-    return &*loaded;
+    ThreadHandle worker = loader.fetch_planet_data(
+        "calypso", &receiver,
+        [&](const QString&, const Json& planet, const QImage& image, ui::maps::SharedRecords list) {
+            result = LoadedPlanet{planet, image, std::move(list)};
+        });
+    if (!QTest::qWaitFor([&] { return result.has_value() || !worker.alive(); }, 20000)) return std::nullopt;
+    QCoreApplication::processEvents();  // a hand-over queued just before the worker ended
+    return result;
+}
+
+// Loaded once per run from the tool's fake. When its fixtures hold no such
+// planet (the shell's own folders), from a fake of the maps fixtures with a
+// data cache of its own, so the shots look the same in every run.
+const LoadedPlanet* calypso(ShotContext& context) {
+    static std::optional<LoadedPlanet> loaded;
+    if (loaded) return &*loaded;
+    loaded = load_calypso(context.shell.services().data_client(), context.shell.config());
+    if (!loaded) {
+        test::TempDir cache("vardant-maps-shots");
+        fake::FakeService maps_fake(fake::FakeServiceOptions{VARDANT_SOURCE_DIR "/tests/fixtures/maps/service", true});
+        maps_fake.start();
+        AppConfig config;
+        config.set_vardant_base_url(maps_fake.site_base());
+        config.set_api_base_url(maps_fake.public_base());
+        api::DataClientOptions options;
+        options.cache_dir = cache.path();
+        auto data_client = std::make_shared<api::DataClient>(config, options);
+        loaded = load_calypso(data_client, config);
+        data_client->close();
+    }
+    return loaded ? &*loaded : nullptr;
 }
 
 std::set<std::string> layers(std::vector<bool> on) { return ui::maps::visible_types(on); }

@@ -13,18 +13,7 @@ namespace vardant::ui {
 namespace map_canvas {
 
 QColor type_color(std::string_view type) {
-    struct Entry {
-        std::string_view type;
-        QColor color;
-    };
-    static const Entry table[] = {
-        {"Teleporter", QColor(0, 255, 255)},  {"LandArea", QColor(0, 255, 0)},
-        {"ZoneArea", QColor(0, 0, 255)},      {"PvpLootArea", QColor(255, 0, 0)},
-        {"PvpArea", QColor(255, 165, 0)},     {"MobArea", QColor(255, 255, 0)},
-        {"Creature", QColor(255, 255, 0)},    {"EventArea", QColor(255, 255, 255)},
-        {"WaveEventArea", QColor(128, 0, 128)},
-    };
-    for (const Entry& entry : table) {
+    for (const TypeColor& entry : TYPE_COLORS) {
         if (entry.type == type) return entry.color;
     }
     return DEFAULT_COLOR;

@@ -34,7 +34,16 @@ inline constexpr int ANIM_DURATION_MS = 300;
 inline constexpr int ANIM_FPS = 60;
 inline constexpr std::string_view SHAPE_TYPES[] = {"Circle", "Polygon", "Rectangle"};
 inline constexpr QColor DEFAULT_COLOR{255, 255, 255};
-// The type's colour, or DEFAULT_COLOR.
+struct TypeColor {
+    std::string_view type;
+    QColor color;
+};
+inline constexpr TypeColor TYPE_COLORS[] = {
+    {"Teleporter", QColor(0, 255, 255)}, {"LandArea", QColor(0, 255, 0)},   {"ZoneArea", QColor(0, 0, 255)},
+    {"PvpLootArea", QColor(255, 0, 0)},  {"PvpArea", QColor(255, 165, 0)},  {"MobArea", QColor(255, 255, 0)},
+    {"Creature", QColor(255, 255, 0)},   {"EventArea", QColor(255, 255, 255)}, {"WaveEventArea", QColor(128, 0, 128)},
+};
+// The type's colour in TYPE_COLORS, or DEFAULT_COLOR.
 QColor type_color(std::string_view type);
 // Image pixels around a point that its box reaches.
 inline constexpr double POINT_BOX = 10;
