@@ -16,7 +16,8 @@ cmake --build build-tsan --parallel "$jobs" \
   --target core_concurrency_tests db_database_threads_tests web_data_client_threads ocr_scan_threads \
   ui_app_signals ui_sidebar_status_bar ui_main_window_glue ui_splash overlay_hotkey_filter overlay_manager \
   ui_settings_page ui_notification_delivery \
-  overlay_search_bar overlay_loadout overlay_wiring
+  overlay_search_bar overlay_loadout overlay_wiring \
+  maps_loading
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
@@ -56,6 +57,10 @@ for test in ui_settings_page ui_notification_delivery; do
     VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
     "build-tsan/tests/ui/$test"
 done
+# The planet loads and concurrent writers of one cached map picture.
+TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
+  VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
+  build-tsan/tests/ui/maps/maps_loading
 unset TSAN_OPTIONS
 
 # Use after close and failure paths of the database under AddressSanitizer.
