@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "client/api/data_client.h"
+#include "client/api/http_client.h"
+#include "client/api/http_types.h"
 #include "client/core/config.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
@@ -274,6 +276,32 @@ TEST_F(MapsLoadingTest, ThrowingListsCountAsEmptyAndTheOthersStillLoad) {
     const auto delivered = load(loader, "calypso");
     ASSERT_TRUE(delivered);
     EXPECT_EQ(delivered->locations->size(), 7u);
+}
+
+TEST_F(MapsLoadingTest, FakeServesOnlyPlainJpegNamesWithoutToken) {
+    api::HttpClient http;
+    struct Case {
+        std::string path;
+        std::optional<std::string> authorization;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"/calypso.jpg", std::nullopt, 200},       {"/arkadia.jpg", std::nullopt, 200},
+        {"/cyrene.jpg", std::nullopt, 404},        {"/calypso.png", std::nullopt, 404},
+        {"/..%2Fplanets.jpg", std::nullopt, 404},  {"/.jpg", std::nullopt, 404},
+        {"/calypso.jpg", "Bearer t", 400},
+    };
+    for (const Case& c : cases) {
+        api::HttpRequest request;
+        request.url = fake_.site_base() + c.path;
+        if (c.authorization) request.headers.emplace_back("Authorization", *c.authorization);
+        const auto result = http.send(request);
+        ASSERT_TRUE(result.has_response()) << c.path;
+        EXPECT_EQ(result.response().status, c.status) << c.path;
+        if (c.status == 200) {
+            EXPECT_EQ(result.response().headers.get("Content-Type"), "image/jpeg");
+        }
+    }
 }
 
 TEST_F(MapsLoadingTest, DeletedReceiverGetsNothing) {
