@@ -84,6 +84,7 @@ void MapCanvas::set_planet(const Json& planet, const QPixmap& image, std::shared
     geometry_.reserve(locations_->size());
     for (const Json& record : *locations_) geometry_.push_back(make_location_geometry(record, scale_));
     widget_polygons_.assign(geometry_.size(), QPolygonF());
+    refresh_layer_flags();
     center_ = QPointF(scale_.image_size.width() / 2, scale_.image_size.height() / 2);
     zoom_ = scale_.min_zoom;
     update();
@@ -114,7 +115,22 @@ void MapCanvas::set_hovered(std::optional<int64_t> location_id) {
 
 void MapCanvas::set_layers(std::set<std::string> visible_types) {
     visible_types_ = std::move(visible_types);
+    refresh_layer_flags();
     update();
+}
+
+void MapCanvas::refresh_layer_flags() {
+    static const std::set<int64_t> no_search;
+    layer_on_.resize(geometry_.size());
+    for (size_t i = 0; i < geometry_.size(); ++i) {
+        layer_on_[i] = passes_layer_filter(geometry_[i], visible_types_, no_search, std::nullopt) ? 1 : 0;
+    }
+}
+
+bool MapCanvas::passes(size_t index) const {
+    if (layer_on_[index] != 0) return true;
+    const std::optional<int64_t>& id = geometry_[index].id;
+    return id && ((selected_ && *id == *selected_) || search_ids_.count(*id) != 0);
 }
 
 void MapCanvas::set_search_results(std::set<int64_t> ids) {
@@ -199,7 +215,7 @@ std::optional<size_t> MapCanvas::hit_index(QPointF position) {
                                   std::abs(at.y() - location.point.y()) > reach)) {
             continue;
         }
-        if (!passes_layer_filter(location, visible_types_, search_ids_, selected_)) continue;
+        if (!passes(i)) continue;
         const auto score = hit_score(location, view, position);
         if (score && *score < best_score) {
             best = i;
@@ -241,7 +257,7 @@ void MapCanvas::paintEvent(QPaintEvent*) {
     std::vector<size_t> passing;
     passing.reserve(geometry_.size());
     for (size_t i = 0; i < geometry_.size(); ++i) {
-        if (passes_layer_filter(geometry_[i], visible_types_, search_ids_, selected_)) passing.push_back(i);
+        if (passes(i)) passing.push_back(i);
     }
     last_passing_ = static_cast<int>(passing.size());
     last_drawn_ = 0;

@@ -97,6 +97,9 @@ private:
     ViewTransform refresh_view();
     void clamp_center();
     std::optional<size_t> index_of(std::optional<int64_t> id) const;
+    // The layer filter: the location's layer is on, it is selected, or a search hit.
+    bool passes(size_t index) const;
+    void refresh_layer_flags();
     std::optional<size_t> hit_index(QPointF position);
     void animate_to(const Json& location, double target_zoom);
     void on_animation_value(double progress);
@@ -119,6 +122,9 @@ private:
     std::optional<int64_t> hovered_;
     std::optional<int64_t> selected_;
     std::set<std::string> visible_types_{"Teleporter", "LandArea"};
+    // Per location, whether its type's layer is on (refreshed with the layers
+    // or the planet), so a paint and a hit test compare no type texts.
+    std::vector<char> layer_on_;
     std::set<int64_t> search_ids_;
     ViewTransform view_;
 

@@ -29,16 +29,39 @@ std::string_view text_of(const Json& object, std::string_view key) {
                                                   : std::string_view();
 }
 
-int type_score(const Json& record, std::string_view query) {
+std::string_view type_of(const Json& record) {
     const Json* properties = json_member(record, "Properties");
-    return 2 * fuzzy_score(properties != nullptr ? text_of(*properties, "Type") : std::string_view(), query) / 5;
+    return properties != nullptr ? text_of(*properties, "Type") : std::string_view();
+}
+
+// A planet has a handful of types: each is scored once per query.
+class TypeScores {
+public:
+    explicit TypeScores(std::string_view query) : query_(query) {}
+    int operator()(std::string_view type) {
+        for (const auto& [known, score] : scores_) {
+            if (known == type) return score;
+        }
+        const int score = 2 * fuzzy_score(type, query_) / 5;
+        scores_.emplace_back(type, score);
+        return score;
+    }
+
+private:
+    std::string_view query_;
+    std::vector<std::pair<std::string_view, int>> scores_;
+};
+
+int score_with(const Json& record, std::string_view query, TypeScores& types) {
+    return std::max({fuzzy_score(text_of(record, "Name"), query),
+                     fuzzy_score(text_of(record, "_mob_display_name"), query), types(type_of(record))});
 }
 
 }  // namespace
 
 int location_score(const Json& record, std::string_view query) {
-    return std::max({fuzzy_score(text_of(record, "Name"), query),
-                     fuzzy_score(text_of(record, "_mob_display_name"), query), type_score(record, query)});
+    TypeScores types(query);
+    return score_with(record, query, types);
 }
 
 LocationRanking rank_locations(const Json& locations, std::string_view text) {
@@ -46,8 +69,9 @@ LocationRanking rank_locations(const Json& locations, std::string_view text) {
     const std::string_view query = strip_white_space(text);
     if (query.empty() || !locations.is_array()) return ranking;
     std::vector<std::pair<int, const Json*>> scored;
+    TypeScores types(query);
     for (const Json& record : locations) {
-        const int score = location_score(record, query);
+        const int score = score_with(record, query, types);
         if (score > 0) scored.emplace_back(score, &record);
     }
     std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
