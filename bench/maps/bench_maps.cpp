@@ -75,12 +75,16 @@ void BM_HitTest(benchmark::State& state) {
 }
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 
+// The precompute of 20 000 records with the picture's halvings, for a picture of range(0) pixels.
 void BM_SetPlanet(benchmark::State& state) {
     ui::MapCanvas canvas;
     canvas.resize(1920, 1080);
-    for (auto _ : state) canvas.set_planet(planet().planet, pixmap_4096(), planet().locations);
+    const QPixmap picture = state.range(0) == 4096
+                                ? pixmap_4096()
+                                : QPixmap::fromImage(test::synthetic_planet_picture(static_cast<int>(state.range(0))));
+    for (auto _ : state) canvas.set_planet(planet().planet, picture, planet().locations);
 }
-BENCHMARK(BM_SetPlanet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetPlanet)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 void BM_PixmapFromImage(benchmark::State& state) {
     const QImage image = test::synthetic_planet_picture(static_cast<int>(state.range(0)));
