@@ -24,7 +24,8 @@ cmake --build build-tsan --parallel "$jobs" \
   overlay_search_bar overlay_loadout overlay_wiring \
   loadout_calculator_threads \
   hunt_tracker_threads \
-  exchange_store exchange_favourites
+  exchange_store exchange_favourites \
+  maps_loading
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
@@ -74,6 +75,10 @@ for test in exchange_store exchange_favourites; do
     VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
     "build-tsan/tests/exchange/$test"
 done
+# The planet loads and concurrent writers of one cached map picture.
+TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
+  VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
+  build-tsan/tests/ui/maps/maps_loading
 unset TSAN_OPTIONS
 
 # Use after close and failure paths of the database under AddressSanitizer.

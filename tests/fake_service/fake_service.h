@@ -113,7 +113,7 @@ private:
 // The bytes of "/__fake/blob?size=N": byte i is i % 251.
 std::string blob_bytes(size_t size);
 
-// Every route module: public data, site, sign-in and pictures (the standard set).
+// Every route module: public data, site, sign-in, pictures and map pictures (the standard set).
 void add_standard_routes(FakeService& service);
 
 }  // namespace vardant::fake

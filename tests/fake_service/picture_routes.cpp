@@ -1,8 +1,6 @@
 #include "tests/fake_service/picture_routes.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tests/fake_service/route_helpers.h"
 #include "tests/support/fixture_paths.h"
@@ -36,14 +34,7 @@ std::optional<std::string> png_stem(const std::string& file) {
 }
 
 Reply picture_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Reply::error(404, "picture not found");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    Reply reply;
-    reply.body = bytes.str();
-    reply.content_type = "image/png";
-    return reply;
+    return file_reply(path, "image/png", "picture not found");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tests/fake_service/route_helpers.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 namespace vardant::fake {
 
@@ -43,6 +45,17 @@ bool contains_ignoring_case(const std::string& text, const std::string& part) {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     return std::search(text.begin(), text.end(), part.begin(), part.end(),
                        [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
+Reply file_reply(const std::filesystem::path& path, std::string content_type, std::string_view missing) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Reply::error(404, missing);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    Reply reply;
+    reply.body = bytes.str();
+    reply.content_type = std::move(content_type);
+    return reply;
 }
 
 }  // namespace vardant::fake

@@ -1,5 +1,6 @@
 #pragma once
 // Small pieces the route modules share.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ RouteHandler answer_member(const FakeService& service, std::string fixture, std:
                            std::string what);
 
 // Case-insensitive (ASCII) substring test.
+// The bytes of a file as `content_type`; 404 with `missing` when it cannot be read.
+Reply file_reply(const std::filesystem::path& path, std::string content_type, std::string_view missing);
+
 bool contains_ignoring_case(const std::string& text, const std::string& part);
 
 }  // namespace vardant::fake

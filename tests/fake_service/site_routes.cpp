@@ -1,5 +1,6 @@
 #include "tests/fake_service/site_routes.h"
 
+#include "tests/fake_service/map_image_routes.h"
 #include "tests/fake_service/oauth_routes.h"
 #include "tests/fake_service/picture_routes.h"
 #include "tests/fake_service/public_data_routes.h"
@@ -25,6 +26,7 @@ void add_standard_routes(FakeService& service) {
     add_site_routes(service);
     add_oauth_routes(service);
     add_picture_routes(service);
+    add_map_image_routes(service);
 }
 
 }  // namespace vardant::fake

@@ -5,6 +5,7 @@
 #include "tools/screenshots/overlay_shots.h"
 #include "tools/screenshots/search_bar_shots.h"
 #include "tools/screenshots/inventory_shots.h"
+#include "tools/screenshots/maps_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -136,6 +137,15 @@ const std::vector<Shot>& shot_table() {
         {"dialog-inventory-item", inventory_item_dialog_shot},
         {"dialog-edit-markup", inventory_markup_editor_shot},
         {"dialog-inventory-history", inventory_history_shot},
+        {"maps-canvas-whole", [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::whole); }},
+        {"maps-canvas-all-layers", [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::all_layers); }},
+        {"maps-canvas-selected-hovered",
+         [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::selected_hovered); }},
+        {"maps-canvas-search-dimmed",
+         [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::search_dimmed); }},
+        {"maps-canvas-zoom5-polygon",
+         [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::zoom5_polygon); }},
+        {"maps-canvas-tooltip", [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::tooltip); }},
     };
     return table;
 }

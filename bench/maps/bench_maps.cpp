@@ -1,0 +1,112 @@
+// The maps on the synthetic planet of 20 000 records: canvas paints at three
+// zooms with and without search dimming, the hit test over a dense spot, the
+// per-planet precompute and pixmap conversions, and the location ranking.
+// Its own main makes the offscreen application first.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <nlohmann/json.hpp>
+
+#include "client/ui/pages/maps/location_search.h"
+#include "client/ui/pages/maps/maps_tables.h"
+#include "client/ui/widgets/map_canvas.h"
+#include "tests/ui/maps/synthetic_planet.h"
+
+namespace {
+
+using namespace vardant;
+
+constexpr int kRecords = 20000;
+
+const test::SyntheticPlanet& planet() {
+    static const test::SyntheticPlanet synthetic = test::make_synthetic_planet(7, kRecords);
+    return synthetic;
+}
+
+const QPixmap& pixmap_4096() {
+    static const QPixmap pixmap = QPixmap::fromImage(test::synthetic_planet_picture(4096));
+    return pixmap;
+}
+
+std::set<std::string> all_layers() { return ui::maps::visible_types({true, true, true, true, true}); }
+
+// A 1920 x 1080 canvas on the synthetic planet, centred, at `zoom` (0: the smallest).
+std::unique_ptr<ui::MapCanvas> make_canvas(double zoom) {
+    auto canvas = std::make_unique<ui::MapCanvas>();
+    canvas->resize(1920, 1080);
+    canvas->set_planet(planet().planet, pixmap_4096(), planet().locations);
+    canvas->set_layers(all_layers());
+    if (zoom > 0) {
+        const QPointF center = canvas->center();
+        const ui::MapScale& scale = canvas->scale();
+        canvas->center_on({{"Properties",
+                            {{"Coordinates",
+                              {{"Longitude", center.x() * scale.r + scale.px},
+                               {"Latitude", scale.ph - center.y() * scale.r + scale.py}}}}}},
+                          zoom);
+    }
+    return canvas;
+}
+
+void BM_CanvasPaint(benchmark::State& state) {
+    const auto canvas = make_canvas(static_cast<double>(state.range(0)));
+    if (state.range(1) != 0) canvas->set_search_results(ui::maps::rank_locations(*planet().locations, "cal").ids);
+    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        canvas->render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.counters["drawn"] = canvas->last_drawn();
+    state.counters["passing"] = canvas->last_passing();
+}
+BENCHMARK(BM_CanvasPaint)
+    ->ArgNames({"zoom", "dim"})
+    ->ArgsProduct({{0, 1, 5}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_HitTest(benchmark::State& state) {
+    const auto canvas = make_canvas(1.0);
+    const QPointF spot(960, 540);
+    for (auto _ : state) benchmark::DoNotOptimize(canvas->hit_test(spot));
+}
+BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
+
+// The precompute of 20 000 records with the picture's halvings, for a picture of range(0) pixels.
+void BM_SetPlanet(benchmark::State& state) {
+    ui::MapCanvas canvas;
+    canvas.resize(1920, 1080);
+    const QPixmap picture = state.range(0) == 4096
+                                ? pixmap_4096()
+                                : QPixmap::fromImage(test::synthetic_planet_picture(static_cast<int>(state.range(0))));
+    for (auto _ : state) canvas.set_planet(planet().planet, picture, planet().locations);
+}
+BENCHMARK(BM_SetPlanet)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+void BM_PixmapFromImage(benchmark::State& state) {
+    const QImage image = test::synthetic_planet_picture(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(QPixmap::fromImage(image));
+}
+BENCHMARK(BM_PixmapFromImage)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+void BM_LocationSearch(benchmark::State& state, const char* query) {
+    for (auto _ : state) benchmark::DoNotOptimize(ui::maps::rank_locations(*planet().locations, query));
+}
+BENCHMARK_CAPTURE(BM_LocationSearch, cal, "cal")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LocationSearch, port_atl, "port atl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LocationSearch, atrx, "atrx")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

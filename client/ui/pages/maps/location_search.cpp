@@ -1,0 +1,109 @@
+#include "client/ui/pages/maps/location_search.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/ui/pages/maps/maps_tables.h"
+#include "client/ui/widgets/fuzzy_score.h"
+#include "client/ui/widgets/location_record.h"
+
+namespace vardant::ui::maps {
+
+namespace {
+
+// `Properties.Coordinates` when it is a non-empty object.
+const Json* coordinates_of(const Json& record) {
+    const Json* properties = json_member(record, "Properties");
+    const Json* coordinates = properties != nullptr ? json_member(*properties, "Coordinates") : nullptr;
+    if (coordinates == nullptr || !coordinates->is_object() || coordinates->empty()) return nullptr;
+    return coordinates;
+}
+
+
+// A text member without copying it; "" when absent or not text.
+std::string_view text_of(const Json& object, std::string_view key) {
+    const Json* value = json_member(object, key);
+    return value != nullptr && value->is_string() ? std::string_view(value->get_ref<const std::string&>())
+                                                  : std::string_view();
+}
+
+std::string_view type_of(const Json& record) {
+    const Json* properties = json_member(record, "Properties");
+    return properties != nullptr ? text_of(*properties, "Type") : std::string_view();
+}
+
+// A planet has a handful of types: each is scored once per query.
+class TypeScores {
+public:
+    explicit TypeScores(std::string_view query) : query_(query) {}
+    int operator()(std::string_view type) {
+        for (const auto& [known, score] : scores_) {
+            if (known == type) return score;
+        }
+        const int score = 2 * fuzzy_score(type, query_) / 5;
+        scores_.emplace_back(type, score);
+        return score;
+    }
+
+private:
+    std::string_view query_;
+    std::vector<std::pair<std::string_view, int>> scores_;
+};
+
+int score_with(const Json& record, std::string_view query, TypeScores& types) {
+    return std::max({fuzzy_score(text_of(record, "Name"), query),
+                     fuzzy_score(text_of(record, "_mob_display_name"), query), types(type_of(record))});
+}
+
+}  // namespace
+
+int location_score(const Json& record, std::string_view query) {
+    TypeScores types(query);
+    return score_with(record, query, types);
+}
+
+LocationRanking rank_locations(const Json& locations, std::string_view text) {
+    LocationRanking ranking;
+    const std::string_view query = strip_white_space(text);
+    if (query.empty() || !locations.is_array()) return ranking;
+    std::vector<std::pair<int, const Json*>> scored;
+    TypeScores types(query);
+    for (const Json& record : locations) {
+        const int score = score_with(record, query, types);
+        if (score > 0) scored.emplace_back(score, &record);
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (scored.size() > MAX_SEARCH_RESULTS) scored.resize(MAX_SEARCH_RESULTS);
+    for (const auto& [score, record] : scored) {
+        ranking.results.push_back(record);
+        if (const auto id = location_id(*record)) ranking.ids.insert(*id);
+    }
+    return ranking;
+}
+
+double _distance_meters(const Json& a_coords, const Json& b_coords) {
+    const double dx = json_number(a_coords, "Longitude").value_or(0) - json_number(b_coords, "Longitude").value_or(0);
+    const double dy = json_number(a_coords, "Latitude").value_or(0) - json_number(b_coords, "Latitude").value_or(0);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+std::vector<std::pair<const Json*, double>> _closest_teleporters(const Json& loc, const Json& all_locations,
+                                                                 size_t count) {
+    std::vector<std::pair<const Json*, double>> candidates;
+    const Json* origin = coordinates_of(loc);
+    if (origin == nullptr || !all_locations.is_array()) return candidates;
+    for (const Json& record : all_locations) {
+        if (location_type(record) != "Teleporter") continue;
+        const Json* coordinates = coordinates_of(record);
+        if (coordinates == nullptr) continue;
+        candidates.emplace_back(&record, _distance_meters(*origin, *coordinates));
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (candidates.size() > count) candidates.resize(count);
+    return candidates;
+}
+
+}  // namespace vardant::ui::maps

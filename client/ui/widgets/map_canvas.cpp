@@ -1,0 +1,464 @@
+#include "client/ui/widgets/map_canvas.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimeLine>
+#include <QWheelEvent>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "client/ui/outside_text.h"
+#include "client/ui/theme.h"
+#include "client/ui/widgets/location_record.h"
+
+namespace vardant::ui {
+
+namespace {
+
+const Json& null_record() {
+    static const Json null;
+    return null;
+}
+
+constexpr int kSmallestLevel = 512;
+
+bool outside(const QRectF& box, const QRectF& cull) {
+    return box.right() < cull.left() || box.left() > cull.right() || box.bottom() < cull.top() ||
+           box.top() > cull.bottom();
+}
+
+QString tooltip_text(const Json& record) {
+    std::string name = json_text(record, "_mob_display_name").value_or(std::string());
+    if (name.empty()) name = json_text(record, "Name").value_or(std::string());
+    const std::string type = location_type(record);
+    if (!name.empty() && !type.empty()) return QString::fromStdString(name + "  (" + type + ")");
+    return QString::fromStdString(name.empty() ? type : name);
+}
+
+}  // namespace
+
+MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    tooltip_ = new QLabel(this);
+    tooltip_->setObjectName(QStringLiteral("mapTooltip"));
+    tooltip_->setStyleSheet(QStringLiteral("QLabel { background: rgba(0, 0, 0, 0.85); color: %1; border: 1px solid "
+                                           "%2; font-size: 11px; padding: 4px 8px; border-radius: 4px; }")
+                                .arg(QLatin1String(theme::TEXT), QLatin1String(theme::BORDER)));
+    tooltip_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tooltip_->hide();
+    animation_ = new QTimeLine(map_canvas::ANIM_DURATION_MS, this);
+    animation_->setUpdateInterval(1000 / map_canvas::ANIM_FPS);
+    connect(animation_, &QTimeLine::valueChanged, this, &MapCanvas::on_animation_value);
+    connect(animation_, &QTimeLine::finished, this, &MapCanvas::on_animation_finished);
+}
+
+MapCanvas::~MapCanvas() = default;
+
+void MapCanvas::set_planet(const Json& planet, const QPixmap& image, std::shared_ptr<const Json> locations) {
+    animation_->stop();  // its target lies in the old picture
+    planet_ = planet;
+    image_ = image;
+    levels_.clear();
+    if (!image_.isNull()) {
+        levels_.push_back(image_);
+        // Halvings down to about a small screen's height; below that the
+        // picture is never drawn smaller than its own pixels.
+        while (levels_.back().width() >= 2 * kSmallestLevel && levels_.back().height() >= 2 * kSmallestLevel) {
+            const QPixmap& last = levels_.back();
+            levels_.push_back(last.scaled(last.width() / 2, last.height() / 2, Qt::IgnoreAspectRatio,
+                                          Qt::SmoothTransformation));
+        }
+    }
+    locations_ = locations && locations->is_array() ? std::move(locations) : std::make_shared<const Json>(Json::array());
+    hovered_.reset();
+    selected_.reset();
+    search_ids_.clear();
+    scale_ = make_map_scale(planet_, image_.isNull() ? QSize() : image_.size());
+    geometry_.clear();
+    geometry_.reserve(locations_->size());
+    for (const Json& record : *locations_) geometry_.push_back(make_location_geometry(record, scale_));
+    widget_polygons_.assign(geometry_.size(), QPolygonF());
+    refresh_layer_flags();
+    center_ = QPointF(scale_.image_size.width() / 2, scale_.image_size.height() / 2);
+    zoom_ = scale_.min_zoom;
+    update();
+}
+
+std::optional<size_t> MapCanvas::index_of(std::optional<int64_t> id) const {
+    if (!id) return std::nullopt;
+    for (size_t i = 0; i < geometry_.size(); ++i) {
+        if (geometry_[i].id == id) return i;
+    }
+    return std::nullopt;
+}
+
+const Json* MapCanvas::_find_by_id(int64_t location_id) const {
+    const auto index = index_of(location_id);
+    return index ? &(*locations_)[*index] : nullptr;
+}
+
+void MapCanvas::set_selected(std::optional<int64_t> location_id) {
+    selected_ = index_of(location_id) ? location_id : std::nullopt;
+    update();
+}
+
+void MapCanvas::set_hovered(std::optional<int64_t> location_id) {
+    hovered_ = index_of(location_id) ? location_id : std::nullopt;
+    update();
+}
+
+void MapCanvas::set_layers(std::set<std::string> visible_types) {
+    visible_types_ = std::move(visible_types);
+    refresh_layer_flags();
+    update();
+}
+
+void MapCanvas::refresh_layer_flags() {
+    static const std::set<int64_t> no_search;
+    layer_on_.resize(geometry_.size());
+    for (size_t i = 0; i < geometry_.size(); ++i) {
+        layer_on_[i] = passes_layer_filter(geometry_[i], visible_types_, no_search, std::nullopt) ? 1 : 0;
+    }
+}
+
+bool MapCanvas::passes(size_t index) const {
+    if (layer_on_[index] != 0) return true;
+    const std::optional<int64_t>& id = geometry_[index].id;
+    return id && ((selected_ && *id == *selected_) || search_ids_.count(*id) != 0);
+}
+
+void MapCanvas::set_search_results(std::set<int64_t> ids) {
+    search_ids_ = std::move(ids);
+    update();
+}
+
+bool MapCanvas::animating() const { return animation_->state() == QTimeLine::Running; }
+
+ViewTransform MapCanvas::refresh_view() {
+    view_ = make_view_transform(center_, zoom_, scale_.t, size());
+    return view_;
+}
+
+QPointF MapCanvas::image_to_widget(QPointF image) const {
+    return make_view_transform(center_, zoom_, scale_.t, size()).to_widget(image);
+}
+
+void MapCanvas::clamp_center() {
+    center_.setX(std::clamp(center_.x(), 0.0, scale_.image_size.width()));
+    center_.setY(std::clamp(center_.y(), 0.0, scale_.image_size.height()));
+}
+
+void MapCanvas::center_on(const Json& location, std::optional<double> zoom) {
+    const auto point = location_game_point(location);
+    if (!point) return;
+    if (zoom) zoom_ = std::clamp(*zoom, scale_.min_zoom, std::max(scale_.min_zoom, map_canvas::MAX_ZOOM));
+    center_ = scale_.to_image(point->x(), point->y());
+    clamp_center();
+    update();
+}
+
+void MapCanvas::center_on_smart(const Json& location) { animate_to(location, std::max(zoom_, 1.0)); }
+
+void MapCanvas::pan_to(const Json& location) { animate_to(location, zoom_); }
+
+void MapCanvas::animate_to(const Json& location, double target_zoom) {
+    const auto point = location_game_point(location);
+    if (!point) return;
+    animation_->stop();
+    const QPointF target = scale_.to_image(point->x(), point->y());
+    animation_start_ = {center_.x(), center_.y(), zoom_};
+    animation_end_ = {target.x(), target.y(), target_zoom};
+    animation_->setCurrentTime(0);
+    animation_->start();
+}
+
+void MapCanvas::on_animation_value(double progress) {
+    const double t = progress * (2 - progress);
+    center_ = QPointF(animation_start_.x + (animation_end_.x - animation_start_.x) * t,
+                      animation_start_.y + (animation_end_.y - animation_start_.y) * t);
+    zoom_ = animation_start_.zoom + (animation_end_.zoom - animation_start_.zoom) * t;
+    clamp_center();
+    update();
+}
+
+void MapCanvas::on_animation_finished() {
+    center_ = QPointF(animation_end_.x, animation_end_.y);
+    zoom_ = animation_end_.zoom;
+    clamp_center();
+    update();
+}
+
+std::optional<size_t> MapCanvas::hit_index(QPointF position) {
+    const ViewTransform view = refresh_view();
+    if (!view.valid() || !locations_) return std::nullopt;
+    std::optional<size_t> best;
+    double best_score = std::numeric_limits<double>::infinity();
+    // An area lies within its box, and a point's reach is at most the
+    // teleporters' hit radius: what is farther is skipped before any conversion.
+    const QPointF at = view.to_image(position);
+    // One widget pixel of slack keeps rounding at a boundary from rejecting a hit.
+    const double slack = 1.0 / view.scale;
+    const double reach = map_canvas::HIT_BUFFER_TP / view.scale + slack;
+    for (size_t i = 0; i < geometry_.size(); ++i) {
+        const LocationGeometry& location = geometry_[i];
+        if (!location.id || !location.bbox) continue;
+        const QRectF& box = *location.bbox;
+        if (location.is_area() ? (at.x() < box.left() - slack || at.x() > box.right() + slack ||
+                                  at.y() < box.top() - slack || at.y() > box.bottom() + slack)
+                               : (std::abs(at.x() - location.point.x()) > reach ||
+                                  std::abs(at.y() - location.point.y()) > reach)) {
+            continue;
+        }
+        if (!passes(i)) continue;
+        const auto score = hit_score(location, view, position);
+        if (score && *score < best_score) {
+            best = i;
+            best_score = *score;
+        }
+    }
+    return best;
+}
+
+const Json* MapCanvas::hit_test(QPointF position) {
+    const auto index = hit_index(position);
+    return index ? &(*locations_)[*index] : nullptr;
+}
+
+void MapCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (image_.isNull() || !locations_) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const ViewTransform view = refresh_view();
+    if (!view.valid()) return;
+
+    const QRectF source = view.image_rect().intersected(QRectF(QPointF(0, 0), scale_.image_size));
+    if (!source.isEmpty()) {
+        size_t level = 0;
+        while (level + 1 < levels_.size() &&
+               static_cast<double>(levels_[level + 1].width()) / image_.width() >= view.scale) {
+            ++level;
+        }
+        const double factor = static_cast<double>(levels_[level].width()) / image_.width();
+        const QRectF level_source(source.topLeft() * factor, source.size() * factor);
+        painter.drawPixmap(QRectF(view.to_widget(source.topLeft()), view.to_widget(source.bottomRight())),
+                           levels_[level], level_source);
+    }
+
+    const QRectF cull = view.image_rect(map_canvas::CULL_MARGIN);
+    for (QPolygonF& polygon : widget_polygons_) polygon.clear();
+    std::vector<size_t> passing;
+    passing.reserve(geometry_.size());
+    for (size_t i = 0; i < geometry_.size(); ++i) {
+        if (passes(i)) passing.push_back(i);
+    }
+    last_passing_ = static_cast<int>(passing.size());
+    last_drawn_ = 0;
+    const bool searching = !search_ids_.empty();
+    for (const bool areas : {true, false}) {
+        for (const size_t i : passing) {
+            const LocationGeometry& location = geometry_[i];
+            if (location.is_area() != areas) continue;
+            if (location.bbox && outside(*location.bbox, cull)) continue;
+            ++last_drawn_;
+            draw_location(painter, i, view, searching);
+        }
+    }
+}
+
+void MapCanvas::draw_location(QPainter& painter, size_t index, const ViewTransform& view, bool searching) {
+    const LocationGeometry& location = geometry_[index];
+    const bool hovered = location.id && location.id == hovered_;
+    const bool selected = location.id && location.id == selected_;
+    const bool dimmed = searching && !(location.id && search_ids_.count(*location.id) != 0) && !hovered &&
+                        !selected && location.type != "Teleporter";
+
+    if (location.kind == ShapeKind::polygon && !location.polygon.isEmpty()) {
+        widget_polygons_[index] = widget_polygon(location, view);
+    }
+    // The shape in widget pixels, grown by `g` (polygons are not grown).
+    const auto draw_shape = [&](double g) {
+        switch (location.kind) {
+            case ShapeKind::circle: {
+                const double radius = location.radius * view.scale + g;
+                painter.drawEllipse(view.to_widget(location.center), radius, radius);
+                break;
+            }
+            case ShapeKind::rectangle:
+                painter.drawRect(QRectF(view.to_widget(location.rect.topLeft()),
+                                        view.to_widget(location.rect.bottomRight()))
+                                     .normalized()
+                                     .adjusted(-g, -g, g, g));
+                break;
+            case ShapeKind::polygon:
+                if (!widget_polygons_[index].isEmpty()) painter.drawPolygon(widget_polygons_[index]);
+                break;
+            case ShapeKind::point: {
+                const QPointF at = view.to_widget(location.point);
+                if (location.is_teleporter) {
+                    const double radius =
+                        ((hovered || selected) ? map_canvas::TP_RADIUS_ACTIVE : map_canvas::TP_RADIUS) + g;
+                    painter.drawEllipse(at, radius, radius);
+                } else {
+                    const double half = map_canvas::LOC_HALF + g;
+                    painter.drawRect(QRectF(at.x() - half, at.y() - half, 2 * half, 2 * half));
+                }
+                break;
+            }
+        }
+    };
+    if (location.kind == ShapeKind::point && !location.has_point) return;
+
+    if (dimmed) {
+        painter.setOpacity(0.25);
+        painter.setPen(QPen(QColor(170, 170, 170), 1.5));
+        painter.setBrush(QColor(136, 136, 136));
+        draw_shape(0);
+        painter.setOpacity(1.0);
+        return;
+    }
+
+    QColor fill;
+    QColor outline;
+    double outline_width = 1;
+    double fill_opacity = 1;
+    if (location.is_area()) {
+        if (selected || hovered) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setOpacity(selected ? 0.45 : 0.3);
+            painter.setPen(selected ? QPen(QColor(255, 255, 0), 14) : QPen(QColor(255, 165, 0), 8));
+            draw_shape(4);
+        }
+        if (selected) {
+            fill = lighten(location.base, 0.5);
+            fill_opacity = 0.85;
+            outline = lighten(location.base, 0.7);
+            outline_width = 5;
+        } else if (hovered) {
+            fill = lighten(location.base, 0.2);
+            fill_opacity = 0.6;
+            outline = lighten(location.base, 0.4);
+            outline_width = 3;
+        } else {
+            fill = location.base;
+            fill_opacity = 0.3;
+            outline = location.base;
+            outline_width = 1;
+        }
+    } else if (location.is_teleporter) {
+        fill = selected ? QColor(255, 255, 0) : hovered ? QColor(255, 165, 0) : QColor(0, 255, 255);
+        outline = selected ? QColor(255, 165, 0) : hovered ? QColor(255, 255, 0) : QColor(255, 0, 0);
+        outline_width = (selected || hovered) ? 4 : 2;
+        fill_opacity = selected ? 1.0 : 0.85;
+    } else {
+        fill = selected ? QColor(255, 255, 0) : hovered ? QColor(255, 165, 0) : QColor(255, 255, 255);
+        outline = selected ? QColor(255, 165, 0) : hovered ? QColor(255, 255, 0) : QColor(0, 0, 0);
+        outline_width = selected ? 4 : hovered ? 2 : 1;
+        fill_opacity = selected ? 1.0 : hovered ? 0.8 : 0.7;
+    }
+    painter.setOpacity(fill_opacity);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    draw_shape(0);
+    painter.setOpacity(1.0);
+    painter.setPen(QPen(outline, outline_width));
+    painter.setBrush(Qt::NoBrush);
+    draw_shape(0);
+}
+
+void MapCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    moved_ = false;
+    press_point_ = event->position();
+    center_at_press_ = center_;
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void MapCanvas::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF position = event->position();
+    if (pressed_) {
+        const double dx = position.x() - press_point_.x();
+        const double dy = position.y() - press_point_.y();
+        if (std::abs(dx) > map_canvas::DRAG_THRESHOLD || std::abs(dy) > map_canvas::DRAG_THRESHOLD) moved_ = true;
+        const ViewTransform view = refresh_view();
+        if (view.valid()) {
+            center_ = center_at_press_ - QPointF(dx / view.scale, dy / view.scale);
+            clamp_center();
+        }
+        update();
+        return;
+    }
+    const auto hit = hit_index(position);
+    const std::optional<int64_t> hit_id = hit ? geometry_[*hit].id : std::nullopt;
+    if (hit_id != hovered_) {
+        hovered_ = hit_id;
+        emit location_hovered(hit ? (*locations_)[*hit] : null_record());
+        update();
+    }
+    setCursor(hit ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update_tooltip(hit, position.toPoint());
+}
+
+void MapCanvas::update_tooltip(std::optional<size_t> hit, QPoint position) {
+    const QString text = hit ? tooltip_text((*locations_)[*hit]) : QString();
+    if (text.isEmpty()) {
+        tooltip_->hide();
+        return;
+    }
+    show_plain(tooltip_, text);
+    tooltip_->adjustSize();
+    int x = position.x() + 16;
+    int y = position.y() - tooltip_->height() - 8;
+    if (x + tooltip_->width() > width()) x = position.x() - tooltip_->width() - 8;
+    if (y < 0) y = position.y() + 20;
+    tooltip_->move(x, y);
+    tooltip_->show();
+    tooltip_->raise();
+}
+
+void MapCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = false;
+    setCursor(Qt::ArrowCursor);
+    if (moved_) return;
+    const auto hit = hit_index(event->position());
+    selected_ = hit ? geometry_[*hit].id : std::nullopt;
+    emit location_clicked(hit ? (*locations_)[*hit] : null_record());
+    update();
+}
+
+void MapCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) moved_ = false;  // its release is a click too
+    if (image_.isNull()) return;
+    center_ = QPointF(scale_.image_size.width() / 2, scale_.image_size.height() / 2);
+    zoom_ = scale_.min_zoom;
+    update();
+}
+
+void MapCanvas::wheelEvent(QWheelEvent* event) {
+    if (image_.isNull() || event->angleDelta().y() == 0) return;
+    const ViewTransform before = refresh_view();
+    if (!before.valid()) return;
+    const QPointF position = event->position();
+    const QPointF anchor = before.to_image(position);
+    if (event->angleDelta().y() > 0) {
+        zoom_ = std::min(map_canvas::MAX_ZOOM, zoom_ * map_canvas::ZOOM_FACTOR);
+    } else {
+        zoom_ = std::max(scale_.min_zoom, zoom_ / map_canvas::ZOOM_FACTOR);
+    }
+    const ViewTransform after = make_view_transform(center_, zoom_, scale_.t, size());
+    center_ = QPointF(anchor.x() - position.x() / after.scale + after.view_width / 2,
+                      anchor.y() - position.y() / after.scale + after.view_height / 2);
+    clamp_center();
+    update();
+}
+
+}  // namespace vardant::ui

@@ -1,0 +1,145 @@
+#pragma once
+// One planet's map picture with its locations: teleporters and other points,
+// land, mob, PvP, zone and event areas. Drag pans, the wheel zooms about the
+// pointer, a double click shows the whole map again, hovering shows a tooltip
+// and a click selects. Its owner sets the planet, the visible layers and the
+// search hits, hovers or selects by `Id`, and centres the view on a location.
+//
+// GUI thread only. The location list is shared read-only with the owner; the
+// canvas keeps its image-space geometry in its own table, index-aligned with
+// the list. Location names are outside text: the tooltip shows them plainly.
+#include <QPixmap>
+#include <QPointF>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/core/json.h"
+#include "client/ui/widgets/map_geometry.h"
+
+class QLabel;
+class QPainter;
+class QTimeLine;
+
+namespace vardant::ui {
+
+class MapCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MapCanvas(QWidget* parent = nullptr);
+    ~MapCanvas() override;
+
+    // Shows a new planet: whole map, no hover, selection or search hits; the
+    // visible layers stay. Stops a running centring animation.
+    void set_planet(const Json& planet, const QPixmap& image, std::shared_ptr<const Json> locations);
+    // The first loaded location with that id, or nothing (also for an id not loaded).
+    void set_selected(std::optional<int64_t> location_id);
+    void set_hovered(std::optional<int64_t> location_id);
+    // Location types plus the pseudo-types "OtherArea" and "OtherLocation".
+    void set_layers(std::set<std::string> visible_types);
+    // Empty: no search.
+    void set_search_results(std::set<int64_t> ids);
+    // Jumps to the location's point; a zoom is clamped to [smallest, MAX_ZOOM].
+    void center_on(const Json& location, std::optional<double> zoom = std::nullopt);
+    // Animates there, zooming in to at least 1.0 and never out.
+    void center_on_smart(const Json& location);
+    // Animates there, keeping the zoom.
+    void pan_to(const Json& location);
+
+    const Json* _find_by_id(int64_t location_id) const;
+    // The shared list (an array), null before the first planet.
+    std::shared_ptr<const Json> _locations() const { return locations_; }
+
+    // View state, for the owners' tests and the screenshots.
+    double zoom() const { return zoom_; }
+    double min_zoom() const { return scale_.min_zoom; }
+    QPointF center() const { return center_; }
+    const MapScale& scale() const { return scale_; }
+    std::optional<int64_t> hovered_id() const { return hovered_; }
+    std::optional<int64_t> selected_id() const { return selected_; }
+    bool animating() const;
+    QLabel* tooltip() const { return tooltip_; }
+    // Widget position of an image point under the current view.
+    QPointF image_to_widget(QPointF image) const;
+    // Counts of the last paint: locations passing the layer filter, and drawn after culling.
+    int last_passing() const { return last_passing_; }
+    int last_drawn() const { return last_drawn_; }
+    // The record under a widget position, as a click would find it.
+    const Json* hit_test(QPointF position);
+
+signals:
+    // The record now under the pointer, or null; only when the id changes.
+    void location_hovered(const Json& location);
+    // The record under a click that did not drag (now the selection), or null.
+    void location_clicked(const Json& location);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    struct Target {
+        double x = 0;
+        double y = 0;
+        double zoom = 0;
+    };
+
+    ViewTransform refresh_view();
+    void clamp_center();
+    std::optional<size_t> index_of(std::optional<int64_t> id) const;
+    // The layer filter: the location's layer is on, it is selected, or a search hit.
+    bool passes(size_t index) const;
+    void refresh_layer_flags();
+    std::optional<size_t> hit_index(QPointF position);
+    void animate_to(const Json& location, double target_zoom);
+    void on_animation_value(double progress);
+    void on_animation_finished();
+    void update_tooltip(std::optional<size_t> hit, QPoint position);
+    void draw_location(QPainter& painter, size_t index, const ViewTransform& view, bool dimmed_search);
+
+    Json planet_;
+    QPixmap image_;
+    // The picture and its pre-scaled halvings, largest first: a paint draws
+    // from the smallest one that still has the widget's resolution.
+    std::vector<QPixmap> levels_;
+    std::shared_ptr<const Json> locations_;
+    std::vector<LocationGeometry> geometry_;
+    // Per paint: each polygon's widget form, empty for the rest.
+    std::vector<QPolygonF> widget_polygons_;
+    MapScale scale_;
+    QPointF center_{0, 0};
+    double zoom_ = 0.1;
+    std::optional<int64_t> hovered_;
+    std::optional<int64_t> selected_;
+    std::set<std::string> visible_types_{"Teleporter", "LandArea"};
+    // Per location, whether its type's layer is on (refreshed with the layers
+    // or the planet), so a paint and a hit test compare no type texts.
+    std::vector<char> layer_on_;
+    std::set<int64_t> search_ids_;
+    ViewTransform view_;
+
+    QTimeLine* animation_ = nullptr;
+    Target animation_start_;
+    Target animation_end_;
+
+    bool pressed_ = false;
+    bool moved_ = false;
+    QPointF press_point_;
+    QPointF center_at_press_;
+
+    QLabel* tooltip_ = nullptr;
+    int last_passing_ = 0;
+    int last_drawn_ = 0;
+};
+
+}  // namespace vardant::ui

@@ -1,0 +1,129 @@
+#include "client/ui/widgets/planet_image_cache.h"
+
+#include <QImageReader>
+#include <QSaveFile>
+#include <QString>
+
+#include <mutex>
+
+#include "client/api/http_client.h"
+#include "client/api/http_types.h"
+
+namespace vardant::ui {
+
+namespace {
+
+QString qt_path(const std::filesystem::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return QString::fromUtf8(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+// Qt's default of 128 MB refuses maps above about 5800 x 5800 pixels. The
+// limit is process-wide in Qt 6.4: every outside picture is capped by its
+// byte size before it is decoded (planet pictures at max_bytes), and each
+// decode stays below this limit.
+void raise_allocation_limit_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(512); });
+}
+
+}  // namespace
+
+std::string _planet_slug(std::string_view name) {
+    std::string slug;
+    for (const char c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            slug += static_cast<char>(c - 'A' + 'a');
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            slug += c;
+        }
+    }
+    return slug;
+}
+
+std::optional<QImage> decode_image_file(const std::filesystem::path& file) {
+    raise_allocation_limit_once();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    QImageReader reader(qt_path(file));
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    return image;
+}
+
+PlanetImageCache::PlanetImageCache(std::filesystem::path folder, std::function<std::string()> site_base,
+                                   std::chrono::milliseconds timeout, int64_t max_bytes)
+    : folder_(std::move(folder)),
+      site_base_(std::move(site_base)),
+      timeout_(timeout),
+      max_bytes_(max_bytes),
+      http_(std::make_unique<api::HttpClient>()) {}
+
+PlanetImageCache::~PlanetImageCache() = default;
+
+std::filesystem::path PlanetImageCache::file_for(std::string_view slug) const {
+    return folder_ / (std::string(slug) + ".jpg");
+}
+
+PlanetImageResult PlanetImageCache::load(std::string_view slug) {
+    if (slug.empty()) return {};
+    if (auto cached = decode_image_file(file_for(slug))) return {std::move(cached), {}, {}};
+    return download(std::string(slug));
+}
+
+PlanetImageResult PlanetImageCache::download(const std::string& slug) {
+    PlanetImageResult result;
+    result.url = site_base_() + "/" + slug + ".jpg";
+    const std::filesystem::path target = file_for(slug);
+
+    QSaveFile file(qt_path(target));
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = "cannot write " + target.string() + ": " + file.errorString().toStdString();
+        return result;
+    }
+    int64_t received = 0;
+    bool too_large = false;
+    bool write_failed = false;
+    api::HttpRequest request;
+    request.url = result.url;
+    request.timeout = timeout_;
+    request.accept_encoding.clear();
+    request.follow_same_origin_redirects = false;
+    request.sink = [&](std::string_view chunk) {
+        received += static_cast<int64_t>(chunk.size());
+        if (received > max_bytes_) {
+            too_large = true;
+            return false;
+        }
+        if (file.write(chunk.data(), static_cast<qint64>(chunk.size())) != static_cast<qint64>(chunk.size())) {
+            write_failed = true;
+            return false;
+        }
+        return true;
+    };
+    const api::HttpResult outcome = http_->send(request);
+
+    if (too_large) {
+        result.error = "image exceeds " + std::to_string(max_bytes_) + " bytes";
+    } else if (write_failed) {
+        result.error = "cannot write " + target.string() + ": " + file.errorString().toStdString();
+    } else if (!outcome.has_response()) {
+        result.error = outcome.description();
+    } else if (const int status = outcome.response().status; status < 200 || status > 299) {
+        result.error = outcome.description();
+    }
+    if (!result.error.empty()) {
+        file.cancelWriting();
+        file.commit();  // removes the temporary file
+        return result;
+    }
+    if (!file.commit()) {
+        result.error = "cannot write " + target.string() + ": " + file.errorString().toStdString();
+        return result;
+    }
+    result.image = decode_image_file(target);
+    if (!result.image) result.error = "image does not decode";
+    return result;
+}
+
+}  // namespace vardant::ui

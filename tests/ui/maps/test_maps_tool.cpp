@@ -1,0 +1,66 @@
+// The developer tool's planet load, run as a child process against the fake
+// web service run as another process: the requests in order, then a second
+// run served wholly from the caches.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "client/api/http_client.h"
+#include "client/api/http_types.h"
+#include "tests/support/fake_service_process.h"
+#include "tests/support/fixture_paths.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/scoped_home.h"
+#include "tests/support/temp_dir.h"
+
+namespace vardant::test {
+namespace {
+
+std::vector<std::string> service_requests(api::HttpClient& http, const std::string& base) {
+    api::HttpRequest request;
+    request.url = base + "/__fake/requests";
+    const auto result = http.send(request);
+    std::vector<std::string> targets;
+    if (!result.has_response()) return targets;
+    for (const auto& recorded : nlohmann::ordered_json::parse(result.response().body)) {
+        const std::string target = recorded["target"].get<std::string>();
+        if (target.rfind("/__fake/", 0) != 0) targets.push_back(recorded["method"].get<std::string>() + " " + target);
+    }
+    return targets;
+}
+
+TEST(MapsTool, LoadsAPlanetFromTheStandaloneFakeAndThenFromItsCaches) {
+    ScopedHome home("vardant-maps-tool");
+    TempDir run("vardant-maps-tool");
+    FakeServiceProcess service({}, std::chrono::seconds(10), fixture_path("maps/service"));
+    const std::string base = service.site_base();
+    ProcessOptions load;
+    load.program = env_path("VARDANT_MAPS_TOOL");
+    load.args = {"load", "Calypso", "--site-base", base, "--api-base", base + "/pub", "--cache",
+                 (run.path() / "cache").string()};
+    load.env = {{"HOME", home.path().string()}};
+
+    const ProcessResult first = run_process(load, std::chrono::seconds(30));
+    EXPECT_EQ(first.exit_status, 0) << first.err;
+    EXPECT_EQ(first.out, "Calypso: 17 records, image 512x512\n");
+    EXPECT_TRUE(std::filesystem::exists(run.path() / "cache" / "maps" / "calypso.jpg"));
+    api::HttpClient http;
+    EXPECT_EQ(service_requests(http, base),
+              (std::vector<std::string>{"GET /pub/planets", "GET /pub/locations?Planet=Calypso",
+                                        "GET /pub/areas?Planet=Calypso", "GET /pub/mobspawns?Planet=Calypso",
+                                        "GET /calypso.jpg"}));
+
+    api::HttpRequest clear;
+    clear.method = api::HttpMethod::del;
+    clear.url = base + "/__fake/requests";
+    ASSERT_TRUE(http.send(clear).has_response());
+    const ProcessResult second = run_process(load, std::chrono::seconds(30));
+    EXPECT_EQ(second.exit_status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out);
+    for (const std::string& request : service_requests(http, base)) EXPECT_NE(request, "GET /calypso.jpg");
+}
+
+}  // namespace
+}  // namespace vardant::test
