@@ -203,11 +203,12 @@ bool SkillDataManager::apply_scan_results(const std::vector<ocr::SkillReading>& 
     return upload_held_values(true, "Failed to upload scan results");
 }
 
-bool SkillDataManager::apply_imported_values(const SkillValues& values) {
+bool SkillDataManager::apply_imported_values(const SkillValues& values, const std::function<void()>& stored) {
     {
         std::lock_guard lock(mutex_);
         for (const auto& [name, points] : values) _skill_values.insert_or_assign(name, points);
     }
+    if (stored) stored();
     return upload_held_values(true, "Failed to upload imported skills");
 }
 

@@ -9,6 +9,7 @@
 // Uploads run one at a time, each from taking its copy of the held values to
 // the service's answer, so an older snapshot never lands after a newer one.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,8 +83,9 @@ public:
     ScanDelta sync_scan_results(const std::vector<ocr::SkillReading>& scanned_skills) const;
     // Stores every reading and uploads the whole held map as a tracked version.
     bool apply_scan_results(const std::vector<ocr::SkillReading>& scanned_skills);
-    // Stores a loaded file's values and uploads the whole held map as a tracked version.
-    bool apply_imported_values(const SkillValues& values);
+    // Stores a loaded file's values and uploads the whole held map as a tracked
+    // version; `stored` runs between the two, on the calling thread.
+    bool apply_imported_values(const SkillValues& values, const std::function<void()>& stored = {});
     std::optional<Json> get_skill_history(const std::optional<std::vector<std::string>>& skill_names = std::nullopt,
                                           const std::optional<std::string>& from_date = std::nullopt,
                                           const std::optional<std::string>& to_date = std::nullopt);

@@ -1,7 +1,8 @@
 #pragma once
 // The one seam through which pages and dialogs ask the user for files and
-// folders, so tests can answer from a script instead of a modal chooser.
-// GUI thread only.
+// folders and show message boxes, so tests can answer from a script instead of
+// a modal chooser or box. GUI thread only.
+#include <QMessageBox>
 #include <QString>
 
 #include <filesystem>
@@ -20,7 +21,29 @@ public:
                                                            const QString& filters) = 0;
     // An existing folder, or nothing when the user cancelled.
     virtual std::optional<std::filesystem::path> open_folder(QWidget* parent, const QString& title) = 0;
+    // A path to write, or nothing when the user cancelled. `suggested_name`
+    // is the file name the chooser starts with.
+    virtual std::optional<std::filesystem::path> save_file(QWidget* parent, const QString& title,
+                                                           const QString& suggested_name,
+                                                           const QString& filters) = 0;
+
+    // Message boxes; the text is always shown as plain text. `warning` and
+    // `question` answer true only when the user chose OK or Yes.
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual bool warning(QWidget* parent, const QString& title, const QString& text,
+                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                         QMessageBox::StandardButton default_button = QMessageBox::NoButton) = 0;
+    virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual bool question(QWidget* parent, const QString& title, const QString& text,
+                          QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::StandardButton default_button = QMessageBox::NoButton) = 0;
 };
+
+// Every box of the program is built here: outside text in a box (a skill
+// name, a file name) must never be taken for rich text. The caller owns it.
+QMessageBox* make_message_box(QMessageBox::Icon icon, const QString& title, const QString& text,
+                              QMessageBox::StandardButtons buttons, QWidget* parent = nullptr,
+                              QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 
 // Over QFileDialog's static choosers.
 class QtDialogPort final : public DialogPort {
@@ -28,6 +51,14 @@ public:
     std::optional<std::filesystem::path> open_file(QWidget* parent, const QString& title,
                                                    const QString& filters) override;
     std::optional<std::filesystem::path> open_folder(QWidget* parent, const QString& title) override;
+    std::optional<std::filesystem::path> save_file(QWidget* parent, const QString& title,
+                                                   const QString& suggested_name, const QString& filters) override;
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    bool warning(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                 QMessageBox::StandardButton default_button) override;
+    void critical(QWidget* parent, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                  QMessageBox::StandardButton default_button) override;
 };
 
 }  // namespace vardant::ui
