@@ -4,6 +4,7 @@
 #include "tools/screenshots/table_shots.h"
 #include "tools/screenshots/overlay_shots.h"
 #include "tools/screenshots/search_bar_shots.h"
+#include "tools/screenshots/skills_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -131,6 +132,21 @@ const std::vector<Shot>& shot_table() {
         {"notification-center", notification_center_shot},
         {"notification-rules", notification_rules_shot},
         {"dialog-rule-edit", rule_edit_dialog_shot},
+        {"loading", [](ShotContext& c) { return skills_shot(c, "loading"); }},
+        {"skills_grid", [](ShotContext& c) { return skills_shot(c, "skills_grid"); }},
+        {"skills_grid_filtered", [](ShotContext& c) { return skills_shot(c, "skills_grid_filtered"); }},
+        {"skills_list", [](ShotContext& c) { return skills_shot(c, "skills_list"); }},
+        {"skill_card", [](ShotContext& c) { return skills_shot(c, "skill_card"); }},
+        {"skill_card_editing", [](ShotContext& c) { return skills_shot(c, "skill_card_editing"); }},
+        {"professions_grid", [](ShotContext& c) { return skills_shot(c, "professions_grid"); }},
+        {"professions_list", [](ShotContext& c) { return skills_shot(c, "professions_list"); }},
+        {"progression", [](ShotContext& c) { return skills_shot(c, "progression"); }},
+        {"analytics", [](ShotContext& c) { return skills_shot(c, "analytics"); }},
+        {"optimizer", [](ShotContext& c) { return skills_shot(c, "optimizer"); }},
+        {"scanning", [](ShotContext& c) { return skills_shot(c, "scanning"); }},
+        {"import_question", [](ShotContext& c) { return skills_shot(c, "import_question"); }},
+        {"import_failed", [](ShotContext& c) { return skills_shot(c, "import_failed"); }},
+        {"export_done", [](ShotContext& c) { return skills_shot(c, "export_done"); }},
     };
     return table;
 }

@@ -56,11 +56,7 @@ ProfessionCard::ProfessionCard(const QString& prof_name, double level, int, cons
     info->addWidget(_level_value);
     layout->addLayout(info);
 
-    _bar = new QProgressBar;
-    _bar->setRange(0, 1000);
-    _bar->setValue(numbers.bar);
-    _bar->setTextVisible(false);
-    _bar->setFixedHeight(6);
+    _bar = make_card_bar(numbers.bar);
     layout->addWidget(_bar);
 }
 

@@ -86,11 +86,7 @@ SkillCard::SkillCard(const QString& skill_name, double points, const QString& ra
     info->addWidget(_editor);
     layout->addLayout(info);
 
-    _bar = new QProgressBar;
-    _bar->setRange(0, 1000);
-    _bar->setValue(skills::progress_bar_value(progress));
-    _bar->setTextVisible(false);
-    _bar->setFixedHeight(6);
+    _bar = make_card_bar(skills::progress_bar_value(progress));
     layout->addWidget(_bar);
 
     _click_timer.setSingleShot(true);

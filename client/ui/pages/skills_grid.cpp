@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayoutItem>
+#include <QProgressBar>
 #include <QWidget>
 
 #include <array>
@@ -103,6 +104,16 @@ void CardGridFiller::add(const std::optional<std::string>& category, QWidget* ca
         column_ = 0;
         ++row_;
     }
+}
+
+QProgressBar* make_card_bar(int value) {
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 1000);
+    bar->setValue(value);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(6);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { min-height: 6px; max-height: 6px; border-radius: 3px; }"));
+    return bar;
 }
 
 QString card_style(const char* object_name) {

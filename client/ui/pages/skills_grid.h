@@ -9,6 +9,7 @@
 
 class QGridLayout;
 class QLabel;
+class QProgressBar;
 class QWidget;
 
 namespace vardant::skills {
@@ -53,6 +54,9 @@ private:
     bool first_ = true;
     std::optional<std::string> category_;
 };
+
+// A card's bar: 0..1000, no text, 6 px high (the program's sheet asks 18 px of every bar).
+QProgressBar* make_card_bar(int value);
 
 // The card frame's style: SECONDARY background, BORDER border, BORDER_HOVER under the mouse.
 QString card_style(const char* object_name);

@@ -119,7 +119,8 @@ void SkillsTab::populate_table() {
             plain_item(entry.category ? from_utf8(*entry.category) : QString()),
             plain_item(from_utf8(page_._get_rank_and_progress(points).rank)),
             plain_item(two_decimals(points)),
-            plain_item(hp > 0 ? QString::fromStdString(format_shortest(hp)) : QString()),
+            plain_item(hp > 0 ? QString::fromStdString(std::trunc(hp) == hp ? format_fixed(hp, 0) : format_shortest(hp))
+                              : QString()),
             plain_item(badge_labels.join(QLatin1Char(' '))),
         };
         items[kPointsColumn]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
