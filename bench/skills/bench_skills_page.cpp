@@ -97,6 +97,46 @@ void BM_refresh_skills_display(benchmark::State& state) {
 }
 BENCHMARK(BM_refresh_skills_display)->Unit(benchmark::kMillisecond);
 
+// Every skill held: no card is dimmed, so none paints through an opacity effect.
+void BM_refresh_skills_display_all_held(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_page();
+    page._manager->refresh_metadata();
+    skills::SkillValues values;
+    for (int i = 0; i < kSkills; ++i) values["Skill number " + std::to_string(i)] = 100.0 + i;
+    page._manager->apply_imported_values(values);
+    for (auto _ : state) {
+        page._skills_tab->refresh();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_refresh_skills_display_all_held)->Unit(benchmark::kMillisecond);
+
+// The rebuild alone, without the layout and paint that follow it.
+void BM_refresh_skills_display_build_only(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_page();
+    page._manager->refresh_metadata();
+    for (auto _ : state) page._skills_tab->refresh();
+}
+BENCHMARK(BM_refresh_skills_display_build_only)->Unit(benchmark::kMillisecond);
+
+// A resize that keeps the cards per row: the page rebuilds nothing.
+void BM_resize_keeping_columns(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_page();
+    page._manager->refresh_metadata();
+    page._skills_tab->refresh();
+    QCoreApplication::processEvents();
+    int width = 1200;
+    for (auto _ : state) {
+        width = width == 1200 ? 1210 : 1200;
+        page.resize(width, 800);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_resize_keeping_columns)->Unit(benchmark::kMillisecond);
+
 void BM_skill_scanned(benchmark::State& state) {
     World world;
     ui::SkillsPage& page = world.make_page();

@@ -6,16 +6,19 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
 #include "client/ocr/scan_records.h"
+#include "client/skills/skill_calculations.h"
 #include "client/skills/skill_data_manager.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/main_window.h"
 #include "client/ui/pages/professions_tab.h"
 #include "client/ui/pages/scanning_tab.h"
 #include "client/ui/pages/skill_card.h"
+#include "client/ui/pages/skills_grid.h"
 #include "client/ui/pages/skills_page.h"
 #include "client/ui/pages/skills_tab.h"
 #include "client/ui/sidebar.h"
@@ -34,7 +37,7 @@ ui::SkillsPage* skills_page(ShotContext& context) {
 ui::SkillsPage* loaded_page(ShotContext& context, int tab) {
     ui::SkillsPage* page = skills_page(context);
     if (!page) return nullptr;
-    if (!QTest::qWaitFor([&] { return !page->_rank_thresholds.empty() && page->_manager->is_synced(); }, 10000)) {
+    if (!QTest::qWaitFor([&] { return page->_loads_done > 0; }, 10000)) {
         return nullptr;
     }
     context.wait_until_quiet();
@@ -58,10 +61,20 @@ ui::SkillCard* card_of(ui::SkillsPage* page, const QString& name) {
     return nullptr;
 }
 
+// The page's card of Aim when the fixtures have it, else a card of its own.
 QImage card_shot(ShotContext& context, bool editing) {
     ui::SkillsPage* page = loaded_page(context, ui::SKILLS_TAB_SKILLS);
     ui::SkillCard* card = page ? card_of(page, "Aim") : nullptr;
-    if (!card) return QImage();
+    std::unique_ptr<QWidget> holder;
+    if (!card) {
+        holder = std::make_unique<QWidget>();
+        holder->setStyleSheet(ui::card_grid_style());
+        auto* layout = new QVBoxLayout(holder.get());
+        card = new ui::SkillCard("Aim", 1234.9, "Skilled", 23.49,
+                                 {skills::Badge{"hp", "high", "HP", 500}, skills::Badge{"defense", "medium", "Eva", 0.5}});
+        layout->addWidget(card);
+        holder->show();
+    }
     if (editing) card->start_editing();
     QImage image = card->grab().toImage();
     if (editing) card->_editor->clearFocus();

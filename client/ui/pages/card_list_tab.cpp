@@ -52,6 +52,7 @@ CardListTab::CardListTab(SkillsPage& page, QString& view_mode, std::optional<QSt
     _scroll = new QScrollArea;
     _scroll->setWidgetResizable(true);
     auto* holder = new QWidget;
+    holder->setStyleSheet(card_grid_style());
     _grid = new QGridLayout(holder);
     _grid->setSpacing(6);
     _grid->setContentsMargins(0, 0, 0, 12);
@@ -76,6 +77,7 @@ CardListTab::CardListTab(SkillsPage& page, QString& view_mode, std::optional<QSt
 
 void CardListTab::refresh() {
     if (view_mode_ == kGrid) {
+        built_columns_ = grid_columns();
         populate_grid();
     } else {
         populate_table();

@@ -35,6 +35,8 @@ public:
 
     // The grid or the table, by the view mode.
     void refresh();
+    // A resize changed the number of cards per row of the grid.
+    bool columns_changed() const { return grid_columns() != built_columns_; }
     void toggle_view();
     void clear_filters();
     // Sets the filter box to `text` when it lists it (a changed text refreshes).
@@ -64,6 +66,7 @@ private:
 
     QString& view_mode_;
     std::optional<QString>& filter_;
+    int built_columns_ = 0;
 };
 
 }  // namespace vardant::ui

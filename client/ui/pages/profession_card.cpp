@@ -13,46 +13,33 @@
 
 namespace vardant::ui {
 
-namespace {
-constexpr char kCardName[] = "professionCard";
-}  // namespace
-
 ProfessionCard::ProfessionCard(const QString& prof_name, double level, int, const QString&,
                                std::optional<QString> weight, QWidget* parent)
     : QFrame(parent), _prof_name(prof_name) {
-    setObjectName(kCardName);
+    setObjectName(PROFESSION_CARD);
     setFrameShape(QFrame::NoFrame);
     setMinimumWidth(skills::CARD_MIN_WIDTH);
     setMaximumWidth(skills::CARD_MAX_WIDTH);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Click to see contributing skills."));
-    setStyleSheet(card_style(kCardName));
 
     auto numbers = skills::profession_level_text(level);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 14);
     layout->setSpacing(4);
-    auto* name = new QLabel;
-    show_plain(name, prof_name);
+    auto* name = make_card_label(prof_name, CARD_TITLE);
     name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11px;"));
     layout->addWidget(name);
 
     auto* info = new QHBoxLayout;
-    _level_line = new QLabel(QString::fromStdString(numbers.level_line));
-    _level_line->setTextFormat(Qt::PlainText);
-    _level_line->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(theme::TEXT_MUTED));
+    _level_line = make_card_label(QString::fromStdString(numbers.level_line), CARD_MUTED);
     info->addWidget(_level_line);
     if (weight) {
-        _weight_label = new QLabel;
-        show_plain(_weight_label, QStringLiteral("w:") + *weight);
-        _weight_label->setStyleSheet(QStringLiteral("font-size: 9px; color: %1;").arg(theme::ACCENT));
+        _weight_label = make_card_label(QStringLiteral("w:") + *weight, CARD_WEIGHT);
         info->addWidget(_weight_label);
     }
     info->addStretch();
-    _level_value = new QLabel(QString::fromStdString(numbers.level_value));
-    _level_value->setTextFormat(Qt::PlainText);
-    _level_value->setStyleSheet(QStringLiteral("font-size: 10px;"));
+    _level_value = make_card_label(QString::fromStdString(numbers.level_value), CARD_VALUE);
     info->addWidget(_level_value);
     layout->addLayout(info);
 

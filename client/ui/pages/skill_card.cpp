@@ -24,14 +24,6 @@ namespace vardant::ui {
 
 namespace {
 
-constexpr char kCardName[] = "skillCard";
-
-QLabel* styled_label(const QString& text, const QString& style) {
-    auto* label = new QLabel;
-    show_plain(label, text);
-    label->setStyleSheet(style);
-    return label;
-}
 
 }  // namespace
 
@@ -39,13 +31,12 @@ SkillCard::SkillCard(const QString& skill_name, double points, const QString& ra
                      const std::vector<skills::Badge>& badges, bool dimmed, std::optional<QString> weight,
                      QWidget* parent)
     : QFrame(parent), _skill_name(skill_name), _points(points) {
-    setObjectName(kCardName);
+    setObjectName(SKILL_CARD);
     setFrameShape(QFrame::NoFrame);
     setMinimumWidth(skills::CARD_MIN_WIDTH);
     setMaximumWidth(skills::CARD_MAX_WIDTH);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Click to see related professions. Double-click value to edit."));
-    setStyleSheet(card_style(kCardName));
     if (dimmed) {
         auto* effect = new QGraphicsOpacityEffect(this);
         effect->setOpacity(0.35);
@@ -58,7 +49,7 @@ SkillCard::SkillCard(const QString& skill_name, double points, const QString& ra
 
     auto* top = new QHBoxLayout;
     top->setSpacing(4);
-    auto* name = styled_label(skill_name, QStringLiteral("font-weight: bold; font-size: 11px;"));
+    auto* name = make_card_label(skill_name, CARD_TITLE);
     name->setWordWrap(true);
     top->addWidget(name, 1);
     for (const auto& badge : badges) top->addWidget(make_badge_label(badge));
@@ -66,24 +57,16 @@ SkillCard::SkillCard(const QString& skill_name, double points, const QString& ra
 
     auto* info = new QHBoxLayout;
     info->setSpacing(4);
-    _rank_label = styled_label(rank, QStringLiteral("font-size: 10px; color: %1;").arg(theme::TEXT_MUTED));
+    _rank_label = make_card_label(rank, CARD_MUTED);
     info->addWidget(_rank_label);
     if (weight) {
-        _weight_label = styled_label(QStringLiteral("w:") + *weight,
-                                     QStringLiteral("font-size: 9px; color: %1;").arg(theme::ACCENT));
+        _weight_label = make_card_label(QStringLiteral("w:") + *weight, CARD_WEIGHT);
         info->addWidget(_weight_label);
     }
     info->addStretch();
-    _points_label = styled_label(two_decimals(points), QStringLiteral("font-size: 10px;"));
+    _points_label = make_card_label(two_decimals(points), CARD_VALUE);
     info->addWidget(_points_label);
-    _editor = new QDoubleSpinBox;
-    _editor->setDecimals(2);
-    _editor->setRange(0, 999999);
-    _editor->setMinimumWidth(80);
-    _editor->hide();
-    _editor->installEventFilter(this);
-    connect(_editor, &QDoubleSpinBox::editingFinished, this, &SkillCard::finish_editing);
-    info->addWidget(_editor);
+    info_row_ = info;
     layout->addLayout(info);
 
     _bar = make_card_bar(skills::progress_bar_value(progress));
@@ -110,6 +93,17 @@ void SkillCard::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void SkillCard::start_editing() {
     if (_editing) return;
+    // Made on the first edit: a grid rebuilds every card at each resize, and
+    // a spin box per card would be most of that cost.
+    if (!_editor) {
+        _editor = new QDoubleSpinBox;
+        _editor->setDecimals(2);
+        _editor->setRange(0, 999999);
+        _editor->setMinimumWidth(80);
+        _editor->installEventFilter(this);
+        connect(_editor, &QDoubleSpinBox::editingFinished, this, &SkillCard::finish_editing);
+        info_row_->addWidget(_editor);
+    }
     _editing = true;
     _points_label->hide();
     _editor->setValue(_points);
@@ -120,7 +114,7 @@ void SkillCard::start_editing() {
 
 bool SkillCard::eventFilter(QObject* watched, QEvent* event) {
     // The editor's own press must not count as a click on the card.
-    if (watched == _editor && event->type() == QEvent::MouseButtonPress) _click_timer.stop();
+    if (_editor && watched == _editor && event->type() == QEvent::MouseButtonPress) _click_timer.stop();
     return QFrame::eventFilter(watched, event);
 }
 

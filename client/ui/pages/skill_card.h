@@ -12,6 +12,7 @@
 #include <vector>
 
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 
@@ -36,7 +37,7 @@ public:
     double _points;
     bool _editing = false;
     QLabel* _points_label = nullptr;
-    QDoubleSpinBox* _editor = nullptr;
+    QDoubleSpinBox* _editor = nullptr;  // made on the first edit
     QProgressBar* _bar = nullptr;
     QLabel* _rank_label = nullptr;
     QLabel* _weight_label = nullptr;
@@ -53,6 +54,8 @@ protected:
 
 private:
     void finish_editing();
+
+    QHBoxLayout* info_row_ = nullptr;
 };
 
 }  // namespace vardant::ui

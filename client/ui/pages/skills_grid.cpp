@@ -57,10 +57,32 @@ QString badge_style(std::string_view badge_type, std::string_view level) {
         .arg(QLatin1String(colors.background), QLatin1String(colors.text), border);
 }
 
+namespace {
+
+constexpr char kBadge[] = "badge";
+constexpr char kBar[] = "cardBar";
+constexpr char kHeader[] = "categoryHeader";
+constexpr char kNotice[] = "gridNotice";
+
+QString badge_key(std::string_view badge_type, std::string_view level) {
+    return QString::fromUtf8(badge_type.data(), static_cast<int>(badge_type.size())) + QLatin1Char('-') +
+           QString::fromUtf8(level.data(), static_cast<int>(level.size()));
+}
+
+}  // namespace
+
 QLabel* make_badge_label(const skills::Badge& badge, QWidget* parent) {
     auto* label = new QLabel(parent);
+    label->setObjectName(kBadge);
+    label->setProperty(kBadge, badge_key(badge.badge_type, badge.level));
     show_plain(label, from_utf8(badge.label));
-    label->setStyleSheet(badge_style(badge.badge_type, badge.level));
+    return label;
+}
+
+QLabel* make_card_label(const QString& text, const char* object_name) {
+    auto* label = new QLabel;
+    label->setObjectName(object_name);
+    show_plain(label, text);
     return label;
 }
 
@@ -73,20 +95,13 @@ void clear_grid(QGridLayout* grid) {
 }
 
 QLabel* make_grid_notice(const QString& text) {
-    auto* label = new QLabel;
-    show_plain(label, text);
+    QLabel* label = make_card_label(text, kNotice);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(QLatin1String(theme::TEXT_MUTED)));
     return label;
 }
 
 QLabel* make_category_header(const std::optional<std::string>& category) {
-    auto* label = new QLabel;
-    show_plain(label, from_utf8(skills::category_heading(category)));
-    label->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 13px; color: %1; border-bottom: 1px solid %2; "
-                                        "margin-top: 6px; margin-bottom: 2px;")
-                             .arg(QLatin1String(theme::TEXT_MUTED), QLatin1String(theme::BORDER)));
-    return label;
+    return make_card_label(from_utf8(skills::category_heading(category)), kHeader);
 }
 
 void CardGridFiller::add(const std::optional<std::string>& category, QWidget* card) {
@@ -112,15 +127,37 @@ QProgressBar* make_card_bar(int value) {
     bar->setValue(value);
     bar->setTextVisible(false);
     bar->setFixedHeight(6);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { min-height: 6px; max-height: 6px; border-radius: 3px; }"));
+    bar->setObjectName(kBar);
     return bar;
 }
 
-QString card_style(const char* object_name) {
-    return QStringLiteral("#%1 { background-color: %2; border: 1px solid %3; border-radius: 8px; }"
-                          "#%1:hover { border: 1px solid %4; }")
-        .arg(QLatin1String(object_name), QLatin1String(theme::SECONDARY), QLatin1String(theme::BORDER),
-             QLatin1String(theme::BORDER_HOVER));
+QString card_grid_style() {
+    const QLatin1String muted(theme::TEXT_MUTED);
+    QString sheet;
+    for (const char* card : {SKILL_CARD, PROFESSION_CARD}) {
+        sheet += QStringLiteral("#%1 { background-color: %2; border: 1px solid %3; border-radius: 8px; }\n"
+                                "#%1:hover { border: 1px solid %4; }\n")
+                     .arg(QLatin1String(card), QLatin1String(theme::SECONDARY), QLatin1String(theme::BORDER),
+                          QLatin1String(theme::BORDER_HOVER));
+    }
+    sheet += QStringLiteral("QLabel#%1 { font-weight: bold; font-size: 11px; }\n").arg(QLatin1String(CARD_TITLE));
+    sheet += QStringLiteral("QLabel#%1 { font-size: 10px; color: %2; }\n").arg(QLatin1String(CARD_MUTED), muted);
+    sheet += QStringLiteral("QLabel#%1 { font-size: 9px; color: %2; }\n")
+                 .arg(QLatin1String(CARD_WEIGHT), QLatin1String(theme::ACCENT));
+    sheet += QStringLiteral("QLabel#%1 { font-size: 10px; }\n").arg(QLatin1String(CARD_VALUE));
+    sheet += QStringLiteral("QProgressBar#%1 { min-height: 6px; max-height: 6px; border-radius: 3px; }\n")
+                 .arg(QLatin1String(kBar));
+    sheet += QStringLiteral("QLabel#%1 { font-size: 13px; color: %2; }\n").arg(QLatin1String(kNotice), muted);
+    sheet += QStringLiteral("QLabel#%1 { font-weight: bold; font-size: 13px; color: %2; border-bottom: 1px solid %3; "
+                            "margin-top: 6px; margin-bottom: 2px; }\n")
+                 .arg(QLatin1String(kHeader), muted, QLatin1String(theme::BORDER));
+    sheet += QStringLiteral("QLabel#%1 { %2 }\n").arg(QLatin1String(kBadge), badge_style("", ""));
+    for (const auto& row : BADGE_STYLES) {
+        sheet += QStringLiteral("QLabel#%1[%1=\"%2\"] { %3 }\n")
+                     .arg(QLatin1String(kBadge), badge_key(row.badge_type, row.level),
+                          badge_style(row.badge_type, row.level));
+    }
+    return sheet;
 }
 
 QString two_decimals(double value) { return QString::fromStdString(format_fixed(value, 2)); }

@@ -58,8 +58,21 @@ private:
 // A card's bar: 0..1000, no text, 6 px high (the program's sheet asks 18 px of every bar).
 QProgressBar* make_card_bar(int value);
 
-// The card frame's style: SECONDARY background, BORDER border, BORDER_HOVER under the mouse.
-QString card_style(const char* object_name);
+// The object names that the grids' one style sheet styles. A sheet of its
+// own per card and label would cost more than the rest of a grid rebuild.
+inline constexpr char SKILL_CARD[] = "skillCard";
+inline constexpr char PROFESSION_CARD[] = "professionCard";
+inline constexpr char CARD_TITLE[] = "cardTitle";    // bold, 11 px
+inline constexpr char CARD_MUTED[] = "cardMuted";    // 10 px, TEXT_MUTED
+inline constexpr char CARD_WEIGHT[] = "cardWeight";  // 9 px, ACCENT
+inline constexpr char CARD_VALUE[] = "cardValue";    // 10 px
+
+// A plain-text label of the card style `object_name`.
+QLabel* make_card_label(const QString& text, const char* object_name);
+// The sheet of a grid's holder widget: the cards (SECONDARY, BORDER, BORDER_HOVER
+// under the mouse, radius 8), their labels and bars, the badges of
+// BADGE_STYLES, the category headers and the notices.
+QString card_grid_style();
 
 // A number with two decimals, locale-free.
 QString two_decimals(double value);

@@ -152,6 +152,7 @@ void SkillsPage::_on_data_loaded(const std::vector<skills::RankThreshold>& thres
     _professions_tab->fill_filter(skills);
     _progression_tab->fill_skills(skills);
     refresh_value_tabs();
+    ++_loads_done;
 }
 
 void SkillsPage::refresh_value_tabs() {
@@ -228,11 +229,13 @@ void SkillsPage::_on_skill_value_edited(const QString& name, double value) {
 
 void SkillsPage::resizeEvent(QResizeEvent* event) {
     PageBase::resizeEvent(event);
+    // A rebuild of 165 cards costs far more than a frame; the grid only needs
+    // one when the cards per row change.
     int index = _tabs->currentIndex();
     if (index == SKILLS_TAB_SKILLS && _skills_view_mode == QStringLiteral("grid")) {
-        _skills_tab->refresh();
+        if (_skills_tab->columns_changed()) _skills_tab->refresh();
     } else if (index == SKILLS_TAB_PROFESSIONS && _prof_view_mode == QStringLiteral("grid")) {
-        _professions_tab->refresh();
+        if (_professions_tab->columns_changed()) _professions_tab->refresh();
     }
 }
 

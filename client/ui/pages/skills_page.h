@@ -109,6 +109,8 @@ public:
     std::shared_ptr<std::atomic<bool>> _synced = std::make_shared<std::atomic<bool>>(false);
     std::vector<skills::RankThreshold> _rank_thresholds;
     bool _applying_sub_state = false;
+    // How many times loaded data reached the page (the load, a sign-in sync).
+    int _loads_done = 0;
 
     QTabWidget* _tabs = nullptr;
     SkillsTab* _skills_tab = nullptr;
