@@ -30,7 +30,19 @@ TEST_F(SkillsPageE2e, TheSkillsButtonLoadsTheReferenceDataOnce) {
                           << R"(", "database_path": ")" << db.string() << R"(", "vardant_base_url": ")"
                           << fake.site_base() << R"(", "api_base_url": ")" << fake.public_base()
                           << R"(", "tos_accepted_version": "1.0"})";
-    auto program = start({"--verbose"});
+    // A package folder of its own: the program keeps its data cache beside
+    // itself, and a cache of an earlier run would answer instead of the service.
+    const fs::path package = temp.path() / "package";
+    fs::create_directories(package / "data");
+    try {
+        fs::create_hard_link(vardant_binary(), package / "vardant");
+    } catch (const fs::filesystem_error&) {
+        fs::copy_file(vardant_binary(), package / "vardant");
+    }
+    fs::create_directory_symlink(vardant_binary().parent_path() / "assets", package / "assets");
+    fs::copy_file(vardant_binary().parent_path() / "data" / "changelog.json", package / "data" / "changelog.json");
+    auto program = std::make_unique<ProcessRunner>(
+        ProcessOptions{package / "vardant", {"--config", config.string(), "--verbose"}, env(), {}});
     ASSERT_EQ(drive(program->pid(), {"offline"}).exit_status, 0);
     const auto main = drive(program->pid(), {"wait-main"});
     ASSERT_EQ(main.exit_status, 0) << main.err;
