@@ -5,6 +5,7 @@
 
 #include "client/app/overlay_factories.h"
 #include "client/app/overlay_wiring.h"
+#include "client/auth/oauth_client.h"
 #include "client/core/app_services.h"
 #include "client/overlay/overlay_manager.h"
 #include "client/ui/main_window.h"
@@ -13,6 +14,7 @@
 #include "client/auth/oauth_client.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
+#include "client/ui/pages/skills_page.h"
 
 namespace vardant::app {
 
@@ -34,6 +36,22 @@ ui::UiWiring make_ui_wiring() {
             OverlayWiringArgs{context, *manager, make_overlay_factories(), context.url_opener});
         wiring->setParent(&context.main_window);
         wiring->_create_overlays();
+    };
+    wiring.pages[ui::PAGE_SKILLS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        AppServices& services = context.services;
+        return new ui::SkillsPage(
+            ui::SkillsPageArgs{
+                .app_signals = context.app_signals,
+                .oauth = services.has_oauth_client() ? services.oauth_client() : nullptr,
+                .vardant_client = services.has_vardant_client() ? services.vardant_client() : nullptr,
+                .data_client = services.has_data_client() ? services.data_client() : nullptr,
+                .config = &services.settings(),
+                .config_path = context.config_path,
+                .event_bus = &services.bus(),
+                .dialogs = context.dialogs,
+                .clock = services.clock(),
+            },
+            parent);
     };
     wiring.pages[ui::PAGE_SETTINGS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
         return new ui::SettingsPage(

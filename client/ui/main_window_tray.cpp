@@ -13,6 +13,7 @@
 #include "client/notifications/manager.h"
 #include "client/platform/desktop_shell.h"
 #include "client/ui/app_signals.h"
+#include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/page_base.h"
@@ -133,12 +134,12 @@ void MainWindow::cleanup() {
 }
 
 void MainWindow::_on_api_scope_error(const api::ApiScopeErrorEvent&) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Permissions Update Required"),
-                    QStringLiteral("The app has been updated with new features that require additional "
-                                   "permissions.\n\nPlease log in again to grant the new permissions."),
-                    QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Ok);
-    if (box.exec() != QMessageBox::Ok || !_services.has_oauth_client()) return;
+    bool accepted = _dialogs.warning(this, QStringLiteral("Permissions Update Required"),
+                                     QStringLiteral("The app has been updated with new features that require "
+                                                    "additional permissions.\n\nPlease log in again to grant "
+                                                    "the new permissions."),
+                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    if (!accepted || !_services.has_oauth_client()) return;
     std::shared_ptr<auth::OAuthClient> oauth = _services.oauth_client();
     oauth->logout();
     start_thread(

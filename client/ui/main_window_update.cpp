@@ -17,6 +17,7 @@
 #include "client/core/iso_time.h"
 #include "client/core/regex.h"
 #include "client/ui/main_window.h"
+#include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/title_bar.h"
 #include "client/ui/tray_port.h"
 #include "client/ui/update_flow_state.h"
@@ -165,12 +166,12 @@ void MainWindow::_send_update_reminder_toast() {
 }
 
 void MainWindow::_on_update_restart() {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Update Ready"),
-                    QStringLiteral("The update has been downloaded and is ready to install.\n\n"
-                                   "The application will close and restart automatically.\nContinue?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::Yes);
-    if (box.exec() == QMessageBox::Yes) _services.bus().publish(updater::update_apply_event);
+    if (_dialogs.question(this, QStringLiteral("Update Ready"),
+                          QStringLiteral("The update has been downloaded and is ready to install.\n\n"
+                                         "The application will close and restart automatically.\nContinue?"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)) {
+        _services.bus().publish(updater::update_apply_event);
+    }
 }
 
 }  // namespace vardant::ui

@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 
 class WindowedProgram : public ::testing::Test {
 protected:
-    WindowedProgram() : xvfb(20s, "1920x1080x24") {
+    // `screen` as Xvfb takes it, "WxHxD".
+    explicit WindowedProgram(const char* screen = "1920x1080x24") : xvfb(20s, screen) {
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
         std::ofstream(temp.path() / "chat.log");

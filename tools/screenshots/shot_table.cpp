@@ -6,6 +6,7 @@
 #include "tools/screenshots/search_bar_shots.h"
 #include "tools/screenshots/inventory_shots.h"
 #include "tools/screenshots/maps_shots.h"
+#include "tools/screenshots/skills_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -146,6 +147,21 @@ const std::vector<Shot>& shot_table() {
         {"maps-canvas-zoom5-polygon",
          [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::zoom5_polygon); }},
         {"maps-canvas-tooltip", [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::tooltip); }},
+        {"loading", [](ShotContext& c) { return skills_shot(c, "loading"); }},
+        {"skills_grid", [](ShotContext& c) { return skills_shot(c, "skills_grid"); }},
+        {"skills_grid_filtered", [](ShotContext& c) { return skills_shot(c, "skills_grid_filtered"); }},
+        {"skills_list", [](ShotContext& c) { return skills_shot(c, "skills_list"); }},
+        {"skill_card", [](ShotContext& c) { return skills_shot(c, "skill_card"); }},
+        {"skill_card_editing", [](ShotContext& c) { return skills_shot(c, "skill_card_editing"); }},
+        {"professions_grid", [](ShotContext& c) { return skills_shot(c, "professions_grid"); }},
+        {"professions_list", [](ShotContext& c) { return skills_shot(c, "professions_list"); }},
+        {"progression", [](ShotContext& c) { return skills_shot(c, "progression"); }},
+        {"analytics", [](ShotContext& c) { return skills_shot(c, "analytics"); }},
+        {"optimizer", [](ShotContext& c) { return skills_shot(c, "optimizer"); }},
+        {"scanning", [](ShotContext& c) { return skills_shot(c, "scanning"); }},
+        {"import_question", [](ShotContext& c) { return skills_shot(c, "import_question"); }},
+        {"import_failed", [](ShotContext& c) { return skills_shot(c, "import_failed"); }},
+        {"export_done", [](ShotContext& c) { return skills_shot(c, "export_done"); }},
     };
     return table;
 }

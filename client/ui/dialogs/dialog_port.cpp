@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include <memory>
+
 namespace vardant::ui {
 namespace {
 
@@ -10,7 +12,25 @@ std::optional<std::filesystem::path> chosen_path(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
 }
 
+// Runs a box to its end; true for OK or Yes.
+bool accepted(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
+              QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
+    std::unique_ptr<QMessageBox> box(make_message_box(icon, title, text, buttons, parent, default_button));
+    int answer = box->exec();
+    return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
+}
+
 }  // namespace
+
+QMessageBox* make_message_box(QMessageBox::Icon icon, const QString& title, const QString& text,
+                              QMessageBox::StandardButtons buttons, QWidget* parent,
+                              QMessageBox::StandardButton default_button) {
+    auto* box = new QMessageBox(icon, title, QString(), buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    if (default_button != QMessageBox::NoButton) box->setDefaultButton(default_button);
+    return box;
+}
 
 std::optional<std::filesystem::path> QtDialogPort::open_file(QWidget* parent, const QString& title,
                                                              const QString& filters) {
@@ -21,19 +41,27 @@ std::optional<std::filesystem::path> QtDialogPort::open_folder(QWidget* parent, 
     return chosen_path(QFileDialog::getExistingDirectory(parent, title));
 }
 
-std::unique_ptr<QMessageBox> make_message_box(QMessageBox::Icon icon, QWidget* parent, const QString& title,
-                                              const QString& text) {
-    auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::Ok, parent);
-    box->setTextFormat(Qt::PlainText);
-    return box;
+std::optional<std::filesystem::path> QtDialogPort::save_file(QWidget* parent, const QString& title,
+                                                             const QString& suggested_name, const QString& filters) {
+    return chosen_path(QFileDialog::getSaveFileName(parent, title, suggested_name, filters));
 }
 
 void QtDialogPort::information(QWidget* parent, const QString& title, const QString& text) {
-    make_message_box(QMessageBox::Information, parent, title, text)->exec();
+    accepted(QMessageBox::Information, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-void QtDialogPort::warning(QWidget* parent, const QString& title, const QString& text) {
-    make_message_box(QMessageBox::Warning, parent, title, text)->exec();
+bool QtDialogPort::warning(QWidget* parent, const QString& title, const QString& text,
+                           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
+    return accepted(QMessageBox::Warning, parent, title, text, buttons, default_button);
+}
+
+void QtDialogPort::critical(QWidget* parent, const QString& title, const QString& text) {
+    accepted(QMessageBox::Critical, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+bool QtDialogPort::question(QWidget* parent, const QString& title, const QString& text,
+                            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
+    return accepted(QMessageBox::Question, parent, title, text, buttons, default_button);
 }
 
 }  // namespace vardant::ui

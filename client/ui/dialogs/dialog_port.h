@@ -1,13 +1,11 @@
 #pragma once
 // The one seam through which pages and dialogs ask the user for files and
-// folders and show message boxes, so tests can answer from a script instead
-// of a modal chooser or box.
-// GUI thread only.
+// folders and show message boxes, so tests can answer from a script instead of
+// a modal chooser or box. GUI thread only.
 #include <QMessageBox>
 #include <QString>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 
 class QWidget;
@@ -23,10 +21,29 @@ public:
                                                            const QString& filters) = 0;
     // An existing folder, or nothing when the user cancelled.
     virtual std::optional<std::filesystem::path> open_folder(QWidget* parent, const QString& title) = 0;
-    // Modal boxes with an OK button; `text` is shown as plain text.
+    // A path to write, or nothing when the user cancelled. `suggested_name`
+    // is the file name the chooser starts with.
+    virtual std::optional<std::filesystem::path> save_file(QWidget* parent, const QString& title,
+                                                           const QString& suggested_name,
+                                                           const QString& filters) = 0;
+
+    // Message boxes; the text is always shown as plain text. `warning` and
+    // `question` answer true only when the user chose OK or Yes.
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
-    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual bool warning(QWidget* parent, const QString& title, const QString& text,
+                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                         QMessageBox::StandardButton default_button = QMessageBox::NoButton) = 0;
+    virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual bool question(QWidget* parent, const QString& title, const QString& text,
+                          QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::StandardButton default_button = QMessageBox::NoButton) = 0;
 };
+
+// Every box of the program is built here: outside text in a box (a skill
+// name, a file name) must never be taken for rich text. The caller owns it.
+QMessageBox* make_message_box(QMessageBox::Icon icon, const QString& title, const QString& text,
+                              QMessageBox::StandardButtons buttons, QWidget* parent = nullptr,
+                              QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 
 // Over QFileDialog's static choosers.
 class QtDialogPort final : public DialogPort {
@@ -34,13 +51,14 @@ public:
     std::optional<std::filesystem::path> open_file(QWidget* parent, const QString& title,
                                                    const QString& filters) override;
     std::optional<std::filesystem::path> open_folder(QWidget* parent, const QString& title) override;
+    std::optional<std::filesystem::path> save_file(QWidget* parent, const QString& title,
+                                                   const QString& suggested_name, const QString& filters) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
-    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    bool warning(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                 QMessageBox::StandardButton default_button) override;
+    void critical(QWidget* parent, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                  QMessageBox::StandardButton default_button) override;
 };
-
-// A message box that shows `text` as plain text, never as rich text: the
-// text may carry outside words (names, server messages).
-std::unique_ptr<QMessageBox> make_message_box(QMessageBox::Icon icon, QWidget* parent, const QString& title,
-                                              const QString& text);
 
 }  // namespace vardant::ui

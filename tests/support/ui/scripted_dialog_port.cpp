@@ -11,12 +11,38 @@ std::optional<std::filesystem::path> ScriptedDialogPort::open_folder(QWidget*, c
     return next({QStringLiteral("open_folder"), title, QString()});
 }
 
-void ScriptedDialogPort::information(QWidget*, const QString& title, const QString& text) {
-    calls_.push_back({QStringLiteral("information"), title, QString(), text});
+std::optional<std::filesystem::path> ScriptedDialogPort::save_file(QWidget*, const QString& title,
+                                                                   const QString& suggested_name,
+                                                                   const QString& filters) {
+    suggested_names_.push_back(suggested_name);
+    return next({QStringLiteral("save_file"), title, filters});
 }
 
-void ScriptedDialogPort::warning(QWidget*, const QString& title, const QString& text) {
-    calls_.push_back({QStringLiteral("warning"), title, QString(), text});
+void ScriptedDialogPort::information(QWidget*, const QString& title, const QString& text) {
+    next_box({QStringLiteral("information"), title, text, QMessageBox::Ok});
+}
+
+bool ScriptedDialogPort::warning(QWidget*, const QString& title, const QString& text,
+                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
+    return next_box({QStringLiteral("warning"), title, text, buttons, default_button});
+}
+
+void ScriptedDialogPort::critical(QWidget*, const QString& title, const QString& text) {
+    next_box({QStringLiteral("critical"), title, text, QMessageBox::Ok});
+}
+
+bool ScriptedDialogPort::question(QWidget*, const QString& title, const QString& text,
+                                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
+    return next_box({QStringLiteral("question"), title, text, buttons, default_button});
+}
+
+bool ScriptedDialogPort::next_box(BoxCall call) {
+    boxes_.push_back(call);
+    if (box_hook_) box_hook_(call);
+    if (box_answers_.empty()) return false;
+    QMessageBox::StandardButton button = box_answers_.front();
+    box_answers_.pop_front();
+    return button == QMessageBox::Ok || button == QMessageBox::Yes;
 }
 
 ScriptedDialogPort::Answer ScriptedDialogPort::next(DialogCall call) {

@@ -183,9 +183,10 @@ TEST_F(InventoryHistoryTest, SignedOutThePageAsksToLogIn) {
     h.authenticated = false;
     InventoryPage& page = h.make_page();
     page._on_history_clicked();
-    ASSERT_EQ(h.dialogs.calls().size(), 1u);
-    EXPECT_EQ(h.dialogs.calls()[0],
-              (test::DialogCall{"information", "Login Required", {}, "Please log in to view history."}));
+    ASSERT_EQ(h.dialogs.boxes().size(), 1u);
+    EXPECT_EQ(h.dialogs.boxes()[0].kind, "information");
+    EXPECT_EQ(h.dialogs.boxes()[0].title, "Login Required");
+    EXPECT_EQ(h.dialogs.boxes()[0].text, "Please log in to view history.");
 }
 
 }  // namespace

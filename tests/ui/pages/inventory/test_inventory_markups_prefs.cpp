@@ -138,7 +138,7 @@ TEST_F(InventoryMarkupsTest, EditorShowsTheCurrentMarkupAndClearAlwaysDeletes) {
     // The service knew no markup (404): logged, nothing shown.
     ASSERT_TRUE(test::wait_for(
         [&] { return h.log.contains("[Vardant.Inventory] Failed to save markup: Save failed"); }));
-    EXPECT_TRUE(h.dialogs.calls().empty());
+    EXPECT_TRUE(h.dialogs.boxes().empty());
     // Mystery Thing has no catalogue id: a click opens nothing.
     page._start_markup_edit(record_index(test::row_named(page.list_view(), "Mystery Thing")));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -155,7 +155,7 @@ TEST_F(InventoryMarkupsTest, ARefusedSaveKeepsTheLocalValue) {
     ASSERT_TRUE(test::wait_for(
         [&] { return h.log.count("[Vardant.Inventory] Failed to save markup: Save failed") == 2; }));
     EXPECT_EQ(scope_errors.load(), 1);
-    EXPECT_TRUE(h.dialogs.calls().empty());
+    EXPECT_TRUE(h.dialogs.boxes().empty());
     EXPECT_EQ(test::row_named(page.list_view(), "Sample Rifle")->text(COL_MARKUP), "+3.00");
 
     struct Case {
@@ -166,16 +166,17 @@ TEST_F(InventoryMarkupsTest, ARefusedSaveKeepsTheLocalValue) {
          {Case{"HTTP 403", true}, Case{"Access DENIED", true}, Case{"Permission missing", true},
           Case{"Save failed", false}, Case{"permission", false}}) {
         EXPECT_EQ(is_permission_error(c.error), c.box) << c.error;
-        const std::size_t before = h.dialogs.calls().size();
+        const std::size_t before = h.dialogs.boxes().size();
         page._on_markup_saved(false, c.error);
-        EXPECT_EQ(h.dialogs.calls().size(), before + (c.box ? 1 : 0)) << c.error;
+        EXPECT_EQ(h.dialogs.boxes().size(), before + (c.box ? 1 : 0)) << c.error;
     }
-    EXPECT_EQ(h.dialogs.calls().front(),
-              (test::DialogCall{"warning",
-                                "Permission Required",
-                                {},
-                                "Saving markups requires the 'inventory:write' permission.\n"
-                                "Please log out and log back in to grant this permission."}));
+    EXPECT_EQ(h.dialogs.boxes().front(),
+              (test::BoxCall{"warning",
+                             "Permission Required",
+                             "Saving markups requires the 'inventory:write' permission.\n"
+                             "Please log out and log back in to grant this permission.",
+                             QMessageBox::Ok,
+                             QMessageBox::NoButton}));
 }
 
 class InventoryPrefsTest : public InventoryMarkupsTest {};

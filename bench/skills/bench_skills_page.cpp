@@ -1,0 +1,175 @@
+// The Skills page offscreen with 165 skills. Targets (no test asserts them):
+// a grid refresh with 165 cards <= 30 ms (the grid rebuilds on every resize
+// event); one skill_scanned through the Scanning tab <= 1 ms. Construction to
+// the first paint is a figure only.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+#include "client/api/data_client.h"
+#include "client/core/config.h"
+#include "client/core/event_bus.h"
+#include "client/ocr/scan_records.h"
+#include "client/platform/file_system.h"
+#include "client/skills/skill_data_manager.h"
+#include "client/ui/app_signals.h"
+#include "client/ui/pages/scanning_tab.h"
+#include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/skills_tab.h"
+#include "client/ui/theme.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ui/scripted_dialog_port.h"
+
+namespace {
+
+using namespace vardant;
+
+constexpr int kSkills = 165;
+
+// The fake service on generated reference data, and a page on it.
+struct World {
+    World() {
+        Json skills = Json::array();
+        for (int i = 0; i < kSkills; ++i) {
+            skills.push_back({{"Name", "Skill number " + std::to_string(i)},
+                              {"Category", i % 10 == 0 ? "Attributes" : "Combat"},
+                              {"Properties", {{"HpIncrease", (i * 37) % 900}}},
+                              {"Professions", {{{"Weight", 0.5}, {"Name", "Evader"}}}}});
+        }
+        std::filesystem::create_directories(fixtures.path() / "pub");
+        platform::write_file_atomically(fixtures.path() / "pub" / "skills.json", skills.dump());
+        fake = std::make_unique<fake::FakeService>(fake::FakeServiceOptions{fixtures.path(), true});
+        fake->start();
+        config.set_api_base_url(fake->public_base());
+        data_client = std::make_shared<api::DataClient>(config, api::DataClientOptions{cache.path()});
+    }
+    ~World() {
+        page.reset();
+        data_client->close();
+        fake->stop();
+    }
+
+    ui::SkillsPage& make_page() {
+        page = std::make_unique<ui::SkillsPage>(ui::SkillsPageArgs{
+            .app_signals = app_signals,
+            .oauth = nullptr,
+            .vardant_client = nullptr,
+            .data_client = data_client,
+            .event_bus = &bus,
+            .dialogs = dialogs,
+            .clock = clock,
+            .timing = ui::SkillsPageTiming{std::chrono::hours(1)},
+        });
+        page->resize(1200, 800);
+        page->show();
+        return *page;
+    }
+
+    test::TempDir fixtures{"vardant-bench-skills"};
+    test::TempDir cache{"vardant-bench-skills-cache"};
+    AppConfig config;
+    EventBus bus;
+    ui::AppSignals app_signals;
+    test::ScriptedDialogPort dialogs;
+    test::FakeClock clock;
+    std::unique_ptr<fake::FakeService> fake;
+    std::shared_ptr<api::DataClient> data_client;
+    std::unique_ptr<ui::SkillsPage> page;
+};
+
+void BM_refresh_skills_display(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_page();
+    page._manager->refresh_metadata();
+    for (auto _ : state) {
+        page._skills_tab->refresh();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_refresh_skills_display)->Unit(benchmark::kMillisecond);
+
+// Every skill held: no card is dimmed, so none paints through an opacity effect.
+void BM_refresh_skills_display_all_held(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_page();
+    page._manager->refresh_metadata();
+    skills::SkillValues values;
+    for (int i = 0; i < kSkills; ++i) values["Skill number " + std::to_string(i)] = 100.0 + i;
+    page._manager->apply_imported_values(values);
+    for (auto _ : state) {
+        page._skills_tab->refresh();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_refresh_skills_display_all_held)->Unit(benchmark::kMillisecond);
+
+// The rebuild alone, without the layout and paint that follow it.
+void BM_refresh_skills_display_build_only(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_page();
+    page._manager->refresh_metadata();
+    for (auto _ : state) page._skills_tab->refresh();
+}
+BENCHMARK(BM_refresh_skills_display_build_only)->Unit(benchmark::kMillisecond);
+
+// A resize that keeps the cards per row: the page rebuilds nothing.
+void BM_resize_keeping_columns(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_page();
+    page._manager->refresh_metadata();
+    page._skills_tab->refresh();
+    QCoreApplication::processEvents();
+    int width = 1200;
+    for (auto _ : state) {
+        width = width == 1200 ? 1210 : 1200;
+        page.resize(width, 800);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_resize_keeping_columns)->Unit(benchmark::kMillisecond);
+
+void BM_skill_scanned(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_page();
+    int i = 0;
+    for (auto _ : state) {
+        ocr::SkillReading reading;
+        reading.skill_name = "Skill number " + std::to_string(i++ % kSkills);
+        reading.current_points = i;
+        reading.is_mismatch = i % 3 == 0;
+        page._scanning_tab->_on_skill_scanned(reading);
+    }
+}
+BENCHMARK(BM_skill_scanned)->Unit(benchmark::kMicrosecond);
+
+void BM_construction_to_first_paint(benchmark::State& state) {
+    for (auto _ : state) {
+        World world;
+        ui::SkillsPage& page = world.make_page();
+        benchmark::DoNotOptimize(page.grab());
+    }
+}
+BENCHMARK(BM_construction_to_first_paint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VARDANT_SOURCE_DIR "/tests/ui/qpa/one_screen.json");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyleSheet(ui::theme::get_stylesheet());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

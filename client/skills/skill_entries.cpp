@@ -1,0 +1,133 @@
+#include "client/skills/skill_entries.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vardant::skills {
+
+namespace {
+
+const Json& member_or_null(const Json& record, const char* key) {
+    static const Json null_value;
+    auto found = record.find(key);
+    return found == record.end() ? null_value : *found;
+}
+
+const Json& list_member(const Json& record, const char* key, const char* what) {
+    const Json& list = member_or_null(record, key);
+    if (!list.is_null() && !list.is_array()) throw SkillDataShapeError(std::string(what) + " is not a list");
+    return list;
+}
+
+const Json& as_record(const Json& value, const char* what) {
+    if (!value.is_object()) throw SkillDataShapeError(std::string(what) + " is not an object");
+    return value;
+}
+
+const Json& as_list(const Json& answer, const char* what) {
+    if (!answer.is_null() && !answer.is_array()) throw SkillDataShapeError(std::string(what) + " is not a list");
+    return answer;
+}
+
+std::optional<std::string> name_of(const Json& record) {
+    const Json& name = member_or_null(record, "Name");
+    if (!name.is_string() || name.get_ref<const std::string&>().empty()) return std::nullopt;
+    return name.get<std::string>();
+}
+
+std::optional<std::string> category_of(const Json& record) {
+    const Json& category = member_or_null(record, "Category");
+    if (category.is_string()) return category.get<std::string>();
+    if (category.is_object()) {
+        const Json& name = member_or_null(category, "Name");
+        if (name.is_string()) return name.get<std::string>();
+    }
+    return std::nullopt;
+}
+
+Json weight_of(const Json& element) {
+    const Json& weight = member_or_null(element, "Weight");
+    if (weight.is_number() && weight.get<double>() != 0.0) return weight;
+    return Json(0);
+}
+
+// `Profession.Name` (or `Skill.Name`) when the nested object has a text name,
+// else the element's own text `Name`, else "".
+std::vector<WeightedName> weighted_names(const Json& list, const char* nested, const char* what) {
+    std::vector<WeightedName> result;
+    if (list.is_null()) return result;
+    result.reserve(list.size());
+    for (const Json& element : list) {
+        as_record(element, what);
+        std::string name;
+        const Json& inner = member_or_null(element, nested);
+        if (inner.is_object() && member_or_null(inner, "Name").is_string()) {
+            name = inner["Name"].get<std::string>();
+        } else if (member_or_null(element, "Name").is_string()) {
+            name = element["Name"].get<std::string>();
+        }
+        result.push_back(WeightedName{std::move(name), weight_of(element)});
+    }
+    return result;
+}
+
+}  // namespace
+
+Json skill_values_json(const SkillValues& values) {
+    Json object = Json::object();
+    for (const auto& [name, points] : values) object[name] = points;
+    return object;
+}
+
+double WeightedName::weight_value() const { return weight.is_number() ? weight.get<double>() : 0.0; }
+
+std::string WeightedName::weight_text() const { return write_json(weight); }
+
+SkillEntries normalise_skill_entries(const Json& records) {
+    SkillEntries entries;
+    for (const Json& record : as_list(records, "The skill list")) {
+        as_record(record, "A skill record");
+        auto name = name_of(record);
+        if (!name) continue;
+        const Json& properties = member_or_null(record, "Properties");
+        if (!properties.is_null()) as_record(properties, "Properties");
+        SkillEntry entry;
+        entry.name = std::move(*name);
+        entry.category = category_of(record);
+        if (properties.is_object()) {
+            const Json& hp = member_or_null(properties, "HpIncrease");
+            if (hp.is_number()) entry.hp_increase = hp.get<double>();
+            const Json& extractable = member_or_null(properties, "IsExtractable");
+            entry.is_extractable = !(extractable.is_boolean() && !extractable.get<bool>());
+            const Json& hidden = member_or_null(properties, "IsHidden");
+            entry.is_hidden = hidden.is_boolean() && hidden.get<bool>();
+        }
+        entry.professions =
+            weighted_names(list_member(record, "Professions", "Professions"), "Profession", "A profession element");
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+ProfessionEntries normalise_profession_entries(const Json& records) {
+    ProfessionEntries entries;
+    for (const Json& record : as_list(records, "The profession list")) {
+        as_record(record, "A profession record");
+        auto name = name_of(record);
+        if (!name) continue;
+        ProfessionEntry entry;
+        entry.name = std::move(*name);
+        entry.category = category_of(record);
+        entry.skills = weighted_names(list_member(record, "Skills", "Skills"), "Skill", "A skill element");
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+const WeightedName* find_weighted(const std::vector<WeightedName>& list, std::string_view name) {
+    for (const auto& element : list) {
+        if (element.name == name) return &element;
+    }
+    return nullptr;
+}
+
+}  // namespace vardant::skills

@@ -1,0 +1,55 @@
+#include "client/ui/pages/profession_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "client/skills/skill_listing.h"
+#include "client/ui/outside_text.h"
+#include "client/ui/pages/skills_grid.h"
+#include "client/ui/theme.h"
+
+namespace vardant::ui {
+
+ProfessionCard::ProfessionCard(const QString& prof_name, double level, int, const QString&,
+                               std::optional<QString> weight, QWidget* parent)
+    : QFrame(parent), _prof_name(prof_name) {
+    setObjectName(PROFESSION_CARD);
+    setFrameShape(QFrame::NoFrame);
+    setMinimumWidth(skills::CARD_MIN_WIDTH);
+    setMaximumWidth(skills::CARD_MAX_WIDTH);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("Click to see contributing skills."));
+
+    auto numbers = skills::profession_level_text(level);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 14);
+    layout->setSpacing(4);
+    auto* name = make_card_label(prof_name, CARD_TITLE);
+    name->setWordWrap(true);
+    layout->addWidget(name);
+
+    auto* info = new QHBoxLayout;
+    _level_line = make_card_label(QString::fromStdString(numbers.level_line), CARD_MUTED);
+    info->addWidget(_level_line);
+    if (weight) {
+        _weight_label = make_card_label(QStringLiteral("w:") + *weight, CARD_WEIGHT);
+        info->addWidget(_weight_label);
+    }
+    info->addStretch();
+    _level_value = make_card_label(QString::fromStdString(numbers.level_value), CARD_VALUE);
+    info->addWidget(_level_value);
+    layout->addLayout(info);
+
+    _bar = make_card_bar(numbers.bar);
+    layout->addWidget(_bar);
+}
+
+void ProfessionCard::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit clicked(_prof_name);
+    QFrame::mousePressEvent(event);
+}
+
+}  // namespace vardant::ui

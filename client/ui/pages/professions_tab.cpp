@@ -1,0 +1,102 @@
+#include "client/ui/pages/professions_tab.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "client/skills/skill_data_manager.h"
+#include "client/skills/skill_listing.h"
+#include "client/ui/pages/profession_card.h"
+#include "client/ui/pages/skills_grid.h"
+#include "client/ui/pages/skills_page.h"
+
+namespace vardant::ui {
+
+namespace {
+
+QTableWidgetItem* plain_item(const QString& text, bool right = false) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    if (right) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+}  // namespace
+
+namespace {
+
+CardListTabSpec professions_tab_spec() {
+    CardListTabSpec spec;
+    for (auto item : skills::PROFESSION_SORT_ITEMS) spec.sort_items.push_back(QString::fromUtf8(item.data(), item.size()));
+    spec.filter_label = QStringLiteral("Skill:");
+    spec.table_headers = {QStringLiteral("Name"), QStringLiteral("Category"), QStringLiteral("Level"),
+                          QStringLiteral("Skill Count")};
+    return spec;
+}
+
+}  // namespace
+
+ProfessionsTab::ProfessionsTab(SkillsPage& page)
+    : CardListTab(page, page._prof_view_mode, page._prof_filter_skill, professions_tab_spec()) {
+    connect(_table, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (QTableWidgetItem* name = _table->item(row, 0)) page_._navigate_to_skills_for_profession(name->text());
+    });
+}
+
+namespace {
+
+std::vector<skills::ShownProfession> shown_professions(SkillsPage& page, int sort_index,
+                                                       const std::optional<std::string>& filter) {
+    auto metadata = page._manager->skill_metadata();
+    auto professions = page._manager->professions();
+    return skills::filtered_professions(*professions, *metadata, page._manager->skill_values(),
+                                        static_cast<skills::ProfessionSort>(sort_index), filter);
+}
+
+}  // namespace
+
+void ProfessionsTab::populate_grid() {
+    clear_grid(_grid);
+    auto shown = shown_professions(page_, sort_index(), filter_text());
+    if (shown.empty()) {
+        _grid->addWidget(make_grid_notice(QStringLiteral("No professions to display.")), 0, 0);
+        return;
+    }
+    bool by_category = sort_index() == static_cast<int>(skills::ProfessionSort::category);
+    CardGridFiller filler(_grid, grid_columns(), by_category);
+    for (const auto& profession : shown) {
+        const auto& entry = profession.entry;
+        std::optional<QString> weight;
+        if (auto filter = filter_text()) {
+            if (const auto* element = skills::find_weighted(entry.skills, *filter)) {
+                weight = from_utf8(element->weight_text());
+            }
+        }
+        auto* card = new ProfessionCard(from_utf8(entry.name), profession.level, static_cast<int>(entry.skills.size()),
+                                        entry.category ? from_utf8(*entry.category) : QString(), weight);
+        connect(card, &ProfessionCard::clicked, &page_, &SkillsPage::_navigate_to_skills_for_profession);
+        filler.add(entry.category, card);
+    }
+}
+
+void ProfessionsTab::populate_table() {
+    auto shown = shown_professions(page_, sort_index(), filter_text());
+    _table->setRowCount(0);
+    _table->setRowCount(static_cast<int>(shown.size()));
+    for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
+        const auto& profession = shown[static_cast<std::size_t>(row)];
+        _table->setItem(row, 0, plain_item(from_utf8(profession.entry.name)));
+        _table->setItem(row, 1, plain_item(profession.entry.category ? from_utf8(*profession.entry.category) : QString()));
+        _table->setItem(row, 2, plain_item(two_decimals(profession.level), true));
+        _table->setItem(row, 3, plain_item(QString::number(profession.entry.skills.size()), true));
+    }
+}
+
+}  // namespace vardant::ui

@@ -1,0 +1,214 @@
+#include "client/ui/pages/scanning_tab.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "client/core/config.h"
+#include "client/core/event_bus.h"
+#include "client/core/thread.h"
+#include "client/ocr/scan_records.h"
+#include "client/skills/skill_data_manager.h"
+#include "client/skills/skill_files.h"
+#include "client/ui/dialogs/dialog_port.h"
+#include "client/ui/pages/skills_grid.h"
+#include "client/ui/pages/skills_page.h"
+#include "client/ui/theme.h"
+
+namespace vardant::ui {
+
+namespace {
+
+QString file_name_of(const std::filesystem::path& path) {
+    return QString::fromStdU16String(path.filename().u16string());
+}
+
+}  // namespace
+
+ScanningTab::ScanningTab(ScanningTabArgs args) : args_(std::move(args)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    auto* settings = new QGroupBox(QStringLiteral("Scan Settings"));
+    auto* settings_layout = new QVBoxLayout(settings);
+    _debug_check = new QCheckBox(QStringLiteral("Debug overlay (show detected regions)"));
+    _debug_check->setChecked(args_.config && args_.config->scan_overlay_debug());
+    settings_layout->addWidget(_debug_check);
+    auto* scan_row = new QHBoxLayout;
+    _manual_scan_button = new QPushButton(QStringLiteral("Run Manual Scan"));
+    scan_row->addWidget(_manual_scan_button);
+    scan_row->addStretch();
+    settings_layout->addLayout(scan_row);
+    layout->addWidget(settings);
+
+    auto* files = new QGroupBox(QStringLiteral("Import / Export"));
+    auto* files_layout = new QVBoxLayout(files);
+    auto* files_note = new QLabel(QStringLiteral("Export or import skill values as CSV, TSV, or JSON."));
+    files_note->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(theme::TEXT_MUTED));
+    files_layout->addWidget(files_note);
+    auto* files_row = new QHBoxLayout;
+    _export_button = new QPushButton(QStringLiteral("Export Skills"));
+    _import_button = new QPushButton(QStringLiteral("Import Skills"));
+    files_row->addWidget(_export_button);
+    files_row->addWidget(_import_button);
+    files_row->addStretch();
+    files_layout->addLayout(files_row);
+    layout->addWidget(files);
+
+    _results_group = new QGroupBox(QStringLiteral("Scan Results"));
+    auto* results_layout = new QVBoxLayout(_results_group);
+    _info_label = new QLabel;
+    _info_label->setTextFormat(Qt::PlainText);
+    _info_label->setStyleSheet(QStringLiteral("font-size: 10px; color: #999;"));
+    results_layout->addWidget(_info_label);
+    _results_table = new QTableWidget(0, 4);
+    _results_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Rank"),
+                                               QStringLiteral("Est. Points"), QStringLiteral("Skill Points")});
+    _results_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    _results_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _results_table->verticalHeader()->hide();
+    results_layout->addWidget(_results_table);
+    layout->addWidget(_results_group, 1);
+
+    connect(_debug_check, &QCheckBox::toggled, this, &ScanningTab::_on_debug_toggled);
+    connect(_manual_scan_button, &QPushButton::clicked, this, &ScanningTab::_on_manual_scan);
+    connect(_export_button, &QPushButton::clicked, this, &ScanningTab::_export_skills);
+    connect(_import_button, &QPushButton::clicked, this, &ScanningTab::_import_skills);
+}
+
+void ScanningTab::_on_debug_toggled(bool checked) {
+    if (args_.config) {
+        args_.config->set_scan_overlay_debug(checked);
+        save_config(*args_.config, args_.config_path);
+    }
+    // The live object, never a copy: the highlight overlay reads it on the event.
+    if (args_.event_bus) args_.event_bus->publish(config_changed_event, args_.config);
+}
+
+void ScanningTab::_on_manual_scan() {
+    _results_group->setTitle(QStringLiteral("Scan Results (scanning...)"));
+    _manual_scan_button->setEnabled(false);
+}
+
+void ScanningTab::_on_skill_scanned(const ocr::SkillReading& reading) {
+    QString name = from_utf8(reading.skill_name);
+    auto found = _scan_skill_rows.find(name);
+    int row = 0;
+    if (found == _scan_skill_rows.end()) {
+        row = _results_table->rowCount();
+        _results_table->insertRow(row);
+        _scan_skill_rows.emplace(name, row);
+    } else {
+        row = found->second;
+    }
+    QString cells[] = {name, from_utf8(reading.rank), QString::number(reading.rank_threshold),
+                       two_decimals(reading.current_points)};
+    if (reading.is_mismatch) ++_scan_warning_count;
+    for (int column = 0; column < 4; ++column) {
+        auto* item = new QTableWidgetItem(cells[column]);
+        if (reading.is_mismatch) item->setForeground(QBrush(QColor::fromRgb(SCAN_WARNING_COLOR)));
+        _results_table->setItem(row, column, item);
+    }
+    _results_table->scrollToBottom();
+    int count = _results_table->rowCount();
+    _results_group->setTitle(QStringLiteral("Scan Results (%1 skills read)").arg(count));
+    _info_label->setText(QStringLiteral("%1 read, %2 warnings").arg(count).arg(_scan_warning_count));
+}
+
+void ScanningTab::_on_ocr_progress(const ocr::ScanProgress& progress) {
+    _results_group->setTitle(
+        QStringLiteral("Scan Results (%1/%2 skills)").arg(progress.skills_found).arg(progress.total_skills_expected));
+}
+
+void ScanningTab::_on_ocr_page_changed() {}
+
+void ScanningTab::_on_ocr_complete(const ocr::SkillScanResult& result) {
+    _manual_scan_button->setEnabled(true);
+    _results_group->setTitle(
+        QStringLiteral("Scan Results (%1/%2 skills)").arg(result.total_found).arg(result.total_expected));
+    _info_label->setText(QStringLiteral("%1/%2 read, %3 warnings")
+                             .arg(result.total_found)
+                             .arg(result.total_expected)
+                             .arg(_scan_warning_count));
+    if (_results_table->rowCount() > 0) args_.page.refresh_value_tabs();
+}
+
+void ScanningTab::_export_skills() {
+    skills::SkillValues values = args_.page._manager->get_all_values();
+    const QString title = QStringLiteral("Export Skills");
+    if (values.empty()) {
+        args_.dialogs.information(&args_.page, title, QStringLiteral("No skill data to export."));
+        return;
+    }
+    auto path = args_.dialogs.save_file(&args_.page, title, QStringLiteral("skills"),
+                                        QString::fromLatin1(skills::EXPORT_FILTERS));
+    if (!path) return;
+    try {
+        skills::export_skill_file(*path, values);
+    } catch (const std::exception& error) {
+        args_.dialogs.critical(&args_.page, QStringLiteral("Export Failed"), QString::fromUtf8(error.what()));
+        return;
+    }
+    args_.dialogs.information(&args_.page, title,
+                              QStringLiteral("Exported %1 skills to %2").arg(values.size()).arg(file_name_of(*path)));
+}
+
+void ScanningTab::_import_skills() {
+    const QString title = QStringLiteral("Import Skills");
+    auto path = args_.dialogs.open_file(&args_.page, title, QString::fromLatin1(skills::IMPORT_FILTERS));
+    if (!path) return;
+    skills::SkillValues values;
+    try {
+        values = skills::import_skill_file(*path);
+    } catch (const skills::SkillFileFormatError& error) {
+        args_.dialogs.critical(&args_.page, QStringLiteral("Import Failed"),
+                               QStringLiteral("Invalid file format:\n") + QString::fromUtf8(error.what()));
+        return;
+    } catch (const std::exception& error) {
+        args_.dialogs.critical(&args_.page, QStringLiteral("Import Failed"), QString::fromUtf8(error.what()));
+        return;
+    }
+    if (values.empty()) {
+        args_.dialogs.warning(&args_.page, title, QStringLiteral("No valid skills found in file."));
+        return;
+    }
+    QString name = file_name_of(*path);
+    std::size_t count = values.size();
+    if (!args_.dialogs.question(&args_.page, title,
+                                QStringLiteral("Import %1 skills from %2?\n\n"
+                                               "This will overwrite current values for matching skills.")
+                                    .arg(count)
+                                    .arg(name),
+                                QMessageBox::Yes | QMessageBox::No)) {
+        return;
+    }
+    // The upload may take the client's whole time limit; the GUI goes on.
+    std::shared_ptr<skills::SkillDataManager> manager = args_.page._manager;
+    QPointer<SkillsPage> page(&args_.page);
+    start_thread(
+        "skills-import",
+        [manager, values = std::move(values), page] {
+            auto refresh = [page] {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [page] {
+                        if (page) page->refresh_value_tabs();
+                    },
+                    Qt::QueuedConnection);
+            };
+            // Once stored, and again after an upload that merged the account's values in.
+            manager->apply_imported_values(values, refresh);
+            refresh();
+        },
+        true);
+    args_.dialogs.information(&args_.page, title, QStringLiteral("Imported %1 skills from %2").arg(count).arg(name));
+}
+
+}  // namespace vardant::ui

@@ -1,0 +1,61 @@
+#pragma once
+// One skill of the Skills tab's grid: name, badges, rank, points and a
+// progress bar. A single left click asks for the professions of the skill
+// once the double-click interval has passed without a second click; a
+// double-click instead opens the points editor. GUI thread only.
+#include <QFrame>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QDoubleSpinBox;
+class QHBoxLayout;
+class QLabel;
+class QProgressBar;
+
+namespace vardant::skills {
+struct Badge;
+}  // namespace vardant::skills
+
+namespace vardant::ui {
+
+class SkillCard : public QFrame {
+    Q_OBJECT
+public:
+    // `progress` in percent; `weight` the text after "w:" when given.
+    SkillCard(const QString& skill_name, double points, const QString& rank, double progress,
+              const std::vector<skills::Badge>& badges, bool dimmed = false,
+              std::optional<QString> weight = std::nullopt, QWidget* parent = nullptr);
+
+    void start_editing();
+    bool is_editing() const { return _editing; }
+
+    QString _skill_name;
+    double _points;
+    bool _editing = false;
+    QLabel* _points_label = nullptr;
+    QDoubleSpinBox* _editor = nullptr;  // made on the first edit
+    QProgressBar* _bar = nullptr;
+    QLabel* _rank_label = nullptr;
+    QLabel* _weight_label = nullptr;
+    QTimer _click_timer;
+
+signals:
+    void clicked(const QString& skill_name);
+    void value_edited(const QString& skill_name, double value);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void finish_editing();
+
+    QHBoxLayout* info_row_ = nullptr;
+};
+
+}  // namespace vardant::ui

@@ -1,0 +1,131 @@
+#pragma once
+// The Skills page (index 3): the user's skills and professions, their
+// history, the live readings of the screen reader, and the loading and saving
+// of skill files, on six tabs. It owns the run's one SkillDataManager
+// (`_manager`); the scan summary's Mark Complete reaches it through the page.
+//
+// GUI thread only. The background load, the sign-in sync, each correction,
+// each history request and a file's upload run on daemon threads holding the
+// manager; their results come back by queued calls that check the page still
+// exists.
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "client/skills/skill_ranks.h"
+#include "client/ui/page_base.h"
+
+class QTabWidget;
+
+namespace vardant {
+class AppConfig;
+class Clock;
+class EventBus;
+struct AuthState;
+}  // namespace vardant
+
+namespace vardant::api {
+class AccessTokenSource;
+class DataClient;
+class VardantClient;
+}  // namespace vardant::api
+
+namespace vardant::skills {
+class SkillDataManager;
+}  // namespace vardant::skills
+
+namespace vardant::ui {
+
+class AppSignals;
+class DialogPort;
+class SkillsTab;
+class ProfessionsTab;
+class ProgressionTab;
+class ScanningTab;
+
+// The tab indices, part of the navigation state.
+inline constexpr int SKILLS_TAB_SKILLS = 0;
+inline constexpr int SKILLS_TAB_PROFESSIONS = 1;
+inline constexpr int SKILLS_TAB_PROGRESSION = 2;
+inline constexpr int SKILLS_TAB_ANALYTICS = 3;
+inline constexpr int SKILLS_TAB_OPTIMIZER = 4;
+inline constexpr int SKILLS_TAB_SCANNING = 5;
+
+struct SkillsPageTiming {
+    // From construction to the background load.
+    std::chrono::milliseconds load_delay{200};
+};
+
+struct SkillsPageArgs {
+    AppSignals& app_signals;
+    // Whether the user is signed in (auth::OAuthClient in the program).
+    std::shared_ptr<api::AccessTokenSource> oauth;
+    std::shared_ptr<api::VardantClient> vardant_client;
+    std::shared_ptr<api::DataClient> data_client;
+    // May be null: the debug check box then saves and publishes nothing.
+    AppConfig* config = nullptr;
+    std::filesystem::path config_path = "config.json";
+    EventBus* event_bus = nullptr;
+    DialogPort& dialogs;
+    const Clock& clock;
+    SkillsPageTiming timing = {};
+};
+
+class SkillsPage : public PageBase {
+    Q_OBJECT
+public:
+    explicit SkillsPage(SkillsPageArgs args, QWidget* parent = nullptr);
+    ~SkillsPage() override;
+
+    // {"tab", "skill_filter", "prof_filter"}; null QVariants for no filter.
+    void set_sub_state(const QVariant& sub_state) override;
+    QVariantMap sub_state() const;
+
+    void _initial_load();
+    void _on_data_loaded(const std::vector<skills::RankThreshold>& thresholds);
+    void _on_auth_changed(const AuthState& state);
+    skills::RankProgress _get_rank_and_progress(double points) const;
+    void _emit_nav();
+    void _navigate_to_professions_for_skill(const QString& name);
+    void _navigate_to_skills_for_profession(const QString& name);
+    void _on_tab_changed(int index);
+    void _on_skill_value_edited(const QString& name, double value);
+    // Both card tabs, after values changed (a scan's completion, a loaded file).
+    void refresh_value_tabs();
+
+    std::shared_ptr<skills::SkillDataManager> _manager;
+    QString _skills_view_mode = QStringLiteral("grid");
+    QString _prof_view_mode = QStringLiteral("grid");
+    std::optional<QString> _skill_filter_profession;
+    std::optional<QString> _prof_filter_skill;
+    // The account's values were asked for once; shared with the workers.
+    std::shared_ptr<std::atomic<bool>> _synced = std::make_shared<std::atomic<bool>>(false);
+    std::vector<skills::RankThreshold> _rank_thresholds;
+    bool _applying_sub_state = false;
+    // How many times loaded data reached the page (the load, a sign-in sync).
+    int _loads_done = 0;
+
+    QTabWidget* _tabs = nullptr;
+    SkillsTab* _skills_tab = nullptr;
+    ProfessionsTab* _professions_tab = nullptr;
+    ProgressionTab* _progression_tab = nullptr;
+    ScanningTab* _scanning_tab = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Runs `work` on a daemon thread, then `done` on the GUI thread while the page exists.
+    void start_sync(const char* thread_name, bool load_metadata);
+
+    std::shared_ptr<api::AccessTokenSource> oauth_;
+};
+
+}  // namespace vardant::ui

@@ -1,0 +1,164 @@
+#include "client/ui/pages/skills_tab.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "client/core/numbers.h"
+#include "client/skills/skill_calculations.h"
+#include "client/skills/skill_data_manager.h"
+#include "client/skills/skill_files.h"
+#include "client/skills/skill_listing.h"
+#include "client/ui/pages/skill_card.h"
+#include "client/ui/pages/skills_grid.h"
+#include "client/ui/pages/skills_page.h"
+
+namespace vardant::ui {
+
+namespace {
+
+constexpr int kPointsColumn = 3;
+
+QTableWidgetItem* plain_item(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+}  // namespace
+
+namespace {
+
+CardListTabSpec skills_tab_spec() {
+    CardListTabSpec spec;
+    for (auto item : skills::SKILL_SORT_ITEMS) spec.sort_items.push_back(QString::fromUtf8(item.data(), item.size()));
+    spec.filter_label = QStringLiteral("Profession:");
+    spec.box_min_width = 160;
+    spec.table_headers = {QStringLiteral("Name"),   QStringLiteral("Category"), QStringLiteral("Level"),
+                          QStringLiteral("Points"), QStringLiteral("HP"),       QStringLiteral("Badges")};
+    return spec;
+}
+
+}  // namespace
+
+SkillsTab::SkillsTab(SkillsPage& page)
+    : CardListTab(page, page._skills_view_mode, page._skill_filter_profession, skills_tab_spec()) {
+    _row_click_timer.setSingleShot(true);
+    connect(&_row_click_timer, &QTimer::timeout, this,
+            [this] { page_._navigate_to_professions_for_skill(_pending_row_skill); });
+    connect(_table, &QTableWidget::cellClicked, this, [this](int row, int) {
+        QTableWidgetItem* name = _table->item(row, 0);
+        if (!name) return;
+        _pending_row_skill = name->text();
+        _row_click_timer.start(QApplication::doubleClickInterval());
+    });
+    connect(_table, &QTableWidget::cellDoubleClicked, this, &SkillsTab::on_cell_double_clicked);
+    connect(_table, &QTableWidget::itemChanged, this, &SkillsTab::on_item_changed);
+}
+
+void SkillsTab::populate_grid() {
+    clear_grid(_grid);
+    auto metadata = page_._manager->skill_metadata();
+    skills::SkillValues values = page_._manager->skill_values();
+    auto filter = filter_text();
+    auto sort = static_cast<skills::SkillSort>(sort_index());
+    skills::SkillEntries shown = skills::filtered_skills(*metadata, values, sort, filter);
+    if (shown.empty()) {
+        _grid->addWidget(make_grid_notice(QStringLiteral("No skills to display. Login to sync your skills.")), 0, 0);
+        return;
+    }
+    CardGridFiller filler(_grid, grid_columns(), sort == skills::SkillSort::category);
+    for (const auto& entry : shown) {
+        auto held = values.find(entry.name);
+        double points = held == values.end() ? 0.0 : held->second;
+        auto rank = page_._get_rank_and_progress(points);
+        std::optional<QString> weight;
+        if (filter) {
+            if (const auto* element = skills::find_weighted(entry.professions, *filter)) {
+                weight = from_utf8(element->weight_text());
+            }
+        }
+        auto* card = new SkillCard(from_utf8(entry.name), points, from_utf8(rank.rank), rank.progress,
+                                   skills::get_skill_badges(entry.name, *metadata), points == 0.0, weight);
+        connect(card, &SkillCard::clicked, &page_, &SkillsPage::_navigate_to_professions_for_skill);
+        connect(card, &SkillCard::value_edited, &page_, &SkillsPage::_on_skill_value_edited);
+        filler.add(entry.category, card);
+    }
+}
+
+void SkillsTab::populate_table() {
+    QSignalBlocker blocker(_table);
+    auto metadata = page_._manager->skill_metadata();
+    skills::SkillValues values = page_._manager->skill_values();
+    skills::SkillEntries shown =
+        skills::filtered_skills(*metadata, values, static_cast<skills::SkillSort>(sort_index()), filter_text());
+    _table->setRowCount(0);
+    _table->setRowCount(static_cast<int>(shown.size()));
+    for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
+        const auto& entry = shown[static_cast<std::size_t>(row)];
+        auto held = values.find(entry.name);
+        double points = held == values.end() ? 0.0 : held->second;
+        QStringList badge_labels;
+        for (const auto& badge : skills::get_skill_badges(entry.name, *metadata)) {
+            badge_labels << from_utf8(badge.label);
+        }
+        double hp = entry.hp_increase.value_or(0.0);
+        QTableWidgetItem* items[] = {
+            plain_item(from_utf8(entry.name)),
+            plain_item(entry.category ? from_utf8(*entry.category) : QString()),
+            plain_item(from_utf8(page_._get_rank_and_progress(points).rank)),
+            plain_item(two_decimals(points)),
+            plain_item(hp > 0 ? QString::fromStdString(std::trunc(hp) == hp ? format_fixed(hp, 0) : format_shortest(hp))
+                              : QString()),
+            plain_item(badge_labels.join(QLatin1Char(' '))),
+        };
+        items[kPointsColumn]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (int column = 0; column < 6; ++column) {
+            if (points == 0.0) items[column]->setForeground(QBrush(Qt::gray));
+            _table->setItem(row, column, items[column]);
+        }
+    }
+}
+
+void SkillsTab::on_cell_double_clicked(int row, int column) {
+    _row_click_timer.stop();
+    if (column != kPointsColumn) return;
+    QTableWidgetItem* item = _table->item(row, column);
+    if (!item) return;
+    {
+        QSignalBlocker blocker(_table);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    _table->editItem(item);
+}
+
+void SkillsTab::on_item_changed(QTableWidgetItem* item) {
+    if (!item || item->column() != kPointsColumn || !(item->flags() & Qt::ItemIsEditable)) return;
+    QTableWidgetItem* name_item = _table->item(item->row(), 0);
+    if (!name_item) return;
+    QString name = name_item->text();
+    double held = page_._manager->get_skill_value(name.toStdString());
+    double value = 0.0;
+    bool number = skills::read_number_text(item->text().toStdString(), value);
+    QSignalBlocker blocker(_table);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    if (number && std::fabs(value - held) > 0.00001) {
+        item->setText(two_decimals(value));
+        page_._on_skill_value_edited(name, value);
+    } else {
+        item->setText(two_decimals(held));  // no number: the held value again
+    }
+}
+
+}  // namespace vardant::ui

@@ -1,0 +1,211 @@
+// The Professions, Progression and Scanning tabs of the Skills page.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "client/core/config.h"
+#include "client/core/event_bus.h"
+#include "client/platform/file_system.h"
+#include "client/ocr/scan_records.h"
+#include "client/ui/pages/profession_card.h"
+#include "client/ui/pages/professions_tab.h"
+#include "client/ui/pages/progression_tab.h"
+#include "client/ui/pages/scanning_tab.h"
+#include "tests/skills/skills_page_harness.h"
+
+namespace vardant::test {
+namespace {
+
+ui::ProfessionCard* profession_card(ui::SkillsPage& page, const QString& name) {
+    for (auto* card : page._professions_tab->findChildren<ui::ProfessionCard*>()) {
+        if (card->_prof_name == name) return card;
+    }
+    return nullptr;
+}
+
+QStringList profession_cards(ui::SkillsPage& page) {
+    QStringList names;
+    for (auto* card : page._professions_tab->findChildren<ui::ProfessionCard*>()) names << card->_prof_name;
+    return names;
+}
+
+class SkillsTabs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.make_page();
+        ASSERT_TRUE(h.wait_loaded());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page()._manager->is_synced(); }));
+        page()._on_data_loaded(page()._rank_thresholds);  // the synced values shown
+    }
+    ui::SkillsPage& page() { return *h.page; }
+
+    SkillsPageHarness h;
+};
+
+TEST_F(SkillsTabs, ProfessionLevelsFiltersAndWeights) {
+    page()._tabs->setCurrentIndex(ui::SKILLS_TAB_PROFESSIONS);
+    ui::ProfessionCard* sniper = profession_card(page(), "Laser Sniper (Hit)");
+    ASSERT_TRUE(sniper);
+    EXPECT_EQ(sniper->_level_line->text(), "Level 9");
+    EXPECT_EQ(sniper->_level_value->text(), "9.17");
+    EXPECT_EQ(sniper->_bar->value(), 170);
+    EXPECT_FALSE(sniper->_weight_label);
+
+    page()._professions_tab->select_filter("Aim");
+    QStringList shown = profession_cards(page());
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Evader", "Jammer", "Laser Sniper (Hit)"}));
+    EXPECT_EQ(profession_card(page(), "Laser Sniper (Hit)")->_weight_label->text(), "w:50");
+    EXPECT_EQ(profession_card(page(), "Evader")->_weight_label->text(), "w:0.5");
+
+    page()._professions_tab->_sort_combo->setCurrentIndex(1);  // Level
+    page()._professions_tab->toggle_view();
+    QTableWidget* table = page()._professions_tab->_table;
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(0, 0)->text(), "Laser Sniper (Hit)");
+    EXPECT_EQ(table->item(0, 2)->text(), "9.17");
+    EXPECT_EQ(table->item(0, 3)->text(), "3");
+
+    QSignalSpy navigation(&page(), &ui::PageBase::navigation_changed);
+    emit table->cellClicked(0, 2);
+    ASSERT_EQ(navigation.count(), 1);
+    QVariantMap state = navigation.at(0).at(0).toMap();
+    EXPECT_EQ(state.value("tab"), QVariant(0));
+    EXPECT_EQ(state.value("skill_filter"), QVariant("Laser Sniper (Hit)"));
+    EXPECT_EQ(state.value("prof_filter"), QVariant("Aim"));
+    // The Skills tab lists the profession's skills, each with its weight.
+    ASSERT_TRUE(h.card("Rifle"));
+    EXPECT_EQ(h.card("Rifle")->_weight_label->text(), "w:0");
+    EXPECT_EQ(h.card("Agility")->_weight_label->text(), "w:50");
+    EXPECT_FALSE(h.card("Dodge"));
+}
+
+TEST_F(SkillsTabs, ProgressionBoundsAndTexts) {
+    using namespace std::chrono;
+    h.clock.set_utc(sys_days{year{2026} / 3 / 8} + hours(12) + microseconds(250000));
+    ui::ProgressionTab& tab = *page()._progression_tab;
+    EXPECT_EQ(tab._period_combo->currentText(), "3m");
+    EXPECT_EQ(tab._skill_combo->itemText(0), "All");
+
+    struct Case {
+        const char* period;
+        const char* skill;
+        const char* query;  // the request's target after the path
+        const char* status;
+        int rows;
+    } cases[] = {
+        {"All", "All", "", "Loaded 3 records across 2 skills.", 3},
+        {"1w", "Aim", "?skill=Aim&from=2026-03-01T12%3A00%3A00.250000%2B00%3A00", "Loaded 2 records across 1 skills.", 2},
+        {"1w", "Nobody", "?skill=Nobody&from=2026-03-01T12%3A00%3A00.250000%2B00%3A00", "No history data found.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        h.service.fake.clear_requests();
+        tab._period_combo->setCurrentText(c.period);
+        tab._skill_combo->setEditText(c.skill);
+        tab._load_button->click();
+        EXPECT_FALSE(tab._load_button->isEnabled());
+        EXPECT_EQ(tab._status_label->text(), "Loading...");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab._load_button->isEnabled(); }));
+        EXPECT_EQ(tab._status_label->text(), c.status);
+        EXPECT_EQ(tab._table->rowCount(), c.rows);
+        auto requests = h.service.fake.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].target, std::string("/api/tools/skills/history") + c.query);
+        EXPECT_EQ(tab._skill_combo->count(), 13);  // typed text never joins the list
+    }
+    tab._period_combo->setCurrentText("All");
+    tab._skill_combo->setEditText("All");
+    tab._load_button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab._load_button->isEnabled(); }));
+    EXPECT_EQ(tab._table->item(0, 0)->text(), "2026-03-01 12:34:56");
+    EXPECT_EQ(tab._table->item(1, 0)->text(), "2026-03-02");
+    EXPECT_EQ(tab._table->item(1, 2)->text(), "30.00");
+}
+
+ocr::SkillReading reading(const char* name, bool mismatch, double points = 10) {
+    ocr::SkillReading r;
+    r.skill_name = name;
+    r.rank = "Inept";
+    r.rank_threshold = 40;
+    r.estimated_points = 77;
+    r.current_points = points;
+    r.is_mismatch = mismatch;
+    return r;
+}
+
+TEST_F(SkillsTabs, ScanningRowsWarningsAndTitles) {
+    ui::ScanningTab& tab = *page()._scanning_tab;
+    struct Case {
+        std::vector<bool> mismatches;
+        bool warned;
+        const char* info;
+    } cases[] = {{{true, false, true}, true, "1 read, 2 warnings"}, {{true, false, false}, false, "1 read, 3 warnings"}};
+    const char* names[] = {"Aim", "Rifle"};
+    int index = 0;
+    for (const auto& c : cases) {
+        const char* name = names[index++];
+        for (bool mismatch : c.mismatches) emit h.app_signals.skill_scanned(reading(name, mismatch));
+        int row = tab._scan_skill_rows.at(name);
+        QTableWidgetItem* item = tab._results_table->item(row, 0);
+        EXPECT_EQ(item->foreground().color() == QColor::fromRgb(ui::SCAN_WARNING_COLOR), c.warned) << name;
+        EXPECT_EQ(tab._results_table->item(row, 2)->text(), "40");
+        EXPECT_EQ(tab._results_table->item(row, 3)->text(), "10.00");
+    }
+    EXPECT_EQ(tab._info_label->text(), "2 read, 3 warnings");
+    EXPECT_EQ(tab._results_group->title(), "Scan Results (2 skills read)");
+
+    ocr::ScanProgress progress;
+    progress.total_skills_expected = 40;
+    progress.skills_found = 12;
+    emit h.app_signals.ocr_progress(progress);
+    EXPECT_EQ(tab._results_group->title(), "Scan Results (12/40 skills)");
+    tab._manual_scan_button->click();
+    EXPECT_EQ(tab._results_group->title(), "Scan Results (scanning...)");
+    EXPECT_FALSE(tab._manual_scan_button->isEnabled());
+    emit h.app_signals.ocr_page_changed();
+    EXPECT_EQ(tab._results_table->rowCount(), 2);
+
+    ocr::SkillScanResult result;
+    result.total_found = 24;
+    result.total_expected = 40;
+    // The held value, as a Mark Complete would have stored it, shows after the completion.
+    page()._manager->apply_scan_results({reading("Strength", false, 77)});
+    emit h.app_signals.ocr_complete(result);
+    EXPECT_TRUE(tab._manual_scan_button->isEnabled());
+    EXPECT_EQ(tab._results_group->title(), "Scan Results (24/40 skills)");
+    EXPECT_EQ(tab._info_label->text(), "24/40 read, 3 warnings");
+    EXPECT_EQ(h.card("Strength")->_points_label->text(), "77.00");
+}
+
+TEST(SkillsScanningTab, ACompletionWithoutRowsRefreshesNothing) {
+    SkillsPageHarness h;
+    ui::SkillsPage& page = h.make_page(std::chrono::hours(1));  // never loads
+    ocr::SkillScanResult result;
+    emit h.app_signals.ocr_complete(result);
+    EXPECT_TRUE(h.service.fake.requests().empty());  // a refresh would have read the metadata
+    EXPECT_EQ(page._scanning_tab->_info_label->text(), "0/0 read, 0 warnings");
+}
+
+TEST_F(SkillsTabs, DebugBoxSavesAndPublishesTheLiveSettings) {
+    std::vector<AppConfig*> published;
+    Subscription subscription(h.bus, config_changed_event, [&](AppConfig* config) { published.push_back(config); });
+    page()._scanning_tab->_debug_check->setChecked(true);
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0], &h.service.config);
+    EXPECT_TRUE(h.service.config.scan_overlay_debug());
+    auto saved = Json::parse(platform::read_file_bytes(h.service.home.path() / "config.json"));
+    EXPECT_EQ(saved["scan_overlay_debug"], true);
+}
+
+}  // namespace
+}  // namespace vardant::test
