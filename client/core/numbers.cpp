@@ -1,6 +1,7 @@
 #include "client/core/numbers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -69,6 +70,23 @@ std::string format_shortest(double value) {
         return std::string(scientific);
     return to_positional(scientific, exponent);
 }
+
+namespace {
+
+std::string with_thousands(std::string digits) {
+    const std::size_t start = !digits.empty() && digits.front() == '-' ? 1 : 0;
+    std::size_t end = digits.find('.');
+    if (end == std::string::npos) end = digits.size();
+    if (end > start && !std::isdigit(static_cast<unsigned char>(digits[start]))) return digits;
+    for (std::size_t at = end; at > start + 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+}  // namespace
+
+std::string format_grouped(int64_t value) { return with_thousands(std::to_string(value)); }
+
+std::string format_grouped(double value, int decimals) { return with_thousands(format_fixed(value, decimals)); }
 
 std::string format_fixed(double value, int decimals) {
     if (decimals < 0) throw std::invalid_argument("format_fixed: negative number of decimals");

@@ -15,6 +15,11 @@ std::string format_shortest(double value);
 // Fixed notation with `decimals` places, correctly rounded (exact ties to even).
 std::string format_fixed(double value, int decimals);
 
+// Thousands separated by "," (the "{:,}" of the documents): "1,234,567",
+// "-1,234.50". Non-finite values are written as format_fixed writes them.
+std::string format_grouped(int64_t value);
+std::string format_grouped(double value, int decimals);
+
 // format_fixed parsed back: the "rounded" value of the documents' examples.
 double round_to(double value, int decimals);
 

@@ -4,6 +4,7 @@
 #include "tools/screenshots/table_shots.h"
 #include "tools/screenshots/overlay_shots.h"
 #include "tools/screenshots/search_bar_shots.h"
+#include "tools/screenshots/card_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -131,6 +132,15 @@ const std::vector<Shot>& shot_table() {
         {"notification-center", notification_center_shot},
         {"notification-rules", notification_rules_shot},
         {"dialog-rule-edit", rule_edit_dialog_shot},
+        {"overlay-profile-general", [](ShotContext& c) { return card_shot(c, CardView::profile_general); }},
+        {"overlay-profile-orders", [](ShotContext& c) { return card_shot(c, CardView::profile_orders); }},
+        {"overlay-profile-globals", [](ShotContext& c) { return card_shot(c, CardView::profile_globals); }},
+        {"overlay-profile-settings", [](ShotContext& c) { return card_shot(c, CardView::profile_settings); }},
+        {"overlay-profile-error", [](ShotContext& c) { return card_shot(c, CardView::profile_error); }},
+        {"overlay-society-general", [](ShotContext& c) { return card_shot(c, CardView::society_general); }},
+        {"overlay-society-members", [](ShotContext& c) { return card_shot(c, CardView::society_members); }},
+        {"overlay-society-requests", [](ShotContext& c) { return card_shot(c, CardView::society_requests); }},
+        {"overlay-society-settings", [](ShotContext& c) { return card_shot(c, CardView::society_settings); }},
     };
     return table;
 }
