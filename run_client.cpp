@@ -7,6 +7,7 @@
 #include "client/core/app_services.h"
 #include "client/core/process_exit.h"
 #include "client/hotkeys/hotkey_manager.h"
+#include "client/hunt/hunt_tracker.h"
 #include "client/ingestion/receiver.h"
 #include "client/ingestion/uploader.h"
 #include "client/ocr/orchestrator.h"
@@ -34,7 +35,9 @@ vardant::app::AppWiring make_wiring() {
         return std::make_shared<vardant::ingestion::IngestionReceiver>(
             services.bus(), services.vardant_client(), services.settings());
     };
-    wiring.hunt_tracker = {};
+    // Filled, yet no run mode calls its starter: the hunt tracker runs only in
+    // the hunt test harness so far.
+    wiring.hunt_tracker = [](vardant::AppServices& services) { return vardant::hunt::make_hunt_tracker(services); };
     return wiring;
 }
 

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --parallel "$(nproc)" --target vardant vardant-fake-service vardant-screen-probe
+cmake --build build --parallel "$(nproc)" --target vardant vardant-js-host vardant-fake-service vardant-screen-probe
 
 for arg in "$@"; do
   case "$arg" in --parse | --headless) exec build/vardant "$@" ;; esac

@@ -10,16 +10,24 @@ jobs=$(nproc)
 # fresh clone): ccache hashes paths below the checkout relative to it.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
+# The loadout scripts' helper runs beside the instrumented tests from the plain
+# build: V8 is not built with the sanitizer, and the helper is a process apart.
+cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build --parallel "$jobs" --target vardant-js-host
+
 cmake -S . -B build-tsan -G Ninja -DVARDANT_SANITIZE=thread -DVARDANT_WERROR=ON \
   -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-tsan --parallel "$jobs" \
   --target core_concurrency_tests db_database_threads_tests web_data_client_threads ocr_scan_threads \
   ui_app_signals ui_sidebar_status_bar ui_main_window_glue ui_splash overlay_hotkey_filter overlay_manager \
   ui_settings_page ui_notification_delivery \
-  overlay_search_bar overlay_loadout overlay_wiring
+  overlay_search_bar overlay_loadout overlay_wiring \
+  loadout_calculator_threads \
+  hunt_tracker_threads
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
+HOME="$(mktemp -d)" build-tsan/tests/hunt/hunt_tracker_threads
 # cpp-httplib is not built with the sanitizer; its internals are suppressed.
 TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/fake_service/tsan.supp" \
   HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" build-tsan/tests/api/web_data_client_threads
@@ -56,6 +64,9 @@ for test in ui_settings_page ui_notification_delivery; do
     VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
     "build-tsan/tests/ui/$test"
 done
+# One loadout calculator shared by threads, its helper killed under load.
+HOME="$(mktemp -d)" VARDANT_JS_HOST="$PWD/build/vardant-js-host" VARDANT_FIXTURES="$PWD/tests/fixtures" \
+  build-tsan/tests/loadout/loadout_calculator_threads
 unset TSAN_OPTIONS
 
 # Use after close and failure paths of the database under AddressSanitizer.

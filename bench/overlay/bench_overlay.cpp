@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/api/allocation_counter.h"
+#include "bench/overlay/overlay_set.h"
 #include "client/api/api_events.h"
 #include "client/core/config.h"
 #include "client/overlay/hotkey_filter.h"
@@ -22,20 +23,14 @@
 #include "client/platform/fake/fake_desktop_windows.h"
 #include "client/platform/fake/fake_window_system.h"
 #include "client/platform/windows/desktop_windows_win32.h"
-#include "tests/support/ui/live_notifications.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui/live_notifications.h"
+#include "tests/support/ui/offscreen_application.h"
 
 namespace vardant {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_overlay";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+QApplication& application() { return test::offscreen_application(); }
 
 void BM_KeyFilterUnmappedKey(benchmark::State& state) {
     platform::FakeDesktopWindows desktop;
@@ -89,55 +84,24 @@ void BM_Win32GameViewOn300Windows(benchmark::State& state) {
 }
 BENCHMARK(BM_Win32GameViewOn300Windows)->Unit(benchmark::kMicrosecond);
 
-struct OverlaySet {
-    OverlaySet() {
-        application();
-        config.set_overlay_enabled(false);  // polled by hand
-        desktop = std::make_shared<platform::FakeDesktopWindows>();
-        manager = std::make_unique<overlay::OverlayManager>(config, nullptr,
-                                                            overlay::OverlayPlatform{desktop, nullptr});
-        for (int i = 0; i < 10; ++i) {
-            auto widget = std::make_unique<overlay::OverlayWidget>(overlay::OverlayWidgetArgs{
-                config, folder.path() / "config.json", "search_overlay_position", manager.get(), nullptr});
-            widget->resize(300, 200);
-            widget->move(50 + 310 * (i % 5), 50 + 210 * (i / 5));
-            widget->set_wants_visible(true);
-            widgets.push_back(std::move(widget));
-        }
-    }
-    void poll(platform::InFront front, platform::NativeWindow game) {
-        platform::GameView view;
-        view.in_front = front;
-        view.game = game;
-        desktop->answer(view);
-        manager->poll_focus();
-    }
-    test::TempDir folder;
-    AppConfig config;
-    std::shared_ptr<platform::FakeDesktopWindows> desktop;
-    std::unique_ptr<overlay::OverlayManager> manager;
-    std::vector<std::unique_ptr<overlay::OverlayWidget>> widgets;
-};
-
 void BM_ShowAllHideAllOf10(benchmark::State& state) {
-    OverlaySet set;
-    for (auto _ : state) {
-        set.poll(platform::InFront::game, 7);   // show all
-        set.poll(platform::InFront::other, 0);  // hide all
-        QApplication::processEvents();
-    }
+    application();
+    bench::OverlaySet set;
+    for (auto _ : state) set.flip();
 }
 BENCHMARK(BM_ShowAllHideAllOf10)->Unit(benchmark::kMillisecond);
 
 void BM_ManagerPoll(benchmark::State& state) {
-    OverlaySet set;
+    application();
+    bench::OverlaySet set;
     set.poll(platform::InFront::game, 7);
     for (auto _ : state) set.poll(platform::InFront::game, 7);
 }
 BENCHMARK(BM_ManagerPoll)->Unit(benchmark::kMicrosecond);
 
 void BM_DragStepWith8Targets(benchmark::State& state) {
-    OverlaySet set;
+    application();
+    bench::OverlaySet set;
     set.poll(platform::InFront::game, 7);
     overlay::OverlayWidget& dragged = *set.widgets.front();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(dragged.pos() + QPoint(5, 5)),

@@ -15,6 +15,7 @@
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/exchange/exchange_store.h"
+#include "client/loadout/loadout_store.h"
 #include "client/overlay/detail_overlay.h"
 #include "client/overlay/entity_overlay.h"
 #include "client/overlay/entity_reference.h"
@@ -64,20 +65,6 @@ bool shown_and_unpinned(const QPointer<overlay::EntityOverlay>& overlay) {
 }
 
 }  // namespace
-
-Json wrap_new_loadout(const Json& loadout) {
-    std::string name = "New Loadout";
-    if (const auto it = loadout.find("Name"); it != loadout.end() && it->is_string())
-        name = it->get<std::string>();
-    bool is_public = false;
-    if (const auto it = loadout.find("public"); it != loadout.end() && it->is_boolean())
-        is_public = it->get<bool>();
-    Json body = Json::object();
-    body["name"] = name;
-    body["data"] = loadout;
-    body["public"] = is_public;
-    return body;
-}
 
 OverlayWiring::OverlayWiring(OverlayWiringArgs args)
     : _context(args.context),
@@ -265,7 +252,7 @@ void OverlayWiring::_create_loadout(const Json& loadout) {
     // GUI thread free for the request's whole time-out.
     start_thread(
         "overlay-create-loadout",
-        [client = services.vardant_client(), body = wrap_new_loadout(loadout)] {
+        [client = services.vardant_client(), body = loadout::wrap_loadout_for_account(loadout)] {
             client->create_loadout(body);
         },
         /*daemon*/ true);

@@ -83,8 +83,4 @@ private:
     QPointer<overlay::EntityOverlay> _current_society_overlay;
 };
 
-// The loadout page's wrapping of a new loadout: its name (default "New
-// Loadout"), the record itself, and `public` only for the JSON boolean true.
-Json wrap_new_loadout(const Json& loadout);
-
 }  // namespace vardant::app

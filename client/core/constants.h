@@ -84,6 +84,11 @@ inline constexpr Event<Json> session_auto_timeout_event{EVENT_SESSION_AUTO_TIMEO
 // A map, or a plain name as a JSON string.
 inline constexpr Event<Json> mob_target_changed_event{EVENT_MOB_TARGET_CHANGED};
 inline constexpr Event<Json> active_tool_changed_event{EVENT_ACTIVE_TOOL_CHANGED};
+// The hunt page's commands and the tracker's open-encounter list (a JSON list).
+inline constexpr Event<Json> hunt_end_requested_event{EVENT_HUNT_END_REQUESTED};
+inline constexpr Event<void> loot_blacklist_changed_event{EVENT_LOOT_BLACKLIST_CHANGED};
+inline constexpr Event<Json> open_encounter_updated_event{EVENT_OPEN_ENCOUNTER_UPDATED};
+inline constexpr Event<Json> session_loadout_updated_event{EVENT_SESSION_LOADOUT_UPDATED};
 inline constexpr Event<void> skills_uploaded_event{EVENT_SKILLS_UPLOADED};
 inline constexpr Event<void> skills_upload_failed_event{EVENT_SKILLS_UPLOAD_FAILED};
 

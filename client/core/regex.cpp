@@ -57,9 +57,10 @@ bool RegexMatch::took_part(int index) const {
     return index >= 0 && index <= kMaxGroups && start(index) != PCRE2_UNSET;
 }
 
-Regex::Regex(std::string_view pattern, LetterCase letter_case) {
+Regex::Regex(std::string_view pattern, LetterCase letter_case, Anchors anchors) {
     uint32_t options = PCRE2_UTF | PCRE2_UCP;
     if (letter_case == LetterCase::ignored) options |= PCRE2_CASELESS;
+    if (anchors == Anchors::lines) options |= PCRE2_MULTILINE;
     int error = 0;
     PCRE2_SIZE error_offset = 0;
     code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error,
@@ -81,13 +82,17 @@ Regex::Regex(std::string_view pattern, LetterCase letter_case) {
 
 Regex::~Regex() { pcre2_code_free(code_); }
 
-int Regex::run(std::string_view subject) const {
+int Regex::run(std::string_view subject, size_t offset) const {
     if (!is_valid_utf8(subject)) throw std::invalid_argument("subject is not valid UTF-8");
+    if (offset > subject.size()) throw std::invalid_argument("search offset past the subject's end");
+    // The JIT matcher trusts the offset; a start inside a character would read it as garbage.
+    if (offset < subject.size() && (static_cast<unsigned char>(subject[offset]) & 0xC0) == 0x80)
+        throw std::invalid_argument("search offset inside a UTF-8 sequence");
     ThreadScratch& state = scratch();
     const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
     const int rc =
-        jit_ ? pcre2_jit_match(code_, text, subject.size(), 0, 0, state.data, state.context)
-             : pcre2_match(code_, text, subject.size(), 0, PCRE2_NO_UTF_CHECK, state.data, state.context);
+        jit_ ? pcre2_jit_match(code_, text, subject.size(), offset, 0, state.data, state.context)
+             : pcre2_match(code_, text, subject.size(), offset, PCRE2_NO_UTF_CHECK, state.data, state.context);
     if (rc < 0 && rc != PCRE2_ERROR_NOMATCH)
         throw std::runtime_error("pattern match failed: " + error_text(rc));
     return rc;
@@ -95,8 +100,10 @@ int Regex::run(std::string_view subject) const {
 
 bool Regex::search(std::string_view subject) const { return run(subject) >= 0; }
 
-bool Regex::search(std::string_view subject, RegexMatch& match) const {
-    if (run(subject) < 0) return false;
+bool Regex::search(std::string_view subject, RegexMatch& match) const { return search(subject, 0, match); }
+
+bool Regex::search(std::string_view subject, size_t offset, RegexMatch& match) const {
+    if (run(subject, offset) < 0) return false;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch().data);
     match.subject_ = subject;
     for (size_t i = 0; i < match.offsets_.size(); ++i) match.offsets_[i] = ovector[i];

@@ -32,10 +32,14 @@ private:
 class Regex {
 public:
     enum class LetterCase { sensitive, ignored };
+    // Where "^" and "$" match: at the subject's start and end only, or also
+    // after and before every line feed inside it.
+    enum class Anchors { subject, lines };
 
     // Throws std::invalid_argument with PCRE2's message when the pattern does
     // not compile or has more than RegexMatch::kMaxGroups groups.
-    explicit Regex(std::string_view pattern, LetterCase letter_case = LetterCase::sensitive);
+    explicit Regex(std::string_view pattern, LetterCase letter_case = LetterCase::sensitive,
+                   Anchors anchors = Anchors::subject);
     ~Regex();
     Regex(const Regex&) = delete;
     Regex& operator=(const Regex&) = delete;
@@ -46,9 +50,14 @@ public:
     // as a resource limit) throws std::runtime_error.
     bool search(std::string_view subject, RegexMatch& match) const;
     bool search(std::string_view subject) const;
+    // The leftmost match that starts at or after byte `offset` (which must be
+    // within the subject), with the text before it still seen by lookbehinds,
+    // "\b" and line anchors. The match's offsets count from the subject's
+    // start. An offset inside a UTF-8 sequence throws std::invalid_argument.
+    bool search(std::string_view subject, size_t offset, RegexMatch& match) const;
 
 private:
-    int run(std::string_view subject) const;
+    int run(std::string_view subject, size_t offset = 0) const;
 
     pcre2_real_code_8* code_ = nullptr;
     bool jit_ = false;

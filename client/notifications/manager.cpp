@@ -1,7 +1,5 @@
 #include "client/notifications/manager.h"
 
-#include <QUuid>
-
 #include "client/api/api_events.h"
 #include "client/chat_parser/chat_records.h"
 #include "client/core/clock.h"
@@ -9,6 +7,7 @@
 #include "client/core/failure_text.h"
 #include "client/core/logger.h"
 #include "client/core/unicode_text.h"
+#include "client/core/uuid.h"
 #include "client/ingestion/ingestion_events.h"
 
 namespace vardant::notifications {
@@ -204,7 +203,7 @@ void NotificationManager::on_trade_request(const Json& request) {
 void NotificationManager::create(std::string_view source, NoticeText text, Json metadata,
                                  std::optional<int64_t> server_id) {
     Notification notification;
-    notification.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    notification.id = random_uuid();
     notification.source = std::string(source);
     notification.title = std::move(text.title);
     notification.body = std::move(text.body);

@@ -25,6 +25,9 @@ struct SpawnOptions {
     // Every descriptor above standard error is closed in the child, whether or
     // not it was opened close-on-exec.
     bool close_other_descriptors = false;
+    // The child's stdin and stdout are one end of a socket pair; the other end
+    // (close-on-exec) comes back as socket_fd. Not with capture_stdout.
+    bool socket_pair_stdio = false;
     // Empty: this process's working folder.
     std::string working_dir;
     // Set on top of this process's environment.
@@ -35,6 +38,7 @@ struct SpawnedChild {
     pid_t pid = -1;
     int stdout_fd = -1;  // read end, close-on-exec; -1 when not captured
     int stderr_fd = -1;
+    int socket_fd = -1;  // this process's end of socket_pair_stdio; -1 otherwise
 };
 
 // Looks the program up on PATH (posix_spawnp). Stdin is /dev/null; streams

@@ -36,6 +36,28 @@ TEST_F(RegexMatching, GroupsLazinessAndAnchors) {
     EXPECT_TRUE(m.took_part(2));
 }
 
+TEST_F(RegexMatching, LineAnchorsAndSearchFromAnOffset) {
+    const std::string text = "import a\n  import b\nimport c";
+    const Regex per_line("^import (\\w)", Regex::LetterCase::sensitive, Regex::Anchors::lines);
+    const Regex whole("^import (\\w)");
+    RegexMatch m;
+    std::vector<std::string> found;
+    for (size_t at = 0; at <= text.size() && per_line.search(text, at, m); at = m.end(0)) found.emplace_back(m.group(1));
+    EXPECT_EQ(found, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(m.start(0), text.rfind("import"));
+    EXPECT_FALSE(whole.search(text, 1, m));  // without line anchors "^" is the subject's start only
+
+    // The text before the offset still counts for "\b" and lookbehinds.
+    const Regex word("\\bU\\.");
+    EXPECT_FALSE(word.search("XU.f", 1, m));
+    ASSERT_TRUE(word.search("U.f U.g", 1, m));
+    EXPECT_EQ(m.start(0), 4u);
+    EXPECT_FALSE(word.search("U.f", 3, m));  // the end itself is a valid start
+
+    EXPECT_THROW(word.search("U.f", 4, m), std::invalid_argument);
+    EXPECT_THROW(word.search("\xc3\xa9U.", 1, m), std::invalid_argument);  // inside "é"
+}
+
 TEST_F(RegexMatching, UnicodeClassesAndLetterCase) {
     const Regex death(DEATH_PATTERN);
     RegexMatch m;

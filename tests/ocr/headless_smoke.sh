@@ -10,6 +10,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="${VARDANT_SOURCE_DIR:-$here/../..}"
 binary="${VARDANT_BINARY:-$root/build/vardant}"
+js_host="$(dirname "$binary")/vardant-js-host"
 tool="${VARDANT_OCR_TOOL:-$root/build/tools/vardant-ocr-tool}"
 window_bin="${VARDANT_FAKE_WINDOW:-$root/build/tests/ocr/fake_game_window}"
 scenes="$root/tests/fixtures/ocr/scenes"
@@ -58,17 +59,18 @@ wait_for_text() {
     done
 }
 
-for f in "$binary" "$tool" "$window_bin"; do
-    [ -x "$f" ] || fail "missing $f (build the vardant, vardant-ocr-tool and fake_game_window targets)"
+for f in "$binary" "$js_host" "$tool" "$window_bin"; do
+    [ -x "$f" ] || fail "missing $f (build the vardant, vardant-js-host, vardant-ocr-tool and fake_game_window targets)"
 done
 
 "$tool" scene render "$scenes/basic_p1.json" --out "$S1" >/dev/null || fail "scene render basic_p1"
 "$tool" scene render "$scenes/basic_p2.json" --out "$S2" >/dev/null || fail "scene render basic_p2"
 
-# The package folder: the program beside its assets and fresh reference caches,
-# so that no request is made.
+# The package folder: the program and its script helper beside its assets and
+# fresh reference caches, so that no request is made.
 mkdir -p "$P" "$W" "$T/home"
 cp "$binary" "$P/vardant"
+cp "$js_host" "$P/vardant-js-host"
 cp -r "$S1/assets" "$P/assets"
 cp -r "$S1/data" "$P/data"
 : >"$W/chat.log"

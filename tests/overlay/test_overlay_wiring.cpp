@@ -16,6 +16,7 @@
 #include "client/core/app_services.h"
 #include "client/core/logger.h"
 #include "client/exchange/exchange_store.h"
+#include "client/loadout/loadout_store.h"
 #include "client/overlay/detail_overlay.h"
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/map_overlay.h"
@@ -515,7 +516,7 @@ TEST_F(OverlayWiringTest, ClosedOverlaysAreReleased) {
 
 // --- Loadout ----------------------------------------------------------------
 
-TEST(NewLoadoutTest, WrapsTheRecordAsTheLoadoutPageDoes) {
+TEST(NewLoadoutTest, WrapsTheRecordInTheAccountWireForm) {
     const std::vector<std::pair<Json, Json>> cases = {
         {Json{{"Weapon", "X"}},
          Json{{"name", "New Loadout"}, {"data", {{"Weapon", "X"}}}, {"public", false}}},
@@ -525,7 +526,7 @@ TEST(NewLoadoutTest, WrapsTheRecordAsTheLoadoutPageDoes) {
         {Json{{"Name", 3}, {"public", "true"}},
          Json{{"name", "New Loadout"}, {"data", {{"Name", 3}, {"public", "true"}}}, {"public", false}}},
     };
-    for (const auto& [loadout, body] : cases) EXPECT_EQ(wrap_new_loadout(loadout), body) << loadout.dump();
+    for (const auto& [loadout, body] : cases) EXPECT_EQ(loadout::wrap_loadout_for_account(loadout), body) << loadout.dump();
 }
 
 TEST(EntityReferenceTest, ForceNewIsTakenOutAndTrueOnlyForTheBoolean) {

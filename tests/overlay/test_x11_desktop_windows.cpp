@@ -19,6 +19,7 @@
 #include "client/core/constants.h"
 #include "client/platform/linux/x11_desktop_windows.h"
 #include "client/platform/overlay_backend.h"
+#include "tests/overlay/x11_overlay_rig.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/xvfb.h"
@@ -31,13 +32,8 @@ using namespace std::chrono_literals;
 // Another program's solid window, titled "Other App" unless `change` says otherwise.
 test::FakeWindowOptions other_app(int x, int y, int width, int height,
                                   const std::function<void(test::FakeWindowOptions&)>& change = {}) {
-    test::FakeWindowOptions other;
-    other.x = x;
-    other.y = y;
-    other.width = width;
-    other.height = height;
-    other.color = "3050a0";
-    other.title = "Other App";
+    test::FakeWindowOptions other = test::other_app(x, y, width, height);
+    other.log_input = false;
     if (change) change(other);
     return other;
 }

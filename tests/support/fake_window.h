@@ -32,6 +32,8 @@ struct FakeWindowOptions {
     // 0: the window's own process.
     long pid = 0;
     bool log_input = false;
+    // Takes stdin commands ("state hidden|normal", "move X Y", ...) through process->write_stdin.
+    bool commands = false;
 };
 
 struct FakeWindow {

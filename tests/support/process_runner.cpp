@@ -113,9 +113,19 @@ ProcessRunner::ProcessRunner(ProcessOptions options) : output_(std::make_shared<
         fail("pipe", error);
     }
 
+    int in_pipe[2] = {-1, -1};
+    if (options.stdin_pipe && pipe2(in_pipe, O_CLOEXEC) != 0) {
+        const int error = errno;
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        fail("pipe", error);
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (options.stdin_pipe)
+        posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     if (!options.working_dir.empty()) {
@@ -138,9 +148,12 @@ ProcessRunner::ProcessRunner(ProcessOptions options) : output_(std::make_shared<
     posix_spawnattr_destroy(&attributes);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (options.stdin_pipe) close(in_pipe[0]);
+    stdin_fd_ = in_pipe[1];
     if (error != 0) {
         close(out_pipe[0]);
         close(err_pipe[0]);
+        if (stdin_fd_ >= 0) close(stdin_fd_);
         fail("cannot start " + program, error);
     }
     reader_ = start_thread("process-output", [output = output_, out_fd = out_pipe[0], err_fd = err_pipe[0]] {
@@ -149,6 +162,7 @@ ProcessRunner::ProcessRunner(ProcessOptions options) : output_(std::make_shared<
 }
 
 ProcessRunner::~ProcessRunner() {
+    if (stdin_fd_ >= 0) close(stdin_fd_);
     if (!exit_status_) {
         kill(pid_, SIGKILL);
         int status = 0;
@@ -176,6 +190,21 @@ bool ProcessRunner::wait_for_stdout(std::string_view text, std::chrono::millisec
 
 bool ProcessRunner::wait_for_stderr(std::string_view text, std::chrono::milliseconds deadline) {
     return output_->wait_for(1, text, deadline);
+}
+
+bool ProcessRunner::write_stdin(std::string_view text) {
+    if (stdin_fd_ < 0) return false;
+    // A child that ended must fail the write, not end the test with SIGPIPE.
+    // Children still start with the default action (posix_spawnattr_setsigdefault above).
+    static const bool pipe_signal_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)pipe_signal_ignored;
+    while (!text.empty()) {
+        const ssize_t written = write(stdin_fd_, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
 }
 
 void ProcessRunner::send_signal(int signal) {

@@ -23,6 +23,8 @@ struct ProcessOptions {
     std::vector<std::pair<std::string, std::string>> env;
     // Empty: this process's working folder.
     std::filesystem::path working_dir;
+    // False: the child reads /dev/null. True: write_stdin feeds it.
+    bool stdin_pipe = false;
 };
 
 class ProcessRunner {
@@ -47,6 +49,10 @@ public:
 
     void send_signal(int signal);
 
+    // Writes to the child's standard input (ProcessOptions::stdin_pipe); false
+    // when it has none or the child stopped reading.
+    bool write_stdin(std::string_view text);
+
     // The exit status once the child ended and both streams are read to their
     // end; 128 + the signal when a signal ended it; nothing at the deadline.
     std::optional<int> wait_for_exit(std::chrono::milliseconds deadline = std::chrono::seconds(10));
@@ -55,6 +61,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int stdin_fd_ = -1;
     std::optional<int> exit_status_;
     std::shared_ptr<Output> output_;
     ThreadHandle reader_;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +70,13 @@ Pipe make_pipe() {
     return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
+Pipe make_socket_pair() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        throw std::system_error(errno, std::generic_category(), "socketpair");
+    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
 }  // namespace
 
 std::vector<std::string> merged_environment(
@@ -92,11 +100,21 @@ SpawnedChild spawn(const std::vector<std::string>& argv, const SpawnOptions& opt
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
+    if (options.socket_pair_stdio && options.capture_stdout)
+        throw std::invalid_argument("spawn: socket_pair_stdio and capture_stdout exclude each other");
     Pipe out;
     Pipe err;
+    Pipe channel;  // read_end: ours; write_end: the child's stdin and stdout
     FileActions actions;
-    check(posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0),
-          "posix_spawn_file_actions_addopen");
+    if (options.socket_pair_stdio) {
+        channel = make_socket_pair();
+        for (const int stream : {STDIN_FILENO, STDOUT_FILENO})
+            check(posix_spawn_file_actions_adddup2(actions.get(), channel.write_end.get(), stream),
+                  "posix_spawn_file_actions_adddup2");
+    } else {
+        check(posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0),
+              "posix_spawn_file_actions_addopen");
+    }
     if (options.capture_stdout) {
         out = make_pipe();
         // dup2 clears close-on-exec on the copy; the originals close on exec.
@@ -109,7 +127,8 @@ SpawnedChild spawn(const std::vector<std::string>& argv, const SpawnOptions& opt
               "posix_spawn_file_actions_adddup2");
     }
     for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
-        const bool captured = stream == STDOUT_FILENO ? options.capture_stdout : options.capture_stderr;
+        const bool captured = stream == STDOUT_FILENO ? options.capture_stdout || options.socket_pair_stdio
+                                                      : options.capture_stderr;
         if (options.discard_output && !captured) {
             check(posix_spawn_file_actions_addopen(actions.get(), stream, "/dev/null", O_WRONLY, 0),
                   "posix_spawn_file_actions_addopen");
@@ -143,6 +162,7 @@ SpawnedChild spawn(const std::vector<std::string>& argv, const SpawnOptions& opt
     child.pid = pid;
     child.stdout_fd = out.read_end.release();
     child.stderr_fd = err.read_end.release();
+    child.socket_fd = channel.read_end.release();
     return child;
 }
 

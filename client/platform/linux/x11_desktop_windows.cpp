@@ -233,18 +233,20 @@ public:
         return !pid.empty() && pid[0] == static_cast<unsigned long>(getpid());
     }
 
-    bool has_type(Window window, std::initializer_list<AtomIndex> types) const {
-        for (unsigned long type : cardinals(window, atom(WINDOW_TYPE), XA_ATOM)) {
-            for (AtomIndex wanted : types) {
-                if (type == atom(wanted)) return true;
-            }
-        }
-        return false;
+    std::vector<unsigned long> types(Window window) const {
+        return cardinals(window, atom(WINDOW_TYPE), XA_ATOM);
     }
 
-    bool tool_or_no_activate(Window window) const {
-        if (has_type(window, {TYPE_UTILITY, TYPE_TOOLBAR, TYPE_TOOLTIP, TYPE_NOTIFICATION, TYPE_DND,
-                              TYPE_MENU, TYPE_DROPDOWN_MENU, TYPE_POPUP_MENU})) {
+    bool has_type(const std::vector<unsigned long>& types, std::initializer_list<AtomIndex> wanted) const {
+        return std::any_of(types.begin(), types.end(), [&](unsigned long type) {
+            return std::any_of(wanted.begin(), wanted.end(),
+                               [&](AtomIndex one) { return type == atom(one); });
+        });
+    }
+
+    bool tool_or_no_activate(Window window, const std::vector<unsigned long>& types) const {
+        if (has_type(types, {TYPE_UTILITY, TYPE_TOOLBAR, TYPE_TOOLTIP, TYPE_NOTIFICATION, TYPE_DND, TYPE_MENU,
+                             TYPE_DROPDOWN_MENU, TYPE_POPUP_MENU})) {
             return true;
         }
         XWMHints* hints = XGetWMHints(d_, window);
@@ -280,12 +282,19 @@ public:
         return edges;
     }
 
-    // The rules in order; the first that fails ends the test.
+    // The rules in order; the first that fails ends the test. Every request is
+    // a round trip, and a poll may test dozens of windows: the window type
+    // and the rectangle are read once for the rules that share them.
     bool covers(Window window, const EdgeRect& game) const {
-        return viewable(window) && !minimised(window) && !ours(window) && !on_other_desktop(window) &&
-               !title(window).empty() && !tool_or_no_activate(window) &&
-               !has_type(window, {TYPE_DESKTOP, TYPE_DOCK}) && large_enough_to_cover(rect(window)) &&
-               overlaps_enough(rect(window), game);
+        if (!viewable(window) || minimised(window) || ours(window) || on_other_desktop(window) ||
+            title(window).empty()) {
+            return false;
+        }
+        const auto window_types = types(window);
+        if (tool_or_no_activate(window, window_types) || has_type(window_types, {TYPE_DESKTOP, TYPE_DOCK}))
+            return false;
+        const EdgeRect edges = rect(window);
+        return large_enough_to_cover(edges) && overlaps_enough(edges, game);
     }
 
     // True once the focus request went through.
@@ -470,6 +479,10 @@ private:
 
 std::shared_ptr<DesktopWindows> make_x11_desktop_windows(std::string title_prefix) {
     return std::make_shared<X11DesktopWindows>(std::move(title_prefix));
+}
+
+unsigned long x11_desktop_requests_sent() {
+    return t_connection.display ? XNextRequest(t_connection.display) - 1 : 0;
 }
 
 }  // namespace vardant::platform

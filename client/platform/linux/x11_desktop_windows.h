@@ -13,4 +13,8 @@ namespace vardant::platform {
 
 std::shared_ptr<DesktopWindows> make_x11_desktop_windows(std::string title_prefix);
 
+// How many requests the calling thread's connection of this service has sent
+// so far; 0 before its first call. For benchmarks that count X requests per call.
+unsigned long x11_desktop_requests_sent();
+
 }  // namespace vardant::platform

@@ -3,6 +3,7 @@
 #include "client/core/config.h"
 #include "client/core/config_values.h"
 #include "client/core/logger.h"
+#include "client/core/uuid.h"
 #include "client/notifications/manager.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
@@ -434,7 +434,7 @@ std::vector<RuleSummaryRow*> RulesTab::rule_rows() const {
 
 void RulesTab::add_rule() {
     notifications::GlobalNotificationRule rule;
-    rule.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    rule.id = random_uuid();
     RuleEditDialog dialog(std::move(rule), this);
     if (run_dialog_(dialog)) append_row(dialog.to_rule());
 }

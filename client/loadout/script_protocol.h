@@ -1,0 +1,47 @@
+#pragma once
+// The frames between ScriptEngine and vardant-js-host: one kind byte, then
+// fields, each a 64-bit little-endian length and its bytes. Texts never need
+// escaping, so script text and data cross unchanged. Shared by the program
+// and the helper (which is built without RTTI: keep this free of typeid).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vardant::loadout::protocol {
+
+// Requests.
+inline constexpr char LOAD = 'L';      // limit ms, file name, text
+inline constexpr char CALL = 'C';      // limit ms, function name, argument kinds, arguments...
+inline constexpr char EVAL = 'E';      // limit ms, expression
+inline constexpr char RESIDENT = 'R';  // limit ms, then (kind, name, payload) per value
+// Argument kinds of CALL, one byte each.
+inline constexpr char ARG_JSON = 'j';
+inline constexpr char ARG_RESIDENT = 'r';
+// Resident kinds: a JSON text, or an object whose payload is fields (key, resident name)...
+inline constexpr char RESIDENT_VALUE = 'v';
+inline constexpr char RESIDENT_OBJECT = 'o';
+
+// Answers: one field each.
+inline constexpr char ANSWER_VALUE = 'v';      // JSON text (CALL) or String(value) (EVAL)
+inline constexpr char ANSWER_UNDEFINED = 'u';  // the call returned undefined; empty field
+inline constexpr char ANSWER_ERROR = 'e';      // the request failed; the helper goes on
+inline constexpr char ANSWER_FATAL = 'x';      // the request failed; the helper ends
+
+std::string encode_fields(const std::vector<std::string_view>& fields);
+std::optional<std::vector<std::string_view>> decode_fields(std::string_view bytes);
+
+std::string encode(char kind, const std::vector<std::string_view>& fields);
+struct Decoded {
+    char kind = 0;
+    std::vector<std::string_view> fields;
+};
+// Nothing for a frame that is not well formed.
+std::optional<Decoded> decode(std::string_view frame);
+
+// Whole milliseconds as a field and back (nothing for a malformed text).
+std::string milliseconds_field(long long milliseconds);
+std::optional<long long> parse_milliseconds(std::string_view field);
+
+}  // namespace vardant::loadout::protocol
