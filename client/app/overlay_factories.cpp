@@ -7,6 +7,11 @@
 #include "client/overlay/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/profile_overlay.h"
+#include "client/overlay/society_overlay.h"
+#include "client/overlay/community_palette.h"
+#include "client/api/http_client.h"
+#include "client/ui/avatar_download.h"
+#include "client/ui/sidebar.h"
 #include "client/overlay/search_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "client/ui/main_window.h"
@@ -62,15 +67,26 @@ OverlayFactories make_overlay_factories() {
             overlay::DetailOverlayArgs{item, args.context.services.settings(), args.context.config_path,
                                        data_client_of(args), vardant_client_of(args), &args.manager});
     };
-    f.profile = [](const OverlaySlotArgs& args, const std::string& name) -> overlay::EntityOverlay* {
-        return new overlay::ProfileOverlayWidget(
-            overlay::ProfileOverlayArgs{name, args.context.services.settings(), args.context.config_path,
-                                        vardant_client_of(args), &args.manager});
+    // Both cards fetch pictures through one client without credentials; a
+    // running fetch keeps it alive.
+    auto http = std::make_shared<api::HttpClient>();
+    auto card_args = [http](const OverlaySlotArgs& args, const std::string& name) {
+        overlay::ProfileOverlayArgs card{name, args.context.services.settings(), args.context.config_path,
+                                         vardant_client_of(args), &args.manager};
+        card.url_opener = &args.context.url_opener;
+        card.dialogs = &args.context.main_window._dialogs;
+        card.pictures = [http](const std::string& address) {
+            return ui::fetch_capped_body(*http, address, std::chrono::seconds(10),
+                                         static_cast<size_t>(overlay::community_card::MAX_PICTURE_FETCH));
+        };
+        card.image_host = ui::default_chat_image_host();
+        return card;
     };
-    f.society = [](const OverlaySlotArgs& args, const std::string& name) -> overlay::EntityOverlay* {
-        return new overlay::SocietyOverlayWidget(
-            overlay::ProfileOverlayArgs{name, args.context.services.settings(), args.context.config_path,
-                                        vardant_client_of(args), &args.manager});
+    f.profile = [card_args](const OverlaySlotArgs& args, const std::string& name) -> overlay::EntityOverlay* {
+        return new overlay::ProfileOverlayWidget(card_args(args, name));
+    };
+    f.society = [card_args](const OverlaySlotArgs& args, const std::string& name) -> overlay::EntityOverlay* {
+        return new overlay::SocietyOverlayWidget(card_args(args, name));
     };
     f.search_bar = [](const OverlaySlotArgs& args) {
         overlay::SearchOverlayArgs bar_args{args.context.services.settings(),

@@ -7,7 +7,6 @@
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/map_overlay.h"
 #include "client/overlay/overlay_icons.h"
-#include "client/overlay/profile_overlay.h"
 #include "client/overlay/standin_panel.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
@@ -114,43 +113,6 @@ void DetailOverlayWidget::_navigate_to(Json item) {
 
 void DetailOverlayWidget::redraw() {
     show_standin_entity(_panel.entity, _history[static_cast<size_t>(_history_index)]);
-}
-
-ProfileOverlayWidget::ProfileOverlayWidget(const ProfileOverlayArgs& args)
-    : EntityOverlay({args.config, args.config_path, "profile_overlay_position", args.manager}),
-      _name(args.name) {
-    setWindowTitle("Vardant Profile");
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    _panel = build_standin_panel(_container, "Profile", {"Pin", "Open on web"});
-    connect_pin(this, _panel.buttons[0]);
-    connect(_panel.buttons[1], &QPushButton::clicked, this, [this] {
-        emit open_profile_web(Json{{"Name", _name}, {"Type", "User"}});
-    });
-    connect(_panel.close, &QPushButton::clicked, this, &QWidget::close);
-    show_standin_entity(_panel.entity, Json{{"Name", _name}, {"Type", "User"}});
-    set_wants_visible(true);
-}
-
-void ProfileOverlayWidget::set_pinned(bool pinned) {
-    EntityOverlay::set_pinned(pinned);
-    sync_pin(_panel, pinned);
-}
-
-SocietyOverlayWidget::SocietyOverlayWidget(const ProfileOverlayArgs& args)
-    : EntityOverlay({args.config, args.config_path, "society_overlay_position", args.manager}),
-      _name(args.name) {
-    setWindowTitle("Vardant Society");
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    _panel = build_standin_panel(_container, "Society", {"Pin"});
-    connect_pin(this, _panel.buttons[0]);
-    connect(_panel.close, &QPushButton::clicked, this, &QWidget::close);
-    show_standin_entity(_panel.entity, Json{{"Name", _name}, {"Type", "Society"}});
-    set_wants_visible(true);
-}
-
-void SocietyOverlayWidget::set_pinned(bool pinned) {
-    EntityOverlay::set_pinned(pinned);
-    sync_pin(_panel, pinned);
 }
 
 MapOverlay::MapOverlay(const MapOverlayArgs& args)

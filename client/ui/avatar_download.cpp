@@ -33,19 +33,18 @@ std::vector<std::string> avatar_addresses(std::string_view site_base, std::strin
     return addresses;
 }
 
-namespace {
-
-// The body of a 200 answer within the size limit; nothing otherwise.
-std::optional<std::string> fetch_body(api::HttpClient& http, const std::string& url,
-                                      std::chrono::milliseconds timeout, const AvatarDownload& download) {
+std::optional<std::string> fetch_capped_body(api::HttpClient& http, const std::string& url,
+                                             std::chrono::milliseconds timeout, std::size_t max_bytes,
+                                             const std::atomic<bool>* stop) {
+    auto stopped = [stop] { return stop != nullptr && stop->load(); };
     std::string body;
     bool too_large = false;
     api::HttpRequest request;
     request.url = url;
     request.timeout = timeout;
     request.sink = [&](std::string_view chunk) {
-        if (download.stop.load()) return false;
-        if (body.size() + chunk.size() > MAX_PICTURE_BYTES) {
+        if (stopped()) return false;
+        if (body.size() + chunk.size() > max_bytes) {
             too_large = true;
             return false;
         }
@@ -53,12 +52,9 @@ std::optional<std::string> fetch_body(api::HttpClient& http, const std::string& 
         return true;
     };
     const api::HttpResult result = http.send(request);
-    if (too_large || download.stop.load() || !result.has_response() || result.response().status != 200)
-        return std::nullopt;
+    if (too_large || stopped() || !result.has_response() || result.response().status != 200) return std::nullopt;
     return body;
 }
-
-}  // namespace
 
 QImage fetch_avatar(api::HttpClient& http, const std::vector<std::string>& addresses,
                     std::chrono::milliseconds timeout, const AvatarDownload& download) {
@@ -66,7 +62,7 @@ QImage fetch_avatar(api::HttpClient& http, const std::vector<std::string>& addre
         if (download.stop.load()) return {};
         // The bases come from the settings and the build; only web addresses are fetched.
         if (!is_web_link(url)) continue;
-        const auto body = fetch_body(http, url, timeout, download);
+        const auto body = fetch_capped_body(http, url, timeout, MAX_PICTURE_BYTES, &download.stop);
         if (!body) continue;
         QImage image;
         if (image.loadFromData(reinterpret_cast<const uchar*>(body->data()),

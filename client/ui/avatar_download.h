@@ -38,6 +38,13 @@ struct AvatarDownload {
     std::atomic<bool> stop{false};
 };
 
+// The body of a 200 answer to a plain GET of `url` (no credentials, no
+// redirects) when it holds at most `max_bytes`; nothing otherwise, also when
+// `stop` turned true meanwhile.
+std::optional<std::string> fetch_capped_body(api::HttpClient& http, const std::string& url,
+                                             std::chrono::milliseconds timeout, std::size_t max_bytes,
+                                             const std::atomic<bool>* stop = nullptr);
+
 // The first address answering 200 with a body that decodes as an image; a
 // null image when every address failed or the download was stopped.
 QImage fetch_avatar(api::HttpClient& http, const std::vector<std::string>& addresses,

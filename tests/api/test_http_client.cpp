@@ -74,6 +74,8 @@ TEST_F(HttpClientTest, SequentialCallsReuseOneConnection) {
 }
 
 TEST_F(HttpClientTest, MultipartPartArrivesWhole) {
+    // The picture route accepts only its owner's pictures.
+    fake_.add_token(test::kTestToken, fake::all_scopes(), "7");
     auto r = request("/api/image/user/7", HttpMethod::post);
     r.headers = {{"Authorization", std::string("Bearer ") + test::kTestToken}};
     r.body = api::HttpBody::multipart({"image", "profile", "image/jpeg", std::string("\xff\xd8\x00jpeg", 7)});

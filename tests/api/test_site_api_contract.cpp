@@ -367,6 +367,8 @@ class SiteApiContractTest : public test::FakeServiceTest {};
 TEST_F(SiteApiContractTest, EveryOperation) {
     const auto table = rows();
     ASSERT_EQ(table.size(), 51u);
+    // Jane Doe (user 7) owns the profile, the picture and the society the rows change.
+    fake_.add_token(test::kTestToken, fake::all_scopes(), "7");
     test::FixedTokenSource tokens;
     std::vector<std::string> every_line;
     auto take_lines = [&] {

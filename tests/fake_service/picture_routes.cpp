@@ -1,6 +1,10 @@
 #include "tests/fake_service/picture_routes.h"
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "tests/fake_service/route_helpers.h"
 #include "tests/support/fixture_paths.h"
@@ -37,14 +41,62 @@ Reply picture_file(const std::filesystem::path& path) {
     return file_reply(path, "image/png", "picture not found");
 }
 
+// Profile pictures uploaded or removed during the run, by user id.
+struct UploadedPictures {
+    std::mutex mutex;
+    std::map<std::string, std::optional<std::string>> by_user;  // nothing: removed
+};
+
+constexpr size_t kMaxUpload = 3145728;
+
 }  // namespace
 
 void add_picture_routes(FakeService& service) {
-    service.add_route(route("GET", "/api/image/user/{id}", Access::open, [&service](const RouteCall& call) {
-        const std::string id = call.param("id");
-        if (!is_plain_name(id)) return Reply::error(404, "picture not found");
-        return picture_file(service.fixtures_dir() / "avatars" / ("user-" + id + ".png"));
-    }));
+    auto uploads = std::make_shared<UploadedPictures>();
+    service.add_route(
+        route("GET", "/api/image/user/{id}", Access::open, [&service, uploads](const RouteCall& call) {
+            const std::string id = call.param("id");
+            if (!is_plain_name(id)) return Reply::error(404, "picture not found");
+            {
+                std::lock_guard lock(uploads->mutex);
+                if (const auto it = uploads->by_user.find(id); it != uploads->by_user.end()) {
+                    if (!it->second) return Reply::error(404, "picture not found");
+                    Reply reply;
+                    reply.body = *it->second;
+                    reply.content_type = "image/png";
+                    return reply;
+                }
+            }
+            return picture_file(service.fixtures_dir() / "avatars" / ("user-" + id + ".png"));
+        }));
+    // The part's name and type are checked first (the route's multipart rule),
+    // then its size, then whose picture it is.
+    auto upload = route("POST", "/api/image/user/{user_id}", Access::signed_in, [uploads](const RouteCall& call) {
+        const auto& part = call.request.parts.front();
+        if (part.content.size() > kMaxUpload) return Reply::error(413, "the picture is larger than 3 MiB");
+        const std::string id = call.param("user_id");
+        if (id != call.user_id) return Reply::error(403, "not your picture");
+        std::lock_guard lock(uploads->mutex);
+        uploads->by_user[id] = part.content;
+        return Reply::json(Json{{"url", "https://images.vardant.invalid/user/" + id + ".png"}});
+    });
+    upload.body = BodyKind::multipart;
+    service.add_route(upload);
+    service.add_route(route("DELETE", "/api/image/user/{user_id}", Access::signed_in,
+                            [&service, uploads](const RouteCall& call) {
+                                const std::string id = call.param("user_id");
+                                if (id != call.user_id) return Reply::error(403, "not your picture");
+                                std::lock_guard lock(uploads->mutex);
+                                const auto it = uploads->by_user.find(id);
+                                const bool stored =
+                                    it != uploads->by_user.end()
+                                        ? it->second.has_value()
+                                        : is_plain_name(id) && std::filesystem::exists(service.fixtures_dir() / "avatars" /
+                                                                                       ("user-" + id + ".png"));
+                                if (!stored) return Reply::error(404, "no picture stored");
+                                uploads->by_user[id] = std::nullopt;
+                                return Reply::no_content();
+                            }));
     service.add_route(
         route("GET", "/chat-cdn/avatars/{id}/{file}", Access::open, [&service](const RouteCall& call) {
             const std::string id = call.param("id");

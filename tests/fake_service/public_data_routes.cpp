@@ -52,6 +52,15 @@ Reply search(const FakeService& service, const RouteCall& call) {
             hits.push_back(search_hit(record, name, category));
         }
     }
+    // Users and societies a fixture folder adds to the search ("Type" in each record).
+    const Json extra = service.fixture("pub/search_extra");
+    if (extra.is_array()) {
+        for (const auto& record : extra) {
+            if (hits.size() >= kMaxSearchHits) break;
+            const std::string name = record.value("Name", std::string{});
+            if (contains_ignoring_case(name, query)) hits.push_back(search_hit(record, name, "search_extra"));
+        }
+    }
     return Reply::json(hits);
 }
 

@@ -1,8 +1,10 @@
 // Skills, loadouts, preferences, inventory, profiles, societies and images.
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "client/core/iso_time.h"
 #include "client/core/numbers.h"
@@ -276,48 +278,121 @@ void add_inventory_routes(FakeService& service, const std::shared_ptr<AccountSta
                                    answer_fixture(service, "site/containers", Json::array())));
 }
 
-// A known profile or society (read with profile:read, changed with any live
-// token) whose PATCH answers the members it was given.
-void add_editable_record(FakeService& service, const std::string& path, const std::string& fixture,
-                         const std::string& what, std::vector<FieldSpec> fields) {
-    service.add_route(
-        signed_route("GET", path, "profile:read", answer_member(service, fixture, "ident", what)));
-    auto update = signed_route("PATCH", path, "", [&service, fixture, what](const RouteCall& call) {
-        if (fixture_member(service, fixture, call.param("ident")).is_null()) {
-            return Reply::error(404, what + " not found");
+// What the community routes changed: profile and society members written by
+// PATCH, join requests decided. A GET answers the fixture with these applied.
+struct CommunityState {
+    std::mutex mutex;
+    std::map<std::string, Json> profile_changes;  // by decoded name: members of "profile"
+    std::map<std::string, Json> society_changes;  // by decoded name: members of "society"
+    std::set<std::string> decided_requests;       // ids as text
+};
+
+std::string value_text(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+
+Json society_with_changes(Json record, const CommunityState& state, const std::string& name) {
+    if (const auto it = state.society_changes.find(name); it != state.society_changes.end()) {
+        for (const auto& [key, value] : it->second.items()) record["society"][key] = value;
+    }
+    if (record.contains("pending") && record["pending"].is_array()) {
+        Json open = Json::array();
+        int64_t decided = 0;
+        for (const Json& request : record["pending"]) {
+            if (state.decided_requests.count(value_text(request.value("id", Json(nullptr))))) {
+                ++decided;
+            } else {
+                open.push_back(request);
+            }
         }
-        return Reply::json(call.body);
-    });
-    update.body = BodyKind::json;
-    update.fields = std::move(fields);
-    service.add_route(update);
+        record["pending"] = open;
+        if (record.contains("pendingCount") && record["pendingCount"].is_number_integer())
+            record["pendingCount"] = std::max<int64_t>(0, record["pendingCount"].get<int64_t>() - decided);
+    }
+    return record;
 }
 
 void add_community_routes(FakeService& service) {
-    add_editable_record(service, "/api/users/profiles/{ident~}", "site/profiles", "profile",
-                        {{"biographyHtml", FieldType::text_or_null, false},
-                         {"defaultTab", FieldType::text_or_null, false},
-                         {"showcaseLoadoutCode", FieldType::text_or_null, false}});
-    add_editable_record(service, "/api/societies/{ident~}", "site/societies", "society",
-                        {{"description", FieldType::text_or_null, false},
-                         {"discord", FieldType::text_or_null, false},
-                         {"discordPublic", FieldType::boolean, false}});
-
-    auto upload = signed_route("POST", "/api/image/user/{user_id}", "", [](const RouteCall& call) {
-        return Reply::json(
-            Json{{"url", "https://images.vardant.invalid/user/" + call.param("user_id") + ".png"}});
+    auto state = std::make_shared<CommunityState>();
+    const std::string profiles = "/api/users/profiles/{ident~}";
+    service.add_route(signed_route("GET", profiles, "profile:read", [&service, state](const RouteCall& call) {
+        const std::string name = call.param("ident");
+        Json record = fixture_member(service, "site/profiles", name);
+        if (record.is_null()) return Reply::error(404, "profile not found");
+        std::lock_guard lock(state->mutex);
+        if (const auto it = state->profile_changes.find(name); it != state->profile_changes.end()) {
+            for (const auto& [key, value] : it->second.items()) record["profile"][key] = value;
+        }
+        return Reply::json(record);
+    }));
+    auto update_profile = signed_route("PATCH", profiles, "", [&service, state](const RouteCall& call) {
+        const std::string name = call.param("ident");
+        const Json record = fixture_member(service, "site/profiles", name);
+        if (record.is_null()) return Reply::error(404, "profile not found");
+        const Json owner = record.contains("profile") ? record["profile"].value("id", Json(nullptr)) : Json(nullptr);
+        if (owner.is_null() || value_text(owner) != call.user_id) return Reply::error(403, "not your profile");
+        std::lock_guard lock(state->mutex);
+        Json& changes = state->profile_changes[name];
+        for (const char* key : {"biographyHtml", "defaultTab", "showcaseLoadoutCode"}) {
+            if (call.body.contains(key)) changes[key] = call.body[key];
+        }
+        return Reply::json(call.body);
     });
-    upload.body = BodyKind::multipart;
-    service.add_route(upload);
-    service.add_route(signed_route("DELETE", "/api/image/user/{user_id}", "",
-                                   [](const RouteCall&) { return Reply::no_content(); }));
+    update_profile.body = BodyKind::json;
+    update_profile.fields = {{"biographyHtml", FieldType::text_or_null, false},
+                             {"defaultTab", FieldType::text_or_null, false},
+                             {"showcaseLoadoutCode", FieldType::text_or_null, false}};
+    service.add_route(update_profile);
 
-    auto join = signed_route("PATCH", "/api/societies/requests/{id}", "", [](const RouteCall& call) {
+    const std::string societies = "/api/societies/{ident~}";
+    service.add_route(signed_route("GET", societies, "profile:read", [&service, state](const RouteCall& call) {
+        const std::string name = call.param("ident");
+        Json record = fixture_member(service, "site/societies", name);
+        if (record.is_null()) return Reply::error(404, "society not found");
+        std::lock_guard lock(state->mutex);
+        return Reply::json(society_with_changes(std::move(record), *state, name));
+    }));
+    auto update_society = signed_route("PATCH", societies, "", [&service, state](const RouteCall& call) {
+        const std::string name = call.param("ident");
+        const Json record = fixture_member(service, "site/societies", name);
+        if (record.is_null()) return Reply::error(404, "society not found");
+        const Json leader =
+            record.contains("society") ? record["society"].value("leader_id", Json(nullptr)) : Json(nullptr);
+        if (leader.is_null() || value_text(leader) != call.user_id) return Reply::error(403, "not your society");
+        std::lock_guard lock(state->mutex);
+        Json& changes = state->society_changes[name];
+        const std::pair<const char*, const char*> stored[] = {
+            {"description", "description"}, {"discord", "discord_code"}, {"discordPublic", "discord_public"}};
+        for (const auto& [field, key] : stored) {
+            if (call.body.contains(field)) changes[key] = call.body[field];
+        }
+        return Reply::json(call.body);
+    });
+    update_society.body = BodyKind::json;
+    update_society.fields = {{"description", FieldType::text_or_null, false},
+                             {"discord", FieldType::text_or_null, false},
+                             {"discordPublic", FieldType::boolean, false}};
+    service.add_route(update_society);
+
+    auto join = signed_route("PATCH", "/api/societies/requests/{id}", "", [&service, state](const RouteCall& call) {
         const std::string action = call.body["action"].get<std::string>();
         if (action != "approve" && action != "reject")
             return Reply::error(400, "action must be approve or reject");
-        return Reply::json(
-            Json{{"id", call.param("id")}, {"status", action == "approve" ? "approved" : "rejected"}});
+        const std::string id = call.param("id");
+        const Json all = service.fixture("site/societies");
+        std::lock_guard lock(state->mutex);
+        bool pending_here = false;
+        if (all.is_object() && !state->decided_requests.count(id)) {
+            for (const auto& [name, record] : all.items()) {
+                const Json leader =
+                    record.contains("society") ? record["society"].value("leader_id", Json(nullptr)) : Json(nullptr);
+                if (leader.is_null() || value_text(leader) != call.user_id) continue;
+                for (const Json& request : record.value("pending", Json::array())) {
+                    if (value_text(request.value("id", Json(nullptr))) == id) pending_here = true;
+                }
+            }
+        }
+        if (!pending_here) return Reply::error(404, "no such pending request");
+        state->decided_requests.insert(id);
+        return Reply::json(Json{{"id", id}, {"status", action == "approve" ? "approved" : "rejected"}});
     });
     join.body = BodyKind::json;
     join.fields = {{"action", FieldType::text}};

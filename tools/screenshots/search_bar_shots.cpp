@@ -10,7 +10,6 @@
 #include "client/core/config.h"
 #include "client/overlay/detail_overlay.h"
 #include "client/overlay/map_overlay.h"
-#include "client/overlay/profile_overlay.h"
 #include "client/overlay/search_overlay.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
@@ -93,8 +92,6 @@ QImage standins_shot(ShotContext& context) {
     config.set_detail_overlay_position({40, 60});
     config.set_map_overlay_position({370, 60});
     config.set_exchange_overlay_position({700, 60});
-    config.set_profile_overlay_position({1030, 60});
-    config.set_society_overlay_position({1360, 60});
     std::vector<std::unique_ptr<QWidget>> overlays;
     overlays.emplace_back(
         new overlay::DetailOverlayWidget({Json{{"Name", "Arctic Long Blade, Mk 2"}, {"Type", "Weapon"}},
@@ -105,8 +102,6 @@ QImage standins_shot(ShotContext& context) {
     auto* exchange = new overlay::ExchangeOverlay({config, path, nullptr, nullptr, nullptr});
     exchange->set_wants_visible(true);
     overlays.emplace_back(exchange);
-    overlays.emplace_back(new overlay::ProfileOverlayWidget({"Miralyn", config, path, nullptr, nullptr}));
-    overlays.emplace_back(new overlay::SocietyOverlayWidget({"Deep Miners", config, path, nullptr, nullptr}));
     std::vector<QWidget*> windows;
     for (auto& overlay : overlays) {
         if (!QTest::qWaitForWindowExposed(overlay.get())) return {};

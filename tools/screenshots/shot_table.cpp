@@ -7,6 +7,7 @@
 #include "tools/screenshots/inventory_shots.h"
 #include "tools/screenshots/maps_shots.h"
 #include "tools/screenshots/skills_shots.h"
+#include "tools/screenshots/card_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -162,6 +163,15 @@ const std::vector<Shot>& shot_table() {
         {"import_question", [](ShotContext& c) { return skills_shot(c, "import_question"); }},
         {"import_failed", [](ShotContext& c) { return skills_shot(c, "import_failed"); }},
         {"export_done", [](ShotContext& c) { return skills_shot(c, "export_done"); }},
+        {"overlay-profile-general", [](ShotContext& c) { return card_shot(c, CardView::profile_general); }},
+        {"overlay-profile-orders", [](ShotContext& c) { return card_shot(c, CardView::profile_orders); }},
+        {"overlay-profile-globals", [](ShotContext& c) { return card_shot(c, CardView::profile_globals); }},
+        {"overlay-profile-settings", [](ShotContext& c) { return card_shot(c, CardView::profile_settings); }},
+        {"overlay-profile-error", [](ShotContext& c) { return card_shot(c, CardView::profile_error); }},
+        {"overlay-society-general", [](ShotContext& c) { return card_shot(c, CardView::society_general); }},
+        {"overlay-society-members", [](ShotContext& c) { return card_shot(c, CardView::society_members); }},
+        {"overlay-society-requests", [](ShotContext& c) { return card_shot(c, CardView::society_requests); }},
+        {"overlay-society-settings", [](ShotContext& c) { return card_shot(c, CardView::society_settings); }},
     };
     return table;
 }

@@ -1,0 +1,60 @@
+#include "client/overlay/community_card_text.h"
+
+#include <QRegularExpression>
+#include <nlohmann/json.hpp>
+
+#include "client/api/url_encoding.h"
+#include "client/chat_parser/html_unescape.h"
+
+namespace vardant::overlay {
+
+namespace {
+const Json& null_json() {
+    static const Json value(nullptr);
+    return value;
+}
+const Json& empty_list() {
+    static const Json value = Json::array();
+    return value;
+}
+}  // namespace
+
+const Json& member_of(const Json& record, const char* key) {
+    if (!record.is_object()) return null_json();
+    const auto it = record.find(key);
+    return it == record.end() ? null_json() : *it;
+}
+
+const Json& list_of(const Json& record, const char* key) {
+    const Json& value = member_of(record, key);
+    return value.is_array() ? value : empty_list();
+}
+
+std::string string_of(const Json& record, const char* key) {
+    const Json& value = member_of(record, key);
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::string name_path(const char* prefix, const std::string& name) {
+    return prefix + api::encode_name_segment(name);
+}
+
+std::string id_path(const char* prefix, const Json& id) {
+    return prefix + api::encode_path_segment(text_member(Json{{"id", id}}, "id"));
+}
+
+QString card_rich_text(const std::string& html) {
+    // Shown as text until the program's sanitiser gives the cards their policy.
+    QString text = QString::fromStdString(html);
+    static const QRegularExpression scripts(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    text.remove(scripts);
+    text.remove(tags);
+    return QString::fromStdString(chat::html_unescape(text.toStdString())).toHtmlEscaped();
+}
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace vardant::overlay

@@ -1,0 +1,356 @@
+// The profile card's list tabs (services, shops, exchange orders, rentals)
+// and its globals tab.
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+#include "client/api/url_encoding.h"
+#include "client/api/vardant_client.h"
+#include "client/core/numbers.h"
+#include "client/core/thread.h"
+#include "client/overlay/community_card_text.h"
+#include "client/overlay/community_palette.h"
+#include "client/overlay/profile_overlay.h"
+#include "client/ui/outside_text.h"
+
+namespace vardant::overlay {
+
+using namespace community_card;
+
+namespace {
+
+QLabel* plain_label(const QString& text, const QString& style) {
+    auto* label = new QLabel();
+    ui::show_plain(label, text);
+    label->setStyleSheet(style + QStringLiteral(" background: transparent;"));
+    return label;
+}
+
+QString dim(int pixels) {
+    return QStringLiteral("color: %1; font-size: %2px;").arg(QLatin1String(TEXT_DIM)).arg(pixels);
+}
+
+double number_of(const Json& record, const char* key) {
+    const Json& value = member_of(record, key);
+    return value.is_number() ? value.get<double>() : 0.0;
+}
+
+// The type slug of an exchange address: lower case, blanks as "-".
+std::string type_slug(std::string type) {
+    for (char& c : type) {
+        if (c == ' ') c = '-';
+        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return type;
+}
+
+QString capitalised(const std::string& word) {
+    QString text = QString::fromStdString(word).toLower();
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+}  // namespace
+
+QWidget* ProfileOverlayWidget::_clickable_row(const QString& text, const QString& sub_text, const std::string& address) {
+    auto* row = new QWidget();
+    row->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(6);
+    if (!address.empty()) {
+        auto* link = _link_button(text, 12);
+        connect(link, &QPushButton::pressed, this, [this, address] { open_address(address); });
+        link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        layout->addWidget(link, 1);
+    } else {
+        auto* label = plain_label(text, QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_COLOR)));
+        layout->addWidget(label, 1);
+    }
+    if (!sub_text.isEmpty()) layout->addWidget(plain_label(sub_text, dim(11)), 0, Qt::AlignRight);
+    return row;
+}
+
+void ProfileOverlayWidget::_build_services_tab(const Json& services) {
+    QVBoxLayout* column = nullptr;
+    QWidget* page = _make_scroll(&column);
+    column->addWidget(_section_label(QStringLiteral("SERVICES")));
+    std::vector<std::pair<std::string, std::vector<const Json*>>> groups;
+    for (const Json& service : services) {
+        std::string type = string_of(service, "type");
+        if (type.empty()) type = "Other";
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& group) { return group.first == type; });
+        if (it == groups.end()) {
+            groups.push_back({type, {}});
+            it = std::prev(groups.end());
+        }
+        it->second.push_back(&service);
+    }
+    for (const auto& [type, entries] : groups) {
+        auto* caption = plain_label(qs(type), dim(10) + QStringLiteral(" font-weight: bold; margin-top: 4px;"));
+        column->addWidget(caption);
+        for (const Json* service : entries) {
+            column->addWidget(_clickable_row(qs(string_of(*service, "title")), {},
+                                             site_base() + id_path("/services/", member_of(*service, "id"))));
+        }
+    }
+    column->addStretch(1);
+    _add_page(page);
+}
+
+void ProfileOverlayWidget::_build_shops_tab(const Json& shops) {
+    QVBoxLayout* column = nullptr;
+    QWidget* page = _make_scroll(&column);
+    column->addWidget(_section_label(QStringLiteral("SHOPS")));
+    for (const Json& shop : shops) {
+        std::string name = string_of(shop, "name");
+        if (member_of(shop, "name").is_null()) name = "Unknown";
+        column->addWidget(_clickable_row(qs(name), qs(string_of(shop, "planet_name")),
+                                         site_base() + id_path("/market/shops/", member_of(shop, "id"))));
+    }
+    column->addStretch(1);
+    _add_page(page);
+}
+
+QWidget* ProfileOverlayWidget::_build_order_row(const Json& order, const std::string& base) {
+    auto* row = new QWidget();
+    row->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(4, 3, 4, 3);
+    column->setSpacing(1);
+
+    std::string name = string_of(member_of(order, "details"), "item_name");
+    if (name.empty()) name = text_member(order, "item_name", "Unknown");
+    const Json& item_id = member_of(order, "item_id");
+    const std::string item_type = string_of(order, "item_type");
+    std::string link;
+    if (!item_id.is_null() && !item_type.empty()) {
+        link = base + "/market/exchange/" + api::encode_path_segment(type_slug(item_type)) + "/" +
+               api::encode_path_segment(text_member(order, "item_id"));
+    }
+
+    auto* top = new QHBoxLayout();
+    top->setSpacing(6);
+    if (!link.empty()) {
+        auto* button = _link_button(qs(name), 12);
+        button->setObjectName(QStringLiteral("orderName"));
+        connect(button, &QPushButton::pressed, this, [this, link] { open_address(link); });
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        top->addWidget(button, 1);
+    } else {
+        auto* label = plain_label(qs(name), QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_COLOR)));
+        label->setObjectName(QStringLiteral("orderName"));
+        top->addWidget(label, 1);
+    }
+    const Json& quantity = member_of(order, "quantity");
+    std::string amount;
+    if (quantity.is_number() && quantity.get<double>() > 1) amount = "x" + text_member(order, "quantity") + "  ";
+    amount += text_member(order, "markup", "100") + "%";
+    auto* amount_label =
+        plain_label(qs(amount), QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(TEXT_COLOR)));
+    amount_label->setObjectName(QStringLiteral("orderAmount"));
+    top->addWidget(amount_label, 0, Qt::AlignRight);
+    column->addLayout(top);
+
+    std::string state = text_member(order, "computed_state", "active");
+    std::vector<std::string> parts;
+    if (!item_type.empty()) parts.push_back(item_type);
+    if (const std::string planet = string_of(order, "planet"); !planet.empty()) parts.push_back(planet);
+    std::string sub_text;
+    for (size_t i = 0; i < parts.size(); ++i) sub_text += (i ? " \xC2\xB7 " : "") + parts[i];
+    if (!sub_text.empty() || state != "active") {
+        auto* bottom = new QHBoxLayout();
+        if (!sub_text.empty()) {
+            auto* sub = plain_label(qs(sub_text), dim(10));
+            sub->setObjectName(QStringLiteral("orderSubText"));
+            bottom->addWidget(sub, 1);
+        } else {
+            bottom->addStretch(1);
+        }
+        if (!state.empty() && state != "active") {
+            const char* colour = state == "stale" ? STALE_COLOR : ERROR_COLOR;
+            auto* label = plain_label(capitalised(state),
+                                      QStringLiteral("color: %1; font-size: 10px;").arg(QLatin1String(colour)));
+            label->setObjectName(QStringLiteral("orderState"));
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            bottom->addWidget(label, 0, Qt::AlignRight);
+        }
+        column->addLayout(bottom);
+    }
+    return row;
+}
+
+void ProfileOverlayWidget::_build_orders_tab(const Json& orders) {
+    std::vector<const Json*> sell;
+    std::vector<const Json*> buy;
+    for (const Json& order : orders) {
+        const std::string type = string_of(order, "type");
+        if (type == "SELL") sell.push_back(&order);
+        else if (type == "BUY") buy.push_back(&order);
+    }
+    auto* page = new QWidget();
+    page->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(page);
+    bar->setObjectName(QStringLiteral("orderSides"));
+    bar->setFixedHeight(20);
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("#orderSides { background: %1; }").arg(QLatin1String(TAB_BG)));
+    auto* bar_row = new QHBoxLayout(bar);
+    bar_row->setContentsMargins(0, 0, 0, 0);
+    bar_row->setSpacing(0);
+    auto* sides = new QStackedWidget(page);
+    const std::string base = site_base();
+    std::vector<QPushButton*> buttons;
+    const std::pair<const char*, std::vector<const Json*>*> side_list[] = {{"Sell Orders", &sell}, {"Buy Orders", &buy}};
+    for (const auto& [caption, entries] : side_list) {
+        auto* button = new QPushButton(QStringLiteral("%1 (%2)").arg(QLatin1String(caption)).arg(entries->size()), bar);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setFixedHeight(20);
+        bar_row->addWidget(button, 1);
+        buttons.push_back(button);
+        QVBoxLayout* list = nullptr;
+        QWidget* list_page = _make_scroll(&list);
+        if (entries->empty()) {
+            auto* none = plain_label(QStringLiteral("No orders"), dim(11));
+            none->setAlignment(Qt::AlignCenter);
+            none->setContentsMargins(0, 8, 0, 8);
+            list->addWidget(none);
+        }
+        for (const Json* order : *entries) list->addWidget(_build_order_row(*order, base));
+        list->addStretch(1);
+        sides->addWidget(list_page);
+    }
+    auto select = [buttons, sides](int side) {
+        sides->setCurrentIndex(side);
+        for (int i = 0; i < 2; ++i) {
+            buttons[static_cast<size_t>(i)]->setStyleSheet(
+                i == side ? QStringLiteral("QPushButton { background: %1; color: white; font-size: 11px;"
+                                           " font-weight: bold; border: none; padding: 0px; }")
+                                .arg(QLatin1String(ORDER_SIDE_SELECTED))
+                          : QStringLiteral("QPushButton { background: %1; color: %2; font-size: 11px; border: none; padding: 0px; }"
+                                           "QPushButton:hover { background: %3; }")
+                                .arg(QLatin1String(TAB_BG), QLatin1String(TEXT_DIM), QLatin1String(TAB_HOVER_BG)));
+        }
+    };
+    for (int i = 0; i < 2; ++i) connect(buttons[static_cast<size_t>(i)], &QPushButton::clicked, page, [select, i] { select(i); });
+    select(sell.empty() ? 1 : 0);
+    column->addWidget(bar);
+    column->addWidget(sides, 1);
+    _add_page(page);
+}
+
+void ProfileOverlayWidget::_build_rentals_tab(const Json& rentals) {
+    QVBoxLayout* column = nullptr;
+    QWidget* page = _make_scroll(&column);
+    column->addWidget(_section_label(QStringLiteral("RENTALS")));
+    for (const Json& rental : rentals) {
+        const QString price = qs(format_fixed(number_of(rental, "price_per_day"), 2) + " PED/day");
+        column->addWidget(_clickable_row(qs(string_of(rental, "title")), price,
+                                         site_base() + id_path("/services/rentals/", member_of(rental, "id"))));
+    }
+    column->addStretch(1);
+    _add_page(page);
+}
+
+void ProfileOverlayWidget::_build_globals_placeholder() {
+    _globals_index = content_stack()->count();
+    _add_page(_loading_page());
+}
+
+void ProfileOverlayWidget::_fetch_globals() {
+    _globals_loading = true;
+    QPointer<ProfileOverlayWidget> self(this);
+    start_thread(
+        "profile-globals",
+        [client = _args.vardant_client, name = eu_name(), self] {
+            std::optional<Json> reply;
+            if (client) reply = client->get_player_globals(name);
+            post_to_gui(self, [reply = reply.value_or(Json(nullptr))](ProfileOverlayWidget& card) {
+                emit card._globals_loaded(reply);
+            });
+        },
+        /*daemon*/ true);
+}
+
+void ProfileOverlayWidget::_on_globals_loaded(const Json& reply) {
+    _globals_loading = false;
+    _globals_fetched = true;
+    if (_globals_index < 0 || _globals_index >= content_stack()->count()) return;
+    QWidget* placeholder = content_stack()->widget(_globals_index);
+    const bool showing = content_stack()->currentIndex() == _globals_index;
+    QWidget* content = _build_globals_content(reply);
+    content_stack()->insertWidget(_globals_index, content);
+    content_stack()->removeWidget(placeholder);
+    placeholder->deleteLater();
+    if (showing) content_stack()->setCurrentIndex(_globals_index);
+}
+
+QWidget* ProfileOverlayWidget::_build_globals_content(const Json& reply) {
+    if (!reply.is_object() || reply.empty() || !reply.contains("summary")) {
+        auto* none = plain_label(QStringLiteral("No globals recorded"), dim(12));
+        none->setAlignment(Qt::AlignCenter);
+        return none;
+    }
+    QVBoxLayout* column = nullptr;
+    QWidget* page = _make_scroll(&column);
+    const Json& summary = member_of(reply, "summary");
+    auto count = [&](const char* key) { return qs(text_member(summary, key, "0")); };
+    auto ped = [](double value) { return qs(format_grouped(value, 0) + " PED"); };
+    column->addWidget(_section_label(QStringLiteral("SUMMARY")));
+    column->addWidget(_stat_row(QStringLiteral("Globals"), count("total_count")));
+    column->addWidget(_stat_row(QStringLiteral("HoFs"), count("hof_count")));
+    column->addWidget(_stat_row(QStringLiteral("Total Value"), ped(number_of(summary, "total_value"))));
+    // A sum of two counts: whole numbers stay whole.
+    const Json& kills = member_of(summary, "kill_count");
+    const Json& team_kills = member_of(summary, "team_kill_count");
+    const bool whole = (kills.is_null() || kills.is_number_integer()) && (team_kills.is_null() || team_kills.is_number_integer());
+    const double hunting = number_of(summary, "kill_count") + number_of(summary, "team_kill_count");
+    column->addWidget(_stat_row(QStringLiteral("Hunting"),
+                                qs(whole ? std::to_string(static_cast<int64_t>(hunting)) : format_shortest(hunting))));
+    column->addWidget(_stat_row(QStringLiteral("Mining"), count("deposit_count")));
+    column->addWidget(_stat_row(QStringLiteral("Crafting"), count("craft_count")));
+
+    struct TopList {
+        const char* caption;
+        const Json* entries;
+        const char* count_key;
+        const char* noun;
+    };
+    const TopList lists[] = {
+        {"TOP HUNTING", &list_of(reply, "hunting"), "kills", "kills"},
+        {"TOP MINING", &list_of(member_of(reply, "mining"), "resources"), "finds", "finds"},
+        {"TOP CRAFTING", &list_of(member_of(reply, "crafting"), "items"), "crafts", "crafts"},
+    };
+    for (const TopList& list : lists) {
+        if (list.entries->empty()) continue;
+        column->addWidget(_separator());
+        column->addWidget(_section_label(QLatin1String(list.caption)));
+        size_t shown = 0;
+        for (const Json& entry : *list.entries) {
+            if (shown++ == 5) break;
+            const std::string sub = text_member(entry, list.count_key, "0") + " " + list.noun + " \xC2\xB7 " +
+                                    format_grouped(number_of(entry, "total_value"), 0) + " PED";
+            column->addWidget(_clickable_row(qs(text_member(entry, "target", "Unknown")), qs(sub), {}));
+        }
+    }
+    column->addWidget(_separator());
+    auto* all = new QPushButton(QStringLiteral("View All Globals"));
+    all->setCursor(Qt::PointingHandCursor);
+    all->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 11px; background: transparent;"
+                                      " border: 1px solid rgba(100, 100, 120, 150); border-radius: 3px; padding: 2px 10px; }")
+                           .arg(QLatin1String(ACCENT)));
+    connect(all, &QPushButton::clicked, this, [this] { open_site_path(name_path("/globals/player/", eu_name())); });
+    column->addWidget(all, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+}  // namespace vardant::overlay

@@ -1,0 +1,409 @@
+#include "client/overlay/society_overlay.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "client/api/url_encoding.h"
+#include "client/api/vardant_client.h"
+#include "client/core/thread.h"
+#include "client/core/unicode_text.h"
+#include "client/overlay/card_icons.h"
+#include "client/overlay/community_card_text.h"
+#include "client/overlay/community_palette.h"
+#include "client/overlay/elided_label.h"
+#include "client/ui/icons.h"
+#include "client/ui/outside_text.h"
+
+namespace vardant::overlay {
+
+using namespace community_card;
+
+namespace {
+
+QString dim(int pixels) {
+    return QStringLiteral("color: %1; font-size: %2px; background: transparent;").arg(QLatin1String(TEXT_DIM)).arg(pixels);
+}
+
+std::string first_text(const Json& record, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        std::string text = string_of(record, key);
+        if (!text.empty()) return text;
+    }
+    return {};
+}
+
+
+bool same_id(const Json& a, const Json& b) {
+    return !a.is_null() && !b.is_null() && text_member(Json{{"v", a}}, "v") == text_member(Json{{"v", b}}, "v");
+}
+
+}  // namespace
+
+SocietyOverlayWidget::SocietyOverlayWidget(const SocietyOverlayArgs& args)
+    : CommunityCard(args, "society_overlay_position",
+                    Shell{QStringLiteral("Vardant Society"), QStringLiteral("Society"), QStringLiteral("Open on Website"),
+                          /*copy_button*/ false}) {
+    connect(footer_button(), &QPushButton::clicked, this,
+            [this] { open_site_path(name_path("/societies/", society_name())); });
+    connect(this, &SocietyOverlayWidget::_society_loaded, this, &SocietyOverlayWidget::_on_society_loaded);
+    connect(this, &SocietyOverlayWidget::_save_result, this, &SocietyOverlayWidget::_on_save_result);
+    connect(this, &SocietyOverlayWidget::_request_result, this, &SocietyOverlayWidget::_on_request_result);
+    set_wants_visible(true);
+    activateWindow();
+    _fetch_society();
+}
+
+std::string SocietyOverlayWidget::member_name(const Json& member) {
+    return first_text(member, {"eu_name", "global_name", "username"});
+}
+
+std::vector<CommunityCard::TabDef> SocietyOverlayWidget::_get_society_tabs(const Json& reply) {
+    std::vector<TabDef> tabs{{card_icons::GROUP, QStringLiteral("General"), TAB_GENERAL},
+                             {card_icons::PAIR, QStringLiteral("Members"), TAB_MEMBERS}};
+    const bool leader = flag_member(reply, "isLeader");
+    const Json& count = member_of(reply, "pendingCount");
+    if (leader && count.is_number() && count.get<double>() > 0)
+        tabs.push_back({card_icons::SQUARE_PLUS, QStringLiteral("Requests"), TAB_REQUESTS});
+    if (leader) tabs.push_back({card_icons::GEAR, QStringLiteral("Settings"), TAB_SETTINGS});
+    return tabs;
+}
+
+void SocietyOverlayWidget::_fetch_society() {
+    const int generation = next_generation();
+    QPointer<SocietyOverlayWidget> self(this);
+    start_thread(
+        "society-fetch",
+        [client = _args.vardant_client, counter = generation_counter(), generation, name = society_name(), self] {
+            std::optional<Json> reply;
+            if (client) reply = client->get_society(name);
+            if (counter->load() != generation) return;
+            post_to_gui(self, [reply = reply.value_or(Json(nullptr))](SocietyOverlayWidget& card) {
+                emit card._society_loaded(reply);
+            });
+        },
+        /*daemon*/ true);
+}
+
+void SocietyOverlayWidget::_retry_load() {
+    _request_rows.clear();
+    _settings = {};
+    _show_single_page(_loading_page());
+    _fetch_society();
+}
+
+void SocietyOverlayWidget::_on_society_loaded(const Json& reply) {
+    if (reply.is_null()) {
+        _request_rows.clear();
+        _settings = {};
+        _show_single_page(_error_page(QStringLiteral("Failed to load society"), [this] { _retry_load(); }));
+        return;
+    }
+    _society_data = reply;
+    _request_rows.clear();
+    _settings = {};
+    const Json& society = member_of(reply, "society");
+    const Json& name = member_of(society, "name");
+    title_label()->set_full_text(qs(name.is_string() ? name.get<std::string>() : society_name()));
+    const std::vector<TabDef> tabs = _get_society_tabs(reply);
+    _rebuild_tab_strip(tabs);
+    for (const TabDef& tab : tabs) {
+        switch (tab.id) {
+            case TAB_GENERAL: _add_page(_build_general_tab(reply)); break;
+            case TAB_MEMBERS: _add_page(_build_members_tab(reply)); break;
+            case TAB_REQUESTS: _add_page(_build_requests_tab(list_of(reply, "pending"))); break;
+            case TAB_SETTINGS: _add_page(_build_settings_tab(reply)); break;
+            default: break;
+        }
+    }
+    _switch_tab(0);
+}
+
+QPushButton* SocietyOverlayWidget::user_link(const std::string& name, int pixel_size) {
+    auto* button = _link_button(qs(name), pixel_size);
+    connect(button, &QPushButton::clicked, this, [this, name] { emit open_entity(Json{{"Name", name}, {"Type", "User"}}); });
+    return button;
+}
+
+QWidget* SocietyOverlayWidget::_build_general_tab(const Json& reply) {
+    QVBoxLayout* column = nullptr;
+    QWidget* page = _make_scroll(&column);
+    const Json& society = member_of(reply, "society");
+    const std::string name = string_of(society, "name");
+    const std::string abbreviation = string_of(society, "abbreviation");
+    auto* title = new QLabel();
+    ui::show_plain(title, qs(abbreviation.empty() ? name : name + " [" + abbreviation + "]"));
+    title->setObjectName(QStringLiteral("societyTitle"));
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: bold; background: transparent;")
+                             .arg(QLatin1String(TEXT_BRIGHT)));
+    column->addWidget(title);
+
+    const Json& members = list_of(reply, "members");
+    const Json& leader_id = member_of(society, "leader_id");
+    for (const Json& member : members) {
+        if (!same_id(member_of(member, "id"), leader_id)) continue;
+        const std::string leader = member_name(member);
+        if (!leader.empty()) {
+            auto* row = new QHBoxLayout();
+            row->setContentsMargins(0, 2, 0, 2);
+            row->setSpacing(4);
+            auto* label = new QLabel(QStringLiteral("Leader:"));
+            label->setStyleSheet(dim(12));
+            row->addWidget(label);
+            auto* link = user_link(leader, 12);
+            link->setObjectName(QStringLiteral("leaderLink"));
+            row->addWidget(link);
+            row->addStretch(1);
+            column->addLayout(row);
+        }
+        break;
+    }
+    column->addWidget(_stat_row(QStringLiteral("Members"), QString::number(members.size())));
+
+    const std::string description = string_of(society, "description");
+    if (description.find_first_not_of(" \t\r\n\f\v") != std::string::npos) {
+        column->addWidget(_separator());
+        column->addWidget(_section_label(QStringLiteral("DESCRIPTION")));
+        auto* text = new QLabel();
+        text->setObjectName(QStringLiteral("societyDescription"));
+        text->setTextFormat(Qt::RichText);
+        text->setWordWrap(true);
+        text->setOpenExternalLinks(false);
+        text->setText(card_rich_text(description));
+        text->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(QLatin1String(TEXT_COLOR)));
+        connect(text, &QLabel::linkActivated, this, [this](const QString& link) { open_address(link.toStdString()); });
+        column->addWidget(text);
+    }
+    const std::string code = string_of(society, "discord_code");
+    if (!code.empty() && (flag_member(society, "discord_public") || flag_member(reply, "isMember"))) {
+        column->addWidget(_separator());
+        column->addWidget(_section_label(QStringLiteral("DISCORD")));
+        auto* invite = _link_button(qs(std::string(INVITE_HOST) + "/" + code), 12);
+        invite->setObjectName(QStringLiteral("discordInvite"));
+        connect(invite, &QPushButton::clicked, this, [this, code] {
+            open_address("https://" + std::string(INVITE_HOST) + "/" + api::encode_path_segment(code));
+        });
+        column->addWidget(invite, 0, Qt::AlignLeft);
+    }
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* SocietyOverlayWidget::_build_members_tab(const Json& reply) {
+    QVBoxLayout* column = nullptr;
+    QWidget* page = _make_scroll(&column);
+    const Json& members = list_of(reply, "members");
+    const Json& leader_id = member_of(member_of(reply, "society"), "leader_id");
+    column->addWidget(_section_label(QStringLiteral("MEMBERS (%1)").arg(members.size())));
+    struct Entry {
+        const Json* member;
+        bool leader;
+        std::string name;
+        std::string key;
+    };
+    std::vector<Entry> entries;
+    for (const Json& member : members) {
+        const std::string name = member_name(member);
+        entries.push_back({&member, same_id(member_of(member, "id"), leader_id), name, lower_text(name)});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.leader != b.leader) return a.leader;
+        return a.key < b.key;
+    });
+    for (const Entry& entry : entries) {
+        auto* row = new QHBoxLayout();
+        row->setContentsMargins(0, 2, 0, 2);
+        row->setSpacing(4);
+        auto* link = user_link(entry.name, 12);
+        link->setObjectName(QStringLiteral("memberLink"));
+        link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        row->addWidget(link, 1);
+        if (entry.leader) {
+            auto* crown = new QLabel();
+            crown->setObjectName(QStringLiteral("leaderCrown"));
+            crown->setFixedSize(14, 14);
+            crown->setPixmap(ui::icons::svg_pixmap(card_icons::CROWN, CROWN_COLOR, 14));
+            crown->setToolTip(QStringLiteral("Leader"));
+            crown->setStyleSheet(QStringLiteral("background: transparent;"));
+            row->addWidget(crown);
+        }
+        column->addLayout(row);
+    }
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* SocietyOverlayWidget::_build_requests_tab(const Json& pending) {
+    QVBoxLayout* column = nullptr;
+    QWidget* page = _make_scroll(&column);
+    column->addWidget(_section_label(QStringLiteral("PENDING REQUESTS (%1)").arg(pending.size())));
+    _request_rows.clear();
+    if (pending.empty()) {
+        auto* none = new QLabel(QStringLiteral("No pending requests"));
+        none->setStyleSheet(dim(12));
+        column->addWidget(none);
+    }
+    auto decision_button = [](const QString& text, const char* colour, const char* border) {
+        auto* button = new QPushButton(text);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 10px; background: transparent;"
+                                             " border: 1px solid %2; border-radius: 3px; padding: 1px 6px; }")
+                                  .arg(QLatin1String(colour), QLatin1String(border)));
+        return button;
+    };
+    for (const Json& request : pending) {
+        const Json& id_value = member_of(request, "id");
+        if (!id_value.is_number_integer()) continue;
+        const int64_t id = id_value.get<int64_t>();
+        auto* row = new QWidget();
+        row->setObjectName(QStringLiteral("requestRow"));
+        row->setAttribute(Qt::WA_StyledBackground, true);
+        row->setStyleSheet(QStringLiteral("#requestRow { background: transparent; }"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 3, 0, 3);
+        layout->setSpacing(4);
+        auto* name = user_link(first_text(request, {"eu_name", "global_name"}), 12);
+        name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        layout->addWidget(name, 1);
+        const std::string created = string_of(request, "created_at");
+        if (!created.empty()) {
+            auto* date = new QLabel();
+            ui::show_plain(date, qs(created.substr(0, 10)));
+            date->setObjectName(QStringLiteral("requestDate"));
+            date->setStyleSheet(dim(10));
+            layout->addWidget(date);
+        }
+        auto* approve = decision_button(QStringLiteral("Approve"), SUCCESS_COLOR, "rgba(22, 163, 74, 150)");
+        auto* reject = decision_button(QStringLiteral("Reject"), ERROR_COLOR, "rgba(239, 68, 68, 150)");
+        connect(approve, &QPushButton::clicked, this, [this, id] { _handle_request(id, "approve"); });
+        connect(reject, &QPushButton::clicked, this, [this, id] { _handle_request(id, "reject"); });
+        layout->addWidget(approve);
+        layout->addWidget(reject);
+        column->addWidget(row);
+        _request_rows[id] = row;
+    }
+    column->addStretch(1);
+    return page;
+}
+
+void SocietyOverlayWidget::_handle_request(int64_t id, const std::string& action) {
+    QPointer<SocietyOverlayWidget> self(this);
+    start_thread(
+        "society-request",
+        [client = _args.vardant_client, id, action, self] {
+            const bool ok = client && client->handle_join_request(api::ValueText(id), action).has_value();
+            post_to_gui(self, [id, ok](SocietyOverlayWidget& card) { emit card._request_result(id, ok); });
+        },
+        /*daemon*/ true);
+}
+
+void SocietyOverlayWidget::_on_request_result(qint64 id, bool ok) {
+    const auto it = _request_rows.find(id);
+    if (it == _request_rows.end() || it->second == nullptr) return;
+    QPointer<QWidget> row(it->second);
+    if (ok) {
+        QLayout* layout = row->layout();
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QWidget* widget = item->widget()) widget->deleteLater();
+            delete item;
+        }
+        auto* done = new QLabel(QStringLiteral("Done"), row);
+        done->setObjectName(QStringLiteral("requestDone"));
+        done->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 11px; background: transparent;").arg(QLatin1String(SUCCESS_COLOR)));
+        layout->addWidget(done);
+        QTimer::singleShot(_args.timing.request_done, this, [row] {
+            if (row) row->hide();
+        });
+        return;
+    }
+    row->setStyleSheet(QStringLiteral("#requestRow { background: rgba(239, 68, 68, 30); }"));
+    QTimer::singleShot(_args.timing.flash, this, [row] {
+        if (row) row->setStyleSheet(QStringLiteral("#requestRow { background: transparent; }"));
+    });
+}
+
+QWidget* SocietyOverlayWidget::_build_settings_tab(const Json& reply) {
+    QVBoxLayout* column = nullptr;
+    QWidget* page = _make_scroll(&column);
+    const Json& society = member_of(reply, "society");
+    column->addWidget(_section_label(QStringLiteral("DESCRIPTION")));
+    _settings.description = new QPlainTextEdit();
+    _settings.description->setMaximumHeight(80);
+    _settings.description->setStyleSheet(QLatin1String(EDITOR_STYLE));
+    _settings.description->setPlainText(qs(string_of(society, "description")));
+    column->addWidget(_settings.description);
+    column->addWidget(_separator());
+    column->addWidget(_section_label(QStringLiteral("DISCORD INVITE CODE")));
+    _settings.discord = new QLineEdit();
+    _settings.discord->setStyleSheet(QLatin1String(EDITOR_STYLE));
+    _settings.discord->setPlaceholderText(QStringLiteral("e.g. Qm7TzLw3Rc"));
+    _settings.discord->setText(qs(string_of(society, "discord_code")));
+    column->addWidget(_settings.discord);
+    _settings.discord_public = new QCheckBox(QStringLiteral("Discord link visible to everyone"));
+    _settings.discord_public->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-size: 12px; spacing: 6px;"
+                                                           " background: transparent; }")
+                                                .arg(QLatin1String(TEXT_COLOR)));
+    _settings.discord_public->setChecked(flag_member(society, "discord_public"));
+    column->addWidget(_settings.discord_public);
+    column->addSpacing(8);
+    _settings.save = new QPushButton(QStringLiteral("Save Settings"));
+    _settings.save->setCursor(Qt::PointingHandCursor);
+    _settings.save->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-size: 12px; font-weight: bold; background: rgba(6, 182, 212, 180);"
+                       " border: none; border-radius: 3px; padding: 4px 12px; }")
+            .arg(QLatin1String(TEXT_BRIGHT)));
+    connect(_settings.save, &QPushButton::clicked, this, &SocietyOverlayWidget::_on_save_settings);
+    column->addWidget(_settings.save, 0, Qt::AlignRight);
+    _settings.status = new QLabel();
+    _settings.status->setTextFormat(Qt::PlainText);
+    _settings.status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _settings.status->hide();
+    column->addWidget(_settings.status);
+    column->addStretch(1);
+    return page;
+}
+
+void SocietyOverlayWidget::_on_save_settings() {
+    if (!_society_data.is_object() || _settings.save == nullptr) return;
+    Json body{{"description", trimmed_text(_settings.description->toPlainText().toStdString())},
+              {"discord", trimmed_text(_settings.discord->text().toStdString())},
+              {"discordPublic", _settings.discord_public->isChecked()}};
+    _settings.save->setEnabled(false);
+    _settings.save->setText(QStringLiteral("Saving..."));
+    QPointer<SocietyOverlayWidget> self(this);
+    start_thread(
+        "society-save",
+        [client = _args.vardant_client, name = society_name(), body = std::move(body), self] {
+            const bool ok = client && client->update_society(name, body).has_value();
+            post_to_gui(self, [ok](SocietyOverlayWidget& card) {
+                emit card._save_result(ok, ok ? QString() : QStringLiteral("Save failed"));
+            });
+        },
+        /*daemon*/ true);
+}
+
+void SocietyOverlayWidget::_on_save_result(bool ok, const QString& message) {
+    if (_settings.save == nullptr) return;
+    _settings.save->setEnabled(true);
+    _settings.save->setText(QStringLiteral("Save Settings"));
+    QPointer<QLabel> line(_settings.status);
+    line->setText(ok ? QStringLiteral("Saved") : message);
+    line->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; background: transparent;")
+                            .arg(QLatin1String(ok ? SUCCESS_COLOR : ERROR_COLOR)));
+    line->show();
+    QTimer::singleShot(ok ? _args.timing.saved : _args.timing.failed, this, [line] {
+        if (line) line->hide();
+    });
+}
+
+}  // namespace vardant::overlay
