@@ -49,7 +49,7 @@ int main() {
     std::condition_variable released_cv;
     bool released = false;
     std::atomic<int> started{0};
-    overlay::SearchOverlayArgs args{config, dir.path() / "config.json", nullptr, nullptr};
+    overlay::SearchOverlayArgs args{config, dir.path() / "config.json", nullptr, nullptr, {}, std::chrono::milliseconds(300), nullptr};
     args.search = [&](const std::string&) {
         ++started;
         std::unique_lock lock(mutex);

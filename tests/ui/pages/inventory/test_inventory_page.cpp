@@ -341,7 +341,8 @@ TEST_F(InventoryPageTest, OutsideTextStaysPlainEverywhere) {
         EXPECT_NE(name, nullptr) << editor;
     }
     // The boxes the page shows through its dialog port read their text plainly too.
-    const auto box = make_message_box(QMessageBox::Warning, &page, "Permission Required", "<b>x</b>");
+    const std::unique_ptr<QMessageBox> box(
+        make_message_box(QMessageBox::Warning, "Permission Required", "<b>x</b>", QMessageBox::Ok, &page));
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->text(), "<b>x</b>");
 }
