@@ -19,7 +19,6 @@
 #include "client/core/thread.h"
 #include "client/overlay/search_overlay.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/ui/offscreen_application.h"
 
 namespace {
 
@@ -40,9 +39,10 @@ int live_search_threads() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace vardant;
-    test::offscreen_application();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     test::TempDir dir;
     AppConfig config;
     std::mutex mutex;
@@ -71,7 +71,7 @@ int main() {
               << "searches started: " << started.load() << "\n"
               << "live overlay-search threads: before " << threads_before << ", after " << live_search_threads()
               << "\n"
-              << "resident memory: before " << before << " KiB, after " << after << " KiB\n";
+              << "resident memory: before " << before << " KiB, after " << after << " KiB" << std::endl;
     {
         std::lock_guard lock(mutex);
         released = true;
