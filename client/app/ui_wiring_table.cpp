@@ -9,6 +9,7 @@
 #include "client/overlay/overlay_manager.h"
 #include "client/ui/main_window.h"
 #include "client/ui/pages/settings_page.h"
+#include "client/ui/pages/wiki/wiki_page.h"
 
 namespace vardant::app {
 
@@ -30,6 +31,17 @@ ui::UiWiring make_ui_wiring() {
             OverlayWiringArgs{context, *manager, make_overlay_factories(), context.url_opener});
         wiring->setParent(&context.main_window);
         wiring->_create_overlays();
+    };
+    wiring.pages[ui::PAGE_WIKI] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        AppServices& services = context.services;
+        ui::WikiPageArgs args;
+        args.app_signals = &context.app_signals;
+        if (services.has_data_client()) args.data_client = services.data_client();
+        args.config = &services.settings();
+        args.config_path = context.config_path;
+        if (services.has_vardant_client()) args.vardant_client = services.vardant_client();
+        args.url_opener = &context.url_opener;
+        return new ui::WikiPage(std::move(args), parent);
     };
     wiring.pages[ui::PAGE_SETTINGS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
         return new ui::SettingsPage(
