@@ -19,6 +19,7 @@ namespace vardant::ui {
 struct PrecomputedLeaf {
     api::SharedJson items;
     FancyCache cache;
+    std::string built_on;  // the name of the thread that built the cache
 };
 
 class WikiDataCore {
@@ -36,6 +37,9 @@ public:
     bool stopping() const { return stop_.load(); }
     // Sleeps up to `interval`; false when a stop was requested.
     bool wait_for(std::chrono::milliseconds interval);
+    // Warm-up passes completed so far.
+    int warmup_passes() const { return passes_.load(); }
+    void count_warmup_pass() { ++passes_; }
 
 private:
     std::mutex mutex_;
@@ -43,6 +47,7 @@ private:
     std::map<std::string, PrecomputedLeaf> precomputed_;
     std::set<std::string> tables_;
     std::atomic<bool> stop_{false};
+    std::atomic<int> passes_{0};
     std::condition_variable wake_;
 };
 

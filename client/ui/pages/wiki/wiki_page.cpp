@@ -170,6 +170,7 @@ void WikiPage::show_path() {
 }
 
 void WikiPage::set_content(QWidget* widget) {
+    detail_ = nullptr;  // a detail view lives only while its container is shown
     QWidget* old = scroll_->takeWidget();
     if (old && old != widget) {
         bool kept = old == search_view_;
@@ -178,7 +179,6 @@ void WikiPage::set_content(QWidget* widget) {
             old->hide();
             old->setParent(this);
         } else {
-            if (old == detail_) detail_ = nullptr;
             old->hide();
             old->deleteLater();
         }
@@ -303,7 +303,7 @@ void WikiPage::show_leaf(const QString& title) {
             if ((!items || items->empty()) && client) items = client->get_by_name(getter);
             if (!items) items = std::make_shared<const Json>(Json::array());
             FancyCache cache = build_column_cache(items, page_type);
-            core->set_precomputed(key, PrecomputedLeaf{items, cache});
+            core->set_precomputed(key, PrecomputedLeaf{items, cache, current_thread_name()});
             post_to_gui(self, [key, items, cache](WikiPage* page) {
                 page->on_data_loaded(QString::fromStdString(key), items, cache);
             });
@@ -313,7 +313,8 @@ void WikiPage::show_leaf(const QString& title) {
 
 void WikiPage::on_data_loaded(const QString& title, const FancyItems& items, const FancyCache& cache) {
     core_->replace_leaf_items(s(title), items);
-    core_->set_precomputed(s(title), PrecomputedLeaf{items, cache});
+    const auto stored = core_->precomputed(s(title));
+    if (!stored || stored->items != items) core_->set_precomputed(s(title), PrecomputedLeaf{items, cache, {}});
     if (WikiTableView* table = leaf_table(title)) {
         table->set_data(items, cache);
         const auto alt = alt_.find(title);
@@ -638,16 +639,24 @@ void WikiPage::start_warmup() {
                     const api::SharedJson previous = core->replace_leaf_items(title, items);
                     if (!core->has_table(title) || !previous || *previous == *items) continue;
                     FancyCache cache = build_column_cache(items, leaf.page_type);
-                    core->set_precomputed(title, PrecomputedLeaf{items, cache});
+                    core->set_precomputed(title, PrecomputedLeaf{items, cache, current_thread_name()});
                     post_to_gui(self, [title, items, cache](WikiPage* page) {
                         page->on_data_loaded(QString::fromStdString(title), items, cache);
                     });
                 }
                 // Stale, not gone: offline, the next pass still answers the last lists.
                 client->expire_cache();
+                core->count_warmup_pass();
             } while (core->wait_for(interval));
         },
         true);
+}
+
+int WikiPage::warmup_passes() const { return core_->warmup_passes(); }
+
+std::string WikiPage::cache_thread(const QString& title) const {
+    const auto leaf = core_->precomputed(s(title));
+    return leaf ? leaf->built_on : std::string();
 }
 
 std::string WikiPage::base_url() const { return args_.config ? site_base_url(*args_.config) : std::string(); }

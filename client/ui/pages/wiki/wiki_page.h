@@ -81,6 +81,9 @@ public:
     WikiDetailView* detail_view() const { return detail_; }
     // Chooses view A or B of a two-view leaf, as its toggle buttons do.
     void choose_toggle(const QString& title, bool alternate);
+    int warmup_passes() const;
+    // The thread that built the leaf's stored cell cache ("" for none).
+    std::string cache_thread(const QString& title) const;
     // The breadcrumbs as read: "Wiki › Items › Tools › Refiners".
     QString breadcrumb_text() const;
 
