@@ -330,7 +330,7 @@ void GenericItemDetailView::_build() {
         }
         layout.sections.push_back(card);
     }
-    layout.exchange_type = std::string(data::page_type_entity(page_type));
+    layout.exchange_type = data::exchange_type_for(page_type, record);
     layout.fetch_thread = "generic-data-fetch";
     _build_item_layout(std::move(layout));
 }
