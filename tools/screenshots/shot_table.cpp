@@ -4,6 +4,7 @@
 #include "tools/screenshots/table_shots.h"
 #include "tools/screenshots/overlay_shots.h"
 #include "tools/screenshots/search_bar_shots.h"
+#include "tools/screenshots/wiki_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -131,6 +132,18 @@ const std::vector<Shot>& shot_table() {
         {"notification-center", notification_center_shot},
         {"notification-rules", notification_rules_shot},
         {"dialog-rule-edit", rule_edit_dialog_shot},
+        {"wiki-overview", [](ShotContext& c) { return wiki_window_shot(c, {}); }},
+        {"wiki-grid-tools", [](ShotContext& c) { return wiki_window_shot(c, {"Tools"}); }},
+        {"wiki-leaf-refiners", [](ShotContext& c) { return wiki_window_shot(c, {"Tools", "Refiners"}); }},
+        {"wiki-leaf-mobs-maturities", wiki_maturities_shot},
+        {"wiki-search-results", wiki_search_shot},
+        {"wiki-detail-material",
+         [](ShotContext& c) { return wiki_detail_shot(c, "materials", "materials", "Lysterium Ingot"); }},
+        {"wiki-detail-absorber",
+         [](ShotContext& c) { return wiki_detail_shot(c, "absorbers", "absorbers", "Sample Absorber"); }},
+        {"wiki-detail-clothing", [](ShotContext& c) { return wiki_detail_shot(c, "clothing", "clothings", "Sample Coat"); }},
+        {"wiki-detail-strongbox",
+         [](ShotContext& c) { return wiki_detail_shot(c, "items", "strongboxes", "Sample Strongbox"); }},
     };
     return table;
 }

@@ -160,12 +160,15 @@ QWidget* WikiDetailView::_make_badge(const QString& text) {
 QWidget* WikiDetailView::_make_subtitle_text(const QString& text) {
     auto* label = new QLabel(infobox_);
     show_plain(label, text);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::TEXT_MUTED));
+    label->setObjectName(QStringLiteral("wikiSubtitle"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(theme::TEXT_MUTED));
     return label;
 }
 
 void WikiDetailView::_add_infobox_title(const QString& name, const std::vector<QWidget*>& subtitle_widgets) {
     auto* area = new QWidget(infobox_);
+    area->setObjectName(QStringLiteral("wikiTitleArea"));
+    area->setStyleSheet(QStringLiteral("#wikiTitleArea, #wikiTitle, #wikiSubtitle { background: transparent; }"));
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(6);
@@ -173,7 +176,8 @@ void WikiDetailView::_add_infobox_title(const QString& name, const std::vector<Q
     show_plain(title, name);
     title->setObjectName(QStringLiteral("wikiTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 600;").arg(theme::TEXT));
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 600; background: transparent;")
+                             .arg(theme::TEXT));
     layout->addWidget(title);
     if (!subtitle_widgets.empty()) {
         auto* row = new QHBoxLayout();
