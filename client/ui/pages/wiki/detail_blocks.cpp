@@ -1,12 +1,19 @@
 #include "client/ui/pages/wiki/detail_blocks.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "client/core/numbers.h"
+#include "client/data/wiki_derived.h"
+#include "client/data/wiki_formats.h"
+#include "client/data/wiki_record.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
 
@@ -222,6 +229,152 @@ void ImagePlaceholder::show_picture(const QImage& image) {
     setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: 1px solid %2;")
                       .arg(theme::PRIMARY, theme::BORDER));
     has_picture_ = true;
+}
+
+namespace {
+
+QString damage_color(std::string_view type) {
+    for (const auto& entry : theme::DAMAGE_COLORS) {
+        if (entry.type == type) return QString(entry.color);
+    }
+    return QString(theme::TEXT_MUTED);
+}
+
+QLabel* empty_text(const QString& text, QWidget* parent) {
+    return plain_label(text, QStringLiteral("color: %1; font-size: 12px; font-style: italic;").arg(theme::TEXT_MUTED),
+                       parent);
+}
+
+QString one_place(double value) { return QString::fromStdString(format_fixed(value, 1)); }
+
+}  // namespace
+
+MobDamageGridWidget::MobDamageGridWidget(const Json& damage_spread, const QString& label, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (!label.isEmpty()) {
+        layout->addWidget(plain_label(label, QStringLiteral("color: %1; font-size: 11px; font-weight: 600; "
+                                                            "letter-spacing: 0.5px;")
+                                                 .arg(theme::TEXT_MUTED),
+                                      this));
+    }
+    std::vector<std::pair<std::string_view, double>> active;
+    double largest = 0;
+    for (std::string_view type : data::DAMAGE_TYPES) {
+        const double value = data::number_value(data::deep_get(damage_spread, type)).value_or(0.0);
+        if (value > 0) {
+            active.emplace_back(type, value);
+            largest = std::max(largest, value);
+        }
+    }
+    if (active.empty()) {
+        layout->addWidget(empty_text(QStringLiteral("No damage data"), this));
+        return;
+    }
+    for (const auto& [type, value] : active) {
+        Bar bar;
+        bar.type = QString::fromUtf8(type.data(), static_cast<int>(type.size()));
+        bar.fill = std::max(1, static_cast<int>(value / largest * 100));
+        bar.spacer = 100 - bar.fill;
+        bar.value = one_place(value) + "%";
+        auto* row = new QHBoxLayout();
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto* name = plain_label(bar.type, QStringLiteral("color: %1; font-size: 11px; font-weight: 500;")
+                                               .arg(damage_color(type)),
+                                 this);
+        name->setFixedWidth(70);
+        row->addWidget(name);
+        auto* track = new QFrame(this);
+        track->setObjectName(QStringLiteral("damageTrack"));
+        track->setFixedHeight(8);
+        track->setStyleSheet(QStringLiteral("#damageTrack { background: rgba(0, 0, 0, 51); border-radius: 4px; }"));
+        auto* track_layout = new QHBoxLayout(track);
+        track_layout->setContentsMargins(0, 0, 0, 0);
+        track_layout->setSpacing(0);
+        auto* fill = new QFrame(track);
+        fill->setFixedHeight(8);
+        fill->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(damage_color(type)));
+        track_layout->addWidget(fill, bar.fill);
+        if (bar.spacer > 0) track_layout->addStretch(bar.spacer);
+        row->addWidget(track, 1, Qt::AlignVCenter);
+        auto* number = plain_label(bar.value, QStringLiteral("color: %1; font-size: 11px;").arg(theme::TEXT_MUTED), this);
+        number->setFixedWidth(45);
+        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(number);
+        layout->addLayout(row);
+        bars_.push_back(bar);
+    }
+}
+
+DefenseBreakdownWidget::DefenseBreakdownWidget(const Json& defense, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!defense.is_object() || defense.empty()) {
+        layout->addWidget(empty_text(QStringLiteral("No defense data"), this));
+        return;
+    }
+    double total = 0;
+    std::vector<std::pair<std::string_view, double>> positive;
+    for (std::string_view type : data::DAMAGE_TYPES) {
+        const double value = data::number_value(data::deep_get(defense, type)).value_or(0.0);
+        if (value > 0) {
+            total += value;
+            positive.emplace_back(type, value);
+        }
+    }
+    if (positive.empty()) {
+        layout->addWidget(empty_text(QStringLiteral("No defense"), this));
+        return;
+    }
+    layout->addWidget(new StatRow(QStringLiteral("Total"), one_place(total), {}, this));
+    auto* line = new QFrame(this);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(theme::BORDER));
+    layout->addWidget(line);
+    for (const auto& [type, value] : positive) {
+        StatRowOptions options;
+        options.label_color = damage_color(type);
+        layout->addWidget(
+            new StatRow(QString::fromUtf8(type.data(), static_cast<int>(type.size())), one_place(value), options, this));
+    }
+}
+
+WaypointCopyButton::WaypointCopyButton(const QString& planet, const Json& coords, const QString& name,
+                                       std::chrono::milliseconds restore, QWidget* parent)
+    : QPushButton(parent), restore_(restore) {
+    auto number = [&coords](const char* key, const char* absent) {
+        const Json& value = data::deep_get(coords, key);
+        return value.is_null() ? QString(absent) : QString::fromStdString(data::plain_text(value));
+    };
+    waypoint_ = QStringLiteral("[%1, %2, %3, %4, %5]")
+                    .arg(planet, number("Longitude", ""), number("Latitude", ""), number("Altitude", "100"), name);
+    setCursor(Qt::PointingHandCursor);
+    set_copied_look(false);
+    connect(this, &QPushButton::clicked, this, &WaypointCopyButton::copy);
+}
+
+void WaypointCopyButton::copy() {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QStringLiteral("/wp ") + waypoint_);
+    set_copied_look(true);
+    QTimer::singleShot(restore_, this, [this] { set_copied_look(false); });
+}
+
+void WaypointCopyButton::set_copied_look(bool copied) {
+    setText(copied ? QStringLiteral("✓ Copied!") : QStringLiteral("/wp ") + waypoint_);
+    const QString font = QStringLiteral("font-family: monospace; font-size: 12px; padding: 6px 10px; text-align: left;");
+    if (copied) {
+        setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %1; border-radius: 4px; "
+                                     "color: white; %2 }")
+                          .arg(theme::SUCCESS, font));
+        return;
+    }
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 4px; color: %3; %4 }"
+                                 "QPushButton:hover { background: %5; border-color: %5; color: white; }")
+                      .arg(theme::PRIMARY, theme::BORDER, theme::TEXT, font, theme::ACCENT));
 }
 
 QLabel* section_title_label(const QString& text) {

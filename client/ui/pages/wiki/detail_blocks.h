@@ -6,6 +6,8 @@
 // what the user sees.
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
+#include <chrono>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -125,6 +127,46 @@ public:
 private:
     int size_;
     bool has_picture_ = false;
+};
+
+// The bars of one damage spread (type → value), largest filling its track.
+class MobDamageGridWidget : public QWidget {
+    Q_OBJECT
+public:
+    struct Bar {
+        QString type;
+        int fill = 0;    // layout stretch of the coloured part
+        int spacer = 0;  // layout stretch of the empty rest (0: none)
+        QString value;   // "{value:.1f}%"
+    };
+    explicit MobDamageGridWidget(const Json& damage_spread, const QString& label = {}, QWidget* parent = nullptr);
+    const std::vector<Bar>& bars() const { return bars_; }
+
+private:
+    std::vector<Bar> bars_;
+};
+
+// Defence values by type with their total; texts for no map or no defence.
+class DefenseBreakdownWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit DefenseBreakdownWidget(const Json& defense, QWidget* parent = nullptr);
+};
+
+// "/wp [planet, lon, lat, alt, name]", copied to the clipboard on a click.
+class WaypointCopyButton : public QPushButton {
+    Q_OBJECT
+public:
+    WaypointCopyButton(const QString& planet, const Json& coords, const QString& name,
+                       std::chrono::milliseconds restore = std::chrono::milliseconds(2000), QWidget* parent = nullptr);
+    const QString& waypoint() const { return waypoint_; }
+
+private:
+    void copy();
+    void set_copied_look(bool copied);
+
+    QString waypoint_;
+    std::chrono::milliseconds restore_;
 };
 
 QLabel* section_title_label(const QString& text);

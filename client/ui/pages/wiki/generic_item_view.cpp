@@ -230,23 +230,7 @@ QLabel* sub_heading(const QString& text) {
 
 InfoboxSection* defense_card(const Json& defense) {
     auto* card = new InfoboxSection(QStringLiteral("Defense"));
-    double sum = 0;
-    std::vector<std::pair<std::string_view, double>> positive;
-    for (std::string_view type : data::DAMAGE_TYPES) {
-        const double value = data::number_value(deep_get(defense, type)).value_or(0.0);
-        if (value > 0) {
-            sum += value;
-            positive.emplace_back(type, value);
-        }
-    }
-    card->add_row(new StatRow(QStringLiteral("Total"), q(vardant::format_fixed(sum, 1))));
-    for (const auto& [type, value] : positive) {
-        StatRowOptions options;
-        for (const auto& color : theme::DAMAGE_COLORS) {
-            if (color.type == type) options.label_color = QString(color.color);
-        }
-        card->add_row(new StatRow(q(std::string(type)), q(vardant::format_fixed(value, 1)), options));
-    }
+    card->add_widget(new DefenseBreakdownWidget(defense));
     return card;
 }
 

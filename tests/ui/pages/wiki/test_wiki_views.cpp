@@ -1,5 +1,8 @@
 // The generic item view and the detail framework, read back as view dumps.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBrowser>
@@ -223,6 +226,44 @@ TEST_F(WikiViews, EditButtonLandsBeforeTheHeadlineCard) {
     ASSERT_GE(button, 0);
     EXPECT_EQ(headline, button + 1);
     EXPECT_NE(row->itemAt(button - 1)->spacerItem(), nullptr);
+}
+
+TEST_F(WikiViews, DamageDefenceWaypointAndSectionBlocks) {
+    ui::MobDamageGridWidget damage(Json::parse(R"({"Impact":0.5,"Cut":100,"Burn":null})"), "Primary");
+    ASSERT_EQ(damage.bars().size(), 2u);
+    EXPECT_EQ(damage.bars()[0].type, "Impact");
+    EXPECT_EQ(damage.bars()[0].fill, 1);
+    EXPECT_EQ(damage.bars()[0].spacer, 99);
+    EXPECT_EQ(damage.bars()[0].value, "0.5%");
+    EXPECT_EQ(damage.bars()[1].fill, 100);
+    EXPECT_EQ(damage.bars()[1].spacer, 0);
+    ui::MobDamageGridWidget none(Json::parse(R"({"Impact":0})"));
+    EXPECT_TRUE(none.bars().empty());
+    ASSERT_NE(none.findChild<QLabel*>(), nullptr);
+    EXPECT_EQ(none.findChild<QLabel*>()->text(), "No damage data");
+
+    for (const auto& [defense, text] : std::vector<std::pair<Json, QString>>{
+             {Json(), "No defense data"}, {Json::object(), "No defense data"}, {Json{{"Cut", 0}}, "No defense"}}) {
+        ui::DefenseBreakdownWidget widget(defense);
+        ASSERT_NE(widget.findChild<QLabel*>(), nullptr);
+        EXPECT_EQ(widget.findChild<QLabel*>()->text(), text);
+    }
+
+    ui::WaypointCopyButton waypoint("Calypso", Json::parse(R"({"Longitude":61234,"Latitude":75000.5})"),
+                                    "Port Atlantis", std::chrono::milliseconds(30));
+    EXPECT_EQ(waypoint.text(), "/wp [Calypso, 61234, 75000.5, 100, Port Atlantis]");
+    waypoint.click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/wp [Calypso, 61234, 75000.5, 100, Port Atlantis]");
+    EXPECT_EQ(waypoint.text(), "✓ Copied!");
+    EXPECT_TRUE(wait_for([&] { return waypoint.text().startsWith("/wp "); }));
+
+    ui::DataSection section("Tiers", "3 tiers");
+    section.show();
+    EXPECT_FALSE(section.subtitle_label()->isVisible());
+    EXPECT_TRUE(section.body()->isVisible());
+    section.toggle();
+    EXPECT_TRUE(section.subtitle_label()->isVisible());
+    EXPECT_FALSE(section.body()->isVisible());
 }
 
 TEST_F(WikiViews, ViewsDestroyedWhileTheirFetchesWait) {

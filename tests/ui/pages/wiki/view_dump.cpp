@@ -18,6 +18,12 @@ std::vector<std::string> dump_view(const ui::WikiDetailView& view) {
                 lines.push_back(title + "|" + tier1->label_text().toStdString() + "|" + tier1->value_text().toStdString());
             } else if (const auto* stat = qobject_cast<const ui::StatRow*>(row)) {
                 lines.push_back(title + "|" + stat->label_text().toStdString() + "|" + stat->value_text().toStdString());
+            } else {
+                // A block of rows (the defence breakdown) reads as its rows.
+                for (const auto* inner : row->findChildren<ui::StatRow*>()) {
+                    lines.push_back(title + "|" + inner->label_text().toStdString() + "|" +
+                                    inner->value_text().toStdString());
+                }
             }
         }
     }
