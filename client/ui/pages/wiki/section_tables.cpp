@@ -128,7 +128,7 @@ SectionTable* make_section_table(std::vector<ColumnDef> columns, Json data, int 
     FancyTableOptions options;
     options.sortable = true;
     options.searchable = searchable;
-    options.default_sort = std::move(default_sort);
+    if (default_sort) options.default_sort.emplace(std::move(default_sort->first), std::move(default_sort->second));
     options.max_visible_rows = max_visible_rows;
     options.show_toolbar = false;
     options.compact_threshold = 99;
