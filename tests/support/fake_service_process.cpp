@@ -8,10 +8,10 @@
 namespace vardant::test {
 namespace {
 
-ProcessOptions fake_service_options(const std::vector<std::string>& tokens) {
+ProcessOptions fake_service_options(const std::vector<std::string>& tokens, const std::filesystem::path& fixtures) {
     ProcessOptions options;
     options.program = fake_service_binary();
-    options.args = {"--port", "0", "--fixtures", fixture_path("service").string()};
+    options.args = {"--port", "0", "--fixtures", (fixtures.empty() ? fixture_path("service") : fixtures).string()};
     for (const auto& token : tokens) {
         options.args.push_back("--token");
         options.args.push_back(token);
@@ -22,8 +22,8 @@ ProcessOptions fake_service_options(const std::vector<std::string>& tokens) {
 }  // namespace
 
 FakeServiceProcess::FakeServiceProcess(const std::vector<std::string>& tokens,
-                                       std::chrono::milliseconds deadline)
-    : process_(fake_service_options(tokens)) {
+                                       std::chrono::milliseconds deadline, const std::filesystem::path& fixtures)
+    : process_(fake_service_options(tokens, fixtures)) {
     // The port is known once the whole first line arrived.
     process_.wait_for_stdout("\n", deadline);
     const std::string out = process_.stdout_text();

@@ -4,6 +4,7 @@
 // fixtures' answers, ready once it listens. Its standard output then carries
 // one "<METHOD> <target> <status>" line per request.
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,10 @@ class FakeServiceProcess {
 public:
     // Each token is accepted with every scope. Throws std::runtime_error when
     // the program does not listen within `deadline`.
+    // `fixtures` empty: the tests' "service" fixtures.
     explicit FakeServiceProcess(const std::vector<std::string>& tokens = {},
-                                std::chrono::milliseconds deadline = std::chrono::seconds(10));
+                                std::chrono::milliseconds deadline = std::chrono::seconds(10),
+                                const std::filesystem::path& fixtures = {});
 
     int port() const { return port_; }
     // "http://127.0.0.1:PORT"; the public data API answers under "/pub".
