@@ -21,7 +21,6 @@ Json sum_of_types(const Json& map) {
     return sum.result();
 }
 
-
 Json real_or_null(std::optional<double> value) { return value ? Json(*value) : Json(); }
 
 // (MaxTT − MinTT) ÷ (Decay ÷ 100): the uses a full item gives, unfloored.
@@ -75,7 +74,9 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
 }
 
-std::string text_at(const Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+std::string text_at(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
 
 // The last TotalDamage of an attack named "Primary", else the first of any.
 Json primary_damage(const Json& attacks) {
@@ -253,7 +254,8 @@ Json _blueprint_cost(const Json& blueprint) {
     if (!materials.is_array() || materials.empty()) return nullptr;
     double total = 0.0;
     for (const Json& material : materials) {
-        const double tt = number_value(deep_get(material, "Item", "Properties", "Economy", "MaxTT")).value_or(0.0);
+        const double tt =
+            number_value(deep_get(material, "Item", "Properties", "Economy", "MaxTT")).value_or(0.0);
         const double amount = number_value(deep_get(material, "Amount")).value_or(0.0);
         total += tt * amount;
     }

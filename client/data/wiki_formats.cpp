@@ -80,11 +80,20 @@ std::string _fmt_exportable(const Json& value) {
     return "Lvl " + plain_text(value);
 }
 
-std::string _fmt_nutrio(const Json& value) { return scaled_fixed(value, [](double v) { return v / 100.0; }, 2, " PED"); }
+std::string _fmt_nutrio(const Json& value) {
+    return scaled_fixed(
+        value, [](double v) { return v / 100.0; }, 2, " PED");
+}
 
-std::string _fmt_percent(const Json& value) { return scaled_fixed(value, [](double v) { return v * 100.0; }, 0, "%"); }
+std::string _fmt_percent(const Json& value) {
+    return scaled_fixed(
+        value, [](double v) { return v * 100.0; }, 0, "%");
+}
 
-std::string _fmt_zoom(const Json& value) { return scaled_fixed(value, [](double v) { return v; }, 1, "x"); }
+std::string _fmt_zoom(const Json& value) {
+    return scaled_fixed(
+        value, [](double v) { return v; }, 1, "x");
+}
 
 std::string _fmt_skill_pct(const Json& value) { return value.is_null() ? kNothing : plain_text(value) + "%"; }
 

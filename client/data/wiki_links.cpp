@@ -16,8 +16,8 @@ bool is_kept_byte(unsigned char c) {
 }  // namespace
 
 const WikiCategory* find_category(std::string_view title) {
-    for (const std::span<const WikiCategory> section : {std::span<const WikiCategory>(ITEMS_CATEGORIES),
-                                                        std::span<const WikiCategory>(INFO_CATEGORIES)}) {
+    for (const std::span<const WikiCategory> section :
+         {std::span<const WikiCategory>(ITEMS_CATEGORIES), std::span<const WikiCategory>(INFO_CATEGORIES)}) {
         for (const auto& category : section) {
             if (category.title == title) return &category;
         }
@@ -72,10 +72,12 @@ std::optional<std::string> _get_short_url(const std::vector<std::string>& path) 
     if (path.size() >= 2) web_path += "/" + _encode_uri_safe(path.back());
     const ShortRoute* best = nullptr;
     for (const auto& route : SHORT_ROUTE_BY_PREFIX) {
-        if (web_path.starts_with(route.prefix) && (!best || route.prefix.size() > best->prefix.size())) best = &route;
+        if (web_path.starts_with(route.prefix) && (!best || route.prefix.size() > best->prefix.size()))
+            best = &route;
     }
     if (!best) return std::nullopt;
-    return std::string(short_link_origin()) + "/" + std::string(best->code) + web_path.substr(best->prefix.size());
+    return std::string(short_link_origin()) + "/" + std::string(best->code) +
+           web_path.substr(best->prefix.size());
 }
 
 std::optional<int64_t> type_id_offset(std::string_view type) {
@@ -95,12 +97,14 @@ std::string_view page_type_entity(std::string_view page_type) {
 std::string exchange_type_for(std::string_view page_type_id, const Json& item) {
     if (page_type_id == "furniture" || page_type_id == "teleportationchips") {
         const Json& own = deep_get(item, "Type");
-        if (own.is_string() && type_id_offset(own.get_ref<const std::string&>())) return own.get<std::string>();
+        if (own.is_string() && type_id_offset(own.get_ref<const std::string&>()))
+            return own.get<std::string>();
     }
     return std::string(page_type_entity(page_type_id));
 }
 
-std::optional<std::string> exchange_url(const Json& item, std::string_view base_url, std::string_view entity_type) {
+std::optional<std::string> exchange_url(const Json& item, std::string_view base_url,
+                                        std::string_view entity_type) {
     std::string type(entity_type);
     if (type.empty()) {
         const Json& own = deep_get(item, "Type");

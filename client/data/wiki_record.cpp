@@ -35,7 +35,8 @@ std::optional<double> number_value(const Json& value) {
 }
 
 void NumberSum::add(const Json& value) {
-    if (value.is_number_integer() && !real_ && !__builtin_add_overflow(integer_, value.get<int64_t>(), &integer_)) {
+    if (value.is_number_integer() && !real_ &&
+        !__builtin_add_overflow(integer_, value.get<int64_t>(), &integer_)) {
         return;
     }
     if (value.is_number()) {

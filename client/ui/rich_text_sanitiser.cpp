@@ -15,11 +15,11 @@ namespace vardant::ui {
 namespace {
 
 constexpr std::array<std::string_view, 31> kKept{
-    "p",  "br", "div", "span", "b",          "strong", "i",   "em",   "u",     "s",     "sub",
-    "sup", "ul", "ol",  "li",   "h1",         "h2",     "h3",  "h4",   "h5",    "h6",    "blockquote",
-    "pre", "code", "hr", "table", "thead",   "tbody",  "tr",  "td",   "th"};
+    "p",   "br",   "div", "span",  "b",     "strong", "i",  "em", "u",  "s",  "sub",
+    "sup", "ul",   "ol",  "li",    "h1",    "h2",     "h3", "h4", "h5", "h6", "blockquote",
+    "pre", "code", "hr",  "table", "thead", "tbody",  "tr", "td", "th"};
 constexpr std::array<std::string_view, 13> kDroppedWithContent{
-    "script", "style", "head", "title", "iframe", "object", "embed",
+    "script", "style", "head",     "title",    "iframe",   "object", "embed",
     "svg",    "math",  "template", "noscript", "textarea", "select"};
 
 template <size_t N>
@@ -37,16 +37,23 @@ std::string_view text_of(const xmlChar* text) {
 void append_escaped(std::string& out, std::string_view text, bool attribute) {
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
             case '"':
                 if (attribute) {
                     out += "&quot;";
                     break;
                 }
                 [[fallthrough]];
-            default: out += c;
+            default:
+                out += c;
         }
     }
 }
@@ -75,9 +82,14 @@ private:
     void one(xmlNode* node) {
         switch (node->type) {
             case XML_TEXT_NODE:
-            case XML_CDATA_SECTION_NODE: append_escaped(out_, text_of(node->content), false); return;
-            case XML_ELEMENT_NODE: element(node); return;
-            default: return;  // comments, processing instructions, DTDs
+            case XML_CDATA_SECTION_NODE:
+                append_escaped(out_, text_of(node->content), false);
+                return;
+            case XML_ELEMENT_NODE:
+                element(node);
+                return;
+            default:
+                return;  // comments, processing instructions, DTDs
         }
     }
 
@@ -130,7 +142,8 @@ QString sanitized_rich_text(const QString& html, const RichTextPolicy& policy) {
     // into a p; html and body leave only their content, head goes.
     const int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", options), &xmlFreeDoc);
+        htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", options),
+        &xmlFreeDoc);
     if (!doc) return {};
     Writer writer(policy);
     writer.nodes(doc->children);

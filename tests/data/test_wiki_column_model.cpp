@@ -218,10 +218,12 @@ TEST(WikiColumnModel, DerivedValues) {
     EXPECT_FALSE(_has_item_tag(nullptr, "L"));
 
     EXPECT_TRUE(_blueprint_cost(Json::parse(R"({"Materials":[{"Item":{},"Amount":3}]})")).is_null());
-    EXPECT_EQ(_blueprint_cost(Json::parse(R"({"Materials":[{"Item":{"Properties":{"Economy":{"MaxTT":0.5}}},"Amount":3}]})")),
+    EXPECT_EQ(_blueprint_cost(Json::parse(
+                  R"({"Materials":[{"Item":{"Properties":{"Economy":{"MaxTT":0.5}}},"Amount":3}]})")),
               Json(1.5));
-    EXPECT_EQ(_excavator_eff_per_ped(Json::parse(R"({"Properties":{"Efficiency":2,"Economy":{"Decay":0.5}}})")),
-              Json(400.0));
+    EXPECT_EQ(
+        _excavator_eff_per_ped(Json::parse(R"({"Properties":{"Efficiency":2,"Economy":{"Decay":0.5}}})")),
+        Json(400.0));
     EXPECT_EQ(_is_cat4_mob(Json::object()), Json(0));
 }
 

@@ -8,13 +8,13 @@ namespace vardant {
 namespace {
 
 TEST(WikiTool, CellsOfChosenColumns) {
-    const test::ProcessResult result = test::run_process(
-        {test::env_path("VARDANT_WIKI_TOOL"),
-         {"cells", "weapons", test::fixture_path("wiki/service/pub/weapons.json").string(), "--cols",
-          "dps,dpp,costPerUse,uses,maxtt"},
-         {},
-         {}},
-        std::chrono::seconds(60));
+    const test::ProcessResult result =
+        test::run_process({test::env_path("VARDANT_WIKI_TOOL"),
+                           {"cells", "weapons", test::fixture_path("wiki/service/pub/weapons.json").string(),
+                            "--cols", "dps,dpp,costPerUse,uses,maxtt"},
+                           {},
+                           {}},
+                          std::chrono::seconds(60));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "Sample Rifle\t18.5\t5.91\t4.7000\t375\t12.50");
 

@@ -40,8 +40,9 @@ TEST(RichText, DescriptionPolicyKeepsFormattingAndWebLinksOnly) {
         {"plain \"quoted\" text", "<p>plain \"quoted\" text</p>"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(sanitized_rich_text(QString::fromUtf8(c.input), description_rich_text_policy()).toStdString(),
-                  c.expected)
+        EXPECT_EQ(
+            sanitized_rich_text(QString::fromUtf8(c.input), description_rich_text_policy()).toStdString(),
+            c.expected)
             << c.input;
     }
 }

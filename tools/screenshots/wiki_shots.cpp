@@ -36,8 +36,10 @@ QImage wiki_window_shot(ShotContext& context, const QStringList& path) {
     ui::WikiPage* page = wiki_page(context);
     if (!page) return {};
     page->navigate_to(path);
-    if (!path.isEmpty() && !QTest::qWaitFor([&] { return page->current_content() != nullptr; }, 10000)) return {};
-    if (path.size() == 2 && !QTest::qWaitFor([&] { return page->leaf_table(path.back()) != nullptr; }, 10000)) return {};
+    if (!path.isEmpty() && !QTest::qWaitFor([&] { return page->current_content() != nullptr; }, 10000))
+        return {};
+    if (path.size() == 2 && !QTest::qWaitFor([&] { return page->leaf_table(path.back()) != nullptr; }, 10000))
+        return {};
     return grab_window(context);
 }
 
@@ -45,7 +47,8 @@ QImage wiki_maturities_shot(ShotContext& context) {
     ui::WikiPage* page = wiki_page(context);
     if (!page) return {};
     page->navigate_to({QStringLiteral("Mobs")});
-    if (!QTest::qWaitFor([&] { return page->leaf_table(QStringLiteral("Mobs")) != nullptr; }, 10000)) return {};
+    if (!QTest::qWaitFor([&] { return page->leaf_table(QStringLiteral("Mobs")) != nullptr; }, 10000))
+        return {};
     QSignalSpy loaded(page, &ui::WikiPage::_alt_data_loaded);
     page->choose_toggle(QStringLiteral("Mobs"), true);
     if (!QTest::qWaitFor([&] { return loaded.count() > 0; }, 10000)) return {};

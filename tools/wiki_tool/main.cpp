@@ -65,14 +65,16 @@ int cells(const std::string& page_type, const std::string& file, const std::vect
     return 0;
 }
 
-int view(int argc, char** argv, const std::string& page_type, const std::string& file, const std::string& name) {
+int view(int argc, char** argv, const std::string& page_type, const std::string& file,
+         const std::string& name) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (const Json& record : read_records(page_type, file)) {
         if (data::get_item_name(record) != name) continue;
         vardant::ui::DetailViewArgs args;
         args.item = record;
-        std::unique_ptr<vardant::ui::WikiDetailView> shown(vardant::ui::make_detail_view(page_type, std::move(args)));
+        std::unique_ptr<vardant::ui::WikiDetailView> shown(
+            vardant::ui::make_detail_view(page_type, std::move(args)));
         for (const auto& line : vardant::test::dump_view(*shown)) std::cout << line << "\n";
         return 0;
     }

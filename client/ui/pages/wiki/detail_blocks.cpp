@@ -3,11 +3,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "client/core/numbers.h"
@@ -36,13 +36,15 @@ StatRow::StatRow(const QString& label, const QString& value, StatRowOptions opti
     layout->setContentsMargins(options_.indent ? 12 : 0, 4, 0, 4);
     layout->setSpacing(4);
     const QString label_color = options_.label_color.value_or(QString(theme::TEXT_MUTED));
-    label_ = plain_label(label, QStringLiteral("color: %1; font-size: 13px; background: transparent;").arg(label_color));
-    const char* value_color = options_.entity      ? theme::ACCENT
-                              : options_.highlight ? theme::SUCCESS
+    label_ = plain_label(
+        label, QStringLiteral("color: %1; font-size: 13px; background: transparent;").arg(label_color));
+    const char* value_color = options_.entity        ? theme::ACCENT
+                              : options_.highlight   ? theme::SUCCESS
                               : options_.muted_value ? theme::TEXT_MUTED
                                                      : theme::TEXT;
-    value_ = plain_label(value, QStringLiteral("color: %1; font-size: 13px; font-weight: 500; background: transparent;")
-                                    .arg(value_color));
+    value_ = plain_label(
+        value, QStringLiteral("color: %1; font-size: 13px; font-weight: 500; background: transparent;")
+                   .arg(value_color));
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(label_);
     layout->addStretch(1);
@@ -74,8 +76,9 @@ Tier1StatRow::Tier1StatRow(const QString& label, const QString& value, QWidget* 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(4);
-    layout->addWidget(plain_label(label.toUpper(), QStringLiteral("color: rgba(255, 255, 255, 230); font-size: 13px; "
-                                                                  "font-weight: 500; background: transparent;")));
+    layout->addWidget(
+        plain_label(label.toUpper(), QStringLiteral("color: rgba(255, 255, 255, 230); font-size: 13px; "
+                                                    "font-weight: 500; background: transparent;")));
     layout->addStretch(1);
     value_ = plain_label(value, QStringLiteral("color: #e8f4ff; font-size: 18px; font-weight: 700; "
                                                "background: transparent;"));
@@ -89,16 +92,18 @@ InfoboxSection::InfoboxSection(const QString& title, bool tier1, QWidget* parent
     : QFrame(parent), title_(title), tier1_(tier1) {
     setObjectName(QStringLiteral("infoboxSection"));
     if (!tier1_) {
-        setStyleSheet(QStringLiteral("#infoboxSection { background: %1; border-radius: 6px; }").arg(theme::PRIMARY));
+        setStyleSheet(
+            QStringLiteral("#infoboxSection { background: %1; border-radius: 6px; }").arg(theme::PRIMARY));
     }
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(12, 12, 12, 12);
     layout_->setSpacing(0);
     if (!title.isEmpty()) {
-        auto* heading = plain_label(title.toUpper(), QStringLiteral("color: %1; font-size: 12px; font-weight: 600; "
-                                                                    "letter-spacing: 0.5px; margin-bottom: 10px; "
-                                                                    "background: transparent;")
-                                                         .arg(theme::TEXT_MUTED));
+        auto* heading =
+            plain_label(title.toUpper(), QStringLiteral("color: %1; font-size: 12px; font-weight: 600; "
+                                                        "letter-spacing: 0.5px; margin-bottom: 10px; "
+                                                        "background: transparent;")
+                                             .arg(theme::TEXT_MUTED));
         layout_->addWidget(heading);
     }
 }
@@ -144,16 +149,19 @@ DataSection::DataSection(const QString& title, const QString& subtitle, bool exp
     auto* header_layout = new QHBoxLayout(header_);
     header_layout->setContentsMargins(16, 12, 16, 12);
     header_layout->setSpacing(8);
-    header_layout->addWidget(plain_label(title, QStringLiteral("color: %1; font-size: 16px; font-weight: 600; "
-                                                               "background: transparent;")
-                                                    .arg(theme::TEXT)));
-    subtitle_ = plain_label(subtitle, QStringLiteral("color: %1; font-size: 13px; background: transparent;")
-                                          .arg(theme::TEXT_MUTED));
+    header_layout->addWidget(
+        plain_label(title, QStringLiteral("color: %1; font-size: 16px; font-weight: 600; "
+                                          "background: transparent;")
+                               .arg(theme::TEXT)));
+    subtitle_ = plain_label(
+        subtitle,
+        QStringLiteral("color: %1; font-size: 13px; background: transparent;").arg(theme::TEXT_MUTED));
     header_layout->addWidget(subtitle_, 1);
     chevron_ = new QLabel(header_);
     chevron_->setFixedWidth(20);
     chevron_->setAlignment(Qt::AlignCenter);
-    chevron_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; background: transparent;").arg(theme::TEXT_MUTED));
+    chevron_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px; background: transparent;").arg(theme::TEXT_MUTED));
     header_layout->addWidget(chevron_);
     layout->addWidget(header_);
     separator_ = new QFrame(this);
@@ -213,7 +221,8 @@ void DataSection::refresh() {
     subtitle_->setVisible(!expanded_ && !subtitle_->text().isEmpty());
 }
 
-ImagePlaceholder::ImagePlaceholder(const QString& text, int size, QWidget* parent) : QLabel(parent), size_(size) {
+ImagePlaceholder::ImagePlaceholder(const QString& text, int size, QWidget* parent)
+    : QLabel(parent), size_(size) {
     setTextFormat(Qt::PlainText);
     setText(text.left(3).toUpper());
     setFixedSize(size, size);
@@ -241,8 +250,9 @@ QString damage_color(std::string_view type) {
 }
 
 QLabel* empty_text(const QString& text, QWidget* parent) {
-    return plain_label(text, QStringLiteral("color: %1; font-size: 12px; font-style: italic;").arg(theme::TEXT_MUTED),
-                       parent);
+    return plain_label(
+        text, QStringLiteral("color: %1; font-size: 12px; font-style: italic;").arg(theme::TEXT_MUTED),
+        parent);
 }
 
 QString one_place(double value) { return QString::fromStdString(format_fixed(value, 1)); }
@@ -255,9 +265,10 @@ MobDamageGridWidget::MobDamageGridWidget(const Json& damage_spread, const QStrin
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     if (!label.isEmpty()) {
-        layout->addWidget(plain_label(label, QStringLiteral("color: %1; font-size: 11px; font-weight: 600; "
-                                                            "letter-spacing: 0.5px;")
-                                                 .arg(theme::TEXT_MUTED),
+        layout->addWidget(plain_label(label,
+                                      QStringLiteral("color: %1; font-size: 11px; font-weight: 600; "
+                                                     "letter-spacing: 0.5px;")
+                                          .arg(theme::TEXT_MUTED),
                                       this));
     }
     std::vector<std::pair<std::string_view, double>> active;
@@ -282,15 +293,16 @@ MobDamageGridWidget::MobDamageGridWidget(const Json& damage_spread, const QStrin
         auto* row = new QHBoxLayout();
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto* name = plain_label(bar.type, QStringLiteral("color: %1; font-size: 11px; font-weight: 500;")
-                                               .arg(damage_color(type)),
-                                 this);
+        auto* name = plain_label(
+            bar.type, QStringLiteral("color: %1; font-size: 11px; font-weight: 500;").arg(damage_color(type)),
+            this);
         name->setFixedWidth(70);
         row->addWidget(name);
         auto* track = new QFrame(this);
         track->setObjectName(QStringLiteral("damageTrack"));
         track->setFixedHeight(8);
-        track->setStyleSheet(QStringLiteral("#damageTrack { background: rgba(0, 0, 0, 51); border-radius: 4px; }"));
+        track->setStyleSheet(
+            QStringLiteral("#damageTrack { background: rgba(0, 0, 0, 51); border-radius: 4px; }"));
         auto* track_layout = new QHBoxLayout(track);
         track_layout->setContentsMargins(0, 0, 0, 0);
         track_layout->setSpacing(0);
@@ -300,7 +312,8 @@ MobDamageGridWidget::MobDamageGridWidget(const Json& damage_spread, const QStrin
         track_layout->addWidget(fill, bar.fill);
         if (bar.spacer > 0) track_layout->addStretch(bar.spacer);
         row->addWidget(track, 1, Qt::AlignVCenter);
-        auto* number = plain_label(bar.value, QStringLiteral("color: %1; font-size: 11px;").arg(theme::TEXT_MUTED), this);
+        auto* number = plain_label(
+            bar.value, QStringLiteral("color: %1; font-size: 11px;").arg(theme::TEXT_MUTED), this);
         number->setFixedWidth(45);
         number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(number);
@@ -338,8 +351,8 @@ DefenseBreakdownWidget::DefenseBreakdownWidget(const Json& defense, QWidget* par
     for (const auto& [type, value] : positive) {
         StatRowOptions options;
         options.label_color = damage_color(type);
-        layout->addWidget(
-            new StatRow(QString::fromUtf8(type.data(), static_cast<int>(type.size())), one_place(value), options, this));
+        layout->addWidget(new StatRow(QString::fromUtf8(type.data(), static_cast<int>(type.size())),
+                                      one_place(value), options, this));
     }
 }
 
@@ -350,31 +363,37 @@ WaypointCopyButton::WaypointCopyButton(const QString& planet, const Json& coords
         const Json& value = data::deep_get(coords, key);
         return value.is_null() ? QString(absent) : QString::fromStdString(data::plain_text(value));
     };
-    waypoint_ = QStringLiteral("[%1, %2, %3, %4, %5]")
-                    .arg(planet, number("Longitude", ""), number("Latitude", ""), number("Altitude", "100"), name);
+    waypoint_ =
+        QStringLiteral("[%1, %2, %3, %4, %5]")
+            .arg(planet, number("Longitude", ""), number("Latitude", ""), number("Altitude", "100"), name);
     setCursor(Qt::PointingHandCursor);
     set_copied_look(false);
     connect(this, &QPushButton::clicked, this, &WaypointCopyButton::copy);
 }
 
 void WaypointCopyButton::copy() {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QStringLiteral("/wp ") + waypoint_);
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(QStringLiteral("/wp ") + waypoint_);
     set_copied_look(true);
     QTimer::singleShot(restore_, this, [this] { set_copied_look(false); });
 }
 
 void WaypointCopyButton::set_copied_look(bool copied) {
     setText(copied ? QStringLiteral("✓ Copied!") : QStringLiteral("/wp ") + waypoint_);
-    const QString font = QStringLiteral("font-family: monospace; font-size: 12px; padding: 6px 10px; text-align: left;");
+    const QString font =
+        QStringLiteral("font-family: monospace; font-size: 12px; padding: 6px 10px; text-align: left;");
     if (copied) {
-        setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %1; border-radius: 4px; "
-                                     "color: white; %2 }")
-                          .arg(theme::SUCCESS, font));
+        setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: 1px solid %1; border-radius: 4px; "
+                           "color: white; %2 }")
+                .arg(theme::SUCCESS, font));
         return;
     }
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 4px; color: %3; %4 }"
-                                 "QPushButton:hover { background: %5; border-color: %5; color: white; }")
-                      .arg(theme::PRIMARY, theme::BORDER, theme::TEXT, font, theme::ACCENT));
+    setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; border: 1px solid %2; border-radius: 4px; color: %3; %4 }"
+            "QPushButton:hover { background: %5; border-color: %5; color: white; }")
+            .arg(theme::PRIMARY, theme::BORDER, theme::TEXT, font, theme::ACCENT));
 }
 
 QLabel* section_title_label(const QString& text) {
@@ -384,9 +403,10 @@ QLabel* section_title_label(const QString& text) {
 }
 
 QLabel* no_data_label(const QString& text) {
-    auto* label = plain_label(text, QStringLiteral("color: %1; font-size: 14px; background: %2; border-radius: 6px; "
-                                                   "padding: 16px;")
-                                        .arg(theme::TEXT_MUTED, theme::PRIMARY));
+    auto* label =
+        plain_label(text, QStringLiteral("color: %1; font-size: 14px; background: %2; border-radius: 6px; "
+                                         "padding: 16px;")
+                              .arg(theme::TEXT_MUTED, theme::PRIMARY));
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

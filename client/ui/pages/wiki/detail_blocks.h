@@ -7,9 +7,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <chrono>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -32,7 +32,8 @@ struct StatRowOptions {
 class StatRow : public QFrame {
     Q_OBJECT
 public:
-    StatRow(const QString& label, const QString& value, StatRowOptions options = {}, QWidget* parent = nullptr);
+    StatRow(const QString& label, const QString& value, StatRowOptions options = {},
+            QWidget* parent = nullptr);
     void set_value(const QString& text);
     QString label_text() const;
     QString value_text() const;
@@ -139,7 +140,8 @@ public:
         int spacer = 0;  // layout stretch of the empty rest (0: none)
         QString value;   // "{value:.1f}%"
     };
-    explicit MobDamageGridWidget(const Json& damage_spread, const QString& label = {}, QWidget* parent = nullptr);
+    explicit MobDamageGridWidget(const Json& damage_spread, const QString& label = {},
+                                 QWidget* parent = nullptr);
     const std::vector<Bar>& bars() const { return bars_; }
 
 private:
@@ -158,7 +160,8 @@ class WaypointCopyButton : public QPushButton {
     Q_OBJECT
 public:
     WaypointCopyButton(const QString& planet, const Json& coords, const QString& name,
-                       std::chrono::milliseconds restore = std::chrono::milliseconds(2000), QWidget* parent = nullptr);
+                       std::chrono::milliseconds restore = std::chrono::milliseconds(2000),
+                       QWidget* parent = nullptr);
     const QString& waypoint() const { return waypoint_; }
 
 private:

@@ -11,7 +11,9 @@ namespace {
 
 using ViewMaker = WikiDetailView* (*)(DetailViewArgs, QWidget*);
 
-WikiDetailView* generic(DetailViewArgs args, QWidget* parent) { return new GenericItemDetailView(std::move(args), parent); }
+WikiDetailView* generic(DetailViewArgs args, QWidget* parent) {
+    return new GenericItemDetailView(std::move(args), parent);
+}
 
 struct DispatchRow {
     std::string_view page_type;
@@ -19,13 +21,17 @@ struct DispatchRow {
 };
 
 constexpr std::array<DispatchRow, 21> kViews{{
-    {"weapons", generic},         {"blueprints", generic},      {"armorsets", generic},
-    {"vehicles", generic},        {"pets", generic},            {"medicaltools", generic},
-    {"medicalchips", generic},    {"finders", generic},         {"excavators", generic},
-    {"scanners", generic},        {"refiners", generic},        {"teleportationchips", generic},
-    {"misctools", generic},       {"weaponamplifiers", generic}, {"mobs", generic},
-    {"skills", generic},          {"professions", generic},     {"vendors", generic},
-    {"missions", generic},        {"missionchains", generic},   {"locations", generic},
+    {"weapons", generic},      {"blueprints", generic},
+    {"armorsets", generic},    {"vehicles", generic},
+    {"pets", generic},         {"medicaltools", generic},
+    {"medicalchips", generic}, {"finders", generic},
+    {"excavators", generic},   {"scanners", generic},
+    {"refiners", generic},     {"teleportationchips", generic},
+    {"misctools", generic},    {"weaponamplifiers", generic},
+    {"mobs", generic},         {"skills", generic},
+    {"professions", generic},  {"vendors", generic},
+    {"missions", generic},     {"missionchains", generic},
+    {"locations", generic},
 }};
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 namespace vardant::ui {
 
-WikiDetailView* make_detail_view(std::string_view page_type_id, DetailViewArgs args, QWidget* parent = nullptr);
+WikiDetailView* make_detail_view(std::string_view page_type_id, DetailViewArgs args,
+                                 QWidget* parent = nullptr);
 
 }  // namespace vardant::ui

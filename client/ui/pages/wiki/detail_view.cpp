@@ -62,15 +62,17 @@ QIcon edit_icon() {
 
 }  // namespace
 
-WikiDetailView::WikiDetailView(DetailViewArgs args, QWidget* parent) : QWidget(parent), args_(std::move(args)) {
+WikiDetailView::WikiDetailView(DetailViewArgs args, QWidget* parent)
+    : QWidget(parent), args_(std::move(args)) {
     main_column_ = new QVBoxLayout(this);
     main_column_->setContentsMargins(0, 0, 0, 0);
     main_column_->setSpacing(12);
 
     auto* infobox = new QFrame(this);
     infobox->setObjectName(QStringLiteral("wikiInfobox"));
-    infobox->setStyleSheet(QStringLiteral("#wikiInfobox { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                               .arg(theme::SECONDARY, theme::BORDER));
+    infobox->setStyleSheet(
+        QStringLiteral("#wikiInfobox { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(theme::SECONDARY, theme::BORDER));
     infobox_ = infobox;
     auto* infobox_layout = new QVBoxLayout(infobox);
     infobox_layout->setContentsMargins(16, 16, 16, 16);
@@ -85,9 +87,10 @@ WikiDetailView::WikiDetailView(DetailViewArgs args, QWidget* parent) : QWidget(p
     main_column_->addWidget(infobox);
 
     description_ = new DescriptionBox(this);
-    description_->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; color: %2; font-size: 13px; "
-                                               "border: 1px solid %3; border-radius: 8px; padding: 8px 12px; }")
-                                    .arg(theme::SECONDARY, theme::TEXT, theme::BORDER));
+    description_->setStyleSheet(
+        QStringLiteral("QTextBrowser { background: %1; color: %2; font-size: 13px; "
+                       "border: 1px solid %3; border-radius: 8px; padding: 8px 12px; }")
+            .arg(theme::SECONDARY, theme::TEXT, theme::BORDER));
     description_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     description_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     description_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -128,7 +131,8 @@ void WikiDetailView::_load_image_async(const std::string& url) {
                 return true;
             };
             const api::HttpResult result = client->send(request);
-            const bool ok = !too_large && result.has_response() && result.response().status == 200 && !body->empty();
+            const bool ok =
+                !too_large && result.has_response() && result.response().status == 200 && !body->empty();
             post_to_gui(self, [ok, body](WikiDetailView* view) {
                 if (ok) {
                     view->show_picture_bytes(*body);
@@ -142,8 +146,9 @@ void WikiDetailView::_load_image_async(const std::string& url) {
 
 void WikiDetailView::show_picture_bytes(const std::string& bytes) {
     QImage image;
-    const bool decoded = image_label_ != nullptr &&
-                         image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+    const bool decoded =
+        image_label_ != nullptr &&
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
     if (decoded) image_label_->show_picture(image);
     emit picture_finished(decoded);
 }
@@ -161,14 +166,16 @@ QWidget* WikiDetailView::_make_subtitle_text(const QString& text) {
     auto* label = new QLabel(infobox_);
     show_plain(label, text);
     label->setObjectName(QStringLiteral("wikiSubtitle"));
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(theme::TEXT_MUTED));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(theme::TEXT_MUTED));
     return label;
 }
 
 void WikiDetailView::_add_infobox_title(const QString& name, const std::vector<QWidget*>& subtitle_widgets) {
     auto* area = new QWidget(infobox_);
     area->setObjectName(QStringLiteral("wikiTitleArea"));
-    area->setStyleSheet(QStringLiteral("#wikiTitleArea, #wikiTitle, #wikiSubtitle { background: transparent; }"));
+    area->setStyleSheet(
+        QStringLiteral("#wikiTitleArea, #wikiTitle, #wikiSubtitle { background: transparent; }"));
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(6);
@@ -176,8 +183,9 @@ void WikiDetailView::_add_infobox_title(const QString& name, const std::vector<Q
     show_plain(title, name);
     title->setObjectName(QStringLiteral("wikiTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 600; background: transparent;")
-                             .arg(theme::TEXT));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 18px; font-weight: 600; background: transparent;")
+            .arg(theme::TEXT));
     layout->addWidget(title);
     if (!subtitle_widgets.empty()) {
         auto* row = new QHBoxLayout();
@@ -202,8 +210,8 @@ void WikiDetailView::_add_section(InfoboxSection* section) {
     sections_row_->addWidget(section, 1, Qt::AlignTop);
 }
 
-StatRow* WikiDetailView::_linked_stat_row(const QString& label, const QString& value, const std::string& entity_type,
-                                          const StatRowOptions& options) {
+StatRow* WikiDetailView::_linked_stat_row(const QString& label, const QString& value,
+                                          const std::string& entity_type, const StatRowOptions& options) {
     StatRowOptions row_options = options;
     const bool linked = !value.isEmpty() && !wiki_path(entity_type).isEmpty();
     if (linked) row_options.entity = Json{{"Name", value.toStdString()}, {"Type", entity_type}};
@@ -221,7 +229,8 @@ void WikiDetailView::_set_description_html(const QString& html) {
         return;
     }
     const QString safe = sanitized_rich_text(trimmed, description_rich_text_policy());
-    description_->setHtml(QStringLiteral("<div style=\"color: %1; font-size: 13px;\">%2</div>").arg(theme::TEXT, safe));
+    description_->setHtml(
+        QStringLiteral("<div style=\"color: %1; font-size: 13px;\">%2</div>").arg(theme::TEXT, safe));
     description_->show();
     fit_description();
 }
@@ -252,9 +261,10 @@ void WikiDetailView::set_edit_url(const std::string& url) {
     edit_button_->setIconSize(QSize(20, 20));
     edit_button_->setToolTip(QStringLiteral("Edit on website"));
     edit_button_->setCursor(Qt::PointingHandCursor);
-    edit_button_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 4px; "
-                                               "padding: 4px; } QToolButton:hover { background: %3; }")
-                                    .arg(theme::SECONDARY, theme::BORDER, theme::HOVER));
+    edit_button_->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 4px; "
+                       "padding: 4px; } QToolButton:hover { background: %3; }")
+            .arg(theme::SECONDARY, theme::BORDER, theme::HOVER));
     connect(edit_button_, &QToolButton::clicked, this, [this, url] {
         if (args_.url_opener) open_web_link(*args_.url_opener, url);
     });

@@ -32,7 +32,9 @@ struct TypeConfig {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const Json& props(const Json& item, std::string_view key) { return deep_get(item, "Properties", key); }
-const Json& economy(const Json& item, std::string_view key) { return deep_get(item, "Properties", "Economy", key); }
+const Json& economy(const Json& item, std::string_view key) {
+    return deep_get(item, "Properties", "Economy", key);
+}
 
 ValueFn economy_ped(std::string key) {
     return [key](const Json& item) { return q(data::_fv(economy(item, key), 2) + " PED"); };
@@ -46,7 +48,8 @@ ValueFn weight_kg() {
 ValueFn text_of(std::function<const Json&(const Json&)> get) {
     return [get](const Json& item) {
         const Json& value = get(item);
-        if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) return QString("-");
+        if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty()))
+            return QString("-");
         return q(data::plain_text(value));
     };
 }
@@ -107,12 +110,15 @@ TypeConfig config_for(std::string_view page_type) {
         });
         return {badge_type,
                 {},
-                {{"Properties", {type_row(), {"Tier", tier}, {"Tool", prop_text("Tool")}, {"Socket", prop_int("Socket")}}},
+                {{"Properties",
+                  {type_row(), {"Tier", tier}, {"Tool", prop_text("Tool")}, {"Socket", prop_int("Socket")}}},
                  {"Economy", {max_tt(), {"Value", economy_ped("Value")}, weight()}}},
                 {}};
     }
     if (page_type == "stimulants") {
-        return {badge_type, {max_tt()}, {{"Properties", {type_row(), weight()}}, {"Economy", {max_tt()}}},
+        return {badge_type,
+                {max_tt()},
+                {{"Properties", {type_row(), weight()}}, {"Economy", {max_tt()}}},
                 {"EffectsOnConsume"}};
     }
     if (page_type == "capsules") {
@@ -130,10 +136,15 @@ TypeConfig config_for(std::string_view page_type) {
                 {}};
     }
     if (page_type == "furniture") {
-        return {badge_type, {max_tt()}, {{"Properties", {type_row(), weight()}}, {"Economy", {max_tt(), min_tt()}}}, {}};
+        return {badge_type,
+                {max_tt()},
+                {{"Properties", {type_row(), weight()}}, {"Economy", {max_tt(), min_tt()}}},
+                {}};
     }
     if (page_type == "storagecontainers") {
-        const ValueFn capacity = [](const Json& item) { return q(data::_fv(props(item, "WeightCapacity"), 1) + " kg"); };
+        const ValueFn capacity = [](const Json& item) {
+            return q(data::_fv(props(item, "WeightCapacity"), 1) + " kg");
+        };
         return {nullptr,
                 {max_tt()},
                 {{"Capacity", {{"Item Capacity", prop_int("ItemCapacity")}, {"Weight Capacity", capacity}}},
@@ -144,8 +155,9 @@ TypeConfig config_for(std::string_view page_type) {
         return {nullptr,
                 {max_tt()},
                 {{"Display",
-                  {{"Aspect Ratio",
-                    text_of([](const Json& item) -> const Json& { return deep_get(item, "Properties", "Display", "AspectRatio"); })},
+                  {{"Aspect Ratio", text_of([](const Json& item) -> const Json& {
+                        return deep_get(item, "Properties", "Display", "AspectRatio");
+                    })},
                    {"Item Points", prop_int("ItemPoints")}}},
                  {"Economy", {max_tt(), min_tt(), {"Cost", economy_ped("Cost")}, weight()}}},
                 {}};
@@ -158,22 +170,26 @@ TypeConfig config_for(std::string_view page_type) {
                 return q((value.is_null() ? std::string("-") : data::plain_text(value)) + "%");
             });
         };
-        return {badge_type,
-                {{"Efficiency", economy_efficiency()}, {"Zoom", zoom}},
-                {{"General", {weight()}},
-                 {"Economy", {max_tt(), min_tt(), decay(), {"Total Uses", derived_int(data::weapon_total_uses)}}},
-                 {"Skill", {{"Skill Mod", skill("SkillModification")}, {"Skill Bonus", skill("SkillBonus")}}}},
-                {"EffectsOnEquip"}};
+        return {
+            badge_type,
+            {{"Efficiency", economy_efficiency()}, {"Zoom", zoom}},
+            {{"General", {weight()}},
+             {"Economy", {max_tt(), min_tt(), decay(), {"Total Uses", derived_int(data::weapon_total_uses)}}},
+             {"Skill", {{"Skill Mod", skill("SkillModification")}, {"Skill Bonus", skill("SkillBonus")}}}},
+            {"EffectsOnEquip"}};
     }
     if (page_type == "absorbers") {
         const Row absorption{"Absorption", economy_fraction("Absorption")};
         return {nullptr,
                 {{"Efficiency", economy_efficiency()}, absorption},
-                {{"General", {weight(), absorption}}, {"Economy", {{"Efficiency", economy_efficiency()}, max_tt(), min_tt()}}},
+                {{"General", {weight(), absorption}},
+                 {"Economy", {{"Efficiency", economy_efficiency()}, max_tt(), min_tt()}}},
                 {"EffectsOnEquip"}};
     }
     if (page_type == "finderamplifiers") {
-        const ValueFn efficiency = [](const Json& item) { return q(data::_fv(props(item, "Efficiency"), 1)); };
+        const ValueFn efficiency = [](const Json& item) {
+            return q(data::_fv(props(item, "Efficiency"), 1));
+        };
         return {nullptr,
                 {{"Efficiency", efficiency}, {"Decay", economy_pec("Decay", 4)}},
                 {{"General", {weight()}},
@@ -182,8 +198,11 @@ TypeConfig config_for(std::string_view page_type) {
                 {"EffectsOnEquip"}};
     }
     if (page_type == "armorplatings") {
-        const Row durability{"Durability", int_of([](const Json& item) { return economy(item, "Durability"); })};
-        const ValueFn total = [](const Json& item) { return q(data::_fv(data::armor_total_defense(item), 1)); };
+        const Row durability{"Durability",
+                             int_of([](const Json& item) { return economy(item, "Durability"); })};
+        const ValueFn total = [](const Json& item) {
+            return q(data::_fv(data::armor_total_defense(item), 1));
+        };
         const ValueFn absorption = [](const Json& item) {
             return q(data::_fv(data::_armor_total_absorption(item), 1) + " HP");
         };
@@ -204,7 +223,10 @@ TypeConfig config_for(std::string_view page_type) {
                 {"EffectsOnEquip"}};
     }
     // "items" and every page type without a configuration of its own.
-    return {badge_type, {max_tt()}, {{"Economy", {max_tt(), min_tt(), decay(), weight()}}}, {"EffectsOnEquip", "EffectsOnUse"}};
+    return {badge_type,
+            {max_tt()},
+            {{"Economy", {max_tt(), min_tt(), decay(), weight()}}},
+            {"EffectsOnEquip", "EffectsOnUse"}};
 }
 
 QString effects_heading(const std::string& key) {
@@ -238,12 +260,18 @@ InfoboxSection* defense_card(const Json& defense) {
 
 std::string generic_image_kind(std::string_view page_type) {
     static const std::vector<std::pair<std::string_view, std::string_view>> kinds{
-        {"clothing", "clothing"},     {"materials", "material"},
-        {"enhancers", "enhancer"},    {"stimulants", "stimulant"},
-        {"capsules", "capsule"},      {"furniture", "furniture"},
-        {"storagecontainers", "storagecontainer"}, {"signs", "sign"},
-        {"sightsscopes", "scope"},    {"absorbers", "absorber"},
-        {"finderamplifiers", "finderamplifier"},   {"armorplatings", "armorplating"},
+        {"clothing", "clothing"},
+        {"materials", "material"},
+        {"enhancers", "enhancer"},
+        {"stimulants", "stimulant"},
+        {"capsules", "capsule"},
+        {"furniture", "furniture"},
+        {"storagecontainers", "storagecontainer"},
+        {"signs", "sign"},
+        {"sightsscopes", "scope"},
+        {"absorbers", "absorber"},
+        {"finderamplifiers", "finderamplifier"},
+        {"armorplatings", "armorplating"},
         {"mindforceimplants", "implant"},
     };
     for (const auto& [type, kind] : kinds) {
@@ -275,7 +303,8 @@ void GenericItemDetailView::_build() {
         layout.sections.push_back(card);
     }
     const Json& defense = deep_get(record, "Properties", "Defense");
-    if (config.defense_grid && defense.is_object() && !defense.empty()) layout.sections.push_back(defense_card(defense));
+    if (config.defense_grid && defense.is_object() && !defense.empty())
+        layout.sections.push_back(defense_card(defense));
 
     std::vector<std::pair<std::string, const Json*>> effects;
     for (const auto& key : config.effects_keys) {
@@ -288,11 +317,12 @@ void GenericItemDetailView::_build() {
             if (effects.size() > 1) card->add_widget(sub_heading(effects_heading(key)));
             for (const Json& effect : *list) {
                 const Json& strength = deep_get(effect, "Strength");
-                const bool shown = !strength.is_null() && !(strength.is_number() && strength.get<double>() == 0.0);
+                const bool shown =
+                    !strength.is_null() && !(strength.is_number() && strength.get<double>() == 0.0);
                 StatRowOptions options;
                 options.indent = true;
-                card->add_row(new StatRow(name_or_unknown(effect), shown ? q(data::plain_text(strength)) : QString(),
-                                          options));
+                card->add_row(new StatRow(name_or_unknown(effect),
+                                          shown ? q(data::plain_text(strength)) : QString(), options));
             }
         }
         layout.sections.push_back(card);
@@ -301,15 +331,17 @@ void GenericItemDetailView::_build() {
     if (config.show_set_info && set.is_object() && !set.empty()) {
         auto* card = new InfoboxSection(QStringLiteral("Set"));
         const Json& set_name = deep_get(set, "Name");
-        if (!set_name.is_null()) card->add_row(new StatRow(QStringLiteral("Set"), q(data::plain_text(set_name))));
+        if (!set_name.is_null())
+            card->add_row(new StatRow(QStringLiteral("Set"), q(data::plain_text(set_name))));
         const Json& set_effects = deep_get(set, "EffectsOnSetEquip");
         if (set_effects.is_array()) {
             for (const Json& effect : set_effects) {
                 const Json& pieces = deep_get(effect, "MinSetPieces");
                 StatRowOptions options;
                 options.indent = true;
-                card->add_row(new StatRow(q((pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece"),
-                                          name_or_unknown(effect), options));
+                card->add_row(new StatRow(
+                    q((pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece"),
+                    name_or_unknown(effect), options));
             }
         }
         layout.sections.push_back(card);

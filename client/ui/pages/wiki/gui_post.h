@@ -14,7 +14,8 @@ void post_to_gui(QPointer<Widget> target, Fn fn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return;
     QMetaObject::invokeMethod(
-        app, [target, fn = std::move(fn)]() mutable {
+        app,
+        [target, fn = std::move(fn)]() mutable {
             if (target) fn(target.data());
         },
         Qt::QueuedConnection);

@@ -38,7 +38,8 @@ void ItemDetailView::_build_item_layout(ItemViewLayout layout) {
     for (auto* section : layout.sections) _add_section(section);
 
     const Json& description = data::deep_get(record, "Properties", "Description");
-    _set_description_html(description.is_string() ? QString::fromStdString(description.get<std::string>()) : QString());
+    _set_description_html(description.is_string() ? QString::fromStdString(description.get<std::string>())
+                                                  : QString());
 
     for (QWidget* article : layout.articles) _add_article_section(article);
     acquisition_ = new DataSection(QStringLiteral("Acquisition"));
@@ -50,7 +51,8 @@ void ItemDetailView::_build_item_layout(ItemViewLayout layout) {
 
     connect(this, &ItemDetailView::_acquisition_loaded, this,
             [this](const Json& answer) { fill(acquisition_, answer, true); });
-    connect(this, &ItemDetailView::_usage_loaded, this, [this](const Json& answer) { fill(usage_, answer, false); });
+    connect(this, &ItemDetailView::_usage_loaded, this,
+            [this](const Json& answer) { fill(usage_, answer, false); });
     if (args().data_client && !name.empty()) start_fetch(name, layout.fetch_thread);
 }
 
@@ -61,7 +63,8 @@ void ItemDetailView::start_fetch(const std::string& name, const std::string& thr
         thread_name,
         [client, name, self] {
             const api::SharedJson acquisition = client->get_acquisition(name);
-            post_to_gui(self, [acquisition](ItemDetailView* view) { emit view->_acquisition_loaded(*acquisition); });
+            post_to_gui(
+                self, [acquisition](ItemDetailView* view) { emit view->_acquisition_loaded(*acquisition); });
             const api::SharedJson usage = client->get_usage(name);
             post_to_gui(self, [usage](ItemDetailView* view) { emit view->_usage_loaded(*usage); });
         },
@@ -74,7 +77,8 @@ void ItemDetailView::fill(DataSection* section, const Json& answer, bool acquisi
     if (args().vardant_base_url.empty()) links.exchange_link.reset();
     links.on_navigate = [this](const Json& entity) { emit entity_navigate(entity); };
     links.url_opener = args().url_opener;
-    section->set_content(acquisition ? build_acquisition_content(answer, links) : build_usage_content(answer, links));
+    section->set_content(acquisition ? build_acquisition_content(answer, links)
+                                     : build_usage_content(answer, links));
 }
 
 }  // namespace vardant::ui

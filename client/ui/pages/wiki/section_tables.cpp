@@ -99,15 +99,19 @@ std::string ingredients_text(const Json& ingredients) {
 
 }  // namespace
 
-SectionTable::SectionTable(std::vector<ColumnDef> columns, Json records, FancyTableOptions options, QWidget* parent)
-    : FancyTable(columns, std::move(options), parent), columns_(std::move(columns)), records_(std::move(records)) {
+SectionTable::SectionTable(std::vector<ColumnDef> columns, Json records, FancyTableOptions options,
+                           QWidget* parent)
+    : FancyTable(columns, std::move(options), parent),
+      columns_(std::move(columns)),
+      records_(std::move(records)) {
     set_data(std::make_shared<const Json>(records_));
 }
 
 std::vector<QString> SectionTable::row_texts(size_t row) const {
     std::vector<QString> texts;
     if (row >= records_.size()) return texts;
-    for (const auto& column : columns_) texts.push_back(fancy_display_text(fancy_raw_value(records_[row], column), column));
+    for (const auto& column : columns_)
+        texts.push_back(fancy_display_text(fancy_raw_value(records_[row], column), column));
     return texts;
 }
 
@@ -123,12 +127,14 @@ std::vector<ColumnDef> section_columns(const std::vector<std::string>& headers) 
     return columns;
 }
 
-SectionTable* make_section_table(std::vector<ColumnDef> columns, Json data, int max_visible_rows, bool searchable,
+SectionTable* make_section_table(std::vector<ColumnDef> columns, Json data, int max_visible_rows,
+                                 bool searchable,
                                  std::optional<std::pair<std::string, std::string>> default_sort) {
     FancyTableOptions options;
     options.sortable = true;
     options.searchable = searchable;
-    if (default_sort) options.default_sort.emplace(std::move(default_sort->first), std::move(default_sort->second));
+    if (default_sort)
+        options.default_sort.emplace(std::move(default_sort->first), std::move(default_sort->second));
     options.max_visible_rows = max_visible_rows;
     options.show_toolbar = false;
     options.compact_threshold = 99;
@@ -245,8 +251,8 @@ QWidget* build_usage_content(const Json& data, const SectionLinks& links) {
         any = true;
         add_table(layout, spec, std::move(*rows), links);
     }
-    return finish(content, layout, any, "No usage data available for this item.", "Create a buy order on the Exchange",
-                  links);
+    return finish(content, layout, any, "No usage data available for this item.",
+                  "Create a buy order on the Exchange", links);
 }
 
 }  // namespace vardant::ui

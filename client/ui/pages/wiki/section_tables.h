@@ -23,7 +23,8 @@ inline constexpr int SECTION_TABLE_MAX_ROWS = 12;
 class SectionTable : public FancyTable {
     Q_OBJECT
 public:
-    SectionTable(std::vector<ColumnDef> columns, Json records, FancyTableOptions options, QWidget* parent = nullptr);
+    SectionTable(std::vector<ColumnDef> columns, Json records, FancyTableOptions options,
+                 QWidget* parent = nullptr);
     const Json& records() const { return records_; }
     // The display texts of one record, in column order.
     std::vector<QString> row_texts(size_t row) const;
@@ -36,9 +37,9 @@ private:
 // Plain columns showing the records' values under these keys (the headers).
 std::vector<ColumnDef> section_columns(const std::vector<std::string>& headers);
 
-SectionTable* make_section_table(std::vector<ColumnDef> columns, Json data,
-                                 int max_visible_rows = SECTION_TABLE_MAX_ROWS, bool searchable = true,
-                                 std::optional<std::pair<std::string, std::string>> default_sort = std::nullopt);
+SectionTable* make_section_table(
+    std::vector<ColumnDef> columns, Json data, int max_visible_rows = SECTION_TABLE_MAX_ROWS,
+    bool searchable = true, std::optional<std::pair<std::string, std::string>> default_sort = std::nullopt);
 
 // A reference {Name, Type} chosen by a double click on a linked row.
 using EntityNavigate = std::function<void(const Json& entity)>;

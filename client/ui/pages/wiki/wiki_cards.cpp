@@ -24,7 +24,8 @@ QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
 
 }  // namespace
 
-WikiCard::WikiCard(const QString& abbreviation, const QString& title, const QString& description, QWidget* parent)
+WikiCard::WikiCard(const QString& abbreviation, const QString& title, const QString& description,
+                   QWidget* parent)
     : QPushButton(parent), title_(title) {
     setObjectName(QStringLiteral("wikiCard"));
     setFixedHeight(80);
@@ -36,27 +37,31 @@ WikiCard::WikiCard(const QString& abbreviation, const QString& title, const QStr
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
-    auto* icon = styled_label(abbreviation, QStringLiteral("background: %1; border-radius: 6px; color: %2; font-size: 11px; "
-                                                           "font-weight: bold; letter-spacing: 0.5px;")
-                                                .arg(theme::PRIMARY, theme::TEXT),
-                              this);
+    auto* icon =
+        styled_label(abbreviation,
+                     QStringLiteral("background: %1; border-radius: 6px; color: %2; font-size: 11px; "
+                                    "font-weight: bold; letter-spacing: 0.5px;")
+                         .arg(theme::PRIMARY, theme::TEXT),
+                     this);
     icon->setFixedSize(48, 48);
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(styled_label(title, QStringLiteral("color: %1; font-size: 14px; font-weight: bold; background: transparent;")
-                                             .arg(theme::TEXT),
-                                  this));
-    auto* about = styled_label(description, QStringLiteral("color: %1; font-size: 12px; background: transparent;")
-                                                .arg(theme::TEXT_MUTED),
-                               this);
+    texts->addWidget(
+        styled_label(title,
+                     QStringLiteral("color: %1; font-size: 14px; font-weight: bold; background: transparent;")
+                         .arg(theme::TEXT),
+                     this));
+    auto* about = styled_label(
+        description,
+        QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(theme::TEXT_MUTED), this);
     about->setWordWrap(true);
     texts->addWidget(about);
     layout->addLayout(texts, 1);
-    auto* arrow = styled_label(QStringLiteral("→"), QStringLiteral("color: %1; font-size: 16px; background: transparent;")
-                                                       .arg(theme::TEXT_MUTED),
-                               this);
+    auto* arrow = styled_label(
+        QStringLiteral("→"),
+        QStringLiteral("color: %1; font-size: 16px; background: transparent;").arg(theme::TEXT_MUTED), this);
     arrow->setFixedWidth(20);
     layout->addWidget(arrow);
 }
@@ -66,7 +71,8 @@ void ClickableLabel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit pressed();
 }
 
-QWidget* make_card_grid(const std::vector<CardSpec>& cards, const std::function<void(const QString&)>& on_click) {
+QWidget* make_card_grid(const std::vector<CardSpec>& cards,
+                        const std::function<void(const QString&)>& on_click) {
     auto* grid_widget = new QWidget();
     auto* grid = new QGridLayout(grid_widget);
     grid->setSpacing(12);
@@ -92,7 +98,8 @@ QWidget* make_card_grid(const std::vector<CardSpec>& cards, const std::function<
 
 std::vector<CardSpec> category_cards(std::span<const data::WikiCategory> categories) {
     std::vector<CardSpec> cards;
-    for (const auto& category : categories) cards.push_back({category.abbreviation, category.title, category.description});
+    for (const auto& category : categories)
+        cards.push_back({category.abbreviation, category.title, category.description});
     return cards;
 }
 

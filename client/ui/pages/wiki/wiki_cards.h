@@ -16,7 +16,8 @@ inline constexpr int GRID_COLUMNS = 3;
 class WikiCard : public QPushButton {
     Q_OBJECT
 public:
-    WikiCard(const QString& abbreviation, const QString& title, const QString& description, QWidget* parent = nullptr);
+    WikiCard(const QString& abbreviation, const QString& title, const QString& description,
+             QWidget* parent = nullptr);
     const QString& title() const { return title_; }
 
 private:
@@ -44,7 +45,8 @@ struct CardSpec {
 
 // Cards GRID_COLUMNS to a row; a short last row is padded with spacers so
 // every card keeps the same width. `on_click` gets the card's title.
-QWidget* make_card_grid(const std::vector<CardSpec>& cards, const std::function<void(const QString&)>& on_click);
+QWidget* make_card_grid(const std::vector<CardSpec>& cards,
+                        const std::function<void(const QString&)>& on_click);
 
 std::vector<CardSpec> category_cards(std::span<const data::WikiCategory> categories);
 std::vector<CardSpec> subcategory_cards(std::span<const data::WikiSubCategory> subcategories);

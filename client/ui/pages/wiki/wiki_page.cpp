@@ -43,19 +43,22 @@ QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_
 
 QString toggle_style(bool active) {
     if (active) {
-        return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 4px; "
-                              "padding: 6px 8px; font-size: 12px; }")
+        return QStringLiteral(
+                   "QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 4px; "
+                   "padding: 6px 8px; font-size: 12px; }")
             .arg(theme::ACCENT);
     }
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; "
-                          "padding: 6px 8px; font-size: 12px; } QPushButton:hover { background: %4; }")
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; "
+               "padding: 6px 8px; font-size: 12px; } QPushButton:hover { background: %4; }")
         .arg(theme::SECONDARY, theme::TEXT, theme::BORDER, theme::HOVER);
 }
 
 QLabel* section_heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; margin-top: 12px; margin-bottom: 4px;"));
+    label->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: bold; margin-top: 12px; margin-bottom: 4px;"));
     return label;
 }
 
@@ -82,8 +85,9 @@ WikiPage::WikiPage(WikiPageArgs args, QWidget* parent)
     breadcrumbs_->setObjectName(QStringLiteral("wikiBreadcrumbs"));
     breadcrumbs_->setAttribute(Qt::WA_StyledBackground);
     breadcrumbs_->setFixedHeight(32);
-    breadcrumbs_->setStyleSheet(QStringLiteral("#wikiBreadcrumbs { background: %1; border-bottom: 1px solid %2; }")
-                                    .arg(theme::MAIN_DARK, theme::BORDER));
+    breadcrumbs_->setStyleSheet(
+        QStringLiteral("#wikiBreadcrumbs { background: %1; border-bottom: 1px solid %2; }")
+            .arg(theme::MAIN_DARK, theme::BORDER));
     breadcrumb_layout_ = new QHBoxLayout(breadcrumbs_);
     breadcrumb_layout_->setContentsMargins(16, 0, 16, 0);
     breadcrumb_layout_->setSpacing(6);
@@ -208,8 +212,10 @@ void WikiPage::show_subcategories(const QString& parent) {
     auto* grid_page = new QWidget();
     auto* layout = new QVBoxLayout(grid_page);
     layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(make_card_grid(subcategory_cards(category->subcategories),
-                                     [this, parent](const QString& title) { navigate_to({parent, title}); }));
+    layout->addWidget(
+        make_card_grid(subcategory_cards(category->subcategories), [this, parent](const QString& title) {
+            navigate_to({parent, title});
+        }));
     layout->addStretch(1);
     set_content(grid_page);
 }
@@ -256,19 +262,21 @@ void WikiPage::rebuild_breadcrumbs() {
     copy_link_->setFixedHeight(22);
     copy_link_->setCursor(Qt::PointingHandCursor);
     copy_link_->setToolTip(plain_tooltip(QString::fromStdString(*link)));
-    copy_link_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
-                                             "border-radius: 4px; font-size: 11px; padding: 0 8px; }"
-                                             "QPushButton:hover { background: %3; }")
-                                  .arg(theme::ACCENT, theme::BORDER, theme::HOVER));
+    copy_link_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
+                       "border-radius: 4px; font-size: 11px; padding: 0 8px; }"
+                       "QPushButton:hover { background: %3; }")
+            .arg(theme::ACCENT, theme::BORDER, theme::HOVER));
     const QString text = QString::fromStdString(*link);
     const auto restore = args_.timing.copy_link_restore;
-    connect(copy_link_, &QPushButton::clicked, this, [button = QPointer<QPushButton>(copy_link_), text, restore] {
-        if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
-        button->setText(QStringLiteral("Copied!"));
-        QTimer::singleShot(restore, button, [button] {
-            if (button && button->isVisible()) button->setText(QStringLiteral("Copy Link"));
-        });
-    });
+    connect(copy_link_, &QPushButton::clicked, this,
+            [button = QPointer<QPushButton>(copy_link_), text, restore] {
+                if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+                button->setText(QStringLiteral("Copied!"));
+                QTimer::singleShot(restore, button, [button] {
+                    if (button && button->isVisible()) button->setText(QStringLiteral("Copy Link"));
+                });
+            });
     breadcrumb_layout_->addWidget(copy_link_);
 }
 
@@ -284,7 +292,8 @@ QString WikiPage::breadcrumb_text() const {
 // ---- leaves ----------------------------------------------------------------
 
 void WikiPage::show_leaf(const QString& title) {
-    if (const auto it = cached_leaf_views_.find(title); it != cached_leaf_views_.end()) return set_content(it->second);
+    if (const auto it = cached_leaf_views_.find(title); it != cached_leaf_views_.end())
+        return set_content(it->second);
     const auto* leaf = data::find_leaf_data(s(title));
     if (!leaf) return show_placeholder(kComingSoon);
     if (auto ready = core_->precomputed(s(title))) return build_leaf_table(title, ready->items, ready->cache);
@@ -314,7 +323,8 @@ void WikiPage::show_leaf(const QString& title) {
 void WikiPage::on_data_loaded(const QString& title, const FancyItems& items, const FancyCache& cache) {
     core_->replace_leaf_items(s(title), items);
     const auto stored = core_->precomputed(s(title));
-    if (!stored || stored->items != items) core_->set_precomputed(s(title), PrecomputedLeaf{items, cache, {}});
+    if (!stored || stored->items != items)
+        core_->set_precomputed(s(title), PrecomputedLeaf{items, cache, {}});
     if (WikiTableView* table = leaf_table(title)) {
         table->set_data(items, cache);
         const auto alt = alt_.find(title);
@@ -325,7 +335,8 @@ void WikiPage::on_data_loaded(const QString& title, const FancyItems& items, con
     emit _data_loaded(title);
 }
 
-void WikiPage::build_leaf_table(const QString& title, const FancyItems& items, std::optional<FancyCache> cache) {
+void WikiPage::build_leaf_table(const QString& title, const FancyItems& items,
+                                std::optional<FancyCache> cache) {
     const auto* leaf = data::find_leaf_data(s(title));
     AppConfig* config = args_.config;
     ColumnPrefs prefs = [config] { return config ? Json(config->wiki_column_prefs()) : Json::object(); };
@@ -409,7 +420,8 @@ void WikiPage::load_alternate(const QString& title) {
             }
             if (!items) items = std::make_shared<const Json>(Json::array());
             FancyCache cache = build_column_cache(items, page_type);
-            post_to_gui(self, [key, items, cache](WikiPage* page) { page->on_alt_data_loaded(key, items, cache); });
+            post_to_gui(self,
+                        [key, items, cache](WikiPage* page) { page->on_alt_data_loaded(key, items, cache); });
         },
         true);
 }
@@ -517,7 +529,8 @@ void WikiPage::show_entity_detail(const QString& category, const QString& name, 
     WikiDetailView* view = make_detail_view(page_type, std::move(view_args), container);
     const std::string_view web_path = data::category_url_prefix(key);
     if (!web_path.empty() && !base_url().empty()) {
-        std::string url = base_url() + std::string(web_path) + "/" + data::_encode_uri_safe(s(name)) + "?mode=edit";
+        std::string url =
+            base_url() + std::string(web_path) + "/" + data::_encode_uri_safe(s(name)) + "?mode=edit";
         if (page_type == "missionchains") url += "&view=chains";
         view->set_edit_url(url);
     }
@@ -556,7 +569,8 @@ void WikiPage::select_search_result(const Json& result) {
     if (type == "User" || type == "Society") {
         if (!args_.url_opener || !args_.config) return;
         const std::string folder = type == "User" ? "/users/" : "/societies/";
-        open_web_link(*args_.url_opener, base_url() + folder + api::encode_path_segment(name.get<std::string>()));
+        open_web_link(*args_.url_opener,
+                      base_url() + folder + api::encode_path_segment(name.get<std::string>()));
         return;
     }
     const QStringList path = wiki_path(type);
@@ -578,7 +592,8 @@ void WikiPage::on_columns_changed(const std::string& page_type, const std::vecto
     if (!client || !client->is_authenticated()) return;
     const std::string key = kPrefPrefix + page_type;
     const Json value = keys;
-    start_thread("wiki-pref-sync", [client, key, value] { client->save_preference(key, value); }, true);
+    start_thread(
+        "wiki-pref-sync", [client, key, value] { client->save_preference(key, value); }, true);
 }
 
 void WikiPage::start_preference_download() {
@@ -590,7 +605,9 @@ void WikiPage::start_preference_download() {
         [client, self] {
             const std::optional<Json> answer = client->get_preferences();
             if (!answer || !answer->is_object() || answer->empty()) return;
-            post_to_gui(self, [preferences = *answer](WikiPage* page) { page->merge_account_preferences(preferences); });
+            post_to_gui(self, [preferences = *answer](WikiPage* page) {
+                page->merge_account_preferences(preferences);
+            });
         },
         true);
 }

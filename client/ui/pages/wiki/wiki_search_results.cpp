@@ -21,8 +21,10 @@ public:
         : QFrame(parent), result_(result), on_select_(std::move(on_select)) {
         setObjectName(QStringLiteral("searchRow"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("#searchRow { background: %1; border-radius: 4px; } #searchRow:hover { background: %2; }")
-                          .arg(theme::SECONDARY, theme::HOVER));
+        setStyleSheet(
+            QStringLiteral(
+                "#searchRow { background: %1; border-radius: 4px; } #searchRow:hover { background: %2; }")
+                .arg(theme::SECONDARY, theme::HOVER));
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(12, 6, 12, 6);
         auto* name = new QLabel(this);
@@ -32,7 +34,8 @@ public:
         layout->addWidget(name, 1);
         const Json& type = data::deep_get(result, "Type");
         auto* badge = new QLabel(this);
-        show_plain(badge, QString::fromStdString(get_type_name(type.is_string() ? type.get<std::string>() : "")));
+        show_plain(badge,
+                   QString::fromStdString(get_type_name(type.is_string() ? type.get<std::string>() : "")));
         badge->setStyleSheet(QStringLiteral("color: %1; background: %2; font-size: 11px; border-radius: 3px; "
                                             "padding: 2px 6px;")
                                  .arg(theme::TEXT_MUTED, theme::PRIMARY));
@@ -82,7 +85,8 @@ void SearchResultsView::fill(const QString& query, const Json& results) {
     for (const Json& result : results) {
         const Json& type = data::deep_get(result, "Type");
         const std::string name = get_type_name(type.is_string() ? type.get<std::string>() : "");
-        auto it = std::find_if(groups.begin(), groups.end(), [&name](const auto& group) { return group.first == name; });
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&name](const auto& group) { return group.first == name; });
         if (it == groups.end()) it = groups.insert(groups.end(), {name, {}});
         it->second.push_back(&result);
     }
@@ -92,9 +96,10 @@ void SearchResultsView::fill(const QString& query, const Json& results) {
         groups_.push_back(title);
         auto* label = new QLabel(this);
         show_plain(label, title);
-        label->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: bold; color: %1; letter-spacing: 0.5px; "
-                                            "margin-top: 8px; margin-bottom: 4px;")
-                                 .arg(theme::TEXT_MUTED));
+        label->setStyleSheet(
+            QStringLiteral("font-size: 11px; font-weight: bold; color: %1; letter-spacing: 0.5px; "
+                           "margin-top: 8px; margin-bottom: 4px;")
+                .arg(theme::TEXT_MUTED));
         layout_->addWidget(label);
         for (const Json* result : members) layout_->addWidget(new ClickableSearchRow(*result, select, this));
     }

@@ -27,10 +27,11 @@ ColumnDef name_column() {
 
 ColumnDef wiki_column_def(const data::WikiColumn& column) {
     const data::CellFormat format = column.format;
-    return column_def_from_dict({{"key", column.key},
-                                 {"header", column.header},
-                                 {"get_value", ColumnValueFn(column.get_value)},
-                                 {"format", ColumnValueFn([format](const Json& raw) { return Json(format(raw)); })}});
+    return column_def_from_dict(
+        {{"key", column.key},
+         {"header", column.header},
+         {"get_value", ColumnValueFn(column.get_value)},
+         {"format", ColumnValueFn([format](const Json& raw) { return Json(format(raw)); })}});
 }
 
 FancyCache build_column_cache(const FancyItems& items, const std::vector<data::WikiColumn>& columns) {
@@ -68,8 +69,8 @@ FancyCache build_column_cache(const FancyItems& items, std::string_view page_typ
     return build_column_cache(items, columns ? *columns : none);
 }
 
-WikiTableView::WikiTableView(std::string page_type_id, ColumnPrefs column_prefs, ColumnsChanged on_columns_changed,
-                             QWidget* parent)
+WikiTableView::WikiTableView(std::string page_type_id, ColumnPrefs column_prefs,
+                             ColumnsChanged on_columns_changed, QWidget* parent)
     : QWidget(parent),
       page_type_id_(std::move(page_type_id)),
       column_prefs_(std::move(column_prefs)),
@@ -79,7 +80,8 @@ WikiTableView::WikiTableView(std::string page_type_id, ColumnPrefs column_prefs,
     table_ = new FancyTable({}, FancyTableOptions{}, this);
     layout->addWidget(table_);
     table_->new_button()->show();
-    connect(table_, &FancyTable::row_clicked, this, [this](const Json& item, int) { emit row_activated(item); });
+    connect(table_, &FancyTable::row_clicked, this,
+            [this](const Json& item, int) { emit row_activated(item); });
     connect(table_->config_button(), &QPushButton::clicked, this, &WikiTableView::open_column_chooser);
     connect(table_->new_button(), &QPushButton::clicked, this, &WikiTableView::new_clicked);
 }
@@ -128,7 +130,8 @@ void WikiTableView::rebuild() {
         }
     }
     std::vector<bool> numeric;
-    for (size_t index : kept) numeric.push_back(index < full_cache_.numeric.size() && full_cache_.numeric[index]);
+    for (size_t index : kept)
+        numeric.push_back(index < full_cache_.numeric.size() && full_cache_.numeric[index]);
     table_->set_columns(std::move(columns));
     table_->set_data(items_, std::move(visible), std::move(numeric));
 }
@@ -144,7 +147,8 @@ void WikiTableView::open_column_chooser() {
     const auto* all = data::page_columns(page_type_id_);
     if (!all) return;
     std::vector<ColumnChoice> choices;
-    for (const auto& column : *all) choices.push_back(ColumnChoice{column.key, QString::fromStdString(column.header)});
+    for (const auto& column : *all)
+        choices.push_back(ColumnChoice{column.key, QString::fromStdString(column.header)});
     ColumnConfigDialog dialog(std::move(choices), chosen_, this);
     if (dialog.exec() != QDialog::Accepted) return;
     apply_column_choice(dialog.selected_keys());

@@ -27,7 +27,8 @@ FancyCache build_column_cache(const FancyItems& items, std::string_view page_typ
 ColumnDef wiki_column_def(const data::WikiColumn& column);
 
 // (page type, new keys) after the user applied another column choice.
-using ColumnsChanged = std::function<void(const std::string& page_type, const std::vector<std::string>& keys)>;
+using ColumnsChanged =
+    std::function<void(const std::string& page_type, const std::vector<std::string>& keys)>;
 // The current choice per page type (the settings' wiki_column_prefs).
 using ColumnPrefs = std::function<Json()>;
 

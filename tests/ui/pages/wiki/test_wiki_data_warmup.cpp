@@ -142,7 +142,8 @@ TEST_F(WikiData, EditAddressOfAMissionChain) {
     ASSERT_NE(button, nullptr);
     button->click();
     ASSERT_EQ(opener_.opened().size(), 1u);
-    EXPECT_EQ(opener_.opened()[0], fake_.site_base() + "/information/missions/Lone~Chain?mode=edit&view=chains");
+    EXPECT_EQ(opener_.opened()[0],
+              fake_.site_base() + "/information/missions/Lone~Chain?mode=edit&view=chains");
 }
 
 TEST_F(WikiData, ColumnPreferencesFromAndToTheAccount) {
@@ -183,7 +184,7 @@ TEST_F(WikiData, CleanupDoesNotWaitForAFetchUnderWay) {
         ASSERT_TRUE(wait_for([&] { return requests_to("GET", "/pub/weapons") == 1; }));
         page->cleanup();
         EXPECT_EQ(answered.load(), 0);  // cleanup returned while the fetch still waited
-    }  // the page goes while its warm-up still fetches
+    }                                   // the page goes while its warm-up still fetches
     fake_.release_delayed();
     ASSERT_TRUE(wait_for([&] { return answered.load() == 1; }));
     QCoreApplication::processEvents();

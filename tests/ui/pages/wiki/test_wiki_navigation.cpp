@@ -97,7 +97,8 @@ TEST_F(WikiNavigation, BreadcrumbsAndCopyLink) {
 TEST_F(WikiNavigation, SearchResultsGroupAndSelect) {
     auto page = make_page();
     QSignalSpy changed(page.get(), &ui::PageBase::navigation_changed);
-    const Json hits = Json::parse(R"json([{"Name":"Sample Rifle","Type":"Weapon"},{"Name":"Atrox","Type":"Mob"},
+    const Json hits =
+        Json::parse(R"json([{"Name":"Sample Rifle","Type":"Weapon"},{"Name":"Atrox","Type":"Mob"},
         {"Name":"Practice Pistol (L)","Type":"Weapon"},{"Name":"a/b","Type":"User"},{"Type":"Weapon"},
         {"Name":"Nobody","Type":"Shop"}])json");
     page->show_search_results("s", hits);

@@ -37,7 +37,8 @@ TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     test::FakeServiceProcess fake({}, 10s, test::fixture_path("wiki/service"));
     std::ofstream(config) << R"({"chat_log_path": ")" << (temp.path() / "chat.log").string()
                           << R"(", "database_path": ")" << db.string() << R"(", "api_base_url": ")"
-                          << fake.site_base() << R"(/pub", "vardant_base_url": ")" << fake.site_base() << R"("})";
+                          << fake.site_base() << R"(/pub", "vardant_base_url": ")" << fake.site_base()
+                          << R"("})";
     // A copy of the program in its own package folder: the data cache lies
     // beside the program, and a cache left by an earlier run would answer the warm-up.
     const std::filesystem::path package = temp.path() / "package";
@@ -56,19 +57,49 @@ TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     ASSERT_NE(main.out.find("1100x700 at 410,190"), std::string::npos) << main.out;
 
     // A press right after the window maps may go nowhere: press until the page asks for its first list.
-    ASSERT_TRUE(test::wait_until([&] {
-        click(kMainX + 24, kMainY + 104);
-        return count(requests(fake), "GET /pub/weapons") >= 1;
-    }, 30s)) << fake.process().stdout_text() << program->stderr_text();
-    const std::vector<std::string> leaves{
-        "weapons",           "armorsets",         "clothings",          "materials",        "blueprints",
-        "vehicles",          "pets",              "strongboxes",        "weaponamplifiers", "weaponvisionattachments",
-        "absorbers",         "finderamplifiers",  "armorplatings",      "enhancers",        "mindforceimplants",
-        "medicaltools",      "medicalchips",      "refiners",           "scanners",         "finders",
-        "excavators",        "teleportationchips", "effectchips",       "misctools",        "stimulants",
-        "capsules",          "furniture",         "decorations",        "storagecontainers", "signs",
-        "mobs",              "skills",            "professions",        "vendors",          "missions",
-        "locations"};
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            click(kMainX + 24, kMainY + 104);
+            return count(requests(fake), "GET /pub/weapons") >= 1;
+        },
+        30s))
+        << fake.process().stdout_text() << program->stderr_text();
+    const std::vector<std::string> leaves{"weapons",
+                                          "armorsets",
+                                          "clothings",
+                                          "materials",
+                                          "blueprints",
+                                          "vehicles",
+                                          "pets",
+                                          "strongboxes",
+                                          "weaponamplifiers",
+                                          "weaponvisionattachments",
+                                          "absorbers",
+                                          "finderamplifiers",
+                                          "armorplatings",
+                                          "enhancers",
+                                          "mindforceimplants",
+                                          "medicaltools",
+                                          "medicalchips",
+                                          "refiners",
+                                          "scanners",
+                                          "finders",
+                                          "excavators",
+                                          "teleportationchips",
+                                          "effectchips",
+                                          "misctools",
+                                          "stimulants",
+                                          "capsules",
+                                          "furniture",
+                                          "decorations",
+                                          "storagecontainers",
+                                          "signs",
+                                          "mobs",
+                                          "skills",
+                                          "professions",
+                                          "vendors",
+                                          "missions",
+                                          "locations"};
     ASSERT_TRUE(test::wait_until([&] { return count(requests(fake), "GET /pub/locations") >= 1; }, 60s))
         << fake.process().stdout_text();
     const auto seen = requests(fake);
@@ -82,38 +113,46 @@ TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     // The title-bar search: type, take the first hit, open it.
     click(kMainX + 550, kMainY + 15);
     tool("/usr/bin/xdotool", {"type", "--delay", "20", "Lysterium"});
-    ASSERT_TRUE(test::wait_until([&] { return count(requests(fake), "GET /pub/search?query=Lysterium&fuzzy=true") >= 1; },
-                                 20s))
+    ASSERT_TRUE(test::wait_until(
+        [&] { return count(requests(fake), "GET /pub/search?query=Lysterium&fuzzy=true") >= 1; }, 20s))
         << fake.process().stdout_text();
-    ASSERT_TRUE(test::wait_until([&] {
-        tool("/usr/bin/xdotool", {"key", "Down", "Return"});
-        return count(requests(fake), "GET /api/img/material/17") >= 1;
-    }, 20s)) << fake.process().stdout_text();
-    ASSERT_TRUE(test::wait_until([&] {
-        const auto lines = requests(fake);
-        return count(lines, "GET /pub/acquisition?items=Lysterium%20Ingot") == 1 &&
-               count(lines, "GET /pub/usage/Lysterium%20Ingot") == 1;
-    }, 20s)) << fake.process().stdout_text();
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            tool("/usr/bin/xdotool", {"key", "Down", "Return"});
+            return count(requests(fake), "GET /api/img/material/17") >= 1;
+        },
+        20s))
+        << fake.process().stdout_text();
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            const auto lines = requests(fake);
+            return count(lines, "GET /pub/acquisition?items=Lysterium%20Ingot") == 1 &&
+                   count(lines, "GET /pub/usage/Lysterium%20Ingot") == 1;
+        },
+        20s))
+        << fake.process().stdout_text();
     EXPECT_EQ(count(requests(fake), "GET /pub/materials"), 1u);
 
     // The infobox and the headline gradient in the page area, once painted.
     std::filesystem::path shot;
     auto pixels = [&](const std::string& colour, int tolerance) {
-        const auto out = trimmed(tool(test::env_path("VARDANT_SCREEN_PROBE").string(),
-                                      {"count", shot.string(), std::to_string(kMainX + 48), std::to_string(kMainY + 32),
-                                       std::to_string(1099 - 48), std::to_string(677 - 32), colour,
-                                       std::to_string(tolerance)})
-                                     .out);
+        const auto out = trimmed(
+            tool(test::env_path("VARDANT_SCREEN_PROBE").string(),
+                 {"count", shot.string(), std::to_string(kMainX + 48), std::to_string(kMainY + 32),
+                  std::to_string(1099 - 48), std::to_string(677 - 32), colour, std::to_string(tolerance)})
+                .out);
         return out.empty() ? 0 : std::stoi(out);
     };
     int infobox = 0;
     int gradient = 0;
-    test::wait_until([&] {
-        shot = grab();
-        infobox = pixels("#333333", 0);
-        gradient = pixels("#3a6d99", 8);
-        return infobox >= 2000 && gradient >= 200;
-    }, 20s);
+    test::wait_until(
+        [&] {
+            shot = grab();
+            infobox = pixels("#333333", 0);
+            gradient = pixels("#3a6d99", 8);
+            return infobox >= 2000 && gradient >= 200;
+        },
+        20s);
     EXPECT_GE(infobox, 2000);
     EXPECT_GE(gradient, 200);
 

@@ -20,8 +20,8 @@ TEST(WikiScreenshots, WritesTheWikiShots) {
     const std::filesystem::path out = temp.path() / "shots";
     const std::vector<std::string> window_shots{"wiki-overview", "wiki-grid-tools", "wiki-leaf-refiners",
                                                 "wiki-leaf-mobs-maturities", "wiki-search-results"};
-    const std::vector<std::string> detail_shots{"wiki-detail-material", "wiki-detail-absorber", "wiki-detail-clothing",
-                                                "wiki-detail-strongbox"};
+    const std::vector<std::string> detail_shots{"wiki-detail-material", "wiki-detail-absorber",
+                                                "wiki-detail-clothing", "wiki-detail-strongbox"};
     std::string only;
     for (const auto* list : {&window_shots, &detail_shots}) {
         for (const auto& name : *list) only += (only.empty() ? "" : ",") + name;

@@ -8,8 +8,8 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <algorithm>
-#include <fstream>
 #include <atomic>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "client/api/http_client.h"
@@ -105,7 +105,8 @@ TEST_F(WikiViews, AbsorberShowsItsCardsAndASellOrderLink) {
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->text(), "Create a sell order on the Exchange");
     link->click();
-    EXPECT_EQ(opener_.opened(), std::vector<std::string>{fake_.site_base() + "/market/exchange/listings/5300040"});
+    EXPECT_EQ(opener_.opened(),
+              std::vector<std::string>{fake_.site_base() + "/market/exchange/listings/5300040"});
 }
 
 TEST_F(WikiViews, MaterialTablesAndTheirLinks) {
@@ -138,7 +139,8 @@ TEST_F(WikiViews, DecorationLinksToItsOwnListing) {
     auto* link = exchange_link(view->acquisition_section());
     ASSERT_NE(link, nullptr);
     link->click();
-    EXPECT_EQ(opener_.opened(), std::vector<std::string>{fake_.site_base() + "/market/exchange/listings/9200005"});
+    EXPECT_EQ(opener_.opened(),
+              std::vector<std::string>{fake_.site_base() + "/market/exchange/listings/9200005"});
 }
 
 TEST_F(WikiViews, GenericConfigurations) {
@@ -149,19 +151,34 @@ TEST_F(WikiViews, GenericConfigurations) {
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases{
-        {"clothing", "clothings", "Sample Coat",
+        {"clothing",
+         "clothings",
+         "Sample Coat",
          {"tier1|Max TT|3.00 PED", "Properties|Slot|Torso", "Effects|Agility|2", "Effects|Comfort|1",
           "Set|?-piece|Stamina"}},
-        {"items", "strongboxes", "Sample Strongbox", {"tier1|Max TT|0.00 PED", "Economy|Decay|- PEC", "desc|hidden"}},
-        {"enhancers", "enhancers", "Weapon Damage Enhancer 3", {"Properties|Tier|3", "Economy|Value|1.50 PED"}},
+        {"items",
+         "strongboxes",
+         "Sample Strongbox",
+         {"tier1|Max TT|0.00 PED", "Economy|Decay|- PEC", "desc|hidden"}},
+        {"enhancers",
+         "enhancers",
+         "Weapon Damage Enhancer 3",
+         {"Properties|Tier|3", "Economy|Value|1.50 PED"}},
         {"stimulants", "stimulants", "Sample Stim", {"Effects|Heal|"}},
-        {"sightsscopes", "weaponvisionattachments", "Sample Scope", {"tier1|Zoom|2.0x", "Skill|Skill Mod|1.5%"}},
-        {"armorplatings", "armorplatings", "Sample Plate", {"Defense|Total|8.5", "Defense|Cut|4.5", "tier1|Durability|1500"}},
+        {"sightsscopes",
+         "weaponvisionattachments",
+         "Sample Scope",
+         {"tier1|Zoom|2.0x", "Skill|Skill Mod|1.5%"}},
+        {"armorplatings",
+         "armorplatings",
+         "Sample Plate",
+         {"Defense|Total|8.5", "Defense|Cut|4.5", "tier1|Durability|1500"}},
         {"materials", "materials", "Lysterium Ingot", {"desc|visible", "tier1|Value|0.05 PED"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto view = std::unique_ptr<ui::WikiDetailView>(ui::make_detail_view(c.page_type, view_args(record(c.list, c.name))));
+        auto view = std::unique_ptr<ui::WikiDetailView>(
+            ui::make_detail_view(c.page_type, view_args(record(c.list, c.name))));
         view->show();
         const auto lines = dump_view(*view);
         for (const auto& line : c.lines) EXPECT_TRUE(has(lines, line)) << line;
@@ -186,19 +203,22 @@ TEST_F(WikiViews, DescriptionIsSanitisedAndItsLinksOpenOnlyOnTheWeb) {
     EXPECT_FALSE(html.contains("bad()"));
     EXPECT_FALSE(html.contains("javascript"));
     EXPECT_GT(view->description_box()->height(), 20);
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "//server/share/x", "https://example.invalid/a"}) {
+    for (const char* url :
+         {"file:///etc/passwd", "javascript:alert(1)", "//server/share/x", "https://example.invalid/a"}) {
         emit view->description_box()->anchorClicked(QUrl(QString::fromUtf8(url)));
     }
     EXPECT_EQ(opener_.opened(), std::vector<std::string>{"https://example.invalid/a"});
 }
 
 TEST_F(WikiViews, PictureReplacesThePlaceholderOnlyWhenItIsOne) {
-    fake_.add_fault(Fault::reply_text("GET", "/api/img/material/20", 200, std::string(11 * 1024 * 1024, 'x'), "image/png"));
+    fake_.add_fault(Fault::reply_text("GET", "/api/img/material/20", 200, std::string(11 * 1024 * 1024, 'x'),
+                                      "image/png"));
     struct Case {
         int id;
         bool shown;
     };
-    for (const Case c : {Case{17, true}, Case{99, false}, Case{18, false}, Case{19, false}, Case{20, false}}) {
+    for (const Case c :
+         {Case{17, true}, Case{99, false}, Case{18, false}, Case{19, false}, Case{20, false}}) {
         SCOPED_TRACE(c.id);
         Json item = record("materials", "Oil");
         item["Id"] = c.id;
@@ -242,8 +262,10 @@ TEST_F(WikiViews, DamageDefenceWaypointAndSectionBlocks) {
     ASSERT_NE(none.findChild<QLabel*>(), nullptr);
     EXPECT_EQ(none.findChild<QLabel*>()->text(), "No damage data");
 
-    for (const auto& [defense, text] : std::vector<std::pair<Json, QString>>{
-             {Json(), "No defense data"}, {Json::object(), "No defense data"}, {Json{{"Cut", 0}}, "No defense"}}) {
+    for (const auto& [defense, text] :
+         std::vector<std::pair<Json, QString>>{{Json(), "No defense data"},
+                                               {Json::object(), "No defense data"},
+                                               {Json{{"Cut", 0}}, "No defense"}}) {
         ui::DefenseBreakdownWidget widget(defense);
         ASSERT_NE(widget.findChild<QLabel*>(), nullptr);
         EXPECT_EQ(widget.findChild<QLabel*>()->text(), text);
@@ -281,7 +303,8 @@ TEST_F(WikiViews, ViewsDestroyedWhileTheirFetchesWait) {
     ASSERT_TRUE(wait_for([&] {
         fake_.release_delayed();
         return answered.load() == 50;
-    })) << answered.load() << " answered of " << requests_to("GET", "/pub/acquisition?items=Lysterium%20Ingot");
+    })) << answered.load()
+        << " answered of " << requests_to("GET", "/pub/acquisition?items=Lysterium%20Ingot");
     // The late answers and the usage fetches after them find no view.
     ASSERT_TRUE(wait_for([] {
         const auto threads = active_threads();

@@ -47,6 +47,8 @@ size_t WikiTest::requests_to(const std::string& method, const std::string& path)
     return fake_.requests_to(method, path).size();
 }
 
-bool wait_for(const std::function<bool()>& condition, int timeout_ms) { return QTest::qWaitFor(condition, timeout_ms); }
+bool wait_for(const std::function<bool()>& condition, int timeout_ms) {
+    return QTest::qWaitFor(condition, timeout_ms);
+}
 
 }  // namespace vardant::test
