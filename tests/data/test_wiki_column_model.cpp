@@ -9,15 +9,11 @@
 
 #include "client/api/data_client.h"
 #include "client/data/wiki_columns.h"
+#include "tests/data/wiki_fixture_records.h"
 #include "tests/support/fixture_paths.h"
 
 namespace vardant::data {
 namespace {
-
-Json read_json(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    return Json::parse(in);
-}
 
 std::vector<std::string> read_lines(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -32,11 +28,7 @@ std::string join_tabs(const std::vector<std::string>& parts) {
     return line;
 }
 
-Json records_for(const std::string& page_type) {
-    const auto pub = test::fixture_path("wiki/service/pub");
-    if (page_type == "mobs-maturities") return flatten_mobs_to_maturities(read_json(pub / "mobs.json"));
-    return read_json(pub / (page_type + ".json"));
-}
+Json records_for(const std::string& page_type) { return test::wiki_fixture_records(page_type); }
 
 TEST(WikiColumnModel, EveryGoldenMatchesTheCells) {
     const auto golden_dir = test::fixture_path("wiki/golden/cells");
@@ -58,7 +50,7 @@ TEST(WikiColumnModel, EveryGoldenMatchesTheCells) {
         EXPECT_EQ(actual, read_lines(entry.path()));
         ++checked;
     }
-    EXPECT_GE(checked, 9);
+    EXPECT_EQ(checked, 36);
 }
 
 TEST(WikiColumnModel, TablesHaveTheirShape) {

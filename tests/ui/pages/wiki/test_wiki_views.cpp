@@ -19,6 +19,7 @@
 #include "client/ui/pages/wiki/generic_item_view.h"
 #include "client/ui/pages/wiki/section_tables.h"
 #include "client/ui/pages/wiki/wiki_table_view.h"
+#include "tests/data/wiki_fixture_records.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/ui/pages/wiki/view_dump.h"
 #include "tests/ui/pages/wiki/wiki_test_support.h"
@@ -74,9 +75,7 @@ TEST_F(WikiViews, ColumnCacheMatchesTheGoldens) {
     for (const auto& entry : std::filesystem::directory_iterator(fixture_path("wiki/golden/cells"))) {
         const std::string page_type = entry.path().stem().string();
         SCOPED_TRACE(page_type);
-        const bool maturities = page_type == "mobs-maturities";
-        Json records = fake_.fixture("pub/" + (maturities ? std::string("mobs") : page_type));
-        if (maturities) records = data::flatten_mobs_to_maturities(records);
+        const Json records = wiki_fixture_records(page_type);
         const auto cache = ui::build_column_cache(std::make_shared<const Json>(records), page_type);
         std::ifstream golden(entry.path());
         std::string line;
@@ -90,7 +89,7 @@ TEST_F(WikiViews, ColumnCacheMatchesTheGoldens) {
         EXPECT_FALSE(std::getline(golden, line));
         ++checked;
     }
-    EXPECT_GE(checked, 9);
+    EXPECT_EQ(checked, 36);
 }
 
 TEST_F(WikiViews, AbsorberShowsItsCardsAndASellOrderLink) {
