@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -97,10 +98,12 @@ void WikiTableView::resolve_chosen() {
     chosen_.clear();
     const Json prefs = column_prefs_ ? column_prefs_() : Json::object();
     const auto entry = prefs.is_object() ? prefs.find(page_type_id_) : prefs.end();
-    if (prefs.is_object() && entry != prefs.end() && entry->is_array() && !entry->empty()) {
-        for (const Json& key : *entry) {
-            if (key.is_string()) chosen_.push_back(key.get<std::string>());
-        }
+    // Only a non-empty list of texts is a choice; anything else reads as none.
+    const bool chosen =
+        prefs.is_object() && entry != prefs.end() && entry->is_array() && !entry->empty() &&
+        std::all_of(entry->begin(), entry->end(), [](const Json& key) { return key.is_string(); });
+    if (chosen) {
+        for (const Json& key : *entry) chosen_.push_back(key.get<std::string>());
         return;
     }
     chosen_ = data::DEFAULT_COLUMNS(page_type_id_);

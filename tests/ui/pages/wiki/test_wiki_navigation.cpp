@@ -7,9 +7,11 @@
 #include <QSignalSpy>
 #include <nlohmann/json.hpp>
 
+#include "client/data/wiki_columns.h"
 #include "client/ui/pages/wiki/wiki_cards.h"
 #include "client/ui/pages/wiki/wiki_search_results.h"
 #include "client/ui/pages/wiki/wiki_table_view.h"
+#include "client/ui/widgets/fancy_table.h"
 #include "tests/ui/pages/wiki/wiki_test_support.h"
 
 namespace vardant::test {
@@ -66,6 +68,32 @@ TEST_F(WikiNavigation, PathsShowGridsLeavesAndPlaceholders) {
     EXPECT_EQ(layout->rowCount(), 3);
     EXPECT_EQ(grid->findChildren<QWidget*>(QStringLiteral("cardSpacer")).size(), 1);
     delete grid;
+}
+
+TEST_F(WikiNavigation, SavedColumnChoicesThatAreNoListsOfTextsReadAsNone) {
+    config_.set_wiki_column_prefs(Json::parse(
+        R"({"refiners": "oops", "scanners": ["upm", 3], "finders": [], "medicaltools": ["hpp", "nope", "upm"]})"));
+    struct Case {
+        QStringList path;
+        std::vector<std::string> chosen;
+        size_t columns;  // Name included
+    };
+    const std::vector<Case> cases{
+        {{"Tools", "Refiners"}, data::DEFAULT_COLUMNS("refiners"), 7},
+        {{"Tools", "Scanners"}, data::DEFAULT_COLUMNS("scanners"), 9},
+        {{"Tools", "Finders"}, data::DEFAULT_COLUMNS("finders"), 12},
+        // An unknown key is skipped, the others keep their order.
+        {{"Medical Tools", "Medical Tools"}, {"hpp", "nope", "upm"}, 3},
+    };
+    auto page = make_page();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.join("/").toStdString());
+        page->navigate_to(c.path);
+        ASSERT_TRUE(wait_for([&] { return page->leaf_table(c.path.back()) != nullptr; }));
+        auto* table = page->leaf_table(c.path.back());
+        EXPECT_EQ(table->chosen_keys(), c.chosen);
+        EXPECT_EQ(table->table()->header_cells().size(), c.columns);
+    }
 }
 
 TEST_F(WikiNavigation, CardClickNavigates) {
