@@ -128,26 +128,40 @@ SharedJson DataClient::lookup(const std::string& endpoint, std::chrono::system_c
     std::lock_guard lock(mutex_);
     const auto it = memory_.find(endpoint);
     if (it == memory_.end()) return nullptr;
-    if (fresh_only && now - it->second.stored >= kTtl) return nullptr;
+    if (fresh_only && (now - it->second.stored >= kTtl || it->second.generation != generation_)) return nullptr;
     return it->second.value;
 }
 
-void DataClient::store(const std::string& endpoint, SharedJson value,
-                       std::chrono::system_clock::time_point now) {
+void DataClient::store(const std::string& endpoint, SharedJson value, std::chrono::system_clock::time_point now,
+                       uint64_t generation) {
     std::lock_guard lock(mutex_);
-    memory_[endpoint] = Entry{now, std::move(value)};
+    memory_[endpoint] = Entry{now, std::move(value), generation};
+}
+
+uint64_t DataClient::generation() {
+    std::lock_guard lock(mutex_);
+    return generation_;
+}
+
+void DataClient::expire_cache() {
+    std::lock_guard lock(mutex_);
+    ++generation_;
 }
 
 SharedJson DataClient::get_cached(const Fetch& fetch) {
     const auto now = clock_.utc_now();
+    // Taken first: an answer fetched before a concurrent expire_cache stays stale.
+    const uint64_t generation = this->generation();
     if (auto hit = lookup(fetch.endpoint, now, true)) return hit;
 
     const auto file = file_of(fetch.endpoint);
-    if (files_usable_) {
+    // Once expired, every file predates the expiry: what was fetched since
+    // is in memory, and only invalidate_cache drops memory (with the files).
+    if (files_usable_ && generation == 0) {
         const auto age = api::cache_file_age(file, now);
         if (age && *age < kTtl) {
             if (auto value = api::read_cache_file(file)) {
-                store(fetch.endpoint, value, now);
+                store(fetch.endpoint, value, now, generation);
                 return value;
             }
         }
@@ -168,7 +182,7 @@ SharedJson DataClient::get_cached(const Fetch& fetch) {
                 logger().warning("Failed to write cache file {}: {}", file.string(), error.what());
             }
         }
-        store(fetch.endpoint, value, now);
+        store(fetch.endpoint, value, now, generation);
         return value;
     }
 

@@ -84,6 +84,12 @@ public:
     // other files of the folder stay.
     void invalidate_cache(std::optional<std::string_view> endpoint = std::nullopt);
 
+    // Every memory entry and cache file counts as stale from now on, so the
+    // next call of each getter fetches; they stay as its failure fallback
+    // (the last copy of any age), unlike invalidate_cache, which deletes
+    // them. Entries and files fetched afterwards are fresh again.
+    void expire_cache();
+
     const std::filesystem::path& cache_dir() const { return cache_dir_; }
 
 private:
@@ -95,6 +101,7 @@ private:
     struct Entry {
         std::chrono::system_clock::time_point stored;
         SharedJson value;
+        uint64_t generation = 0;  // expire_cache calls before the fetch began
     };
 
     SharedJson get_cached(const Fetch& fetch);
@@ -102,7 +109,9 @@ private:
     SharedJson get_with_query(std::string_view path, std::string_view name, std::string_view value);
     SharedJson lookup(const std::string& endpoint, std::chrono::system_clock::time_point now,
                       bool fresh_only);
-    void store(const std::string& endpoint, SharedJson value, std::chrono::system_clock::time_point now);
+    void store(const std::string& endpoint, SharedJson value, std::chrono::system_clock::time_point now,
+               uint64_t generation);
+    uint64_t generation();
     void remove_file(const std::filesystem::path& path);
     std::filesystem::path file_of(std::string_view endpoint) const;
 
@@ -115,6 +124,7 @@ private:
     std::unique_ptr<api::HttpClient> http_;
     std::mutex mutex_;
     std::unordered_map<std::string, Entry> memory_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace vardant::api

@@ -15,6 +15,7 @@
 #include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/wiki/wiki_page.h"
 
 namespace vardant::app {
 
@@ -52,6 +53,17 @@ ui::UiWiring make_ui_wiring() {
                 .clock = services.clock(),
             },
             parent);
+    };
+    wiring.pages[ui::PAGE_WIKI] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        AppServices& services = context.services;
+        ui::WikiPageArgs args;
+        args.app_signals = &context.app_signals;
+        if (services.has_data_client()) args.data_client = services.data_client();
+        args.config = &services.settings();
+        args.config_path = context.config_path;
+        if (services.has_vardant_client()) args.vardant_client = services.vardant_client();
+        args.url_opener = &context.url_opener;
+        return new ui::WikiPage(std::move(args), parent);
     };
     wiring.pages[ui::PAGE_SETTINGS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
         return new ui::SettingsPage(

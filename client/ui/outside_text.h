@@ -28,4 +28,22 @@ bool is_web_link(const std::string& url);
 // Opens `url` unchanged when is_web_link holds; false (nothing opened) otherwise.
 bool open_web_link(platform::UrlOpener& opener, const std::string& url);
 
+// What outside rich text may keep beyond the plain formatting elements. Each
+// place that shows such text names its own policy.
+struct RichTextPolicy {
+    bool links = true;    // <a href> kept when is_web_link holds
+    bool images = false;  // <img src> kept when is_web_link holds
+};
+
+// Wiki descriptions: web links only, no pictures.
+RichTextPolicy description_rich_text_policy();
+
+// The one way outside HTML reaches a rich-text widget: parsed by a real HTML
+// parser and written anew from its tree. Formatting and table elements stay
+// without attributes, links and pictures only as the policy allows, scripts,
+// styles, frames and the like go with their content, every other element
+// leaves only its text, comments go, and text is escaped again. The result
+// is well-formed whatever the input.
+QString sanitized_rich_text(const QString& html, const RichTextPolicy& policy);
+
 }  // namespace vardant::ui

@@ -105,6 +105,35 @@ TEST_F(DataClientTest, FailedFetchAnswersTheBestCopyOfAnyAge) {
     EXPECT_EQ(log_.lines_starting("[Vardant.DataAPI] Failed to fetch /weapons: ").size(), 3u);
 }
 
+TEST_F(DataClientTest, ExpiredCacheRefetchesYetStaysTheFallback) {
+    // A copy read from a fresh file, and one fetched: both become stale.
+    plant("weapons.json", R"([{"Name": "From file"}])", seconds(10));
+    auto client = make_client();
+    EXPECT_EQ((*client->get_weapons())[0]["Name"], "From file");
+    const auto mobs = client->get_mobs();
+    EXPECT_EQ(request_count(), 1u);
+
+    client->expire_cache();
+    EXPECT_EQ(*client->get_weapons(), fake_.fixture("pub/weapons"));
+    EXPECT_EQ(request_count(), 2u);
+    // Fetched after the expiry: fresh again.
+    EXPECT_EQ(*client->get_weapons(), fake_.fixture("pub/weapons"));
+    EXPECT_EQ(request_count(), 2u);
+
+    // Offline after another expiry: every list keeps its last copy, memory
+    // and file alike, and a restart still has them.
+    client->expire_cache();
+    fake_.add_fault(Fault::reply("GET", "/pub/weapons", 503, {{"error", "down"}}, 0));
+    fake_.add_fault(Fault::reply("GET", "/pub/mobs", 503, {{"error", "down"}}, 0));
+    EXPECT_EQ(*client->get_weapons(), fake_.fixture("pub/weapons"));
+    EXPECT_EQ(client->get_mobs(), mobs);
+    EXPECT_EQ(request_count(), 4u);
+    EXPECT_TRUE(fs::exists(cache_ / "weapons.json"));
+    EXPECT_TRUE(fs::exists(cache_ / "mobs.json"));
+    clock_.advance(hours(1));
+    EXPECT_EQ(*make_client()->get_mobs(), *mobs);
+}
+
 TEST_F(DataClientTest, ErrorStatusLeavesTheOldFile) {
     const std::string old_text = R"([{"Name": "Old"}])";
     plant("weapons.json", old_text, hours(1));

@@ -111,6 +111,12 @@ void add_picture_routes(FakeService& service) {
         }
         return picture_file(test::fixture_path("pictures/embed_avatars") / (*number + ".png"));
     }));
+    service.add_route(route("GET", "/api/img/{kind}/{id}", Access::open, [&service](const RouteCall& call) {
+        const std::string kind = call.param("kind");
+        const std::string id = call.param("id");
+        if (!is_plain_name(kind) || !is_plain_name(id)) return Reply::error(404, "picture not found");
+        return picture_file(service.fixtures_dir() / "img" / kind / (id + ".png"));
+    }));
 }
 
 }  // namespace vardant::fake

@@ -7,6 +7,8 @@
 //   GET /chat-cdn/embed/avatars/{n}.png      n 0-4: the chat service's default
 //                                            pictures, committed beside the
 //                                            fixtures ("pictures/embed_avatars")
+//   GET /api/img/{kind}/{id}                 the wiki's item pictures, fixture
+//                                            "img/{kind}/{id}.png"
 // Everything else, and names other than A-Z a-z 0-9 "_" "-", is 404.
 #include "tests/fake_service/fake_service.h"
 

@@ -8,6 +8,7 @@
 #include "tools/screenshots/maps_shots.h"
 #include "tools/screenshots/skills_shots.h"
 #include "tools/screenshots/card_shots.h"
+#include "tools/screenshots/wiki_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -172,6 +173,18 @@ const std::vector<Shot>& shot_table() {
         {"overlay-society-members", [](ShotContext& c) { return card_shot(c, CardView::society_members); }},
         {"overlay-society-requests", [](ShotContext& c) { return card_shot(c, CardView::society_requests); }},
         {"overlay-society-settings", [](ShotContext& c) { return card_shot(c, CardView::society_settings); }},
+        {"wiki-overview", [](ShotContext& c) { return wiki_window_shot(c, {}); }},
+        {"wiki-grid-tools", [](ShotContext& c) { return wiki_window_shot(c, {"Tools"}); }},
+        {"wiki-leaf-refiners", [](ShotContext& c) { return wiki_window_shot(c, {"Tools", "Refiners"}); }},
+        {"wiki-leaf-mobs-maturities", wiki_maturities_shot},
+        {"wiki-search-results", wiki_search_shot},
+        {"wiki-detail-material",
+         [](ShotContext& c) { return wiki_detail_shot(c, "materials", "materials", "Lysterium Ingot"); }},
+        {"wiki-detail-absorber",
+         [](ShotContext& c) { return wiki_detail_shot(c, "absorbers", "absorbers", "Sample Absorber"); }},
+        {"wiki-detail-clothing", [](ShotContext& c) { return wiki_detail_shot(c, "clothing", "clothings", "Sample Coat"); }},
+        {"wiki-detail-strongbox",
+         [](ShotContext& c) { return wiki_detail_shot(c, "items", "strongboxes", "Sample Strongbox"); }},
     };
     return table;
 }

@@ -1,0 +1,54 @@
+#pragma once
+// The layout every wiki item view shares: picture, title with badge, the
+// headline and stat cards, the description, the view's own article sections,
+// then "Acquisition" and "Usage", filled by one worker thread that asks the
+// data client for both, acquisition first. GUI thread; the worker holds the
+// data client, never the view.
+#include <QString>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/ui/pages/wiki/detail_view.h"
+
+namespace vardant::ui {
+
+class DataSection;
+class InfoboxSection;
+
+struct ItemViewLayout {
+    std::string image_kind;  // "{base}/api/img/{kind}/{Id}"; empty: no picture
+    QString badge;           // empty: none
+    std::vector<QString> subtitles;
+    std::vector<std::pair<QString, QString>> tier1;  // empty: no headline card
+    std::vector<InfoboxSection*> sections;           // stat cards, in order
+    std::vector<QWidget*> articles;                  // before Acquisition
+    std::string exchange_type;                       // empty: the record's own Type
+    std::string fetch_thread;                        // the worker's name
+};
+
+class ItemDetailView : public WikiDetailView {
+    Q_OBJECT
+public:
+    using WikiDetailView::WikiDetailView;
+
+    DataSection* acquisition_section() const { return acquisition_; }
+    DataSection* usage_section() const { return usage_; }
+
+signals:
+    void _acquisition_loaded(const vardant::Json& data);
+    void _usage_loaded(const vardant::Json& data);
+
+protected:
+    void _build_item_layout(ItemViewLayout layout);
+
+private:
+    void start_fetch(const std::string& name, const std::string& thread_name);
+    void fill(DataSection* section, const Json& data, bool acquisition);
+
+    std::string exchange_type_;
+    DataSection* acquisition_ = nullptr;
+    DataSection* usage_ = nullptr;
+};
+
+}  // namespace vardant::ui

@@ -1,0 +1,14 @@
+#pragma once
+// The wiki's delays, in one place so that tests run them in milliseconds.
+#include <chrono>
+
+namespace vardant::ui {
+
+struct WikiTiming {
+    std::chrono::milliseconds warmup_interval{std::chrono::seconds(900)};
+    std::chrono::milliseconds copy_link_restore{1500};
+    std::chrono::milliseconds waypoint_restore{2000};
+    std::chrono::milliseconds picture_timeout{std::chrono::seconds(10)};
+};
+
+}  // namespace vardant::ui

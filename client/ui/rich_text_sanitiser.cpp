@@ -1,0 +1,153 @@
+// sanitized_rich_text (declared in outside_text.h) on libxml2's HTML parser.
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "client/ui/outside_text.h"
+
+namespace vardant::ui {
+
+namespace {
+
+constexpr std::array<std::string_view, 31> kKept{
+    "p",   "br",   "div", "span",  "b",     "strong", "i",  "em", "u",  "s",  "sub",
+    "sup", "ul",   "ol",  "li",    "h1",    "h2",     "h3", "h4", "h5", "h6", "blockquote",
+    "pre", "code", "hr",  "table", "thead", "tbody",  "tr", "td", "th"};
+constexpr std::array<std::string_view, 13> kDroppedWithContent{
+    "script", "style", "head",     "title",    "iframe",   "object", "embed",
+    "svg",    "math",  "template", "noscript", "textarea", "select"};
+
+template <size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+    for (const auto& entry : names) {
+        if (entry == name) return true;
+    }
+    return false;
+}
+
+std::string_view text_of(const xmlChar* text) {
+    return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+void append_escaped(std::string& out, std::string_view text, bool attribute) {
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                if (attribute) {
+                    out += "&quot;";
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                out += c;
+        }
+    }
+}
+
+// The attribute's value when it is a web address, else empty.
+std::string web_attribute(xmlNode* node, const char* name) {
+    struct FreeXml {
+        void operator()(xmlChar* text) const { xmlFree(text); }
+    };
+    std::unique_ptr<xmlChar, FreeXml> value(xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)));
+    if (!value) return {};
+    std::string url(text_of(value.get()));
+    return is_web_link(url) ? url : std::string();
+}
+
+class Writer {
+public:
+    explicit Writer(const RichTextPolicy& policy) : policy_(policy) {}
+
+    void nodes(xmlNode* first) {
+        for (xmlNode* node = first; node; node = node->next) one(node);
+    }
+    std::string take() { return std::move(out_); }
+
+private:
+    void one(xmlNode* node) {
+        switch (node->type) {
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                append_escaped(out_, text_of(node->content), false);
+                return;
+            case XML_ELEMENT_NODE:
+                element(node);
+                return;
+            default:
+                return;  // comments, processing instructions, DTDs
+        }
+    }
+
+    void element(xmlNode* node) {
+        const std::string_view name = text_of(node->name);
+        if (listed(kDroppedWithContent, name)) return;
+        if (name == "br" || name == "hr") {
+            out_ += "<" + std::string(name) + ">";
+            return;
+        }
+        if (name == "img") {
+            if (!policy_.images) return;
+            const std::string src = web_attribute(node, "src");
+            if (src.empty()) return;
+            out_ += "<img src=\"";
+            append_escaped(out_, src, true);
+            out_ += "\">";
+            return;
+        }
+        if (name == "a") {
+            const std::string href = policy_.links ? web_attribute(node, "href") : std::string();
+            if (href.empty()) return nodes(node->children);
+            out_ += "<a href=\"";
+            append_escaped(out_, href, true);
+            out_ += "\">";
+            nodes(node->children);
+            out_ += "</a>";
+            return;
+        }
+        if (!listed(kKept, name)) return nodes(node->children);
+        out_ += "<" + std::string(name) + ">";
+        nodes(node->children);
+        out_ += "</" + std::string(name) + ">";
+    }
+
+    const RichTextPolicy& policy_;
+    std::string out_;
+};
+
+}  // namespace
+
+RichTextPolicy description_rich_text_policy() { return RichTextPolicy{true, false}; }
+
+QString sanitized_rich_text(const QString& html, const RichTextPolicy& policy) {
+    static std::once_flag init;
+    std::call_once(init, [] { xmlInitParser(); });
+    const QByteArray bytes = html.toUtf8();
+    if (bytes.trimmed().isEmpty()) return {};
+    // The parser puts the fragment into html, head and body, and bare text
+    // into a p; html and body leave only their content, head goes.
+    const int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+        htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", options),
+        &xmlFreeDoc);
+    if (!doc) return {};
+    Writer writer(policy);
+    writer.nodes(doc->children);
+    return QString::fromStdString(writer.take());
+}
+
+}  // namespace vardant::ui

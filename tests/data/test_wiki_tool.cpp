@@ -1,0 +1,32 @@
+// The wiki tool's cell texts, as a person runs it.
+#include <gtest/gtest.h>
+
+#include "tests/support/fixture_paths.h"
+#include "tests/support/process_runner.h"
+
+namespace vardant {
+namespace {
+
+TEST(WikiTool, CellsOfChosenColumns) {
+    const test::ProcessResult result =
+        test::run_process({test::env_path("VARDANT_WIKI_TOOL"),
+                           {"cells", "weapons", test::fixture_path("wiki/service/pub/weapons.json").string(),
+                            "--cols", "dps,dpp,costPerUse,uses,maxtt"},
+                           {},
+                           {}},
+                          std::chrono::seconds(60));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "Sample Rifle\t18.5\t5.91\t4.7000\t375\t12.50");
+
+    const test::ProcessResult unknown = test::run_process(
+        {test::env_path("VARDANT_WIKI_TOOL"),
+         {"cells", "weapons", test::fixture_path("wiki/service/pub/weapons.json").string(), "--cols", "nope"},
+         {},
+         {}},
+        std::chrono::seconds(60));
+    EXPECT_EQ(unknown.exit_status, 2);
+    EXPECT_NE(unknown.err.find("unknown column of weapons: nope"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vardant

@@ -1,0 +1,164 @@
+// The wiki in the real program under a real X server, on the standalone fake
+// service with the wiki fixtures: the warm-up's requests, a title-bar search
+// that opens a material, the infobox on screen, and a clean quit.
+#include <algorithm>
+#include <csignal>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/fake_service_process.h"
+#include "tests/ui/windowed_program.h"
+
+namespace vardant {
+namespace {
+
+using namespace std::chrono_literals;
+using WikiProgramE2e = test::WindowedProgram;
+
+constexpr int kMainX = 410;
+constexpr int kMainY = 190;
+
+// The request lines the fake printed so far ("GET /pub/weapons 200" → "GET /pub/weapons").
+std::vector<std::string> requests(test::FakeServiceProcess& fake) {
+    std::vector<std::string> lines;
+    std::istringstream out(fake.process().stdout_text());
+    for (std::string line; std::getline(out, line);) {
+        const auto last = line.rfind(' ');
+        if (line.rfind("GET ", 0) == 0 && last != std::string::npos) lines.push_back(line.substr(0, last));
+    }
+    return lines;
+}
+
+size_t count(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
+    test::FakeServiceProcess fake({}, 10s, test::fixture_path("wiki/service"));
+    std::ofstream(config) << R"({"chat_log_path": ")" << (temp.path() / "chat.log").string()
+                          << R"(", "database_path": ")" << db.string() << R"(", "api_base_url": ")"
+                          << fake.site_base() << R"(/pub", "vardant_base_url": ")" << fake.site_base()
+                          << R"("})";
+    // A copy of the program in its own package folder: the data cache lies
+    // beside the program, and a cache left by an earlier run would answer the warm-up.
+    const std::filesystem::path package = temp.path() / "package";
+    const std::filesystem::path built = test::vardant_binary().parent_path();
+    std::filesystem::create_directories(package / "data");
+    std::filesystem::copy(test::vardant_binary(), package / "vardant");
+    std::filesystem::copy(built / "VERSION", package / "VERSION");
+    std::filesystem::copy(built / "assets", package / "assets", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(built / "data" / "changelog.json", package / "data" / "changelog.json");
+    auto program = std::make_unique<test::ProcessRunner>(
+        test::ProcessOptions{package / "vardant", {"--config", config.string()}, env(), {}});
+    ASSERT_EQ(drive(program->pid(), {"accept-terms"}).exit_status, 0);
+    ASSERT_EQ(drive(program->pid(), {"offline"}).exit_status, 0);
+    const auto main = drive(program->pid(), {"wait-main"});
+    ASSERT_EQ(main.exit_status, 0) << main.err;
+    ASSERT_NE(main.out.find("1100x700 at 410,190"), std::string::npos) << main.out;
+
+    // A press right after the window maps may go nowhere: press until the page asks for its first list.
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            click(kMainX + 24, kMainY + 104);
+            return count(requests(fake), "GET /pub/weapons") >= 1;
+        },
+        30s))
+        << fake.process().stdout_text() << program->stderr_text();
+    const std::vector<std::string> leaves{"weapons",
+                                          "armorsets",
+                                          "clothings",
+                                          "materials",
+                                          "blueprints",
+                                          "vehicles",
+                                          "pets",
+                                          "strongboxes",
+                                          "weaponamplifiers",
+                                          "weaponvisionattachments",
+                                          "absorbers",
+                                          "finderamplifiers",
+                                          "armorplatings",
+                                          "enhancers",
+                                          "mindforceimplants",
+                                          "medicaltools",
+                                          "medicalchips",
+                                          "refiners",
+                                          "scanners",
+                                          "finders",
+                                          "excavators",
+                                          "teleportationchips",
+                                          "effectchips",
+                                          "misctools",
+                                          "stimulants",
+                                          "capsules",
+                                          "furniture",
+                                          "decorations",
+                                          "storagecontainers",
+                                          "signs",
+                                          "mobs",
+                                          "skills",
+                                          "professions",
+                                          "vendors",
+                                          "missions",
+                                          "locations"};
+    ASSERT_TRUE(test::wait_until([&] { return count(requests(fake), "GET /pub/locations") >= 1; }, 60s))
+        << fake.process().stdout_text();
+    const auto seen = requests(fake);
+    size_t next = 0;
+    for (const auto& line : seen) {
+        if (next < leaves.size() && line == "GET /pub/" + leaves[next]) ++next;
+    }
+    EXPECT_EQ(next, leaves.size()) << "stopped before /pub/" << (next < leaves.size() ? leaves[next] : "");
+    EXPECT_EQ(count(seen, "GET /pub/missionchains"), 0u);
+
+    // The title-bar search: type, take the first hit, open it.
+    click(kMainX + 550, kMainY + 15);
+    tool("/usr/bin/xdotool", {"type", "--delay", "20", "Lysterium"});
+    ASSERT_TRUE(test::wait_until(
+        [&] { return count(requests(fake), "GET /pub/search?query=Lysterium&fuzzy=true") >= 1; }, 20s))
+        << fake.process().stdout_text();
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            tool("/usr/bin/xdotool", {"key", "Down", "Return"});
+            return count(requests(fake), "GET /api/img/material/17") >= 1;
+        },
+        20s))
+        << fake.process().stdout_text();
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            const auto lines = requests(fake);
+            return count(lines, "GET /pub/acquisition?items=Lysterium%20Ingot") == 1 &&
+                   count(lines, "GET /pub/usage/Lysterium%20Ingot") == 1;
+        },
+        20s))
+        << fake.process().stdout_text();
+    EXPECT_EQ(count(requests(fake), "GET /pub/materials"), 1u);
+
+    // The infobox and the headline gradient in the page area, once painted.
+    std::filesystem::path shot;
+    auto pixels = [&](const std::string& colour, int tolerance) {
+        const auto out = trimmed(
+            tool(test::env_path("VARDANT_SCREEN_PROBE").string(),
+                 {"count", shot.string(), std::to_string(kMainX + 48), std::to_string(kMainY + 32),
+                  std::to_string(1099 - 48), std::to_string(677 - 32), colour, std::to_string(tolerance)})
+                .out);
+        return out.empty() ? 0 : std::stoi(out);
+    };
+    int infobox = 0;
+    int gradient = 0;
+    test::wait_until(
+        [&] {
+            shot = grab();
+            infobox = pixels("#333333", 0);
+            gradient = pixels("#3a6d99", 8);
+            return infobox >= 2000 && gradient >= 200;
+        },
+        20s);
+    EXPECT_GE(infobox, 2000);
+    EXPECT_GE(gradient, 200);
+
+    program->send_signal(SIGINT);
+    EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0)) << program->stderr_text();
+}
+
+}  // namespace
+}  // namespace vardant

@@ -1,0 +1,50 @@
+#include "tests/ui/pages/wiki/view_dump.h"
+
+#include <QLabel>
+#include <QTextBrowser>
+
+#include "client/ui/pages/wiki/detail_blocks.h"
+#include "client/ui/pages/wiki/detail_view.h"
+#include "client/ui/pages/wiki/section_tables.h"
+
+namespace vardant::test {
+
+std::vector<std::string> dump_view(const ui::WikiDetailView& view) {
+    std::vector<std::string> lines;
+    for (const auto* card : view.infobox()->findChildren<ui::InfoboxSection*>()) {
+        const std::string title = card->is_tier1() ? "tier1" : card->title().toStdString();
+        for (const QWidget* row : card->rows()) {
+            if (const auto* tier1 = qobject_cast<const ui::Tier1StatRow*>(row)) {
+                lines.push_back(title + "|" + tier1->label_text().toStdString() + "|" +
+                                tier1->value_text().toStdString());
+            } else if (const auto* stat = qobject_cast<const ui::StatRow*>(row)) {
+                lines.push_back(title + "|" + stat->label_text().toStdString() + "|" +
+                                stat->value_text().toStdString());
+            } else {
+                // A block of rows (the defence breakdown) reads as its rows.
+                for (const auto* inner : row->findChildren<ui::StatRow*>()) {
+                    lines.push_back(title + "|" + inner->label_text().toStdString() + "|" +
+                                    inner->value_text().toStdString());
+                }
+            }
+        }
+    }
+    lines.push_back(std::string("desc|") +
+                    (view.description_box()->isVisibleTo(&view) ? "visible" : "hidden"));
+    for (const QWidget* article : view.article_sections()) {
+        const auto* section = qobject_cast<const ui::DataSection*>(article);
+        if (!section) continue;
+        lines.push_back("section|" + section->title().toStdString() + "|" +
+                        section->subtitle_label()->text().toStdString());
+        for (const auto* table : section->findChildren<ui::SectionTable*>()) {
+            for (size_t row = 0; row < table->records().size(); ++row) {
+                std::string line = table->objectName().toStdString() + "|row" + std::to_string(row);
+                for (const QString& cell : table->row_texts(row)) line += "|" + cell.toStdString();
+                lines.push_back(line);
+            }
+        }
+    }
+    return lines;
+}
+
+}  // namespace vardant::test

@@ -1,0 +1,102 @@
+#include "tools/screenshots/wiki_shots.h"
+
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+#include "client/api/http_client.h"
+#include "client/core/app_services.h"
+#include "client/core/config.h"
+#include "client/ui/main_window.h"
+#include "client/ui/pages/wiki/detail_dispatch.h"
+#include "client/ui/pages/wiki/item_view_layout.h"
+#include "client/ui/pages/wiki/wiki_page.h"
+#include "client/ui/sidebar.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/support/ui/shell_services.h"
+
+namespace vardant::tools {
+
+namespace {
+
+ui::WikiPage* wiki_page(ShotContext& context) {
+    context.window._sidebar->set_active(ui::PAGE_WIKI);
+    return context.window.findChild<ui::WikiPage*>();
+}
+
+QImage grab_window(ShotContext& context) {
+    context.wait_until_quiet();
+    return context.window.grab().toImage();
+}
+
+}  // namespace
+
+QImage wiki_window_shot(ShotContext& context, const QStringList& path) {
+    ui::WikiPage* page = wiki_page(context);
+    if (!page) return {};
+    page->navigate_to(path);
+    if (!path.isEmpty() && !QTest::qWaitFor([&] { return page->current_content() != nullptr; }, 10000))
+        return {};
+    if (path.size() == 2 && !QTest::qWaitFor([&] { return page->leaf_table(path.back()) != nullptr; }, 10000))
+        return {};
+    return grab_window(context);
+}
+
+QImage wiki_maturities_shot(ShotContext& context) {
+    ui::WikiPage* page = wiki_page(context);
+    if (!page) return {};
+    page->navigate_to({QStringLiteral("Mobs")});
+    if (!QTest::qWaitFor([&] { return page->leaf_table(QStringLiteral("Mobs")) != nullptr; }, 10000))
+        return {};
+    QSignalSpy loaded(page, &ui::WikiPage::_alt_data_loaded);
+    page->choose_toggle(QStringLiteral("Mobs"), true);
+    if (!QTest::qWaitFor([&] { return loaded.count() > 0; }, 10000)) return {};
+    QImage image = grab_window(context);
+    page->choose_toggle(QStringLiteral("Mobs"), false);
+    return image;
+}
+
+QImage wiki_search_shot(ShotContext& context) {
+    ui::WikiPage* page = wiki_page(context);
+    if (!page) return {};
+    const Json hits = Json::parse(R"json([
+        {"Name": "Sample Rifle", "Type": "Weapon"}, {"Name": "Atrox", "Type": "Mob"},
+        {"Name": "Practice Pistol (L)", "Type": "Weapon"}, {"Name": "Sample Armor", "Type": "ArmorSet"},
+        {"Name": "Lysterium Ingot", "Type": "Material"}])json");
+    page->show_search_results(QStringLiteral("Sample"), hits);
+    return grab_window(context);
+}
+
+QImage wiki_detail_shot(ShotContext& context, const std::string& page_type, const std::string& list,
+                        const std::string& name) {
+    Json record;
+    for (const Json& entry : context.fake.fixture("pub/" + list)) {
+        if (entry.value("Name", "") == name) record = entry;
+    }
+    // Other fixture sets lack the record: the view of its bare name still shows the layout.
+    if (record.is_null()) record = Json{{"Name", name}};
+    AppServices& services = context.shell.services();
+    ui::DetailViewArgs args;
+    args.item = record;
+    args.vardant_base_url = site_base_url(services.settings());
+    args.data_client = services.data_client();
+    args.pictures = std::make_shared<api::HttpClient>();
+    std::unique_ptr<ui::WikiDetailView> view(ui::make_detail_view(page_type, std::move(args)));
+    auto* item_view = qobject_cast<ui::ItemDetailView*>(view.get());
+    QSignalSpy usage(item_view, &ui::ItemDetailView::_usage_loaded);
+    QSignalSpy picture(view.get(), &ui::WikiDetailView::picture_finished);
+    view->setAttribute(Qt::WA_StyledBackground);
+    view->setStyleSheet(QStringLiteral("vardant--ui--WikiDetailView { background: #1a1a1a; }"));
+    view->setFixedWidth(1100);
+    view->show();
+    if (!QTest::qWaitFor([&] { return usage.count() > 0; }, 10000)) return {};
+    // Records without a picture never finish one: their shot goes on without.
+    (void)QTest::qWaitFor([&] { return picture.count() > 0; }, 3000);
+    context.wait_until_quiet();
+    view->setFixedHeight(view->sizeHint().height());
+    QTest::qWait(50);
+    return view->grab().toImage();
+}
+
+}  // namespace vardant::tools
