@@ -8,6 +8,7 @@
 #include "client/core/app_services.h"
 #include "client/overlay/overlay_manager.h"
 #include "client/ui/main_window.h"
+#include "client/ui/pages/hunt_page.h"
 #include "client/ui/pages/settings_page.h"
 
 namespace vardant::app {
@@ -36,6 +37,12 @@ ui::UiWiring make_ui_wiring() {
             ui::SettingsPageArgs{context.services, context.config_path, context.app_signals,
                                  context.on_show_changelog, context.dialogs, context.url_opener},
             parent);
+    };
+    wiring.hunt_page = [](const ui::PageContext& context, std::shared_ptr<hunt::MarkupResolver> resolver,
+                          QWidget* parent) -> QWidget* {
+        return new ui::HuntPage(ui::HuntPageArgs{context.services, context.app_signals, context.config_path,
+                                                 std::move(resolver), context.dialogs},
+                                parent);
     };
     return wiring;
 }
