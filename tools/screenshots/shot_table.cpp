@@ -4,6 +4,7 @@
 #include "tools/screenshots/table_shots.h"
 #include "tools/screenshots/overlay_shots.h"
 #include "tools/screenshots/search_bar_shots.h"
+#include "tools/screenshots/hunt_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -131,6 +132,13 @@ const std::vector<Shot>& shot_table() {
         {"notification-center", notification_center_shot},
         {"notification-rules", notification_rules_shot},
         {"dialog-rule-edit", rule_edit_dialog_shot},
+        {"hunt-current", [](ShotContext& c) { return hunt_page_shot(c, HuntView::current); }},
+        {"hunt-session", [](ShotContext& c) { return hunt_page_shot(c, HuntView::session); }},
+        {"hunt-analytics", [](ShotContext& c) { return hunt_page_shot(c, HuntView::analytics); }},
+        {"hunt-overlay", [](ShotContext& c) { return hunt_page_shot(c, HuntView::overlay); }},
+        {"hunt-kill-details", [](ShotContext& c) { return hunt_page_shot(c, HuntView::kill_details); }},
+        {"hunt-custom-markup", [](ShotContext& c) { return hunt_page_shot(c, HuntView::custom_markup); }},
+        {"dialog-hunt-markup", [](ShotContext&) { return hunt_markup_dialog_shot(); }},
     };
     return table;
 }

@@ -34,6 +34,8 @@ QTableWidget* make_table(const QStringList& headers, int stretch, QWidget* paren
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
+    // Columns as wide as their headers and figures, so no header is cut.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     if (stretch >= 0) table->horizontalHeader()->setSectionResizeMode(stretch, QHeaderView::Stretch);
     return table;
 }

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "client/core/app_services.h"
@@ -118,8 +119,9 @@ QWidget* HuntPage::build_current_hunt_tab() {
     auto* log_layout = new QVBoxLayout(log_group);
     _kill_log = make_table({"#", "Mob", "Loot (TT)", "Cost", "Multiplier", "Global"}, 1, log_group);
     _kill_log->setSelectionMode(QAbstractItemView::SingleSelection);
+    // 50 px, or the header's own width where the font needs more.
     _kill_log->horizontalHeader()->setSectionResizeMode(GLOBAL_COL, QHeaderView::Fixed);
-    _kill_log->setColumnWidth(GLOBAL_COL, 50);
+    _kill_log->setColumnWidth(GLOBAL_COL, std::max(50, _kill_log->horizontalHeader()->sectionSizeHint(GLOBAL_COL)));
     connect(_kill_log, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { _on_kill_selected(row); });
     log_layout->addWidget(_kill_log, 1);

@@ -1,0 +1,95 @@
+#include "tools/screenshots/hunt_shots.h"
+
+#include <QDialog>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "client/core/app_services.h"
+#include "client/core/constants.h"
+#include "client/core/event_bus.h"
+#include "client/hunt/markup_resolver.h"
+#include "client/ui/dialogs/number_dialog.h"
+#include "client/ui/main_window.h"
+#include "client/ui/pages/hunt_page.h"
+#include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/shot_table.h"
+
+namespace vardant::tools {
+namespace {
+
+void publish_payloads(EventBus& bus, const std::string& name) {
+    static const std::map<std::string, const Event<Json>*> events{
+        {"hunt_session_started", &hunt_session_started_event}, {"hunt_session_updated", &hunt_session_updated_event},
+        {"hunt_encounter_ended", &hunt_encounter_ended_event}, {"hunt_started", &hunt_started_event},
+        {"hunt_ended", &hunt_ended_event},                     {"hunt_split", &hunt_split_event}};
+    std::ifstream in(std::string(VARDANT_SOURCE_DIR) + "/tests/fixtures/hunt/payloads/" + name);
+    std::string text;
+    while (std::getline(in, text)) {
+        if (text.empty()) continue;
+        const Json line = Json::parse(text);
+        const auto event = events.find(line.at("event").get<std::string>());
+        if (event != events.end()) bus.publish(*event->second, line.at("payload"));
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+QImage hunt_page_shot(ShotContext& context, HuntView view) {
+    std::unique_ptr<QWidget> host(context.window._create_hunt_page());
+    auto* page = dynamic_cast<ui::HuntPage*>(host.get());
+    if (!page) return QImage();
+    page->setParent(nullptr);
+    page->resize(1100, 700);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page)) return QImage();
+    // The resolver's one refresh of its caches.
+    context.wait_until_quiet();
+    publish_payloads(context.shell.bus(), "one_kill.jsonl");
+    publish_payloads(context.shell.bus(), "two_mobs.jsonl");
+    auto resolver = context.window._markup_resolver;
+    switch (view) {
+        case HuntView::current:
+        case HuntView::kill_details:
+        case HuntView::custom_markup:
+            page->_tabs->setCurrentIndex(0);
+            break;
+        case HuntView::session:
+            page->_tabs->setCurrentIndex(1);
+            break;
+        case HuntView::analytics:
+            page->_tabs->setCurrentIndex(2);
+            break;
+        case HuntView::overlay:
+            page->_tabs->setCurrentIndex(3);
+            break;
+    }
+    if (view == HuntView::kill_details) page->_kill_log->setCurrentCell(0, 0);
+    if (view == HuntView::custom_markup && resolver) {
+        resolver->set_custom_markup("Animal Oil Residue", 150);
+        page->_rebuild_hunt_loot_table();
+        page->_rebuild_session_loot_table();
+        if (page->_last_hunt_data) page->_update_hunt_summary(Json(*page->_last_hunt_data));
+    }
+    QCoreApplication::processEvents();
+    QImage image = page->grab().toImage();
+    if (view == HuntView::custom_markup && resolver) resolver->remove_custom_markup("Animal Oil Residue");
+    return image;
+}
+
+QImage hunt_markup_dialog_shot() {
+    std::unique_ptr<QDialog> dialog(ui::make_number_dialog(nullptr, QStringLiteral("Set Custom Markup"),
+                                                           QStringLiteral("Markup for 'Animal Oil Residue' (%, min 100):"),
+                                                           110.0, 100.0, 10000000.0, 2));
+    dialog->show();
+    if (!QTest::qWaitForWindowExposed(dialog.get())) return QImage();
+    return dialog->grab().toImage();
+}
+
+}  // namespace vardant::tools
