@@ -69,6 +69,9 @@ QImage hunt_page_shot(ShotContext& context, HuntView view) {
         case HuntView::overlay:
             page->_tabs->setCurrentIndex(3);
             break;
+        case HuntView::settings:
+            page->_tabs->setCurrentIndex(page->_tabs->count() - 1);
+            break;
     }
     if (view == HuntView::kill_details) page->_kill_log->setCurrentCell(0, 0);
     if (view == HuntView::custom_markup && resolver) {

@@ -19,7 +19,10 @@
 #include "client/ui/page_base.h"
 
 class QAction;
+class QComboBox;
 class QGroupBox;
+class QPlainTextEdit;
+class QSpinBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -104,6 +107,16 @@ public:
     void _on_kill_selected(int row);
     void _on_global_event(const chat::GlobalEvent& global);
 
+    // ---- Settings (hunt_page_settings.cpp) ----
+    void _save_config();
+    void _on_timeout_changed(int minutes);
+    void _on_mob_threshold_changed(int kills);
+    void _on_location_kills_changed(int kills);
+    void _on_close_timeout_changed(int seconds);
+    void _on_attr_window_changed(int seconds);
+    void _on_blacklist_mob_changed(const QString& text);
+    void _on_save_blacklist();
+
     // ---- State ----
     AppSignals& _signals;
     Database& _db;
@@ -139,12 +152,22 @@ public:
     QTableWidget* _encounters_table = nullptr;
     QTableWidget* _analytics_hunts_table = nullptr;
     QTableWidget* _analytics_tools_table = nullptr;
+    QSpinBox* _timeout_spin = nullptr;
+    QSpinBox* _mob_threshold_spin = nullptr;
+    QSpinBox* _location_kills_spin = nullptr;
+    QSpinBox* _close_timeout_spin = nullptr;
+    QSpinBox* _attr_window_spin = nullptr;
+    QPlainTextEdit* _blacklist_edit = nullptr;
+    QComboBox* _mob_selector = nullptr;
+    QPlainTextEdit* _mob_blacklist_edit = nullptr;
+    QPushButton* _save_blacklist_btn = nullptr;
 
 private:
     QWidget* build_current_hunt_tab();
     QWidget* build_current_session_tab();
     QWidget* build_analytics_tab();
     QWidget* build_overlay_tab();
+    QWidget* build_settings_tab();
     // A loot table (into `table`) in its group.
     QGroupBox* make_loot_group(const QString& title, QWidget* parent, QTableWidget*& table);
     void set_status(const QString& text);

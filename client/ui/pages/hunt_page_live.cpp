@@ -95,6 +95,7 @@ HuntPage::HuntPage(HuntPageArgs args, QWidget* parent)
     _tabs->addTab(build_current_session_tab(), QStringLiteral("Current Session"));
     _tabs->addTab(build_analytics_tab(), QStringLiteral("Analytics"));
     _tabs->addTab(build_overlay_tab(), QStringLiteral("Overlay"));
+    _tabs->addTab(build_settings_tab(), QStringLiteral("Settings"));
 
     connect(&_signals, &AppSignals::hunt_session_started, this, &HuntPage::_on_session_started);
     connect(&_signals, &AppSignals::hunt_session_stopped, this, &HuntPage::_on_session_stopped);
