@@ -18,7 +18,7 @@ TEST(HuntScreenshots, WritesTheHuntShots) {
     test::TempDir temp("hunt-shots");
     const auto out = temp.path() / "shots";
     const std::vector<std::string> names{"hunt-current",      "hunt-session",       "hunt-analytics",
-                                         "hunt-overlay",      "hunt-settings",      "hunt-kill-details",  "hunt-custom-markup",
+                                         "hunt-overlay",      "hunt-history",       "hunt-settings",      "hunt-kill-details",  "hunt-custom-markup",
                                          "dialog-hunt-markup"};
     std::string only;
     for (const auto& name : names) only += (only.empty() ? "" : ",") + name;

@@ -2,17 +2,21 @@
 
 #include <QDialog>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "client/core/app_services.h"
 #include "client/core/constants.h"
 #include "client/core/event_bus.h"
+#include "client/hunt/hunt_store.h"
 #include "client/hunt/markup_resolver.h"
 #include "client/ui/dialogs/number_dialog.h"
 #include "client/ui/main_window.h"
@@ -37,6 +41,25 @@ void publish_payloads(EventBus& bus, const std::string& name) {
         if (event != events.end()) bus.publish(*event->second, line.at("payload"));
         QCoreApplication::processEvents();
     }
+}
+
+// Two stored sessions for the History tab, once per run.
+void seed_history(Database& db) {
+    static bool seeded = false;
+    if (std::exchange(seeded, true)) return;
+    const std::string old = "1a2b3c4d-aaaa-4000-8000-000000000001";
+    hunt::insert_hunt_session(db, old, "2024-05-01T10:00:00", std::nullopt, std::string("Atrox Young"));
+    hunt::end_hunt_session(db, old, "2024-05-01T11:00:00");
+    hunt::insert_hunt(db, "shot-h1", old, "2024-05-01T10:00:00", std::string("Atrox Young"));
+    for (int i = 1; i <= 5; ++i) {
+        hunt::insert_mob_encounter(db, "shot-e" + std::to_string(i), old, i <= 3 ? "Atrox Young" : "Daikiba",
+                                   "user", "2024-05-01T10:0" + std::to_string(i) + ":00", std::string("shot-h1"));
+    }
+    hunt::end_hunt(db, "shot-h1", "2024-05-01T10:06:00", 1.2);
+    hunt::insert_hunt(db, "shot-h2", old, "2024-05-01T10:30:00", std::string("Daikiba"));
+    hunt::insert_mob_encounter(db, "shot-e6", old, "Daikiba", "user", "2024-05-01T10:30:00", std::string("shot-h2"));
+    hunt::insert_mob_encounter(db, "shot-e7", old, "Feffoid", "ocr", "2024-05-01T10:40:00");
+    hunt::insert_hunt_session(db, "2b3c4d5e-bbbb-4000-8000-000000000002", "2024-05-01T12:00:00");
 }
 
 }  // namespace
@@ -68,6 +91,12 @@ QImage hunt_page_shot(ShotContext& context, HuntView view) {
             break;
         case HuntView::overlay:
             page->_tabs->setCurrentIndex(3);
+            break;
+        case HuntView::history:
+            seed_history(context.shell.services().database());
+            page->_tabs->setCurrentIndex(4);
+            page->_refresh_btn->click();
+            page->_history_tree->expandAll();
             break;
         case HuntView::settings:
             page->_tabs->setCurrentIndex(page->_tabs->count() - 1);

@@ -7,7 +7,7 @@ namespace vardant::tools {
 
 struct ShotContext;
 
-enum class HuntView { current, session, analytics, overlay, settings, kill_details, custom_markup };
+enum class HuntView { current, session, analytics, overlay, history, settings, kill_details, custom_markup };
 
 QImage hunt_page_shot(ShotContext& context, HuntView view);
 // The markup dialog as make_number_dialog builds it, shown without exec().

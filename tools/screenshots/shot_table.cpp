@@ -136,6 +136,7 @@ const std::vector<Shot>& shot_table() {
         {"hunt-session", [](ShotContext& c) { return hunt_page_shot(c, HuntView::session); }},
         {"hunt-analytics", [](ShotContext& c) { return hunt_page_shot(c, HuntView::analytics); }},
         {"hunt-overlay", [](ShotContext& c) { return hunt_page_shot(c, HuntView::overlay); }},
+        {"hunt-history", [](ShotContext& c) { return hunt_page_shot(c, HuntView::history); }},
         {"hunt-settings", [](ShotContext& c) { return hunt_page_shot(c, HuntView::settings); }},
         {"hunt-kill-details", [](ShotContext& c) { return hunt_page_shot(c, HuntView::kill_details); }},
         {"hunt-custom-markup", [](ShotContext& c) { return hunt_page_shot(c, HuntView::custom_markup); }},

@@ -107,6 +107,12 @@ public:
     void _on_kill_selected(int row);
     void _on_global_event(const chat::GlobalEvent& global);
 
+    // ---- History (hunt_page_history.cpp) ----
+    void _load_history();
+    void _on_history_selection_changed();
+    void _on_merge_hunts();
+    void _on_split_hunt();
+
     // ---- Settings (hunt_page_settings.cpp) ----
     void _save_config();
     void _on_timeout_changed(int minutes);
@@ -152,6 +158,10 @@ public:
     QTableWidget* _encounters_table = nullptr;
     QTableWidget* _analytics_hunts_table = nullptr;
     QTableWidget* _analytics_tools_table = nullptr;
+    QTreeWidget* _history_tree = nullptr;
+    QPushButton* _refresh_btn = nullptr;
+    QPushButton* _merge_btn = nullptr;
+    QPushButton* _split_btn = nullptr;
     QSpinBox* _timeout_spin = nullptr;
     QSpinBox* _mob_threshold_spin = nullptr;
     QSpinBox* _location_kills_spin = nullptr;
@@ -167,7 +177,10 @@ private:
     QWidget* build_current_session_tab();
     QWidget* build_analytics_tab();
     QWidget* build_overlay_tab();
+    QWidget* build_history_tab();
     QWidget* build_settings_tab();
+    // The records of the selected history rows, in selection order.
+    std::vector<Json> selected_history_records() const;
     // A loot table (into `table`) in its group.
     QGroupBox* make_loot_group(const QString& title, QWidget* parent, QTableWidget*& table);
     void set_status(const QString& text);

@@ -95,6 +95,7 @@ HuntPage::HuntPage(HuntPageArgs args, QWidget* parent)
     _tabs->addTab(build_current_session_tab(), QStringLiteral("Current Session"));
     _tabs->addTab(build_analytics_tab(), QStringLiteral("Analytics"));
     _tabs->addTab(build_overlay_tab(), QStringLiteral("Overlay"));
+    _tabs->addTab(build_history_tab(), QStringLiteral("History"));
     _tabs->addTab(build_settings_tab(), QStringLiteral("Settings"));
 
     connect(&_signals, &AppSignals::hunt_session_started, this, &HuntPage::_on_session_started);
@@ -254,6 +255,7 @@ void HuntPage::_on_session_started(const Json& payload) {
     _session_encounters.clear();
     _session_loot_table->setRowCount(0);
     _reset_current_hunt();
+    _on_history_selection_changed();
 }
 
 void HuntPage::clear_session_state_on_stop() {
@@ -261,6 +263,7 @@ void HuntPage::clear_session_state_on_stop() {
     _session_start_time.reset();
     _stop_btn->setEnabled(false);
     _end_hunt_btn->setEnabled(false);
+    _on_history_selection_changed();
 }
 
 void HuntPage::_on_session_stopped(const Json&) {
