@@ -4,6 +4,7 @@
 // and the item-type script's answers for hostile names.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -12,12 +13,14 @@
 
 #include "client/api/vardant_client.h"
 #include "client/core/config.h"
+#include "client/core/thread.h"
 #include "client/core/logger.h"
 #include "client/hunt/item_type_checker.h"
 #include "client/hunt/markup_resolver.h"
 #include "tests/api/api_test_support.h"
 #include "tests/core/database/database_fixture.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/route_helpers.h"
 #include "tests/loadout/loadout_test_support.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/log_capture.h"
@@ -192,6 +195,36 @@ TEST_F(MarkupResolverTest, WithoutAWorkingScriptEveryMarkupIsAPercentage) {
                                    {"Opalo Rifle", 100, "percentage", "default", 2.0}});
         EXPECT_TRUE(log_.find_containing(c.line).has_value()) << c.line;
     }
+}
+
+// A refresh on another thread swaps whole sets under resolutions: each answer
+// is one set's, never a torn or emptied map.
+TEST_F(MarkupResolverTest, RefreshesUnderResolutionsSwapWholeSets) {
+    auto round = std::make_shared<std::atomic<int>>(0);
+    fake_.add_route(fake::route("GET", "/api/market/exchange", fake::Access::open, [round](const fake::RouteCall&) {
+        const double wap = (round->fetch_add(1) % 2) ? 130.0 : 112.0;
+        return fake::Reply::json(Json::array({Json{{"i", 2001}, {"n", "Calder BLP Carbine (L)"}, {"t", "Weapon"},
+                                                   {"w", wap}},
+                                              Json{{"i", 1001}, {"n", "Animal Oil Residue"}, {"t", "Material"},
+                                                   {"w", wap}}}));
+    }));
+    auto resolver = make(std::nullopt);
+    ASSERT_TRUE(resolver->refresh_exchange_cache());
+    std::atomic<bool> done{false};
+    auto refresher = start_thread("test-markup-refresh", [&] {
+        for (int i = 0; i < 100; ++i) resolver->refresh_exchange_cache();
+        done = true;
+    });
+    int seen = 0;
+    int torn = 0;
+    while (!done) {
+        const auto result = resolver->resolve("Calder BLP Carbine (L)");
+        if (result.source != "market" || (result.markup_value != 112.0 && result.markup_value != 130.0)) ++torn;
+        ++seen;
+    }
+    refresher.join();
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(torn, 0);
 }
 
 // Names go to the script as values: quotes, backslashes, line separators and
