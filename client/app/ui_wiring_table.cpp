@@ -9,6 +9,7 @@
 #include "client/core/app_services.h"
 #include "client/overlay/overlay_manager.h"
 #include "client/ui/main_window.h"
+#include "client/ui/pages/hunt_page.h"
 #include "client/ui/pages/settings_page.h"
 #include "client/ui/pages/inventory/inventory_page.h"
 #include "client/auth/oauth_client.h"
@@ -83,6 +84,12 @@ ui::UiWiring make_ui_wiring() {
                                   &services.database(), &services.settings(), context.config_path, context.dialogs,
                                   services.clock()},
             parent);
+    };
+    wiring.hunt_page = [](const ui::PageContext& context, std::shared_ptr<hunt::MarkupResolver> resolver,
+                          QWidget* parent) -> QWidget* {
+        return new ui::HuntPage(ui::HuntPageArgs{context.services, context.app_signals, context.config_path,
+                                                 std::move(resolver), context.dialogs},
+                                parent);
     };
     return wiring;
 }

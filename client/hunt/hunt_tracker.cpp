@@ -15,12 +15,14 @@
 #include "client/core/logger.h"
 #include "client/core/uuid.h"
 #include "client/hunt/encounter_manager.h"
+#include "client/hunt/hunt_calculator.h"
 #include "client/hunt/hunt_detector.h"
 #include "client/hunt/hunt_payloads.h"
 #include "client/hunt/hunt_store.h"
 #include "client/hunt/hunt_tracker_step.h"
 #include "client/hunt/loot_filter.h"
 #include "client/hunt/tool_inference.h"
+#include "client/loadout/loadout_events.h"
 
 namespace vardant::hunt {
 
@@ -289,8 +291,11 @@ std::shared_ptr<MobEncounter> HuntTracker::find_closed(const std::string& id) co
 std::shared_ptr<Worker> make_hunt_tracker(AppServices& services, HuntTrackerOptions options) {
     if (!options.clock) options.clock = &services.clock();
     auto client = services.has_data_client() ? services.data_client() : nullptr;
-    return std::make_shared<HuntTracker>(services.settings(), services.bus(), services.database(), std::move(client),
-                                         std::move(options));
+    if (!options.evaluator_factory) options.evaluator_factory = loadout_calculator_factory(services.settings(), client);
+    auto tracker = std::make_shared<HuntTracker>(services.settings(), services.bus(), services.database(),
+                                                 std::move(client), std::move(options));
+    tracker->follow_active_loadout(loadout::active_loadout_changed_event);
+    return tracker;
 }
 
 }  // namespace vardant::hunt

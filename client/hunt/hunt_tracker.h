@@ -73,6 +73,7 @@ struct HuntTrackerOptions {
     std::function<std::unique_ptr<TickTimer>()> timer_factory;
     HuntTiming timing;
     // Empty: no calculator; evaluations then fail and snapshots carry no figures.
+    // make_hunt_tracker fills an empty one with loadout_calculator_factory.
     LoadoutEvaluationFactory evaluator_factory;
     // Empty: "loadouts.json" in the data cache folder.
     std::filesystem::path cache_path;
@@ -194,7 +195,9 @@ private:
 };
 
 // The worker of AppWiring::hunt_tracker: the settings, bus, database, clock
-// and data client (when the run mode has one) come from the services.
+// and data client (when the run mode has one) come from the services. It
+// follows the loadout page's active_loadout_changed event and, unless the
+// options name another, evaluates loadouts on the real calculator.
 std::shared_ptr<Worker> make_hunt_tracker(AppServices& services, HuntTrackerOptions options = {});
 
 }  // namespace vardant::hunt

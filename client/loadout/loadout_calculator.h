@@ -45,6 +45,8 @@ public:
 
     // The helper's process id (tests).
     long long helper_pid();
+    // How many of JS_FILES were found and loaded.
+    int loaded_files() const { return bridge_.loaded_files(); }
 
 private:
     bool same_set(const LoadoutEntities& entities) const;

@@ -90,6 +90,7 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
 
     _nav_current = NavState{};
     set_initial_geometry();
+    _hunt_page_factory = args.wiring.hunt_page;
     build_content(args.wiring, args.chat_image_host);
     _setup_notifications(args.timing);
 

@@ -195,6 +195,16 @@ public:
     void _on_api_scope_error(const api::ApiScopeErrorEvent& payload);
     void _on_new_news_post(const QString& title, const QString& summary);
 
+    // ---- Hunt page (main_window_hunt.cpp) ----
+    // Makes a new markup resolver from the services into _markup_resolver,
+    // builds the hunt page through the wiring's hook (nullptr when it has none)
+    // as a hidden child of the window, and refreshes the resolver's caches
+    // once on the daemon thread "hunt-markup-refresh". Nothing in the program
+    // calls it: the hunt page has no sidebar entry.
+    QWidget* _create_hunt_page();
+    // The exchange catalogue, then the inventory markups.
+    static void _refresh_markup_caches(const std::shared_ptr<hunt::MarkupResolver>& resolver);
+
     // ---- Filled by the update flow and the notification delivery ----
     void _on_update_available(const updater::UpdateAvailable& data);
     void _on_update_progress(const updater::UpdateProgress& data);
@@ -237,6 +247,7 @@ public:
 
     std::set<int> _page_created;
     std::map<int, PageFactory> _page_factories;
+    HuntPageFactory _hunt_page_factory;
     QWidget* _wiki_page = nullptr;
     std::shared_ptr<exchange::ExchangeStore> _exchange_store;
     std::shared_ptr<exchange::FavouritesStore> _favourites_store;

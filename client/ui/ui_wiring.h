@@ -31,6 +31,10 @@ class ExchangeStore;
 class FavouritesStore;
 }  // namespace vardant::exchange
 
+namespace vardant::hunt {
+class MarkupResolver;
+}  // namespace vardant::hunt
+
 namespace vardant::ui {
 
 class AppSignals;
@@ -94,12 +98,18 @@ struct OverlayContext {
     platform::UrlOpener& url_opener;
 };
 
+// Builds the hunt page around the resolver the window made (null allowed).
+using HuntPageFactory =
+    std::function<QWidget*(const PageContext&, std::shared_ptr<hunt::MarkupResolver>, QWidget* parent)>;
+
 struct UiWiring {
     // Index 0 to 7 (PAGE_DASHBOARD ... PAGE_SETTINGS); an empty factory builds
     // a placeholder page.
     std::array<PageFactory, PAGE_COUNT> pages;
     std::function<std::shared_ptr<OverlayControl>(AppServices&)> overlay_manager;
     std::function<void(const OverlayContext&)> create_overlays;
+    // The hunt page has no page index: only MainWindow::_create_hunt_page uses it.
+    HuntPageFactory hunt_page;
 };
 
 }  // namespace vardant::ui

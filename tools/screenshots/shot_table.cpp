@@ -9,6 +9,7 @@
 #include "tools/screenshots/skills_shots.h"
 #include "tools/screenshots/card_shots.h"
 #include "tools/screenshots/wiki_shots.h"
+#include "tools/screenshots/hunt_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -185,6 +186,15 @@ const std::vector<Shot>& shot_table() {
         {"wiki-detail-clothing", [](ShotContext& c) { return wiki_detail_shot(c, "clothing", "clothings", "Sample Coat"); }},
         {"wiki-detail-strongbox",
          [](ShotContext& c) { return wiki_detail_shot(c, "items", "strongboxes", "Sample Strongbox"); }},
+        {"hunt-current", [](ShotContext& c) { return hunt_page_shot(c, HuntView::current); }},
+        {"hunt-session", [](ShotContext& c) { return hunt_page_shot(c, HuntView::session); }},
+        {"hunt-analytics", [](ShotContext& c) { return hunt_page_shot(c, HuntView::analytics); }},
+        {"hunt-overlay", [](ShotContext& c) { return hunt_page_shot(c, HuntView::overlay); }},
+        {"hunt-history", [](ShotContext& c) { return hunt_page_shot(c, HuntView::history); }},
+        {"hunt-settings", [](ShotContext& c) { return hunt_page_shot(c, HuntView::settings); }},
+        {"hunt-kill-details", [](ShotContext& c) { return hunt_page_shot(c, HuntView::kill_details); }},
+        {"hunt-custom-markup", [](ShotContext& c) { return hunt_page_shot(c, HuntView::custom_markup); }},
+        {"dialog-hunt-markup", [](ShotContext&) { return hunt_markup_dialog_shot(); }},
     };
     return table;
 }

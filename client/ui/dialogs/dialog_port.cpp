@@ -1,6 +1,11 @@
 #include "client/ui/dialogs/dialog_port.h"
 
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QPointer>
+
+#include "client/ui/dialogs/number_dialog.h"
 
 #include <memory>
 
@@ -62,6 +67,18 @@ void QtDialogPort::critical(QWidget* parent, const QString& title, const QString
 bool QtDialogPort::question(QWidget* parent, const QString& title, const QString& text,
                             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
     return accepted(QMessageBox::Question, parent, title, text, buttons, default_button);
+}
+
+std::optional<double> QtDialogPort::ask_double(QWidget* parent, const QString& title, const QString& label,
+                                               double value, double min, double max, int decimals) {
+    // The parent may go while the dialog runs its own loop.
+    QPointer<QDialog> dialog = make_number_dialog(parent, title, label, value, min, max, decimals);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog) return std::nullopt;
+    std::optional<double> answer;
+    if (accepted) answer = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("value"))->value();
+    delete dialog;
+    return answer;
 }
 
 }  // namespace vardant::ui

@@ -1,7 +1,7 @@
 #pragma once
-// The one seam through which pages and dialogs ask the user for files and
-// folders and show message boxes, so tests can answer from a script instead of
-// a modal chooser or box. GUI thread only.
+// The one seam through which pages and dialogs ask the user for files,
+// folders and numbers and show message boxes, so tests can answer from a
+// script instead of a modal chooser or box. GUI thread only.
 #include <QMessageBox>
 #include <QString>
 
@@ -37,6 +37,11 @@ public:
     virtual bool question(QWidget* parent, const QString& title, const QString& text,
                           QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
                           QMessageBox::StandardButton default_button = QMessageBox::NoButton) = 0;
+
+    // A number in [min, max] with `decimals` places, or nothing when the user
+    // cancelled. `label` is shown as plain text.
+    virtual std::optional<double> ask_double(QWidget* parent, const QString& title, const QString& label,
+                                             double value, double min, double max, int decimals) = 0;
 };
 
 // Every box of the program is built here: outside text in a box (a skill
@@ -59,6 +64,10 @@ public:
     void critical(QWidget* parent, const QString& title, const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
                   QMessageBox::StandardButton default_button) override;
+
+    // Through make_number_dialog.
+    std::optional<double> ask_double(QWidget* parent, const QString& title, const QString& label, double value,
+                                     double min, double max, int decimals) override;
 };
 
 }  // namespace vardant::ui

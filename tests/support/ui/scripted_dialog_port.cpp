@@ -53,4 +53,13 @@ ScriptedDialogPort::Answer ScriptedDialogPort::next(DialogCall call) {
     return answer;
 }
 
+std::optional<double> ScriptedDialogPort::ask_double(QWidget*, const QString& title, const QString& label,
+                                                     double value, double min, double max, int decimals) {
+    number_calls_.push_back({title, label, value, min, max, decimals});
+    if (numbers_.empty()) return std::nullopt;
+    const auto answer = numbers_.front();
+    numbers_.pop_front();
+    return answer;
+}
+
 }  // namespace vardant::test

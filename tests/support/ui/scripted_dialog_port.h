@@ -1,8 +1,9 @@
 #pragma once
-// Answers the file and folder choosers from a queue (a path, or a cancel) and
-// the boxes from a second queue (the button pressed), and journals every call,
-// so a test can check both what was asked and what the caller did with the
-// answer. An empty queue answers with a cancel, or with no button.
+// Answers the file and folder choosers from a queue (a path, or a cancel),
+// the boxes from a second queue (the button pressed) and ask_double from a
+// queue of numbers (or cancels), and journals every call, so a test can check
+// both what was asked and what the caller did with the answer. An empty queue
+// answers with a cancel, or with no button.
 #include "client/ui/dialogs/dialog_port.h"
 
 #include <deque>
@@ -29,6 +30,17 @@ struct BoxCall {
     friend bool operator==(const BoxCall&, const BoxCall&) = default;
 };
 
+// One ask_double, as asked.
+struct NumberCall {
+    QString title;
+    QString label;
+    double value = 0;
+    double min = 0;
+    double max = 0;
+    int decimals = 0;
+    friend bool operator==(const NumberCall&, const NumberCall&) = default;
+};
+
 class ScriptedDialogPort final : public ui::DialogPort {
 public:
     using Answer = std::optional<std::filesystem::path>;
@@ -38,6 +50,8 @@ public:
     void queue_box(QMessageBox::StandardButton button) { box_answers_.push_back(button); }
     // Runs (on the GUI thread, inside the box's call) before each box answers.
     void set_box_hook(std::function<void(const BoxCall&)> hook) { box_hook_ = std::move(hook); }
+    // The next ask_double's answer: a number, or nothing for a cancel.
+    void queue_number(std::optional<double> answer) { numbers_.push_back(answer); }
 
     std::optional<std::filesystem::path> open_file(QWidget* parent, const QString& title,
                                                    const QString& filters) override;
@@ -51,10 +65,14 @@ public:
     bool question(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
                   QMessageBox::StandardButton default_button) override;
 
+    std::optional<double> ask_double(QWidget* parent, const QString& title, const QString& label, double value,
+                                     double min, double max, int decimals) override;
+
     const std::vector<DialogCall>& calls() const { return calls_; }
     const std::vector<BoxCall>& boxes() const { return boxes_; }
     // The suggested file names of the save choosers, in order.
     const std::vector<QString>& suggested_names() const { return suggested_names_; }
+    const std::vector<NumberCall>& number_calls() const { return number_calls_; }
 
 private:
     Answer next(DialogCall call);
@@ -66,6 +84,8 @@ private:
     std::vector<BoxCall> boxes_;
     std::vector<QString> suggested_names_;
     std::function<void(const BoxCall&)> box_hook_;
+    std::deque<std::optional<double>> numbers_;
+    std::vector<NumberCall> number_calls_;
 };
 
 }  // namespace vardant::test

@@ -1,0 +1,33 @@
+// The hunt page factory of the main window.
+#include <memory>
+
+#include "client/core/app_services.h"
+#include "client/core/thread.h"
+#include "client/hunt/markup_resolver.h"
+#include "client/ui/main_window.h"
+
+namespace vardant::ui {
+
+QWidget* MainWindow::_create_hunt_page() {
+    _markup_resolver = std::make_shared<hunt::MarkupResolver>(
+        _services.database(), _services.has_vardant_client() ? _services.vardant_client() : nullptr,
+        _services.has_data_client() ? _services.data_client() : nullptr);
+    QWidget* page = nullptr;
+    if (_hunt_page_factory) {
+        page = _hunt_page_factory(page_context(), _markup_resolver, this);
+        // A child that was never hidden would appear over the window's content.
+        if (page) page->hide();
+    }
+    // The thread holds the resolver, so a later call or the window's end
+    // cannot pull it away; the process does not wait for it at exit.
+    start_thread("hunt-markup-refresh", [resolver = _markup_resolver] { _refresh_markup_caches(resolver); }, true);
+    return page;
+}
+
+void MainWindow::_refresh_markup_caches(const std::shared_ptr<hunt::MarkupResolver>& resolver) {
+    if (!resolver) return;
+    resolver->refresh_exchange_cache();
+    resolver->refresh_inventory_markups();
+}
+
+}  // namespace vardant::ui

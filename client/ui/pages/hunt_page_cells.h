@@ -1,0 +1,38 @@
+#pragma once
+// What the hunt page's files share: reading payload members with their
+// defaults, the locale-free figures and the read-only tables. GUI thread only.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+#include "client/core/json.h"
+
+class QTableWidget;
+class QTableWidgetItem;
+class QWidget;
+
+namespace vardant::ui::hunt_cells {
+
+inline QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// A numeric member; `fallback` when missing or not a number.
+double number(const Json& record, const char* key, double fallback = 0.0);
+// A text member; `fallback` when missing or not a string.
+QString text(const Json& record, const char* key, const QString& fallback);
+// format_fixed as a QString.
+QString fixed(double value, int decimals);
+// `value` with `decimals` when above 0, else "-".
+QString fixed_or_dash(double value, int decimals);
+// format_fixed(x, 1) + "%".
+QString percent(double value);
+
+// Read-only, whole rows selected, no vertical header; `stretch` stretches.
+QTableWidget* make_table(const QStringList& headers, int stretch, QWidget* parent);
+// A plain item in `color` when given.
+QTableWidgetItem* cell(const QString& text, const QColor& color = QColor());
+// Appends one row of cells.
+void append_row(QTableWidget* table, const QStringList& cells, const QColor& color = QColor());
+
+}  // namespace vardant::ui::hunt_cells

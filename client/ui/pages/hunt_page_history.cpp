@@ -1,0 +1,169 @@
+// The hunt page's History tab: stored sessions with their hunts and
+// encounters, and the merge and split of hunts.
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <set>
+
+#include "client/core/uuid.h"
+#include "client/hunt/hunt_store.h"
+#include "client/ui/pages/hunt_page.h"
+#include "client/ui/pages/hunt_page_cells.h"
+
+namespace vardant::ui {
+
+using namespace hunt_cells;
+
+namespace {
+
+QString first19(const QString& text) { return text.left(19); }
+
+// The row's record ({"type", "id"[, "session_id"]}), or null for other rows.
+Json record_of(const QTreeWidgetItem* item) {
+    const QVariant data = item->data(0, Qt::UserRole);
+    if (!data.isValid()) return nullptr;
+    return Json::parse(data.toString().toStdString(), nullptr, false);
+}
+
+void set_record(QTreeWidgetItem* item, const Json& record) {
+    item->setData(0, Qt::UserRole, QString::fromStdString(record.dump()));
+}
+
+void encounter_row(QTreeWidgetItem* parent, const Json& encounter) {
+    auto* row = new QTreeWidgetItem(parent);
+    row->setText(0, text(encounter, "mob_name", QStringLiteral("?")));
+    row->setText(1, text(encounter, "mob_name_source", QStringLiteral("?")));
+    row->setText(2, QStringLiteral("1"));
+    row->setText(3, fixed(number(encounter, "damage_dealt"), 1));
+    row->setText(4, fixed(number(encounter, "loot_total_ped"), 2));
+    row->setText(5, first19(text(encounter, "start_time", QString())));
+    row->setText(6, first19(text(encounter, "end_time", QString())));
+}
+
+std::string id_of(const Json& record, const char* key = "id") {
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+QWidget* HuntPage::build_history_tab() {
+    auto* tab = new QWidget(this);
+    auto* layout = new QVBoxLayout(tab);
+    auto* buttons = new QHBoxLayout();
+    _refresh_btn = new QPushButton(QStringLiteral("Refresh"), tab);
+    _merge_btn = new QPushButton(QStringLiteral("Merge Hunts"), tab);
+    _split_btn = new QPushButton(QStringLiteral("Split Hunt"), tab);
+    _merge_btn->setEnabled(false);
+    _split_btn->setEnabled(false);
+    for (auto* button : {_refresh_btn, _merge_btn, _split_btn}) buttons->addWidget(button);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    _history_tree = new QTreeWidget(tab);
+    _history_tree->setHeaderLabels(
+        {"Session / Hunt / Encounter", "Mob", "Kills", "Damage", "Loot (PED)", "Start", "End"});
+    _history_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    _history_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    _history_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(_history_tree, 1);
+    connect(_refresh_btn, &QPushButton::clicked, this, &HuntPage::_load_history);
+    connect(_merge_btn, &QPushButton::clicked, this, &HuntPage::_on_merge_hunts);
+    connect(_split_btn, &QPushButton::clicked, this, &HuntPage::_on_split_hunt);
+    connect(_history_tree, &QTreeWidget::itemSelectionChanged, this, &HuntPage::_on_history_selection_changed);
+    return tab;
+}
+
+void HuntPage::_load_history() {
+    _history_tree->clear();
+    for (const auto& session : hunt::get_recent_sessions(_db, 50)) {
+        const std::string session_id = id_of(session);
+        auto* session_row = new QTreeWidgetItem(_history_tree);
+        session_row->setText(0, QStringLiteral("Session: ") + qs(session_id).left(8) + QStringLiteral("..."));
+        session_row->setText(1, text(session, "primary_mob", QStringLiteral("-")));
+        session_row->setText(5, first19(text(session, "start_time", QString())));
+        const QString end = text(session, "end_time", QString());
+        session_row->setText(6, end.isEmpty() ? QStringLiteral("active") : first19(end));
+        set_record(session_row, Json{{"type", "session"}, {"id", session_id}});
+
+        int n = 0;
+        for (const auto& hunt : hunt::get_session_hunts(_db, session_id)) {
+            const std::string hunt_id = id_of(hunt);
+            auto* hunt_row = new QTreeWidgetItem(session_row);
+            hunt_row->setText(0, QStringLiteral("Hunt %1").arg(++n));
+            hunt_row->setText(1, text(hunt, "primary_mob", QStringLiteral("-")));
+            hunt_row->setText(5, first19(text(hunt, "start_time", QString())));
+            hunt_row->setText(6, first19(text(hunt, "end_time", QString())));
+            set_record(hunt_row, Json{{"type", "hunt"}, {"id", hunt_id}, {"session_id", session_id}});
+            for (const auto& encounter : hunt::get_hunt_encounters(_db, hunt_id)) encounter_row(hunt_row, encounter);
+        }
+        QTreeWidgetItem* ungrouped = nullptr;
+        for (const auto& encounter : hunt::get_session_encounters(_db, session_id)) {
+            if (!id_of(encounter, "hunt_id").empty()) continue;
+            if (!ungrouped) {
+                ungrouped = new QTreeWidgetItem(session_row);
+                ungrouped->setText(0, QStringLiteral("Ungrouped Encounters"));
+            }
+            encounter_row(ungrouped, encounter);
+        }
+    }
+    _on_history_selection_changed();
+}
+
+std::vector<Json> HuntPage::selected_history_records() const {
+    std::vector<Json> records;
+    for (const auto* item : _history_tree->selectedItems()) records.push_back(record_of(item));
+    return records;
+}
+
+void HuntPage::_on_history_selection_changed() {
+    const auto records = selected_history_records();
+    std::vector<Json> hunts;
+    std::set<std::string> hunt_sessions;
+    bool touches_running = false;
+    for (const auto& record : records) {
+        if (!record.is_object()) continue;
+        const std::string type = id_of(record, "type");
+        const std::string session = type == "session" ? id_of(record) : id_of(record, "session_id");
+        if (_active_session_id && session == *_active_session_id) touches_running = true;
+        if (type == "hunt") {
+            hunts.push_back(record);
+            hunt_sessions.insert(session);
+        }
+    }
+    // The running session's rows stay as they are: the tracker still writes to them.
+    _merge_btn->setEnabled(hunts.size() >= 2 && hunt_sessions.size() == 1 && !touches_running);
+    _split_btn->setEnabled(hunts.size() == 1 && !touches_running);
+}
+
+void HuntPage::_on_merge_hunts() {
+    hunt::IdList ids;
+    for (const auto& record : selected_history_records()) {
+        if (record.is_object() && id_of(record, "type") == "hunt") ids.push_back(id_of(record));
+    }
+    if (ids.size() < 2) return;
+    const std::string target = ids.front();
+    ids.erase(ids.begin());
+    hunt::merge_hunts(_db, target, ids);
+    _load_history();
+}
+
+void HuntPage::_on_split_hunt() {
+    const auto records = selected_history_records();
+    if (records.empty() || !records.front().is_object() || id_of(records.front(), "type") != "hunt") return;
+    const std::string hunt_id = id_of(records.front());
+    const auto encounters = hunt::get_hunt_encounters(_db, hunt_id);
+    if (encounters.size() < 2) return;
+    const size_t from = encounters.size() / 2;
+    hunt::IdList moved;
+    for (size_t i = from; i < encounters.size(); ++i) moved.push_back(id_of(encounters[i]));
+    const Json& first = encounters[from];
+    const auto mob = first.find("mob_name");
+    hunt::split_hunt(_db, hunt_id, random_uuid(), text(first, "start_time", QString()).toStdString(), moved,
+                     mob != first.end() && mob->is_string() ? hunt::OptText(mob->get<std::string>()) : std::nullopt);
+    _load_history();
+}
+
+}  // namespace vardant::ui

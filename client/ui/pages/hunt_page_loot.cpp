@@ -1,0 +1,137 @@
+// The hunt page's loot tables, their market values and the custom markups.
+#include <QAction>
+#include <QMenu>
+#include <QTableWidget>
+
+#include <memory>
+
+#include "client/core/numbers.h"
+#include "client/hunt/hunt_statistics.h"
+#include "client/hunt/markup_resolver.h"
+#include "client/ui/dialogs/dialog_port.h"
+#include "client/ui/pages/hunt_page.h"
+#include "client/ui/pages/hunt_page_cells.h"
+
+namespace vardant::ui {
+
+using namespace hunt_cells;
+
+namespace {
+
+bool flag(const Json& record, const char* key, bool fallback) {
+    const auto it = record.find(key);
+    return it != record.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+// A temporary encounter holding the payload's loot lines, for aggregate_loot.
+std::shared_ptr<hunt::MobEncounter> encounter_of(const Json& payload) {
+    auto encounter = std::make_shared<hunt::MobEncounter>();
+    encounter->id = text(payload, "id", QString()).toStdString();
+    encounter->session_id = text(payload, "session_id", QString()).toStdString();
+    encounter->mob_name = text(payload, "mob_name", QString()).toStdString();
+    encounter->mob_name_source = text(payload, "mob_name_source", QString()).toStdString();
+    const auto lines = payload.find("loot_items");
+    if (lines == payload.end() || !lines->is_array()) return encounter;
+    for (const auto& line : *lines) {
+        if (!line.is_object()) continue;
+        hunt::EncounterLootItem item;
+        item.item_name = text(line, "item_name", QString()).toStdString();
+        item.quantity = static_cast<int64_t>(number(line, "quantity"));
+        item.value_ped = number(line, "value_ped");
+        item.is_blacklisted = flag(line, "is_blacklisted", false);
+        item.is_refining_output = flag(line, "is_refining_output", false);
+        item.is_in_loot_table = flag(line, "is_in_loot_table", true);
+        encounter->loot_items.push_back(std::move(item));
+    }
+    return encounter;
+}
+
+QString capitalised(const std::string& source) {
+    QString text = QString::fromStdString(source);
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+}  // namespace
+
+void HuntPage::_rebuild_loot_table(const std::vector<Json>& encounters, QTableWidget* table) {
+    hunt::EncounterList list;
+    list.reserve(encounters.size());
+    for (const auto& payload : encounters) {
+        if (payload.is_object()) list.push_back(encounter_of(payload));
+    }
+    const auto groups = hunt::aggregate_loot(list, _markup_resolver.get());
+    table->setRowCount(0);
+    for (const auto& group : groups) {
+        const QColor color = group.is_custom ? QColor(HUNT_CUSTOM_COLOR) : QColor();
+        append_row(table,
+                   {qs(group.item_name), qs(std::to_string(group.total_quantity)), fixed(group.tt_value, 2),
+                    fixed(group.mu_value, 2), capitalised(group.markup_source)},
+                   color);
+    }
+}
+
+void HuntPage::_rebuild_hunt_loot_table() { _rebuild_loot_table(_hunt_encounters, _hunt_loot_table); }
+
+void HuntPage::_rebuild_session_loot_table() { _rebuild_loot_table(_session_encounters, _session_loot_table); }
+
+double HuntPage::_sum_table_column(const QTableWidget* table, int column) {
+    double total = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const auto* item = table->item(row, column);
+        if (!item) continue;
+        if (const auto value = parse_double(item->text().toStdString())) total += *value;
+    }
+    return total;
+}
+
+double HuntPage::_get_hunt_loot_mu_total() const { return _sum_table_column(_hunt_loot_table, LOOT_MU_COL); }
+
+double HuntPage::_get_session_loot_mu_total() const { return _sum_table_column(_session_loot_table, LOOT_MU_COL); }
+
+std::vector<QAction*> HuntPage::_loot_menu_actions(QTableWidget* table, const QPoint& pos, QMenu* menu) {
+    const int row = table->rowAt(pos.y());
+    if (row < 0) return {};
+    const auto* item = table->item(row, 0);
+    if (!item) return {};
+    const QString name = item->text();
+    auto* set = new QAction(QStringLiteral("Set Custom Markup..."), menu);
+    auto* remove = new QAction(QStringLiteral("Remove Custom Markup"), menu);
+    connect(set, &QAction::triggered, this, [this, name] { _show_set_markup_dialog(name); });
+    connect(remove, &QAction::triggered, this, [this, name] { _remove_custom_markup(name); });
+    return {set, remove};
+}
+
+void HuntPage::_on_loot_context_menu(QTableWidget* table, const QPoint& pos) {
+    QMenu menu(this);
+    const auto actions = _loot_menu_actions(table, pos, &menu);
+    if (actions.empty()) return;
+    for (auto* action : actions) menu.addAction(action);
+    menu.exec(table->viewport()->mapToGlobal(pos));
+}
+
+void HuntPage::_show_set_markup_dialog(const QString& item_name) {
+    if (!_markup_resolver) return;
+    const std::string name = item_name.toStdString();
+    const auto current = _markup_resolver->resolve(name);
+    const bool percentage = current.markup_type == "percentage";
+    const QString label = percentage ? QStringLiteral("Markup for '%1' (%, min 100):").arg(item_name)
+                                     : QStringLiteral("Markup for '%1' (+PED, min 0):").arg(item_name);
+    const auto value = _dialogs.ask_double(this, QStringLiteral("Set Custom Markup"), label, current.markup_value,
+                                           percentage ? 100.0 : 0.0, 10000000.0, 2);
+    if (!value) return;
+    _markup_resolver->set_custom_markup(name, *value, percentage ? "percentage" : "absolute");
+    _rebuild_hunt_loot_table();
+    _rebuild_session_loot_table();
+    if (_last_hunt_data) _update_hunt_summary(Json(*_last_hunt_data));
+}
+
+void HuntPage::_remove_custom_markup(const QString& item_name) {
+    if (!_markup_resolver) return;
+    _markup_resolver->remove_custom_markup(item_name.toStdString());
+    _rebuild_hunt_loot_table();
+    _rebuild_session_loot_table();
+    if (_last_hunt_data) _update_hunt_summary(Json(*_last_hunt_data));
+}
+
+}  // namespace vardant::ui

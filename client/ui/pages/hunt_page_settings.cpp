@@ -1,0 +1,219 @@
+// The hunt page's Settings tab: the hunt settings and the loot blacklists.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "client/core/app_services.h"
+#include "client/core/config.h"
+#include "client/core/constants.h"
+#include "client/core/event_bus.h"
+#include "client/ui/pages/hunt_page.h"
+#include "client/ui/pages/hunt_page_cells.h"
+
+namespace vardant::ui {
+
+using namespace hunt_cells;
+
+namespace {
+
+// A spin box showing `stored / divisor` (rounded down), clamped to its range
+// without a change signal, so a clamped value is not written back.
+QSpinBox* make_spin(int min, int max, const QString& suffix, int64_t stored, int64_t divisor, QWidget* parent) {
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(min, max);
+    spin->setSuffix(suffix);
+    const int64_t shown = std::clamp<int64_t>(stored / divisor, min, max);
+    const QSignalBlocker blocker(spin);
+    spin->setValue(static_cast<int>(shown));
+    return spin;
+}
+
+// The trimmed, non-empty lines of an editor.
+std::vector<std::string> lines_of(const QPlainTextEdit* editor) {
+    std::vector<std::string> lines;
+    for (const auto& line : editor->toPlainText().split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty()) lines.push_back(trimmed.toStdString());
+    }
+    return lines;
+}
+
+QString mob_key(const QString& text) { return text.trimmed().toLower(); }
+
+}  // namespace
+
+QWidget* HuntPage::build_settings_tab() {
+    AppConfig& config = _services.settings();
+    // Scrolls, so the four groups never make the page taller than its window.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* tab = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(tab);
+
+    auto* timeout_group = new QGroupBox(QStringLiteral("Session Auto-Timeout"), tab);
+    auto* timeout_layout = new QVBoxLayout(timeout_group);
+    timeout_layout->addWidget(new QLabel(QStringLiteral("End session after inactivity (minutes):"), timeout_group));
+    _timeout_spin = make_spin(5, 480, QStringLiteral(" min"), config.session_auto_timeout_ms(), 60000, timeout_group);
+    timeout_layout->addWidget(_timeout_spin);
+    layout->addWidget(timeout_group);
+
+    auto* detection = new QGroupBox(QStringLiteral("Hunt Detection"), tab);
+    auto* detection_layout = new QVBoxLayout(detection);
+    detection_layout->addWidget(new QLabel(QStringLiteral("Mob type change threshold (kills):"), detection));
+    _mob_threshold_spin = make_spin(3, 50, QString(), config.hunt_split_mob_threshold(), 1, detection);
+    _mob_threshold_spin->setToolTip(
+        QStringLiteral("Number of consecutive kills of a new mob type before a hunt split.\n"
+                       "Mixed spawns (multiple mobs interleaving) never trigger splits."));
+    detection_layout->addWidget(_mob_threshold_spin);
+    detection_layout->addWidget(new QLabel(QStringLiteral("Min kills at new location:"), detection));
+    _location_kills_spin = make_spin(2, 30, QString(), config.hunt_split_min_remote_kills(), 1, detection);
+    _location_kills_spin->setToolTip(
+        QStringLiteral("Minimum kills at a new location before confirming a location-based split."));
+    detection_layout->addWidget(_location_kills_spin);
+    layout->addWidget(detection);
+
+    auto* timing = new QGroupBox(QStringLiteral("Encounter Timing"), tab);
+    auto* timing_layout = new QVBoxLayout(timing);
+    timing_layout->addWidget(new QLabel(QStringLiteral("Encounter close timeout (seconds):"), timing));
+    _close_timeout_spin = make_spin(3, 120, QStringLiteral(" s"), config.encounter_close_timeout_ms(), 1000, timing);
+    timing_layout->addWidget(_close_timeout_spin);
+    timing_layout->addWidget(new QLabel(QStringLiteral("Attribution window (seconds):"), timing));
+    _attr_window_spin = make_spin(1, 30, QStringLiteral(" s"), config.attribution_window_ms(), 1000, timing);
+    timing_layout->addWidget(_attr_window_spin);
+    layout->addWidget(timing);
+
+    auto* blacklist = new QGroupBox(QStringLiteral("Loot Blacklist"), tab);
+    auto* blacklist_layout = new QVBoxLayout(blacklist);
+    blacklist_layout->addWidget(new QLabel(QStringLiteral("Items listed here are never counted as loot (one per "
+                                                          "line).\nBuilt-in exclusions (e.g. Universal Ammo) are "
+                                                          "always applied."),
+                                           blacklist));
+    blacklist_layout->addWidget(new QLabel(QStringLiteral("Global (all mobs):"), blacklist));
+    _blacklist_edit = new QPlainTextEdit(blacklist);
+    _blacklist_edit->setMaximumHeight(80);
+    QStringList global;
+    for (const auto& item : config.loot_blacklist()) global << qs(item);
+    _blacklist_edit->setPlainText(global.join(QLatin1Char('\n')));
+    blacklist_layout->addWidget(_blacklist_edit);
+    blacklist_layout->addWidget(new QLabel(QStringLiteral("Per-mob (select mob):"), blacklist));
+    _mob_selector = new QComboBox(blacklist);
+    _mob_selector->setEditable(true);
+    _mob_selector->setMinimumWidth(200);
+    _mob_selector->lineEdit()->setPlaceholderText(QStringLiteral("Type mob name..."));
+    blacklist_layout->addWidget(_mob_selector);
+    _mob_blacklist_edit = new QPlainTextEdit(blacklist);
+    _mob_blacklist_edit->setPlaceholderText(QStringLiteral("Items blacklisted only for this mob (one per line)"));
+    _mob_blacklist_edit->setMaximumHeight(80);
+    blacklist_layout->addWidget(_mob_blacklist_edit);
+    _save_blacklist_btn = new QPushButton(QStringLiteral("Save Blacklist"), blacklist);
+    blacklist_layout->addWidget(_save_blacklist_btn);
+    layout->addWidget(blacklist);
+    layout->addStretch(1);
+
+    // Filled before the connection, then the first mob shown once.
+    const Json per_mob = config.loot_blacklist_per_mob();
+    if (per_mob.is_object()) {
+        // The settings keep their keys in file order; the selector lists them sorted.
+        std::vector<std::string> mobs;
+        for (const auto& [mob, items] : per_mob.items()) mobs.push_back(mob);
+        std::sort(mobs.begin(), mobs.end());
+        for (const auto& mob : mobs) _mob_selector->addItem(qs(mob));
+    }
+    connect(_mob_selector, &QComboBox::editTextChanged, this, &HuntPage::_on_blacklist_mob_changed);
+    if (_mob_selector->count() > 0) {
+        _mob_selector->setCurrentIndex(0);
+        _on_blacklist_mob_changed(_mob_selector->currentText());
+    }
+
+    connect(_timeout_spin, &QSpinBox::valueChanged, this, &HuntPage::_on_timeout_changed);
+    connect(_mob_threshold_spin, &QSpinBox::valueChanged, this, &HuntPage::_on_mob_threshold_changed);
+    connect(_location_kills_spin, &QSpinBox::valueChanged, this, &HuntPage::_on_location_kills_changed);
+    connect(_close_timeout_spin, &QSpinBox::valueChanged, this, &HuntPage::_on_close_timeout_changed);
+    connect(_attr_window_spin, &QSpinBox::valueChanged, this, &HuntPage::_on_attr_window_changed);
+    connect(_save_blacklist_btn, &QPushButton::clicked, this, &HuntPage::_on_save_blacklist);
+    scroll->setWidget(tab);
+    return scroll;
+}
+
+void HuntPage::_save_config() { save_config(_services.settings(), _config_path); }
+
+void HuntPage::_on_timeout_changed(int minutes) {
+    _services.settings().set_session_auto_timeout_ms(int64_t{minutes} * 60000);
+    _save_config();
+}
+
+void HuntPage::_on_mob_threshold_changed(int kills) {
+    _services.settings().set_hunt_split_mob_threshold(kills);
+    _save_config();
+}
+
+void HuntPage::_on_location_kills_changed(int kills) {
+    _services.settings().set_hunt_split_min_remote_kills(kills);
+    _save_config();
+}
+
+void HuntPage::_on_close_timeout_changed(int seconds) {
+    _services.settings().set_encounter_close_timeout_ms(int64_t{seconds} * 1000);
+    _save_config();
+}
+
+void HuntPage::_on_attr_window_changed(int seconds) {
+    _services.settings().set_attribution_window_ms(int64_t{seconds} * 1000);
+    _save_config();
+}
+
+void HuntPage::_on_blacklist_mob_changed(const QString& text) {
+    const QString key = mob_key(text);
+    if (key.isEmpty()) {
+        _mob_blacklist_edit->clear();
+        return;
+    }
+    const Json per_mob = _services.settings().loot_blacklist_per_mob();
+    QStringList items;
+    if (per_mob.is_object()) {
+        const auto found = per_mob.find(key.toStdString());
+        if (found != per_mob.end() && found->is_array()) {
+            for (const auto& item : *found) {
+                if (item.is_string()) items << qs(item.get<std::string>());
+            }
+        }
+    }
+    _mob_blacklist_edit->setPlainText(items.join(QLatin1Char('\n')));
+}
+
+void HuntPage::_on_save_blacklist() {
+    AppConfig& config = _services.settings();
+    config.set_loot_blacklist(lines_of(_blacklist_edit));
+    const QString key = mob_key(_mob_selector->currentText());
+    if (!key.isEmpty()) {
+        Json per_mob = config.loot_blacklist_per_mob();
+        if (!per_mob.is_object()) per_mob = Json::object();
+        const auto lines = lines_of(_mob_blacklist_edit);
+        if (lines.empty()) {
+            per_mob.erase(key.toStdString());
+        } else {
+            per_mob[key.toStdString()] = lines;
+            if (_mob_selector->findText(key, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
+                const QSignalBlocker blocker(_mob_selector);
+                _mob_selector->addItem(key);
+            }
+        }
+        config.set_loot_blacklist_per_mob(per_mob);
+    }
+    _save_config();
+    _event_bus.publish(loot_blacklist_changed_event);
+}
+
+}  // namespace vardant::ui

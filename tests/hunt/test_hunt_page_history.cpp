@@ -1,0 +1,142 @@
+// The hunt page's History tab over a seeded database: the tree, the
+// selection rules (the running session's rows stay untouched), split and merge.
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "client/hunt/hunt_store.h"
+#include "tests/hunt/hunt_page_fixture.h"
+
+namespace vardant::test {
+namespace {
+
+const std::string kOld = "1a2b3c4d-aaaa-4000-8000-000000000001";
+const std::string kRunning = "2b3c4d5e-bbbb-4000-8000-000000000002";
+const std::string kEmpty = "3c4d5e6f-cccc-4000-8000-000000000003";
+
+class HuntPageHistory : public HuntPageTest {
+protected:
+    HuntPageHistory() {
+        Database& db = shell->services().database();
+        // Three sessions: one ended with a hunt of five and a hunt of one and
+        // an ungrouped encounter, one running, one empty.
+        hunt::insert_hunt_session(db, kOld, "2024-05-01T10:00:00", std::nullopt, std::string("Atrox"));
+        hunt::end_hunt_session(db, kOld, "2024-05-01T11:00:00.123456");
+        hunt::insert_hunt(db, "h5", kOld, "2024-05-01T10:00:00", std::string("Atrox"));
+        for (int i = 1; i <= 5; ++i) {
+            hunt::insert_mob_encounter(db, "e" + std::to_string(i), kOld, i <= 3 ? "Atrox" : "Daikiba", "user",
+                                       "2024-05-01T10:0" + std::to_string(i) + ":00", std::string("h5"));
+        }
+        hunt::insert_hunt(db, "h1", kOld, "2024-05-01T10:30:00", std::string("Daikiba"));
+        hunt::insert_mob_encounter(db, "e6", kOld, "Daikiba", "user", "2024-05-01T10:30:00", std::string("h1"));
+        hunt::insert_mob_encounter(db, "e7", kOld, "Feffoid", "ocr", "2024-05-01T10:40:00");
+        hunt::insert_hunt_session(db, kRunning, "2024-05-01T12:00:00");
+        hunt::insert_hunt(db, "hr", kRunning, "2024-05-01T12:00:00", std::string("Atrox"));
+        hunt::insert_hunt_session(db, kEmpty, "2024-05-01T09:00:00");
+        hunt::end_hunt_session(db, kEmpty, "2024-05-01T09:10:00");
+    }
+
+    QTreeWidgetItem* session_row(const std::string& id) {
+        for (int i = 0; i < page->_history_tree->topLevelItemCount(); ++i) {
+            auto* row = page->_history_tree->topLevelItem(i);
+            if (row->text(0) == QString::fromStdString("Session: " + id.substr(0, 8) + "...")) return row;
+        }
+        return nullptr;
+    }
+    static QStringList texts(const QTreeWidgetItem* row) {
+        QStringList all;
+        for (int c = 0; c < 7; ++c) all << row->text(c);
+        return all;
+    }
+    void select(std::initializer_list<QTreeWidgetItem*> rows) {
+        page->_history_tree->clearSelection();
+        for (auto* row : rows) row->setSelected(true);
+    }
+    std::pair<bool, bool> merge_split() const { return {page->_merge_btn->isEnabled(), page->_split_btn->isEnabled()}; }
+};
+
+TEST_F(HuntPageHistory, TreeOfSessionsHuntsAndEncounters) {
+    auto& hunt_page = make_page();
+    EXPECT_EQ(hunt_page._history_tree->topLevelItemCount(), 0);  // until Refresh
+    hunt_page._refresh_btn->click();
+    ASSERT_EQ(hunt_page._history_tree->topLevelItemCount(), 3);
+    auto* old = session_row(kOld);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(texts(old), (QStringList{"Session: 1a2b3c4d...", "Atrox", "", "", "", "2024-05-01T10:00:00",
+                                       "2024-05-01T11:00:00"}));
+    EXPECT_EQ(texts(session_row(kRunning)).mid(5), (QStringList{"2024-05-01T12:00:00", "active"}));
+    ASSERT_EQ(old->childCount(), 3);
+    EXPECT_EQ(texts(old->child(0)).mid(0, 2), (QStringList{"Hunt 1", "Atrox"}));
+    EXPECT_EQ(old->child(0)->childCount(), 5);
+    EXPECT_EQ(texts(old->child(0)->child(0)).mid(0, 4), (QStringList{"Atrox", "user", "1", "0.0"}));
+    EXPECT_EQ(old->child(1)->text(0), "Hunt 2");
+    EXPECT_EQ(old->child(2)->text(0), "Ungrouped Encounters");
+    ASSERT_EQ(old->child(2)->childCount(), 1);
+    EXPECT_EQ(old->child(2)->child(0)->text(0), "Feffoid");
+}
+
+TEST_F(HuntPageHistory, SelectionRulesKeepTheRunningSessionUntouched) {
+    auto& hunt_page = make_page();
+    publish(Json{{"event", "hunt_session_started"}, {"payload", {{"session_id", kRunning}}}});
+    hunt_page._refresh_btn->click();
+    auto* old = session_row(kOld);
+    auto* running = session_row(kRunning);
+    auto* h5 = old->child(0);
+    auto* h1 = old->child(1);
+    auto* hr = running->child(0);
+    struct Case {
+        const char* name;
+        std::initializer_list<QTreeWidgetItem*> rows;
+        std::pair<bool, bool> merge_split;
+    };
+    const std::vector<Case> cases{
+        {"nothing", {}, {false, false}},
+        {"one hunt", {h5}, {false, true}},
+        {"one hunt and its session", {h5, old}, {false, true}},
+        {"two hunts", {h5, h1}, {true, false}},
+        {"an encounter", {h5->child(0)}, {false, false}},
+        {"the running hunt", {hr}, {false, false}},
+        {"hunts of two sessions", {h5, hr}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        select(c.rows);
+        EXPECT_EQ(merge_split(), c.merge_split) << c.name;
+    }
+    select({hr});
+    publish(Json{{"event", "hunt_session_stopped"}, {"payload", {{"session_id", kRunning}}}});
+    EXPECT_EQ(merge_split(), (std::pair<bool, bool>{false, true}));
+}
+
+TEST_F(HuntPageHistory, SplitMovesTheLaterHalfAndMergeKeepsTheTarget) {
+    auto& hunt_page = make_page();
+    hunt_page._refresh_btn->click();
+    select({session_row(kOld)->child(0)});
+    hunt_page._split_btn->click();
+    Database& db = shell->services().database();
+    auto hunts = hunt::get_session_hunts(db, kOld);
+    ASSERT_EQ(hunts.size(), 3u);
+    EXPECT_EQ(hunt::get_hunt_encounters(db, "h5").size(), 2u);
+    const Json& added = hunts[1];  // start order: h5 10:00, the new one 10:03, h1 10:30
+    EXPECT_EQ(added["start_time"], "2024-05-01T10:03:00");
+    EXPECT_EQ(added["primary_mob"], "Atrox");
+    std::vector<std::string> moved;
+    for (const auto& e : hunt::get_hunt_encounters(db, added["id"].get<std::string>())) moved.push_back(e["id"]);
+    EXPECT_EQ(moved, (std::vector<std::string>{"e3", "e4", "e5"}));
+
+    // A hunt of one encounter does not split.
+    select({session_row(kOld)->child(2)});
+    ASSERT_EQ(session_row(kOld)->child(2)->text(1), "Daikiba");
+    hunt_page._split_btn->click();
+    EXPECT_EQ(hunt::get_session_hunts(db, kOld).size(), 3u);
+
+    // Merge into the first selected.
+    select({session_row(kOld)->child(0), session_row(kOld)->child(1)});
+    hunt_page._merge_btn->click();
+    hunts = hunt::get_session_hunts(db, kOld);
+    ASSERT_EQ(hunts.size(), 2u);
+    EXPECT_EQ(hunts[0]["id"], "h5");
+    EXPECT_EQ(hunt::get_hunt_encounters(db, "h5").size(), 5u);
+    EXPECT_EQ(session_row(kOld)->child(0)->childCount(), 5);
+}
+
+}  // namespace
+}  // namespace vardant::test

@@ -1,0 +1,127 @@
+#include "tools/screenshots/hunt_shots.h"
+
+#include <QDialog>
+#include <QTabWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QTest>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "client/core/app_services.h"
+#include "client/core/constants.h"
+#include "client/core/event_bus.h"
+#include "client/hunt/hunt_store.h"
+#include "client/hunt/markup_resolver.h"
+#include "client/ui/dialogs/number_dialog.h"
+#include "client/ui/main_window.h"
+#include "client/ui/pages/hunt_page.h"
+#include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/shot_table.h"
+
+namespace vardant::tools {
+namespace {
+
+void publish_payloads(EventBus& bus, const std::string& name) {
+    static const std::map<std::string, const Event<Json>*> events{
+        {"hunt_session_started", &hunt_session_started_event}, {"hunt_session_updated", &hunt_session_updated_event},
+        {"hunt_encounter_ended", &hunt_encounter_ended_event}, {"hunt_started", &hunt_started_event},
+        {"hunt_ended", &hunt_ended_event},                     {"hunt_split", &hunt_split_event}};
+    std::ifstream in(std::string(VARDANT_SOURCE_DIR) + "/tests/fixtures/hunt/payloads/" + name);
+    std::string text;
+    while (std::getline(in, text)) {
+        if (text.empty()) continue;
+        const Json line = Json::parse(text);
+        const auto event = events.find(line.at("event").get<std::string>());
+        if (event != events.end()) bus.publish(*event->second, line.at("payload"));
+        QCoreApplication::processEvents();
+    }
+}
+
+// Two stored sessions for the History tab, once per run.
+void seed_history(Database& db) {
+    static bool seeded = false;
+    if (std::exchange(seeded, true)) return;
+    const std::string old = "1a2b3c4d-aaaa-4000-8000-000000000001";
+    hunt::insert_hunt_session(db, old, "2024-05-01T10:00:00", std::nullopt, std::string("Atrox Young"));
+    hunt::end_hunt_session(db, old, "2024-05-01T11:00:00");
+    hunt::insert_hunt(db, "shot-h1", old, "2024-05-01T10:00:00", std::string("Atrox Young"));
+    for (int i = 1; i <= 5; ++i) {
+        hunt::insert_mob_encounter(db, "shot-e" + std::to_string(i), old, i <= 3 ? "Atrox Young" : "Daikiba",
+                                   "user", "2024-05-01T10:0" + std::to_string(i) + ":00", std::string("shot-h1"));
+    }
+    hunt::end_hunt(db, "shot-h1", "2024-05-01T10:06:00", 1.2);
+    hunt::insert_hunt(db, "shot-h2", old, "2024-05-01T10:30:00", std::string("Daikiba"));
+    hunt::insert_mob_encounter(db, "shot-e6", old, "Daikiba", "user", "2024-05-01T10:30:00", std::string("shot-h2"));
+    hunt::insert_mob_encounter(db, "shot-e7", old, "Feffoid", "ocr", "2024-05-01T10:40:00");
+    hunt::insert_hunt_session(db, "2b3c4d5e-bbbb-4000-8000-000000000002", "2024-05-01T12:00:00");
+}
+
+}  // namespace
+
+QImage hunt_page_shot(ShotContext& context, HuntView view) {
+    std::unique_ptr<QWidget> host(context.window._create_hunt_page());
+    auto* page = dynamic_cast<ui::HuntPage*>(host.get());
+    if (!page) return QImage();
+    page->setParent(nullptr);
+    page->resize(1100, 700);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page)) return QImage();
+    // The resolver's one refresh of its caches.
+    context.wait_until_quiet();
+    publish_payloads(context.shell.bus(), "one_kill.jsonl");
+    publish_payloads(context.shell.bus(), "two_mobs.jsonl");
+    auto resolver = context.window._markup_resolver;
+    switch (view) {
+        case HuntView::current:
+        case HuntView::kill_details:
+        case HuntView::custom_markup:
+            page->_tabs->setCurrentIndex(0);
+            break;
+        case HuntView::session:
+            page->_tabs->setCurrentIndex(1);
+            break;
+        case HuntView::analytics:
+            page->_tabs->setCurrentIndex(2);
+            break;
+        case HuntView::overlay:
+            page->_tabs->setCurrentIndex(3);
+            break;
+        case HuntView::history:
+            seed_history(context.shell.services().database());
+            page->_tabs->setCurrentIndex(4);
+            page->_refresh_btn->click();
+            page->_history_tree->expandAll();
+            break;
+        case HuntView::settings:
+            page->_tabs->setCurrentIndex(page->_tabs->count() - 1);
+            break;
+    }
+    if (view == HuntView::kill_details) page->_kill_log->setCurrentCell(0, 0);
+    if (view == HuntView::custom_markup && resolver) {
+        resolver->set_custom_markup("Animal Oil Residue", 150);
+        page->_rebuild_hunt_loot_table();
+        page->_rebuild_session_loot_table();
+        if (page->_last_hunt_data) page->_update_hunt_summary(Json(*page->_last_hunt_data));
+    }
+    QCoreApplication::processEvents();
+    QImage image = page->grab().toImage();
+    if (view == HuntView::custom_markup && resolver) resolver->remove_custom_markup("Animal Oil Residue");
+    return image;
+}
+
+QImage hunt_markup_dialog_shot() {
+    std::unique_ptr<QDialog> dialog(ui::make_number_dialog(nullptr, QStringLiteral("Set Custom Markup"),
+                                                           QStringLiteral("Markup for 'Animal Oil Residue' (%, min 100):"),
+                                                           110.0, 100.0, 10000000.0, 2));
+    dialog->show();
+    if (!QTest::qWaitForWindowExposed(dialog.get())) return QImage();
+    return dialog->grab().toImage();
+}
+
+}  // namespace vardant::tools
