@@ -1,10 +1,9 @@
 #include "client/overlay/community_card_text.h"
 
-#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
 #include "client/api/url_encoding.h"
-#include "client/chat_parser/html_unescape.h"
+#include "client/ui/outside_text.h"
 
 namespace vardant::overlay {
 
@@ -44,15 +43,7 @@ std::string id_path(const char* prefix, const Json& id) {
 }
 
 QString card_rich_text(const std::string& html) {
-    // Shown as text until the program's sanitiser gives the cards their policy.
-    QString text = QString::fromStdString(html);
-    static const QRegularExpression scripts(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
-                                            QRegularExpression::CaseInsensitiveOption |
-                                                QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    text.remove(scripts);
-    text.remove(tags);
-    return QString::fromStdString(chat::html_unescape(text.toStdString())).toHtmlEscaped();
+    return ui::sanitized_rich_text(QString::fromStdString(html), ui::card_rich_text_policy());
 }
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }

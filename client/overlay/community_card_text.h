@@ -19,7 +19,7 @@ std::string string_of(const Json& record, const char* key);
 std::string name_path(const char* prefix, const std::string& name);
 // A site path of an id as the service gives it, encoded as one segment.
 std::string id_path(const char* prefix, const Json& id);
-// The cards' rich text (biography, society description) as the label shows it.
+// The cards' rich text (biography, society description), sanitised for a rich-text widget.
 QString card_rich_text(const std::string& html);
 QString qs(const std::string& text);
 // `text` without blanks at both ends.

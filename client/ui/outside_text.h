@@ -37,6 +37,9 @@ struct RichTextPolicy {
 
 // Wiki descriptions: web links only, no pictures.
 RichTextPolicy description_rich_text_policy();
+// The profile card's biography and the society card's description: web links
+// only, no pictures.
+RichTextPolicy card_rich_text_policy();
 
 // The one way outside HTML reaches a rich-text widget: parsed by a real HTML
 // parser and written anew from its tree. Formatting and table elements stay

@@ -133,6 +133,8 @@ private:
 
 RichTextPolicy description_rich_text_policy() { return RichTextPolicy{true, false}; }
 
+RichTextPolicy card_rich_text_policy() { return RichTextPolicy{true, false}; }
+
 QString sanitized_rich_text(const QString& html, const RichTextPolicy& policy) {
     static std::once_flag init;
     std::call_once(init, [] { xmlInitParser(); });

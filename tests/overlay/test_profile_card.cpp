@@ -68,8 +68,13 @@ TEST_F(ProfileCardTest, GeneralTabShowsScoresSocietyAndASafeBiography) {
     EXPECT_FALSE(biography->openLinks());
     EXPECT_FALSE(biography->toHtml().contains("file:"));
     EXPECT_FALSE(biography->toHtml().contains("javascript:"));
+    EXPECT_TRUE(biography->toHtml().contains("https://example.invalid/x"));  // web links stay
+    EXPECT_TRUE(biography->toPlainText().contains("Hunter & crafter"));
+    EXPECT_TRUE(biography->toPlainText().contains("bad"));  // a refused link keeps its text
     emit biography->anchorClicked(QUrl("javascript:alert(1)"));
     EXPECT_TRUE(rig.opener.opened().empty());
+    emit biography->anchorClicked(QUrl("https://example.invalid/x"));
+    EXPECT_EQ(rig.opener.opened(), std::vector<std::string>{"https://example.invalid/x"});
 
     std::vector<Json> opened;
     QObject::connect(card.get(), &EntityOverlay::open_entity, [&](const Json& item) { opened.push_back(item); });
@@ -81,7 +86,7 @@ TEST_F(ProfileCardTest, GeneralTabShowsScoresSocietyAndASafeBiography) {
     EXPECT_EQ(opened[0], (Json{{"Name", "Iron Wolves"}, {"Type", "Society"}}));
 
     card->footer_button()->click();
-    EXPECT_EQ(rig.opener.opened(), std::vector<std::string>{rig.fake.site_base() + "/users/Jane~Doe"});
+    EXPECT_EQ(rig.opener.opened().back(), rig.fake.site_base() + "/users/Jane~Doe");
 }
 
 TEST_F(ProfileCardTest, BlankBiographyHasNoSection) {
