@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The real program, signed in from the keyring, over a fake game with the X11
+# overlay stand-in: the in-game search opens Jane Doe's profile card with her
+# picture, a click on its title bar folds and unfolds it, and her society link
+# opens the society card. Run inside tests/auth/run_with_keyring.sh (exit 77
+# there: skipped).
+#   news_cards_e2e.sh BUILD_DIR SOURCE_DIR SHOT_FILE
+set -euo pipefail
+build="$1"
+source_dir="$2"
+shot="$3"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# On a failure the last screen grab stays beside the shot, for a person to look at.
+fail() {
+  echo "news_cards_e2e: $*" >&2
+  if [ -f "$work/screen.png" ]; then cp "$work/screen.png" "${shot%.png}-failed.png"; fi
+  exit 1
+}
+
+# Runs "$@" until it succeeds, for at most 30 s.
+wait_for() {
+  local what="$1"; shift
+  local end=$((SECONDS + ${E2E_WAIT:-20}))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
+    sleep 0.1
+  done
+}
+
+probe="$build/tests/support/ui/vardant-screen-probe"
+export VARDANT_SCREEN_PROBE="$probe"
+scopes="profile:read skills:read skills:write loadouts:read loadouts:write inventory:read inventory:write notifications:read notifications:write exchange:read exchange:write"
+saved="$("$build/tests/auth/token_store_probe" save T R "$(date -u -d '+1 day' +%Y-%m-%dT%H:%M:%S)" "$scopes" || true)"
+if [ "$saved" != saved ]; then
+  echo "keyring unavailable: the token could not be stored ($saved)" >&2
+  exit 77
+fi
+
+display=""
+for n in $(seq 140 190); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free display"
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+wait_for "Xvfb" xdotool getdisplaygeometry
+
+"$build/tests/fake_service/vardant-fake-service" --port 0 --token T \
+  --fixtures "$source_dir/tests/fixtures/news/service" >"$work/fake.log" 2>&1 &
+pids+=($!)
+listening() { grep -q "listening on 127.0.0.1:" "$work/fake.log"; }
+wait_for "the fake service" listening
+port="$(grep -o "listening on 127.0.0.1:[0-9]*" "$work/fake.log" | head -n 1 | cut -d: -f2)"
+base="http://127.0.0.1:$port"
+
+"$build/tests/ocr/fake_game_window" --pos 0,0 --size 1920x1080 --color 285a28 >"$work/game.log" 2>&1 &
+pids+=($!)
+game_ready() { grep -q "^ready " "$work/game.log"; }
+wait_for "the game window" game_ready
+game="$(grep -o "^ready [0-9]*" "$work/game.log" | cut -d' ' -f2)"
+
+: >"$work/chat.log"
+cat >"$work/c.json" <<JSON
+{"chat_log_path": "$work/chat.log", "database_path": "$work/vardant.db",
+ "api_base_url": "$base/pub", "vardant_base_url": "$base", "tos_accepted_version": "1.0",
+ "overlay_opacity": 1.0, "search_overlay_position": [20, 600], "profile_overlay_position": [20, 50],
+ "society_overlay_position": [500, 50], "main_window_screen_center": [1300, 700]}
+JSON
+
+VARDANT_OVERLAY_STANDIN=x11 QT_QPA_PLATFORM=xcb "$build/vardant" --config "$work/c.json" >"$work/vardant.log" 2>&1 &
+vardant_pid=$!
+pids+=("$vardant_pid")
+export VARDANT_PID="$vardant_pid"
+bash "$source_dir/tests/ui/drive_windowed.sh" wait-main >/dev/null || fail "no main window: $(tail -n 20 "$work/vardant.log")"
+xdotool windowfocus --sync "$game"
+bar_shown() { xdotool search --onlyvisible --name '^Vardant Search$' >/dev/null; }
+wait_for "the search bar over the game" bar_shown
+
+requests() { curl -sf "$base/__fake/requests" | python3 -c '
+import json, sys
+for r in json.load(sys.stdin):
+    print(r["method"], r["path"])'; }
+curl -sf -X DELETE "$base/__fake/requests" >/dev/null
+xdotool key ctrl+f
+focused_bar() { [ "$(xdotool getwindowfocus getwindowname)" = "Vardant Search" ]; }
+wait_for "the search bar's focus" focused_bar
+xdotool type --delay 40 Jane
+searched() { requests | grep -q "^GET /pub/search"; }
+wait_for "the search" searched
+xdotool key Down Return
+profile_shown() { xdotool search --onlyvisible --name '^Vardant Profile$' >/dev/null; }
+wait_for "the profile card" profile_shown
+card="$(xdotool search --onlyvisible --name '^Vardant Profile$' | head -n 1)"
+geometry() { xdotool getwindowgeometry --shell "$card"; }
+eval "$(geometry)"
+[ "$X,$Y" = "20,50" ] || fail "the card is at $X,$Y"
+[ "$WIDTH" = 460 ] || fail "the card is $WIDTH wide"
+picture_asked() { requests | grep -q "^GET /api/image/user/7$"; }
+wait_for "the picture request" picture_asked
+order="$(requests | grep -E "^GET /api/(users/profiles/Jane~Doe|image/user/7)$" | tr '\n' ' ')"
+[ "$order" = "GET /api/users/profiles/Jane~Doe GET /api/image/user/7 " ] || fail "requests out of order: $order"
+# Jane's card opens on her preferred tab (Exchange Orders); her picture is on General, the strip's first button.
+xdotool mousemove 34 89 click 1
+picture_drawn() {
+  "$probe" grab "$work/screen.png" >/dev/null
+  [ "$("$probe" count "$work/screen.png" 20 50 460 444 '#d2691e' 6)" -ge 2000 ]
+}
+wait_for "Jane's picture" picture_drawn
+bash "$source_dir/tests/ui/drive_windowed.sh" shot "$shot"
+
+# A click on the title bar folds the card to it; another unfolds it.
+height_is() { eval "$(geometry)"; [ "$HEIGHT" "$1" "$2" ]; }
+xdotool mousemove 220 62 click 1
+wait_for "the folded card" height_is -eq 24
+xdotool mousemove 220 62 click 1
+wait_for "the unfolded card" height_is -gt 24
+
+# The society link: the accent text right of the picture, above the first caption.
+"$probe" grab "$work/screen.png" >/dev/null
+box="$("$probe" bbox "$work/screen.png" 130 90 340 52 '#00ccff' 60)"
+[ "$box" != none ] || fail "no society link on the card"
+IFS=, read -r bx by bw bh <<<"$box"
+xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+society_shown() { xdotool search --onlyvisible --name '^Vardant Society$' >/dev/null; }
+wait_for "the society card" society_shown
+society_asked() { requests | grep -q "^GET /api/societies/Iron~Wolves$"; }
+wait_for "the society request" society_asked
+
+kill -INT "$vardant_pid"
+status=0
+wait "$vardant_pid" || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with $status: $(tail -n 20 "$work/vardant.log")"
+if find "$HOME" -iname '*crash*' -type f | grep -q .; then fail "a crash report was written"; fi
+echo "news cards e2e passed"
