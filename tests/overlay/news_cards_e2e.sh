@@ -23,42 +23,15 @@ fail() {
   exit 1
 }
 
-# Runs "$@" until it succeeds, for at most 30 s.
-wait_for() {
-  local what="$1"; shift
-  local end=$((SECONDS + ${E2E_WAIT:-20}))
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
-    sleep 0.1
-  done
-}
+source "$source_dir/tests/support/e2e_steps.sh"
 
 probe="$build/tests/support/ui/vardant-screen-probe"
 export VARDANT_SCREEN_PROBE="$probe"
-scopes="profile:read skills:read skills:write loadouts:read loadouts:write inventory:read inventory:write notifications:read notifications:write exchange:read exchange:write"
-saved="$("$build/tests/auth/token_store_probe" save T R "$(date -u -d '+1 day' +%Y-%m-%dT%H:%M:%S)" "$scopes" || true)"
-if [ "$saved" != saved ]; then
-  echo "keyring unavailable: the token could not be stored ($saved)" >&2
-  exit 77
-fi
+e2e_save_token
 
-display=""
-for n in $(seq 140 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free display"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-wait_for "Xvfb" xdotool getdisplaygeometry
+e2e_start_xvfb
 
-"$build/tests/fake_service/vardant-fake-service" --port 0 --token T \
-  --fixtures "$source_dir/tests/fixtures/news/service" >"$work/fake.log" 2>&1 &
-pids+=($!)
-listening() { grep -q "listening on 127.0.0.1:" "$work/fake.log"; }
-wait_for "the fake service" listening
-port="$(grep -o "listening on 127.0.0.1:[0-9]*" "$work/fake.log" | head -n 1 | cut -d: -f2)"
-base="http://127.0.0.1:$port"
+e2e_start_fake "$source_dir/tests/fixtures/news/service"
 
 "$build/tests/ocr/fake_game_window" --pos 0,0 --size 1920x1080 --color 285a28 >"$work/game.log" 2>&1 &
 pids+=($!)
@@ -83,16 +56,12 @@ xdotool windowfocus --sync "$game"
 bar_shown() { xdotool search --onlyvisible --name '^Vardant Search$' >/dev/null; }
 wait_for "the search bar over the game" bar_shown
 
-requests() { curl -sf "$base/__fake/requests" | python3 -c '
-import json, sys
-for r in json.load(sys.stdin):
-    print(r["method"], r["path"])'; }
 curl -sf -X DELETE "$base/__fake/requests" >/dev/null
 xdotool key ctrl+f
 focused_bar() { [ "$(xdotool getwindowfocus getwindowname)" = "Vardant Search" ]; }
 wait_for "the search bar's focus" focused_bar
 xdotool type --delay 40 Jane
-searched() { requests | grep -q "^GET /pub/search"; }
+searched() { e2e_requests | grep -q "^GET /pub/search"; }
 wait_for "the search" searched
 xdotool key Down Return
 profile_shown() { xdotool search --onlyvisible --name '^Vardant Profile$' >/dev/null; }
@@ -102,9 +71,9 @@ geometry() { xdotool getwindowgeometry --shell "$card"; }
 eval "$(geometry)"
 [ "$X,$Y" = "20,50" ] || fail "the card is at $X,$Y"
 [ "$WIDTH" = 460 ] || fail "the card is $WIDTH wide"
-picture_asked() { requests | grep -q "^GET /api/image/user/7$"; }
+picture_asked() { e2e_requests | grep -q "^GET /api/image/user/7$"; }
 wait_for "the picture request" picture_asked
-order="$(requests | grep -E "^GET /api/(users/profiles/Jane~Doe|image/user/7)$" | tr '\n' ' ')"
+order="$(e2e_requests | grep -E "^GET /api/(users/profiles/Jane~Doe|image/user/7)$" | tr '\n' ' ')"
 [ "$order" = "GET /api/users/profiles/Jane~Doe GET /api/image/user/7 " ] || fail "requests out of order: $order"
 # Jane's card opens on her preferred tab (Exchange Orders); her picture is on General, the strip's first button.
 xdotool mousemove 34 89 click 1
@@ -130,7 +99,7 @@ IFS=, read -r bx by bw bh <<<"$box"
 xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
 society_shown() { xdotool search --onlyvisible --name '^Vardant Society$' >/dev/null; }
 wait_for "the society card" society_shown
-society_asked() { requests | grep -q "^GET /api/societies/Iron~Wolves$"; }
+society_asked() { e2e_requests | grep -q "^GET /api/societies/Iron~Wolves$"; }
 wait_for "the society request" society_asked
 
 kill -INT "$vardant_pid"

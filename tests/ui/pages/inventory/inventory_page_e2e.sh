@@ -17,41 +17,14 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "inventory_page_e2e: $*" >&2; exit 1; }
 
-# Runs "$@" until it succeeds, for at most 30 s.
-wait_for() {
-  local what="$1"; shift
-  local end=$((SECONDS + 30))
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
-    sleep 0.1
-  done
-}
+source "$source_dir/tests/support/e2e_steps.sh"
 
 export VARDANT_SCREEN_PROBE="$build/tests/support/ui/vardant-screen-probe"
-scopes="profile:read skills:read skills:write loadouts:read loadouts:write inventory:read inventory:write notifications:read notifications:write exchange:read exchange:write"
-saved="$("$build/tests/auth/token_store_probe" save T R "$(date -u -d '+1 day' +%Y-%m-%dT%H:%M:%S)" "$scopes" || true)"
-if [ "$saved" != saved ]; then
-  echo "keyring unavailable: the token could not be stored ($saved)" >&2
-  exit 77
-fi
+e2e_save_token
 
-display=""
-for n in $(seq 140 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free display"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-wait_for "Xvfb" xdotool getdisplaygeometry
+e2e_start_xvfb
 
-"$build/tests/fake_service/vardant-fake-service" --port 0 --token T \
-  --fixtures "$source_dir/tests/fixtures/inventory/service" >"$work/fake.log" 2>&1 &
-pids+=($!)
-listening() { grep -q "listening on 127.0.0.1:" "$work/fake.log"; }
-wait_for "the fake service" listening
-port="$(grep -o "listening on 127.0.0.1:[0-9]*" "$work/fake.log" | head -n 1 | cut -d: -f2)"
-base="http://127.0.0.1:$port"
+e2e_start_fake "$source_dir/tests/fixtures/inventory/service"
 
 : >"$work/chat.log"
 cat >"$work/c.json" <<JSON
@@ -72,13 +45,9 @@ curl -sf -X DELETE "$base/__fake/requests" >/dev/null
 xdotool mousemove $((wx + 24)) $((wy + 296)) click 1
 xdotool mousemove 0 0
 
-requests() { curl -sf "$base/__fake/requests" | python3 -c '
-import json, sys
-for r in json.load(sys.stdin):
-    print(r["method"], r["path"])'; }
-markups_asked() { requests | grep -q "^GET /api/users/inventory/markups$"; }
+markups_asked() { e2e_requests | grep -q "^GET /api/users/inventory/markups$"; }
 wait_for "the inventory requests" markups_asked
-order="$(requests | grep -E "^GET /api/users/(preferences|inventory|inventory/markups)$|^GET /api/market/exchange$")"
+order="$(e2e_requests | grep -E "^GET /api/users/(preferences|inventory|inventory/markups)$|^GET /api/market/exchange$")"
 grep -q "^GET /api/users/preferences$" <<<"$order" || fail "no preferences request: $order"
 loads="$(grep -v preferences <<<"$order" | tr '\n' ' ')"
 [ "$loads" = "GET /api/users/inventory GET /api/market/exchange GET /api/users/inventory/markups " ] ||
