@@ -5,9 +5,11 @@
 
 #include "client/app/overlay_factories.h"
 #include "client/app/overlay_wiring.h"
+#include "client/auth/oauth_client.h"
 #include "client/core/app_services.h"
 #include "client/overlay/overlay_manager.h"
 #include "client/ui/main_window.h"
+#include "client/ui/pages/loadout/loadout_page.h"
 #include "client/ui/pages/settings_page.h"
 
 namespace vardant::app {
@@ -36,6 +38,15 @@ ui::UiWiring make_ui_wiring() {
             ui::SettingsPageArgs{context.services, context.config_path, context.app_signals,
                                  context.on_show_changelog, context.dialogs, context.url_opener},
             parent);
+    };
+    wiring.pages[ui::PAGE_LOADOUT] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        AppServices& services = context.services;
+        return new ui::LoadoutPage(
+            ui::LoadoutPageArgs{context.app_signals, context.config_path, services.settings(),
+                                services.has_vardant_client() ? services.vardant_client() : nullptr,
+                                services.has_data_client() ? services.data_client() : nullptr, &services.bus(),
+                                services.has_oauth_client() ? services.oauth_client() : nullptr, context.dialogs},
+            ui::default_loadout_page_seams(), parent);
     };
     return wiring;
 }

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "client/api/data_client.h"
+#include "client/api/vardant_client.h"
+#include "client/core/auth_state.h"
+#include "client/core/config.h"
+#include "client/core/event_bus.h"
+#include "client/core/logger.h"
+#include "client/loadout/loadout_events.h"
+#include "client/ui/app_signals.h"
+#include "client/ui/fuzzy_line_edit.h"
+#include "client/ui/pages/loadout/loadout_page.h"
+#include "tests/api/api_test_support.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/support/fixture_paths.h"
+#include "tests/support/scoped_home.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ui/scripted_dialog_port.h"
+
+namespace vardant::ui {
+namespace {
+
+// Counts evaluations and answers fixed figures.
+class SpyEvaluator : public loadout::LoadoutEvaluator {
+public:
+    explicit SpyEvaluator(int& calls) : calls_(calls) {}
+    loadout::LoadoutStats evaluate(const Json&, const loadout::LoadoutEntities&) override {
+        ++calls_;
+        loadout::LoadoutStats stats;
+        stats.dps = 18.5333;
+        return stats;
+    }
+
+private:
+    int& calls_;
+};
+
+class LoadoutPageTest : public ::testing::Test {
+protected:
+    LoadoutPageTest() {
+        log::init(true);
+        fake.start();
+        fake.add_token(test::kTestToken);
+        config.set_api_base_url(fake.public_base());
+        config.set_vardant_base_url(fake.site_base());
+        client = std::make_shared<api::VardantClient>(config, *tokens);
+        api::DataClientOptions options;
+        options.cache_dir = dir.path() / "data";
+        data = std::make_shared<api::DataClient>(config, options);
+    }
+    ~LoadoutPageTest() override {
+        page.reset();
+        fake.stop();
+    }
+
+    void open_page() {
+        LoadoutPageSeams seams;
+        seams.timing.recalc = std::chrono::milliseconds(30);
+        seams.timing.autosave = std::chrono::milliseconds(60'000);  // saves only when a test asks
+        seams.timing.poll = std::chrono::milliseconds(3'600'000);
+        seams.cache_dir = dir.path() / "cache";
+        seams.evaluator_factory = [this](std::optional<std::filesystem::path>) -> std::unique_ptr<loadout::LoadoutEvaluator> {
+            if (factory_fails) throw std::runtime_error("no engine");
+            return std::make_unique<SpyEvaluator>(evaluations);
+        };
+        page = std::make_unique<LoadoutPage>(
+            LoadoutPageArgs{app_signals, dir.path() / "config.json", config, client, data, &bus, tokens, dialogs},
+            std::move(seams));
+        page->resize(1100, 700);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return page->is_populated(); }, 10000));
+    }
+
+    void sign_in() {
+        tokens->set_token(std::string(test::kTestToken));
+        AuthState state;
+        state.authenticated = true;
+        emit app_signals.auth_state_changed(state);
+    }
+
+    Json cache() const { return Json::parse(test::read_file(dir.path() / "cache" / "loadouts.json")); }
+
+    test::ScopedHome home{"loadout-page"};
+    test::TempDir dir{"loadout-page"};
+    fake::FakeService fake{fake::FakeServiceOptions{test::fixture_path("loadout/service"), true}};
+    AppConfig config;
+    std::shared_ptr<test::FixedTokenSource> tokens = std::make_shared<test::FixedTokenSource>(std::nullopt);
+    std::shared_ptr<api::VardantClient> client;
+    std::shared_ptr<api::DataClient> data;
+    AppSignals app_signals;
+    test::ScriptedDialogPort dialogs;
+    EventBus bus;
+    int evaluations = 0;
+    bool factory_fails = false;
+    std::unique_ptr<LoadoutPage> page;
+};
+
+TEST_F(LoadoutPageTest, SignedOutNewLoadoutIsStoredAfterItsFirstEditOnly) {
+    open_page();
+    EXPECT_EQ(page->loadout_list()->count(), 0);
+    page->_on_new();
+    EXPECT_EQ(page->loadout_list()->count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cache" / "loadouts.json")) << "nothing until the first edit";
+
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    EXPECT_TRUE(page->is_dirty());
+    page->cleanup();  // within the autosave delay
+    const Json cached = cache();
+    ASSERT_EQ(cached.size(), 1U);
+    EXPECT_EQ(cached[0]["Name"], "Loadout 1");
+    EXPECT_EQ(cached[0]["Gear"]["Weapon"]["Name"], "Tarn Knife");
+    EXPECT_TRUE(cached[0]["Id"].is_null());
+    EXPECT_TRUE(fake.requests_to("POST", "/api/tools/loadout").empty());
+}
+
+TEST_F(LoadoutPageTest, EditsRecalculateOnceAfterTheLastOne) {
+    // Another record is active, so no publication evaluates the record as well.
+    config.set_active_loadout_id(std::string("elsewhere"));
+    open_page();
+    page->_on_new();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluations >= 1; }, 5000));
+    const int before = evaluations;
+    auto* weapon = page->field(QStringLiteral("Weapon"));
+    weapon->setText(QStringLiteral("T"));
+    weapon->setText(QStringLiteral("Ta"));
+    weapon->setText(QStringLiteral("Tarn Knife"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluations > before; }, 5000));
+    // A later recalculation would come within the same delay; one more timer
+    // of that length has run by the time this wait ends.
+    bool later = false;
+    QTimer::singleShot(100, [&later] { later = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 5000));
+    EXPECT_EQ(evaluations, before + 1);
+}
+
+TEST_F(LoadoutPageTest, ClassAndMarkupRules) {
+    open_page();
+    page->_on_new();
+    auto* weapon = page->field(QStringLiteral("Weapon"));
+    weapon->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    for (const char* key : {"Absorber", "Scope", "ScopeSight", "Sight"})
+        EXPECT_FALSE(page->row(QString::fromLatin1(key))->isHidden()) << key;
+    EXPECT_TRUE(page->row(QStringLiteral("Matrix"))->isHidden());
+    EXPECT_FALSE(page->markup_container(QStringLiteral("Weapon"))->isHidden()) << "a limited weapon has its MU% box";
+
+    page->field(QStringLiteral("Scope"))->setText(QStringLiteral("Some Scope"));
+    page->field(QStringLiteral("ScopeSight"))->setText(QStringLiteral("Some Sight"));
+    weapon->setText(QStringLiteral("Tarn Knife"));
+    EXPECT_FALSE(page->row(QStringLiteral("Matrix"))->isHidden());
+    EXPECT_TRUE(page->row(QStringLiteral("Scope"))->isHidden());
+    EXPECT_TRUE(page->markup_container(QStringLiteral("Weapon"))->isHidden());
+    EXPECT_EQ(page->markup_box(QStringLiteral("Weapon"))->value(), 100);
+    const Json built = page->_build_loadout_from_ui();
+    EXPECT_EQ(built["Gear"]["Weapon"]["Scope"]["Name"], "Some Scope") << "hidden rows stay in the record";
+
+    page->field(QStringLiteral("Scope"))->setText(QString());
+    EXPECT_FALSE(page->field(QStringLiteral("ScopeSight"))->isEnabled());
+    EXPECT_TRUE(page->field(QStringLiteral("ScopeSight"))->text().isEmpty());
+    EXPECT_FALSE(page->field(QStringLiteral("ScopeSight"))->suggestion_list()->isVisible());
+
+    weapon->setText(QStringLiteral("Unknown Gun"));
+    EXPECT_FALSE(page->row(QStringLiteral("Ammo"))->isHidden());
+    for (const char* key : {"Absorber", "Scope", "Matrix", "Implant"})
+        EXPECT_TRUE(page->row(QString::fromLatin1(key))->isHidden()) << key;
+
+    Json no_skill = page->_build_loadout_from_ui();
+    no_skill.erase("Skill");
+    page->_apply_loadout_to_ui(no_skill);
+    EXPECT_EQ(page->_build_loadout_from_ui()["Skill"], (Json{{"Hit", 200}, {"Dmg", 200}, {"Heal", 200}}));
+}
+
+TEST_F(LoadoutPageTest, SignInListsTheAccountThenLocalRecordsAndCreatesOnSave) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_auto_save();
+    sign_in();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 3; }, 10000));
+    EXPECT_EQ(fake.requests_to("GET", "/api/tools/loadout").size(), 1U);
+    EXPECT_EQ(page->loadout_list()->itemText(2), QStringLiteral("Loadout 1"));
+
+    page->loadout_list()->setCurrentIndex(2);
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    page->_auto_save();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
+    const auto posts = fake.requests_to("POST", "/api/tools/loadout");
+    ASSERT_EQ(posts.size(), 1U);
+    const Json body = Json::parse(posts[0].body);
+    EXPECT_EQ(body["name"], "Loadout 1");
+    EXPECT_EQ(body["public"], false);
+    page->_auto_save();
+    EXPECT_EQ(cache()[2]["Id"], 1000);
+}
+
+TEST_F(LoadoutPageTest, RefreshSavesUnsavedEditsFirst) {
+    tokens->set_token(std::string(test::kTestToken));
+    open_page();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Edited Gun"));
+    fake.clear_requests();
+    page->_on_refresh();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
+    const auto puts = fake.requests_to("PUT", "/api/tools/loadout/1");
+    ASSERT_EQ(puts.size(), 1U);
+    EXPECT_EQ(Json::parse(puts[0].body)["data"]["Gear"]["Weapon"]["Name"], "Edited Gun");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight() && page->loadout_list()->count() == 2; }, 10000));
+    QTest::qWait(0);
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Edited Gun"));
+}
+
+TEST_F(LoadoutPageTest, SetActiveStarsWritesTheSettingAndPublishes) {
+    tokens->set_token(std::string(test::kTestToken));
+    std::vector<loadout::ActiveLoadoutChanged> published;
+    bus.subscribe(loadout::active_loadout_changed_event,
+                                      [&](const loadout::ActiveLoadoutChanged& event) { published.push_back(event); });
+    open_page();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
+    published.clear();
+    page->_on_set_active();
+    EXPECT_EQ(config.active_loadout_id(), std::optional<std::string>("1"));
+    const Json saved = Json::parse(test::read_file(dir.path() / "config.json"));
+    EXPECT_EQ(saved["active_loadout_id"], "1");
+    EXPECT_TRUE(page->loadout_list()->itemText(0).startsWith(QStringLiteral("★ ")));
+    ASSERT_EQ(published.size(), 1U);
+    EXPECT_EQ(published[0].weapon_name, "Calder BLP Carbine (L)");
+}
+
+TEST_F(LoadoutPageTest, FailingCalculatorIsLoggedAtEachRecalculation) {
+    factory_fails = true;
+    test::LogCapture logs;
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs.count("[Vardant.Loadout] JS bridge init failed: no engine") >= 2; }, 5000));
+    factory_fails = false;
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("y"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluations >= 1; }, 5000));
+}
+
+}  // namespace
+}  // namespace vardant::ui
