@@ -20,6 +20,7 @@
 #include "client/ui/pages/loadout/loadout_page.h"
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/site_routes.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
@@ -243,6 +244,131 @@ TEST_F(LoadoutPageTest, FailingCalculatorIsLoggedAtEachRecalculation) {
     factory_fails = false;
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("y"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return evaluations >= 1; }, 5000));
+}
+
+
+TEST_F(LoadoutPageTest, ConflictClosedKeepsTheEditsAndAsksAgain) {
+    tokens->set_token(std::string(test::kTestToken));
+    open_page();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Local Gun"));
+    Json listed = fake.fixture("site/loadouts");
+    listed[0]["data"]["Gear"]["Weapon"]["Name"] = "Tarn Knife";
+    listed[0]["last_update"] = "2026-12-02T00:00:00Z";
+    fake.add_route(fake::signed_route("GET", "/api/tools/loadout", "loadouts:read",
+                                      [listed](const fake::RouteCall&) { return fake::Reply::json(listed); }));
+    fake.clear_requests();
+    page->_poll_loadouts();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 1; }, 10000));
+    const auto ask = dialogs.calls_of(QStringLiteral("ask"))[0];
+    EXPECT_EQ(ask.title, QStringLiteral("Loadout Conflict"));
+    EXPECT_EQ(ask.text, QStringLiteral("\"Carbine Hunt\" has been modified on the server.\n\nKeep your local changes or "
+                                       "use the server version?"));
+    EXPECT_EQ(ask.buttons, (QStringList{QStringLiteral("Keep Local"), QStringLiteral("Use Server")}));
+    QTest::qWait(0);
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Local Gun"));
+    EXPECT_TRUE(fake.requests_to("PUT", "/api/tools/loadout/1").empty()) << "the merge sends nothing";
+
+    dialogs.queue_ask(1);  // Use Server
+    page->_poll_loadouts();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 2; }, 10000))
+        << "a closed box chose nothing: the next poll asks again";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return page->field(QStringLiteral("Weapon"))->text() == QStringLiteral("Tarn Knife"); }, 10000));
+}
+
+TEST_F(LoadoutPageTest, UnsavedChangesQuestion) {
+    open_page();
+    page->_on_new();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("<b>x</b><img src=x>"));
+    // Cancel, then closed: the list box goes back.
+    dialogs.queue_ask(2);
+    page->loadout_list()->setCurrentIndex(0);
+    EXPECT_EQ(page->loadout_list()->currentIndex(), 1);
+    page->loadout_list()->setCurrentIndex(0);
+    EXPECT_EQ(page->loadout_list()->currentIndex(), 1);
+    const auto asks = dialogs.calls_of(QStringLiteral("ask"));
+    ASSERT_EQ(asks.size(), 2U);
+    EXPECT_EQ(asks[0].text, QStringLiteral("\"Loadout 2\" has unsaved changes.\n\nSave before switching?"));
+    EXPECT_EQ(asks[0].buttons, (QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(page->loadout_list()->itemText(1), QStringLiteral("Loadout 2"));
+
+    dialogs.queue_ask(0);  // Save: the left record keeps its place
+    page->loadout_list()->setCurrentIndex(0);
+    const Json cached = cache();
+    ASSERT_EQ(cached.size(), 2U);
+    EXPECT_EQ(cached[1]["Gear"]["Weapon"]["Name"], "<b>x</b><img src=x>");
+    EXPECT_TRUE(page->field(QStringLiteral("Weapon"))->text().isEmpty()) << "the chosen one is shown";
+}
+
+TEST_F(LoadoutPageTest, CloneExportAndDelete) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_on_clone();
+    ASSERT_EQ(page->loadout_list()->count(), 2);
+    Json cached = cache();
+    ASSERT_EQ(cached.size(), 2U);
+    EXPECT_EQ(cached[1]["Name"], "Loadout 1 (copy)");
+    EXPECT_TRUE(cached[1]["Id"].is_string());
+    EXPECT_EQ(page->sync().pending_ids().size(), 1U) << "a clone made signed out waits to be created";
+
+    const auto target = dir.path() / "out" / "x.json";
+    std::filesystem::create_directories(target.parent_path());
+    dialogs.queue(target);
+    page->_on_export();
+    const auto save = dialogs.calls_of(QStringLiteral("save_file"));
+    ASSERT_EQ(save.size(), 1U);
+    EXPECT_EQ(save[0].title, QStringLiteral("Export Loadout"));
+    EXPECT_EQ(save[0].text, QStringLiteral("Loadout 1 (copy).json"));
+    const std::string written = test::read_file(target);
+    EXPECT_EQ(written.substr(0, 4), "{\n  ");
+    EXPECT_EQ(Json::parse(written)["Id"], cached[1]["Id"]);
+
+    test::write_file(dir.path() / "blocker", "a file, not a folder");
+    dialogs.queue(dir.path() / "blocker" / "y.json");
+    page->_on_export();
+    ASSERT_EQ(dialogs.calls_of(QStringLiteral("warning")).size(), 1U);
+    EXPECT_EQ(dialogs.calls_of(QStringLiteral("warning"))[0].title, QStringLiteral("Export Failed"));
+
+    dialogs.queue_ask(1);  // No
+    page->_on_delete();
+    EXPECT_EQ(page->loadout_list()->count(), 2);
+    const auto del = dialogs.calls_of(QStringLiteral("ask")).back();
+    EXPECT_EQ(del.title, QStringLiteral("Delete Loadout"));
+    EXPECT_EQ(del.default_button, 1U);
+    EXPECT_EQ(del.text, QStringLiteral("Are you sure you want to delete \"Loadout 1 (copy)\"?\n\nThis cannot be undone."));
+    dialogs.queue_ask(0);
+    page->_on_delete();
+    EXPECT_EQ(page->loadout_list()->count(), 1);
+    EXPECT_TRUE(page->sync().pending_ids().empty());
+    dialogs.queue_ask(0);
+    page->_on_delete();
+    EXPECT_EQ(page->loadout_list()->count(), 0);
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Tarn Knife")) << "the editor keeps its values";
+    EXPECT_TRUE(cache().empty());
+}
+
+TEST_F(LoadoutPageTest, SetsAddSwitchAndSurviveCleanup) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    page->_add_set(QStringLiteral("Weapon"));
+    EXPECT_EQ(page->set_list(QStringLiteral("Weapon"))->count(), 2);
+    EXPECT_EQ(page->set_list(QStringLiteral("Weapon"))->itemText(0), QStringLiteral("Set 1 ★"));
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->cleanup();
+    Json cached = cache();
+    ASSERT_EQ(cached[0]["Sets"]["Weapon"].size(), 2U);
+    EXPECT_EQ(cached[0]["Sets"]["Weapon"][1]["gear"]["Name"], "Tarn Knife") << "the live set is stored on save";
+
+    // Applied again: set 2 is active, and set 1 keeps its own gear.
+    page->_apply_loadout_to_ui(cached[0]);
+    EXPECT_EQ(page->set_list(QStringLiteral("Weapon"))->currentIndex(), 1);
+    page->_switch_set(QStringLiteral("Weapon"), 0);
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Calder BLP Carbine (L)"));
+    EXPECT_FALSE(page->row(QStringLiteral("Scope"))->isHidden());
 }
 
 }  // namespace

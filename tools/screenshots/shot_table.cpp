@@ -4,6 +4,7 @@
 #include "tools/screenshots/table_shots.h"
 #include "tools/screenshots/overlay_shots.h"
 #include "tools/screenshots/search_bar_shots.h"
+#include "tools/screenshots/loadout_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -131,6 +132,20 @@ const std::vector<Shot>& shot_table() {
         {"notification-center", notification_center_shot},
         {"notification-rules", notification_rules_shot},
         {"dialog-rule-edit", rule_edit_dialog_shot},
+        // The loadout editor page.
+        {"page_weapon_ranged", [](ShotContext& c) { return loadout_shot(c, LoadoutView::weapon_ranged); }},
+        {"page_weapon_melee", [](ShotContext& c) { return loadout_shot(c, LoadoutView::weapon_melee); }},
+        {"page_armor", [](ShotContext& c) { return loadout_shot(c, LoadoutView::armor); }},
+        {"page_healing", [](ShotContext& c) { return loadout_shot(c, LoadoutView::healing); }},
+        {"page_settings", [](ShotContext& c) { return loadout_shot(c, LoadoutView::settings); }},
+        {"page_accessories", [](ShotContext& c) { return loadout_shot(c, LoadoutView::accessories); }},
+        {"page_sets", [](ShotContext& c) { return loadout_shot(c, LoadoutView::sets); }},
+        {"page_no_scripts", [](ShotContext& c) { return loadout_shot(c, LoadoutView::no_scripts); }},
+        {"suggestions", [](ShotContext& c) { return loadout_shot(c, LoadoutView::suggestions); }},
+        {"menu_more", [](ShotContext& c) { return loadout_shot(c, LoadoutView::menu_more); }},
+        {"question_unsaved", [](ShotContext& c) { return loadout_shot(c, LoadoutView::question_unsaved); }},
+        {"question_conflict", [](ShotContext& c) { return loadout_shot(c, LoadoutView::question_conflict); }},
+        {"question_delete", [](ShotContext& c) { return loadout_shot(c, LoadoutView::question_delete); }},
     };
     return table;
 }

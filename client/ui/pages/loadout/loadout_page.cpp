@@ -207,7 +207,8 @@ void LoadoutPage::build_ui() {
     more_ = new QToolButton;
     more_->setText(QStringLiteral("..."));
     more_->setToolTip(QStringLiteral("More actions"));
-    more_->setStyleSheet(QStringLiteral("padding: 6px 8px; letter-spacing: 2px;"));
+    // Scoped to the button: its menu would take the letter spacing too.
+    more_->setStyleSheet(QStringLiteral("QToolButton { padding: 6px 8px; letter-spacing: 2px; }"));
     auto* menu = new QMenu(more_);
     menu->addAction(QStringLiteral("Clone"), this, &LoadoutPage::_on_clone);
     menu->addAction(QStringLiteral("Export"), this, &LoadoutPage::_on_export);
@@ -841,16 +842,17 @@ void LoadoutPage::put_section(const QString& section, const Json& entry) {
     // Only the section's fields take the set; the rest stays as it is.
     applying_ = true;
     if (section == QLatin1String("Weapon")) {
-        const std::pair<const char*, std::initializer_list<const char*>> names[] = {
-            {"Weapon", {"Gear", "Weapon", "Name"}},
-            {"Amplifier", {"Gear", "Weapon", "Amplifier", "Name"}},
-            {"Absorber", {"Gear", "Weapon", "Absorber", "Name"}},
-            {"Scope", {"Gear", "Weapon", "Scope", "Name"}},
-            {"ScopeSight", {"Gear", "Weapon", "Scope", "Sight", "Name"}},
-            {"Sight", {"Gear", "Weapon", "Sight", "Name"}},
-            {"Matrix", {"Gear", "Weapon", "Matrix", "Name"}},
-            {"Implant", {"Gear", "Weapon", "Implant", "Name"}}};
-        for (const auto& [k, path] : names) fields_[QString::fromLatin1(k)]->set_value(text_at(shown, path));
+        const auto put = [&](const char* k, std::initializer_list<const char*> path) {
+            fields_[QString::fromLatin1(k)]->set_value(text_at(shown, path));
+        };
+        put("Weapon", {"Gear", "Weapon", "Name"});
+        put("Amplifier", {"Gear", "Weapon", "Amplifier", "Name"});
+        put("Absorber", {"Gear", "Weapon", "Absorber", "Name"});
+        put("Scope", {"Gear", "Weapon", "Scope", "Name"});
+        put("ScopeSight", {"Gear", "Weapon", "Scope", "Sight", "Name"});
+        put("Sight", {"Gear", "Weapon", "Sight", "Name"});
+        put("Matrix", {"Gear", "Weapon", "Matrix", "Name"});
+        put("Implant", {"Gear", "Weapon", "Implant", "Name"});
     } else if (section == QLatin1String("Armor")) {
         fields_[QStringLiteral("ArmorSet")]->set_value(text_at(shown, {"Gear", "Armor", "SetName"}));
         fields_[QStringLiteral("PlateSet")]->set_value(text_at(shown, {"Gear", "Armor", "PlateName"}));
