@@ -752,20 +752,7 @@ Json LoadoutPage::_build_loadout_from_ui() const {
 
 void LoadoutPage::_apply_loadout_to_ui(const Json& record) {
     applying_ = true;
-    const auto set_field = [this, &record](const char* k, std::initializer_list<const char*> path) {
-        fields_[QString::fromLatin1(k)]->set_value(text_at(record, path));
-    };
-    set_field("Weapon", {"Gear", "Weapon", "Name"});
-    set_field("Amplifier", {"Gear", "Weapon", "Amplifier", "Name"});
-    set_field("Absorber", {"Gear", "Weapon", "Absorber", "Name"});
-    set_field("Scope", {"Gear", "Weapon", "Scope", "Name"});
-    set_field("ScopeSight", {"Gear", "Weapon", "Scope", "Sight", "Name"});
-    set_field("Sight", {"Gear", "Weapon", "Sight", "Name"});
-    set_field("Matrix", {"Gear", "Weapon", "Matrix", "Name"});
-    set_field("Implant", {"Gear", "Weapon", "Implant", "Name"});
-    set_field("ArmorSet", {"Gear", "Armor", "SetName"});
-    set_field("PlateSet", {"Gear", "Armor", "PlateName"});
-    set_field("HealingTool", {"Gear", "Healing", "Name"});
+    for (const char* section : {"Weapon", "Armor", "Healing"}) show_gear_names(record, QString::fromLatin1(section));
     const std::pair<const char*, const char*> sections[] = {{"Weapon", "Weapon"}, {"Armor", "Armor"}, {"Healing", "Healing"}};
     for (const auto& [section, gear] : sections)
         for (const auto& [n, box] : enhancers_[QString::fromLatin1(section)])
@@ -798,6 +785,27 @@ void LoadoutPage::_apply_loadout_to_ui(const Json& record) {
 }
 
 // ---------------------------------------------------------------- sets
+
+void LoadoutPage::show_gear_names(const Json& record, const QString& section) {
+    const auto put = [&](const char* k, std::initializer_list<const char*> path) {
+        fields_[QString::fromLatin1(k)]->set_value(text_at(record, path));
+    };
+    if (section == QLatin1String("Weapon")) {
+        put("Weapon", {"Gear", "Weapon", "Name"});
+        put("Amplifier", {"Gear", "Weapon", "Amplifier", "Name"});
+        put("Absorber", {"Gear", "Weapon", "Absorber", "Name"});
+        put("Scope", {"Gear", "Weapon", "Scope", "Name"});
+        put("ScopeSight", {"Gear", "Weapon", "Scope", "Sight", "Name"});
+        put("Sight", {"Gear", "Weapon", "Sight", "Name"});
+        put("Matrix", {"Gear", "Weapon", "Matrix", "Name"});
+        put("Implant", {"Gear", "Weapon", "Implant", "Name"});
+    } else if (section == QLatin1String("Armor")) {
+        put("ArmorSet", {"Gear", "Armor", "SetName"});
+        put("PlateSet", {"Gear", "Armor", "PlateName"});
+    } else if (section == QLatin1String("Healing")) {
+        put("HealingTool", {"Gear", "Healing", "Name"});
+    }
+}
 
 void LoadoutPage::refresh_set_bar(const QString& section) {
     QComboBox* list = set_lists_[section];
@@ -841,23 +849,8 @@ void LoadoutPage::put_section(const QString& section, const Json& entry) {
     loadout::put_set_into_record(shown, ss(section), entry);
     // Only the section's fields take the set; the rest stays as it is.
     applying_ = true;
-    if (section == QLatin1String("Weapon")) {
-        const auto put = [&](const char* k, std::initializer_list<const char*> path) {
-            fields_[QString::fromLatin1(k)]->set_value(text_at(shown, path));
-        };
-        put("Weapon", {"Gear", "Weapon", "Name"});
-        put("Amplifier", {"Gear", "Weapon", "Amplifier", "Name"});
-        put("Absorber", {"Gear", "Weapon", "Absorber", "Name"});
-        put("Scope", {"Gear", "Weapon", "Scope", "Name"});
-        put("ScopeSight", {"Gear", "Weapon", "Scope", "Sight", "Name"});
-        put("Sight", {"Gear", "Weapon", "Sight", "Name"});
-        put("Matrix", {"Gear", "Weapon", "Matrix", "Name"});
-        put("Implant", {"Gear", "Weapon", "Implant", "Name"});
-    } else if (section == QLatin1String("Armor")) {
-        fields_[QStringLiteral("ArmorSet")]->set_value(text_at(shown, {"Gear", "Armor", "SetName"}));
-        fields_[QStringLiteral("PlateSet")]->set_value(text_at(shown, {"Gear", "Armor", "PlateName"}));
-    } else if (section == QLatin1String("Healing")) {
-        fields_[QStringLiteral("HealingTool")]->set_value(text_at(shown, {"Gear", "Healing", "Name"}));
+    if (section != QLatin1String("Accessories")) {
+        show_gear_names(shown, section);
     } else {
         clothing_ = shown["Gear"]["Clothing"];
         consumables_ = shown["Gear"]["Consumables"];

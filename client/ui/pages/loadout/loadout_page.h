@@ -151,6 +151,8 @@ private:
     void after_refresh_save();
     void refresh_set_bar(const QString& section);
     void put_section(const QString& section, const Json& entry);
+    // The section's gear fields from the record (a missing name: empty).
+    void show_gear_names(const Json& record, const QString& section);
     void store_live_sets(Json& built) const;
     void note_change();
     void refresh_accessories();
