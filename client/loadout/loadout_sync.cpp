@@ -218,11 +218,7 @@ LoadoutPushDone LoadoutSync::finish_push(const LoadoutPush& push, const std::opt
     LoadoutPushDone done;
     if (const auto it = in_flight_.find(push.key); it != in_flight_.end()) in_flight_.erase(it);
     if (!push.create) {
-        if (answer) {
-            const auto id = loadout_id_text(push.id);
-            const auto time = change_time_text(*answer);
-            if (id && time) change_times_[*id] = *time;
-        }
+        if (answer) remember_change_time(push.id, *answer);
         return done;
     }
     creating_.erase(push.key);
@@ -246,6 +242,12 @@ LoadoutPushDone LoadoutSync::finish_push(const LoadoutPush& push, const std::opt
         done.follow_up = start_push(push.key, *target);
     }
     return done;
+}
+
+void LoadoutSync::remember_change_time(const Json& id, const Json& answer) {
+    const auto text = loadout_id_text(id);
+    const auto time = change_time_text(answer);
+    if (text && time) change_times_[*text] = *time;
 }
 
 std::optional<std::uint64_t> LoadoutSync::key_for_id(const std::string& id) const {

@@ -101,6 +101,9 @@ public:
     // The answer to a push (nothing when the call failed).
     LoadoutPushDone finish_push(const LoadoutPush& push, const std::optional<Json>& answer, bool signed_in);
     bool save_in_flight() const { return !in_flight_.empty(); }
+    // An account answer for the record `id` (a share toggle): its last_update
+    // is this program's own change, so the next poll asks nothing.
+    void remember_change_time(const Json& id, const Json& answer);
 
     // A refresh's account list: the unwrapped account records in its order,
     // then the records without Id and the pending ones in their old order.

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QTest>
@@ -17,7 +22,9 @@
 #include "client/loadout/loadout_events.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/fuzzy_line_edit.h"
+#include "client/ui/pages/loadout/import_dialog.h"
 #include "client/ui/pages/loadout/loadout_page.h"
+#include "client/ui/pages/loadout/share_dialog.h"
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/site_routes.h"
@@ -369,6 +376,83 @@ TEST_F(LoadoutPageTest, SetsAddSwitchAndSurviveCleanup) {
     page->_switch_set(QStringLiteral("Weapon"), 0);
     EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Calder BLP Carbine (L)"));
     EXPECT_FALSE(page->row(QStringLiteral("Scope"))->isHidden());
+}
+
+
+TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
+    open_page();
+    std::unique_ptr<LoadoutImportDialog> dialog(page->_make_import_dialog());
+    const auto fetch = [&](const QString& text) {
+        dialog->code_field()->setText(text);
+        dialog->fetch_button()->click();
+    };
+    fetch(QStringLiteral("https://x/tools/loadouts/ABC123"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status().startsWith(QStringLiteral("Imported")); }, 10000));
+    EXPECT_EQ(fake.requests_to("GET", "/api/tools/loadout/share/ABC123").size(), 1U);
+    fetch(QStringLiteral("ABC123"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->loadout_list()->count() == 2; }, 10000));
+    fetch(QStringLiteral(" TXT1 "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->loadout_list()->count() == 3; }, 10000));
+    const Json cached = cache();
+    EXPECT_EQ(cached[0]["Name"], "Copy of Knife Day");
+    EXPECT_EQ(cached[1]["Name"], "Copy of Knife Day");
+    EXPECT_NE(cached[0]["Id"], cached[1]["Id"]);
+    EXPECT_EQ(cached[2]["Name"], "Copy of Text Form");
+    EXPECT_EQ(cached[2]["Gear"]["Weapon"]["Name"], "Calder BLP Carbine (L)");
+    EXPECT_FALSE(cached[0].contains("share_code"));
+
+    fake.clear_requests();
+    fetch(QStringLiteral("https://x/tools/loadouts/"));
+    EXPECT_TRUE(dialog->fetch_button()->isEnabled()) << "a text ending in / does nothing";
+    fetch(QStringLiteral("zz"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Share code 'zz' not found."); }, 10000));
+
+    struct File {
+        const char* text;
+        const char* status_start;
+    };
+    for (const auto& c : {File{"{\"Id\": \"kept\", \"Name\": \"From File\", \"public\": true}", "Imported: From File"},
+                          File{"[1, 2]", "Invalid loadout file."}, File{"{not json", "Error: "}}) {
+        const auto path = dir.path() / "import.json";
+        test::write_file(path, c.text);
+        dialogs.queue(path);
+        dialog->file_button()->click();
+        EXPECT_TRUE(dialog->status().startsWith(QString::fromLatin1(c.status_start))) << c.text;
+    }
+    EXPECT_EQ(cache().back()["Id"], "kept");
+    EXPECT_FALSE(cache().back().contains("public"));
+    EXPECT_TRUE(page->sync().pending_ids().contains("kept")) << "a file import waits to be created, its Id kept";
+}
+
+TEST_F(LoadoutPageTest, ShareNeedsSignInAndAnIdThenTogglesTheLink) {
+    open_page();
+    page->_on_new();
+    EXPECT_EQ(page->_make_share_dialog(), nullptr);
+    EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("You must be logged in to share loadouts."));
+    tokens->set_token(std::string(test::kTestToken));
+    EXPECT_EQ(page->_make_share_dialog(), nullptr);
+    EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("Save the loadout first before sharing."));
+
+    // A record the fake created: share code "SHARE1000".
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_auto_save();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
+    std::unique_ptr<LoadoutShareDialog> dialog(page->_make_share_dialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->public_box()->isChecked());
+    EXPECT_TRUE(dialog->link_field()->text().isEmpty());
+    dialog->public_box()->setChecked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing enabled."); }, 10000));
+    const auto puts = fake.requests_to("PUT", "/api/tools/loadout/1000");
+    ASSERT_EQ(puts.size(), 1U);
+    EXPECT_EQ(Json::parse(puts[0].body)["public"], true);
+    EXPECT_EQ(dialog->link_field()->text(), QString::fromStdString(fake.site_base() + "/tools/loadouts/SHARE1000"));
+    dialog->copy_button()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), dialog->link_field()->text());
+    EXPECT_EQ(dialog->status(), QStringLiteral("Copied to clipboard."));
+
+    dialog->public_box()->setChecked(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
 }
 
 }  // namespace

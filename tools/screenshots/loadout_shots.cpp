@@ -18,7 +18,9 @@
 #include "client/loadout/loadout_calculator.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/fuzzy_line_edit.h"
+#include "client/ui/pages/loadout/import_dialog.h"
 #include "client/ui/pages/loadout/loadout_page.h"
+#include "client/ui/pages/loadout/share_dialog.h"
 #include "client/auth/oauth_client.h"
 #include "tests/support/ui/scripted_dialog_port.h"
 #include "tests/support/ui/shell_services.h"
@@ -145,6 +147,23 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
     }
     wait_stats();
     if (view == LoadoutView::menu_more) return menu_image(*page, *page->more_button());
+    if (view == LoadoutView::dialog_import) {
+        std::unique_ptr<ui::LoadoutImportDialog> dialog(page->_make_import_dialog());
+        dialog->code_field()->setText(QStringLiteral("ABC123"));
+        dialog->show();
+        QTest::qWait(20);
+        return dialog->grab().toImage();
+    }
+    if (view == LoadoutView::dialog_share) {
+        // The account's public loadout, ticked with its link.
+        if (page->loadout_list()->count() < 2) return {};
+        page->loadout_list()->setCurrentIndex(1);
+        std::unique_ptr<ui::LoadoutShareDialog> dialog(page->_make_share_dialog());
+        if (!dialog) return {};
+        dialog->show();
+        QTest::qWait(20);
+        return dialog->grab().toImage();
+    }
     if (view == LoadoutView::suggestions) {
         auto* field = page->field(QStringLiteral("Weapon"));
         field->activateWindow();

@@ -24,6 +24,8 @@ enum class LoadoutView {
     question_unsaved,
     question_conflict,
     question_delete,
+    dialog_import,
+    dialog_share,
 };
 
 QImage loadout_shot(ShotContext& context, LoadoutView view);

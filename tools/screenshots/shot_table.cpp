@@ -146,6 +146,8 @@ const std::vector<Shot>& shot_table() {
         {"question_unsaved", [](ShotContext& c) { return loadout_shot(c, LoadoutView::question_unsaved); }},
         {"question_conflict", [](ShotContext& c) { return loadout_shot(c, LoadoutView::question_conflict); }},
         {"question_delete", [](ShotContext& c) { return loadout_shot(c, LoadoutView::question_delete); }},
+        {"dialog_import", [](ShotContext& c) { return loadout_shot(c, LoadoutView::dialog_import); }},
+        {"dialog_share", [](ShotContext& c) { return loadout_shot(c, LoadoutView::dialog_share); }},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "client/ui/pages/loadout/loadout_page.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -36,12 +37,15 @@
 #include "client/loadout/loadout_editing.h"
 #include "client/loadout/loadout_events.h"
 #include "client/loadout/loadout_record.h"
+#include "client/loadout/loadout_store.h"
 #include "client/platform/file_system.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/fuzzy_line_edit.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/pages/loadout/import_dialog.h"
+#include "client/ui/pages/loadout/share_dialog.h"
 #include "client/ui/pages/loadout/stats_panel.h"
 #include "client/ui/theme.h"
 
@@ -144,6 +148,8 @@ QStringList names_where(const Json* list, const std::function<bool(const Json&)>
     return names;
 }
 
+QString new_identity() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
 QStringList entity_names(const Json* list) {
     QStringList names;
     if (list == nullptr) return names;
@@ -211,7 +217,9 @@ void LoadoutPage::build_ui() {
     more_->setStyleSheet(QStringLiteral("QToolButton { padding: 6px 8px; letter-spacing: 2px; }"));
     auto* menu = new QMenu(more_);
     menu->addAction(QStringLiteral("Clone"), this, &LoadoutPage::_on_clone);
+    menu->addAction(QStringLiteral("Import"), this, &LoadoutPage::_on_import);
     menu->addAction(QStringLiteral("Export"), this, &LoadoutPage::_on_export);
+    menu->addAction(QStringLiteral("Share"), this, &LoadoutPage::_on_share);
     menu->addSeparator();
     menu->addAction(icons::svg_icon(QString::fromLatin1(icons::TRASH), QString::fromLatin1(theme::ERROR), 16),
                     QStringLiteral("Delete"), this, &LoadoutPage::_on_delete);
@@ -1282,7 +1290,7 @@ void LoadoutPage::_on_clone() {
     const auto key = sync_.current();
     if (!key || sync_.record(*key) == nullptr) return;
     if (dirty_) _auto_save();
-    const std::string id = ss(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const std::string id = ss(new_identity());
     Json clone = loadout::make_clone(*sync_.record(*key), id);
     add_record_and_select(std::move(clone), true);
     sync_.write_cache();
@@ -1344,6 +1352,138 @@ void LoadoutPage::_on_delete() {
         list_box_->setCurrentIndex(next);
     }
     take_up(static_cast<std::size_t>(next));
+}
+
+void LoadoutPage::import_record(Json record, LoadoutImportDialog& dialog) {
+    record = loadout::prepare_import(std::move(record), ss(new_identity()));
+    const QString label = qs(loadout::_get_loadout_label(record));
+    add_record_and_select(std::move(record), true);
+    sync_.write_cache();
+    if (const auto current = sync_.current()) push_creation(*current);
+    dialog.set_status(QStringLiteral("Imported: %1").arg(label));
+}
+
+LoadoutImportDialog* LoadoutPage::_make_import_dialog() {
+    auto* dialog = new LoadoutImportDialog(this);
+    QPointer<LoadoutImportDialog> guard(dialog);
+    connect(dialog, &LoadoutImportDialog::file_requested, this, [this, guard] {
+        const auto path = args_.dialogs.open_file(guard, QStringLiteral("Import Loadout"),
+                                                  QStringLiteral("JSON files (*.json);;All files (*)"));
+        if (!path || !guard) return;
+        try {
+            // Data only: the file reaches the scripts as a record, never as code.
+            Json record = Json::parse(platform::read_file_bytes(*path));
+            if (!record.is_object()) {
+                guard->set_status(QStringLiteral("Invalid loadout file."));
+                return;
+            }
+            import_record(std::move(record), *guard);
+        } catch (const std::exception& failure) {
+            guard->set_status(QStringLiteral("Error: %1").arg(QString::fromUtf8(failure.what())));
+        }
+    });
+    connect(dialog, &LoadoutImportDialog::fetch_requested, this, [this, guard](const QString& text) {
+        const std::string code = loadout::share_code_from_text(ss(text));
+        if (code.empty() || !guard) return;
+        guard->set_status(QStringLiteral("Fetching..."));
+        guard->set_fetch_enabled(false);
+        std::shared_ptr<api::VardantClient> client = args_.vardant_client;
+        run_worker("loadout-fetch", "Fetch shared loadout failed: {}",
+                   [client, code, guard]() -> std::function<void(LoadoutPage&)> {
+                       std::optional<Json> answer;
+                       try {
+                           if (client) answer = client->get_shared_loadout(code);
+                       } catch (const std::exception& failure) {
+                           logger().error("Fetch shared loadout failed: {}", failure.what());
+                       }
+                       return [answer, code, guard](LoadoutPage& page) {
+                           if (!guard) return;
+                           guard->set_fetch_enabled(true);
+                           auto record = answer ? loadout::shared_record(*answer, ss(new_identity())) : std::nullopt;
+                           if (!record) {
+                               guard->set_status(QStringLiteral("Share code '%1' not found.").arg(qs(code)));
+                               return;
+                           }
+                           page.import_record(std::move(*record), *guard);
+                       };
+                   });
+    });
+    return dialog;
+}
+
+void LoadoutPage::_on_import() {
+    LoadoutImportDialog* dialog = _make_import_dialog();
+    dialog->exec();
+    dialog->deleteLater();
+}
+
+LoadoutShareDialog* LoadoutPage::_make_share_dialog() {
+    const auto key = sync_.current();
+    if (!key || sync_.record(*key) == nullptr) return nullptr;
+    if (!signed_in()) {
+        args_.dialogs.information(this, QStringLiteral("Share"), QStringLiteral("You must be logged in to share loadouts."));
+        return nullptr;
+    }
+    if (!loadout::record_id_text(*sync_.record(*key))) {
+        args_.dialogs.information(this, QStringLiteral("Share"), QStringLiteral("Save the loadout first before sharing."));
+        return nullptr;
+    }
+    if (dirty_) _auto_save();
+    const Json* record = sync_.record(*key);
+    const auto link_of = [this](const Json& r) {
+        const QString code = text_at(r, {"share_code"});
+        return code.isEmpty() ? QString() : qs(loadout::share_link(site_base_url(args_.config), ss(code)));
+    };
+    const Json* is_public = at(*record, {"public"});
+    auto* dialog = new LoadoutShareDialog(is_public != nullptr && is_public->is_boolean() && is_public->get<bool>(), this);
+    dialog->show_link(link_of(*record));
+    QPointer<LoadoutShareDialog> guard(dialog);
+    const std::uint64_t record_key = *key;
+    connect(dialog, &LoadoutShareDialog::public_toggled, this, [this, guard, record_key, link_of](bool wanted) {
+        const Json* target = sync_.record(record_key);
+        if (target == nullptr || !guard) return;
+        guard->set_status(QStringLiteral("Saving..."));
+        guard->public_box()->setEnabled(false);
+        Json body = loadout::wrap_loadout_for_account(*target);
+        body["public"] = wanted;
+        const Json id = target->value("Id", Json(nullptr));
+        std::shared_ptr<api::VardantClient> client = args_.vardant_client;
+        run_worker("loadout-share", "Share toggle failed: {}",
+                   [client, id, body, wanted, guard, record_key, link_of]() -> std::function<void(LoadoutPage&)> {
+                       std::optional<Json> answer;
+                       try {
+                           if (client) answer = client->save_loadout(id, body);
+                       } catch (const std::exception& failure) {
+                           logger().error("Share toggle failed: {}", failure.what());
+                       }
+                       return [answer, wanted, guard, record_key, id, link_of](LoadoutPage& page) {
+                           Json* record = page.sync_.record(record_key);
+                           if (answer && record != nullptr) {
+                               const Json* answered = at(*answer, {"public"});
+                               (*record)["public"] = answered != nullptr && answered->is_boolean() ? *answered : Json(wanted);
+                               const Json* code = at(*answer, {"share_code"});
+                               (*record)["share_code"] = code != nullptr && code->is_string() ? *code : Json("");
+                               page.sync_.remember_change_time(id, *answer);
+                               page.sync_.write_cache();
+                           }
+                           if (!guard) return;
+                           guard->public_box()->setEnabled(true);
+                           guard->show_link(record != nullptr ? link_of(*record) : QString());
+                           const bool ticked = guard->public_box()->isChecked();
+                           if (!ticked) guard->set_status(QStringLiteral("Sharing disabled."));
+                           else if (!guard->link_field()->text().isEmpty()) guard->set_status(QStringLiteral("Sharing enabled."));
+                           else guard->set_status(QStringLiteral("Failed to enable sharing."));
+                       };
+                   });
+    });
+    return dialog;
+}
+
+void LoadoutPage::_on_share() {
+    LoadoutShareDialog* dialog = _make_share_dialog();
+    if (dialog == nullptr) return;
+    dialog->exec();
+    dialog->deleteLater();
 }
 
 // ---------------------------------------------------------------- workers

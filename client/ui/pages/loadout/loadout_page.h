@@ -100,6 +100,12 @@ public:
     void _on_clone();
     void _on_export();
     void _on_delete();
+    void _on_import();
+    void _on_share();
+    // The dialogs as the actions open them, not yet run (tests and shots run
+    // them without exec()); the share dialog is null when a box answered instead.
+    class LoadoutImportDialog* _make_import_dialog();
+    class LoadoutShareDialog* _make_share_dialog();
     void _add_set(const QString& section);
     void _switch_set(const QString& section, std::size_t index);
     FuzzyLineEdit* field(const QString& key) const;
@@ -158,6 +164,7 @@ private:
     void refresh_accessories();
     void add_record_and_select(Json record, bool pending);
     void push_creation(std::uint64_t key);
+    void import_record(Json record, LoadoutImportDialog& dialog);
     // Runs `work` on a daemon worker named `name`; its answer, a function of
     // the page, runs on the GUI thread while the page lives.
     void run_worker(const char* name, const char* failure_line, std::function<std::function<void(LoadoutPage&)>()> work);
