@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "client/ui/outside_text.h"
+#include "client/ui/pages/loadout/dialog_parts.h"
 
 namespace vardant::ui {
 
@@ -24,12 +25,7 @@ LoadoutImportDialog::LoadoutImportDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(row);
     file_ = new QPushButton(QStringLiteral("Import from File..."));
     layout->addWidget(file_);
-    status_ = new QLabel;
-    status_->setWordWrap(true);
-    layout->addWidget(status_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    status_ = add_status_and_close(*this, *layout);
     connect(fetch_, &QPushButton::clicked, this, [this] { emit fetch_requested(code_->text()); });
     connect(file_, &QPushButton::clicked, this, &LoadoutImportDialog::file_requested);
     resize(460, sizeHint().height());

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "client/ui/outside_text.h"
+#include "client/ui/pages/loadout/dialog_parts.h"
 
 namespace vardant::ui {
 
@@ -27,12 +28,7 @@ LoadoutShareDialog::LoadoutShareDialog(bool is_public, QWidget* parent) : QDialo
     row->addWidget(link_, 1);
     row->addWidget(copy_);
     layout->addLayout(row);
-    status_ = new QLabel;
-    status_->setWordWrap(true);
-    layout->addWidget(status_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    status_ = add_status_and_close(*this, *layout);
     connect(public_, &QCheckBox::toggled, this, &LoadoutShareDialog::public_toggled);
     connect(copy_, &QPushButton::clicked, this, [this] {
         if (link_->text().isEmpty()) return;
