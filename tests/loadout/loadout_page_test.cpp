@@ -455,5 +455,35 @@ TEST_F(LoadoutPageTest, ShareNeedsSignInAndAnIdThenTogglesTheLink) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
 }
 
+
+TEST_F(LoadoutPageTest, CloneMadeSignedOutIsCreatedAfterSignInAndTheActiveIdFollows) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_on_clone();
+    const Json local_id = cache()[1]["Id"];
+    page->_on_set_active();
+    ASSERT_EQ(config.active_loadout_id(), std::optional<std::string>(local_id.get<std::string>()));
+
+    sign_in();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 4; }, 10000))
+        << "the account's two, then the new one and the clone";
+    EXPECT_EQ(cache()[3]["Id"], local_id);
+    EXPECT_TRUE(fake.requests_to("PUT", "/api/tools/loadout/" + local_id.get<std::string>()).empty());
+
+    page->loadout_list()->setCurrentIndex(3);
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    page->_auto_save();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
+    const auto posts = fake.requests_to("POST", "/api/tools/loadout");
+    ASSERT_EQ(posts.size(), 1U);
+    EXPECT_EQ(Json::parse(posts[0].body)["data"]["Id"], local_id) << "the record goes to the site unchanged";
+    EXPECT_EQ(cache()[3]["Id"], 1000);
+    EXPECT_TRUE(page->sync().pending_ids().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cache" / "loadouts_pending.json"));
+    EXPECT_EQ(config.active_loadout_id(), std::optional<std::string>("1000"));
+    EXPECT_EQ(Json::parse(test::read_file(dir.path() / "config.json"))["active_loadout_id"], "1000");
+}
+
 }  // namespace
 }  // namespace vardant::ui
