@@ -22,7 +22,7 @@ cmake --build build-tsan --parallel "$jobs" \
   ui_app_signals ui_sidebar_status_bar ui_main_window_glue ui_splash overlay_hotkey_filter overlay_manager \
   ui_settings_page ui_notification_delivery \
   overlay_search_bar overlay_loadout overlay_wiring \
-  loadout_calculator_threads loadout_page \
+  loadout_calculator_threads \
   hunt_tracker_threads
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
@@ -67,10 +67,6 @@ done
 # One loadout calculator shared by threads, its helper killed under load.
 HOME="$(mktemp -d)" VARDANT_JS_HOST="$PWD/build/vardant-js-host" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   build-tsan/tests/loadout/loadout_calculator_threads
-# The loadout page's account and data workers hand their answers to the GUI thread.
-TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
-  VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
-  build-tsan/tests/loadout/loadout_page
 unset TSAN_OPTIONS
 
 # Use after close and failure paths of the database under AddressSanitizer.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "client/ui/pages/loadout/import_dialog.h"
 #include "client/ui/pages/loadout/loadout_page.h"
 #include "client/ui/pages/loadout/share_dialog.h"
+#include "client/ui/pages/loadout/stats_panel.h"
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/site_routes.h"
@@ -75,8 +77,14 @@ protected:
         seams.timing.autosave = std::chrono::milliseconds(60'000);  // saves only when a test asks
         seams.timing.poll = std::chrono::milliseconds(3'600'000);
         seams.cache_dir = dir.path() / "cache";
-        seams.evaluator_factory = [this](std::optional<std::filesystem::path>) -> std::unique_ptr<loadout::LoadoutEvaluator> {
+        seams.evaluator_factory = [this](std::optional<std::filesystem::path> path)
+            -> std::unique_ptr<loadout::LoadoutEvaluator> {
             if (factory_fails) throw std::runtime_error("no engine");
+            if (real_calculator) {
+                loadout::ScriptEngineOptions options;
+                options.host_program = test::env_path("VARDANT_JS_HOST");
+                return std::make_unique<loadout::LoadoutCalculator>(std::move(path), options);
+            }
             return std::make_unique<SpyEvaluator>(evaluations);
         };
         page = std::make_unique<LoadoutPage>(
@@ -108,6 +116,7 @@ protected:
     EventBus bus;
     int evaluations = 0;
     bool factory_fails = false;
+    bool real_calculator = false;
     std::unique_ptr<LoadoutPage> page;
 };
 
@@ -483,6 +492,30 @@ TEST_F(LoadoutPageTest, CloneMadeSignedOutIsCreatedAfterSignInAndTheActiveIdFoll
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "cache" / "loadouts_pending.json"));
     EXPECT_EQ(config.active_loadout_id(), std::optional<std::string>("1000"));
     EXPECT_EQ(Json::parse(test::read_file(dir.path() / "config.json"))["active_loadout_id"], "1000");
+}
+
+
+TEST_F(LoadoutPageTest, PanelShowsTheContractFigures) {
+    real_calculator = true;
+    config.set_js_utils_path(test::fixture_path("loadout/scripts/contract").string());
+    tokens->set_token(std::string(test::kTestToken));
+    open_page();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return page->stats_panel()->value_label(QStringLiteral("DPS"))->text() != QStringLiteral("-"); }, 20000));
+    const std::pair<const char*, const char*> expected[] = {
+        {"Efficiency", "66.7%"},     {"DPS", "18.53"},           {"DPP", "6.95"},
+        {"Total Damage", "40"},      {"Range", "48.50 m"},       {"Crit Chance", "7.0%"},
+        {"Crit Damage", "150.0%"},   {"Effective Damage", "27.80"}, {"Reload", "1.50 s"},
+        {"Cost", "4.0000 PEC"},      {"Decay", "3.2000 PEC"},    {"Ammo Burn", "80"},
+        {"Weapon Cost", "3.2000 PEC"}, {"Total Uses", "375"},    {"Total Heal", "18"},
+        {"Effective Heal", "14"},    {"Heal Reload", "3 s"},     {"HPS", "4.67"},
+        {"HPP", "15.56"},            {"Heal Total Uses", "888"}, {"Armor Defense", "13.50"},
+        {"Plate Defense", "0"},      {"Total Defense", "13.50"}, {"Block Chance", "-"},
+        {"Total Absorption", "13500 HP"}, {"Top Types", "Cut, Stab"}, {"Hit Ability", "10.0/10.0"},
+        {"Crit Ability", "5.0/10.0"},
+    };
+    for (const auto& [name, text] : expected)
+        EXPECT_EQ(page->stats_panel()->value_label(QString::fromLatin1(name))->text(), QString::fromUtf8(text)) << name;
 }
 
 }  // namespace
