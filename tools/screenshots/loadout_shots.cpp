@@ -16,6 +16,7 @@
 #include "client/core/app_services.h"
 #include "client/core/config.h"
 #include "client/loadout/loadout_calculator.h"
+#include "client/loadout/loadout_editing.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/fuzzy_line_edit.h"
 #include "client/ui/pages/loadout/import_dialog.h"
@@ -155,11 +156,17 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         return dialog->grab().toImage();
     }
     if (view == LoadoutView::dialog_share) {
-        // The account's public loadout, ticked with its link.
-        if (page->loadout_list()->count() < 2) return {};
-        page->loadout_list()->setCurrentIndex(1);
-        std::unique_ptr<ui::LoadoutShareDialog> dialog(page->_make_share_dialog());
-        if (!dialog) return {};
+        // The account's public loadout, ticked with its link (the loadout
+        // fixtures' second record); other fixtures get the dialog as it would show one.
+        std::unique_ptr<ui::LoadoutShareDialog> dialog;
+        if (page->loadout_list()->count() >= 2) {
+            page->loadout_list()->setCurrentIndex(1);
+            dialog.reset(page->_make_share_dialog());
+        }
+        if (!dialog) {
+            dialog = std::make_unique<ui::LoadoutShareDialog>(true);
+            dialog->show_link(QString::fromStdString(loadout::share_link(site_base_url(config), "ABC123")));
+        }
         dialog->show();
         QTest::qWait(20);
         return dialog->grab().toImage();
