@@ -10,6 +10,7 @@
 #include "client/overlay/overlay_manager.h"
 #include "client/ui/main_window.h"
 #include "client/ui/pages/hunt_page.h"
+#include "client/ui/pages/loadout/loadout_page.h"
 #include "client/ui/pages/settings_page.h"
 #include "client/ui/pages/inventory/inventory_page.h"
 #include "client/auth/oauth_client.h"
@@ -90,6 +91,15 @@ ui::UiWiring make_ui_wiring() {
         return new ui::HuntPage(ui::HuntPageArgs{context.services, context.app_signals, context.config_path,
                                                  std::move(resolver), context.dialogs},
                                 parent);
+    };
+    wiring.pages[ui::PAGE_LOADOUT] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        AppServices& services = context.services;
+        return new ui::LoadoutPage(
+            ui::LoadoutPageArgs{context.app_signals, context.config_path, services.settings(),
+                                services.has_vardant_client() ? services.vardant_client() : nullptr,
+                                services.has_data_client() ? services.data_client() : nullptr, &services.bus(),
+                                services.has_oauth_client() ? services.oauth_client() : nullptr, context.dialogs},
+            ui::default_loadout_page_seams(), parent);
     };
     return wiring;
 }

@@ -7,11 +7,19 @@
 // with the query can go below 0). Both texts are compared after Unicode
 // lower-casing; lengths and positions count code points, and white space is
 // Unicode's White_Space set. Pure functions, safe from any thread.
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class QString;
+class QListWidget;
+class QListWidgetItem;
 
 namespace vardant::ui {
 
@@ -24,5 +32,60 @@ int score_search(const QString& name, const QString& query);
 // The word-level parts of the score, on lower-cased text.
 int _score_word_pair(std::u32string_view name_word, std::u32string_view query_word);
 int _score_multi_word(std::u32string_view lower_name, const std::vector<std::u32string_view>& query_words);
+
+// The candidates that match `query` (score above 0), best first; equal scores
+// put the shorter name (in code points) first, and equal lengths keep the
+// candidates' order. At most `limit`.
+std::vector<std::size_t> rank_suggestions(const std::vector<std::string>& candidates,
+                                          const std::vector<std::size_t>& lengths, std::string_view query,
+                                          std::size_t limit = MAX_SUGGESTIONS);
+
+// A text field that offers, while the user types, the best-matching names of
+// its candidates in a floating list under it. The text is never restricted to
+// the candidates. GUI thread only.
+class FuzzyLineEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit FuzzyLineEdit(const QString& placeholder = QString(), QWidget* parent = nullptr);
+    ~FuzzyLineEdit() override;
+
+    // Sorted and without duplicates; a list on display is not refreshed.
+    void set_items(const QStringList& names);
+    // Sets the text without offering suggestions.
+    void set_value(const QString& text);
+    // Empties the text without offering suggestions, and hides the list.
+    void clear_selection();
+    QString current_value() const;
+
+    // The floating list (for tests and screenshots).
+    QListWidget* suggestion_list() const { return list_.get(); }
+    // How long after a focus loss the list goes (tests shorten it).
+    void set_focus_hide_delay(std::chrono::milliseconds delay) { focus_hide_delay_ = delay; }
+
+signals:
+    void item_selected(const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void on_text_changed(const QString& text);
+    void show_suggestions(const QString& query);
+    void choose(const QString& text);
+    void hide_list();
+    void set_text_blocked(const QString& text);
+
+    QStringList items_;
+    std::vector<std::string> items_utf8_;
+    std::vector<std::size_t> lengths_;
+    bool filter_blocked_ = false;
+    std::unique_ptr<QListWidget> list_;
+    QPointer<QWidget> watched_;
+    std::chrono::milliseconds focus_hide_delay_{150};
+};
 
 }  // namespace vardant::ui

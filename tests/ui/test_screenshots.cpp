@@ -20,17 +20,20 @@ test::ProcessResult run_tool(std::vector<std::string> args) {
 TEST(Screenshots, WritesEveryShotOfTheShell) {
     test::TempDir temp;
     const std::filesystem::path out = temp.path() / "shots";
-    const test::ProcessResult result =
-        run_tool({out.string(), "--fixtures", (test::fixtures_dir() / "ui" / "service").string(), "--clock",
-                  "2024-01-01T00:00:00Z"});
-    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
-
     const char* pages[] = {"dashboard", "wiki",      "maps",     "skills",
                            "loadout",   "inventory", "exchange", "settings"};
     std::vector<std::string> names;
     for (int i = 0; i < 8; ++i) names.push_back("main-" + std::to_string(i) + "-" + pages[i]);
     names.insert(names.end(), {"main-badges", "search-popup", "search-popup-empty", "dialog-scan-roi",
                                "notification-center", "notification-rules", "dialog-rule-edit"});
+    // The shell's shots only: each subsystem's shots have a test of their own.
+    std::string only;
+    for (const std::string& name : names) only += (only.empty() ? "" : ",") + name;
+    const test::ProcessResult result =
+        run_tool({out.string(), "--fixtures", (test::fixtures_dir() / "ui" / "service").string(), "--clock",
+                  "2024-01-01T00:00:00Z", "--only", only});
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+
     for (const std::string& name : names) {
         const std::filesystem::path file = out / (name + ".png");
         EXPECT_NE(result.out.find("wrote " + file.string() + "\n"), std::string::npos) << name;

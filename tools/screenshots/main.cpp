@@ -181,7 +181,13 @@ int main(int argc, char** argv) {
     cli.add_option("--only", options.only, "Only these shots, separated by commas");
     cli.add_option("--clock", options.clock, "The time the services' clock stands at (ISO 8601)");
     cli.add_flag("--list", options.list, "Print the shot names and stop");
+    std::string js_host;
+    cli.add_option("--js-host", js_host,
+                   "The calculator's helper program for the loadout shots (default: $VARDANT_JS_HOST, "
+                   "else the build folder's vardant-js-host)");
     CLI11_PARSE(cli, argc, argv);
+    // The loadout shots read it there, as the calculator tests do.
+    if (!js_host.empty()) qputenv("VARDANT_JS_HOST", QByteArray::fromStdString(js_host));
     if (options.list) {
         for (const auto& shot : vardant::tools::shot_table()) std::cout << shot.name << "\n";
         return 0;

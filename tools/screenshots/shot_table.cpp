@@ -10,6 +10,7 @@
 #include "tools/screenshots/card_shots.h"
 #include "tools/screenshots/wiki_shots.h"
 #include "tools/screenshots/hunt_shots.h"
+#include "tools/screenshots/loadout_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -195,6 +196,22 @@ const std::vector<Shot>& shot_table() {
         {"hunt-kill-details", [](ShotContext& c) { return hunt_page_shot(c, HuntView::kill_details); }},
         {"hunt-custom-markup", [](ShotContext& c) { return hunt_page_shot(c, HuntView::custom_markup); }},
         {"dialog-hunt-markup", [](ShotContext&) { return hunt_markup_dialog_shot(); }},
+        // The loadout editor page.
+        {"page_weapon_ranged", [](ShotContext& c) { return loadout_shot(c, LoadoutView::weapon_ranged); }},
+        {"page_weapon_melee", [](ShotContext& c) { return loadout_shot(c, LoadoutView::weapon_melee); }},
+        {"page_armor", [](ShotContext& c) { return loadout_shot(c, LoadoutView::armor); }},
+        {"page_healing", [](ShotContext& c) { return loadout_shot(c, LoadoutView::healing); }},
+        {"page_settings", [](ShotContext& c) { return loadout_shot(c, LoadoutView::settings); }},
+        {"page_accessories", [](ShotContext& c) { return loadout_shot(c, LoadoutView::accessories); }},
+        {"page_sets", [](ShotContext& c) { return loadout_shot(c, LoadoutView::sets); }},
+        {"page_no_scripts", [](ShotContext& c) { return loadout_shot(c, LoadoutView::no_scripts); }},
+        {"suggestions", [](ShotContext& c) { return loadout_shot(c, LoadoutView::suggestions); }},
+        {"menu_more", [](ShotContext& c) { return loadout_shot(c, LoadoutView::menu_more); }},
+        {"question_unsaved", [](ShotContext& c) { return loadout_shot(c, LoadoutView::question_unsaved); }},
+        {"question_conflict", [](ShotContext& c) { return loadout_shot(c, LoadoutView::question_conflict); }},
+        {"question_delete", [](ShotContext& c) { return loadout_shot(c, LoadoutView::question_delete); }},
+        {"dialog_import", [](ShotContext& c) { return loadout_shot(c, LoadoutView::dialog_import); }},
+        {"dialog_share", [](ShotContext& c) { return loadout_shot(c, LoadoutView::dialog_share); }},
     };
     return table;
 }

@@ -1,6 +1,10 @@
 #include "client/ui/dialogs/dialog_port.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QPointer>
@@ -34,6 +38,23 @@ QMessageBox* make_message_box(QMessageBox::Icon icon, const QString& title, cons
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
     if (default_button != QMessageBox::NoButton) box->setDefaultButton(default_button);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> make_message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                              const QString& text, const std::vector<DialogButton>& buttons,
+                                              std::vector<QAbstractButton*>* made) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setIcon(icon);
+    box->setWindowTitle(title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    for (const DialogButton& button : buttons) {
+        QAbstractButton* widget = button.standard != QMessageBox::NoButton
+                                      ? static_cast<QAbstractButton*>(box->addButton(button.standard))
+                                      : static_cast<QAbstractButton*>(box->addButton(button.text, button.role));
+        if (made != nullptr) made->push_back(widget);
+    }
     return box;
 }
 
@@ -79,6 +100,28 @@ std::optional<double> QtDialogPort::ask_double(QWidget* parent, const QString& t
     if (accepted) answer = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("value"))->value();
     delete dialog;
     return answer;
+}
+
+std::optional<QString> QtDialogPort::get_text(QWidget* parent, const QString& title, const QString& label,
+                                              const QString& text) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+    if (!ok) return std::nullopt;
+    return answer;
+}
+
+std::optional<std::size_t> QtDialogPort::ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                             const QString& text, const std::vector<DialogButton>& buttons,
+                                             std::size_t default_button) {
+    std::vector<QAbstractButton*> made;
+    const auto box = make_message_box(parent, icon, title, text, buttons, &made);
+    if (default_button < made.size())
+        if (auto* push = qobject_cast<QPushButton*>(made[default_button])) box->setDefaultButton(push);
+    box->exec();
+    QAbstractButton* clicked = box->clickedButton();
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (made[i] == clicked && clicked != nullptr) return i;
+    return std::nullopt;
 }
 
 }  // namespace vardant::ui

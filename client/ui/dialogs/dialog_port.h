@@ -5,12 +5,29 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <vector>
 
+class QAbstractButton;
 class QWidget;
 
 namespace vardant::ui {
+
+// A button of a box with buttons of its own: a standard button (Save,
+// Discard, Cancel, Yes, No ...), or a text with its role.
+struct DialogButton {
+    QMessageBox::StandardButton standard = QMessageBox::NoButton;
+    QString text;
+    QMessageBox::ButtonRole role = QMessageBox::InvalidRole;
+
+    static DialogButton of(QMessageBox::StandardButton button) { return {button, QString(), QMessageBox::InvalidRole}; }
+    static DialogButton of(QString text, QMessageBox::ButtonRole role) {
+        return {QMessageBox::NoButton, std::move(text), role};
+    }
+};
 
 class DialogPort {
 public:
@@ -42,6 +59,14 @@ public:
     // cancelled. `label` is shown as plain text.
     virtual std::optional<double> ask_double(QWidget* parent, const QString& title, const QString& label,
                                              double value, double min, double max, int decimals) = 0;
+    // A line of text, or nothing when cancelled.
+    virtual std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
+                                            const QString& text) = 0;
+    // A box with `buttons` in order: the index of the button clicked, or
+    // nothing when the box was closed without one.
+    virtual std::optional<std::size_t> ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                           const QString& text, const std::vector<DialogButton>& buttons,
+                                           std::size_t default_button) = 0;
 };
 
 // Every box of the program is built here: outside text in a box (a skill
@@ -49,6 +74,11 @@ public:
 QMessageBox* make_message_box(QMessageBox::Icon icon, const QString& title, const QString& text,
                               QMessageBox::StandardButtons buttons, QWidget* parent = nullptr,
                               QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+// The same with buttons of its own, in order; `made` receives each button's
+// widget in the same order.
+std::unique_ptr<QMessageBox> make_message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                              const QString& text, const std::vector<DialogButton>& buttons,
+                                              std::vector<QAbstractButton*>* made = nullptr);
 
 // Over QFileDialog's static choosers.
 class QtDialogPort final : public DialogPort {
@@ -68,6 +98,10 @@ public:
     // Through make_number_dialog.
     std::optional<double> ask_double(QWidget* parent, const QString& title, const QString& label, double value,
                                      double min, double max, int decimals) override;
+    std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
+                                    const QString& text) override;
+    std::optional<std::size_t> ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                   const std::vector<DialogButton>& buttons, std::size_t default_button) override;
 };
 
 }  // namespace vardant::ui

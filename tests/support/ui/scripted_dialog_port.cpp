@@ -1,6 +1,22 @@
 #include "tests/support/ui/scripted_dialog_port.h"
 
 namespace vardant::test {
+namespace {
+
+QString button_name(const ui::DialogButton& button) {
+    switch (button.standard) {
+        case QMessageBox::NoButton: return button.text;
+        case QMessageBox::Save: return QStringLiteral("Save");
+        case QMessageBox::Discard: return QStringLiteral("Discard");
+        case QMessageBox::Cancel: return QStringLiteral("Cancel");
+        case QMessageBox::Yes: return QStringLiteral("Yes");
+        case QMessageBox::No: return QStringLiteral("No");
+        case QMessageBox::Ok: return QStringLiteral("Ok");
+        default: return QString::number(static_cast<int>(button.standard));
+    }
+}
+
+}  // namespace
 
 std::optional<std::filesystem::path> ScriptedDialogPort::open_file(QWidget*, const QString& title,
                                                                    const QString& filters) {
@@ -60,6 +76,34 @@ std::optional<double> ScriptedDialogPort::ask_double(QWidget*, const QString& ti
     const auto answer = numbers_.front();
     numbers_.pop_front();
     return answer;
+}
+
+std::optional<QString> ScriptedDialogPort::get_text(QWidget*, const QString& title, const QString& label,
+                                                    const QString& text) {
+    calls_.push_back({QStringLiteral("get_text"), title, QString(), label, QStringList{text}});
+    if (texts_.empty()) return std::nullopt;
+    auto answer = std::move(texts_.front());
+    texts_.pop_front();
+    return answer;
+}
+
+std::optional<std::size_t> ScriptedDialogPort::ask(QWidget*, QMessageBox::Icon, const QString& title,
+                                                   const QString& text, const std::vector<ui::DialogButton>& buttons,
+                                                   std::size_t default_button) {
+    QStringList names;
+    for (const ui::DialogButton& button : buttons) names << button_name(button);
+    calls_.push_back({QStringLiteral("ask"), title, QString(), text, names, default_button});
+    if (asks_.empty()) return std::nullopt;
+    const auto answer = asks_.front();
+    asks_.pop_front();
+    return answer;
+}
+
+std::vector<DialogCall> ScriptedDialogPort::calls_of(const QString& kind) const {
+    std::vector<DialogCall> found;
+    for (const DialogCall& call : calls_)
+        if (call.kind == kind) found.push_back(call);
+    return found;
 }
 
 }  // namespace vardant::test

@@ -6,6 +6,8 @@
 // answers with a cancel, or with no button.
 #include "client/ui/dialogs/dialog_port.h"
 
+#include <QStringList>
+
 #include <deque>
 #include <functional>
 #include <vector>
@@ -13,12 +15,28 @@
 namespace vardant::test {
 
 struct DialogCall {
-    QString kind;  // "open_file" or "open_folder"
+    DialogCall() = default;
+    DialogCall(QString kind_, QString title_, QString filters_ = {}, QString text_ = {}, QStringList buttons_ = {},
+               std::optional<std::size_t> default_button_ = {})
+        : kind(std::move(kind_)),
+          title(std::move(title_)),
+          filters(std::move(filters_)),
+          text(std::move(text_)),
+          buttons(std::move(buttons_)),
+          default_button(default_button_) {}
+
+    // "open_file", "open_folder", "save_file", "get_text" or "ask"
+    QString kind;
     QString title;
     QString filters;
+    // ask's text or get_text's label.
+    QString text;
+    // ask's button texts (a standard button by its name: "Save", "Discard",
+    // "Cancel", "Yes", "No", "Ok"); get_text's proposed text.
+    QStringList buttons;
+    std::optional<std::size_t> default_button;
     friend bool operator==(const DialogCall&, const DialogCall&) = default;
 };
-
 // One message box: its kind ("information", "warning", "critical",
 // "question"), title, text, buttons and default button.
 struct BoxCall {
@@ -52,6 +70,10 @@ public:
     void set_box_hook(std::function<void(const BoxCall&)> hook) { box_hook_ = std::move(hook); }
     // The next ask_double's answer: a number, or nothing for a cancel.
     void queue_number(std::optional<double> answer) { numbers_.push_back(answer); }
+    // get_text's answers (nothing: cancelled); an empty queue cancels.
+    void queue_text(std::optional<QString> answer) { texts_.push_back(std::move(answer)); }
+    // ask's answers, a button's index (nothing: the box closed); an empty queue closes it.
+    void queue_ask(std::optional<std::size_t> answer) { asks_.push_back(answer); }
 
     std::optional<std::filesystem::path> open_file(QWidget* parent, const QString& title,
                                                    const QString& filters) override;
@@ -67,6 +89,12 @@ public:
 
     std::optional<double> ask_double(QWidget* parent, const QString& title, const QString& label, double value,
                                      double min, double max, int decimals) override;
+    std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
+                                    const QString& text) override;
+    std::optional<std::size_t> ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                   const std::vector<ui::DialogButton>& buttons, std::size_t default_button) override;
+    // The calls of one kind, in order.
+    std::vector<DialogCall> calls_of(const QString& kind) const;
 
     const std::vector<DialogCall>& calls() const { return calls_; }
     const std::vector<BoxCall>& boxes() const { return boxes_; }
@@ -85,6 +113,8 @@ private:
     std::vector<QString> suggested_names_;
     std::function<void(const BoxCall&)> box_hook_;
     std::deque<std::optional<double>> numbers_;
+    std::deque<std::optional<QString>> texts_;
+    std::deque<std::optional<std::size_t>> asks_;
     std::vector<NumberCall> number_calls_;
 };
 

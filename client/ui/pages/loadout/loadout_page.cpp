@@ -1,0 +1,1515 @@
+#include "client/ui/pages/loadout/loadout_page.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <utility>
+
+#include "client/api/access_token_source.h"
+#include "client/api/data_client.h"
+#include "client/api/vardant_client.h"
+#include "client/core/auth_state.h"
+#include "client/core/config.h"
+#include "client/core/event_bus.h"
+#include "client/core/logger.h"
+#include "client/core/thread.h"
+#include "client/core/unicode_text.h"
+#include "client/loadout/loadout_editing.h"
+#include "client/loadout/loadout_events.h"
+#include "client/loadout/loadout_record.h"
+#include "client/loadout/loadout_store.h"
+#include "client/platform/file_system.h"
+#include "client/ui/app_signals.h"
+#include "client/ui/dialogs/dialog_port.h"
+#include "client/ui/fuzzy_line_edit.h"
+#include "client/ui/icons.h"
+#include "client/ui/outside_text.h"
+#include "client/ui/pages/loadout/import_dialog.h"
+#include "client/ui/pages/loadout/share_dialog.h"
+#include "client/ui/pages/loadout/stats_panel.h"
+#include "client/ui/theme.h"
+
+namespace vardant::ui {
+namespace {
+
+log::Logger& logger() { return log::get_logger("Loadout"); }
+
+constexpr int LABEL_WIDTH = 100;
+constexpr int ENHANCER_COLS = 3;
+
+const QStringList FLAT_MARKUPS{"Weapon", "Ammo",     "Amplifier", "Scope",    "Sight",    "ScopeSight",
+                               "Absorber", "Matrix", "Implant",   "ArmorSet", "PlateSet", "HealingTool"};
+const QStringList WEAPON_ENHANCERS{"Damage", "Accuracy", "Range", "Economy", "SkillMod"};
+const QStringList ARMOR_ENHANCERS{"Defense", "Durability"};
+const QStringList HEALING_ENHANCERS{"Heal", "Economy", "SkillMod"};
+const QStringList RANGED_ROWS{"Absorber", "Scope", "ScopeSight", "Sight"};
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+std::string ss(const QString& text) { return text.toStdString(); }
+
+Json name_json(const FuzzyLineEdit* field) {
+    const QString value = field->current_value();
+    return value.isEmpty() ? Json(nullptr) : Json(ss(value));
+}
+
+Json number_json(double value) {
+    if (value == static_cast<double>(static_cast<long long>(value))) return Json(static_cast<long long>(value));
+    return Json(value);
+}
+
+const Json* at(const Json& value, std::initializer_list<const char*> path) {
+    const Json* node = &value;
+    for (const char* key : path) {
+        if (!node->is_object()) return nullptr;
+        const auto it = node->find(key);
+        if (it == node->end()) return nullptr;
+        node = &*it;
+    }
+    return node;
+}
+
+QString text_at(const Json& value, std::initializer_list<const char*> path) {
+    const Json* node = at(value, path);
+    return node != nullptr && node->is_string() ? qs(node->get<std::string>()) : QString();
+}
+
+double number_at(const Json& value, std::initializer_list<const char*> path, double fallback) {
+    const Json* node = at(value, path);
+    return node != nullptr && node->is_number() ? node->get<double>() : fallback;
+}
+
+QLabel* muted(const QString& text, int size = 0, bool italic = false) {
+    auto* label = new QLabel;
+    show_plain(label, text);
+    label->setStyleSheet(QStringLiteral("color: %1;%2%3")
+                             .arg(QLatin1String(theme::TEXT_MUTED),
+                                  size > 0 ? QStringLiteral(" font-size: %1px;").arg(size) : QString(),
+                                  italic ? QStringLiteral(" font-style: italic;") : QString()));
+    return label;
+}
+
+QDoubleSpinBox* markup_spin_box() {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(0, 100000);
+    box->setDecimals(2);
+    box->setSuffix(QStringLiteral("%"));
+    box->setFixedWidth(90);
+    box->setValue(100);
+    return box;
+}
+
+QWidget* scrolled(QWidget* content) {
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    area->setWidget(content);
+    return area;
+}
+
+void clear_layout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QLayout* inner = item->layout()) clear_layout(inner);
+        delete item;
+    }
+}
+
+QStringList names_where(const Json* list, const std::function<bool(const Json&)>& keep) {
+    QStringList names;
+    if (list == nullptr || !list->is_array()) return names;
+    for (const Json& entity : *list) {
+        if (!keep(entity)) continue;
+        const QString name = text_at(entity, {"Name"});
+        if (!name.isEmpty()) names << name;
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
+QString new_identity() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QStringList entity_names(const Json* list) {
+    QStringList names;
+    if (list == nullptr) return names;
+    for (const std::string& name : loadout::_entity_names(*list)) names << qs(name);
+    return names;
+}
+
+}  // namespace
+
+LoadoutPageSeams default_loadout_page_seams() {
+    LoadoutPageSeams seams;
+    seams.evaluator_factory = [](std::optional<std::filesystem::path> path) -> std::unique_ptr<loadout::LoadoutEvaluator> {
+        return std::make_unique<loadout::LoadoutCalculator>(std::move(path));
+    };
+    seams.cache_dir = api::CACHE_DIR();
+    return seams;
+}
+
+LoadoutPage::LoadoutPage(LoadoutPageArgs args, LoadoutPageSeams seams, QWidget* parent)
+    : PageBase(parent), args_(std::move(args)), seams_(std::move(seams)), sync_(seams_.cache_dir) {
+    recalc_timer_ = new QTimer(this);
+    recalc_timer_->setSingleShot(true);
+    recalc_timer_->setInterval(seams_.timing.recalc);
+    connect(recalc_timer_, &QTimer::timeout, this, &LoadoutPage::recalculate);
+    autosave_timer_ = new QTimer(this);
+    autosave_timer_->setSingleShot(true);
+    autosave_timer_->setInterval(seams_.timing.autosave);
+    connect(autosave_timer_, &QTimer::timeout, this, &LoadoutPage::_auto_save);
+    poll_timer_ = new QTimer(this);
+    poll_timer_->setInterval(seams_.timing.poll);
+    connect(poll_timer_, &QTimer::timeout, this, &LoadoutPage::_poll_loadouts);
+    build_ui();
+    connect(&args_.app_signals, &AppSignals::auth_state_changed, this, &LoadoutPage::on_auth_changed);
+    load_reference_data();
+}
+
+LoadoutPage::~LoadoutPage() = default;
+
+// ---------------------------------------------------------------- layout
+
+void LoadoutPage::build_ui() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(6);
+
+    auto* toolbar = new QHBoxLayout;
+    toolbar->addWidget(new QLabel(QStringLiteral("Loadout:")));
+    list_box_ = new QComboBox;
+    list_box_->setMinimumWidth(250);
+    toolbar->addWidget(list_box_);
+    connect(list_box_, &QComboBox::currentIndexChanged, this, &LoadoutPage::on_loadout_selected);
+    auto* new_button = new QPushButton(QStringLiteral("New"));
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"));
+    auto* set_active = new QPushButton(QStringLiteral("Set as Active for Hunt"));
+    connect(new_button, &QPushButton::clicked, this, &LoadoutPage::_on_new);
+    connect(refresh, &QPushButton::clicked, this, &LoadoutPage::_on_refresh);
+    connect(set_active, &QPushButton::clicked, this, &LoadoutPage::_on_set_active);
+    toolbar->addWidget(new_button);
+    toolbar->addWidget(refresh);
+    toolbar->addWidget(set_active);
+    more_ = new QToolButton;
+    more_->setText(QStringLiteral("..."));
+    more_->setToolTip(QStringLiteral("More actions"));
+    // Scoped to the button: its menu would take the letter spacing too.
+    more_->setStyleSheet(QStringLiteral("QToolButton { padding: 6px 8px; letter-spacing: 2px; }"));
+    auto* menu = new QMenu(more_);
+    menu->addAction(QStringLiteral("Clone"), this, &LoadoutPage::_on_clone);
+    menu->addAction(QStringLiteral("Import"), this, &LoadoutPage::_on_import);
+    menu->addAction(QStringLiteral("Export"), this, &LoadoutPage::_on_export);
+    menu->addAction(QStringLiteral("Share"), this, &LoadoutPage::_on_share);
+    menu->addSeparator();
+    menu->addAction(icons::svg_icon(QString::fromLatin1(icons::TRASH), QString::fromLatin1(theme::ERROR), 16),
+                    QStringLiteral("Delete"), this, &LoadoutPage::_on_delete);
+    connect(more_, &QToolButton::clicked, this, [this, menu] { menu->popup(more_->mapToGlobal(more_->rect().bottomLeft())); });
+    toolbar->addWidget(more_);
+    toolbar->addStretch(1);
+    layout->addLayout(toolbar);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    tabs_ = new QTabWidget;
+    auto* tabs_holder = new QWidget;
+    auto* tabs_layout = new QVBoxLayout(tabs_holder);
+    tabs_layout->setContentsMargins(0, 0, 8, 0);
+    tabs_layout->addWidget(tabs_);
+    tabs_->addTab(scrolled(build_weapon_tab()), QStringLiteral("Weapon"));
+    tabs_->addTab(scrolled(build_gear_tab(QStringLiteral("Armor"))), QStringLiteral("Armor"));
+    tabs_->addTab(scrolled(build_gear_tab(QStringLiteral("Healing"))), QStringLiteral("Healing"));
+    tabs_->addTab(scrolled(build_accessories_tab()), QStringLiteral("Accessories"));
+    tabs_->addTab(scrolled(build_settings_tab()), QStringLiteral("Settings"));
+    splitter->addWidget(tabs_holder);
+    stats_ = new LoadoutStatsPanel;
+    auto* stats_area = new QScrollArea;
+    stats_area->setFrameShape(QFrame::NoFrame);
+    stats_area->setWidgetResizable(true);
+    stats_area->setMinimumWidth(300);
+    stats_area->setWidget(stats_);
+    splitter->addWidget(stats_area);
+    splitter->setSizes({600, 350});
+    layout->addWidget(splitter, 1);
+}
+
+QWidget* LoadoutPage::gear_row(const QString& label, const QString& placeholder, const QString& key, bool indented) {
+    auto* row_widget = new QWidget;
+    auto* row_layout = new QHBoxLayout(row_widget);
+    row_layout->setContentsMargins(0, 0, 0, 0);
+    row_layout->setSpacing(4);
+    auto* name = new QLabel((indented ? QStringLiteral("     ") : QString()) + label + QLatin1Char(':'));
+    name->setFixedWidth(LABEL_WIDTH);
+    name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (indented) name->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(theme::TEXT_MUTED)));
+    auto* field = new FuzzyLineEdit(placeholder);
+    field->set_focus_hide_delay(seams_.timing.suggestion_hide);
+    auto* container = new QWidget;
+    auto* container_layout = new QHBoxLayout(container);
+    container_layout->setContentsMargins(0, 0, 0, 0);
+    container_layout->addWidget(muted(QStringLiteral("MU%"), 11));
+    auto* box = markup_spin_box();
+    container_layout->addWidget(box);
+    container->hide();
+    row_layout->addWidget(name);
+    row_layout->addWidget(field, 1);
+    row_layout->addWidget(container);
+    fields_[key] = field;
+    markups_[key] = box;
+    markup_containers_[key] = container;
+    rows_[key] = row_widget;
+    connect(box, &QDoubleSpinBox::valueChanged, this, &LoadoutPage::schedule_recalc);
+    connect(field, &QLineEdit::textChanged, this, [this, key](const QString& text) {
+        update_markup(key, text);
+        if (key == QLatin1String("Weapon") && !applying_) {
+            update_weapon_fields();
+            update_list_label();
+        }
+        if (key == QLatin1String("Scope")) {
+            const bool has_scope = !text.trimmed().isEmpty();
+            fields_[QStringLiteral("ScopeSight")]->setEnabled(has_scope);
+            if (!has_scope) fields_[QStringLiteral("ScopeSight")]->clear_selection();
+        }
+        schedule_recalc();
+    });
+    return row_widget;
+}
+
+QWidget* LoadoutPage::enhancer_group(const QString& section, const QStringList& names) {
+    auto* group = new QGroupBox(QStringLiteral("Enhancers"));
+    auto* grid = new QGridLayout(group);
+    grid->setSpacing(4);
+    for (int i = 0; i < names.size(); ++i) {
+        auto* box = new QSpinBox;
+        box->setRange(0, 10);
+        grid->addWidget(new QLabel(names[i] + QLatin1Char(':')), i / ENHANCER_COLS, (i % ENHANCER_COLS) * 2);
+        grid->addWidget(box, i / ENHANCER_COLS, (i % ENHANCER_COLS) * 2 + 1);
+        enhancers_[section][names[i]] = box;
+        connect(box, &QSpinBox::valueChanged, this, &LoadoutPage::schedule_recalc);
+    }
+    return group;
+}
+
+QWidget* LoadoutPage::build_set_bar(const QString& section) {
+    auto* bar = new QWidget;
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 2);
+    layout->setSpacing(4);
+    auto* list = new QComboBox;
+    list->setMinimumWidth(150);
+    const QString button_style = QStringLiteral("padding: 2px 8px; font-size: 11px;");
+    auto* add = new QPushButton(QStringLiteral("+ Add Set"));
+    auto* rename = new QPushButton(QStringLiteral("Rename"));
+    auto* remove = new QPushButton(QStringLiteral("Delete"));
+    for (QPushButton* button : {add, rename, remove}) {
+        button->setFixedHeight(24);
+        button->setStyleSheet(button_style);
+    }
+    layout->addWidget(list);
+    layout->addWidget(add);
+    layout->addWidget(rename);
+    layout->addWidget(remove);
+    layout->addStretch(1);
+    set_lists_[section] = list;
+    set_buttons_[section] = {add, rename, remove};
+    active_set_[section] = 0;
+    connect(list, &QComboBox::activated, this, [this, section](int index) {
+        if (index >= 0) _switch_set(section, static_cast<std::size_t>(index));
+    });
+    connect(add, &QPushButton::clicked, this, [this, section] { _add_set(section); });
+    connect(rename, &QPushButton::clicked, this, [this, section] {
+        const auto key = sync_.current();
+        Json* record = key ? sync_.record(*key) : nullptr;
+        if (record == nullptr) return;
+        const std::string name = ss(section);
+        Json& list_json = (*record)["Sets"][name];
+        const std::size_t active = active_set_[section];
+        if (!list_json.is_array() || active >= list_json.size()) return;
+        Json& entry = list_json[active];
+        QString old = text_at(entry, {"name"});
+        if (old.isEmpty()) old = QStringLiteral("Set %1").arg(active + 1);
+        const auto answer = args_.dialogs.get_text(this, QStringLiteral("Rename Set"), QStringLiteral("Name:"), old);
+        if (!answer || answer->trimmed().isEmpty()) return;
+        entry["name"] = ss(answer->trimmed());
+        refresh_set_bar(section);
+        note_change();
+    });
+    connect(remove, &QPushButton::clicked, this, [this, section] {
+        const auto key = sync_.current();
+        Json* record = key ? sync_.record(*key) : nullptr;
+        if (record == nullptr) return;
+        const auto active = loadout::delete_set(*record, ss(section), active_set_[section]);
+        if (!active) return;
+        active_set_[section] = *active;
+        put_section(section, (*record)["Sets"][ss(section)][*active]);
+        refresh_set_bar(section);
+        note_change();
+        recalculate();
+    });
+    return bar;
+}
+
+QWidget* LoadoutPage::build_weapon_tab() {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(4);
+    layout->addWidget(build_set_bar(QStringLiteral("Weapon")));
+    layout->addWidget(gear_row(QStringLiteral("Weapon"), QStringLiteral("Select weapon..."), QStringLiteral("Weapon")));
+    // The ammunition row: a markup only.
+    auto* ammo = new QWidget;
+    auto* ammo_layout = new QHBoxLayout(ammo);
+    ammo_layout->setContentsMargins(0, 0, 0, 0);
+    auto* ammo_label = muted(QStringLiteral("Ammo MU%:"));
+    ammo_label->setFixedWidth(LABEL_WIDTH);
+    ammo_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* ammo_box = markup_spin_box();
+    ammo_layout->addWidget(ammo_label);
+    ammo_layout->addWidget(ammo_box);
+    ammo_layout->addStretch(1);
+    ammo->hide();
+    markups_[QStringLiteral("Ammo")] = ammo_box;
+    rows_[QStringLiteral("Ammo")] = ammo;
+    connect(ammo_box, &QDoubleSpinBox::valueChanged, this, &LoadoutPage::schedule_recalc);
+    layout->addWidget(ammo);
+    layout->addWidget(gear_row(QStringLiteral("Amplifier"), QStringLiteral("Select amplifier..."), QStringLiteral("Amplifier")));
+    layout->addWidget(gear_row(QStringLiteral("Absorber"), QStringLiteral("Select absorber..."), QStringLiteral("Absorber")));
+    layout->addWidget(gear_row(QStringLiteral("Scope"), QStringLiteral("Select scope..."), QStringLiteral("Scope")));
+    layout->addWidget(gear_row(QStringLiteral("Scope Sight"), QStringLiteral("Select sight for scope..."),
+                               QStringLiteral("ScopeSight"), true));
+    layout->addWidget(gear_row(QStringLiteral("Sight"), QStringLiteral("Select sight..."), QStringLiteral("Sight")));
+    layout->addWidget(gear_row(QStringLiteral("Matrix"), QStringLiteral("Select matrix (melee)..."), QStringLiteral("Matrix")));
+    layout->addWidget(gear_row(QStringLiteral("Implant"), QStringLiteral("Select implant (MF)..."), QStringLiteral("Implant")));
+    layout->addWidget(enhancer_group(QStringLiteral("Weapon"), WEAPON_ENHANCERS));
+    layout->addStretch(1);
+    fields_[QStringLiteral("ScopeSight")]->setEnabled(false);
+    update_weapon_fields();
+    return content;
+}
+
+QWidget* LoadoutPage::build_gear_tab(const QString& section) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(4);
+    layout->addWidget(build_set_bar(section));
+    if (section == QLatin1String("Armor")) {
+        layout->addWidget(gear_row(QStringLiteral("Armor Set"), QStringLiteral("Select armor set..."), QStringLiteral("ArmorSet")));
+        layout->addWidget(gear_row(QStringLiteral("Plating"), QStringLiteral("Select plating..."), QStringLiteral("PlateSet")));
+        layout->addWidget(enhancer_group(section, ARMOR_ENHANCERS));
+    } else {
+        layout->addWidget(gear_row(QStringLiteral("Healing Tool"), QStringLiteral("Select healing tool..."),
+                                   QStringLiteral("HealingTool")));
+        layout->addWidget(enhancer_group(section, HEALING_ENHANCERS));
+    }
+    layout->addStretch(1);
+    return content;
+}
+
+QWidget* LoadoutPage::build_accessories_tab() {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->addWidget(build_set_bar(QStringLiteral("Accessories")));
+    auto* rings = new QGroupBox(QStringLiteral("Rings && Pet"));
+    auto* grid = new QGridLayout(rings);
+    grid->setColumnStretch(1, 1);
+    left_ring_ = new FuzzyLineEdit(QStringLiteral("Select left ring..."));
+    right_ring_ = new FuzzyLineEdit(QStringLiteral("Select right ring..."));
+    pet_ = new FuzzyLineEdit(QStringLiteral("Select pet..."));
+    const std::pair<const char*, FuzzyLineEdit*> ring_rows[] = {
+        {"Left Ring:", left_ring_}, {"Right Ring:", right_ring_}, {"Pet:", pet_}};
+    int at_row = 0;
+    for (const auto& [label, field] : ring_rows) {
+        auto* name = new QLabel(QString::fromLatin1(label));
+        name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(name, at_row, 0);
+        grid->addWidget(field, at_row++, 1);
+        field->set_focus_hide_delay(seams_.timing.suggestion_hide);
+    }
+    layout->addWidget(rings);
+    const auto on_ring = [this](const char* side) {
+        return [this, side](const QString& name) {
+            clothing_ = loadout::choose_ring(clothing_, entities_ && entities_->contains("clothing")
+                                                            ? *entities_->at("clothing") : Json::array(),
+                                             side, ss(name));
+            refresh_accessories();
+            note_change();
+        };
+    };
+    connect(left_ring_, &FuzzyLineEdit::item_selected, this, on_ring("Left"));
+    connect(right_ring_, &FuzzyLineEdit::item_selected, this, on_ring("Right"));
+    connect(pet_, &QLineEdit::textChanged, this, [this] {
+        if (applying_) return;
+        pet_effect_ = nullptr;
+        refresh_accessories();
+        note_change();
+    });
+    auto* abilities = new QWidget;
+    abilities_box_ = new QVBoxLayout(abilities);
+    abilities_box_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(abilities);
+
+    auto* clothing = new QGroupBox(QStringLiteral("Clothing"));
+    auto* clothing_layout = new QVBoxLayout(clothing);
+    auto* clothing_hint = muted(QStringLiteral("Slots are unique. Picking a piece for an occupied slot replaces it."), 11);
+    clothing_hint->setWordWrap(true);
+    clothing_layout->addWidget(clothing_hint);
+    clothing_search_ = new FuzzyLineEdit(QStringLiteral("Search clothing to add..."));
+    clothing_layout->addWidget(clothing_search_);
+    clothing_box_ = new QVBoxLayout;
+    clothing_box_->setSpacing(2);
+    clothing_layout->addLayout(clothing_box_);
+    layout->addWidget(clothing);
+    connect(clothing_search_, &FuzzyLineEdit::item_selected, this, [this](const QString& name) {
+        const Json empty = Json::array();
+        auto next = loadout::add_clothing(
+            clothing_, entities_ && entities_->contains("clothing") ? *entities_->at("clothing") : empty, ss(name));
+        if (!next) return;
+        clothing_ = std::move(*next);
+        clothing_search_->clear_selection();
+        refresh_accessories();
+        note_change();
+    });
+
+    auto* consumables = new QGroupBox(QStringLiteral("Consumables"));
+    auto* consumables_layout = new QVBoxLayout(consumables);
+    auto* consumable_hint = muted(QStringLiteral("Only the strongest consumable effect per type is applied."), 11);
+    consumable_hint->setWordWrap(true);
+    consumables_layout->addWidget(consumable_hint);
+    consumable_search_ = new FuzzyLineEdit(QStringLiteral("Search consumable to add..."));
+    consumables_layout->addWidget(consumable_search_);
+    consumables_box_ = new QVBoxLayout;
+    consumables_box_->setSpacing(2);
+    consumables_layout->addLayout(consumables_box_);
+    layout->addWidget(consumables);
+    connect(consumable_search_, &FuzzyLineEdit::item_selected, this, [this](const QString& name) {
+        for (const Json& entry : consumables_)
+            if (text_at(entry, {"Name"}) == name) return;
+        consumables_.push_back(Json{{"Name", ss(name)}});
+        consumable_search_->clear_selection();
+        refresh_accessories();
+        note_change();
+    });
+    layout->addStretch(1);
+    refresh_accessories();
+    return content;
+}
+
+void LoadoutPage::refresh_accessories() {
+    if (abilities_box_ == nullptr) return;
+    clear_layout(abilities_box_);
+    const QString pet = pet_->current_value();
+    if (pet.isEmpty()) {
+        abilities_box_->addWidget(muted(QStringLiteral("Select a pet to view abilities."), 0, true));
+    } else {
+        const auto views = loadout::pet_abilities(entities_ && entities_->contains("pets") ? *entities_->at("pets")
+                                                                                            : Json::array(),
+                                                  ss(pet));
+        if (views.empty()) {
+            abilities_box_->addWidget(muted(QStringLiteral("No abilities available for this pet."), 0, true));
+        } else {
+            auto* grid = new QGridLayout;
+            grid->setSpacing(4);
+            for (std::size_t i = 0; i < views.size(); ++i) {
+                const auto& view = views[i];
+                QStringList lines{qs(view.name)};
+                for (const auto& line : view.lines) lines << qs(line);
+                auto* button = new QPushButton(lines.join(QLatin1Char('\n')));
+                button->setMinimumHeight(60);
+                const bool chosen = loadout::is_chosen_ability(pet_effect_, view);
+                button->setStyleSheet(
+                    QStringLiteral("text-align: left; padding: 8px 8px; font-size: 11px; background-color: %1; color: %2;")
+                        .arg(QLatin1String(chosen ? theme::ACCENT : theme::SECONDARY),
+                             QLatin1String(chosen ? theme::MAIN_DARK : theme::TEXT)));
+                connect(button, &QPushButton::clicked, this, [this, view] {
+                    pet_effect_ = loadout::click_ability(pet_effect_, view);
+                    refresh_accessories();
+                    note_change();
+                });
+                grid->addWidget(button, static_cast<int>(i / 3), static_cast<int>(i % 3));
+            }
+            abilities_box_->addLayout(grid);
+        }
+    }
+    const auto remove_row = [this](QVBoxLayout* box, const QString& name, const QString& detail,
+                                   std::function<void()> remove) {
+        auto* row_widget = new QWidget;
+        auto* row_layout = new QHBoxLayout(row_widget);
+        row_layout->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel;
+        show_plain(label, name);
+        row_layout->addWidget(label);
+        if (!detail.isEmpty()) row_layout->addWidget(muted(detail, 11));
+        row_layout->addStretch(1);
+        auto* button = new QPushButton(QStringLiteral("Remove"));
+        button->setFixedHeight(20);
+        button->setStyleSheet(QStringLiteral("padding: 1px 6px; font-size: 11px;"));
+        connect(button, &QPushButton::clicked, this, [this, remove = std::move(remove)] {
+            remove();
+            refresh_accessories();
+            note_change();
+        });
+        row_layout->addWidget(button);
+        box->addWidget(row_widget);
+    };
+    clear_layout(clothing_box_);
+    int shown = 0;
+    for (const Json& entry : clothing_) {
+        const QString slot = text_at(entry, {"Slot"});
+        if (loadout::_is_ring_slot(ss(slot))) continue;
+        QString name = text_at(entry, {"Name"});
+        ++shown;
+        remove_row(clothing_box_, name.isEmpty() ? QStringLiteral("?") : name, slot, [this, name, slot] {
+            Json kept = Json::array();
+            for (const Json& e : clothing_)
+                if (!(text_at(e, {"Name"}) == name && text_at(e, {"Slot"}) == slot)) kept.push_back(e);
+            clothing_ = kept;
+        });
+    }
+    if (shown == 0) clothing_box_->addWidget(muted(QStringLiteral("No clothing selected."), 0, true));
+    clear_layout(consumables_box_);
+    for (const Json& entry : consumables_) {
+        const QString name = entry.is_string() ? qs(entry.get<std::string>()) : text_at(entry, {"Name"});
+        remove_row(consumables_box_, name, QString(), [this, name] {
+            Json kept = Json::array();
+            for (const Json& e : consumables_)
+                if (text_at(e, {"Name"}) != name) kept.push_back(e);
+            consumables_ = kept;
+        });
+    }
+    if (consumables_.empty()) consumables_box_->addWidget(muted(QStringLiteral("No consumables selected."), 0, true));
+}
+
+QWidget* LoadoutPage::build_settings_tab() {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(8, 4, 8, 4);
+    auto* professions = new QGroupBox(QStringLiteral("Profession Levels"));
+    auto* professions_form = new QFormLayout(professions);
+    professions_form->setLabelAlignment(Qt::AlignRight);
+    professions_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    const std::pair<const char*, const char*> skill_rows[] = {
+        {"Hit Profession", "Hit"}, {"Dmg Profession", "Dmg"}, {"Heal Profession", "Heal"}};
+    for (const auto& [label, key] : skill_rows) {
+        auto* box = new QSpinBox;
+        box->setRange(0, 50000);
+        box->setValue(200);
+        professions_form->addRow(QString::fromLatin1(label) + QLatin1Char(':'), box);
+        skills_[QString::fromLatin1(key)] = box;
+        connect(box, &QSpinBox::valueChanged, this, &LoadoutPage::schedule_recalc);
+    }
+    layout->addWidget(professions);
+    auto* bonuses = new QGroupBox(QStringLiteral("Bonus Stats"));
+    auto* bonuses_form = new QFormLayout(bonuses);
+    bonuses_form->setLabelAlignment(Qt::AlignRight);
+    bonuses_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    const std::pair<const char*, const char*> bonus_rows[] = {{"% Damage", "BonusDamage"},
+                                                              {"% Crit Chance", "BonusCritChance"},
+                                                              {"% Crit Damage", "BonusCritDamage"},
+                                                              {"% Reload", "BonusReload"}};
+    for (const auto& [label, key] : bonus_rows) {
+        auto* box = new QDoubleSpinBox;
+        box->setRange(-1000, 1000);
+        box->setDecimals(2);
+        box->setValue(0);
+        bonuses_form->addRow(QString::fromLatin1(label) + QLatin1Char(':'), box);
+        bonuses_[QString::fromLatin1(key)] = box;
+        connect(box, &QDoubleSpinBox::valueChanged, this, &LoadoutPage::schedule_recalc);
+    }
+    layout->addWidget(bonuses);
+    layout->addStretch(1);
+    return content;
+}
+
+// ---------------------------------------------------------------- accessors
+
+FuzzyLineEdit* LoadoutPage::field(const QString& key) const {
+    const auto it = fields_.find(key);
+    return it == fields_.end() ? nullptr : it->second;
+}
+QDoubleSpinBox* LoadoutPage::markup_box(const QString& key) const {
+    const auto it = markups_.find(key);
+    return it == markups_.end() ? nullptr : it->second;
+}
+QWidget* LoadoutPage::markup_container(const QString& key) const {
+    const auto it = markup_containers_.find(key);
+    return it == markup_containers_.end() ? nullptr : it->second;
+}
+QWidget* LoadoutPage::row(const QString& key) const {
+    const auto it = rows_.find(key);
+    return it == rows_.end() ? nullptr : it->second;
+}
+QComboBox* LoadoutPage::set_list(const QString& section) const {
+    const auto it = set_lists_.find(section);
+    return it == set_lists_.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------- rules
+
+void LoadoutPage::update_weapon_fields() {
+    QString weapon_class;
+    const QString weapon = fields_[QStringLiteral("Weapon")]->current_value();
+    if (entities_ && entities_->contains("weapons")) {
+        for (const Json& entity : *entities_->at("weapons")) {
+            if (text_at(entity, {"Name"}) == weapon) {
+                weapon_class = text_at(entity, {"Properties", "Class"});
+                break;
+            }
+        }
+    }
+    rows_[QStringLiteral("Ammo")]->setVisible(!weapon.isEmpty());
+    for (const QString& key : RANGED_ROWS) rows_[key]->setVisible(weapon_class == QLatin1String("Ranged"));
+    rows_[QStringLiteral("Matrix")]->setVisible(weapon_class == QLatin1String("Melee"));
+    rows_[QStringLiteral("Implant")]->setVisible(weapon_class == QLatin1String("Mindforce"));
+    for (const QString& key : RANGED_ROWS) update_markup(key, fields_[key]->text());
+    for (const char* key : {"Matrix", "Implant", "Weapon", "Amplifier"})
+        update_markup(QString::fromLatin1(key), fields_[QString::fromLatin1(key)]->text());
+}
+
+void LoadoutPage::update_markup(const QString& key, const QString& text) {
+    if (key == QLatin1String("Ammo") || !markup_containers_.contains(key)) return;
+    const QString name = text.trimmed();
+    // isHidden, not isVisible: the tab on display does not matter.
+    const bool row_shown = !rows_[key]->isHidden();
+    const bool limited = loadout::_is_limited_name(ss(name));
+    const bool show = !name.isEmpty() && row_shown && limited;
+    markup_containers_[key]->setVisible(show);
+    markups_[key]->setEnabled(show);
+    if (!limited) {
+        const QSignalBlocker blocker(markups_[key]);
+        markups_[key]->setValue(100);
+    }
+}
+
+// ---------------------------------------------------------------- record
+
+Json LoadoutPage::_build_loadout_from_ui() const {
+    const auto key = sync_.current();
+    const Json* current = key ? sync_.record(*key) : nullptr;
+    Json record = Json::object();
+    record["Id"] = current != nullptr ? current->value("Id", Json(nullptr)) : Json(nullptr);
+    const Json* name = current != nullptr ? at(*current, {"Name"}) : nullptr;
+    record["Name"] = name != nullptr && name->is_string() && !name->get<std::string>().empty() ? *name
+                                                                                              : Json("New Loadout");
+    Json& properties = record["Properties"];
+    for (const char* k : {"BonusDamage", "BonusCritChance", "BonusCritDamage", "BonusReload"})
+        properties[k] = number_json(bonuses_.at(QString::fromLatin1(k))->value());
+    const auto f = [this](const char* k) { return name_json(fields_.at(QString::fromLatin1(k))); };
+    const auto counts = [this](const QString& section, const QStringList& names) {
+        Json out = Json::object();
+        for (const QString& n : names) out[ss(n)] = enhancers_.at(section).at(n)->value();
+        return out;
+    };
+    Json weapon = Json::object();
+    weapon["Name"] = f("Weapon");
+    weapon["Amplifier"] = Json{{"Name", f("Amplifier")}};
+    weapon["Absorber"] = Json{{"Name", f("Absorber")}};
+    const Json scope = f("Scope");
+    weapon["Scope"] = Json{{"Name", scope}, {"Sight", Json{{"Name", scope.is_null() ? Json(nullptr) : f("ScopeSight")}}}};
+    weapon["Sight"] = Json{{"Name", f("Sight")}};
+    weapon["Matrix"] = Json{{"Name", f("Matrix")}};
+    weapon["Implant"] = Json{{"Name", f("Implant")}};
+    weapon["Enhancers"] = counts(QStringLiteral("Weapon"), WEAPON_ENHANCERS);
+    Json& gear = record["Gear"];
+    gear["Weapon"] = std::move(weapon);
+    gear["Armor"] = Json{{"SetName", f("ArmorSet")},
+                         {"PlateName", f("PlateSet")},
+                         {"ManageIndividual", false},
+                         {"Enhancers", counts(QStringLiteral("Armor"), ARMOR_ENHANCERS)}};
+    gear["Healing"] = Json{{"Name", f("HealingTool")}, {"Enhancers", counts(QStringLiteral("Healing"), HEALING_ENHANCERS)}};
+    gear["Clothing"] = clothing_;
+    gear["Consumables"] = consumables_;
+    gear["Pet"] = Json{{"Name", name_json(pet_)}, {"Effect", pet_effect_}};
+    const Json* sets = current != nullptr ? at(*current, {"Sets"}) : nullptr;
+    if (sets != nullptr && sets->is_object()) {
+        record["Sets"] = *sets;
+    } else {
+        record["Sets"] = Json::object();
+        for (std::string_view s : loadout::SET_SECTIONS) record["Sets"][std::string(s)] = Json::array();
+    }
+    record["Skill"] = Json{{"Hit", skills_.at(QStringLiteral("Hit"))->value()},
+                           {"Dmg", skills_.at(QStringLiteral("Dmg"))->value()},
+                           {"Heal", skills_.at(QStringLiteral("Heal"))->value()}};
+    Json& markup = record["Markup"];
+    for (const QString& k : FLAT_MARKUPS) markup[ss(k)] = number_json(markups_.at(k)->value());
+    const Json* armors = current != nullptr ? at(*current, {"Markup", "Armors"}) : nullptr;
+    const Json* plates = current != nullptr ? at(*current, {"Markup", "Plates"}) : nullptr;
+    markup["Armors"] = armors != nullptr && armors->is_object() ? *armors : Json::object();
+    markup["Plates"] = plates != nullptr && plates->is_object() ? *plates : Json::object();
+    return record;
+}
+
+void LoadoutPage::_apply_loadout_to_ui(const Json& record) {
+    applying_ = true;
+    for (const char* section : {"Weapon", "Armor", "Healing"}) show_gear_names(record, QString::fromLatin1(section));
+    const std::pair<const char*, const char*> sections[] = {{"Weapon", "Weapon"}, {"Armor", "Armor"}, {"Healing", "Healing"}};
+    for (const auto& [section, gear] : sections)
+        for (const auto& [n, box] : enhancers_[QString::fromLatin1(section)])
+            box->setValue(static_cast<int>(number_at(record, {"Gear", gear, "Enhancers", ss(n).c_str()}, 0)));
+    for (const auto& [k, box] : skills_) box->setValue(static_cast<int>(number_at(record, {"Skill", ss(k).c_str()}, 200)));
+    for (const auto& [k, box] : bonuses_) box->setValue(number_at(record, {"Properties", ss(k).c_str()}, 0));
+    for (const QString& k : FLAT_MARKUPS) markups_[k]->setValue(number_at(record, {"Markup", ss(k).c_str()}, 100));
+    const Json* clothing = at(record, {"Gear", "Clothing"});
+    clothing_ = clothing != nullptr && clothing->is_array() ? *clothing : Json::array();
+    consumables_ = Json::array();
+    for (const Json& entry : loadout::consumable_entries(record)) consumables_.push_back(entry);
+    pet_->set_value(text_at(record, {"Gear", "Pet", "Name"}));
+    const Json* effect = at(record, {"Gear", "Pet", "Effect"});
+    pet_effect_ = effect != nullptr ? *effect : Json(nullptr);
+    left_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Left")));
+    right_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Right")));
+    refresh_accessories();
+    for (std::string_view section : loadout::SET_SECTIONS) {
+        const QString name = qs(std::string(section));
+        active_set_[name] = loadout::active_set_on_apply(record, section);
+        refresh_set_bar(name);
+    }
+    fields_[QStringLiteral("ScopeSight")]->setEnabled(!fields_[QStringLiteral("Scope")]->current_value().isEmpty());
+    update_weapon_fields();
+    for (const char* k : {"ArmorSet", "PlateSet", "HealingTool"})
+        update_markup(QString::fromLatin1(k), fields_[QString::fromLatin1(k)]->text());
+    applying_ = false;
+    dirty_ = false;
+    recalculate();
+}
+
+// ---------------------------------------------------------------- sets
+
+void LoadoutPage::show_gear_names(const Json& record, const QString& section) {
+    const auto put = [&](const char* k, std::initializer_list<const char*> path) {
+        fields_[QString::fromLatin1(k)]->set_value(text_at(record, path));
+    };
+    if (section == QLatin1String("Weapon")) {
+        put("Weapon", {"Gear", "Weapon", "Name"});
+        put("Amplifier", {"Gear", "Weapon", "Amplifier", "Name"});
+        put("Absorber", {"Gear", "Weapon", "Absorber", "Name"});
+        put("Scope", {"Gear", "Weapon", "Scope", "Name"});
+        put("ScopeSight", {"Gear", "Weapon", "Scope", "Sight", "Name"});
+        put("Sight", {"Gear", "Weapon", "Sight", "Name"});
+        put("Matrix", {"Gear", "Weapon", "Matrix", "Name"});
+        put("Implant", {"Gear", "Weapon", "Implant", "Name"});
+    } else if (section == QLatin1String("Armor")) {
+        put("ArmorSet", {"Gear", "Armor", "SetName"});
+        put("PlateSet", {"Gear", "Armor", "PlateName"});
+    } else if (section == QLatin1String("Healing")) {
+        put("HealingTool", {"Gear", "Healing", "Name"});
+    }
+}
+
+void LoadoutPage::refresh_set_bar(const QString& section) {
+    QComboBox* list = set_lists_[section];
+    const auto key = sync_.current();
+    const Json* record = key ? sync_.record(*key) : nullptr;
+    const Json* entries = record != nullptr ? at(*record, {"Sets", ss(section).c_str()}) : nullptr;
+    const std::size_t count = entries != nullptr && entries->is_array() ? entries->size() : 0;
+    {
+        const QSignalBlocker blocker(list);
+        list->clear();
+        if (count >= 2) {
+            for (std::size_t i = 0; i < count; ++i) list->addItem(qs(loadout::set_entry_label((*entries)[i], i)));
+            list->setCurrentIndex(static_cast<int>(std::min(active_set_[section], count - 1)));
+        }
+    }
+    list->setVisible(count >= 2);
+    set_buttons_[section][1]->setVisible(count >= 2);
+    set_buttons_[section][2]->setVisible(count >= 2);
+}
+
+void LoadoutPage::store_live_sets(Json& built) const {
+    for (std::string_view section : loadout::SET_SECTIONS) {
+        const auto active = active_set_.find(qs(std::string(section)));
+        loadout::store_live_section(built, built, section, active == active_set_.end() ? 0 : active->second);
+    }
+}
+
+void LoadoutPage::_add_set(const QString& section) {
+    const auto key = sync_.current();
+    Json* record = key ? sync_.record(*key) : nullptr;
+    if (record == nullptr) return;
+    const auto active = loadout::add_set(*record, _build_loadout_from_ui(), ss(section), active_set_[section]);
+    if (!active) return;
+    active_set_[section] = *active;
+    refresh_set_bar(section);
+    note_change();
+}
+
+void LoadoutPage::put_section(const QString& section, const Json& entry) {
+    Json shown = _build_loadout_from_ui();
+    loadout::put_set_into_record(shown, ss(section), entry);
+    // Only the section's fields take the set; the rest stays as it is.
+    applying_ = true;
+    if (section != QLatin1String("Accessories")) {
+        show_gear_names(shown, section);
+    } else {
+        clothing_ = shown["Gear"]["Clothing"];
+        consumables_ = shown["Gear"]["Consumables"];
+        pet_->set_value(text_at(shown, {"Gear", "Pet", "Name"}));
+        pet_effect_ = shown["Gear"]["Pet"]["Effect"];
+        left_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Left")));
+        right_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Right")));
+        refresh_accessories();
+    }
+    const char* gear = section == QLatin1String("Weapon") ? "Weapon" : section == QLatin1String("Armor") ? "Armor" : "Healing";
+    if (enhancers_.contains(section))
+        for (const auto& [n, box] : enhancers_[section])
+            box->setValue(static_cast<int>(number_at(shown, {"Gear", gear, "Enhancers", ss(n).c_str()}, 0)));
+    for (const QString& k : FLAT_MARKUPS)
+        if (shown["Markup"].contains(ss(k))) markups_[k]->setValue(number_at(shown, {"Markup", ss(k).c_str()}, 100));
+    if (section == QLatin1String("Weapon")) update_weapon_fields();
+    for (const char* k : {"ArmorSet", "PlateSet", "HealingTool"})
+        update_markup(QString::fromLatin1(k), fields_[QString::fromLatin1(k)]->text());
+    applying_ = false;
+}
+
+void LoadoutPage::_switch_set(const QString& section, std::size_t index) {
+    const auto key = sync_.current();
+    Json* record = key ? sync_.record(*key) : nullptr;
+    if (record == nullptr) return;
+    const Json* entries = at(*record, {"Sets", ss(section).c_str()});
+    if (entries == nullptr || !entries->is_array() || index >= entries->size() || index == active_set_[section]) return;
+    loadout::store_live_section(*record, _build_loadout_from_ui(), ss(section), active_set_[section]);
+    active_set_[section] = index;
+    put_section(section, (*record)["Sets"][ss(section)][index]);
+    refresh_set_bar(section);
+    note_change();
+    recalculate();
+}
+
+// ---------------------------------------------------------------- recalculation
+
+void LoadoutPage::schedule_recalc() {
+    if (applying_) return;
+    note_change();
+    recalc_timer_->start();
+}
+
+void LoadoutPage::note_change() {
+    if (applying_) return;
+    dirty_ = true;
+    autosave_timer_->start();
+}
+
+void LoadoutPage::recalculate() {
+    recalc_timer_->stop();
+    if (!evaluator_) {
+        const std::string configured = args_.config.js_utils_path();
+        std::optional<std::filesystem::path> path;
+        if (!configured.empty()) path = std::filesystem::path(configured);
+        try {
+            if (!seams_.evaluator_factory) throw std::runtime_error("no calculator");
+            evaluator_ = seams_.evaluator_factory(path);
+        } catch (const std::exception& failure) {
+            logger().error("JS bridge init failed: {}", failure.what());
+            emit recalculated();
+            return;
+        }
+    }
+    try {
+        static const loadout::LoadoutEntities no_entities;
+        const loadout::LoadoutStats stats = evaluator_->evaluate(_build_loadout_from_ui(), entities_ ? *entities_ : no_entities);
+        ++evaluations_;
+        stats_->show_stats(&stats);
+    } catch (const std::exception& failure) {
+        logger().error("Calculation error: {}", failure.what());
+        emit recalculated();
+        return;
+    }
+    const auto key = sync_.current();
+    const Json* current = key ? sync_.record(*key) : nullptr;
+    if (current != nullptr) {
+        const auto id = loadout::record_id_text(*current);
+        const auto active = args_.config.active_loadout_id();
+        if ((id && active && *id == *active) || (!id && !active)) publish_active_loadout();
+    }
+    emit recalculated();
+}
+
+void LoadoutPage::publish_active_loadout() {
+    if (args_.event_bus == nullptr) return;
+    const Json* active = get_active_loadout();
+    if (active == nullptr) return;
+    loadout::ActiveLoadoutChanged event;
+    event.loadout = *active;
+    event.weapon_name = ss(text_at(*active, {"Gear", "Weapon", "Name"}).trimmed());
+    if (evaluator_ && entities_) event.stats = evaluator_->evaluate(*active, *entities_);
+    args_.event_bus->publish(loadout::active_loadout_changed_event, event);
+}
+
+// ---------------------------------------------------------------- reference data
+
+void LoadoutPage::load_reference_data() {
+    std::shared_ptr<api::DataClient> data = args_.data_client;
+    run_worker("loadout-data", "Reference data load failed: {}", [data]() -> std::function<void(LoadoutPage&)> {
+        auto entities = std::make_shared<loadout::LoadoutEntities>();
+        if (data) {
+            (*entities)["weapons"] = data->get_weapons();
+            (*entities)["amplifiers"] = data->get_amplifiers();
+            (*entities)["scopes_sights"] = data->get_scopes_and_sights();
+            (*entities)["absorbers"] = data->get_absorbers();
+            (*entities)["implants"] = data->get_implants();
+            (*entities)["armor_sets"] = data->get_armor_sets();
+            (*entities)["armors"] = data->get_armors();
+            (*entities)["armor_platings"] = data->get_armor_platings();
+            (*entities)["enhancers"] = data->get_enhancers();
+            (*entities)["medical_tools"] = data->get_medical_tools();
+            (*entities)["clothing"] = data->get_clothing();
+            (*entities)["pets"] = data->get_pets();
+            (*entities)["stimulants"] = data->get_stimulants();
+            (*entities)["effects"] = data->get_effects();
+        }
+        for (auto& [name, list] : *entities)
+            if (!list) list = std::make_shared<const Json>(Json::array());
+        return [entities](LoadoutPage& page) { page.populate(entities); };
+    });
+}
+
+void LoadoutPage::populate(std::shared_ptr<const loadout::LoadoutEntities> entities) {
+    entities_ = std::move(entities);
+    const auto list = [this](const char* name) -> const Json* {
+        const auto it = entities_->find(name);
+        return it == entities_->end() ? nullptr : it->second.get();
+    };
+    const auto type_is = [](const char* type, bool equal) {
+        return [type, equal](const Json& e) { return (text_at(e, {"Properties", "Type"}) == QLatin1String(type)) == equal; };
+    };
+    fields_[QStringLiteral("Weapon")]->set_items(entity_names(list("weapons")));
+    fields_[QStringLiteral("Amplifier")]->set_items(names_where(list("amplifiers"), type_is("Matrix", false)));
+    fields_[QStringLiteral("Matrix")]->set_items(names_where(list("amplifiers"), type_is("Matrix", true)));
+    fields_[QStringLiteral("Scope")]->set_items(names_where(list("scopes_sights"), type_is("Scope", true)));
+    const QStringList sights = names_where(list("scopes_sights"), type_is("Sight", true));
+    fields_[QStringLiteral("ScopeSight")]->set_items(sights);
+    fields_[QStringLiteral("Sight")]->set_items(sights);
+    fields_[QStringLiteral("Absorber")]->set_items(entity_names(list("absorbers")));
+    fields_[QStringLiteral("Implant")]->set_items(entity_names(list("implants")));
+    fields_[QStringLiteral("ArmorSet")]->set_items(entity_names(list("armor_sets")));
+    fields_[QStringLiteral("PlateSet")]->set_items(entity_names(list("armor_platings")));
+    fields_[QStringLiteral("HealingTool")]->set_items(entity_names(list("medical_tools")));
+    pet_->set_items(entity_names(list("pets")));
+    const auto ring_side = [](const char* side) {
+        return [side](const Json& e) {
+            const QString slot = text_at(e, {"Properties", "Slot"});
+            return loadout::_is_ring_slot(ss(slot)) && slot.contains(QLatin1String(side), Qt::CaseInsensitive);
+        };
+    };
+    left_ring_->set_items(names_where(list("clothing"), ring_side("left")));
+    right_ring_->set_items(names_where(list("clothing"), ring_side("right")));
+    clothing_search_->set_items(names_where(list("clothing"), [](const Json& e) {
+        return !loadout::_is_ring_slot(ss(text_at(e, {"Properties", "Slot"})));
+    }));
+    consumable_search_->set_items(entity_names(list("stimulants")));
+    update_weapon_fields();
+    refresh_accessories();
+
+    sync_.load();
+    if (!sync_.entries().empty()) rebuild_list();
+    _on_refresh();
+    poll_timer_->start();
+    populated_ = true;
+}
+
+// ---------------------------------------------------------------- list and sync
+
+bool LoadoutPage::signed_in() const { return args_.auth && args_.auth->is_authenticated(); }
+
+void LoadoutPage::restyle_list() {
+    const QSignalBlocker blocker(list_box_);
+    const auto& entries = sync_.entries();
+    for (int i = 0; i < list_box_->count() && i < static_cast<int>(entries.size()); ++i) {
+        const Json& record = entries[static_cast<std::size_t>(i)].record;
+        const bool starred = loadout::LoadoutSync::is_starred(record, args_.config.active_loadout_id());
+        list_box_->setItemText(i, (starred ? QStringLiteral("★ ") : QString()) + qs(loadout::_get_loadout_label(record)));
+        list_box_->setItemData(i, QColor(QLatin1String(starred ? theme::ACCENT : theme::TEXT)), Qt::ForegroundRole);
+    }
+}
+
+void LoadoutPage::rebuild_list() {
+    {
+        const QSignalBlocker blocker(list_box_);
+        list_box_->clear();
+        for (std::size_t i = 0; i < sync_.entries().size(); ++i) list_box_->addItem(QString());
+    }
+    restyle_list();
+    const auto& entries = sync_.entries();
+    if (entries.empty()) return;
+    std::size_t chosen = 0;
+    if (const auto active = args_.config.active_loadout_id())
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (loadout::record_id_text(entries[i].record) == active) {
+                chosen = i;
+                break;
+            }
+    {
+        const QSignalBlocker blocker(list_box_);
+        list_box_->setCurrentIndex(static_cast<int>(chosen));
+    }
+    take_up(chosen);
+}
+
+void LoadoutPage::take_up(std::size_t index) {
+    if (index >= sync_.entries().size()) return;
+    dirty_ = false;
+    sync_.set_current(sync_.entries()[index].key);
+    _apply_loadout_to_ui(sync_.entries()[index].record);
+}
+
+void LoadoutPage::update_list_label() {
+    const auto key = sync_.current();
+    if (!key) return;
+    const auto index = sync_.index_of(*key);
+    if (!index || list_box_->currentIndex() < 0) return;
+    Json shown = _build_loadout_from_ui();
+    const Json* record = sync_.record(*key);
+    const bool starred = record != nullptr && loadout::LoadoutSync::is_starred(*record, args_.config.active_loadout_id());
+    const QSignalBlocker blocker(list_box_);
+    list_box_->setItemText(static_cast<int>(*index),
+                           (starred ? QStringLiteral("★ ") : QString()) + qs(loadout::_get_loadout_label(shown)));
+}
+
+void LoadoutPage::on_loadout_selected(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= sync_.entries().size()) return;
+    const auto key = sync_.current();
+    const Json* current = key ? sync_.record(*key) : nullptr;
+    if (dirty_ && current != nullptr) {
+        const QString label = qs(loadout::_get_loadout_label(*current));
+        const auto answer = args_.dialogs.ask(
+            this, QMessageBox::Question, QStringLiteral("Unsaved Changes"),
+            QStringLiteral("\"%1\" has unsaved changes.\n\nSave before switching?").arg(label),
+            {DialogButton::of(QMessageBox::Save), DialogButton::of(QMessageBox::Discard),
+             DialogButton::of(QMessageBox::Cancel)},
+            0);
+        if (!answer || *answer == 2) {
+            const QSignalBlocker blocker(list_box_);
+            if (const auto at_index = sync_.index_of(*key)) list_box_->setCurrentIndex(static_cast<int>(*at_index));
+            return;
+        }
+        if (*answer == 0) _auto_save();
+    }
+    take_up(static_cast<std::size_t>(index));
+}
+
+void LoadoutPage::_auto_save() {
+    autosave_timer_->stop();
+    const auto key = sync_.current();
+    if (!key || sync_.record(*key) == nullptr) return;
+    dirty_ = false;
+    Json built = _build_loadout_from_ui();
+    store_live_sets(built);
+    auto push = sync_.save(*key, built, signed_in());
+    if (push) send_push(std::move(*push));
+}
+
+void LoadoutPage::send_push(loadout::LoadoutPush push) {
+    std::shared_ptr<api::VardantClient> client = args_.vardant_client;
+    run_worker("loadout-save", "Auto-save push failed: {}", [client, push]() -> std::function<void(LoadoutPage&)> {
+        std::optional<Json> answer;
+        std::string failure;
+        try {
+            if (client) answer = push.create ? client->create_loadout(push.body) : client->save_loadout(push.id, push.body);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        return [push, answer, failure](LoadoutPage& page) {
+            if (!failure.empty()) logger().error("Auto-save push failed: {}", failure);
+            auto done = page.sync_.finish_push(push, answer, page.signed_in());
+            if (done.id_changed) {
+                const auto old_id = loadout::loadout_id_text(done.id_changed->first);
+                const auto active = page.args_.config.active_loadout_id();
+                if (old_id && active && *active == *old_id) {
+                    page.args_.config.set_active_loadout_id(loadout::loadout_id_text(done.id_changed->second));
+                    save_config(page.args_.config, page.args_.config_path);
+                }
+            }
+            if (done.follow_up) page.send_push(std::move(*done.follow_up));
+            if (page.refresh_after_ == push.key && !page.sync_.save_in_flight()) {
+                page.refresh_after_.reset();
+                page.fetch_account_list();
+            }
+        };
+    });
+}
+
+void LoadoutPage::_on_refresh() {
+    if (dirty_ && sync_.current()) {
+        // Unsaved edits go out first, so the list that comes back holds them.
+        const auto key = sync_.current();
+        _auto_save();
+        if (signed_in() && sync_.save_in_flight()) {
+            refresh_after_ = key;
+            return;
+        }
+    }
+    if (!signed_in()) {
+        if (sync_.reload_from_cache()) rebuild_list();
+        return;
+    }
+    fetch_account_list();
+}
+
+void LoadoutPage::fetch_account_list() {
+    std::shared_ptr<api::VardantClient> client = args_.vardant_client;
+    run_worker("loadout-list", "Refresh fetch failed: {}", [client]() -> std::function<void(LoadoutPage&)> {
+        std::optional<Json> answer = client ? client->get_loadouts() : std::nullopt;
+        if (!answer || !answer->is_array()) return nullptr;
+        return [list = std::move(*answer)](LoadoutPage& page) {
+            page.sync_.apply_account_list(list);
+            page.rebuild_list();
+        };
+    });
+}
+
+void LoadoutPage::_poll_loadouts() {
+    if (!signed_in()) return;
+    poll_timer_->stop();
+    std::shared_ptr<api::VardantClient> client = args_.vardant_client;
+    QPointer<LoadoutPage> page(this);
+    start_thread(
+        "loadout-list",
+        [client, page] {
+            std::optional<Json> answer;
+            try {
+                if (client) answer = client->get_loadouts();
+            } catch (const std::exception& error) {
+                logger().error("Poll fetch failed: {}", error.what());
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [page, answer = std::move(answer)] {
+                    if (!page) return;
+                    if (!answer || !answer->is_array()) {
+                        page->poll_timer_->start();
+                        return;
+                    }
+                    LoadoutPage& self = *page;
+                    const auto outcome = self.sync_.merge(*answer, [&self] {
+                        const auto key = self.sync_.current();
+                        const Json* current = key ? self.sync_.record(*key) : nullptr;
+                        const QString label = current != nullptr ? qs(loadout::_get_loadout_label(*current)) : QString();
+                        const auto choice = self.args_.dialogs.ask(
+                            &self, QMessageBox::Question, QStringLiteral("Loadout Conflict"),
+                            QStringLiteral("\"%1\" has been modified on the server.\n\nKeep your local changes or use "
+                                           "the server version?")
+                                .arg(label),
+                            {DialogButton::of(QStringLiteral("Keep Local"), QMessageBox::AcceptRole),
+                             DialogButton::of(QStringLiteral("Use Server"), QMessageBox::DestructiveRole)},
+                            0);
+                        if (!choice) return loadout::LoadoutConflictChoice::closed;
+                        return *choice == 0 ? loadout::LoadoutConflictChoice::keep_local
+                                            : loadout::LoadoutConflictChoice::use_server;
+                    });
+                    {
+                        const QSignalBlocker blocker(self.list_box_);
+                        self.list_box_->clear();
+                        for (std::size_t i = 0; i < self.sync_.entries().size(); ++i) self.list_box_->addItem(QString());
+                    }
+                    self.restyle_list();
+                    const auto key = self.sync_.current();
+                    if (key && !outcome.current_gone) {
+                        const QSignalBlocker blocker(self.list_box_);
+                        self.list_box_->setCurrentIndex(static_cast<int>(*self.sync_.index_of(*key)));
+                        if (outcome.use_server) self._apply_loadout_to_ui(*self.sync_.record(*key));
+                    } else if (outcome.current_gone && !self.sync_.entries().empty()) {
+                        {
+                            const QSignalBlocker blocker(self.list_box_);
+                            self.list_box_->setCurrentIndex(0);
+                        }
+                        self.take_up(0);
+                    }
+                    self.poll_timer_->start();
+                },
+                Qt::QueuedConnection);
+        },
+        true);
+}
+
+void LoadoutPage::on_auth_changed(const AuthState& state) {
+    if (state.authenticated && populated_) _on_refresh();
+}
+
+void LoadoutPage::_on_set_active() {
+    const auto key = sync_.current();
+    const Json* current = key ? sync_.record(*key) : nullptr;
+    if (current == nullptr) return;
+    args_.config.set_active_loadout_id(loadout::record_id_text(*current));
+    save_config(args_.config, args_.config_path);
+    restyle_list();
+    publish_active_loadout();
+}
+
+const Json* LoadoutPage::get_active_loadout() const { return sync_.active_record(args_.config.active_loadout_id()); }
+
+void LoadoutPage::cleanup() {
+    poll_timer_->stop();
+    recalc_timer_->stop();
+    if (autosave_timer_->isActive() || dirty_) _auto_save();
+}
+
+// ---------------------------------------------------------------- actions
+
+void LoadoutPage::add_record_and_select(Json record, bool pending) {
+    const auto key = sync_.add(std::move(record), pending);
+    list_box_->addItem(QString());
+    restyle_list();
+    list_box_->setCurrentIndex(static_cast<int>(*sync_.index_of(key)));
+    (void)key;
+}
+
+void LoadoutPage::_on_new() {
+    Json record = loadout::create_empty_loadout();
+    record["Name"] = "Loadout " + std::to_string(sync_.entries().size() + 1);
+    add_record_and_select(std::move(record), false);
+}
+
+void LoadoutPage::push_creation(std::uint64_t key) {
+    if (!signed_in()) return;
+    const Json* record = sync_.record(key);
+    if (record == nullptr) return;
+    auto push = sync_.save(key, *record, true);
+    if (push) send_push(std::move(*push));
+}
+
+void LoadoutPage::_on_clone() {
+    const auto key = sync_.current();
+    if (!key || sync_.record(*key) == nullptr) return;
+    if (dirty_) _auto_save();
+    const std::string id = ss(new_identity());
+    Json clone = loadout::make_clone(*sync_.record(*key), id);
+    add_record_and_select(std::move(clone), true);
+    sync_.write_cache();
+    if (const auto current = sync_.current()) push_creation(*current);
+}
+
+void LoadoutPage::_on_export() {
+    const auto key = sync_.current();
+    const Json* current = key ? sync_.record(*key) : nullptr;
+    if (current == nullptr) return;
+    Json record = _build_loadout_from_ui();
+    for (const char* k : {"Id", "share_code", "public"})
+        if (const auto it = current->find(k); it != current->end() && !it->is_null()) record[k] = *it;
+    const auto path = args_.dialogs.save_file(this, QStringLiteral("Export Loadout"),
+                                              qs(loadout::export_file_name(loadout::_get_loadout_label(record))),
+                                              QStringLiteral("JSON files (*.json);;All files (*)"));
+    if (!path) return;
+    try {
+        platform::write_file_atomically(*path, write_json(record, JsonStyle::indented(2)));
+        logger().info("Exported loadout to {}", path->string());
+    } catch (const std::exception& failure) {
+        logger().error("Export failed: {}", failure.what());
+        args_.dialogs.warning(this, QStringLiteral("Export Failed"), QString::fromUtf8(failure.what()));
+    }
+}
+
+void LoadoutPage::_on_delete() {
+    const auto key = sync_.current();
+    const Json* current = key ? sync_.record(*key) : nullptr;
+    if (current == nullptr) return;
+    const QString label = qs(loadout::_get_loadout_label(*current));
+    const auto answer = args_.dialogs.ask(
+        this, QMessageBox::Warning, QStringLiteral("Delete Loadout"),
+        QStringLiteral("Are you sure you want to delete \"%1\"?\n\nThis cannot be undone.").arg(label),
+        {DialogButton::of(QMessageBox::Yes), DialogButton::of(QMessageBox::No)}, 1);
+    if (!answer || *answer != 0) return;
+    const Json id = current->value("Id", Json(nullptr));
+    if (loadout::loadout_id_text(id) && signed_in() && !sync_.is_pending(*current)) {
+        std::shared_ptr<api::VardantClient> client = args_.vardant_client;
+        run_worker("loadout-delete", "Delete from server failed: {}", [client, id]() -> std::function<void(LoadoutPage&)> {
+            if (client) client->delete_loadout(id);
+            return nullptr;
+        });
+    }
+    dirty_ = false;
+    autosave_timer_->stop();
+    const int position = static_cast<int>(*sync_.index_of(*key));
+    sync_.remove(*key);
+    sync_.set_current(std::nullopt);
+    sync_.write_cache();
+    {
+        const QSignalBlocker blocker(list_box_);
+        list_box_->removeItem(position);
+    }
+    if (sync_.entries().empty()) return;
+    const int next = std::min(position, static_cast<int>(sync_.entries().size()) - 1);
+    {
+        const QSignalBlocker blocker(list_box_);
+        list_box_->setCurrentIndex(next);
+    }
+    take_up(static_cast<std::size_t>(next));
+}
+
+void LoadoutPage::import_record(Json record, LoadoutImportDialog& dialog) {
+    record = loadout::prepare_import(std::move(record), ss(new_identity()));
+    const QString label = qs(loadout::_get_loadout_label(record));
+    add_record_and_select(std::move(record), true);
+    sync_.write_cache();
+    if (const auto current = sync_.current()) push_creation(*current);
+    dialog.set_status(QStringLiteral("Imported: %1").arg(label));
+}
+
+LoadoutImportDialog* LoadoutPage::_make_import_dialog() {
+    auto* dialog = new LoadoutImportDialog(this);
+    QPointer<LoadoutImportDialog> guard(dialog);
+    connect(dialog, &LoadoutImportDialog::file_requested, this, [this, guard] {
+        const auto path = args_.dialogs.open_file(guard, QStringLiteral("Import Loadout"),
+                                                  QStringLiteral("JSON files (*.json);;All files (*)"));
+        if (!path || !guard) return;
+        try {
+            // Data only: the file reaches the scripts as a record, never as code.
+            Json record = Json::parse(platform::read_file_bytes(*path));
+            if (!record.is_object()) {
+                guard->set_status(QStringLiteral("Invalid loadout file."));
+                return;
+            }
+            import_record(std::move(record), *guard);
+        } catch (const std::exception& failure) {
+            guard->set_status(QStringLiteral("Error: %1").arg(QString::fromUtf8(failure.what())));
+        }
+    });
+    connect(dialog, &LoadoutImportDialog::fetch_requested, this, [this, guard](const QString& text) {
+        const std::string code = loadout::share_code_from_text(ss(text));
+        if (code.empty() || !guard) return;
+        guard->set_status(QStringLiteral("Fetching..."));
+        guard->set_fetch_enabled(false);
+        std::shared_ptr<api::VardantClient> client = args_.vardant_client;
+        run_worker("loadout-fetch", "Fetch shared loadout failed: {}",
+                   [client, code, guard]() -> std::function<void(LoadoutPage&)> {
+                       std::optional<Json> answer;
+                       try {
+                           if (client) answer = client->get_shared_loadout(code);
+                       } catch (const std::exception& failure) {
+                           logger().error("Fetch shared loadout failed: {}", failure.what());
+                       }
+                       return [answer, code, guard](LoadoutPage& page) {
+                           if (!guard) return;
+                           guard->set_fetch_enabled(true);
+                           auto record = answer ? loadout::shared_record(*answer, ss(new_identity())) : std::nullopt;
+                           if (!record) {
+                               guard->set_status(QStringLiteral("Share code '%1' not found.").arg(qs(code)));
+                               return;
+                           }
+                           page.import_record(std::move(*record), *guard);
+                       };
+                   });
+    });
+    return dialog;
+}
+
+void LoadoutPage::_on_import() {
+    LoadoutImportDialog* dialog = _make_import_dialog();
+    dialog->exec();
+    dialog->deleteLater();
+}
+
+LoadoutShareDialog* LoadoutPage::_make_share_dialog() {
+    const auto key = sync_.current();
+    if (!key || sync_.record(*key) == nullptr) return nullptr;
+    if (!signed_in()) {
+        args_.dialogs.information(this, QStringLiteral("Share"), QStringLiteral("You must be logged in to share loadouts."));
+        return nullptr;
+    }
+    if (!loadout::record_id_text(*sync_.record(*key))) {
+        args_.dialogs.information(this, QStringLiteral("Share"), QStringLiteral("Save the loadout first before sharing."));
+        return nullptr;
+    }
+    if (dirty_) _auto_save();
+    const Json* record = sync_.record(*key);
+    const auto link_of = [this](const Json& r) {
+        const QString code = text_at(r, {"share_code"});
+        return code.isEmpty() ? QString() : qs(loadout::share_link(site_base_url(args_.config), ss(code)));
+    };
+    const Json* is_public = at(*record, {"public"});
+    auto* dialog = new LoadoutShareDialog(is_public != nullptr && is_public->is_boolean() && is_public->get<bool>(), this);
+    dialog->show_link(link_of(*record));
+    QPointer<LoadoutShareDialog> guard(dialog);
+    const std::uint64_t record_key = *key;
+    connect(dialog, &LoadoutShareDialog::public_toggled, this, [this, guard, record_key, link_of](bool wanted) {
+        const Json* target = sync_.record(record_key);
+        if (target == nullptr || !guard) return;
+        guard->set_status(QStringLiteral("Saving..."));
+        guard->public_box()->setEnabled(false);
+        Json body = loadout::wrap_loadout_for_account(*target);
+        body["public"] = wanted;
+        const Json id = target->value("Id", Json(nullptr));
+        std::shared_ptr<api::VardantClient> client = args_.vardant_client;
+        run_worker("loadout-share", "Share toggle failed: {}",
+                   [client, id, body, wanted, guard, record_key, link_of]() -> std::function<void(LoadoutPage&)> {
+                       std::optional<Json> answer;
+                       try {
+                           if (client) answer = client->save_loadout(id, body);
+                       } catch (const std::exception& failure) {
+                           logger().error("Share toggle failed: {}", failure.what());
+                       }
+                       return [answer, wanted, guard, record_key, id, link_of](LoadoutPage& page) {
+                           Json* record = page.sync_.record(record_key);
+                           if (answer && record != nullptr) {
+                               const Json* answered = at(*answer, {"public"});
+                               (*record)["public"] = answered != nullptr && answered->is_boolean() ? *answered : Json(wanted);
+                               const Json* code = at(*answer, {"share_code"});
+                               (*record)["share_code"] = code != nullptr && code->is_string() ? *code : Json("");
+                               page.sync_.remember_change_time(id, *answer);
+                               page.sync_.write_cache();
+                           }
+                           if (!guard) return;
+                           guard->public_box()->setEnabled(true);
+                           guard->show_link(record != nullptr ? link_of(*record) : QString());
+                           const bool ticked = guard->public_box()->isChecked();
+                           if (!ticked) guard->set_status(QStringLiteral("Sharing disabled."));
+                           else if (!guard->link_field()->text().isEmpty()) guard->set_status(QStringLiteral("Sharing enabled."));
+                           else guard->set_status(QStringLiteral("Failed to enable sharing."));
+                       };
+                   });
+    });
+    return dialog;
+}
+
+void LoadoutPage::_on_share() {
+    LoadoutShareDialog* dialog = _make_share_dialog();
+    if (dialog == nullptr) return;
+    dialog->exec();
+    dialog->deleteLater();
+}
+
+// ---------------------------------------------------------------- workers
+
+void LoadoutPage::run_worker(const char* name, const char* failure_line,
+                             std::function<std::function<void(LoadoutPage&)>()> work) {
+    QPointer<LoadoutPage> page(this);
+    const std::string line = failure_line;
+    start_thread(
+        name,
+        [page, work = std::move(work), line] {
+            std::function<void(LoadoutPage&)> done;
+            try {
+                done = work();
+            } catch (const std::exception& error) {
+                logger().error(fmt::runtime(line), error.what());
+            }
+            if (!done) return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [page, done = std::move(done)] {
+                    if (page) done(*page);
+                },
+                Qt::QueuedConnection);
+        },
+        true);
+}
+
+}  // namespace vardant::ui

@@ -1,0 +1,217 @@
+#pragma once
+// The loadout editor page: the list of the user's loadouts with its storage
+// and account sync, the gear and settings tabs, the statistics of the site's
+// scripts beside them, and the actions of the toolbar. GUI thread only; the
+// account and data calls run on workers that hand their answers back to the
+// page by a queued call.
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "client/core/json.h"
+#include "client/loadout/loadout_calculator.h"
+#include "client/loadout/loadout_sync.h"
+#include "client/ui/page_base.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace vardant {
+class AppConfig;
+class EventBus;
+struct AuthState;
+namespace api {
+class AccessTokenSource;
+class DataClient;
+class VardantClient;
+}  // namespace api
+}  // namespace vardant
+
+namespace vardant::ui {
+
+class AppSignals;
+class DialogPort;
+class FuzzyLineEdit;
+class LoadoutStatsPanel;
+
+struct LoadoutTiming {
+    std::chrono::milliseconds recalc{300};
+    std::chrono::milliseconds autosave{2000};
+    std::chrono::milliseconds poll{30000};
+    std::chrono::milliseconds suggestion_hide{150};
+};
+
+struct LoadoutPageSeams {
+    LoadoutTiming timing;
+    // The calculator; made at the first recalculation and again while that fails.
+    std::function<std::unique_ptr<loadout::LoadoutEvaluator>(std::optional<std::filesystem::path>)>
+        evaluator_factory;
+    // The folder of "loadouts.json" and "loadouts_pending.json".
+    std::filesystem::path cache_dir;
+};
+
+// The production seams: the calculator beside the package, CACHE_DIR().
+LoadoutPageSeams default_loadout_page_seams();
+
+struct LoadoutPageArgs {
+    AppSignals& app_signals;
+    std::filesystem::path config_path;
+    AppConfig& config;
+    std::shared_ptr<api::VardantClient> vardant_client;
+    std::shared_ptr<api::DataClient> data_client;
+    // May be null (tests).
+    EventBus* event_bus = nullptr;
+    std::shared_ptr<api::AccessTokenSource> auth;
+    DialogPort& dialogs;
+};
+
+class LoadoutPage : public PageBase {
+    Q_OBJECT
+public:
+    LoadoutPage(LoadoutPageArgs args, LoadoutPageSeams seams, QWidget* parent = nullptr);
+    ~LoadoutPage() override;
+
+    // The record set active for hunting, else the current one; null when none.
+    const Json* get_active_loadout() const;
+    void cleanup() override;
+
+    // ---- for tests and screenshots ----
+    Json _build_loadout_from_ui() const;
+    void _apply_loadout_to_ui(const Json& record);
+    void _poll_loadouts();
+    void _on_refresh();
+    void _on_set_active();
+    void _auto_save();
+    void _on_new();
+    void _on_clone();
+    void _on_export();
+    void _on_delete();
+    void _on_import();
+    void _on_share();
+    // The dialogs as the actions open them, not yet run (tests and shots run
+    // them without exec()); the share dialog is null when a box answered instead.
+    class LoadoutImportDialog* _make_import_dialog();
+    class LoadoutShareDialog* _make_share_dialog();
+    void _add_set(const QString& section);
+    void _switch_set(const QString& section, std::size_t index);
+    FuzzyLineEdit* field(const QString& key) const;
+    QDoubleSpinBox* markup_box(const QString& key) const;
+    QWidget* markup_container(const QString& key) const;
+    QWidget* row(const QString& key) const;
+    QComboBox* loadout_list() const { return list_box_; }
+    QComboBox* set_list(const QString& section) const;
+    QTabWidget* tabs() const { return tabs_; }
+    LoadoutStatsPanel* stats_panel() const { return stats_; }
+    QToolButton* more_button() const { return more_; }
+    const loadout::LoadoutSync& sync() const { return sync_; }
+    bool is_dirty() const { return dirty_; }
+    // True once the reference lists have arrived and the list was loaded.
+    bool is_populated() const { return populated_; }
+    std::size_t evaluations() const { return evaluations_; }
+
+signals:
+    // After every recalculation (tests wait for it).
+    void recalculated();
+
+private:
+    struct SectionSets;
+    void build_ui();
+    QWidget* build_weapon_tab();
+    QWidget* build_gear_tab(const QString& section);
+    QWidget* build_accessories_tab();
+    QWidget* build_settings_tab();
+    QWidget* build_set_bar(const QString& section);
+    QWidget* gear_row(const QString& label, const QString& placeholder, const QString& key, bool indented = false);
+    QWidget* enhancer_group(const QString& section, const QStringList& names);
+
+    void load_reference_data();
+    void populate(std::shared_ptr<const loadout::LoadoutEntities> entities);
+    void schedule_recalc();
+    void recalculate();
+    void publish_active_loadout();
+    void update_weapon_fields();
+    void update_markup(const QString& key, const QString& text);
+    void update_list_label();
+    void rebuild_list();
+    void restyle_list();
+    void take_up(std::size_t index);
+    void on_loadout_selected(int index);
+    void on_auth_changed(const AuthState& state);
+    bool signed_in() const;
+    void send_push(loadout::LoadoutPush push);
+    void fetch_account_list();
+    void after_refresh_save();
+    void refresh_set_bar(const QString& section);
+    void put_section(const QString& section, const Json& entry);
+    // The section's gear fields from the record (a missing name: empty).
+    void show_gear_names(const Json& record, const QString& section);
+    void store_live_sets(Json& built) const;
+    void note_change();
+    void refresh_accessories();
+    void add_record_and_select(Json record, bool pending);
+    void push_creation(std::uint64_t key);
+    void import_record(Json record, LoadoutImportDialog& dialog);
+    // Runs `work` on a daemon worker named `name`; its answer, a function of
+    // the page, runs on the GUI thread while the page lives.
+    void run_worker(const char* name, const char* failure_line, std::function<std::function<void(LoadoutPage&)>()> work);
+
+    LoadoutPageArgs args_;
+    LoadoutPageSeams seams_;
+    loadout::LoadoutSync sync_;
+
+    QComboBox* list_box_ = nullptr;
+    QToolButton* more_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    LoadoutStatsPanel* stats_ = nullptr;
+    std::map<QString, FuzzyLineEdit*> fields_;
+    std::map<QString, QDoubleSpinBox*> markups_;
+    std::map<QString, QWidget*> markup_containers_;
+    std::map<QString, QWidget*> rows_;
+    std::map<QString, std::map<QString, QSpinBox*>> enhancers_;
+    std::map<QString, QSpinBox*> skills_;
+    std::map<QString, QDoubleSpinBox*> bonuses_;
+    std::map<QString, QComboBox*> set_lists_;
+    std::map<QString, std::array<QPushButton*, 3>> set_buttons_;
+    std::map<QString, std::size_t> active_set_;
+    // Accessories.
+    FuzzyLineEdit* left_ring_ = nullptr;
+    FuzzyLineEdit* right_ring_ = nullptr;
+    FuzzyLineEdit* pet_ = nullptr;
+    FuzzyLineEdit* clothing_search_ = nullptr;
+    FuzzyLineEdit* consumable_search_ = nullptr;
+    QVBoxLayout* abilities_box_ = nullptr;
+    QVBoxLayout* clothing_box_ = nullptr;
+    QVBoxLayout* consumables_box_ = nullptr;
+    Json clothing_ = Json::array();
+    Json consumables_ = Json::array();
+    Json pet_effect_ = nullptr;
+
+    QTimer* recalc_timer_ = nullptr;
+    QTimer* autosave_timer_ = nullptr;
+    QTimer* poll_timer_ = nullptr;
+
+    std::shared_ptr<const loadout::LoadoutEntities> entities_;
+    std::unique_ptr<loadout::LoadoutEvaluator> evaluator_;
+    bool applying_ = false;
+    bool dirty_ = false;
+    bool populated_ = false;
+    // A refresh waits for the save it started (unsaved edits first).
+    std::optional<std::uint64_t> refresh_after_;
+    std::size_t evaluations_ = 0;
+};
+
+}  // namespace vardant::ui

@@ -1,0 +1,28 @@
+#pragma once
+// The statistics beside the editor: Efficiency, DPS and DPP in a box on top,
+// then one group per kind of figure. GUI thread only.
+#include <QString>
+#include <QWidget>
+
+#include <map>
+
+#include "client/loadout/loadout_stats.h"
+
+class QLabel;
+
+namespace vardant::ui {
+
+class LoadoutStatsPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadoutStatsPanel(QWidget* parent = nullptr);
+    // Nothing: every value "-" (no evaluation yet).
+    void show_stats(const loadout::LoadoutStats* stats);
+    // The label showing the statistic of that name (tests).
+    QLabel* value_label(const QString& name) const;
+
+private:
+    std::map<QString, QLabel*> values_;
+};
+
+}  // namespace vardant::ui

@@ -1,0 +1,524 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "client/api/data_client.h"
+#include "client/api/vardant_client.h"
+#include "client/core/auth_state.h"
+#include "client/core/config.h"
+#include "client/core/event_bus.h"
+#include "client/core/logger.h"
+#include "client/loadout/loadout_events.h"
+#include "client/ui/app_signals.h"
+#include "client/ui/fuzzy_line_edit.h"
+#include "client/ui/pages/loadout/import_dialog.h"
+#include "client/ui/pages/loadout/loadout_page.h"
+#include "client/ui/pages/loadout/share_dialog.h"
+#include "client/ui/pages/loadout/stats_panel.h"
+#include "tests/api/api_test_support.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/site_routes.h"
+#include "tests/support/fixture_paths.h"
+#include "tests/support/scoped_home.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ui/scripted_dialog_port.h"
+
+namespace vardant::ui {
+namespace {
+
+// Counts evaluations and answers fixed figures.
+class SpyEvaluator : public loadout::LoadoutEvaluator {
+public:
+    explicit SpyEvaluator(int& calls) : calls_(calls) {}
+    loadout::LoadoutStats evaluate(const Json&, const loadout::LoadoutEntities&) override {
+        ++calls_;
+        loadout::LoadoutStats stats;
+        stats.dps = 18.5333;
+        return stats;
+    }
+
+private:
+    int& calls_;
+};
+
+class LoadoutPageTest : public ::testing::Test {
+protected:
+    LoadoutPageTest() {
+        log::init(true);
+        fake.start();
+        fake.add_token(test::kTestToken);
+        config.set_api_base_url(fake.public_base());
+        config.set_vardant_base_url(fake.site_base());
+        client = std::make_shared<api::VardantClient>(config, *tokens);
+        api::DataClientOptions options;
+        options.cache_dir = dir.path() / "data";
+        data = std::make_shared<api::DataClient>(config, options);
+    }
+    ~LoadoutPageTest() override {
+        page.reset();
+        fake.stop();
+    }
+
+    void open_page() {
+        LoadoutPageSeams seams;
+        seams.timing.recalc = std::chrono::milliseconds(30);
+        seams.timing.autosave = std::chrono::milliseconds(60'000);  // saves only when a test asks
+        seams.timing.poll = std::chrono::milliseconds(3'600'000);
+        seams.cache_dir = dir.path() / "cache";
+        seams.evaluator_factory = [this](std::optional<std::filesystem::path> path)
+            -> std::unique_ptr<loadout::LoadoutEvaluator> {
+            if (factory_fails) throw std::runtime_error("no engine");
+            if (real_calculator) {
+                loadout::ScriptEngineOptions options;
+                options.host_program = test::env_path("VARDANT_JS_HOST");
+                return std::make_unique<loadout::LoadoutCalculator>(std::move(path), options);
+            }
+            return std::make_unique<SpyEvaluator>(evaluations);
+        };
+        page = std::make_unique<LoadoutPage>(
+            LoadoutPageArgs{app_signals, dir.path() / "config.json", config, client, data, &bus, tokens, dialogs},
+            std::move(seams));
+        page->resize(1100, 700);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return page->is_populated(); }, 10000));
+    }
+
+    void sign_in() {
+        tokens->set_token(std::string(test::kTestToken));
+        AuthState state;
+        state.authenticated = true;
+        emit app_signals.auth_state_changed(state);
+    }
+
+    Json cache() const { return Json::parse(test::read_file(dir.path() / "cache" / "loadouts.json")); }
+
+    test::ScopedHome home{"loadout-page"};
+    test::TempDir dir{"loadout-page"};
+    fake::FakeService fake{fake::FakeServiceOptions{test::fixture_path("loadout/service"), true}};
+    AppConfig config;
+    std::shared_ptr<test::FixedTokenSource> tokens = std::make_shared<test::FixedTokenSource>(std::nullopt);
+    std::shared_ptr<api::VardantClient> client;
+    std::shared_ptr<api::DataClient> data;
+    AppSignals app_signals;
+    test::ScriptedDialogPort dialogs;
+    EventBus bus;
+    int evaluations = 0;
+    bool factory_fails = false;
+    bool real_calculator = false;
+    std::unique_ptr<LoadoutPage> page;
+};
+
+TEST_F(LoadoutPageTest, SignedOutNewLoadoutIsStoredAfterItsFirstEditOnly) {
+    open_page();
+    EXPECT_EQ(page->loadout_list()->count(), 0);
+    page->_on_new();
+    EXPECT_EQ(page->loadout_list()->count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cache" / "loadouts.json")) << "nothing until the first edit";
+
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    EXPECT_TRUE(page->is_dirty());
+    page->cleanup();  // within the autosave delay
+    const Json cached = cache();
+    ASSERT_EQ(cached.size(), 1U);
+    EXPECT_EQ(cached[0]["Name"], "Loadout 1");
+    EXPECT_EQ(cached[0]["Gear"]["Weapon"]["Name"], "Tarn Knife");
+    EXPECT_TRUE(cached[0]["Id"].is_null());
+    EXPECT_TRUE(fake.requests_to("POST", "/api/tools/loadout").empty());
+}
+
+TEST_F(LoadoutPageTest, EditsRecalculateOnceAfterTheLastOne) {
+    // Another record is active, so no publication evaluates the record as well.
+    config.set_active_loadout_id(std::string("elsewhere"));
+    open_page();
+    page->_on_new();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluations >= 1; }, 5000));
+    const int before = evaluations;
+    auto* weapon = page->field(QStringLiteral("Weapon"));
+    weapon->setText(QStringLiteral("T"));
+    weapon->setText(QStringLiteral("Ta"));
+    weapon->setText(QStringLiteral("Tarn Knife"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluations > before; }, 5000));
+    // A later recalculation would come within the same delay; one more timer
+    // of that length has run by the time this wait ends.
+    bool later = false;
+    QTimer::singleShot(100, [&later] { later = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 5000));
+    EXPECT_EQ(evaluations, before + 1);
+}
+
+TEST_F(LoadoutPageTest, ClassAndMarkupRules) {
+    open_page();
+    page->_on_new();
+    auto* weapon = page->field(QStringLiteral("Weapon"));
+    weapon->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    for (const char* key : {"Absorber", "Scope", "ScopeSight", "Sight"})
+        EXPECT_FALSE(page->row(QString::fromLatin1(key))->isHidden()) << key;
+    EXPECT_TRUE(page->row(QStringLiteral("Matrix"))->isHidden());
+    EXPECT_FALSE(page->markup_container(QStringLiteral("Weapon"))->isHidden()) << "a limited weapon has its MU% box";
+
+    page->field(QStringLiteral("Scope"))->setText(QStringLiteral("Some Scope"));
+    page->field(QStringLiteral("ScopeSight"))->setText(QStringLiteral("Some Sight"));
+    weapon->setText(QStringLiteral("Tarn Knife"));
+    EXPECT_FALSE(page->row(QStringLiteral("Matrix"))->isHidden());
+    EXPECT_TRUE(page->row(QStringLiteral("Scope"))->isHidden());
+    EXPECT_TRUE(page->markup_container(QStringLiteral("Weapon"))->isHidden());
+    EXPECT_EQ(page->markup_box(QStringLiteral("Weapon"))->value(), 100);
+    const Json built = page->_build_loadout_from_ui();
+    EXPECT_EQ(built["Gear"]["Weapon"]["Scope"]["Name"], "Some Scope") << "hidden rows stay in the record";
+
+    page->field(QStringLiteral("Scope"))->setText(QString());
+    EXPECT_FALSE(page->field(QStringLiteral("ScopeSight"))->isEnabled());
+    EXPECT_TRUE(page->field(QStringLiteral("ScopeSight"))->text().isEmpty());
+    EXPECT_FALSE(page->field(QStringLiteral("ScopeSight"))->suggestion_list()->isVisible());
+
+    weapon->setText(QStringLiteral("Unknown Gun"));
+    EXPECT_FALSE(page->row(QStringLiteral("Ammo"))->isHidden());
+    for (const char* key : {"Absorber", "Scope", "Matrix", "Implant"})
+        EXPECT_TRUE(page->row(QString::fromLatin1(key))->isHidden()) << key;
+
+    Json no_skill = page->_build_loadout_from_ui();
+    no_skill.erase("Skill");
+    page->_apply_loadout_to_ui(no_skill);
+    EXPECT_EQ(page->_build_loadout_from_ui()["Skill"], (Json{{"Hit", 200}, {"Dmg", 200}, {"Heal", 200}}));
+}
+
+TEST_F(LoadoutPageTest, SignInListsTheAccountThenLocalRecordsAndCreatesOnSave) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_auto_save();
+    sign_in();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 3; }, 10000));
+    EXPECT_EQ(fake.requests_to("GET", "/api/tools/loadout").size(), 1U);
+    EXPECT_EQ(page->loadout_list()->itemText(2), QStringLiteral("Loadout 1"));
+
+    page->loadout_list()->setCurrentIndex(2);
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    page->_auto_save();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
+    const auto posts = fake.requests_to("POST", "/api/tools/loadout");
+    ASSERT_EQ(posts.size(), 1U);
+    const Json body = Json::parse(posts[0].body);
+    EXPECT_EQ(body["name"], "Loadout 1");
+    EXPECT_EQ(body["public"], false);
+    page->_auto_save();
+    EXPECT_EQ(cache()[2]["Id"], 1000);
+}
+
+TEST_F(LoadoutPageTest, RefreshSavesUnsavedEditsFirst) {
+    tokens->set_token(std::string(test::kTestToken));
+    open_page();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Edited Gun"));
+    fake.clear_requests();
+    page->_on_refresh();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
+    const auto puts = fake.requests_to("PUT", "/api/tools/loadout/1");
+    ASSERT_EQ(puts.size(), 1U);
+    EXPECT_EQ(Json::parse(puts[0].body)["data"]["Gear"]["Weapon"]["Name"], "Edited Gun");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight() && page->loadout_list()->count() == 2; }, 10000));
+    QTest::qWait(0);
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Edited Gun"));
+}
+
+TEST_F(LoadoutPageTest, SetActiveStarsWritesTheSettingAndPublishes) {
+    tokens->set_token(std::string(test::kTestToken));
+    std::vector<loadout::ActiveLoadoutChanged> published;
+    bus.subscribe(loadout::active_loadout_changed_event,
+                                      [&](const loadout::ActiveLoadoutChanged& event) { published.push_back(event); });
+    open_page();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
+    published.clear();
+    page->_on_set_active();
+    EXPECT_EQ(config.active_loadout_id(), std::optional<std::string>("1"));
+    const Json saved = Json::parse(test::read_file(dir.path() / "config.json"));
+    EXPECT_EQ(saved["active_loadout_id"], "1");
+    EXPECT_TRUE(page->loadout_list()->itemText(0).startsWith(QStringLiteral("★ ")));
+    ASSERT_EQ(published.size(), 1U);
+    EXPECT_EQ(published[0].weapon_name, "Calder BLP Carbine (L)");
+}
+
+TEST_F(LoadoutPageTest, FailingCalculatorIsLoggedAtEachRecalculation) {
+    factory_fails = true;
+    test::LogCapture logs;
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs.count("[Vardant.Loadout] JS bridge init failed: no engine") >= 2; }, 5000));
+    factory_fails = false;
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("y"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluations >= 1; }, 5000));
+}
+
+
+TEST_F(LoadoutPageTest, ConflictClosedKeepsTheEditsAndAsksAgain) {
+    tokens->set_token(std::string(test::kTestToken));
+    open_page();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Local Gun"));
+    Json listed = fake.fixture("site/loadouts");
+    listed[0]["data"]["Gear"]["Weapon"]["Name"] = "Tarn Knife";
+    listed[0]["last_update"] = "2026-12-02T00:00:00Z";
+    fake.add_route(fake::signed_route("GET", "/api/tools/loadout", "loadouts:read",
+                                      [listed](const fake::RouteCall&) { return fake::Reply::json(listed); }));
+    fake.clear_requests();
+    page->_poll_loadouts();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 1; }, 10000));
+    const auto ask = dialogs.calls_of(QStringLiteral("ask"))[0];
+    EXPECT_EQ(ask.title, QStringLiteral("Loadout Conflict"));
+    EXPECT_EQ(ask.text, QStringLiteral("\"Carbine Hunt\" has been modified on the server.\n\nKeep your local changes or "
+                                       "use the server version?"));
+    EXPECT_EQ(ask.buttons, (QStringList{QStringLiteral("Keep Local"), QStringLiteral("Use Server")}));
+    QTest::qWait(0);
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Local Gun"));
+    EXPECT_TRUE(fake.requests_to("PUT", "/api/tools/loadout/1").empty()) << "the merge sends nothing";
+
+    dialogs.queue_ask(1);  // Use Server
+    page->_poll_loadouts();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 2; }, 10000))
+        << "a closed box chose nothing: the next poll asks again";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return page->field(QStringLiteral("Weapon"))->text() == QStringLiteral("Tarn Knife"); }, 10000));
+}
+
+TEST_F(LoadoutPageTest, UnsavedChangesQuestion) {
+    open_page();
+    page->_on_new();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("<b>x</b><img src=x>"));
+    // Cancel, then closed: the list box goes back.
+    dialogs.queue_ask(2);
+    page->loadout_list()->setCurrentIndex(0);
+    EXPECT_EQ(page->loadout_list()->currentIndex(), 1);
+    page->loadout_list()->setCurrentIndex(0);
+    EXPECT_EQ(page->loadout_list()->currentIndex(), 1);
+    const auto asks = dialogs.calls_of(QStringLiteral("ask"));
+    ASSERT_EQ(asks.size(), 2U);
+    EXPECT_EQ(asks[0].text, QStringLiteral("\"Loadout 2\" has unsaved changes.\n\nSave before switching?"));
+    EXPECT_EQ(asks[0].buttons, (QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(page->loadout_list()->itemText(1), QStringLiteral("Loadout 2"));
+
+    dialogs.queue_ask(0);  // Save: the left record keeps its place
+    page->loadout_list()->setCurrentIndex(0);
+    const Json cached = cache();
+    ASSERT_EQ(cached.size(), 2U);
+    EXPECT_EQ(cached[1]["Gear"]["Weapon"]["Name"], "<b>x</b><img src=x>");
+    EXPECT_TRUE(page->field(QStringLiteral("Weapon"))->text().isEmpty()) << "the chosen one is shown";
+}
+
+TEST_F(LoadoutPageTest, CloneExportAndDelete) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_on_clone();
+    ASSERT_EQ(page->loadout_list()->count(), 2);
+    Json cached = cache();
+    ASSERT_EQ(cached.size(), 2U);
+    EXPECT_EQ(cached[1]["Name"], "Loadout 1 (copy)");
+    EXPECT_TRUE(cached[1]["Id"].is_string());
+    EXPECT_EQ(page->sync().pending_ids().size(), 1U) << "a clone made signed out waits to be created";
+
+    const auto target = dir.path() / "out" / "x.json";
+    std::filesystem::create_directories(target.parent_path());
+    dialogs.queue(target);
+    page->_on_export();
+    const auto save = dialogs.calls_of(QStringLiteral("save_file"));
+    ASSERT_EQ(save.size(), 1U);
+    EXPECT_EQ(save[0].title, QStringLiteral("Export Loadout"));
+    EXPECT_EQ(save[0].filters, QStringLiteral("JSON files (*.json);;All files (*)"));
+    EXPECT_EQ(dialogs.suggested_names().back(), QStringLiteral("Loadout 1 (copy).json"));
+    const std::string written = test::read_file(target);
+    EXPECT_EQ(written.substr(0, 4), "{\n  ");
+    EXPECT_EQ(Json::parse(written)["Id"], cached[1]["Id"]);
+
+    test::write_file(dir.path() / "blocker", "a file, not a folder");
+    dialogs.queue(dir.path() / "blocker" / "y.json");
+    page->_on_export();
+    ASSERT_EQ(dialogs.boxes().size(), 1U);
+    EXPECT_EQ(dialogs.boxes()[0].kind, QStringLiteral("warning"));
+    EXPECT_EQ(dialogs.boxes()[0].title, QStringLiteral("Export Failed"));
+
+    dialogs.queue_ask(1);  // No
+    page->_on_delete();
+    EXPECT_EQ(page->loadout_list()->count(), 2);
+    const auto del = dialogs.calls_of(QStringLiteral("ask")).back();
+    EXPECT_EQ(del.title, QStringLiteral("Delete Loadout"));
+    EXPECT_EQ(del.default_button, 1U);
+    EXPECT_EQ(del.text, QStringLiteral("Are you sure you want to delete \"Loadout 1 (copy)\"?\n\nThis cannot be undone."));
+    dialogs.queue_ask(0);
+    page->_on_delete();
+    EXPECT_EQ(page->loadout_list()->count(), 1);
+    EXPECT_TRUE(page->sync().pending_ids().empty());
+    dialogs.queue_ask(0);
+    page->_on_delete();
+    EXPECT_EQ(page->loadout_list()->count(), 0);
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Tarn Knife")) << "the editor keeps its values";
+    EXPECT_TRUE(cache().empty());
+}
+
+TEST_F(LoadoutPageTest, SetsAddSwitchAndSurviveCleanup) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    page->_add_set(QStringLiteral("Weapon"));
+    EXPECT_EQ(page->set_list(QStringLiteral("Weapon"))->count(), 2);
+    EXPECT_EQ(page->set_list(QStringLiteral("Weapon"))->itemText(0), QStringLiteral("Set 1 ★"));
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->cleanup();
+    Json cached = cache();
+    ASSERT_EQ(cached[0]["Sets"]["Weapon"].size(), 2U);
+    EXPECT_EQ(cached[0]["Sets"]["Weapon"][1]["gear"]["Name"], "Tarn Knife") << "the live set is stored on save";
+
+    // Applied again: set 2 is active, and set 1 keeps its own gear.
+    page->_apply_loadout_to_ui(cached[0]);
+    EXPECT_EQ(page->set_list(QStringLiteral("Weapon"))->currentIndex(), 1);
+    page->_switch_set(QStringLiteral("Weapon"), 0);
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Calder BLP Carbine (L)"));
+    EXPECT_FALSE(page->row(QStringLiteral("Scope"))->isHidden());
+}
+
+
+TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
+    open_page();
+    std::unique_ptr<LoadoutImportDialog> dialog(page->_make_import_dialog());
+    const auto fetch = [&](const QString& text) {
+        dialog->code_field()->setText(text);
+        dialog->fetch_button()->click();
+    };
+    fetch(QStringLiteral("https://x/tools/loadouts/ABC123"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status().startsWith(QStringLiteral("Imported")); }, 10000));
+    EXPECT_EQ(fake.requests_to("GET", "/api/tools/loadout/share/ABC123").size(), 1U);
+    fetch(QStringLiteral("ABC123"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->loadout_list()->count() == 2; }, 10000));
+    fetch(QStringLiteral(" TXT1 "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->loadout_list()->count() == 3; }, 10000));
+    const Json cached = cache();
+    EXPECT_EQ(cached[0]["Name"], "Copy of Knife Day");
+    EXPECT_EQ(cached[1]["Name"], "Copy of Knife Day");
+    EXPECT_NE(cached[0]["Id"], cached[1]["Id"]);
+    EXPECT_EQ(cached[2]["Name"], "Copy of Text Form");
+    EXPECT_EQ(cached[2]["Gear"]["Weapon"]["Name"], "Calder BLP Carbine (L)");
+    EXPECT_FALSE(cached[0].contains("share_code"));
+
+    fake.clear_requests();
+    fetch(QStringLiteral("https://x/tools/loadouts/"));
+    EXPECT_TRUE(dialog->fetch_button()->isEnabled()) << "a text ending in / does nothing";
+    fetch(QStringLiteral("zz"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Share code 'zz' not found."); }, 10000));
+
+    struct File {
+        const char* text;
+        const char* status_start;
+    };
+    for (const auto& c : {File{"{\"Id\": \"kept\", \"Name\": \"From File\", \"public\": true}", "Imported: From File"},
+                          File{"[1, 2]", "Invalid loadout file."}, File{"{not json", "Error: "}}) {
+        const auto path = dir.path() / "import.json";
+        test::write_file(path, c.text);
+        dialogs.queue(path);
+        dialog->file_button()->click();
+        EXPECT_TRUE(dialog->status().startsWith(QString::fromLatin1(c.status_start))) << c.text;
+    }
+    EXPECT_EQ(cache().back()["Id"], "kept");
+    EXPECT_FALSE(cache().back().contains("public"));
+    EXPECT_TRUE(page->sync().pending_ids().contains("kept")) << "a file import waits to be created, its Id kept";
+}
+
+TEST_F(LoadoutPageTest, ShareNeedsSignInAndAnIdThenTogglesTheLink) {
+    open_page();
+    page->_on_new();
+    EXPECT_EQ(page->_make_share_dialog(), nullptr);
+    EXPECT_EQ(dialogs.boxes().back().text, QStringLiteral("You must be logged in to share loadouts."));
+    tokens->set_token(std::string(test::kTestToken));
+    EXPECT_EQ(page->_make_share_dialog(), nullptr);
+    EXPECT_EQ(dialogs.boxes().back().text, QStringLiteral("Save the loadout first before sharing."));
+
+    // A record the fake created: share code "SHARE1000".
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_auto_save();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
+    std::unique_ptr<LoadoutShareDialog> dialog(page->_make_share_dialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->public_box()->isChecked());
+    EXPECT_TRUE(dialog->link_field()->text().isEmpty());
+    dialog->public_box()->setChecked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing enabled."); }, 10000));
+    const auto puts = fake.requests_to("PUT", "/api/tools/loadout/1000");
+    ASSERT_EQ(puts.size(), 1U);
+    EXPECT_EQ(Json::parse(puts[0].body)["public"], true);
+    EXPECT_EQ(dialog->link_field()->text(), QString::fromStdString(fake.site_base() + "/tools/loadouts/SHARE1000"));
+    dialog->copy_button()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), dialog->link_field()->text());
+    EXPECT_EQ(dialog->status(), QStringLiteral("Copied to clipboard."));
+
+    dialog->public_box()->setChecked(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
+}
+
+
+TEST_F(LoadoutPageTest, CloneMadeSignedOutIsCreatedAfterSignInAndTheActiveIdFollows) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_on_clone();
+    const Json local_id = cache()[1]["Id"];
+    page->_on_set_active();
+    ASSERT_EQ(config.active_loadout_id(), std::optional<std::string>(local_id.get<std::string>()));
+
+    sign_in();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 4; }, 10000))
+        << "the account's two, then the new one and the clone";
+    EXPECT_EQ(cache()[3]["Id"], local_id);
+    EXPECT_TRUE(fake.requests_to("PUT", "/api/tools/loadout/" + local_id.get<std::string>()).empty());
+
+    page->loadout_list()->setCurrentIndex(3);
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    page->_auto_save();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
+    const auto posts = fake.requests_to("POST", "/api/tools/loadout");
+    ASSERT_EQ(posts.size(), 1U);
+    EXPECT_EQ(Json::parse(posts[0].body)["data"]["Id"], local_id) << "the record goes to the site unchanged";
+    EXPECT_EQ(cache()[3]["Id"], 1000);
+    EXPECT_TRUE(page->sync().pending_ids().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cache" / "loadouts_pending.json"));
+    EXPECT_EQ(config.active_loadout_id(), std::optional<std::string>("1000"));
+    EXPECT_EQ(Json::parse(test::read_file(dir.path() / "config.json"))["active_loadout_id"], "1000");
+}
+
+
+TEST_F(LoadoutPageTest, PanelShowsTheContractFigures) {
+    real_calculator = true;
+    config.set_js_utils_path(test::fixture_path("loadout/scripts/contract").string());
+    tokens->set_token(std::string(test::kTestToken));
+    open_page();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return page->stats_panel()->value_label(QStringLiteral("DPS"))->text() != QStringLiteral("-"); }, 20000));
+    const std::pair<const char*, const char*> expected[] = {
+        {"Efficiency", "66.7%"},     {"DPS", "18.53"},           {"DPP", "6.95"},
+        {"Total Damage", "40"},      {"Range", "48.50 m"},       {"Crit Chance", "7.0%"},
+        {"Crit Damage", "150.0%"},   {"Effective Damage", "27.80"}, {"Reload", "1.50 s"},
+        {"Cost", "4.0000 PEC"},      {"Decay", "3.2000 PEC"},    {"Ammo Burn", "80"},
+        {"Weapon Cost", "3.2000 PEC"}, {"Total Uses", "375"},    {"Total Heal", "18"},
+        {"Effective Heal", "14"},    {"Heal Reload", "3 s"},     {"HPS", "4.67"},
+        {"HPP", "15.56"},            {"Heal Total Uses", "888"}, {"Armor Defense", "13.50"},
+        {"Plate Defense", "0"},      {"Total Defense", "13.50"}, {"Block Chance", "-"},
+        {"Total Absorption", "13500 HP"}, {"Top Types", "Cut, Stab"}, {"Hit Ability", "10.0/10.0"},
+        {"Crit Ability", "5.0/10.0"},
+    };
+    for (const auto& [name, text] : expected)
+        EXPECT_EQ(page->stats_panel()->value_label(QString::fromLatin1(name))->text(), QString::fromUtf8(text)) << name;
+}
+
+}  // namespace
+}  // namespace vardant::ui

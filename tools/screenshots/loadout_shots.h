@@ -1,0 +1,33 @@
+#pragma once
+// The loadout editor page's shots: each builds the page on the tool's
+// services, with its cache inside the tool's temporary folder and the
+// calculator on the contract scripts (helper from --js-host).
+#include <QImage>
+
+#include <string>
+
+namespace vardant::tools {
+
+struct ShotContext;
+
+enum class LoadoutView {
+    weapon_ranged,
+    weapon_melee,
+    armor,
+    healing,
+    settings,
+    accessories,
+    sets,
+    no_scripts,
+    suggestions,
+    menu_more,
+    question_unsaved,
+    question_conflict,
+    question_delete,
+    dialog_import,
+    dialog_share,
+};
+
+QImage loadout_shot(ShotContext& context, LoadoutView view);
+
+}  // namespace vardant::tools
