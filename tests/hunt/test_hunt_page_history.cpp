@@ -1,5 +1,6 @@
 // The hunt page's History tab over a seeded database: the tree, the
-// selection rules (the running session's rows stay untouched), split and merge.
+// selection rules (the running session's rows stay untouched), split, merge
+// and the confirmed delete of a session.
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -51,7 +52,17 @@ protected:
         page->_history_tree->clearSelection();
         for (auto* row : rows) row->setSelected(true);
     }
-    std::pair<bool, bool> merge_split() const { return {page->_merge_btn->isEnabled(), page->_split_btn->isEnabled()}; }
+    // Merge Hunts, Split Hunt, Delete Session.
+    struct Buttons {
+        bool merge, split, del;
+        friend bool operator==(const Buttons&, const Buttons&) = default;
+        friend std::ostream& operator<<(std::ostream& out, const Buttons& b) {
+            return out << "merge " << b.merge << " split " << b.split << " delete " << b.del;
+        }
+    };
+    Buttons buttons() const {
+        return {page->_merge_btn->isEnabled(), page->_split_btn->isEnabled(), page->_delete_session_btn->isEnabled()};
+    }
 };
 
 TEST_F(HuntPageHistory, TreeOfSessionsHuntsAndEncounters) {
@@ -86,24 +97,90 @@ TEST_F(HuntPageHistory, SelectionRulesKeepTheRunningSessionUntouched) {
     struct Case {
         const char* name;
         std::initializer_list<QTreeWidgetItem*> rows;
-        std::pair<bool, bool> merge_split;
+        Buttons enabled;
     };
     const std::vector<Case> cases{
-        {"nothing", {}, {false, false}},
-        {"one hunt", {h5}, {false, true}},
-        {"one hunt and its session", {h5, old}, {false, true}},
-        {"two hunts", {h5, h1}, {true, false}},
-        {"an encounter", {h5->child(0)}, {false, false}},
-        {"the running hunt", {hr}, {false, false}},
-        {"hunts of two sessions", {h5, hr}, {false, false}},
+        {"nothing", {}, {false, false, false}},
+        {"one ended session", {old}, {false, false, true}},
+        {"the empty session", {session_row(kEmpty)}, {false, false, true}},
+        {"two sessions", {old, session_row(kEmpty)}, {false, false, false}},
+        {"one hunt", {h5}, {false, true, false}},
+        {"one hunt and its session", {h5, old}, {false, true, false}},
+        {"two hunts", {h5, h1}, {true, false, false}},
+        {"an encounter", {h5->child(0)}, {false, false, false}},
+        {"the ungrouped row", {old->child(2)}, {false, false, false}},
+        {"the running session", {running}, {false, false, false}},
+        {"the running hunt", {hr}, {false, false, false}},
+        {"hunts of two sessions", {h5, hr}, {false, false, false}},
     };
     for (const auto& c : cases) {
         select(c.rows);
-        EXPECT_EQ(merge_split(), c.merge_split) << c.name;
+        EXPECT_EQ(buttons(), c.enabled) << c.name;
     }
-    select({hr});
+    select({running});
     publish(Json{{"event", "hunt_session_stopped"}, {"payload", {{"session_id", kRunning}}}});
-    EXPECT_EQ(merge_split(), (std::pair<bool, bool>{false, true}));
+    EXPECT_EQ(buttons(), (Buttons{false, false, true}));
+    select({hr});
+    EXPECT_EQ(buttons(), (Buttons{false, true, false}));
+    // A session that starts again locks its rows at once.
+    publish(Json{{"event", "hunt_session_started"}, {"payload", {{"session_id", kRunning}}}});
+    EXPECT_EQ(buttons(), (Buttons{false, false, false}));
+}
+
+TEST_F(HuntPageHistory, DeleteSessionAsksFirstAndRemovesOnlyThatSession) {
+    auto& hunt_page = make_page();
+    hunt_page._refresh_btn->click();
+    Database& db = shell->services().database();
+    const BoxCall asked{"question", "Delete Session",
+                            "Are you sure you want to delete this session and all its data?",
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton};
+
+    select({session_row(kOld)});
+    dialogs.queue_box(QMessageBox::No);
+    hunt_page._delete_session_btn->click();
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0], asked);
+    EXPECT_EQ(hunt::get_session_hunts(db, kOld).size(), 2u);
+    EXPECT_EQ(hunt::get_session_encounters(db, kOld).size(), 7u);
+    EXPECT_NE(session_row(kOld), nullptr);
+
+    select({session_row(kOld)});
+    dialogs.queue_box(QMessageBox::Yes);
+    hunt_page._delete_session_btn->click();
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.boxes()[1], asked);
+    EXPECT_EQ(session_row(kOld), nullptr);
+    EXPECT_TRUE(hunt::get_session_hunts(db, kOld).empty());
+    EXPECT_TRUE(hunt::get_session_encounters(db, kOld).empty());
+    EXPECT_EQ(hunt_page._history_tree->topLevelItemCount(), 2);
+    EXPECT_EQ(hunt::get_session_hunts(db, kRunning).size(), 1u);
+    EXPECT_FALSE(hunt_page._delete_session_btn->isEnabled());  // the reload left nothing selected
+}
+
+TEST_F(HuntPageHistory, DeleteSessionLeavesTheRunningSessionAlone) {
+    auto& hunt_page = make_page();
+    hunt_page._refresh_btn->click();
+    Database& db = shell->services().database();
+
+    // Resumed while the box was open: the answer no longer counts.
+    select({session_row(kRunning)});
+    ASSERT_TRUE(hunt_page._delete_session_btn->isEnabled());
+    dialogs.set_box_hook([&](const BoxCall&) {
+        publish(Json{{"event", "hunt_session_started"}, {"payload", {{"session_id", kRunning}}}});
+    });
+    dialogs.queue_box(QMessageBox::Yes);
+    hunt_page._delete_session_btn->click();
+    EXPECT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(hunt::get_session_hunts(db, kRunning).size(), 1u);
+    EXPECT_NE(session_row(kRunning), nullptr);
+
+    // Running already: not even asked.
+    dialogs.set_box_hook(nullptr);
+    select({session_row(kRunning)});
+    dialogs.queue_box(QMessageBox::Yes);
+    hunt_page._on_delete_session();
+    EXPECT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(hunt::get_session_hunts(db, kRunning).size(), 1u);
 }
 
 TEST_F(HuntPageHistory, SplitMovesTheLaterHalfAndMergeKeepsTheTarget) {
