@@ -1,9 +1,11 @@
-// The hunt page's History tab over a seeded database: the tree, the
-// selection rules (the running session's rows stay untouched), split and merge.
+// The hunt page's History tab over the stored history fixture: the tree, the
+// selection rules (the running session's rows stay untouched), split, merge
+// and the confirmed delete of a session.
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "client/hunt/hunt_store.h"
+#include "tests/core/database/sqlite_observer.h"
 #include "tests/hunt/hunt_page_fixture.h"
 
 namespace vardant::test {
@@ -16,23 +18,8 @@ const std::string kEmpty = "3c4d5e6f-cccc-4000-8000-000000000003";
 class HuntPageHistory : public HuntPageTest {
 protected:
     HuntPageHistory() {
-        Database& db = shell->services().database();
-        // Three sessions: one ended with a hunt of five and a hunt of one and
-        // an ungrouped encounter, one running, one empty.
-        hunt::insert_hunt_session(db, kOld, "2024-05-01T10:00:00", std::nullopt, std::string("Atrox"));
-        hunt::end_hunt_session(db, kOld, "2024-05-01T11:00:00.123456");
-        hunt::insert_hunt(db, "h5", kOld, "2024-05-01T10:00:00", std::string("Atrox"));
-        for (int i = 1; i <= 5; ++i) {
-            hunt::insert_mob_encounter(db, "e" + std::to_string(i), kOld, i <= 3 ? "Atrox" : "Daikiba", "user",
-                                       "2024-05-01T10:0" + std::to_string(i) + ":00", std::string("h5"));
-        }
-        hunt::insert_hunt(db, "h1", kOld, "2024-05-01T10:30:00", std::string("Daikiba"));
-        hunt::insert_mob_encounter(db, "e6", kOld, "Daikiba", "user", "2024-05-01T10:30:00", std::string("h1"));
-        hunt::insert_mob_encounter(db, "e7", kOld, "Feffoid", "ocr", "2024-05-01T10:40:00");
-        hunt::insert_hunt_session(db, kRunning, "2024-05-01T12:00:00");
-        hunt::insert_hunt(db, "hr", kRunning, "2024-05-01T12:00:00", std::string("Atrox"));
-        hunt::insert_hunt_session(db, kEmpty, "2024-05-01T09:00:00");
-        hunt::end_hunt_session(db, kEmpty, "2024-05-01T09:10:00");
+        SqliteObserver(shell->services().database().path())
+            .exec(read_file(fixture_path("hunt/payloads/history.sql")));
     }
 
     QTreeWidgetItem* session_row(const std::string& id) {
@@ -51,7 +38,17 @@ protected:
         page->_history_tree->clearSelection();
         for (auto* row : rows) row->setSelected(true);
     }
-    std::pair<bool, bool> merge_split() const { return {page->_merge_btn->isEnabled(), page->_split_btn->isEnabled()}; }
+    // Merge Hunts, Split Hunt, Delete Session.
+    struct Buttons {
+        bool merge, split, del;
+        friend bool operator==(const Buttons&, const Buttons&) = default;
+        friend std::ostream& operator<<(std::ostream& out, const Buttons& b) {
+            return out << "merge " << b.merge << " split " << b.split << " delete " << b.del;
+        }
+    };
+    Buttons buttons() const {
+        return {page->_merge_btn->isEnabled(), page->_split_btn->isEnabled(), page->_delete_session_btn->isEnabled()};
+    }
 };
 
 TEST_F(HuntPageHistory, TreeOfSessionsHuntsAndEncounters) {
@@ -61,13 +58,16 @@ TEST_F(HuntPageHistory, TreeOfSessionsHuntsAndEncounters) {
     ASSERT_EQ(hunt_page._history_tree->topLevelItemCount(), 3);
     auto* old = session_row(kOld);
     ASSERT_NE(old, nullptr);
-    EXPECT_EQ(texts(old), (QStringList{"Session: 1a2b3c4d...", "Atrox", "", "", "", "2024-05-01T10:00:00",
+    EXPECT_EQ(texts(old), (QStringList{"Session: 1a2b3c4d...", "Atrox Young", "", "", "", "2024-05-01T10:00:00",
                                        "2024-05-01T11:00:00"}));
     EXPECT_EQ(texts(session_row(kRunning)).mid(5), (QStringList{"2024-05-01T12:00:00", "active"}));
     ASSERT_EQ(old->childCount(), 3);
-    EXPECT_EQ(texts(old->child(0)).mid(0, 2), (QStringList{"Hunt 1", "Atrox"}));
+    EXPECT_EQ(texts(old->child(0)), (QStringList{"Hunt 1", "Atrox Young", "", "", "", "2024-05-01T10:00:00",
+                                                 "2024-05-01T10:06:00"}));
     EXPECT_EQ(old->child(0)->childCount(), 5);
-    EXPECT_EQ(texts(old->child(0)->child(0)).mid(0, 4), (QStringList{"Atrox", "user", "1", "0.0"}));
+    EXPECT_EQ(texts(old->child(0)->child(0)), (QStringList{"Atrox Young", "user", "1", "148.0", "1.20",
+                                                           "2024-05-01T10:01:00", "2024-05-01T10:01:30"}));
+    EXPECT_EQ(texts(old->child(0)->child(2)).mid(3, 2), (QStringList{"160.2", "2.40"}));  // ties to even
     EXPECT_EQ(old->child(1)->text(0), "Hunt 2");
     EXPECT_EQ(old->child(2)->text(0), "Ungrouped Encounters");
     ASSERT_EQ(old->child(2)->childCount(), 1);
@@ -86,24 +86,95 @@ TEST_F(HuntPageHistory, SelectionRulesKeepTheRunningSessionUntouched) {
     struct Case {
         const char* name;
         std::initializer_list<QTreeWidgetItem*> rows;
-        std::pair<bool, bool> merge_split;
+        Buttons enabled;
     };
     const std::vector<Case> cases{
-        {"nothing", {}, {false, false}},
-        {"one hunt", {h5}, {false, true}},
-        {"one hunt and its session", {h5, old}, {false, true}},
-        {"two hunts", {h5, h1}, {true, false}},
-        {"an encounter", {h5->child(0)}, {false, false}},
-        {"the running hunt", {hr}, {false, false}},
-        {"hunts of two sessions", {h5, hr}, {false, false}},
+        {"nothing", {}, {false, false, false}},
+        {"one ended session", {old}, {false, false, true}},
+        {"the empty session", {session_row(kEmpty)}, {false, false, true}},
+        {"two sessions", {old, session_row(kEmpty)}, {false, false, false}},
+        {"one hunt", {h5}, {false, true, false}},
+        {"one hunt and its session", {h5, old}, {false, true, false}},
+        {"two hunts", {h5, h1}, {true, false, false}},
+        {"an encounter", {h5->child(0)}, {false, false, false}},
+        {"the ungrouped row", {old->child(2)}, {false, false, false}},
+        {"the running session", {running}, {false, false, false}},
+        {"the running hunt", {hr}, {false, false, false}},
+        {"hunts of two sessions", {h5, hr}, {false, false, false}},
     };
     for (const auto& c : cases) {
         select(c.rows);
-        EXPECT_EQ(merge_split(), c.merge_split) << c.name;
+        EXPECT_EQ(buttons(), c.enabled) << c.name;
     }
-    select({hr});
+    select({running});
     publish(Json{{"event", "hunt_session_stopped"}, {"payload", {{"session_id", kRunning}}}});
-    EXPECT_EQ(merge_split(), (std::pair<bool, bool>{false, true}));
+    EXPECT_EQ(buttons(), (Buttons{false, false, true}));
+    select({hr});
+    EXPECT_EQ(buttons(), (Buttons{false, true, false}));
+    // A session that starts again locks its rows at once.
+    publish(Json{{"event", "hunt_session_started"}, {"payload", {{"session_id", kRunning}}}});
+    EXPECT_EQ(buttons(), (Buttons{false, false, false}));
+}
+
+TEST_F(HuntPageHistory, DeleteSessionAsksFirstAndRemovesOnlyThatSession) {
+    auto& hunt_page = make_page();
+    hunt_page._refresh_btn->click();
+    Database& db = shell->services().database();
+    const BoxCall asked{"question", "Delete Session",
+                            "Are you sure you want to delete this session and all its data?",
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton};
+
+    select({session_row(kOld)});
+    dialogs.queue_box(QMessageBox::No);
+    hunt_page._delete_session_btn->click();
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0], asked);
+    EXPECT_EQ(hunt::get_session_hunts(db, kOld).size(), 2u);
+    EXPECT_EQ(hunt::get_session_encounters(db, kOld).size(), 7u);
+    EXPECT_NE(session_row(kOld), nullptr);
+
+    select({session_row(kOld)});
+    dialogs.queue_box(QMessageBox::Yes);
+    hunt_page._delete_session_btn->click();
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.boxes()[1], asked);
+    EXPECT_EQ(session_row(kOld), nullptr);
+    EXPECT_TRUE(hunt::get_session_hunts(db, kOld).empty());
+    EXPECT_TRUE(hunt::get_session_encounters(db, kOld).empty());
+    EXPECT_EQ(hunt_page._history_tree->topLevelItemCount(), 2);
+    EXPECT_EQ(hunt::get_session_hunts(db, kRunning).size(), 1u);
+    EXPECT_FALSE(hunt_page._delete_session_btn->isEnabled());  // the reload left nothing selected
+    // The loot lines and tool rows of its encounters go with it; the running session keeps its own.
+    SqliteObserver observer(db.path());
+    EXPECT_EQ(observer.rows("SELECT encounter_id FROM encounter_loot_items ORDER BY encounter_id"),
+              (std::vector<std::string>{"er"}));
+    EXPECT_EQ(observer.rows("SELECT encounter_id FROM encounter_tool_stats"), (std::vector<std::string>{"er"}));
+}
+
+TEST_F(HuntPageHistory, DeleteSessionLeavesTheRunningSessionAlone) {
+    auto& hunt_page = make_page();
+    hunt_page._refresh_btn->click();
+    Database& db = shell->services().database();
+
+    // Resumed while the box was open: the answer no longer counts.
+    select({session_row(kRunning)});
+    ASSERT_TRUE(hunt_page._delete_session_btn->isEnabled());
+    dialogs.set_box_hook([&](const BoxCall&) {
+        publish(Json{{"event", "hunt_session_started"}, {"payload", {{"session_id", kRunning}}}});
+    });
+    dialogs.queue_box(QMessageBox::Yes);
+    hunt_page._delete_session_btn->click();
+    EXPECT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(hunt::get_session_hunts(db, kRunning).size(), 1u);
+    EXPECT_NE(session_row(kRunning), nullptr);
+
+    // Running already: not even asked.
+    dialogs.set_box_hook(nullptr);
+    select({session_row(kRunning)});
+    dialogs.queue_box(QMessageBox::Yes);
+    hunt_page._on_delete_session();
+    EXPECT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(hunt::get_session_hunts(db, kRunning).size(), 1u);
 }
 
 TEST_F(HuntPageHistory, SplitMovesTheLaterHalfAndMergeKeepsTheTarget) {
@@ -117,7 +188,7 @@ TEST_F(HuntPageHistory, SplitMovesTheLaterHalfAndMergeKeepsTheTarget) {
     EXPECT_EQ(hunt::get_hunt_encounters(db, "h5").size(), 2u);
     const Json& added = hunts[1];  // start order: h5 10:00, the new one 10:03, h1 10:30
     EXPECT_EQ(added["start_time"], "2024-05-01T10:03:00");
-    EXPECT_EQ(added["primary_mob"], "Atrox");
+    EXPECT_EQ(added["primary_mob"], "Atrox Young");
     std::vector<std::string> moved;
     for (const auto& e : hunt::get_hunt_encounters(db, added["id"].get<std::string>())) moved.push_back(e["id"]);
     EXPECT_EQ(moved, (std::vector<std::string>{"e3", "e4", "e5"}));

@@ -16,11 +16,12 @@
 #include "client/core/app_services.h"
 #include "client/core/constants.h"
 #include "client/core/event_bus.h"
-#include "client/hunt/hunt_store.h"
 #include "client/hunt/markup_resolver.h"
 #include "client/ui/dialogs/number_dialog.h"
 #include "client/ui/main_window.h"
 #include "client/ui/pages/hunt_page.h"
+#include "tests/core/database/sqlite_observer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/shot_table.h"
 
@@ -43,23 +44,12 @@ void publish_payloads(EventBus& bus, const std::string& name) {
     }
 }
 
-// Two stored sessions for the History tab, once per run.
+// The stored sessions of the History tab, once per run.
 void seed_history(Database& db) {
     static bool seeded = false;
     if (std::exchange(seeded, true)) return;
-    const std::string old = "1a2b3c4d-aaaa-4000-8000-000000000001";
-    hunt::insert_hunt_session(db, old, "2024-05-01T10:00:00", std::nullopt, std::string("Atrox Young"));
-    hunt::end_hunt_session(db, old, "2024-05-01T11:00:00");
-    hunt::insert_hunt(db, "shot-h1", old, "2024-05-01T10:00:00", std::string("Atrox Young"));
-    for (int i = 1; i <= 5; ++i) {
-        hunt::insert_mob_encounter(db, "shot-e" + std::to_string(i), old, i <= 3 ? "Atrox Young" : "Daikiba",
-                                   "user", "2024-05-01T10:0" + std::to_string(i) + ":00", std::string("shot-h1"));
-    }
-    hunt::end_hunt(db, "shot-h1", "2024-05-01T10:06:00", 1.2);
-    hunt::insert_hunt(db, "shot-h2", old, "2024-05-01T10:30:00", std::string("Daikiba"));
-    hunt::insert_mob_encounter(db, "shot-e6", old, "Daikiba", "user", "2024-05-01T10:30:00", std::string("shot-h2"));
-    hunt::insert_mob_encounter(db, "shot-e7", old, "Feffoid", "ocr", "2024-05-01T10:40:00");
-    hunt::insert_hunt_session(db, "2b3c4d5e-bbbb-4000-8000-000000000002", "2024-05-01T12:00:00");
+    test::SqliteObserver(db.path())
+        .exec(test::read_file(std::string(VARDANT_SOURCE_DIR) + "/tests/fixtures/hunt/payloads/history.sql"));
 }
 
 }  // namespace
@@ -97,6 +87,9 @@ QImage hunt_page_shot(ShotContext& context, HuntView view) {
             page->_tabs->setCurrentIndex(4);
             page->_refresh_btn->click();
             page->_history_tree->expandAll();
+            // The ended session selected, so Delete Session shows enabled.
+            for (auto* row : page->_history_tree->findItems(QStringLiteral("Session: 1a2b3c4d..."), Qt::MatchExactly))
+                row->setSelected(true);
             break;
         case HuntView::settings:
             page->_tabs->setCurrentIndex(page->_tabs->count() - 1);

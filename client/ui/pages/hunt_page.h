@@ -112,6 +112,7 @@ public:
     void _on_history_selection_changed();
     void _on_merge_hunts();
     void _on_split_hunt();
+    void _on_delete_session();
 
     // ---- Settings (hunt_page_settings.cpp) ----
     void _save_config();
@@ -162,6 +163,7 @@ public:
     QPushButton* _refresh_btn = nullptr;
     QPushButton* _merge_btn = nullptr;
     QPushButton* _split_btn = nullptr;
+    QPushButton* _delete_session_btn = nullptr;
     QSpinBox* _timeout_spin = nullptr;
     QSpinBox* _mob_threshold_spin = nullptr;
     QSpinBox* _location_kills_spin = nullptr;

@@ -10,6 +10,7 @@
 
 #include "client/core/uuid.h"
 #include "client/hunt/hunt_store.h"
+#include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/pages/hunt_page.h"
 #include "client/ui/pages/hunt_page_cells.h"
 
@@ -57,9 +58,9 @@ QWidget* HuntPage::build_history_tab() {
     _refresh_btn = new QPushButton(QStringLiteral("Refresh"), tab);
     _merge_btn = new QPushButton(QStringLiteral("Merge Hunts"), tab);
     _split_btn = new QPushButton(QStringLiteral("Split Hunt"), tab);
-    _merge_btn->setEnabled(false);
-    _split_btn->setEnabled(false);
-    for (auto* button : {_refresh_btn, _merge_btn, _split_btn}) buttons->addWidget(button);
+    _delete_session_btn = new QPushButton(QStringLiteral("Delete Session"), tab);
+    for (auto* button : {_merge_btn, _split_btn, _delete_session_btn}) button->setEnabled(false);
+    for (auto* button : {_refresh_btn, _merge_btn, _split_btn, _delete_session_btn}) buttons->addWidget(button);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     _history_tree = new QTreeWidget(tab);
@@ -72,6 +73,7 @@ QWidget* HuntPage::build_history_tab() {
     connect(_refresh_btn, &QPushButton::clicked, this, &HuntPage::_load_history);
     connect(_merge_btn, &QPushButton::clicked, this, &HuntPage::_on_merge_hunts);
     connect(_split_btn, &QPushButton::clicked, this, &HuntPage::_on_split_hunt);
+    connect(_delete_session_btn, &QPushButton::clicked, this, &HuntPage::_on_delete_session);
     connect(_history_tree, &QTreeWidget::itemSelectionChanged, this, &HuntPage::_on_history_selection_changed);
     return tab;
 }
@@ -123,9 +125,11 @@ void HuntPage::_on_history_selection_changed() {
     std::vector<Json> hunts;
     std::set<std::string> hunt_sessions;
     bool touches_running = false;
+    bool one_session_row = false;
     for (const auto& record : records) {
         if (!record.is_object()) continue;
         const std::string type = id_of(record, "type");
+        if (type == "session" && records.size() == 1) one_session_row = true;
         const std::string session = type == "session" ? id_of(record) : id_of(record, "session_id");
         if (_active_session_id && session == *_active_session_id) touches_running = true;
         if (type == "hunt") {
@@ -136,6 +140,7 @@ void HuntPage::_on_history_selection_changed() {
     // The running session's rows stay as they are: the tracker still writes to them.
     _merge_btn->setEnabled(hunts.size() >= 2 && hunt_sessions.size() == 1 && !touches_running);
     _split_btn->setEnabled(hunts.size() == 1 && !touches_running);
+    _delete_session_btn->setEnabled(one_session_row && !touches_running);
 }
 
 void HuntPage::_on_merge_hunts() {
@@ -163,6 +168,23 @@ void HuntPage::_on_split_hunt() {
     const auto mob = first.find("mob_name");
     hunt::split_hunt(_db, hunt_id, random_uuid(), text(first, "start_time", QString()).toStdString(), moved,
                      mob != first.end() && mob->is_string() ? hunt::OptText(mob->get<std::string>()) : std::nullopt);
+    _load_history();
+}
+
+void HuntPage::_on_delete_session() {
+    const auto records = selected_history_records();
+    if (records.empty() || !records.front().is_object() || id_of(records.front(), "type") != "session") return;
+    const std::string session_id = id_of(records.front());
+    // The tracker still writes to the running session; it may also have been
+    // resumed while the box was open, so look again after the answer.
+    const auto running = [&] { return _active_session_id && session_id == *_active_session_id; };
+    if (session_id.empty() || running()) return;
+    if (!_dialogs.question(this, QStringLiteral("Delete Session"),
+                           QStringLiteral("Are you sure you want to delete this session and all its data?")) ||
+        running()) {
+        return;
+    }
+    hunt::delete_hunt_session(_db, session_id);
     _load_history();
 }
 
