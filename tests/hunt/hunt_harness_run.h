@@ -1,12 +1,15 @@
 #pragma once
-// Runs vardant-hunt-harness on a scenario of tests/fixtures/hunt/scenarios,
-// offline, with the fixed calculator figures of hunt-ranged.
+// Runs vardant-hunt-harness on a scenario of tests/fixtures/hunt/scenarios:
+// offline with the fixed calculator figures of hunt-ranged, or on the fake
+// service with the real calculator behind $VARDANT_JS_HOST.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "client/core/json.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -30,6 +33,22 @@ inline test::ProcessOptions harness_run(const std::filesystem::path& folder, con
     args.insert(args.end(), extra.begin(), extra.end());
     return test::ProcessOptions{test::env_path("HUNT_HARNESS"), std::move(args), {{"HOME", folder.string()}},
                                 folder};
+}
+
+// The real calculator over the contract scripts, its reference lists from the
+// fake at `site_base` (both bases on it).
+inline test::ProcessOptions calculator_harness_run(const std::filesystem::path& folder, const std::string& scenario,
+                                                   const std::string& site_base) {
+    const auto scripts = test::fixtures_dir() / "loadout" / "scripts" / "contract";
+    test::write_file(folder / "c.json", write_json(Json{{"api_base_url", site_base + "/pub"},
+                                                        {"vardant_base_url", site_base},
+                                                        {"js_utils_path", scripts.string()}}));
+    test::ProcessOptions options =
+        harness_run(folder, scenario, {"--js-host", test::env_path("VARDANT_JS_HOST").string()});
+    std::erase(options.args, std::string("--offline"));
+    const auto stats = std::find(options.args.begin(), options.args.end(), std::string("--stats"));
+    options.args.erase(stats, stats + 2);
+    return options;
 }
 
 inline std::string read_text(const std::filesystem::path& path) {

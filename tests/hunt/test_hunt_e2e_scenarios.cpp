@@ -1,6 +1,21 @@
 // Scenarios through the real watcher into the real database, by the harness:
 // each gives the rows of its expected_rows.txt, and one_kill's last summary
 // holds the hand-computed figures.
+//
+// Those figures come from the real loadout calculator: the contract scripts
+// run by vardant-js-host over hunt-ranged (tests/fixtures/hunt/loadouts.json)
+// and the reference lists the fake serves.
+//   - Weapon "Calder BLP Carbine (L)" in weapons.json: Damage Impact 12 +
+//     Burn 28 = 40, times (1 + 0.1 x 0 damage enhancers) and (1 + 0 % bonus
+//     damage) = total 40; the interval is half of it to all of it, 20-40.
+//   - Crit damage 1 + the record's BonusCritDamage 50 / 100 = 1.5.
+//   - Cost Decay 3.2 + AmmoBurn 80 / 100 = 4 PEC, which the hunt keeps as
+//     0.04 PED a shot: session_loadouts "0.04|20.0|40.0|snapshot|1.5".
+//   - one_kill fires 3 shots: 3 x 0.04 = 0.12 PED; its 1.2 PED of counted
+//     loot (Universal Ammo is blacklisted) is then a return of 1000 %.
+// The rows also show that the whole record was read: without its Properties
+// the crit damage is 1.0, the critical 90 is then not inferred as this
+// weapon's, and both the snapshot row and the encounter's cost (0.08) change.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -16,13 +31,17 @@ namespace {
 using namespace std::chrono_literals;
 
 
-TEST(HuntScenarios, RowsOfEachScenario) {
+TEST(HuntScenarios, RowsOfEachScenarioOnTheRealCalculator) {
     for (const char* scenario : {"one_kill", "death_stop", "global_split"}) {
         SCOPED_TRACE(scenario);
+        test::FakeServiceProcess service({}, 10s, test::env_path("HUNT_SERVICE"));
         test::TempDir folder;
-        test::ProcessRunner run(harness_run(folder.path(), scenario));
+        test::ProcessRunner run(calculator_harness_run(folder.path(), scenario, service.site_base()));
         ASSERT_EQ(run.wait_for_exit(120s), std::optional<int>(0)) << run.stderr_text() << run.stdout_text();
         EXPECT_EQ(rows_block(run.stdout_text()), read_text(scenario_dir(scenario) / "expected_rows.txt"));
+        // The snapshot asked the service for the calculator's lists.
+        EXPECT_TRUE(service.wait_for_line("GET /pub/weapons 200"));
+        EXPECT_TRUE(service.wait_for_line("GET /pub/effects 200"));
 
         if (std::string(scenario) == "global_split") {
             // At the split: the old hunt ends, the split, the new hunt, then its first encounter.

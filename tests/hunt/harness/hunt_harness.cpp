@@ -29,6 +29,7 @@
 #include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
+#include "client/hunt/hunt_calculator.h"
 #include "client/hunt/hunt_time.h"
 #include "client/hunt/hunt_tracker.h"
 #include "tests/core/database/sqlite_observer.h"
@@ -198,8 +199,8 @@ int run(int argc, char** argv) {
     cli.add_option("--utc-offset", utc_offset);
     cli.add_option("--tick-ms", tick_ms);
     cli.add_option("--loadout-cache", loadout_cache);
-    cli.add_option("--js-host", js_host);
-    cli.add_option("--stats", stats_path);
+    cli.add_option("--js-host", js_host, "the script helper of the real loadout calculator");
+    cli.add_option("--stats", stats_path, "fixed figures instead of the calculator (wins over --js-host)");
     cli.add_option("--scenario", scenario_dir)->required();
     cli.add_option("--work", work_dir)->required();
     cli.add_flag("--resume", resume);
@@ -273,6 +274,13 @@ int run(int argc, char** argv) {
         if (!stats_path.empty()) {
             const Json stats = Json::parse(read_file(stats_path));
             options.evaluator_factory = [stats] { return std::make_unique<StatsFile>(stats); };
+        } else if (!js_host.empty()) {
+            // The program's own calculator, only with the helper named here
+            // instead of the one beside this executable.
+            loadout::ScriptEngineOptions engine;
+            engine.host_program = fs::absolute(js_host);
+            options.evaluator_factory = loadout_calculator_factory(
+                s.settings(), s.has_data_client() ? s.data_client() : nullptr, std::move(engine));
         }
         return make_hunt_tracker(s, std::move(options));
     };
