@@ -5,13 +5,16 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include "client/app/scan_completion.h"
+#include "client/app/ui_wiring_table.h"
 #include "client/overlay/confirm_overlay.h"
 #include "client/skills/skill_data_manager.h"
 #include "tests/overlay/overlay_test_rig.h"
 #include "tests/skills/skills_service.h"
+#include "tests/support/ui/window_harness.h"
 #include "tests/support/wait.h"
 
 namespace vardant::app {
@@ -154,6 +157,33 @@ TEST_F(ScanCompletionSignedOutTest, SignedOutTheUploadIsTriedAndItsFailureLogged
     handler()._on_scan_marked_complete({reading("Rifle", 50)});
     ASSERT_TRUE(logged("[Vardant.App] Scan results sync failed"));
     EXPECT_EQ(service.count("GET", kSkills), 0u);
+}
+
+}  // namespace
+}  // namespace vardant::app
+
+namespace vardant::app {
+namespace {
+
+// An accepted scan reaches the Skills page's manager even when the page was
+// never opened: the page is built then, without switching to it.
+TEST(ScanCompletionWindowTest, TheSkillsPageIsBuiltWithoutSwitchingToIt) {
+    test::WindowHarness harness;
+    ui::MainWindow& window = harness.make_window(make_ui_wiring());
+    const int shown = window._pages->currentIndex();
+    EXPECT_TRUE(held_skill_values_of(&window).empty());
+    EXPECT_FALSE(window._page_created.contains(ui::PAGE_SKILLS)) << "asking for the values builds nothing";
+
+    std::shared_ptr<skills::SkillDataManager> manager = skills_manager_of(&window);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(window._page_created.contains(ui::PAGE_SKILLS));
+    EXPECT_EQ(window._pages->currentIndex(), shown);
+    EXPECT_EQ(skills_manager_of(&window), manager) << "one page, one manager";
+    EXPECT_EQ(skills_manager_of(nullptr), nullptr);
+    std::weak_ptr<skills::SkillDataManager> held = manager;
+    manager.reset();
+    harness.window.reset();
+    test::wait_until([&] { return held.expired(); });
 }
 
 }  // namespace
