@@ -357,6 +357,9 @@ void ScanSummaryOverlay::set_body_visible(bool visible) {
     _body->setVisible(visible);
     _footer->setVisible(visible);
     _title_bar->setStyleSheet(title_style(visible));
+    // The fixed-size window follows its content now, not at the next layout pass.
+    _container->layout()->activate();
+    layout()->activate();
 }
 
 void ScanSummaryOverlay::mousePressEvent(QMouseEvent* event) {

@@ -11,6 +11,7 @@
 
 #include "client/overlay/scan_summary_overlay.h"
 #include "tests/overlay/overlay_test_rig.h"
+#include "tests/skills/scan_reading.h"
 #include "tests/support/fake_config_file_ops.h"
 
 namespace vardant::overlay {
@@ -18,16 +19,7 @@ namespace {
 
 using platform::InFront;
 
-ocr::SkillReading reading(std::string name, double points, bool mismatch = false, double estimated = 0.0,
-                          std::string rank = "Skilled") {
-    ocr::SkillReading r;
-    r.skill_name = std::move(name);
-    r.rank = std::move(rank);
-    r.current_points = points;
-    r.estimated_points = estimated;
-    r.is_mismatch = mismatch;
-    return r;
-}
+using test::scan_reading;
 
 QString label_text(QWidget* line, int index) {
     auto labels = line->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
@@ -109,14 +101,14 @@ TEST_F(ScanSummaryTest, StartsHiddenWithTheLiteralFirstTexts) {
 }
 
 TEST_F(ScanSummaryTest, CountsFollowReadingsAndProgressAndTheFirstReadingShowsThePanel) {
-    read(reading("A", 1003.4, false, 1000));
+    read(scan_reading("A", 1003.4, false, 1000));
     EXPECT_EQ(panel->count_label()->text(), "1/0 skills read");
     EXPECT_TRUE(panel->wants_visible());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(panel->complete_button()->isEnabled());
     progress(40);
     EXPECT_EQ(panel->count_label()->text(), "1/40 skills read");
-    read(reading("B", 998, false, 1000));
+    read(scan_reading("B", 998, false, 1000));
     EXPECT_EQ(panel->count_label()->text(), "2/40 skills read");
     EXPECT_EQ(panel->total_label()->text(), "Total: 2001.40");
     auto lines = panel->line_widgets();
@@ -127,27 +119,27 @@ TEST_F(ScanSummaryTest, CountsFollowReadingsAndProgressAndTheFirstReadingShowsTh
 }
 
 TEST_F(ScanSummaryTest, WarningsCountListedMismatchesOnly) {
-    read(reading("A", 1, true));
-    read(reading("B", 2, true));
-    read(reading("C", 3, true));
-    read(reading("A", 1));
-    read(reading("B", 2));
+    read(scan_reading("A", 1, true));
+    read(scan_reading("B", 2, true));
+    read(scan_reading("C", 3, true));
+    read(scan_reading("A", 1));
+    read(scan_reading("B", 2));
     EXPECT_EQ(panel->warning_count(), 1);
     EXPECT_FALSE(panel->warning_label()->isHidden());
     EXPECT_EQ(panel->warning_label()->text(), "1 warnings");
-    read(reading("C", 3));
+    read(scan_reading("C", 3));
     EXPECT_EQ(panel->warning_count(), 0);
     EXPECT_TRUE(panel->warning_label()->isHidden());
 }
 
 TEST_F(ScanSummaryTest, ARepeatedReadingKeepsPlaceAndCountAndDoesNotShowAHiddenPanel) {
-    read(reading("A", 1));
-    read(reading("B", 2));
-    read(reading("C", 3));
+    read(scan_reading("A", 1));
+    read(scan_reading("B", 2));
+    read(scan_reading("C", 3));
     panel->close_button()->click();
     EXPECT_FALSE(panel->wants_visible());
     EXPECT_TRUE(panel->dismissed());
-    read(reading("B", 20, true));
+    read(scan_reading("B", 20, true));
     EXPECT_FALSE(panel->wants_visible());
     auto lines = panel->line_widgets();
     ASSERT_EQ(lines.size(), 3u);
@@ -160,7 +152,7 @@ TEST_F(ScanSummaryTest, ARepeatedReadingKeepsPlaceAndCountAndDoesNotShowAHiddenP
 }
 
 TEST_F(ScanSummaryTest, NamesAndRanksReadFromTheScreenArePlainText) {
-    read(reading("<b>x</b>", 1, false, 0, "<i>r</i>"));
+    read(scan_reading("<b>x</b>", 1, false, 0, "<i>r</i>"));
     auto lines = panel->line_widgets();
     ASSERT_EQ(lines.size(), 1u);
     for (auto* label : lines[0]->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
@@ -170,7 +162,7 @@ TEST_F(ScanSummaryTest, NamesAndRanksReadFromTheScreenArePlainText) {
 
 TEST_F(ScanSummaryTest, ResetEmptiesTheListAndKeepsTheExpectedCount) {
     progress(40);
-    read(reading("A", 5, true));
+    read(scan_reading("A", 5, true));
     complete();
     EXPECT_TRUE(panel->cancel_button()->isHidden());
     panel->reset();
@@ -185,19 +177,19 @@ TEST_F(ScanSummaryTest, ResetEmptiesTheListAndKeepsTheExpectedCount) {
 }
 
 TEST_F(ScanSummaryTest, CancelEndsTheScanAndStaysHiddenUntilTheSkillsWindowIsClosed) {
-    read(reading("A", 5));
+    read(scan_reading("A", 5));
     QSignalSpy marked(panel.get(), &ScanSummaryOverlay::scan_marked_complete);
     panel->cancel_button()->click();
     EXPECT_EQ(cancel_count, 1);
     EXPECT_EQ(marked.count(), 0);
     EXPECT_FALSE(panel->wants_visible());
     EXPECT_TRUE(panel->skills().empty());
-    read(reading("A", 5));
+    read(scan_reading("A", 5));
     progress(40);
     EXPECT_FALSE(panel->wants_visible()) << "the reader's restart on the open window stays hidden";
     overlays_hide();
     EXPECT_FALSE(panel->dismissed());
-    read(reading("B", 6));
+    read(scan_reading("B", 6));
     EXPECT_TRUE(panel->wants_visible()) << "reopening the Skills window shows the panel again";
 }
 
@@ -209,9 +201,9 @@ TEST_F(ScanSummaryTest, MarkCompleteHandsOnTheListAndCancelsOnlyARunningScan) {
     for (const Case c : {Case{false, 1}, Case{true, 0}}) {
         cancel_count = 0;
         overlays_hide();
-        read(reading("A", 1));
-        read(reading("B", 2));
-        read(reading("A", 3));
+        read(scan_reading("A", 1));
+        read(scan_reading("B", 2));
+        read(scan_reading("A", 3));
         if (c.completed_first) complete();
         QSignalSpy marked(panel.get(), &ScanSummaryOverlay::scan_marked_complete);
         panel->complete_button()->click();
@@ -230,7 +222,7 @@ TEST_F(ScanSummaryTest, MarkCompleteHandsOnTheListAndCancelsOnlyARunningScan) {
 }
 
 TEST_F(ScanSummaryTest, ATitleBarClickTogglesTheBodyAndEachReleaseSavesOnce) {
-    read(reading("A", 1));
+    read(scan_reading("A", 1));
     const int title_bottom = panel->title_bar()->mapTo(panel.get(), QPoint(0, panel->title_bar()->height())).y();
     struct Case {
         QPoint press;
@@ -248,14 +240,17 @@ TEST_F(ScanSummaryTest, ATitleBarClickTogglesTheBodyAndEachReleaseSavesOnce) {
         click_title(c.press, c.release);
         EXPECT_EQ(panel->body_visible() != before, c.toggles) << c.press.y() << " to " << c.release.x();
         EXPECT_EQ(saves(), saved + 1);
+        if (!panel->body_visible()) {
+            EXPECT_LE(panel->height(), 30) << "collapsed to the title bar at once";
+        }
     }
 }
 
 TEST_F(ScanSummaryTest, ReplacedLinesAreDeletedSoTheListHoldsOneLinePerSkill) {
-    for (int i = 0; i < 200; ++i) bus.publish(ocr::skill_scanned_event, reading("S" + std::to_string(i), i));
+    for (int i = 0; i < 200; ++i) bus.publish(ocr::skill_scanned_event, scan_reading("S" + std::to_string(i), i));
     deliver();
     for (int i = 0; i < 200; ++i)
-        bus.publish(ocr::skill_scanned_event, reading("S" + std::to_string(i), i + 0.5, i % 2 == 0));
+        bus.publish(ocr::skill_scanned_event, scan_reading("S" + std::to_string(i), i + 0.5, i % 2 == 0));
     deliver();
     EXPECT_EQ(panel->line_widgets().size(), 200u);
     EXPECT_EQ(panel->findChildren<QWidget*>("scanSkillRow").size(), 200);
@@ -265,7 +260,7 @@ TEST_F(ScanSummaryTest, ReplacedLinesAreDeletedSoTheListHoldsOneLinePerSkill) {
 
 TEST_F(ScanSummaryTest, ReadingsFromAnotherThreadArriveInOrder) {
     std::thread worker([this] {
-        for (int i = 0; i < 12; ++i) bus.publish(ocr::skill_scanned_event, reading("W" + std::to_string(i), 1));
+        for (int i = 0; i < 12; ++i) bus.publish(ocr::skill_scanned_event, scan_reading("W" + std::to_string(i), 1));
     });
     worker.join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->skills().size() == 12; }, 10000));
