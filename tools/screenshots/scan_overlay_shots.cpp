@@ -60,27 +60,12 @@ QImage summary_shot(ShotContext& context, std::string_view name) {
     return compose_overlay_shot({&panel});
 }
 
-Json shot_regions() {
-    return Json{
-        {"window", {280, 160, 900, 560}},
-        {"table", {300, 250, 700, 340}},
-        {"total", {300, 610, 400, 30}},
-        {"indicator", {1020, 250, 20, 340}},
-        {"columns", {{"name", {310, 220, 260, 24}}, {"rank", {580, 220, 140, 24}}, {"points", {880, 220, 110, 24}}}},
-        {"templates", {{"header", {300, 190, 700, 24}}}},
-        {"col_screen", {{"name", {310, 570}}, {"rank", {580, 720}}, {"points", {880, 990}}}},
-        {"bars", {{"rank_bar", {730, 860}}, {"points_bar", {880, 990}}}},
-        {"row_height", 28},
-        {"text_split", 0.7},
-    };
-}
-
 QImage highlight_shot(ShotContext& context, bool debug) {
     AppConfig& config = context.shell.config();
     config.set_scan_overlay_debug(debug);
     EventBus bus;
     overlay::ScanHighlightOverlay highlight(overlay::ScanHighlightOverlayArgs{config, bus, nullptr, nullptr, true, {}});
-    bus.publish(ocr::debug_regions_event, shot_regions());
+    bus.publish(ocr::debug_regions_event, test::scan_page_regions());
     for (int r = 0; r < 6; ++r)
         bus.publish(ocr::debug_row_event, Json{{"type", "matched"}, {"y", 250 + 28 * r}, {"h", 28}});
     bus.publish(ocr::debug_row_event, Json{{"type", "pagination"}, {"y", 600}, {"h", 28}});
