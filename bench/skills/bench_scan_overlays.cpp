@@ -6,17 +6,16 @@
 // figure only (time and live line widgets).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
-#include <QStyleFactory>
 #include <thread>
 
+#include "bench/ui/offscreen_benchmarks.h"
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
 #include "client/ocr/scan_records.h"
 #include "client/overlay/scan_highlight_overlay.h"
 #include "client/overlay/scan_summary_overlay.h"
-#include "client/ui/theme.h"
 #include "tests/skills/scan_reading.h"
 #include "tests/support/temp_dir.h"
 
@@ -44,12 +43,19 @@ void BM_HighlightFullRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_HighlightFullRepaint)->Unit(benchmark::kMillisecond);
 
-void BM_SummaryAbsorbsAPage(benchmark::State& state) {
+// A summary panel without a manager on its own bus.
+struct SummaryWorld {
     test::TempDir folder;
     AppConfig config;
     EventBus bus;
-    overlay::ScanSummaryOverlay summary(
-        overlay::ScanSummaryOverlayArgs{config, folder.path() / "config.json", bus, nullptr, {}});
+    overlay::ScanSummaryOverlay summary{
+        overlay::ScanSummaryOverlayArgs{config, folder.path() / "config.json", bus, nullptr, {}}};
+};
+
+void BM_SummaryAbsorbsAPage(benchmark::State& state) {
+    SummaryWorld world;
+    EventBus& bus = world.bus;
+    overlay::ScanSummaryOverlay& summary = world.summary;
     int page = 0;
     for (auto _ : state) {
         const int first = 12 * page++;
@@ -75,11 +81,9 @@ void BM_SummaryAbsorbsAPage(benchmark::State& state) {
 BENCHMARK(BM_SummaryAbsorbsAPage)->Unit(benchmark::kMillisecond);
 
 void BM_Summary165ThenReplaced(benchmark::State& state) {
-    test::TempDir folder;
-    AppConfig config;
-    EventBus bus;
-    overlay::ScanSummaryOverlay summary(
-        overlay::ScanSummaryOverlayArgs{config, folder.path() / "config.json", bus, nullptr, {}});
+    SummaryWorld world;
+    EventBus& bus = world.bus;
+    overlay::ScanSummaryOverlay& summary = world.summary;
     for (auto _ : state) {
         for (int round = 0; round < 2; ++round)
             for (int i = 0; i < 165; ++i)
@@ -97,14 +101,4 @@ BENCHMARK(BM_Summary165ThenReplaced)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VARDANT_SOURCE_DIR "/tests/ui/qpa/one_screen.json");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    app.setStyleSheet(ui::theme::get_stylesheet());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::run_offscreen_benchmarks(argc, argv, VARDANT_SOURCE_DIR); }
