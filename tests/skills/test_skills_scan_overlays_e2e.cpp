@@ -11,31 +11,11 @@
 #include "client/core/json.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fixture_paths.h"
+#include "tests/skills/skills_e2e_setup.h"
 #include "tests/ui/windowed_program.h"
 
 namespace vardant::test {
 namespace {
-
-fs::path service_fixtures(const fs::path& folder) {
-    fs::create_directories(folder / "pub");
-    for (const char* name : {"skills.json", "skill_ranks.json"})
-        fs::copy_file(fixture_path("ocr/service/pub") / name, folder / "pub" / name);
-    fs::copy_file(fixture_path("skills/e2e/pub/professions.json"), folder / "pub" / "professions.json");
-    return folder;
-}
-
-// The scene's assets and fresh reference caches beside a link to the program.
-fs::path make_package(const fs::path& package, const fs::path& scene) {
-    fs::create_directories(package);
-    fs::copy_file(vardant_binary(), package / "vardant");
-    fs::copy(scene / "assets", package / "assets", fs::copy_options::recursive);
-    fs::copy(scene / "data", package / "data", fs::copy_options::recursive);
-    fs::copy(vardant_binary().parent_path() / "assets", package / "assets",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    fs::copy_file(vardant_binary().parent_path() / "data" / "changelog.json", package / "data" / "changelog.json",
-                  fs::copy_options::skip_existing);
-    return package / "vardant";
-}
 
 class ScanOverlaysE2e : public WindowedProgram {
 protected:
