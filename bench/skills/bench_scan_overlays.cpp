@@ -68,7 +68,8 @@ void BM_SummaryAbsorbsAPage(benchmark::State& state) {
         });
         worker.join();
         QCoreApplication::sendPostedEvents();
-        if (summary.skills().size() != static_cast<std::size_t>(first + 12)) state.SkipWithError("page not absorbed");
+        if (summary.skills().size() != static_cast<std::size_t>(first + 12))
+            state.SkipWithError("page not absorbed");
         if (page == 13) {
             state.PauseTiming();
             summary.reset();

@@ -37,10 +37,12 @@ std::map<std::string, double, std::less<>> held_skill_values_of(ui::MainWindow* 
     return page->_manager->get_all_values();
 }
 
-ScanCompletion::ScanCompletion(ScanCompletionArgs args, QObject* parent) : QObject(parent), _args(std::move(args)) {}
+ScanCompletion::ScanCompletion(ScanCompletionArgs args, QObject* parent)
+    : QObject(parent), _args(std::move(args)) {}
 
 void ScanCompletion::_on_scan_marked_complete(const std::vector<ocr::SkillReading>& skills) {
-    std::shared_ptr<skills::SkillDataManager> manager = _args.skills_manager ? _args.skills_manager() : nullptr;
+    std::shared_ptr<skills::SkillDataManager> manager =
+        _args.skills_manager ? _args.skills_manager() : nullptr;
     if (!manager) return;
     const bool signed_in = _args.vardant_client && _args.vardant_client->is_authenticated();
     if (!signed_in || manager->is_synced()) {
@@ -59,7 +61,8 @@ void ScanCompletion::_on_scan_marked_complete(const std::vector<ocr::SkillReadin
                 [self, manager, skills, loaded] {
                     if (!self) return;
                     if (!loaded) {
-                        logger().warning("Scan results not synced: skill values could not be loaded from the account");
+                        logger().warning(
+                            "Scan results not synced: skill values could not be loaded from the account");
                         return;
                     }
                     self->compare_and_sync(manager, skills);

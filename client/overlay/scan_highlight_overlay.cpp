@@ -108,8 +108,8 @@ ScanHighlightOverlay::ScanHighlightOverlay(const ScanHighlightOverlayArgs& args)
       _event_bus(args.event_bus),
       _overlay_manager(args.manager),
       _desktop(args.desktop),
-      _show_over_game(args.show_over_game.value_or(args.desktop &&
-                                                   !args.desktop->game_capture_includes_other_windows())),
+      _show_over_game(
+          args.show_over_game.value_or(args.desktop && !args.desktop->game_capture_includes_other_windows())),
       _debug(args.config.scan_overlay_debug()) {
     ui::register_payload_types();
     setWindowTitle("Vardant Scan Highlight");
@@ -119,7 +119,8 @@ ScanHighlightOverlay::ScanHighlightOverlay(const ScanHighlightOverlayArgs& args)
 
     // The native window exists from here on (no show-and-hide flash).
     if (_desktop) {
-        const platform::ClickThrough result = _desktop->make_click_through(static_cast<platform::NativeWindow>(winId()));
+        const platform::ClickThrough result =
+            _desktop->make_click_through(static_cast<platform::NativeWindow>(winId()));
         if (result.outcome == platform::ClickThrough::Outcome::failed) {
             logger().warning("Failed to set click-through: {}", result.reason);
             _click_through_failed = true;
@@ -128,22 +129,32 @@ ScanHighlightOverlay::ScanHighlightOverlay(const ScanHighlightOverlayArgs& args)
 
     connect(this, &ScanHighlightOverlay::regions_received, this, &ScanHighlightOverlay::on_regions,
             Qt::QueuedConnection);
-    connect(this, &ScanHighlightOverlay::row_received, this, &ScanHighlightOverlay::on_row, Qt::QueuedConnection);
-    connect(this, &ScanHighlightOverlay::page_changed_received, this, [this] {
-        _matched_rows.clear();
-        update();
-    }, Qt::QueuedConnection);
+    connect(this, &ScanHighlightOverlay::row_received, this, &ScanHighlightOverlay::on_row,
+            Qt::QueuedConnection);
+    connect(
+        this, &ScanHighlightOverlay::page_changed_received, this,
+        [this] {
+            _matched_rows.clear();
+            update();
+        },
+        Qt::QueuedConnection);
     connect(this, &ScanHighlightOverlay::complete_received, this, &ScanHighlightOverlay::on_complete,
             Qt::QueuedConnection);
-    connect(this, &ScanHighlightOverlay::hide_received, this, &ScanHighlightOverlay::on_hide, Qt::QueuedConnection);
-    connect(this, &ScanHighlightOverlay::config_received, this, [this](AppConfig* config) {
-        if (config) set_debug(config->scan_overlay_debug());
-    }, Qt::QueuedConnection);
+    connect(this, &ScanHighlightOverlay::hide_received, this, &ScanHighlightOverlay::on_hide,
+            Qt::QueuedConnection);
+    connect(
+        this, &ScanHighlightOverlay::config_received, this,
+        [this](AppConfig* config) {
+            if (config) set_debug(config->scan_overlay_debug());
+        },
+        Qt::QueuedConnection);
 
     _subscriptions.emplace_back(_event_bus, ocr::debug_regions_event,
                                 [this](const Json& regions) { emit regions_received(regions); });
-    _subscriptions.emplace_back(_event_bus, ocr::debug_row_event, [this](const Json& row) { emit row_received(row); });
-    _subscriptions.emplace_back(_event_bus, ocr::ocr_page_changed_event, [this] { emit page_changed_received(); });
+    _subscriptions.emplace_back(_event_bus, ocr::debug_row_event,
+                                [this](const Json& row) { emit row_received(row); });
+    _subscriptions.emplace_back(_event_bus, ocr::ocr_page_changed_event,
+                                [this] { emit page_changed_received(); });
     _subscriptions.emplace_back(_event_bus, ocr::ocr_complete_event,
                                 [this](const ocr::SkillScanResult&) { emit complete_received(); });
     _subscriptions.emplace_back(_event_bus, ocr::ocr_overlays_hide_event, [this] { emit hide_received(); });
@@ -224,9 +235,7 @@ void ScanHighlightOverlay::on_hide() {
     _hide_timer.stop();
 }
 
-void ScanHighlightOverlay::on_complete() {
-    _hide_timer.start();
-}
+void ScanHighlightOverlay::on_complete() { _hide_timer.start(); }
 
 void ScanHighlightOverlay::drop_regions() {
     _regions.reset();
@@ -256,7 +265,8 @@ void ScanHighlightOverlay::paint_rows(QPainter& painter) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(band);
         painter.setPen(CHECKMARK_COLOR);
-        painter.drawText(QRect(table->x() - 14, band.y(), 14, band.height()), Qt::AlignCenter, QString(QChar(0x2713)));
+        painter.drawText(QRect(table->x() - 14, band.y(), 14, band.height()), Qt::AlignCenter,
+                         QString(QChar(0x2713)));
     }
 }
 
@@ -271,16 +281,19 @@ void ScanHighlightOverlay::paint_debug(QPainter& painter) {
     };
     if (const Json* columns = entries("columns"))
         for (const auto& [name, value] : columns->items())
-            if (auto rect = rect_of(value)) outline(painter, *rect, column_color(name), QString::fromStdString(name));
+            if (auto rect = rect_of(value))
+                outline(painter, *rect, column_color(name), QString::fromStdString(name));
     if (const Json* templates = entries("templates"))
         for (const auto& [name, value] : templates->items())
-            if (auto rect = rect_of(value)) outline(painter, *rect, TEMPLATE_COLOR, QString::fromStdString(name));
+            if (auto rect = rect_of(value))
+                outline(painter, *rect, TEMPLATE_COLOR, QString::fromStdString(name));
 
     const std::optional<QRect> table = member_rect(regions, "table");
     const std::optional<double> row_height = number_at(regions, "row_height");
     if (!table || !row_height || *row_height <= 0 || *row_height > 1e6) return;
     const double split = number_at(regions, "text_split").value_or(DEFAULT_TEXT_SPLIT);
-    const int rows = std::min<int>(MAX_DEBUG_ROWS, static_cast<int>(std::floor(table->height() / *row_height)));
+    const int rows =
+        std::min<int>(MAX_DEBUG_ROWS, static_cast<int>(std::floor(table->height() / *row_height)));
     const double step = *row_height;
     auto row_top = [&](int r) { return table->y() + static_cast<int>(r * step); };
     const int text_height = static_cast<int>(std::floor(*row_height * split));

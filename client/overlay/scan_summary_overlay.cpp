@@ -29,8 +29,8 @@ QString small_button_style(const QString& color, const QString& border) {
 }
 
 QString title_style(bool body_shown) {
-    const char* corners = body_shown ? "border-top-left-radius: 8px; border-top-right-radius: 8px;"
-                                     : "border-radius: 8px;";
+    const char* corners =
+        body_shown ? "border-top-left-radius: 8px; border-top-right-radius: 8px;" : "border-radius: 8px;";
     return QString("#scanSummaryTitle { background-color: %1; %2 }").arg(TITLE_BG, corners);
 }
 
@@ -68,8 +68,8 @@ std::string scan_points_text(double current, double estimated) {
 }
 
 ScanSummaryOverlay::ScanSummaryOverlay(const ScanSummaryOverlayArgs& args)
-    : OverlayWidget({args.config, args.config_path, "scan_summary_overlay_position", args.manager,
-                     args.file_ops}),
+    : OverlayWidget(
+          {args.config, args.config_path, "scan_summary_overlay_position", args.manager, args.file_ops}),
       _event_bus(args.event_bus),
       _get_previous_values(args.skill_values_fn ? args.skill_values_fn : SkillValuesFn([] {
           return std::map<std::string, double, std::less<>>{};
@@ -81,7 +81,8 @@ ScanSummaryOverlay::ScanSummaryOverlay(const ScanSummaryOverlayArgs& args)
     _container->setFixedWidth(SUMMARY_WIDTH);
     _container->setObjectName("scanSummaryPanel");
     _container->setStyleSheet(
-        QString("#scanSummaryPanel { background-color: %1; border-radius: 8px; padding: 0px; }").arg(BG_COLOR));
+        QString("#scanSummaryPanel { background-color: %1; border-radius: 8px; padding: 0px; }")
+            .arg(BG_COLOR));
     auto* panel = new QVBoxLayout(_container);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(0);
@@ -122,7 +123,8 @@ ScanSummaryOverlay::ScanSummaryOverlay(const ScanSummaryOverlayArgs& args)
     header->addWidget(_count);
     header->addStretch(1);
     _warning = new QLabel(_body);
-    _warning->setStyleSheet(QString("color: %1; font-size: 11px; background: transparent;").arg(WARNING_COLOR));
+    _warning->setStyleSheet(
+        QString("color: %1; font-size: 11px; background: transparent;").arg(WARNING_COLOR));
     _warning->hide();
     header->addWidget(_warning);
     body->addLayout(header);
@@ -149,9 +151,10 @@ ScanSummaryOverlay::ScanSummaryOverlay(const ScanSummaryOverlayArgs& args)
 
     _footer = new QWidget(_container);
     _footer->setObjectName("scanSummaryFooter");
-    _footer->setStyleSheet(QString("#scanSummaryFooter { background-color: %1; border-bottom-left-radius: 8px; "
-                                   "border-bottom-right-radius: 8px; }")
-                               .arg(FOOTER_BG));
+    _footer->setStyleSheet(
+        QString("#scanSummaryFooter { background-color: %1; border-bottom-left-radius: 8px; "
+                "border-bottom-right-radius: 8px; }")
+            .arg(FOOTER_BG));
     auto* footer = new QHBoxLayout(_footer);
     footer->setContentsMargins(8, 4, 8, 4);
     _total = new QLabel("Total: 0", _footer);
@@ -180,19 +183,25 @@ ScanSummaryOverlay::ScanSummaryOverlay(const ScanSummaryOverlayArgs& args)
     connect(this, &ScanSummaryOverlay::complete_received, this, &ScanSummaryOverlay::on_complete,
             Qt::QueuedConnection);
     // A page change keeps the earlier pages' readings: nothing to do.
-    connect(this, &ScanSummaryOverlay::hide_received, this, [this] {
-        // The Skills window closed or was lost: reopening it shows the panel again.
-        _dismissed = false;
-        set_wants_visible(false);
-    }, Qt::QueuedConnection);
+    connect(
+        this, &ScanSummaryOverlay::hide_received, this,
+        [this] {
+            // The Skills window closed or was lost: reopening it shows the panel again.
+            _dismissed = false;
+            set_wants_visible(false);
+        },
+        Qt::QueuedConnection);
 
     _subscriptions.emplace_back(_event_bus, ocr::skill_scanned_event,
                                 [this](const ocr::SkillReading& reading) { emit reading_received(reading); });
-    _subscriptions.emplace_back(_event_bus, ocr::ocr_progress_event,
-                                [this](const ocr::ScanProgress& progress) { emit progress_received(progress); });
-    _subscriptions.emplace_back(_event_bus, ocr::ocr_complete_event,
-                                [this](const ocr::SkillScanResult& result) { emit complete_received(result); });
-    _subscriptions.emplace_back(_event_bus, ocr::ocr_page_changed_event, [this] { emit page_changed_received(); });
+    _subscriptions.emplace_back(
+        _event_bus, ocr::ocr_progress_event,
+        [this](const ocr::ScanProgress& progress) { emit progress_received(progress); });
+    _subscriptions.emplace_back(
+        _event_bus, ocr::ocr_complete_event,
+        [this](const ocr::SkillScanResult& result) { emit complete_received(result); });
+    _subscriptions.emplace_back(_event_bus, ocr::ocr_page_changed_event,
+                                [this] { emit page_changed_received(); });
     _subscriptions.emplace_back(_event_bus, ocr::ocr_overlays_hide_event, [this] { emit hide_received(); });
 }
 
@@ -217,9 +226,10 @@ QWidget* ScanSummaryOverlay::make_skill_row(const ocr::SkillReading& reading) {
     row->setObjectName("scanSkillRow");
     row->setFixedHeight(18);
     const char* text_color = reading.is_mismatch ? WARNING_COLOR : TEXT_COLOR;
-    row->setStyleSheet(reading.is_mismatch
-                           ? QString("#scanSkillRow { background-color: %1; border-radius: 2px; }").arg(WARNING_BG)
-                           : QString("#scanSkillRow { background: transparent; }"));
+    row->setStyleSheet(
+        reading.is_mismatch
+            ? QString("#scanSkillRow { background-color: %1; border-radius: 2px; }").arg(WARNING_BG)
+            : QString("#scanSkillRow { background: transparent; }"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 0, 4, 0);
     line->setSpacing(8);
@@ -232,7 +242,8 @@ QWidget* ScanSummaryOverlay::make_skill_row(const ocr::SkillReading& reading) {
     ui::show_plain(rank, QString::fromStdString(reading.rank));
     line->addWidget(rank);
     auto* points = new QLabel(row);
-    ui::show_plain(points, QString::fromStdString(scan_points_text(reading.current_points, reading.estimated_points)));
+    ui::show_plain(
+        points, QString::fromStdString(scan_points_text(reading.current_points, reading.estimated_points)));
     points->setFixedWidth(105);
     points->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     points->setStyleSheet(QString("color: %1; font-size: 10px; background: transparent;").arg(text_color));

@@ -38,8 +38,8 @@ inline fs::path make_package(const fs::path& package, const fs::path& scene = {}
         fs::copy(vardant_binary().parent_path() / "assets", package / "assets",
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
     }
-    fs::copy_file(vardant_binary().parent_path() / "data" / "changelog.json", package / "data" / "changelog.json",
-                  fs::copy_options::skip_existing);
+    fs::copy_file(vardant_binary().parent_path() / "data" / "changelog.json",
+                  package / "data" / "changelog.json", fs::copy_options::skip_existing);
     return package / "vardant";
 }
 

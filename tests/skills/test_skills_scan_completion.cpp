@@ -47,9 +47,9 @@ protected:
     }
 
     ScanCompletion& handler() {
-        completion = std::make_unique<ScanCompletion>(ScanCompletionArgs{
-            service.config, service.home.path() / "config.json", rig.manager.get(), service.vardant_client,
-            [this] { return manager; }});
+        completion = std::make_unique<ScanCompletion>(
+            ScanCompletionArgs{service.config, service.home.path() / "config.json", rig.manager.get(),
+                               service.vardant_client, [this] { return manager; }});
         return *completion;
     }
     [[nodiscard]] bool logged(const char* line) {
@@ -138,7 +138,8 @@ TEST_F(ScanCompletionTest, AFailedLoadStopsWithAWarning) {
     service.fake.add_fault(Fault::reply("GET", kSkills, 500, Json::object()));
     auto& h = handler();
     h._on_scan_marked_complete({reading("Aim", 1)});
-    ASSERT_TRUE(logged("[Vardant.App] Scan results not synced: skill values could not be loaded from the account"));
+    ASSERT_TRUE(
+        logged("[Vardant.App] Scan results not synced: skill values could not be loaded from the account"));
     EXPECT_EQ(h.confirmation(), nullptr);
     EXPECT_EQ(service.count("PUT", kSkills), 0u);
     EXPECT_FALSE(manager->is_synced());

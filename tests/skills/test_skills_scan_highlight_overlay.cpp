@@ -35,8 +35,8 @@ protected:
     std::unique_ptr<ScanHighlightOverlay> make(bool with_manager = true, std::optional<bool> over_game = true,
                                                bool with_desktop = true) {
         return std::make_unique<ScanHighlightOverlay>(ScanHighlightOverlayArgs{
-            rig.config, bus, with_manager ? rig.manager.get() : nullptr, with_desktop ? rig.desktop.get() : nullptr,
-            over_game, ScanOverlayTiming{24h, 40ms}});
+            rig.config, bus, with_manager ? rig.manager.get() : nullptr,
+            with_desktop ? rig.desktop.get() : nullptr, over_game, ScanOverlayTiming{24h, 40ms}});
     }
     void deliver() { QCoreApplication::sendPostedEvents(); }
     void regions(const Json& payload) {
@@ -207,8 +207,9 @@ TEST_F(ScanHighlightTest, DebugCellsAreDrawnForAtMostTwelveRows) {
         int rows;
     };
     for (const Case c : {Case{300, 10}, Case{400, 12}}) {
-        regions(regions_with_table(c.table_height, {{"bars", {{"rank_bar", {400, 500}}}},
-                                                    {"col_screen", {{"name", {110, 300}}, {"other", {600, 650}}}}}));
+        regions(regions_with_table(c.table_height,
+                                   {{"bars", {{"rank_bar", {400, 500}}}},
+                                    {"col_screen", {{"name", {110, 300}}, {"other", {600, 650}}}}}));
         const QImage image = painted(*overlay);
         const QColor bar = over_black(scan_highlight::bar_color("rank_bar"));
         const QColor column = over_black(scan_highlight::column_color("name"));
@@ -218,7 +219,8 @@ TEST_F(ScanHighlightTest, DebugCellsAreDrawnForAtMostTwelveRows) {
             bar_rows += near(image.pixelColor(450, 221 + 28 * r), bar);
             // The dashed line's left edge: some pixel of its text-height run.
             bool dashed = false;
-            for (int y = 200 + 28 * r; y < 200 + 28 * r + 19; ++y) dashed |= near(image.pixelColor(110, y), column);
+            for (int y = 200 + 28 * r; y < 200 + 28 * r + 19; ++y)
+                dashed |= near(image.pixelColor(110, y), column);
             column_rows += dashed;
         }
         EXPECT_EQ(bar_rows, c.rows) << c.table_height;

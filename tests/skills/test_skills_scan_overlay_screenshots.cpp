@@ -48,7 +48,8 @@ TEST(ScanOverlayScreenshots, WritesEveryShotWithItsColours) {
     const QImage complete = shot("scan_summary_complete");
     EXPECT_EQ(count_blended(complete, backdrop, QColor("#ff6b6b"), opacity), 0) << "Cancel hidden";
     const QImage highlight = shot("scan_highlight");
-    EXPECT_GT(count_blended(highlight, backdrop, QColor(0, 221, 102), 40 / 255.0), 1000);  // the read rows' bands
+    EXPECT_GT(count_blended(highlight, backdrop, QColor(0, 221, 102), 40 / 255.0),
+              1000);  // the read rows' bands
 }
 
 }  // namespace

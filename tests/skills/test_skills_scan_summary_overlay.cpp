@@ -82,9 +82,11 @@ protected:
 
 TEST(ScanPointsTextTest, BracketOnlyWithAnEstimateAndAtMostTenThousand) {
     const std::vector<std::tuple<double, double, std::string>> cases = {
-        {1003.4, 1000, "1003.40 (+3)"},   {998, 1000, "998.00 (-2)"},     {999.6, 1000, "999.60 (+0)"},
-        {1002.5, 1000, "1002.50 (+2)"},   {1001.5, 1000, "1001.50 (+2)"}, {10000, 9990, "10000.00 (+10)"},
-        {10000.5, 9990, "10000.50"},      {500, 0, "500.00"},             {999.7, 1000, "999.70 (+0)"},
+        {1003.4, 1000, "1003.40 (+3)"}, {998, 1000, "998.00 (-2)"},
+        {999.6, 1000, "999.60 (+0)"},   {1002.5, 1000, "1002.50 (+2)"},
+        {1001.5, 1000, "1001.50 (+2)"}, {10000, 9990, "10000.00 (+10)"},
+        {10000.5, 9990, "10000.50"},    {500, 0, "500.00"},
+        {999.7, 1000, "999.70 (+0)"},
     };
     for (const auto& [current, estimated, text] : cases)
         EXPECT_EQ(scan_points_text(current, estimated), text) << current << " / " << estimated;
@@ -223,15 +225,16 @@ TEST_F(ScanSummaryTest, MarkCompleteHandsOnTheListAndCancelsOnlyARunningScan) {
 
 TEST_F(ScanSummaryTest, ATitleBarClickTogglesTheBodyAndEachReleaseSavesOnce) {
     read(scan_reading("A", 1));
-    const int title_bottom = panel->title_bar()->mapTo(panel.get(), QPoint(0, panel->title_bar()->height())).y();
+    const int title_bottom =
+        panel->title_bar()->mapTo(panel.get(), QPoint(0, panel->title_bar()->height())).y();
     struct Case {
         QPoint press;
         QPoint release;
         bool toggles;
     };
     const std::vector<Case> cases = {
-        {{50, 10}, {54, 10}, true},                          // 4 px away
-        {{50, 10}, {53, 13}, false},                         // 6 px away
+        {{50, 10}, {54, 10}, true},                                 // 4 px away
+        {{50, 10}, {53, 13}, false},                                // 6 px away
         {{50, title_bottom + 20}, {50, title_bottom + 20}, false},  // in the body
     };
     for (const Case& c : cases) {
@@ -247,7 +250,8 @@ TEST_F(ScanSummaryTest, ATitleBarClickTogglesTheBodyAndEachReleaseSavesOnce) {
 }
 
 TEST_F(ScanSummaryTest, ReplacedLinesAreDeletedSoTheListHoldsOneLinePerSkill) {
-    for (int i = 0; i < 200; ++i) bus.publish(ocr::skill_scanned_event, scan_reading("S" + std::to_string(i), i));
+    for (int i = 0; i < 200; ++i)
+        bus.publish(ocr::skill_scanned_event, scan_reading("S" + std::to_string(i), i));
     deliver();
     for (int i = 0; i < 200; ++i)
         bus.publish(ocr::skill_scanned_event, scan_reading("S" + std::to_string(i), i + 0.5, i % 2 == 0));
@@ -260,7 +264,8 @@ TEST_F(ScanSummaryTest, ReplacedLinesAreDeletedSoTheListHoldsOneLinePerSkill) {
 
 TEST_F(ScanSummaryTest, ReadingsFromAnotherThreadArriveInOrder) {
     std::thread worker([this] {
-        for (int i = 0; i < 12; ++i) bus.publish(ocr::skill_scanned_event, scan_reading("W" + std::to_string(i), 1));
+        for (int i = 0; i < 12; ++i)
+            bus.publish(ocr::skill_scanned_event, scan_reading("W" + std::to_string(i), 1));
     });
     worker.join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->skills().size() == 12; }, 10000));

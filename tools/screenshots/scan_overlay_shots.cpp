@@ -64,7 +64,8 @@ QImage highlight_shot(ShotContext& context, bool debug) {
     AppConfig& config = context.shell.config();
     config.set_scan_overlay_debug(debug);
     EventBus bus;
-    overlay::ScanHighlightOverlay highlight(overlay::ScanHighlightOverlayArgs{config, bus, nullptr, nullptr, true, {}});
+    overlay::ScanHighlightOverlay highlight(
+        overlay::ScanHighlightOverlayArgs{config, bus, nullptr, nullptr, true, {}});
     bus.publish(ocr::debug_regions_event, test::scan_page_regions());
     for (int r = 0; r < 6; ++r)
         bus.publish(ocr::debug_row_event, Json{{"type", "matched"}, {"y", 250 + 28 * r}, {"h", 28}});
@@ -79,9 +80,9 @@ QImage highlight_shot(ShotContext& context, bool debug) {
 
 QImage shrinkage_shot(ShotContext& context) {
     AppConfig& config = context.shell.config();
-    QPointer<overlay::ConfirmOverlay> dialog = new overlay::ConfirmOverlay(overlay::ConfirmOverlayArgs{
-        config, context.shell.config_path(), nullptr, "Skill Points Decreased", "", "Sync Anyway", "Cancel",
-        nullptr});
+    QPointer<overlay::ConfirmOverlay> dialog = new overlay::ConfirmOverlay(
+        overlay::ConfirmOverlayArgs{config, context.shell.config_path(), nullptr, "Skill Points Decreased",
+                                    "", "Sync Anyway", "Cancel", nullptr});
     dialog->set_shrinkage_warning({{"Aim", 100.0, 90.0}, {"Rifle", 1234.9, 1200.0}});
     dialog->set_wants_visible(true);
     if (!QTest::qWaitForWindowExposed(dialog)) return {};
