@@ -25,7 +25,8 @@ cmake --build build-tsan --parallel "$jobs" \
   loadout_calculator_threads \
   hunt_tracker_threads \
   exchange_store exchange_favourites \
-  maps_loading
+  maps_loading \
+  skills_scan_completion skills_scan_summary_overlay skills_scan_highlight_overlay
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
@@ -74,6 +75,12 @@ for test in exchange_store exchange_favourites; do
   TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" TZ=UTC \
     VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
     "build-tsan/tests/exchange/$test"
+done
+# Mark Complete's load and upload workers, and the scan overlays' bus callbacks from other threads.
+for test in skills_scan_completion skills_scan_summary_overlay skills_scan_highlight_overlay; do
+  TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
+    VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
+    "build-tsan/tests/skills/$test"
 done
 # The planet loads and concurrent writers of one cached map picture.
 TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \

@@ -1,5 +1,6 @@
 #include "client/app/overlay_factories.h"
 
+#include "client/app/scan_completion.h"
 #include "client/core/app_services.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
@@ -12,6 +13,9 @@
 #include "client/api/http_client.h"
 #include "client/ui/avatar_download.h"
 #include "client/ui/sidebar.h"
+#include "client/overlay/overlay_manager.h"
+#include "client/overlay/scan_highlight_overlay.h"
+#include "client/overlay/scan_summary_overlay.h"
 #include "client/overlay/search_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "client/ui/main_window.h"
@@ -98,7 +102,26 @@ OverlayFactories make_overlay_factories() {
                                             &args.context.url_opener};
         return new overlay::SearchOverlayWidget(bar_args);
     };
-    // The two scan overlays come with their subsystem.
+    f.scan_highlight = [](const OverlaySlotArgs& args) -> QWidget* {
+        auto& services = args.context.services;
+        return new overlay::ScanHighlightOverlay(overlay::ScanHighlightOverlayArgs{
+            services.settings(), services.bus(), &args.manager, args.manager.desktop_windows(), std::nullopt, {}});
+    };
+    f.scan_summary = [](const OverlaySlotArgs& args) -> QWidget* {
+        auto& services = args.context.services;
+        QPointer<ui::MainWindow> window(&args.context.main_window);
+        auto* summary = new overlay::ScanSummaryOverlay(overlay::ScanSummaryOverlayArgs{
+            services.settings(), args.context.config_path, services.bus(), &args.manager,
+            [window] { return held_skill_values_of(window.data()); }});
+        // Lives as long as the panel, that is for the run.
+        auto* completion = new ScanCompletion(
+            ScanCompletionArgs{services.settings(), args.context.config_path, &args.manager, vardant_client_of(args),
+                               [window] { return skills_manager_of(window.data()); }},
+            summary);
+        QObject::connect(summary, &overlay::ScanSummaryOverlay::scan_marked_complete, completion,
+                         &ScanCompletion::_on_scan_marked_complete);
+        return summary;
+    };
     return f;
 }
 

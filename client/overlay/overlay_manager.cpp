@@ -35,7 +35,13 @@ OverlayManager::OverlayManager(AppConfig& config, QObject* parent, OverlayPlatfo
     }
 }
 
-OverlayManager::~OverlayManager() { stop(); }
+OverlayManager::~OverlayManager() {
+    stop();
+    // A managed overlay unregisters itself on destruction: it must go while
+    // the list it leaves is still alive.
+    _scan_summary.reset();
+    _scan_highlight.reset();
+}
 
 void OverlayManager::register_overlay(OverlayWidget* widget) {
     if (!widget) return;

@@ -68,6 +68,11 @@ public:
                                        const std::function<void()>& raise_and_activate) = 0;
     // Hands the focus back to the game window; false when none qualifies or the system refused.
     virtual bool give_focus_to_game() = 0;
+    // True where the screen reader's captures of the game take whatever is
+    // drawn over it (it grabs the screen rectangle the game covers), so a
+    // window laid over the game would enter them. The safe answer unless a
+    // backend knows better.
+    virtual bool game_capture_includes_other_windows() const { return true; }
 };
 
 }  // namespace vardant::platform

@@ -122,22 +122,37 @@ bool SkillDataManager::sync_from_vardant() {
     }
 }
 
+bool SkillDataManager::merge_account_values() {
+    if (is_synced()) return true;
+    auto account = read_account_values();
+    if (!account) return false;
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, points] : _skill_values) account->insert_or_assign(name, points);
+    _skill_values = std::move(*account);
+    _synced = true;
+    return true;
+}
+
+bool SkillDataManager::load_account_merged() {
+    if (!vardant_client_) return false;
+    std::lock_guard upload(upload_mutex_);
+    try {
+        return merge_account_values();
+    } catch (const std::exception& error) {
+        logger().error("Failed to sync from Vardant: {}", error.what());
+        return false;
+    }
+}
+
 bool SkillDataManager::upload_held_values(bool track_import, const char* failure) {
     if (!vardant_client_) return true;
     std::lock_guard upload(upload_mutex_);
     try {
         // Signed in but never loaded, the held map may be only the values set
         // here; sent as "the whole map" it would wipe the account's others.
-        if (vardant_client_->is_authenticated() && !is_synced()) {
-            auto account = read_account_values();
-            if (!account) {
-                logger().warning("Skill upload skipped: values not yet loaded from the account");
-                return false;
-            }
-            std::lock_guard lock(mutex_);
-            for (const auto& [name, points] : _skill_values) account->insert_or_assign(name, points);
-            _skill_values = std::move(*account);
-            _synced = true;
+        if (vardant_client_->is_authenticated() && !merge_account_values()) {
+            logger().warning("Skill upload skipped: values not yet loaded from the account");
+            return false;
         }
         Json body = skill_values_json(skill_values());
         return vardant_client_->upload_skills(body, track_import).has_value();

@@ -75,6 +75,9 @@ public:
     bool refresh_metadata();
     // Replaces the held values by the account's.
     bool sync_from_vardant();
+    // Until synced: reads the account and lays the held values over its
+    // values, so values set here survive. True when synced afterwards.
+    bool load_account_merged();
     // A manual correction, uploaded with trackImport false.
     bool apply_correction(std::string_view skill_name, double new_value);
     double get_skill_value(std::string_view name) const;
@@ -97,6 +100,8 @@ private:
     void ensure_fetched(MetadataPart part);
     // Reads the account's values; nothing when the answer is not {"skills": {...}}.
     std::optional<SkillValues> read_account_values();
+    // load_account_merged under the upload lock, held by the caller.
+    bool merge_account_values();
     // Uploads the whole held map under the upload lock; `failure` names the
     // operation in the log line of a thrown failure.
     bool upload_held_values(bool track_import, const char* failure);

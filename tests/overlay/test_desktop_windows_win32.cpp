@@ -194,6 +194,11 @@ TEST_F(DesktopWindowsWin32Test, InFrontTable) {
     EXPECT_EQ(desktop.in_front(ours), InFront::nothing) << "a failed read";
 }
 
+TEST_F(DesktopWindowsWin32Test, TheReadersCapturesHoldTheGamesOwnWindowOnly) {
+    DesktopWindowsWin32 desktop(fake, "Entropia Universe Client");
+    EXPECT_FALSE(desktop.game_capture_includes_other_windows());
+}
+
 TEST_F(DesktopWindowsWin32Test, BringToFrontAttachesAndAlwaysDetaches) {
     fake.windows = {game_window(), other_window(OVERLAY)};
     fake.current_thread_id = 7;

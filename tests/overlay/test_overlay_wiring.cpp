@@ -176,9 +176,9 @@ TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndInstallsThe
     EXPECT_TRUE(overlay::_open_entity_callback);
     ASSERT_NE(wiring.search_overlay(), nullptr);
     EXPECT_TRUE(wiring.search_overlay()->isVisible());
-    // The scan overlays come with their subsystem.
-    EXPECT_TRUE(logs.contains("[Vardant.App] Scan highlight overlay failed: not available in this build"));
-    EXPECT_TRUE(logs.contains("[Vardant.App] Scan summary overlay failed: not available in this build"));
+    // The program's record builds both scan overlays.
+    EXPECT_FALSE(logs.find_containing("Scan highlight overlay failed"));
+    EXPECT_FALSE(logs.find_containing("Scan summary overlay failed"));
 
     // The window's bridge signal reaches the dispatcher.
     emit harness.shell->app_signals().open_entity_overlay(hit("Long Blade"));

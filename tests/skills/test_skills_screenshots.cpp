@@ -5,8 +5,7 @@
 
 #include <iostream>
 
-#include "tests/support/fixture_paths.h"
-#include "tests/support/process_runner.h"
+#include "tests/skills/shot_run.h"
 #include "tests/support/ui/image_colors.h"
 
 namespace vardant::test {
@@ -17,20 +16,10 @@ TEST(SkillsScreenshots, WritesThePageShotsWithTheirColours) {
                            "skill_card",       "skill_card_editing", "professions_grid",   "professions_list",
                            "progression",      "analytics",        "optimizer",            "scanning",
                            "import_question",  "import_failed",    "export_done"};
-    const std::filesystem::path out = env_path("VARDANT_SHOTS_DIR");
-    std::filesystem::remove_all(out);
-    std::string only;
-    for (const char* name : names) only += (only.empty() ? "" : ",") + std::string(name);
-    const ProcessResult result = run_process(
-        {env_path("VARDANT_SCREENSHOTS"),
-         {out.string(), "--fixtures", fixture_path("skills/service").string(), "--only", only}, {}, {}},
-        std::chrono::seconds(180));
+    const ProcessResult result = run_skill_shots({std::begin(names), std::end(names)});
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
-    std::cout << "skills shots in " << out.string() << "\n";
-    auto shot = [&](const char* name) {
-        return QImage(QString::fromStdString((out / (std::string(name) + ".png")).string()))
-            .convertToFormat(QImage::Format_RGB32);
-    };
+    std::cout << "skills shots in " << env_path("VARDANT_SHOTS_DIR").string() << "\n";
+    auto shot = skill_shot;
     for (const char* name : names) EXPECT_FALSE(shot(name).isNull()) << name;
 
     const QImage grid = shot("skills_grid");

@@ -11,6 +11,7 @@
 #include "tools/screenshots/wiki_shots.h"
 #include "tools/screenshots/hunt_shots.h"
 #include "tools/screenshots/loadout_shots.h"
+#include "tools/screenshots/scan_overlay_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -161,6 +162,12 @@ const std::vector<Shot>& shot_table() {
         {"professions_list", [](ShotContext& c) { return skills_shot(c, "professions_list"); }},
         {"progression", [](ShotContext& c) { return skills_shot(c, "progression"); }},
         {"analytics", [](ShotContext& c) { return skills_shot(c, "analytics"); }},
+        {"scan_summary", [](ShotContext& c) { return scan_overlay_shot(c, "scan_summary"); }},
+        {"scan_summary_collapsed", [](ShotContext& c) { return scan_overlay_shot(c, "scan_summary_collapsed"); }},
+        {"scan_summary_complete", [](ShotContext& c) { return scan_overlay_shot(c, "scan_summary_complete"); }},
+        {"scan_highlight", [](ShotContext& c) { return scan_overlay_shot(c, "scan_highlight"); }},
+        {"scan_highlight_debug", [](ShotContext& c) { return scan_overlay_shot(c, "scan_highlight_debug"); }},
+        {"confirm_shrinkage", [](ShotContext& c) { return scan_overlay_shot(c, "confirm_shrinkage"); }},
         {"optimizer", [](ShotContext& c) { return skills_shot(c, "optimizer"); }},
         {"scanning", [](ShotContext& c) { return skills_shot(c, "scanning"); }},
         {"import_question", [](ShotContext& c) { return skills_shot(c, "import_question"); }},

@@ -118,6 +118,16 @@ void FakeDesktopWindows::set_give_focus_result(bool result) {
     give_focus_result_ = result;
 }
 
+void FakeDesktopWindows::set_capture_includes_other_windows(bool includes) {
+    std::lock_guard lock(mutex_);
+    capture_includes_others_ = includes;
+}
+
+bool FakeDesktopWindows::game_capture_includes_other_windows() const {
+    std::lock_guard lock(mutex_);
+    return capture_includes_others_;
+}
+
 std::vector<std::string> FakeDesktopWindows::calls() const {
     std::lock_guard lock(mutex_);
     return calls_;

@@ -22,6 +22,7 @@ public:
     void keep_on_top() override;
     FrontResult bring_to_front(NativeWindow window, const std::function<void()>& raise_and_activate) override;
     bool give_focus_to_game() override;
+    bool game_capture_includes_other_windows() const override;
 
     // The answer of every game_view call once the queue is empty.
     void answer(GameView view);
@@ -40,6 +41,8 @@ public:
     void set_click_through(ClickThrough outcome);
     void set_front_result(FrontResult result);
     void set_give_focus_result(bool result);
+    // Default false: the captures hold the game's own window only.
+    void set_capture_includes_other_windows(bool includes);
 
     // "game_view", "in_front", "keep_on_top", "click_through <w>",
     // "bring_to_front <w>", "give_focus_to_game".
@@ -60,6 +63,7 @@ private:
     ClickThrough click_through_;
     FrontResult front_result_ = FrontResult::brought;
     bool give_focus_result_ = true;
+    bool capture_includes_others_ = false;
     std::vector<std::string> calls_;
 };
 

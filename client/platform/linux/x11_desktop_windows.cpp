@@ -458,6 +458,9 @@ public:
         return FrontResult::brought;
     }
 
+    // The reader grabs the screen rectangle the game covers, overlays included.
+    bool game_capture_includes_other_windows() const override { return true; }
+
     bool give_focus_to_game() override {
         const View view;
         const bool with_wm = view.window_manager();

@@ -31,6 +31,8 @@ public:
     void keep_on_top() override {}  // the system keeps topmost windows on top
     FrontResult bring_to_front(NativeWindow window, const std::function<void()>& raise_and_activate) override;
     bool give_focus_to_game() override;
+    // The reader captures the game's own window, whatever lies over it.
+    bool game_capture_includes_other_windows() const override { return false; }
 
 private:
     bool is_game_title(const std::string& title) const;

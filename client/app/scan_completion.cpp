@@ -1,0 +1,118 @@
+#include "client/app/scan_completion.h"
+
+#include <QCoreApplication>
+#include <QStackedWidget>
+
+#include "client/api/vardant_client.h"
+#include "client/core/logger.h"
+#include "client/core/thread.h"
+#include "client/skills/skill_data_manager.h"
+#include "client/ui/main_window.h"
+#include "client/ui/pages/skills_page.h"
+
+namespace vardant::app {
+
+namespace {
+
+log::Logger& logger() { return log::get_logger("App"); }
+
+ui::SkillsPage* skills_page_of(ui::MainWindow& window) {
+    return qobject_cast<ui::SkillsPage*>(window._pages->widget(ui::PAGE_SKILLS));
+}
+
+}  // namespace
+
+std::shared_ptr<skills::SkillDataManager> skills_manager_of(ui::MainWindow* window) {
+    if (!window) return nullptr;
+    // An accepted scan is not dropped because the page was never visited.
+    if (!window->_page_created.contains(ui::PAGE_SKILLS)) window->_ensure_page(ui::PAGE_SKILLS);
+    ui::SkillsPage* page = skills_page_of(*window);
+    return page ? page->_manager : nullptr;
+}
+
+std::map<std::string, double, std::less<>> held_skill_values_of(ui::MainWindow* window) {
+    if (!window || !window->_page_created.contains(ui::PAGE_SKILLS)) return {};
+    ui::SkillsPage* page = skills_page_of(*window);
+    if (!page || !page->_manager) return {};
+    return page->_manager->get_all_values();
+}
+
+ScanCompletion::ScanCompletion(ScanCompletionArgs args, QObject* parent)
+    : QObject(parent), _args(std::move(args)) {}
+
+void ScanCompletion::_on_scan_marked_complete(const std::vector<ocr::SkillReading>& skills) {
+    std::shared_ptr<skills::SkillDataManager> manager =
+        _args.skills_manager ? _args.skills_manager() : nullptr;
+    if (!manager) return;
+    const bool signed_in = _args.vardant_client && _args.vardant_client->is_authenticated();
+    if (!signed_in || manager->is_synced()) {
+        compare_and_sync(manager, skills);
+        return;
+    }
+    // Compared with values never loaded, a misread lower value would pass
+    // without the question: load (keeping values set here) first.
+    QPointer<ScanCompletion> self(this);
+    start_thread(
+        "scan-complete-load",
+        [self, manager, skills] {
+            const bool loaded = manager->load_account_merged();
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, manager, skills, loaded] {
+                    if (!self) return;
+                    if (!loaded) {
+                        logger().warning(
+                            "Scan results not synced: skill values could not be loaded from the account");
+                        return;
+                    }
+                    self->compare_and_sync(manager, skills);
+                },
+                Qt::QueuedConnection);
+        },
+        true);
+}
+
+void ScanCompletion::compare_and_sync(const std::shared_ptr<skills::SkillDataManager>& manager,
+                                      const std::vector<ocr::SkillReading>& skills) {
+    const skills::ScanDelta delta = manager->sync_scan_results(skills);
+    if (delta.changes.empty()) {
+        logger().info("Scan complete \u2014 no changes to sync");
+        return;
+    }
+    const std::size_t changes = delta.changes.size();
+    if (delta.shrunk.empty()) {
+        start_sync(manager, skills, changes);
+        return;
+    }
+    auto* confirm = new overlay::ConfirmOverlay(overlay::ConfirmOverlayArgs{
+        .config = _args.config,
+        .config_path = _args.config_path,
+        .manager = _args.manager,
+        .title = "Skill Points Decreased",
+        .message = "",
+        .confirm_text = "Sync Anyway",
+    });
+    overlay::ShrunkSkills shrunk;
+    for (const skills::ShrunkSkill& skill : delta.shrunk)
+        shrunk.push_back(overlay::ShrunkSkill{skill.name, skill.old_points, skill.new_points});
+    confirm->set_shrinkage_warning(shrunk);
+    connect(confirm, &overlay::ConfirmOverlay::confirmed, this,
+            [this, manager, skills, changes] { start_sync(manager, skills, changes); });
+    _confirmation = confirm;
+    confirm->set_wants_visible(true);
+}
+
+void ScanCompletion::start_sync(std::shared_ptr<skills::SkillDataManager> manager,
+                                std::vector<ocr::SkillReading> skills, std::size_t changes) {
+    start_thread(
+        "scan-sync",
+        [manager = std::move(manager), skills = std::move(skills), changes] {
+            if (manager->apply_scan_results(skills))
+                logger().info("Scan results synced: {} changes", changes);
+            else
+                logger().error("Scan results sync failed");
+        },
+        true);
+}
+
+}  // namespace vardant::app

@@ -1,0 +1,105 @@
+#include "tools/screenshots/scan_overlay_shots.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+
+#include "client/core/config.h"
+#include "client/core/event_bus.h"
+#include "client/ocr/scan_records.h"
+#include "client/overlay/confirm_overlay.h"
+#include "client/overlay/scan_highlight_overlay.h"
+#include "client/overlay/scan_summary_overlay.h"
+#include "tests/skills/scan_reading.h"
+#include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/overlay_shot.h"
+#include "tools/screenshots/shot_table.h"
+
+namespace vardant::tools {
+
+namespace {
+
+ocr::SkillReading shot_reading(std::string name, std::string rank, double points, double estimated,
+                               bool mismatch = false) {
+    return test::scan_reading(std::move(name), points, mismatch, estimated, std::move(rank));
+}
+
+void click(QWidget* window, QPoint at) {
+    QMouseEvent down(QEvent::MouseButtonPress, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, window->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &up);
+}
+
+QImage summary_shot(ShotContext& context, std::string_view name) {
+    AppConfig& config = context.shell.config();
+    config.set_position("scan_summary_overlay_position", {1400, 100});
+    EventBus bus;
+    overlay::ScanSummaryOverlay panel(
+        overlay::ScanSummaryOverlayArgs{config, context.shell.config_path(), bus, nullptr, {}});
+    ocr::ScanProgress progress;
+    progress.total_skills_expected = 165;
+    bus.publish(ocr::ocr_progress_event, progress);
+    const ocr::SkillReading readings[] = {
+        shot_reading("Aim", "Skilled", 1003.4, 1000),
+        shot_reading("Anatomy", "Expert", 998, 1000),
+        shot_reading("Athletics", "Adept", 2467.25, 2470),
+        shot_reading("Bioregenesis", "Inept", 12.5, 0),
+        shot_reading("Combat Reflexes", "Proficient", 1840.0, 1500, true),
+        shot_reading("Handgun", "Competent", 731.1, 730.6),
+        shot_reading("A skill whose name is far too long for its line", "Grand Master", 12004.5, 11980),
+    };
+    for (const auto& reading : readings) bus.publish(ocr::skill_scanned_event, reading);
+    if (name == "scan_summary_complete") bus.publish(ocr::ocr_complete_event, ocr::SkillScanResult{});
+    QCoreApplication::sendPostedEvents();
+    if (name == "scan_summary_collapsed") click(&panel, panel.title_bar()->mapTo(&panel, QPoint(60, 12)));
+    if (!QTest::qWaitForWindowExposed(&panel)) return {};
+    return compose_overlay_shot({&panel});
+}
+
+QImage highlight_shot(ShotContext& context, bool debug) {
+    AppConfig& config = context.shell.config();
+    config.set_scan_overlay_debug(debug);
+    EventBus bus;
+    overlay::ScanHighlightOverlay highlight(
+        overlay::ScanHighlightOverlayArgs{config, bus, nullptr, nullptr, true, {}});
+    bus.publish(ocr::debug_regions_event, test::scan_page_regions());
+    for (int r = 0; r < 6; ++r)
+        bus.publish(ocr::debug_row_event, Json{{"type", "matched"}, {"y", 250 + 28 * r}, {"h", 28}});
+    bus.publish(ocr::debug_row_event, Json{{"type", "pagination"}, {"y", 600}, {"h", 28}});
+    QCoreApplication::sendPostedEvents();
+    // The window decides its own visibility from the game's focus; the shot
+    // only wants its picture.
+    highlight.show();
+    if (!QTest::qWaitForWindowExposed(&highlight)) return {};
+    return compose_overlay_shot({&highlight});
+}
+
+QImage shrinkage_shot(ShotContext& context) {
+    AppConfig& config = context.shell.config();
+    QPointer<overlay::ConfirmOverlay> dialog = new overlay::ConfirmOverlay(
+        overlay::ConfirmOverlayArgs{config, context.shell.config_path(), nullptr, "Skill Points Decreased",
+                                    "", "Sync Anyway", "Cancel", nullptr});
+    dialog->set_shrinkage_warning({{"Aim", 100.0, 90.0}, {"Rifle", 1234.9, 1200.0}});
+    dialog->set_wants_visible(true);
+    if (!QTest::qWaitForWindowExposed(dialog)) return {};
+    QImage image = compose_overlay_shot({dialog.data()});
+    delete dialog;
+    return image;
+}
+
+}  // namespace
+
+QImage scan_overlay_shot(ShotContext& context, std::string_view name) {
+    if (name == "scan_summary" || name == "scan_summary_collapsed" || name == "scan_summary_complete")
+        return summary_shot(context, name);
+    if (name == "scan_highlight") return highlight_shot(context, false);
+    if (name == "scan_highlight_debug") return highlight_shot(context, true);
+    if (name == "confirm_shrinkage") return shrinkage_shot(context);
+    return {};
+}
+
+}  // namespace vardant::tools
