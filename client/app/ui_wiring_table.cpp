@@ -15,6 +15,7 @@
 #include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/maps/maps_page.h"
 
 namespace vardant::app {
 
@@ -70,6 +71,14 @@ ui::UiWiring make_ui_wiring() {
                                   services.has_vardant_client() ? services.vardant_client() : nullptr,
                                   &services.database(), &services.settings(), context.config_path, context.dialogs,
                                   services.clock()},
+            parent);
+    };
+    wiring.pages[ui::PAGE_MAPS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        AppServices& services = context.services;
+        return new ui::maps::MapsPage(
+            ui::maps::MapsPageArgs{.data_client = services.has_data_client() ? services.data_client() : nullptr,
+                                   .config = services.settings(),
+                                   .url_opener = context.url_opener},
             parent);
     };
     return wiring;
