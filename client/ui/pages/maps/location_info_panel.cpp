@@ -129,7 +129,7 @@ QString distance_text(double meters) {
 }
 
 LocationInfoPanel::LocationInfoPanel(QWidget* parent, std::chrono::milliseconds copied_feedback) : QFrame(parent) {
-    scroll_ = make_map_box(this, QStringLiteral("locationInfoPanel"), 1);  // inside the frame
+    scroll_ = make_map_box(this, QStringLiteral("locationInfoPanel"));
     copied_timer_ = new QTimer(this);
     copied_timer_->setSingleShot(true);
     copied_timer_->setInterval(copied_feedback);
@@ -232,9 +232,11 @@ void LocationInfoPanel::add_closest_teleporters(const Json& loc, const Json& all
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 0, 8, 0);
         const auto name = json_text(*teleporter, "Name");
-        layout->addWidget(plain_label(name ? QString::fromStdString(*name) : QStringLiteral("TP"),
-                                      label_style(12, theme::TEXT), row),
-                          1);
+        auto* name_label = plain_label(name ? QString::fromStdString(*name) : QStringLiteral("TP"),
+                                       label_style(12, theme::TEXT), row);
+        // A long name is cut, so the distance always shows.
+        name_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(name_label, 1);
         auto* distance = plain_label(distance_text(meters), label_style(11, theme::TEXT_MUTED), row);
         distance->setObjectName(QStringLiteral("teleporterDistance"));
         distance->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -307,6 +309,8 @@ void LocationInfoPanel::set_location(const Json& loc, const Json& planet, const 
     if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("infoContent"));
+    // The box's background shows through; rows and lines keep their own looks.
+    content_->setStyleSheet(QStringLiteral("QWidget { background: transparent; }"));
     content_layout_ = new QVBoxLayout(content_);
     content_layout_->setContentsMargins(14, 12, 14, 14);
     content_layout_->setSpacing(0);

@@ -35,7 +35,7 @@ QString location_display_name(const Json& record, const QString& fallback) {
     return fallback;
 }
 
-QScrollArea* make_map_box(QFrame* box, const QString& object_name, int inset) {
+QScrollArea* make_map_box(QFrame* box, const QString& object_name) {
     box->setObjectName(object_name);
     box->setAttribute(Qt::WA_StyledBackground);
     const QString frame = QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
@@ -49,7 +49,8 @@ QScrollArea* make_map_box(QFrame* box, const QString& object_name, int inset) {
                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
                            .arg(theme::BORDER));
     auto* outer = new QVBoxLayout(box);
-    outer->setContentsMargins(inset, inset, inset, inset);
+    // The style sheet's frame already keeps the contents 1 px inside the edge.
+    outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(box);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -109,10 +110,12 @@ void SearchResultRow::mousePressEvent(QMouseEvent* event) {
 }
 
 SearchResultsList::SearchResultsList(QWidget* parent) : QFrame(parent) {
-    scroll_ = make_map_box(this, QStringLiteral("mapSearchResults"), 0);
+    scroll_ = make_map_box(this, QStringLiteral("mapSearchResults"));
     container_ = new QWidget;
+    container_->setStyleSheet(QStringLiteral("QWidget { background: transparent; }"));
     rows_layout_ = new QVBoxLayout(container_);
-    rows_layout_->setContentsMargins(4, 4, 4, 4);
+    // 4 px from the box's edge, counting its 1 px frame.
+    rows_layout_->setContentsMargins(3, 3, 3, 3);
     rows_layout_->setSpacing(0);
     rows_layout_->addStretch(1);
     scroll_->setWidget(container_);

@@ -92,8 +92,8 @@ QString mob_color_css(const Json& record);
 // `_mob_display_name`, else `Name`, else `fallback`.
 QString location_display_name(const Json& record, const QString& fallback);
 // Gives `box` the look of the map boxes (background, frame, corners) under
-// `object_name` and fills it with their scroll area, `inset` px inside the
-// edge: no horizontal bar, a thin vertical one.
-QScrollArea* make_map_box(QFrame* box, const QString& object_name, int inset);
+// `object_name` and fills it with their scroll area, inside the frame: no
+// horizontal bar, a thin vertical one.
+QScrollArea* make_map_box(QFrame* box, const QString& object_name);
 
 }  // namespace vardant::ui::maps

@@ -96,6 +96,7 @@ MapsPage::MapsPage(MapsPageArgs args, QWidget* parent)
     panel_ = new LocationInfoPanel(this, args.timing.copied_feedback);
 
     layer_column_ = new QWidget(this);
+    layer_column_->setStyleSheet(QStringLiteral("QWidget { background: transparent; }"));
     auto* layer_layout = new QVBoxLayout(layer_column_);
     layer_layout->setContentsMargins(0, 0, 0, 0);
     layer_layout->setSpacing(6);
@@ -130,7 +131,7 @@ MapsPage::MapsPage(MapsPageArgs args, QWidget* parent)
     hooks.style_layer = [](QPushButton* button, bool on) {
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 11px; font-weight: bold;"
                                              " background: rgba(0,0,0,0.75); border: 1px solid %2;"
-                                             " border-radius: 4px; }"
+                                             " border-radius: 4px; padding: 0; min-height: 30px; max-height: 30px; }"
                                              "QPushButton:hover { background: rgba(0,0,0,0.9); }")
                                   .arg(button->property("layerColor").toString(), on ? theme::ACCENT : theme::BORDER));
     };

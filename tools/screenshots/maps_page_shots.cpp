@@ -1,0 +1,96 @@
+#include "tools/screenshots/maps_page_shots.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "client/api/data_client.h"
+#include "client/core/config.h"
+#include "client/platform/fake/recording_url_opener.h"
+#include "client/ui/pages/maps/location_info_panel.h"
+#include "client/ui/pages/maps/map_search_results.h"
+#include "client/ui/pages/maps/maps_page.h"
+#include "client/ui/widgets/map_canvas.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/support/temp_dir.h"
+#include "tools/screenshots/shot_table.h"
+
+namespace vardant::tools {
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// A fake of the maps fixtures with a private data cache, so every shot shows the same data.
+struct MapsService {
+    test::TempDir cache{"vardant-maps-page-shots"};
+    fake::FakeService fake{fake::FakeServiceOptions{VARDANT_SOURCE_DIR "/tests/fixtures/maps/service", true}};
+    AppConfig config;
+    platform::RecordingUrlOpener opener;
+    std::shared_ptr<api::DataClient> data_client;
+
+    MapsService() {
+        fake.start();
+        config.set_vardant_base_url(fake.site_base());
+        config.set_api_base_url(fake.public_base());
+        api::DataClientOptions options;
+        options.cache_dir = cache.path();
+        data_client = std::make_shared<api::DataClient>(config, options);
+    }
+    ~MapsService() {
+        data_client->close();
+        fake.stop();
+    }
+};
+
+}  // namespace
+
+QImage maps_page_shot(ShotContext&, MapsPageView view) {
+    MapsService maps;
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new ui::maps::MapsPage(ui::maps::MapsPageArgs{maps.data_client, maps.config, maps.opener}, &host);
+    layout->addWidget(page);
+    host.resize(1100, 640);
+    host.show();
+    if (!QTest::qWaitForWindowExposed(&host)) return QImage();
+    const auto loaded = [&] {
+        return page->logic().current_slug() == "calypso" && !page->logic().loading() &&
+               page->canvas()->_locations() != nullptr;
+    };
+    if (!QTest::qWaitFor(loaded, kWaitMs)) return QImage();
+
+    switch (view) {
+        case MapsPageView::calypso:
+            break;
+        case MapsPageView::search_atl:
+            page->search_field()->setFocus();
+            QTest::keyClicks(page->search_field(), "atl");
+            if (!QTest::qWaitFor([&] { return page->dropdown()->isVisible(); }, kWaitMs)) return QImage();
+            break;
+        case MapsPageView::info_teleporter:
+            page->navigate_to_location("Calypso", Json(1003));  // Camp Icarus
+            break;
+        case MapsPageView::info_mobarea:
+            page->navigate_to_location("Calypso", Json(3001));  // the Atrox and Daikiba area
+            break;
+        case MapsPageView::layers_all:
+            for (QPushButton* button : page->layer_buttons()) button->setChecked(true);
+            break;
+    }
+    // The centring animation and the panel's deferred height.
+    if (!QTest::qWaitFor([&] { return !page->canvas()->animating(); }, kWaitMs)) return QImage();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return host.grab().toImage();
+}
+
+}  // namespace vardant::tools
