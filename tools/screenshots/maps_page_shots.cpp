@@ -18,8 +18,7 @@
 #include "client/ui/pages/maps/map_search_results.h"
 #include "client/ui/pages/maps/maps_page.h"
 #include "client/ui/widgets/map_canvas.h"
-#include "tests/fake_service/fake_service.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/maps/maps_service.h"
 #include "tools/screenshots/shot_table.h"
 
 namespace vardant::tools {
@@ -28,36 +27,15 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-// A fake of the maps fixtures with a private data cache, so every shot shows the same data.
-struct MapsService {
-    test::TempDir cache{"vardant-maps-page-shots"};
-    fake::FakeService fake{fake::FakeServiceOptions{VARDANT_SOURCE_DIR "/tests/fixtures/maps/service", true}};
-    AppConfig config;
-    platform::RecordingUrlOpener opener;
-    std::shared_ptr<api::DataClient> data_client;
-
-    MapsService() {
-        fake.start();
-        config.set_vardant_base_url(fake.site_base());
-        config.set_api_base_url(fake.public_base());
-        api::DataClientOptions options;
-        options.cache_dir = cache.path();
-        data_client = std::make_shared<api::DataClient>(config, options);
-    }
-    ~MapsService() {
-        data_client->close();
-        fake.stop();
-    }
-};
-
 }  // namespace
 
 QImage maps_page_shot(ShotContext&, MapsPageView view) {
-    MapsService maps;
+    test::MapsService maps;
+    platform::RecordingUrlOpener opener;
     QWidget host;
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new ui::maps::MapsPage(ui::maps::MapsPageArgs{maps.data_client, maps.config, maps.opener}, &host);
+    auto* page = new ui::maps::MapsPage(ui::maps::MapsPageArgs{maps.data_client, maps.config, opener}, &host);
     layout->addWidget(page);
     host.resize(1100, 640);
     host.show();

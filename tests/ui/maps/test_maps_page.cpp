@@ -24,10 +24,8 @@
 #include "client/ui/pages/maps/map_search_results.h"
 #include "client/ui/pages/maps/maps_page.h"
 #include "client/ui/widgets/map_canvas.h"
-#include "tests/fake_service/fake_service.h"
-#include "tests/support/fixture_paths.h"
 #include "tests/support/scoped_home.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/maps/maps_service.h"
 
 namespace vardant::test {
 namespace {
@@ -38,27 +36,10 @@ constexpr int kWaitMs = 20000;
 
 class MapsPageTest : public ::testing::Test {
 protected:
-    MapsPageTest() : fake_(options()) {
-        log::init(true);
-        fake_.start();
-        config_.set_vardant_base_url(fake_.site_base());
-        config_.set_api_base_url(fake_.public_base());
-        api::DataClientOptions data_options;
-        data_options.cache_dir = cache_.path();
-        data_client_ = std::make_shared<api::DataClient>(config_, data_options);
-    }
-    ~MapsPageTest() override {
-        page_.reset();
-        data_client_->close();
-        fake_.stop();
-    }
-    static fake::FakeServiceOptions options() {
-        fake::FakeServiceOptions options;
-        options.fixtures_dir = fixture_path("maps/service");
-        return options;
-    }
+    MapsPageTest() { log::init(true); }
+    ~MapsPageTest() override { page_.reset(); }
     MapsPage& make_page() {
-        page_ = std::make_unique<MapsPage>(ui::maps::MapsPageArgs{data_client_, config_, opener_});
+        page_ = std::make_unique<MapsPage>(ui::maps::MapsPageArgs{maps_.data_client, maps_.config, opener_});
         page_->resize(1100, 640);
         page_->show();
         return *page_;
@@ -81,11 +62,8 @@ protected:
     void key(Qt::Key key) { QTest::keyClick(page_->search_field(), key); }
 
     ScopedHome home_{"vardant-maps-page"};
-    TempDir cache_{"vardant-maps-page-cache"};
-    fake::FakeService fake_;
-    AppConfig config_;
+    MapsService maps_;
     platform::RecordingUrlOpener opener_;
-    std::shared_ptr<api::DataClient> data_client_;
     std::unique_ptr<MapsPage> page_;
 };
 
@@ -98,7 +76,7 @@ TEST_F(MapsPageTest, FirstVisitOpensTheRequestedPlanetAndLocation) {
     EXPECT_TRUE(page.info_panel()->isVisible());
     EXPECT_EQ(panel_title(), "Celeste Quarry");
     EXPECT_FALSE(page.logic().pending_location_id());
-    EXPECT_TRUE(std::filesystem::exists(cache_.path() / "maps" / "arkadia.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(maps_.cache.path() / "maps" / "arkadia.jpg"));
 }
 
 TEST_F(MapsPageTest, StartsOnCalypsoAndServesANavigationWhileLoading) {
@@ -282,8 +260,8 @@ TEST_F(MapsPageTest, MobLinksOpenTheCreaturePage) {
     wait_loaded("calypso");
     emit page.info_panel()->mob_clicked("Atrox Young");
     ASSERT_EQ(opener_.opened().size(), 1u);
-    EXPECT_EQ(opener_.opened()[0], site_base_url(config_) + "/information/mobs/atroxyoung");
-    config_.set_vardant_base_url("");
+    EXPECT_EQ(opener_.opened()[0], site_base_url(maps_.config) + "/information/mobs/atroxyoung");
+    maps_.config.set_vardant_base_url("");
     emit page.info_panel()->mob_clicked("Atrox");
     EXPECT_EQ(opener_.opened().size(), 1u);
 }

@@ -115,7 +115,7 @@ MapViewLogic::MapViewLogic(MapViewParts parts, MapViewHooks hooks, std::unique_p
     });
 
     parts_.loading->hide();
-    loader_->fetch_planets(this, [this](SharedRecords planets) { populate_planet_combo(std::move(planets)); });
+    if (loader_) loader_->fetch_planets(this, [this](SharedRecords planets) { populate_planet_combo(std::move(planets)); });
 }
 
 MapViewLogic::~MapViewLogic() = default;
@@ -166,7 +166,7 @@ void MapViewLogic::_on_planet_selected(int index) {
     loading_ = true;
     parts_.loading->show();
     parts_.loading->raise();
-    loader_->fetch_planet_data(slug, this,
+    if (loader_) loader_->fetch_planet_data(slug, this,
                                [this](const QString& got, const Json& planet, const QImage& image,
                                       SharedRecords locations) {
                                    _on_planet_data_ready(got, planet, image, std::move(locations));

@@ -74,7 +74,8 @@ class MapViewLogic : public QObject {
 
 public:
     // Starts the planet-list load at once; `parts` must outlive this object
-    // (they are the owning view's children, as is this object).
+    // (they are the owning view's children, as is this object). Without a
+    // loader no planet is ever loaded.
     MapViewLogic(MapViewParts parts, MapViewHooks hooks, std::unique_ptr<PlanetLoader> loader, MapsTiming timing,
                  QObject* parent);
     ~MapViewLogic() override;
