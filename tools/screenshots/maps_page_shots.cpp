@@ -19,6 +19,8 @@
 #include "client/ui/pages/maps/maps_page.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "tests/ui/maps/maps_service.h"
+#include "tools/screenshots/overlay_shot.h"
+#include "client/overlay/map_overlay.h"
 #include "tools/screenshots/shot_table.h"
 
 namespace vardant::tools {
@@ -69,6 +71,34 @@ QImage maps_page_shot(ShotContext&, MapsPageView view) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     return host.grab().toImage();
+}
+
+QImage map_overlay_shot(ShotContext&, MapOverlayView view) {
+    test::MapsService maps;
+    platform::RecordingUrlOpener opener;
+    test::TempDir settings("vardant-map-overlay-shot");
+    maps.config.set_map_overlay_position({100, 100});
+    maps.config.set_map_overlay_size(view == MapOverlayView::small_info ? 0 : 1);
+    maps.config.set_overlay_opacity(1.0);
+    overlay::MapOverlay map(overlay::MapOverlayArgs{.config = maps.config,
+                                                    .config_path = settings.path() / "config.json",
+                                                    .data_client = maps.data_client,
+                                                    .manager = nullptr,
+                                                    .url_opener = opener});
+    map.move(100, 100);
+    map.open_at_location("Calypso", 3001);  // the Atrox and Daikiba area
+    if (!QTest::qWaitForWindowExposed(&map)) return QImage();
+    if (!QTest::qWaitFor([&] { return map.info_showing() && !map.canvas()->animating(); }, kWaitMs)) return QImage();
+    std::vector<QWidget*> windows{&map};
+    if (view == MapOverlayView::minified) {
+        map._toggle_minify();
+    } else {
+        if (!QTest::qWaitForWindowExposed(map.info_wrapper())) return QImage();
+        windows.push_back(map.info_wrapper());
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return compose_overlay_shot(windows);
 }
 
 }  // namespace vardant::tools

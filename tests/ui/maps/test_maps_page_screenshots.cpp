@@ -1,6 +1,6 @@
-// The Maps page's shots of the screenshot tool on the maps fixtures: written,
-// 1100 x 640, the map at the page's centre and the dropdown's active row
-// under the search box.
+// The Maps page's and the map overlay's shots of the screenshot tool on the
+// maps fixtures: written at their sizes, the map at the page's centre, the
+// dropdown's active row under the search box, the overlay's info window.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -38,8 +38,10 @@ TEST(MapsPageScreenshots, WritesThePageShots) {
     const std::filesystem::path out = temp.path() / "shots";
     const std::vector<std::string> names{"maps-page-calypso", "maps-page-search-atl", "maps-page-info-teleporter",
                                          "maps-page-info-mobarea", "maps-page-layers-all"};
+    const std::vector<std::string> overlay_names{"maps-overlay-s-info", "maps-overlay-m-info", "maps-overlay-minified"};
     std::string only;
     for (const auto& name : names) only += (only.empty() ? "" : ",") + name;
+    for (const auto& name : overlay_names) only += "," + name;
     const ProcessResult result = run_process(
         {env_path("VARDANT_SCREENSHOTS"),
          {out.string(), "--only", only, "--fixtures", fixture_path("maps/service").string()},
@@ -54,6 +56,18 @@ TEST(MapsPageScreenshots, WritesThePageShots) {
         shots[name] = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(shots[name].size(), QSize(1100, 640)) << name;
     }
+    for (const std::string& name : overlay_names) {
+        const std::filesystem::path file = out / (name + ".png");
+        EXPECT_NE(result.out.find("wrote " + file.string() + "\n"), std::string::npos) << name;
+        shots[name] = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shots[name].size(), QSize(1920, 1080)) << name;
+    }
+    // The overlay's title bar at (100, 100), the info window 4 px right of the
+    // small overlay (at 584) and inside the medium one's map area.
+    const QColor panel_bg(0x11, 0x11, 0x17);
+    EXPECT_GE(count_near(shots["maps-overlay-s-info"], QRect(600, 300, 40, 20), panel_bg, 12), 400);
+    EXPECT_GE(count_near(shots["maps-overlay-m-info"], QRect(700, 300, 40, 20), panel_bg, 12), 400);
+    EXPECT_EQ(count_near(shots["maps-overlay-minified"], QRect(600, 300, 40, 20), panel_bg, 12), 0);
     // The whole map at the smallest zoom: its colour at the centre, black beyond its sides.
     const QImage& calypso = shots["maps-page-calypso"];
     EXPECT_GE(count_near(calypso, QRect(500, 270, 100, 100), QColor(0x2a, 0x4d, 0x69), 12), 5000);
