@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLine>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -225,11 +226,19 @@ TEST_F(MapsPageTest, CanvasPanelAndDropdownWorkTogether) {
     page.navigate_to_location("Calypso", Json(1004));
     ASSERT_TRUE(page.info_panel()->isVisible());
 
-    // Hovering a closest-teleporter row hovers it; leaving hovers nothing.
+    // Hovering a closest-teleporter row hovers it and pans there; leaving
+    // hovers nothing and pans back to the selected location.
+    const auto settled = [&] { return QTest::qWaitFor([&] { return !page.canvas()->animating(); }, kWaitMs); };
+    ASSERT_TRUE(settled());
+    const QPointF at_selection = page.canvas()->center();
     emit page.info_panel()->teleporter_hovered(*page.canvas()->_find_by_id(1001));
     EXPECT_EQ(page.canvas()->hovered_id(), 1001);
+    ASSERT_TRUE(settled());
+    EXPECT_GT(QLineF(page.canvas()->center(), at_selection).length(), 1.0);
     emit page.info_panel()->teleporter_hovered(Json());
     EXPECT_FALSE(page.canvas()->hovered_id());
+    ASSERT_TRUE(settled());
+    EXPECT_LT(QLineF(page.canvas()->center(), at_selection).length(), 0.5);
 
     // Canvas hover moves the dropdown's highlight without a signal.
     type_search("o");
