@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -262,6 +263,22 @@ TEST_F(MapsPageTest, CanvasPanelAndDropdownWorkTogether) {
     EXPECT_FALSE(page.info_panel()->isVisible());
     EXPECT_FALSE(page.canvas()->selected_id());
     EXPECT_FALSE(page.logic().selected_location());
+}
+
+TEST_F(MapsPageTest, MobAreaPanelFromTheService) {
+    MapsPage& page = make_page();
+    wait_loaded("calypso");
+    page.navigate_to_location("Calypso", Json(3002));  // Kerberos: density 4, shared, no event, notes
+    ASSERT_TRUE(page.info_panel()->isVisible());
+    std::vector<QString> texts;
+    for (const QLabel* label : page.info_panel()->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        texts.push_back(label->text());
+    }
+    for (const QString wanted : {"Density", "4", "Shared", "Yes", "Event", "No", "MOB AREA",
+                                 "<i>Spawns</i> after <a href=\"https://x.invalid\">storms</a>"}) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), wanted), texts.end()) << wanted.toStdString();
+    }
 }
 
 TEST_F(MapsPageTest, MobLinksOpenTheCreaturePage) {
