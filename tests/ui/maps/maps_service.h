@@ -3,6 +3,8 @@
 // bases point at it and a data client on a private cache folder: what the
 // map views' tests and shots load planets from.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "client/api/data_client.h"
 #include "client/core/config.h"
@@ -22,5 +24,11 @@ struct MapsService {
     MapsService(const MapsService&) = delete;
     MapsService& operator=(const MapsService&) = delete;
 };
+
+// "METHOD target" of every request a fake at `base` recorded, in order,
+// without its own "/__fake/" ones.
+std::vector<std::string> fake_requests(const std::string& base);
+// Empties the fake's record; false when it did not answer.
+bool clear_fake_requests(const std::string& base);
 
 }  // namespace vardant::test
