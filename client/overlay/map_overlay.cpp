@@ -316,7 +316,7 @@ void MapOverlay::_set_size(int step) {
     if (step == _size_idx) return;
     _size_idx = step;
     _config.set_map_overlay_size(step);
-    save_config(_config, _config_path);
+    save_config(_config, _config_path, *_file_ops);
     style_size_buttons();
     fix_window_size();
     if (_info_showing) _position_info_wrapper();

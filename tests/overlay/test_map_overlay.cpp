@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/pages/maps/location_info_panel.h"
 #include "client/ui/widgets/map_canvas.h"
+#include "tests/support/fake_config_file_ops.h"
 #include "tests/support/scoped_home.h"
 #include "tests/ui/maps/maps_service.h"
 
@@ -27,6 +29,7 @@ namespace vardant::test {
 namespace {
 
 using overlay::MapOverlay;
+using test::FakeConfigFileOps;
 
 constexpr int kWaitMs = 20000;
 
@@ -122,6 +125,38 @@ TEST_F(MapOverlayTest, TitleBarClicksMinifyAndDragsDoNot) {
     EXPECT_FALSE(map.minified());
     title_click(QPoint(200, 30));  // below the title bar
     EXPECT_FALSE(map.minified());
+}
+
+TEST_F(MapOverlayTest, EveryTitleBarPressAndReleaseSavesThePlaceOnce) {
+    FakeConfigFileOps ops;
+    map_ = std::make_unique<MapOverlay>(overlay::MapOverlayArgs{.config = config_,
+                                                                .config_path = config_path_,
+                                                                .data_client = nullptr,
+                                                                .manager = nullptr,
+                                                                .url_opener = opener_,
+                                                                .file_ops = &ops});
+    map_->set_wants_visible(true);
+    const auto saves = [&] {
+        const auto journal = ops.journal();
+        return std::count(journal.begin(), journal.end(), "write");
+    };
+    struct Step {
+        const char* what;
+        QPoint press;
+        QPoint release_offset;
+        long saves_after;
+    };
+    const std::vector<Step> steps{
+        {"a click on the title bar", {200, 12}, {}, 1},
+        {"a click on the minified bar", {200, 12}, {}, 2},
+        {"a drag of 20 px", {200, 24}, {20, 0}, 3},
+        {"a press below the title bar", {200, 30}, {}, 3},
+    };
+    for (const Step& step : steps) {
+        title_click(step.press, step.release_offset);
+        EXPECT_EQ(saves(), step.saves_after) << step.what;
+    }
+    EXPECT_FALSE(map_->minified());
 }
 
 TEST_F(MapOverlayTest, InfoWindowPlacement) {
