@@ -1,7 +1,7 @@
 // The maps on the synthetic planet of 20 000 records: canvas paints at three
 // zooms with and without search dimming, the hit test over a dense spot, the
 // per-planet precompute and pixmap conversions, the location ranking, and a
-// map view's search pause and info panel.
+// map view's search pause, info panel and planet hand-over.
 // Its own main makes the offscreen application first.
 #include <benchmark/benchmark.h>
 
@@ -9,11 +9,17 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
 
+#include "client/api/data_client.h"
+#include "client/core/config.h"
+#include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/pages/maps/location_info_panel.h"
+#include "client/ui/pages/maps/maps_page.h"
+#include "tests/support/temp_dir.h"
 #include "client/ui/pages/maps/location_search.h"
 #include "client/ui/pages/maps/map_search_results.h"
 #include "client/ui/widgets/location_record.h"
@@ -150,6 +156,34 @@ void BM_ShowInfoPanel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShowInfoPanel)->Unit(benchmark::kMillisecond);
+
+// What accepting a planet's data costs the GUI thread: the pixmap, the
+// canvas's new planet, the layers, the search run again and the placement.
+void BM_PageHandover(benchmark::State& state) {
+    test::TempDir cache("vardant-maps-bench");
+    AppConfig config;
+    api::DataClientOptions options;
+    options.cache_dir = cache.path();
+    auto data_client = std::make_shared<api::DataClient>(config, options);
+    platform::RecordingUrlOpener opener;
+    // No service: the page's own loads find no planet and hand nothing over.
+    ui::maps::PlanetSource nothing{[] { return std::make_shared<const Json>(Json::array()); },
+                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
+                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
+                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); }};
+    ui::maps::MapsPage page(ui::maps::MapsPageArgs{data_client, config, opener, {}, nothing});
+    page.resize(1100, 640);
+    page.show();
+    while (!page.logic().current_slug()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    page.search_field()->setText("cal");
+    const QImage image = test::synthetic_planet_picture(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        page.logic()._on_planet_data_ready("calypso", planet().planet, image, planet().locations);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    data_client->close();
+}
+BENCHMARK(BM_PageHandover)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
