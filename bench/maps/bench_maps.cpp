@@ -1,6 +1,7 @@
 // The maps on the synthetic planet of 20 000 records: canvas paints at three
 // zooms with and without search dimming, the hit test over a dense spot, the
-// per-planet precompute and pixmap conversions, and the location ranking.
+// per-planet precompute and pixmap conversions, the location ranking, and a
+// map view's search pause, info panel and planet hand-over.
 // Its own main makes the offscreen application first.
 #include <benchmark/benchmark.h>
 
@@ -8,10 +9,20 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QLineEdit>
+#include <QWidget>
 
 #include <nlohmann/json.hpp>
 
+#include "client/api/data_client.h"
+#include "client/core/config.h"
+#include "client/platform/fake/recording_url_opener.h"
+#include "client/ui/pages/maps/location_info_panel.h"
+#include "client/ui/pages/maps/maps_page.h"
+#include "tests/support/temp_dir.h"
 #include "client/ui/pages/maps/location_search.h"
+#include "client/ui/pages/maps/map_search_results.h"
+#include "client/ui/widgets/location_record.h"
 #include "client/ui/pages/maps/maps_tables.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "tests/ui/maps/synthetic_planet.h"
@@ -98,6 +109,81 @@ void BM_LocationSearch(benchmark::State& state, const char* query) {
 BENCHMARK_CAPTURE(BM_LocationSearch, cal, "cal")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LocationSearch, port_atl, "port atl")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LocationSearch, atrx, "atrx")->Unit(benchmark::kMillisecond);
+
+// One typing pause on a map view: the ranking, then the dropdown rebuilt with its 20 rows.
+void BM_ApplySearch(benchmark::State& state) {
+    QWidget host;
+    host.resize(1100, 640);
+    auto* dropdown = new ui::maps::SearchResultsList(&host);
+    host.show();
+    const char* queries[] = {"cal", "atrx"};
+    size_t turn = 0;
+    for (auto _ : state) {
+        const auto ranking = ui::maps::rank_locations(*planet().locations, queries[turn++ % 2]);
+        std::vector<Json> records;
+        for (const Json* record : ranking.results) records.push_back(*record);
+        dropdown->set_results(std::move(records));
+        // The old rows go on the next turn of the event loop, as they do in the views.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_ApplySearch)->Unit(benchmark::kMillisecond);
+
+// One click on a location: the panel rebuilt with the closest teleporters over the whole list, then fitted.
+void BM_ShowInfoPanel(benchmark::State& state) {
+    QWidget host;
+    host.resize(1100, 640);
+    auto* panel = new ui::maps::LocationInfoPanel(&host);
+    panel->setFixedWidth(306);
+    host.show();
+    const Json& list = *planet().locations;
+    const Json* mob_area = nullptr;
+    for (const Json& record : list) {
+        if (ui::location_type(record) == "MobArea" && ui::json_member(record, "Properties") &&
+            ui::json_member(*ui::json_member(record, "Properties"), "Coordinates")) {
+            mob_area = &record;
+            break;
+        }
+    }
+    if (mob_area == nullptr) {
+        state.SkipWithError("no mob area with coordinates");
+        return;
+    }
+    for (auto _ : state) {
+        panel->set_location(*mob_area, planet().planet, list);
+        panel->_fit_height();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_ShowInfoPanel)->Unit(benchmark::kMillisecond);
+
+// What accepting a planet's data costs the GUI thread: the pixmap, the
+// canvas's new planet, the layers, the search run again and the placement.
+void BM_PageHandover(benchmark::State& state) {
+    test::TempDir cache("vardant-maps-bench");
+    AppConfig config;
+    api::DataClientOptions options;
+    options.cache_dir = cache.path();
+    auto data_client = std::make_shared<api::DataClient>(config, options);
+    platform::RecordingUrlOpener opener;
+    // No service: the page's own loads find no planet and hand nothing over.
+    ui::maps::PlanetSource nothing{[] { return std::make_shared<const Json>(Json::array()); },
+                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
+                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
+                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); }};
+    ui::maps::MapsPage page(ui::maps::MapsPageArgs{data_client, config, opener, {}, nothing});
+    page.resize(1100, 640);
+    page.show();
+    while (!page.logic().current_slug()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    page.search_field()->setText("cal");
+    const QImage image = test::synthetic_planet_picture(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        page.logic()._on_planet_data_ready("calypso", planet().planet, image, planet().locations);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    data_client->close();
+}
+BENCHMARK(BM_PageHandover)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

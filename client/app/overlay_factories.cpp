@@ -51,8 +51,11 @@ OverlayFactories make_overlay_factories() {
         return new overlay::ToastManager(args.context.services.settings());
     };
     f.map = [](const OverlaySlotArgs& args) {
-        return new overlay::MapOverlay(overlay::MapOverlayArgs{
-            args.context.services.settings(), args.context.config_path, data_client_of(args), &args.manager});
+        return new overlay::MapOverlay(overlay::MapOverlayArgs{.config = args.context.services.settings(),
+                                                               .config_path = args.context.config_path,
+                                                               .data_client = data_client_of(args),
+                                                               .manager = &args.manager,
+                                                               .url_opener = args.context.url_opener});
     };
     f.exchange = [](const OverlaySlotArgs& args) {
         return new overlay::ExchangeOverlay(

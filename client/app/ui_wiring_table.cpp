@@ -18,6 +18,7 @@
 #include "client/core/config.h"
 #include "client/ui/pages/skills_page.h"
 #include "client/ui/pages/wiki/wiki_page.h"
+#include "client/ui/pages/maps/maps_page.h"
 
 namespace vardant::app {
 
@@ -100,6 +101,14 @@ ui::UiWiring make_ui_wiring() {
                                 services.has_data_client() ? services.data_client() : nullptr, &services.bus(),
                                 services.has_oauth_client() ? services.oauth_client() : nullptr, context.dialogs},
             ui::default_loadout_page_seams(), parent);
+    };
+    wiring.pages[ui::PAGE_MAPS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        AppServices& services = context.services;
+        return new ui::maps::MapsPage(
+            ui::maps::MapsPageArgs{.data_client = services.has_data_client() ? services.data_client() : nullptr,
+                                   .config = services.settings(),
+                                   .url_opener = context.url_opener},
+            parent);
     };
     return wiring;
 }

@@ -1,19 +1,45 @@
 #pragma once
-// The map and exchange overlays (stand-ins until their subsystems land in
-// game). Their close buttons only withdraw the wish to be visible, so the
-// toggles find the same object again.
+// The map overlay and the exchange overlay (a stand-in until its subsystem
+// lands in game). Their close buttons only withdraw the wish to be visible,
+// so the toggles find the same object again.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <chrono>
+#include <optional>
+#include <vector>
+
 #include "client/overlay/overlay_widget.h"
+#include "client/ui/pages/maps/map_view_logic.h"
 #include "client/overlay/standin_panel.h"
 #include "client/ui/payloads.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 
 namespace vardant::api {
 class DataClient;
 }  // namespace vardant::api
+
+namespace vardant::platform {
+class UrlOpener;
+}  // namespace vardant::platform
+
+namespace vardant::ui {
+class MapCanvas;
+class PlanetImageCache;
+}  // namespace vardant::ui
+
+namespace vardant::ui::maps {
+class LocationInfoPanel;
+class SearchResultsList;
+}  // namespace vardant::ui::maps
 
 namespace vardant::exchange {
 class ExchangeStore;
@@ -25,23 +51,145 @@ namespace vardant::overlay {
 // Set by the overlay wiring; the map's mob links call it. GUI thread only.
 extern std::function<void(Json)> _open_entity_callback;
 
+namespace map_overlay {
+
+struct SizePreset {
+    const char* label;
+    int map_width;
+    int map_height;
+    const char* tooltip;
+};
+// The map area's sizes; the window adds the title bar and the footer.
+inline constexpr SizePreset SIZE_PRESETS[3] = {{"S", 480, 360, "Small (480\u00d7360)"},
+                                               {"M", 680, 480, "Medium (680\u00d7480)"},
+                                               {"L", 920, 620, "Large (920\u00d7620)"}};
+inline constexpr int TITLE_H = 24;
+inline constexpr int FOOTER_H = 24;
+inline constexpr char PANEL_BG[] = "rgba(17, 17, 23, 224)";
+inline constexpr char TITLE_BG[] = "rgba(30, 30, 45, 200)";
+inline constexpr char SIDEBAR_BG[] = "rgba(25, 25, 40, 180)";
+inline constexpr char MAP_BG[] = "rgba(30, 30, 45, 160)";
+inline constexpr char FOOTER_BG[] = "rgba(25, 25, 40, 160)";
+inline constexpr char HOVER_BG[] = "rgba(50, 50, 70, 160)";
+inline constexpr char ACTIVE_BG[] = "rgba(60, 60, 90, 180)";
+inline constexpr char TEXT[] = "#e0e0e0";
+inline constexpr char TEXT_DIM[] = "#999999";
+inline constexpr char ACCENT[] = "#00ccff";
+// A folded map on the 24-unit grid.
+inline constexpr char FOLDED_MAP[] =
+    R"(<path d="M3 6.5 9 4l6 2.5L21 4v13.5L15 20l-6-2.5L3 20z M9 4v13.5 M15 6.5V20" fill="none" )"
+    R"(stroke="currentColor" stroke-width="2" stroke-linejoin="round"/>)";
+
+}  // namespace map_overlay
+
 struct MapOverlayArgs {
     AppConfig& config;
     std::filesystem::path config_path;
+    // Null: no planet is ever loaded (the map stays on "Loading map...").
     std::shared_ptr<api::DataClient> data_client;
     OverlayManager* manager = nullptr;
+    // The mob pages' browser while no entity hook is set.
+    platform::UrlOpener& url_opener;
+    ConfigFileOps* file_ops = nullptr;
+};
+
+// The info window beside or inside the map: frameless, on top, translucent,
+// unknown to the overlay manager; the overlay shows, hides and places it.
+class InfoPanelWrapper : public QWidget {
+    Q_OBJECT
+public:
+    InfoPanelWrapper(double opacity, std::chrono::milliseconds copied_feedback);
+    ui::maps::LocationInfoPanel* panel() const { return _panel; }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    ui::maps::LocationInfoPanel* _panel = nullptr;
 };
 
 class MapOverlay : public OverlayWidget {
     Q_OBJECT
 public:
-    explicit MapOverlay(const MapOverlayArgs& args);
+    explicit MapOverlay(const MapOverlayArgs& args, ui::maps::MapsTiming timing = {},
+                        std::optional<ui::maps::PlanetSource> source = {});
+    ~MapOverlay() override;
+
     void set_wants_visible(bool visible) override;
-    void open_at_location(const std::string& planet, int64_t location_id);
-    const StandinPanel& panel() const { return _panel; }
+    // Expands, wants to be visible, raises, then goes to the location.
+    void open_at_location(const std::string& planet_name, int64_t location_id);
+    void navigate_to_location(const std::string& planet_name, int64_t location_id);
+    // The close button and the wiring's toggle.
+    void toggle_visibility();
+
+    void _set_size(int step);
+    void _toggle_minify();
+    void _ensure_expanded();
+    void _open_in_maps_tab();
+    void _position_info_wrapper();
+
+    int size_index() const { return _size_idx; }
+    bool minified() const { return _minified; }
+    bool info_showing() const { return _info_showing; }
+    InfoPanelWrapper* info_wrapper() const { return _info_wrapper.get(); }
+    ui::maps::MapViewLogic& logic() const { return *_logic; }
+    ui::MapCanvas* canvas() const { return _canvas; }
+    QWidget* map_area() const { return _map_area; }
+    QWidget* title_bar() const { return _title_bar; }
+    QLabel* title_label() const { return _title; }
+    QPushButton* size_button(int step) const { return _size_buttons[static_cast<size_t>(step)]; }
+    QPushButton* open_in_maps_button() const { return _open_in_maps; }
+    QLineEdit* search_field() const { return _search; }
+    QComboBox* picker() const { return _picker; }
+    ui::maps::SearchResultsList* dropdown() const { return _dropdown; }
+    QFrame* top_box() const { return _top_box; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    StandinPanel _panel;
+    void build_title_bar(QVBoxLayout* layout);
+    void build_body(QVBoxLayout* layout);
+    void style_size_buttons();
+    void fix_window_size();
+    void place_floating();
+    void show_panel(const Json& record, const Json& planet);
+    void panel_hidden();
+    void on_mob_clicked(const QString& mob);
+    void place_info_later();
+
+    platform::UrlOpener& _url_opener;
+    std::shared_ptr<ui::PlanetImageCache> _images;
+    int _size_idx = 1;
+    bool _minified = false;
+    bool _info_showing = false;
+    std::optional<QPoint> _click_origin;
+    bool _press_in_title = false;
+    QWidget* _title_bar = nullptr;
+    QLabel* _title = nullptr;
+    std::vector<QPushButton*> _size_buttons;
+    QWidget* _body = nullptr;
+    QWidget* _map_area = nullptr;
+    ui::MapCanvas* _canvas = nullptr;
+    QFrame* _top_box = nullptr;
+    QComboBox* _picker = nullptr;
+    QLineEdit* _search = nullptr;
+    QPushButton* _clear = nullptr;
+    ui::maps::SearchResultsList* _dropdown = nullptr;
+    QLabel* _loading = nullptr;
+    std::vector<QPushButton*> _layer_buttons;
+    QPushButton* _open_in_maps = nullptr;
+    QLabel* _planet_label = nullptr;
+    std::unique_ptr<InfoPanelWrapper> _info_wrapper;
+    ui::maps::MapViewLogic* _logic = nullptr;
 };
 
 struct ExchangeOverlayArgs {

@@ -115,22 +115,6 @@ void DetailOverlayWidget::redraw() {
     show_standin_entity(_panel.entity, _history[static_cast<size_t>(_history_index)]);
 }
 
-MapOverlay::MapOverlay(const MapOverlayArgs& args)
-    : OverlayWidget({args.config, args.config_path, "map_overlay_position", args.manager}) {
-    setWindowTitle("Vardant Map");
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    _panel = build_standin_panel(_container, "Map", {});
-    connect(_panel.close, &QPushButton::clicked, this, [this] { set_wants_visible(false); });
-}
-
-void MapOverlay::set_wants_visible(bool visible) { OverlayWidget::set_wants_visible(visible); }
-
-void MapOverlay::open_at_location(const std::string& planet, int64_t location_id) {
-    set_wants_visible(true);
-    raise();
-    ui::show_plain(_panel.entity, QString::fromStdString(planet + "\n" + std::to_string(location_id)));
-}
-
 ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
     : OverlayWidget({args.config, args.config_path, "exchange_overlay_position", args.manager}),
       _store(args.store),

@@ -347,7 +347,9 @@ TEST_F(OverlayWiringTest, OpeningTheMapAtALocationMakesItOnce) {
     wiring._open_map_overlay_at("Arkadia", 9);
     EXPECT_EQ(wiring.map_overlay(), map);
     EXPECT_TRUE(map->isVisible());
-    EXPECT_EQ(map->panel().entity->text(), "Arkadia\n9");
+    // The request reached the map: it waits for Arkadia, or Arkadia is already chosen.
+    EXPECT_TRUE(map->logic().pending_location_id() == std::optional<int64_t>(9) ||
+                map->logic().current_slug() == std::optional<std::string>("arkadia"));
 }
 
 TEST_F(OverlayWiringTest, TheNotificationsOverlayListsTheWindowsNotificationsAndKeepsTheBellRight) {

@@ -10,6 +10,7 @@
 #include "client/core/config.h"
 #include "client/overlay/detail_overlay.h"
 #include "client/overlay/map_overlay.h"
+#include "client/platform/fake/recording_url_opener.h"
 #include "client/overlay/search_overlay.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
@@ -96,7 +97,9 @@ QImage standins_shot(ShotContext& context) {
     overlays.emplace_back(
         new overlay::DetailOverlayWidget({Json{{"Name", "Arctic Long Blade, Mk 2"}, {"Type", "Weapon"}},
                                           config, path, nullptr, nullptr, nullptr}));
-    auto* map = new overlay::MapOverlay({config, path, nullptr, nullptr});
+    static platform::RecordingUrlOpener map_links;
+    auto* map = new overlay::MapOverlay(
+        {.config = config, .config_path = path, .data_client = nullptr, .manager = nullptr, .url_opener = map_links});
     map->open_at_location("Calypso", 42);
     overlays.emplace_back(map);
     auto* exchange = new overlay::ExchangeOverlay({config, path, nullptr, nullptr, nullptr});

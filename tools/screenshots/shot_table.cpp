@@ -6,6 +6,7 @@
 #include "tools/screenshots/search_bar_shots.h"
 #include "tools/screenshots/inventory_shots.h"
 #include "tools/screenshots/maps_shots.h"
+#include "tools/screenshots/maps_page_shots.h"
 #include "tools/screenshots/skills_shots.h"
 #include "tools/screenshots/card_shots.h"
 #include "tools/screenshots/wiki_shots.h"
@@ -152,6 +153,15 @@ const std::vector<Shot>& shot_table() {
         {"maps-canvas-zoom5-polygon",
          [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::zoom5_polygon); }},
         {"maps-canvas-tooltip", [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::tooltip); }},
+        {"maps-page-calypso", [](ShotContext& c) { return maps_page_shot(c, MapsPageView::calypso); }},
+        {"maps-page-search-atl", [](ShotContext& c) { return maps_page_shot(c, MapsPageView::search_atl); }},
+        {"maps-page-info-teleporter",
+         [](ShotContext& c) { return maps_page_shot(c, MapsPageView::info_teleporter); }},
+        {"maps-page-info-mobarea", [](ShotContext& c) { return maps_page_shot(c, MapsPageView::info_mobarea); }},
+        {"maps-page-layers-all", [](ShotContext& c) { return maps_page_shot(c, MapsPageView::layers_all); }},
+        {"maps-overlay-s-info", [](ShotContext& c) { return map_overlay_shot(c, MapOverlayView::small_info); }},
+        {"maps-overlay-m-info", [](ShotContext& c) { return map_overlay_shot(c, MapOverlayView::medium_info); }},
+        {"maps-overlay-minified", [](ShotContext& c) { return map_overlay_shot(c, MapOverlayView::minified); }},
         {"loading", [](ShotContext& c) { return skills_shot(c, "loading"); }},
         {"skills_grid", [](ShotContext& c) { return skills_shot(c, "skills_grid"); }},
         {"skills_grid_filtered", [](ShotContext& c) { return skills_shot(c, "skills_grid_filtered"); }},

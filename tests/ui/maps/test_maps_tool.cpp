@@ -14,22 +14,10 @@
 #include "tests/support/process_runner.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/maps/maps_service.h"
 
 namespace vardant::test {
 namespace {
-
-std::vector<std::string> service_requests(api::HttpClient& http, const std::string& base) {
-    api::HttpRequest request;
-    request.url = base + "/__fake/requests";
-    const auto result = http.send(request);
-    std::vector<std::string> targets;
-    if (!result.has_response()) return targets;
-    for (const auto& recorded : nlohmann::ordered_json::parse(result.response().body)) {
-        const std::string target = recorded["target"].get<std::string>();
-        if (target.rfind("/__fake/", 0) != 0) targets.push_back(recorded["method"].get<std::string>() + " " + target);
-    }
-    return targets;
-}
 
 TEST(MapsTool, LoadsAPlanetFromTheStandaloneFakeAndThenFromItsCaches) {
     ScopedHome home("vardant-maps-tool");
@@ -46,20 +34,16 @@ TEST(MapsTool, LoadsAPlanetFromTheStandaloneFakeAndThenFromItsCaches) {
     EXPECT_EQ(first.exit_status, 0) << first.err;
     EXPECT_EQ(first.out, "Calypso: 17 records, image 512x512\n");
     EXPECT_TRUE(std::filesystem::exists(run.path() / "cache" / "maps" / "calypso.jpg"));
-    api::HttpClient http;
-    EXPECT_EQ(service_requests(http, base),
+    EXPECT_EQ(fake_requests(base),
               (std::vector<std::string>{"GET /pub/planets", "GET /pub/locations?Planet=Calypso",
                                         "GET /pub/areas?Planet=Calypso", "GET /pub/mobspawns?Planet=Calypso",
                                         "GET /calypso.jpg"}));
 
-    api::HttpRequest clear;
-    clear.method = api::HttpMethod::del;
-    clear.url = base + "/__fake/requests";
-    ASSERT_TRUE(http.send(clear).has_response());
+    ASSERT_TRUE(clear_fake_requests(base));
     const ProcessResult second = run_process(load, std::chrono::seconds(30));
     EXPECT_EQ(second.exit_status, 0) << second.err;
     EXPECT_EQ(second.out, first.out);
-    for (const std::string& request : service_requests(http, base)) EXPECT_NE(request, "GET /calypso.jpg");
+    for (const std::string& request : fake_requests(base)) EXPECT_NE(request, "GET /calypso.jpg");
 }
 
 }  // namespace

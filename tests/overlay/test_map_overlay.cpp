@@ -1,0 +1,241 @@
+// The map overlay offscreen without a manager, on the maps fixtures of the
+// in-process fake: its sizes and the saved step, minify by title-bar click
+// against a drag, the info window's place, opening at a location, mob links
+// and the close toggle.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "client/api/data_client.h"
+#include "client/core/config.h"
+#include "client/core/logger.h"
+#include "client/overlay/map_overlay.h"
+#include "client/platform/fake/recording_url_opener.h"
+#include "client/ui/pages/maps/location_info_panel.h"
+#include "client/ui/widgets/map_canvas.h"
+#include "tests/support/fake_config_file_ops.h"
+#include "tests/support/scoped_home.h"
+#include "tests/ui/maps/maps_service.h"
+
+namespace vardant::test {
+namespace {
+
+using overlay::MapOverlay;
+using test::FakeConfigFileOps;
+
+constexpr int kWaitMs = 20000;
+
+class MapOverlayTest : public ::testing::Test {
+protected:
+    MapOverlayTest() {
+        log::init(true);
+        config_.set_map_overlay_position({100, 100});
+    }
+    ~MapOverlayTest() override {
+        overlay::_open_entity_callback = nullptr;
+        map_.reset();
+    }
+    MapOverlay& make(int size_step = 1) {
+        config_.set_map_overlay_size(size_step);
+        map_ = std::make_unique<MapOverlay>(overlay::MapOverlayArgs{.config = config_,
+                                                                    .config_path = config_path_,
+                                                                    .data_client = maps_.data_client,
+                                                                    .manager = nullptr,
+                                                                    .url_opener = opener_});
+        return *map_;
+    }
+    void wait_loaded(const std::string& slug) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return map_->logic().current_slug() == slug && !map_->logic().loading() &&
+                       map_->canvas()->_locations() != nullptr;
+            },
+            kWaitMs));
+    }
+    // The step as the settings file holds it, read back from disk.
+    int saved_size() const {
+        std::ifstream file(config_path_);
+        return Json::parse(file).at("map_overlay_size").get<int>();
+    }
+    void title_click(QPoint at, QPoint release_offset = {}) {
+        QTest::mousePress(map_.get(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(map_.get(), Qt::LeftButton, {}, at + release_offset);
+    }
+
+    ScopedHome home_{"vardant-map-overlay"};
+    MapsService maps_;
+    AppConfig& config_ = maps_.config;
+    std::filesystem::path config_path_ = maps_.cache.path() / "config.json";
+    platform::RecordingUrlOpener opener_;
+    std::unique_ptr<MapOverlay> map_;
+};
+
+TEST_F(MapOverlayTest, SizesAndTheSavedStep) {
+    struct Case {
+        int setting;
+        QSize window;
+    };
+    for (const Case& c : std::vector<Case>{{0, {480, 408}}, {1, {680, 528}}, {2, {920, 668}}, {7, {920, 668}},
+                                           {-3, {480, 408}}}) {
+        EXPECT_EQ(make(c.setting).size(), c.window) << c.setting;
+    }
+    MapOverlay& map = make(2);
+    map.set_wants_visible(true);
+    QTest::mouseClick(map.size_button(0), Qt::LeftButton);
+    EXPECT_EQ(map.size(), QSize(480, 408));
+    EXPECT_EQ(saved_size(), 0);
+    // A size chosen while minified is stored; the body stays hidden.
+    title_click(QPoint(200, 12));
+    ASSERT_TRUE(map.minified());
+    QTest::mouseClick(map.size_button(2), Qt::LeftButton);
+    EXPECT_EQ(saved_size(), 2);
+    EXPECT_EQ(map.height(), 24);
+    title_click(QPoint(200, 12));
+    EXPECT_EQ(map.size(), QSize(920, 668));
+}
+
+TEST_F(MapOverlayTest, TitleBarClicksMinifyAndDragsDoNot) {
+    MapOverlay& map = make(1);
+    map.set_wants_visible(true);
+    wait_loaded("calypso");
+    map.navigate_to_location("Calypso", 1004);
+    ASSERT_TRUE(map.info_showing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map.info_wrapper()->isVisible(); }, kWaitMs));
+
+    title_click(QPoint(200, 12));
+    EXPECT_TRUE(map.minified());
+    EXPECT_EQ(map.height(), 24);
+    EXPECT_FALSE(map.info_wrapper()->isVisible());
+    EXPECT_TRUE(map.info_showing());
+
+    title_click(QPoint(200, 12), QPoint(3, 1));  // 4 px: still a click
+    EXPECT_FALSE(map.minified());
+    EXPECT_EQ(map.height(), 528);
+    EXPECT_TRUE(map.info_wrapper()->isVisible());
+
+    title_click(QPoint(200, 12), QPoint(5, 0));  // 5 px: a drag
+    EXPECT_FALSE(map.minified());
+    title_click(QPoint(200, 30));  // below the title bar
+    EXPECT_FALSE(map.minified());
+}
+
+TEST_F(MapOverlayTest, EveryTitleBarPressAndReleaseSavesThePlaceOnce) {
+    FakeConfigFileOps ops;
+    map_ = std::make_unique<MapOverlay>(overlay::MapOverlayArgs{.config = config_,
+                                                                .config_path = config_path_,
+                                                                .data_client = nullptr,
+                                                                .manager = nullptr,
+                                                                .url_opener = opener_,
+                                                                .file_ops = &ops});
+    map_->set_wants_visible(true);
+    const auto saves = [&] {
+        const auto journal = ops.journal();
+        return std::count(journal.begin(), journal.end(), "write");
+    };
+    struct Step {
+        const char* what;
+        QPoint press;
+        QPoint release_offset;
+        long saves_after;
+    };
+    const std::vector<Step> steps{
+        {"a click on the title bar", {200, 12}, {}, 1},
+        {"a click on the minified bar", {200, 12}, {}, 2},
+        {"a drag of 20 px", {200, 24}, {20, 0}, 3},
+        {"a press below the title bar", {200, 30}, {}, 3},
+    };
+    for (const Step& step : steps) {
+        title_click(step.press, step.release_offset);
+        EXPECT_EQ(saves(), step.saves_after) << step.what;
+    }
+    EXPECT_FALSE(map_->minified());
+}
+
+TEST_F(MapOverlayTest, InfoWindowPlacement) {
+    MapOverlay& small = make(0);
+    small.set_wants_visible(true);
+    wait_loaded("calypso");
+    small.navigate_to_location("Calypso", 1004);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return small.info_wrapper()->isVisible(); }, kWaitMs));
+    for (const QPoint place : {QPoint(100, 100), QPoint(300, 150)}) {
+        small.move(place);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return small.info_wrapper()->pos() == QPoint(small.x() + small.width() + 4, small.y()); }, kWaitMs))
+            << small.info_wrapper()->pos().x() << "," << small.info_wrapper()->pos().y();
+    }
+
+    MapOverlay& medium = make(1);
+    medium.set_wants_visible(true);
+    wait_loaded("calypso");
+    medium.navigate_to_location("Calypso", 1004);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return medium.info_wrapper()->isVisible(); }, kWaitMs));
+    const auto inside_corner = [&] {
+        const QPoint area = medium.map_area()->mapToGlobal(QPoint(0, 0));
+        return medium.info_wrapper()->pos() ==
+               area + QPoint(medium.map_area()->width() - medium.info_wrapper()->width() - 8, 8);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(inside_corner, kWaitMs));
+    EXPECT_LE(medium.info_wrapper()->height(), medium.map_area()->height() - 16);
+}
+
+TEST_F(MapOverlayTest, OpenAtLocationExpandsAndShowsIt) {
+    MapOverlay& map = make(1);
+    map.set_wants_visible(true);
+    title_click(QPoint(200, 12));
+    ASSERT_TRUE(map.minified());
+    map.set_wants_visible(false);
+    map.open_at_location("Calypso", 1002);
+    EXPECT_FALSE(map.minified());
+    EXPECT_TRUE(map.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map.info_showing(); }, kWaitMs));
+    // The name is outside text and shows literally.
+    EXPECT_EQ(map.title_label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(map.title_label()->text(), "Map - <b>x</b><img src=\"/etc/hostname\">");
+    EXPECT_EQ(map.canvas()->selected_id(), 1002);
+
+    emit map.info_wrapper()->panel()->close_clicked();
+    EXPECT_EQ(map.title_label()->text(), "Map");
+    EXPECT_FALSE(map.info_wrapper()->isVisible());
+}
+
+TEST_F(MapOverlayTest, MobLinksGoToTheHookOrTheBrowser) {
+    MapOverlay& map = make(1);
+    emit map.info_wrapper()->panel()->mob_clicked("Atrox");
+    ASSERT_EQ(opener_.opened().size(), 1u);
+    EXPECT_EQ(opener_.opened()[0], site_base_url(config_) + "/information/mobs/atrox");
+    std::vector<Json> opened;
+    overlay::_open_entity_callback = [&](Json entity) { opened.push_back(std::move(entity)); };
+    emit map.info_wrapper()->panel()->mob_clicked("Atrox");
+    EXPECT_EQ(opener_.opened().size(), 1u);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (Json{{"Name", "Atrox"}, {"Type", "Mob"}}));
+}
+
+TEST_F(MapOverlayTest, ToggleKeepsTheSameWindow) {
+    MapOverlay& map = make(1);
+    map.move(150, 120);
+    map.toggle_visibility();
+    EXPECT_TRUE(map.isVisible());
+    EXPECT_TRUE(map.wants_visible());
+    const QPoint place = map.pos();
+    map.toggle_visibility();
+    EXPECT_FALSE(map.isVisible());
+    EXPECT_FALSE(map.wants_visible());
+    map.toggle_visibility();
+    EXPECT_TRUE(map.isVisible());
+    EXPECT_EQ(map.pos(), place);
+    EXPECT_EQ(map.size(), QSize(680, 528));
+    EXPECT_EQ(map.windowTitle(), "Vardant Map");
+    EXPECT_EQ(map.info_wrapper()->windowTitle(), "Vardant Map Info");
+}
+
+}  // namespace
+}  // namespace vardant::test
