@@ -41,7 +41,7 @@ QString _make_input_style() {
                "QComboBox::drop-down { width: 16px; border: none; }"
                "QComboBox QAbstractItemView { background: rgba(30, 30, 45, 240); color: %1;"
                " selection-background-color: %3; border: 1px solid rgba(80, 80, 120, 150); }"
-               "QCheckBox { color: %1; font-size: 11px; spacing: 4px; }")
+               "QCheckBox { color: %1; font-size: 11px; spacing: 4px; background: transparent; }")
         .arg(TEXT_COLOR, ACCENT, TAB_ACTIVE_BG);
 }
 

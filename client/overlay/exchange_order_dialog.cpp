@@ -67,6 +67,8 @@ OrderDialog::OrderDialog(OrderDialogArgs args)
     build_form();
 
     suggestion_row = new QWidget;
+    suggestion_row->setObjectName("exchangeSuggestions");
+    suggestion_row->setStyleSheet("QWidget#exchangeSuggestions { background: transparent; }");
     auto* suggestions = new QHBoxLayout(suggestion_row);
     suggestions->setContentsMargins(0, 0, 0, 0);
     suggestions->setSpacing(4);

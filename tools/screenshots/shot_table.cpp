@@ -5,6 +5,7 @@
 #include "tools/screenshots/overlay_shots.h"
 #include "tools/screenshots/search_bar_shots.h"
 #include "tools/screenshots/inventory_shots.h"
+#include "tools/screenshots/exchange_shots.h"
 #include "tools/screenshots/maps_shots.h"
 #include "tools/screenshots/skills_shots.h"
 #include "tools/screenshots/card_shots.h"
@@ -172,6 +173,19 @@ const std::vector<Shot>& shot_table() {
         {"overlay-society-members", [](ShotContext& c) { return card_shot(c, CardView::society_members); }},
         {"overlay-society-requests", [](ShotContext& c) { return card_shot(c, CardView::society_requests); }},
         {"overlay-society-settings", [](ShotContext& c) { return card_shot(c, CardView::society_settings); }},
+        {"exchange-dialog-sell-rifle",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::sell_rifle); }},
+        {"exchange-dialog-sell-lysterium",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::sell_lysterium); }},
+        {"exchange-dialog-buy-blueprint",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::buy_blueprint); }},
+        {"exchange-dialog-edit-7002",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::edit_7002); }},
+        {"exchange-dialog-error", [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::error); }},
+        {"exchange-dialog-quick-buy",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_buy); }},
+        {"exchange-dialog-quick-sell",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_sell); }},
     };
     return table;
 }

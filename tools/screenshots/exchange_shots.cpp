@@ -1,0 +1,122 @@
+#include "tools/screenshots/exchange_shots.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QDoubleSpinBox>
+#include <QCheckBox>
+#include <QTest>
+
+#include <memory>
+
+#include "client/core/app_services.h"
+#include "client/exchange/exchange_store.h"
+#include "client/overlay/exchange_order_dialog.h"
+#include "client/overlay/exchange_quick_trade_dialog.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/shot_table.h"
+
+namespace vardant::tools {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// A store of its own on the run's client, with the catalogue and the books the dialogs read.
+std::unique_ptr<exchange::ExchangeStore> loaded_store(ShotContext& context) {
+    AppServices& services = context.shell.services();
+    auto store = std::make_unique<exchange::ExchangeStore>(
+        services.vardant_client(), nullptr, exchange::ExchangeStoreOptions{&services.clock(), {}});
+    store->load_items();
+    if (!QTest::qWaitFor([&] { return !store->item_lookup().empty(); }, kWaitMs)) return nullptr;
+    for (int64_t id : {2000101, 1000301, 6000401}) {
+        store->load_item_orders(id);
+        if (!QTest::qWaitFor([&] { return store->get_item_orders(id) != nullptr; }, kWaitMs)) return nullptr;
+    }
+    return store;
+}
+
+Json slim_of(const exchange::ExchangeStore& store, int64_t id) {
+    auto found = store.item_lookup().find(id);
+    return found == store.item_lookup().end() ? Json(nullptr) : *found->second;
+}
+
+Json book_order(const exchange::ExchangeStore& store, int64_t item_id, int64_t order_id) {
+    const exchange::OrderBook* book = store.get_item_orders(item_id);
+    if (!book) return nullptr;
+    for (const Json* side : {&book->sell, &book->buy})
+        for (const Json& order : *side)
+            if (order.value("id", Json(nullptr)) == order_id) return order;
+    return nullptr;
+}
+
+QImage image_of(QWidget& dialog) {
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) return QImage();
+    QCoreApplication::processEvents();
+    return dialog.grab().toImage();
+}
+
+QImage quick_shot(exchange::ExchangeStore& store, int64_t item_id, int64_t order_id, const char* side) {
+    Json order = book_order(store, item_id, order_id);
+    if (order.is_null()) return QImage();
+    overlay::QuickTradeDialog dialog({slim_of(store, item_id), order, side, &store, nullptr});
+    return image_of(dialog);
+}
+
+}  // namespace
+
+QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view) {
+    auto store = loaded_store(context);
+    if (!store) return QImage();
+    using overlay::OrderDialog;
+    switch (view) {
+    case ExchangeDialogView::sell_rifle: {
+        OrderDialog dialog({slim_of(*store, 2000101), "SELL", nullptr, store.get(), nullptr});
+        dialog.markup->setValue(125.0);
+        return image_of(dialog);
+    }
+    case ExchangeDialogView::sell_lysterium: {
+        OrderDialog dialog({slim_of(*store, 1000301), "SELL", nullptr, store.get(), nullptr});
+        dialog.quantity->setValue(250);
+        dialog.markup->setValue(110.0);
+        dialog.partial->setChecked(true);
+        return image_of(dialog);
+    }
+    case ExchangeDialogView::buy_blueprint: {
+        OrderDialog dialog({slim_of(*store, 6000401), "BUY", nullptr, store.get(), nullptr});
+        dialog.markup->setValue(2.5);
+        return image_of(dialog);
+    }
+    case ExchangeDialogView::edit_7002: {
+        store->load_my_orders();
+        const auto mine = [&] {
+            for (const Json& order : store->my_orders())
+                if (order.value("id", Json(nullptr)) == 7002) return order;
+            return Json(nullptr);
+        };
+        if (!QTest::qWaitFor([&] { return !mine().is_null(); }, kWaitMs)) return QImage();
+        OrderDialog dialog({slim_of(*store, 1000301), "BUY", mine(), store.get(), nullptr});
+        return image_of(dialog);
+    }
+    case ExchangeDialogView::error: {
+        context.fake.add_fault(fake::Fault::reply("POST", "/api/market/exchange/orders", 400,
+                                                  Json{{"error", "Markup too low"}}));
+        OrderDialog dialog({slim_of(*store, 2000101), "SELL", nullptr, store.get(), nullptr});
+        dialog.markup->setValue(100.5);
+        if (image_of(dialog).isNull()) return QImage();
+        QSignalSpy answered(&dialog, &OrderDialog::order_submitted);
+        dialog.submit_button->click();
+        if (!answered.wait(kWaitMs)) return QImage();
+        return image_of(dialog);
+    }
+    case ExchangeDialogView::quick_buy:
+        return quick_shot(*store, 1000301, 9201, "buy");
+    case ExchangeDialogView::quick_sell:
+        return quick_shot(*store, 2000101, 9101, "sell");
+    }
+    return QImage();
+}
+
+}  // namespace vardant::tools

@@ -1,0 +1,14 @@
+#pragma once
+// The exchange's order and quick-trade dialogs on the exchange fixtures
+// (--fixtures tests/fixtures/exchange/service --clock 2024-01-01T00:00:00Z).
+#include <QImage>
+
+namespace vardant::tools {
+
+struct ShotContext;
+
+enum class ExchangeDialogView { sell_rifle, sell_lysterium, buy_blueprint, edit_7002, error, quick_buy, quick_sell };
+
+QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view);
+
+}  // namespace vardant::tools
