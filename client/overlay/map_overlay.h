@@ -1,12 +1,13 @@
 #pragma once
-// The map and exchange overlays (stand-ins until their subsystems land in
-// game). Their close buttons only withdraw the wish to be visible, so the
-// toggles find the same object again.
+// The map overlay (a stand-in until its subsystem lands in game). Its close
+// button only withdraws the wish to be visible, so the toggle finds the same
+// object again. The exchange overlay lives in exchange_overlay.h.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "client/overlay/exchange_overlay.h"
 #include "client/overlay/overlay_widget.h"
 #include "client/overlay/standin_panel.h"
 #include "client/ui/payloads.h"
@@ -14,11 +15,6 @@
 namespace vardant::api {
 class DataClient;
 }  // namespace vardant::api
-
-namespace vardant::exchange {
-class ExchangeStore;
-class FavouritesStore;
-}  // namespace vardant::exchange
 
 namespace vardant::overlay {
 
@@ -41,30 +37,6 @@ public:
     const StandinPanel& panel() const { return _panel; }
 
 private:
-    StandinPanel _panel;
-};
-
-struct ExchangeOverlayArgs {
-    AppConfig& config;
-    std::filesystem::path config_path;
-    std::shared_ptr<exchange::ExchangeStore> store;
-    std::shared_ptr<exchange::FavouritesStore> favourites;
-    OverlayManager* manager = nullptr;
-};
-
-class ExchangeOverlay : public OverlayWidget {
-    Q_OBJECT
-public:
-    explicit ExchangeOverlay(const ExchangeOverlayArgs& args);
-    void set_wants_visible(bool visible) override;
-    const StandinPanel& panel() const { return _panel; }
-
-signals:
-    void open_entity(const vardant::Json& item);
-
-private:
-    std::shared_ptr<exchange::ExchangeStore> _store;
-    std::shared_ptr<exchange::FavouritesStore> _favourites;
     StandinPanel _panel;
 };
 

@@ -131,16 +131,4 @@ void MapOverlay::open_at_location(const std::string& planet, int64_t location_id
     ui::show_plain(_panel.entity, QString::fromStdString(planet + "\n" + std::to_string(location_id)));
 }
 
-ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
-    : OverlayWidget({args.config, args.config_path, "exchange_overlay_position", args.manager}),
-      _store(args.store),
-      _favourites(args.favourites) {
-    setWindowTitle("Vardant Exchange");
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    _panel = build_standin_panel(_container, "Exchange", {});
-    connect(_panel.close, &QPushButton::clicked, this, [this] { set_wants_visible(false); });
-}
-
-void ExchangeOverlay::set_wants_visible(bool visible) { OverlayWidget::set_wants_visible(visible); }
-
 }  // namespace vardant::overlay

@@ -20,11 +20,12 @@ bool holds_colour(const std::filesystem::path& file, QColor wanted) {
     return false;
 }
 
-TEST(ExchangeScreenshots, WritesEveryDialogPicture) {
+TEST(ExchangeScreenshots, WritesEveryPicture) {
     const char* names[] = {"exchange-dialog-sell-rifle", "exchange-dialog-sell-lysterium",
                            "exchange-dialog-buy-blueprint", "exchange-dialog-edit-7002",
                            "exchange-dialog-error", "exchange-dialog-quick-buy",
-                           "exchange-dialog-quick-sell"};
+                           "exchange-dialog-quick-sell", "exchange-overlay-browse",
+                           "exchange-overlay-collapsed"};
     const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR"));
     std::filesystem::remove_all(out);
     std::string only;

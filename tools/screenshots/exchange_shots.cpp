@@ -13,7 +13,9 @@
 #include "client/core/app_services.h"
 #include "client/exchange/exchange_store.h"
 #include "client/overlay/exchange_order_dialog.h"
+#include "client/overlay/exchange_overlay.h"
 #include "client/overlay/exchange_quick_trade_dialog.h"
+#include "tools/screenshots/overlay_shot.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/shot_table.h"
@@ -117,6 +119,22 @@ QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view) {
         return quick_shot(*store, 2000101, 9101, "sell");
     }
     return QImage();
+}
+
+QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
+    AppServices& services = context.shell.services();
+    std::shared_ptr<exchange::ExchangeStore> store = loaded_store(context);
+    if (!store) return QImage();
+    overlay::ExchangeOverlay window({services.settings(), context.shell.config_path(), store, nullptr, nullptr,
+                                     &services.clock(), nullptr});
+    window.move(1920 - window.width() - 40, 80);
+    window.set_wants_visible(true);
+    if (!QTest::qWaitForWindowExposed(&window)) return QImage();
+    if (view == ExchangeOverlayView::collapsed) window.body->hide();
+    QCoreApplication::processEvents();
+    QImage image = compose_overlay_shot({&window});
+    window.set_wants_visible(false);
+    return image;
 }
 
 }  // namespace vardant::tools

@@ -11,4 +11,9 @@ enum class ExchangeDialogView { sell_rifle, sell_lysterium, buy_blueprint, edit_
 
 QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view);
 
+enum class ExchangeOverlayView { browse, collapsed };
+
+// The exchange overlay over the game's stand-in, on a store of its own.
+QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view);
+
 }  // namespace vardant::tools

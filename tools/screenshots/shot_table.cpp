@@ -184,6 +184,10 @@ const std::vector<Shot>& shot_table() {
         {"exchange-dialog-error", [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::error); }},
         {"exchange-dialog-quick-buy",
          [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_buy); }},
+        {"exchange-overlay-browse",
+         [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::browse); }},
+        {"exchange-overlay-collapsed",
+         [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::collapsed); }},
         {"exchange-dialog-quick-sell",
          [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_sell); }},
     };
