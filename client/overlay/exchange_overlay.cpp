@@ -23,6 +23,7 @@
 #include "client/overlay/exchange_dialog_frame.h"
 #include "client/overlay/exchange_item_model.h"
 #include "client/overlay/exchange_look.h"
+#include "client/overlay/exchange_order_book.h"
 #include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
 
@@ -187,7 +188,12 @@ QWidget* ExchangeOverlay::build_title_bar() {
 }
 
 QWidget* ExchangeOverlay::build_browse_view() {
-    auto* view = new QWidget;
+    browse_pages = new QStackedWidget;
+    auto* outer = new QWidget(browse_pages);
+    auto* outer_layout = new QVBoxLayout(outer);
+    outer_layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new QWidget(outer);
+    outer_layout->addWidget(view);
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(4);
@@ -230,7 +236,19 @@ QWidget* ExchangeOverlay::build_browse_view() {
 
     connect(search, &QLineEdit::textChanged, this, [this] { _filter_items(); });
     connect(category, &QComboBox::currentIndexChanged, this, [this] { _filter_items(); });
-    return view;
+    connect(item_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (auto id = item_model->item_id(index.row())) _show_order_book(*id);
+    });
+
+    order_book = new ExchangeOrderBook(_store, _favourites, _clock, this, browse_pages);
+    order_book->layout()->setContentsMargins(4, 4, 4, 4);
+    connect(order_book, &ExchangeOrderBook::open_entity, this, &ExchangeOverlay::open_entity);
+    connect(order_book, &ExchangeOrderBook::back_requested, this, [this] { browse_pages->setCurrentIndex(0); });
+    connect(order_book, &ExchangeOrderBook::dialog_opened, this,
+            [this](ExchangeDialogFrame* dialog) { remember_dialog(dialog); });
+    browse_pages->addWidget(outer);
+    browse_pages->addWidget(order_book);
+    return browse_pages;
 }
 
 void ExchangeOverlay::rebuild_items() {
@@ -274,8 +292,11 @@ void ExchangeOverlay::restyle_tabs() {
     }
 }
 
-void ExchangeOverlay::_update_auth_visibility() {
-    // The views that depend on sign-in are not part of this window yet.
+void ExchangeOverlay::_update_auth_visibility() { order_book->_update_auth_visibility(); }
+
+void ExchangeOverlay::_show_order_book(int64_t item_id) {
+    browse_pages->setCurrentIndex(1);
+    order_book->_show_order_book(item_id);
 }
 
 bool ExchangeOverlay::body_visible() const { return !body->isHidden(); }

@@ -36,6 +36,7 @@ namespace vardant::overlay {
 
 class ExchangeDialogFrame;
 class ExchangeItemModel;
+class ExchangeOrderBook;
 class OverlayManager;
 class SellBuyDelegate;
 
@@ -93,6 +94,7 @@ public:
     void _set_tab(int index);
     void _update_auth_visibility();
     void _filter_items();
+    void _show_order_book(int64_t item_id);
     void _on_minimize() { set_wants_visible(false); }
     // Remembers `dialog` as the window's last one; the one before is forgotten.
     void remember_dialog(ExchangeDialogFrame* dialog);
@@ -110,6 +112,8 @@ public:
     QComboBox* category = nullptr;
     QTreeView* item_tree = nullptr;
     ExchangeItemModel* item_model = nullptr;
+    QStackedWidget* browse_pages = nullptr;
+    ExchangeOrderBook* order_book = nullptr;
     ResizeGrip* grip = nullptr;
 
 signals:

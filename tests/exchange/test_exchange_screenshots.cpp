@@ -24,7 +24,7 @@ TEST(ExchangeScreenshots, WritesEveryPicture) {
     const char* names[] = {"exchange-dialog-sell-rifle", "exchange-dialog-sell-lysterium",
                            "exchange-dialog-buy-blueprint", "exchange-dialog-edit-7002",
                            "exchange-dialog-error", "exchange-dialog-quick-buy",
-                           "exchange-dialog-quick-sell", "exchange-overlay-browse",
+                           "exchange-dialog-quick-sell", "exchange-overlay-browse", "exchange-overlay-order-book",
                            "exchange-overlay-collapsed"};
     const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR"));
     std::filesystem::remove_all(out);

@@ -13,7 +13,10 @@
 #include "client/core/app_services.h"
 #include "client/exchange/exchange_store.h"
 #include "client/overlay/exchange_order_dialog.h"
+#include "client/overlay/exchange_order_book.h"
 #include "client/overlay/exchange_overlay.h"
+#include <QTreeWidget>
+#include <QWidget>
 #include "client/overlay/exchange_quick_trade_dialog.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tests/fake_service/fake_service.h"
@@ -131,6 +134,13 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
     window.set_wants_visible(true);
     if (!QTest::qWaitForWindowExposed(&window)) return QImage();
     if (view == ExchangeOverlayView::collapsed) window.body->hide();
+    if (view == ExchangeOverlayView::order_book) {
+        window._show_order_book(2000101);
+        const auto filled = [&] {
+            return window.order_book->sell_table->topLevelItemCount() > 0 && window.order_book->metrics_row->isVisible();
+        };
+        if (!QTest::qWaitFor(filled, kWaitMs)) return QImage();
+    }
     QCoreApplication::processEvents();
     QImage image = compose_overlay_shot({&window});
     window.set_wants_visible(false);

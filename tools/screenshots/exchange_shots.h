@@ -11,7 +11,7 @@ enum class ExchangeDialogView { sell_rifle, sell_lysterium, buy_blueprint, edit_
 
 QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view);
 
-enum class ExchangeOverlayView { browse, collapsed };
+enum class ExchangeOverlayView { browse, order_book, collapsed };
 
 // The exchange overlay over the game's stand-in, on a store of its own.
 QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view);

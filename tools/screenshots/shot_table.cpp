@@ -186,6 +186,8 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_buy); }},
         {"exchange-overlay-browse",
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::browse); }},
+        {"exchange-overlay-order-book",
+         [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::order_book); }},
         {"exchange-overlay-collapsed",
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::collapsed); }},
         {"exchange-dialog-quick-sell",
