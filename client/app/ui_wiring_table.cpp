@@ -10,6 +10,7 @@
 #include "client/overlay/overlay_manager.h"
 #include "client/ui/main_window.h"
 #include "client/ui/pages/settings_page.h"
+#include "client/ui/pages/exchange/exchange_page.h"
 #include "client/ui/pages/inventory/inventory_page.h"
 #include "client/auth/oauth_client.h"
 #include "client/core/clock.h"
@@ -71,6 +72,12 @@ ui::UiWiring make_ui_wiring() {
                                   &services.database(), &services.settings(), context.config_path, context.dialogs,
                                   services.clock()},
             parent);
+    };
+    wiring.pages[ui::PAGE_EXCHANGE] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        return new ui::ExchangePage(ui::ExchangePageArgs{context.app_signals, context.exchange_store,
+                                                         context.favourites_store, context.services.settings(),
+                                                         context.dialogs, context.services.clock()},
+                                    parent);
     };
     return wiring;
 }
