@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "client/core/app_services.h"
@@ -28,16 +29,27 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
+// Runs `load` and waits until the store answered it, with data or with a
+// failure (other fixtures have no exchange data: the shots then show empty
+// dialogs rather than wait).
+template <class Signal>
+void load_and_wait(exchange::ExchangeStore& store, Signal signal, const std::function<void()>& load) {
+    QSignalSpy answered(&store, signal);
+    QSignalSpy failed(&store, &exchange::ExchangeStore::error_occurred);
+    load();
+    (void)QTest::qWaitFor([&] { return !answered.isEmpty() || !failed.isEmpty(); }, kWaitMs);
+}
+
 // A store of its own on the run's client, with the catalogue and the books the dialogs read.
 std::unique_ptr<exchange::ExchangeStore> loaded_store(ShotContext& context) {
     AppServices& services = context.shell.services();
     auto store = std::make_unique<exchange::ExchangeStore>(
         services.vardant_client(), nullptr, exchange::ExchangeStoreOptions{&services.clock(), {}});
-    store->load_items();
-    if (!QTest::qWaitFor([&] { return !store->item_lookup().empty(); }, kWaitMs)) return nullptr;
+    load_and_wait(*store, &exchange::ExchangeStore::items_changed, [&] { store->load_items(); });
+    if (store->item_lookup().empty()) return store;
     for (int64_t id : {2000101, 1000301, 6000401}) {
-        store->load_item_orders(id);
-        if (!QTest::qWaitFor([&] { return store->get_item_orders(id) != nullptr; }, kWaitMs)) return nullptr;
+        if (!store->item_lookup().count(id)) continue;
+        load_and_wait(*store, &exchange::ExchangeStore::item_orders_changed, [&] { store->load_item_orders(id); });
     }
     return store;
 }
@@ -65,7 +77,7 @@ QImage image_of(QWidget& dialog) {
 
 QImage quick_shot(exchange::ExchangeStore& store, int64_t item_id, int64_t order_id, const char* side) {
     Json order = book_order(store, item_id, order_id);
-    if (order.is_null()) return QImage();
+    if (order.is_null()) order = Json::object();
     overlay::QuickTradeDialog dialog({slim_of(store, item_id), order, side, &store, nullptr});
     return image_of(dialog);
 }
@@ -84,9 +96,11 @@ QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view) {
     }
     case ExchangeDialogView::sell_lysterium: {
         OrderDialog dialog({slim_of(*store, 1000301), "SELL", nullptr, store.get(), nullptr});
-        dialog.quantity->setValue(250);
+        if (dialog.quantity) {
+            dialog.quantity->setValue(250);
+            dialog.partial->setChecked(true);
+        }
         dialog.markup->setValue(110.0);
-        dialog.partial->setChecked(true);
         return image_of(dialog);
     }
     case ExchangeDialogView::buy_blueprint: {
@@ -95,14 +109,11 @@ QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view) {
         return image_of(dialog);
     }
     case ExchangeDialogView::edit_7002: {
-        store->load_my_orders();
-        const auto mine = [&] {
-            for (const Json& order : store->my_orders())
-                if (order.value("id", Json(nullptr)) == 7002) return order;
-            return Json(nullptr);
-        };
-        if (!QTest::qWaitFor([&] { return !mine().is_null(); }, kWaitMs)) return QImage();
-        OrderDialog dialog({slim_of(*store, 1000301), "BUY", mine(), store.get(), nullptr});
+        load_and_wait(*store, &exchange::ExchangeStore::my_orders_changed, [&] { store->load_my_orders(); });
+        Json mine = Json::object();
+        for (const Json& order : store->my_orders())
+            if (order.value("id", Json(nullptr)) == 7002) mine = order;
+        OrderDialog dialog({slim_of(*store, 1000301), "BUY", mine, store.get(), nullptr});
         return image_of(dialog);
     }
     case ExchangeDialogView::error: {
@@ -139,7 +150,7 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
         const auto filled = [&] {
             return window.order_book->sell_table->topLevelItemCount() > 0 && window.order_book->metrics_row->isVisible();
         };
-        if (!QTest::qWaitFor(filled, kWaitMs)) return QImage();
+        if (store->item_lookup().count(2000101)) (void)QTest::qWaitFor(filled, kWaitMs);
     }
     QCoreApplication::processEvents();
     QImage image = compose_overlay_shot({&window});
