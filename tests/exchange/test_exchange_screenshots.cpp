@@ -25,7 +25,8 @@ TEST(ExchangeScreenshots, WritesEveryPicture) {
                            "exchange-dialog-buy-blueprint", "exchange-dialog-edit-7002",
                            "exchange-dialog-error", "exchange-dialog-quick-buy",
                            "exchange-dialog-quick-sell", "exchange-overlay-browse", "exchange-overlay-order-book",
-                           "exchange-overlay-collapsed"};
+                           "exchange-overlay-collapsed", "exchange-page-browse",
+                           "exchange-page-order-book"};
     const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR"));
     std::filesystem::remove_all(out);
     std::string only;
@@ -46,6 +47,9 @@ TEST(ExchangeScreenshots, WritesEveryPicture) {
     }
     EXPECT_TRUE(holds_colour(out / "exchange-dialog-quick-buy.png", QColor("#4ade80")));
     EXPECT_TRUE(holds_colour(out / "exchange-dialog-quick-sell.png", QColor("#f87171")));
+    for (const char* colour : {"#ef4444", "#4ade80"})
+        EXPECT_TRUE(holds_colour(out / "exchange-page-browse.png", QColor(colour))) << colour;
+    EXPECT_TRUE(holds_colour(out / "exchange-page-order-book.png", QColor("#16a34a")));
 }
 
 }  // namespace

@@ -19,6 +19,13 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include "client/overlay/exchange_quick_trade_dialog.h"
+#include "client/ui/main_window.h"
+#include "client/ui/pages/exchange/exchange_page.h"
+#include "client/ui/sidebar.h"
+#include "client/ui/ui_wiring.h"
+#include "client/overlay/exchange_item_model.h"
+#include <QStackedWidget>
+#include <QTreeView>
 #include "tools/screenshots/overlay_shot.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/ui/shell_services.h"
@@ -155,6 +162,23 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
     QCoreApplication::processEvents();
     QImage image = compose_overlay_shot({&window});
     window.set_wants_visible(false);
+    return image;
+}
+
+QImage exchange_page_shot(ShotContext& context, bool order_book) {
+    ui::MainWindow& window = context.window;
+    window._sidebar->set_active(ui::PAGE_EXCHANGE);
+    auto* page = dynamic_cast<ui::ExchangePage*>(window._ensure_page(ui::PAGE_EXCHANGE));
+    if (page == nullptr) return QImage();
+    context.wait_until_quiet();
+    if (order_book) {
+        page->_show_order_book(2000101);
+        context.wait_until_quiet();
+    } else {
+        page->browse_pages->setCurrentIndex(0);
+    }
+    QImage image = window.grab().toImage();
+    page->browse_pages->setCurrentIndex(0);
     return image;
 }
 

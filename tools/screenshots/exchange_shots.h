@@ -16,4 +16,7 @@ enum class ExchangeOverlayView { browse, order_book, collapsed };
 // The exchange overlay over the game's stand-in, on a store of its own.
 QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view);
 
+// The Exchange page in the tool's window: its list, or the rifle's order book.
+QImage exchange_page_shot(ShotContext& context, bool order_book);
+
 }  // namespace vardant::tools

@@ -188,6 +188,8 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::browse); }},
         {"exchange-overlay-order-book",
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::order_book); }},
+        {"exchange-page-browse", [](ShotContext& c) { return exchange_page_shot(c, false); }},
+        {"exchange-page-order-book", [](ShotContext& c) { return exchange_page_shot(c, true); }},
         {"exchange-overlay-collapsed",
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::collapsed); }},
         {"exchange-dialog-quick-sell",
