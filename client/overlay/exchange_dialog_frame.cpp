@@ -17,7 +17,8 @@ ExchangeDialogFrame::ExchangeDialogFrame(QWidget* parent, const QString& title, 
     outer->setContentsMargins(0, 0, 0, 0);
     _panel = new QFrame(this);
     _panel->setObjectName("exchangeDialogPanel");
-    _panel->setStyleSheet(QStringLiteral("QFrame#exchangeDialogPanel { %1 border-radius: 8px; }").arg(panel_style));
+    _panel->setStyleSheet(
+        QStringLiteral("QFrame#exchangeDialogPanel { %1 border-radius: 8px; }").arg(panel_style));
     outer->addWidget(_panel);
     _content = new QVBoxLayout(_panel);
     _content->setContentsMargins(12, 8, 12, bottom_margin);
@@ -108,7 +109,8 @@ QLabel* add_form_row(QGridLayout* grid, const QString& label, QWidget* field, in
     if (!label.isEmpty()) {
         text = new QLabel(label);
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        text->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(exchange_look::TEXT_DIM).arg(label_px));
+        text->setStyleSheet(
+            QStringLiteral("color: %1; font-size: %2px;").arg(exchange_look::TEXT_DIM).arg(label_px));
         grid->addWidget(text, row, 0);
     }
     grid->addWidget(field, row, 1);

@@ -25,8 +25,8 @@ public:
     bool awaiting_reply() const { return _awaiting; }
 
 protected:
-    ExchangeDialogFrame(QWidget* parent, const QString& title, const QString& panel_style,
-                        int bottom_margin, int spacing);
+    ExchangeDialogFrame(QWidget* parent, const QString& title, const QString& panel_style, int bottom_margin,
+                        int spacing);
 
     QVBoxLayout* content() const { return _content; }
     void set_awaiting_reply(bool awaiting);

@@ -84,8 +84,8 @@ void ExchangeItemModel::resort() {
     const auto less = [this, column](int a, int b) {
         const Row& left = _rows[size_t(a)];
         const Row& right = _rows[size_t(b)];
-        return sortable_less(left.keys[size_t(column)], right.keys[size_t(column)], left.texts[size_t(column)],
-                             right.texts[size_t(column)]);
+        return sortable_less(left.keys[size_t(column)], right.keys[size_t(column)],
+                             left.texts[size_t(column)], right.texts[size_t(column)]);
     };
     std::sort(_order.begin(), _order.end());
     if (_sort_order == Qt::AscendingOrder)
@@ -127,26 +127,28 @@ int ExchangeItemModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(_shown.size());
 }
 
-int ExchangeItemModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ITEM_COLUMNS; }
+int ExchangeItemModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ITEM_COLUMNS;
+}
 
 QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(_shown.size())) return {};
     const Row& row = _rows[size_t(_shown[size_t(index.row())])];
     const auto column = size_t(index.column());
     switch (role) {
-    case Qt::DisplayRole:
-        return row.texts[column];
-    case Qt::UserRole:
-        if (index.column() == COL_NAME && row.id) return qint64(*row.id);
-        return {};
-    case SORT_ROLE:
-        return row.keys[column];
-    case Qt::TextAlignmentRole:
-        if (index.column() == COL_SB) return int(Qt::AlignCenter);
-        if (index.column() == COL_MARKUP) return int(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return row.texts[column];
+        case Qt::UserRole:
+            if (index.column() == COL_NAME && row.id) return qint64(*row.id);
+            return {};
+        case SORT_ROLE:
+            return row.keys[column];
+        case Qt::TextAlignmentRole:
+            if (index.column() == COL_SB) return int(Qt::AlignCenter);
+            if (index.column() == COL_MARKUP) return int(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        default:
+            return {};
     }
 }
 
@@ -161,7 +163,8 @@ std::optional<int64_t> ExchangeItemModel::item_id(int row) const {
     return _rows[size_t(_shown[size_t(row)])].id;
 }
 
-void SellBuyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void SellBuyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
     const QString text = background.text;
@@ -182,7 +185,8 @@ void SellBuyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->save();
     painter->setFont(option.font);
     const QFontMetrics metrics(option.font);
-    const int total = metrics.horizontalAdvance(sells) + metrics.horizontalAdvance("/") + metrics.horizontalAdvance(buys);
+    const int total =
+        metrics.horizontalAdvance(sells) + metrics.horizontalAdvance("/") + metrics.horizontalAdvance(buys);
     const QRect cell = option.rect;
     int x = cell.left() + (cell.width() - total) / 2;
     const int baseline = cell.top() + (cell.height() + metrics.ascent() - metrics.descent()) / 2;

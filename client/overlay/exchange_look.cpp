@@ -10,8 +10,9 @@ namespace vardant::overlay {
 using namespace exchange_look;
 
 const QString TITLE_BTN_STYLE = QStringLiteral(
-    "QPushButton { background: transparent; border: none; border-radius: 3px; padding: 0px; margin: 0px; }"
-    "QPushButton:hover { background: %1; }")
+                                    "QPushButton { background: transparent; border: none; border-radius: "
+                                    "3px; padding: 0px; margin: 0px; }"
+                                    "QPushButton:hover { background: %1; }")
                                     .arg(TAB_HOVER_BG);
 
 QPushButton* _make_btn(const QString& text, bool accent, bool small, QWidget* parent) {
@@ -21,13 +22,14 @@ QPushButton* _make_btn(const QString& text, bool accent, bool small, QWidget* pa
     const QString color = accent ? "#000" : TEXT_COLOR;
     const QString hover = accent ? "#00aadd" : "rgba(80, 80, 110, 200)";
     const int font_px = small ? 10 : 11;
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 3px;"
-                                         " padding: 2px 8px; font-weight: bold; font-size: %3px; }"
-                                         "QPushButton:hover { background: %4; }"
-                                         "QPushButton:disabled { background: rgba(40, 40, 60, 150); color: %5; }")
-                              .arg(background, color)
-                              .arg(font_px)
-                              .arg(hover, TEXT_DIM));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 3px;"
+                       " padding: 2px 8px; font-weight: bold; font-size: %3px; }"
+                       "QPushButton:hover { background: %4; }"
+                       "QPushButton:disabled { background: rgba(40, 40, 60, 150); color: %5; }")
+            .arg(background, color)
+            .arg(font_px)
+            .arg(hover, TEXT_DIM));
     button->setFixedHeight(small ? 20 : 24);
     return button;
 }
@@ -61,9 +63,10 @@ namespace {
 QLabel* badge(const QString& text, const QString& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFixedHeight(16);
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #000; font-weight: bold; font-size: 10px;"
-                                        " border-radius: 3px; padding: 0px 4px; }")
-                             .arg(color));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: #000; font-weight: bold; font-size: 10px;"
+                       " border-radius: 3px; padding: 0px 4px; }")
+            .arg(color));
     return label;
 }
 
@@ -81,8 +84,8 @@ QLabel* status_badge(std::string_view state, QWidget* parent) {
 }
 
 QLabel* side_badge(std::string_view side, QWidget* parent) {
-    return badge(QString::fromUtf8(side.data(), qsizetype(side.size())), side == "SELL" ? "#4ade80" : "#60a5fa",
-                 parent);
+    return badge(QString::fromUtf8(side.data(), qsizetype(side.size())),
+                 side == "SELL" ? "#4ade80" : "#60a5fa", parent);
 }
 
 }  // namespace vardant::overlay

@@ -33,10 +33,15 @@ namespace {
 
 constexpr int kOrderRole = Qt::UserRole + 1;
 const char* const kDash = "—";
-const std::array<std::pair<const char*, const char*>, 5> kMetrics = {
-    {{"median", "Median"}, {"p10", "10%"}, {"wap", "Wt. Avg"}, {"best_buy", "Best Buy"}, {"best_sell", "Best Sell"}}};
+const std::array<std::pair<const char*, const char*>, 5> kMetrics = {{{"median", "Median"},
+                                                                      {"p10", "10%"},
+                                                                      {"wap", "Wt. Avg"},
+                                                                      {"best_buy", "Best Buy"},
+                                                                      {"best_sell", "Best Sell"}}};
 
-QString text_of(const Json& value) { return value.is_null() ? QString() : qtext(api::ValueText(value).str()); }
+QString text_of(const Json& value) {
+    return value.is_null() ? QString() : qtext(api::ValueText(value).str());
+}
 
 QPushButton* icon_button(const char* shape, const char* colour, const QString& tooltip, QWidget* parent) {
     auto* button = new QPushButton(parent);
@@ -81,7 +86,8 @@ OrderColumns _get_order_columns(const Json& slim, const QString& side) {
     return columns;
 }
 
-SectionHeader::SectionHeader(const QString& title, QWidget* table, QWidget* parent) : QFrame(parent), _table(table) {
+SectionHeader::SectionHeader(const QString& title, QWidget* table, QWidget* parent)
+    : QFrame(parent), _table(table) {
     setObjectName("exchangeSection");
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QFrame#exchangeSection { background: transparent; border-radius: 3px; }"
@@ -100,13 +106,14 @@ SectionHeader::SectionHeader(const QString& title, QWidget* table, QWidget* pare
 void SectionHeader::mousePressEvent(QMouseEvent* event) {
     _table->setVisible(_table->isHidden());
     chevron->setPixmap(
-        ui::icons::svg_icon(_table->isHidden() ? icons::CHEVRON_RIGHT : icons::CHEVRON_DOWN, TEXT_DIM, 12).pixmap(12, 12));
+        ui::icons::svg_icon(_table->isHidden() ? icons::CHEVRON_RIGHT : icons::CHEVRON_DOWN, TEXT_DIM, 12)
+            .pixmap(12, 12));
     event->accept();
 }
 
 ExchangeOrderBook::ExchangeOrderBook(std::shared_ptr<exchange::ExchangeStore> store,
-                                     std::shared_ptr<exchange::FavouritesStore> favourites, const Clock& clock,
-                                     QWidget* dialog_parent, QWidget* parent)
+                                     std::shared_ptr<exchange::FavouritesStore> favourites,
+                                     const Clock& clock, QWidget* dialog_parent, QWidget* parent)
     : QWidget(parent),
       _store(std::move(store)),
       _favourites(std::move(favourites)),
@@ -121,7 +128,8 @@ ExchangeOrderBook::ExchangeOrderBook(std::shared_ptr<exchange::ExchangeStore> st
     back_button = icon_button(ui::icons::ARROW_LEFT, TEXT_COLOR, "Back to listings", this);
     back_button->setStyleSheet("QPushButton { background: transparent; border: none; }");
     item_label = new QLabel(this);
-    item_label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(TEXT_COLOR));
+    item_label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(TEXT_COLOR));
     details_button = icon_button(icons::INFO_CIRCLE, TEXT_DIM, "View item details", this);
     star_button = icon_button(icons::STAR_OUTLINE, TEXT_DIM, "Add to favourites", this);
     star_button->setStyleSheet("QPushButton { background: transparent; border: none; }");
@@ -138,14 +146,17 @@ ExchangeOrderBook::ExchangeOrderBook(std::shared_ptr<exchange::ExchangeStore> st
     for (const auto& [key, title] : kMetrics) {
         auto* box = new QFrame(metrics_row);
         box->setObjectName("exchangeMetric");
-        box->setStyleSheet(QStringLiteral("QFrame#exchangeMetric { background: %1; border-radius: 3px; }").arg(CONTENT_BG));
+        box->setStyleSheet(
+            QStringLiteral("QFrame#exchangeMetric { background: %1; border-radius: 3px; }").arg(CONTENT_BG));
         auto* inside = new QVBoxLayout(box);
         inside->setContentsMargins(6, 2, 6, 2);
         inside->setSpacing(0);
         auto* caption = new QLabel(title, box);
         caption->setStyleSheet(QStringLiteral("color: %1; font-size: 9px;").arg(TEXT_DIM));
         auto* value = new QLabel(kDash, box);
-        const QString colour = QString(key) == "best_buy" ? "#16a34a" : QString(key) == "best_sell" ? ACCENT : TEXT_COLOR;
+        const QString colour = QString(key) == "best_buy"    ? "#16a34a"
+                               : QString(key) == "best_sell" ? ACCENT
+                                                             : TEXT_COLOR;
         value->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(colour));
         inside->addWidget(caption);
         inside->addWidget(value);
@@ -204,11 +215,13 @@ ExchangeOrderBook::ExchangeOrderBook(std::shared_ptr<exchange::ExchangeStore> st
                 [this](qint64 id) { on_item_orders(id); });
         connect(_store.get(), &exchange::ExchangeStore::exchange_prices_changed, this,
                 [this](qint64 id) { on_prices(id); });
-        connect(_store.get(), &exchange::ExchangeStore::loading_changed, this, [this](const QString& key, bool loading) {
-            if (_current && key.startsWith("item_orders_")) loading_label->setVisible(loading);
-        });
+        connect(_store.get(), &exchange::ExchangeStore::loading_changed, this,
+                [this](const QString& key, bool loading) {
+                    if (_current && key.startsWith("item_orders_")) loading_label->setVisible(loading);
+                });
     }
-    if (_favourites) connect(_favourites.get(), &exchange::FavouritesStore::changed, this, [this] { restyle_star(); });
+    if (_favourites)
+        connect(_favourites.get(), &exchange::FavouritesStore::changed, this, [this] { restyle_star(); });
 }
 
 const Json* ExchangeOrderBook::current_slim() const {
@@ -314,7 +327,8 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
                 const Json& price = member(order, "markup");
                 const Json& absolute = member(order, "_is_absolute");
                 text = price.is_null() ? ""
-                                       : qtext(ou::format_markup(price, absolute.is_boolean() ? absolute.get<bool>() : true));
+                                       : qtext(ou::format_markup(
+                                             price, absolute.is_boolean() ? absolute.get<bool>() : true));
             } else if (name == "Total") {
                 const Json& total = member(order, "_total");
                 text = total.is_null() ? "" : qtext(ou::format_ped(total));
@@ -361,7 +375,8 @@ void ExchangeOrderBook::on_row_double_clicked(QTreeWidgetItem* row, const QStrin
     emit dialog_opened(dialog);
 }
 
-void ExchangeOrderBook::_open_order_dialog(const QString& side, const Json& order, std::optional<int64_t> item_id) {
+void ExchangeOrderBook::_open_order_dialog(const QString& side, const Json& order,
+                                           std::optional<int64_t> item_id) {
     if (!_store || !_store->client() || !_store->client()->is_authenticated()) return;
     const std::optional<int64_t> target = item_id ? item_id : _current;
     if (!target) return;

@@ -80,7 +80,8 @@ OrderDialog::OrderDialog(OrderDialogArgs args)
     suggestion_row->hide();
     content()->addWidget(suggestion_row);
     connect(match_button, &QPushButton::clicked, this, [this] { _on_match_best(); });
-    connect(step_button, &QPushButton::clicked, this, [this] { side == "SELL" ? _on_undercut() : _on_outbid(); });
+    connect(step_button, &QPushButton::clicked, this,
+            [this] { side == "SELL" ? _on_undercut() : _on_outbid(); });
 
     price_label = new QLabel;
     price_label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(ACCENT));
@@ -106,9 +107,10 @@ OrderDialog::OrderDialog(OrderDialogArgs args)
 
     const auto item_id = ou::whole_number(member(slim, "i"));
     if (item_id && _store) {
-        connect(_store, &exchange::ExchangeStore::item_orders_changed, this, [this, id = *item_id](qint64 changed) {
-            if (changed == id) _apply_book();
-        });
+        connect(_store, &exchange::ExchangeStore::item_orders_changed, this,
+                [this, id = *item_id](qint64 changed) {
+                    if (changed == id) _apply_book();
+                });
         if (_store->get_item_orders(*item_id))
             _apply_book();
         else
@@ -214,7 +216,8 @@ void OrderDialog::build_form() {
 void OrderDialog::on_partial_toggled(bool checked) {
     min_quantity->setEnabled(checked);
     if (!checked) return;
-    const int proposed = std::max(1, int(std::floor(quantity->value() * exchange::constants::DEFAULT_PARTIAL_RATIO)));
+    const int proposed =
+        std::max(1, int(std::floor(quantity->value() * exchange::constants::DEFAULT_PARTIAL_RATIO)));
     min_quantity->setValue(std::min(proposed, quantity->value()));
 }
 
@@ -258,7 +261,8 @@ void OrderDialog::prefill() {
     if (full_set && member(details, "is_set").is_boolean() && member(details, "is_set").get<bool>())
         full_set->setChecked(true);
     if (pet_level) {
-        if (auto value = ou::number_from(member(member(details, "Pet"), "Level"))) pet_level->setValue(int(*value));
+        if (auto value = ou::number_from(member(member(details, "Pet"), "Level")))
+            pet_level->setValue(int(*value));
     }
 }
 
@@ -276,7 +280,8 @@ Json OrderDialog::_collect_details() const {
     if (full_set && full_set->isVisible() && full_set->isChecked()) details["is_set"] = true;
     if (pet_level && pet_level->isVisible() && pet_level->value() > 0)
         details["Pet"] = Json{{"Level", pet_level->value()}};
-    if (gender && gender->isVisible() && gender->isEnabled()) details["Gender"] = gender->currentText().toStdString();
+    if (gender && gender->isVisible() && gender->isEnabled())
+        details["Gender"] = gender->currentText().toStdString();
     return details.empty() ? Json(nullptr) : details;
 }
 
@@ -311,7 +316,8 @@ void OrderDialog::_apply_book() {
     best_buy.reset();
     best_sell.reset();
     for (const Json& entry : book->buy.is_array() ? book->buy : Json::array()) {
-        if (auto value = ou::number_from(member(entry, "markup"))) best_buy = std::max(best_buy.value_or(*value), *value);
+        if (auto value = ou::number_from(member(entry, "markup")))
+            best_buy = std::max(best_buy.value_or(*value), *value);
     }
     for (const Json& entry : book->sell.is_array() ? book->sell : Json::array()) {
         if (auto value = ou::number_from(member(entry, "markup")))
@@ -340,11 +346,13 @@ void OrderDialog::_on_outbid() {
 }
 
 Json OrderDialog::_order_body() const {
-    Json body{{"markup", round_to_cents(markup->value())},
-              {"quantity", quantity ? quantity->value() : 1},
-              {"planet", planet->currentIndex() == 0 ? Json(nullptr) : Json(planet->currentText().toStdString())},
-              {"details", _collect_details()}};
-    if (partial && partial->isChecked() && min_quantity->isEnabled()) body["min_quantity"] = min_quantity->value();
+    Json body{
+        {"markup", round_to_cents(markup->value())},
+        {"quantity", quantity ? quantity->value() : 1},
+        {"planet", planet->currentIndex() == 0 ? Json(nullptr) : Json(planet->currentText().toStdString())},
+        {"details", _collect_details()}};
+    if (partial && partial->isChecked() && min_quantity->isEnabled())
+        body["min_quantity"] = min_quantity->value();
     return body;
 }
 

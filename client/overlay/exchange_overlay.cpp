@@ -92,7 +92,8 @@ void ResizeGrip::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
-    : OverlayWidget({args.config, args.config_path, "exchange_overlay_position", args.manager, args.file_ops}),
+    : OverlayWidget(
+          {args.config, args.config_path, "exchange_overlay_position", args.manager, args.file_ops}),
       _store(args.store),
       _favourites(args.favourites),
       _clock(args.clock ? *args.clock : system_clock()) {
@@ -117,7 +118,8 @@ ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
     strip->setObjectName("exchangeTabStrip");
     strip->setFixedWidth(TAB_STRIP_W);
     strip->setStyleSheet(
-        QStringLiteral("QWidget#exchangeTabStrip { background: %1; border-bottom-left-radius: 8px; }").arg(TAB_BG));
+        QStringLiteral("QWidget#exchangeTabStrip { background: %1; border-bottom-left-radius: 8px; }")
+            .arg(TAB_BG));
     auto* strip_layout = new QVBoxLayout(strip);
     strip_layout->setContentsMargins(3, 4, 3, 4);
     strip_layout->setSpacing(2);
@@ -161,9 +163,10 @@ QWidget* ExchangeOverlay::build_title_bar() {
     title_bar = new QWidget(_container);
     title_bar->setObjectName("exchangeTitleBar");
     title_bar->setFixedHeight(TITLE_H);
-    title_bar->setStyleSheet(QStringLiteral("QWidget#exchangeTitleBar { background: %1; border-top-left-radius: 8px;"
-                                            " border-top-right-radius: 8px; }")
-                                 .arg(TITLE_BG));
+    title_bar->setStyleSheet(
+        QStringLiteral("QWidget#exchangeTitleBar { background: %1; border-top-left-radius: 8px;"
+                       " border-top-right-radius: 8px; }")
+            .arg(TITLE_BG));
     auto* row = new QHBoxLayout(title_bar);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(4);
@@ -243,7 +246,8 @@ QWidget* ExchangeOverlay::build_browse_view() {
     order_book = new ExchangeOrderBook(_store, _favourites, _clock, this, browse_pages);
     order_book->layout()->setContentsMargins(4, 4, 4, 4);
     connect(order_book, &ExchangeOrderBook::open_entity, this, &ExchangeOverlay::open_entity);
-    connect(order_book, &ExchangeOrderBook::back_requested, this, [this] { browse_pages->setCurrentIndex(0); });
+    connect(order_book, &ExchangeOrderBook::back_requested, this,
+            [this] { browse_pages->setCurrentIndex(0); });
     connect(order_book, &ExchangeOrderBook::dialog_opened, this,
             [this](ExchangeDialogFrame* dialog) { remember_dialog(dialog); });
     browse_pages->addWidget(outer);
@@ -268,17 +272,17 @@ void ExchangeOverlay::_set_tab(int index) {
     restyle_tabs();
     if (!_store) return;
     switch (index) {
-    case TAB_ORDERS:
-        _store->load_my_orders();
-        break;
-    case TAB_INVENTORY:
-        _store->load_inventory();
-        break;
-    case TAB_TRADES:
-        _store->load_trade_requests();
-        break;
-    default:
-        break;
+        case TAB_ORDERS:
+            _store->load_my_orders();
+            break;
+        case TAB_INVENTORY:
+            _store->load_inventory();
+            break;
+        case TAB_TRADES:
+            _store->load_trade_requests();
+            break;
+        default:
+            break;
     }
 }
 
@@ -286,9 +290,10 @@ void ExchangeOverlay::restyle_tabs() {
     for (size_t i = 0; i < tab_buttons.size(); ++i) {
         const bool active = int(i) == _active_tab;
         tab_buttons[i]->setIcon(ui::icons::svg_icon(kTabs[i].icon, active ? ACCENT : TEXT_DIM, 16));
-        tab_buttons[i]->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }"
-                                                     "QPushButton:hover { background: %2; }")
-                                          .arg(active ? TAB_ACTIVE_BG : "transparent", TAB_HOVER_BG));
+        tab_buttons[i]->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }"
+                           "QPushButton:hover { background: %2; }")
+                .arg(active ? TAB_ACTIVE_BG : "transparent", TAB_HOVER_BG));
     }
 }
 

@@ -41,7 +41,8 @@ QLabel* value_label(const QString& style) {
 
 QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
     : ExchangeDialogFrame(args.parent, "Vardant Quick Trade",
-                          "background: rgba(20, 20, 30, 240); border: 1px solid rgba(80, 80, 120, 150);", 12, 8),
+                          "background: rgba(20, 20, 30, 240); border: 1px solid rgba(80, 80, 120, 150);", 12,
+                          8),
       slim(std::move(args.slim)),
       order(std::move(args.order)),
       side(args.side.toLower()),
@@ -52,7 +53,8 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
 
     auto* title_row = new QHBoxLayout;
     std::string who = string_member(order, "seller_name");
-    if (who.empty() && present(member(order, "user_id"))) who = api::ValueText(member(order, "user_id")).str();
+    if (who.empty() && present(member(order, "user_id")))
+        who = api::ValueText(member(order, "user_id")).str();
     title_label = new QLabel;
     ui::show_plain(title_label, (side == "buy" ? "Buy from " : "Sell to ") + qtext(who));
     title_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(ACCENT));
@@ -60,10 +62,11 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
     close_button = new QPushButton(QStringLiteral("×"));
     close_button->setFixedSize(20, 20);
     close_button->setCursor(Qt::PointingHandCursor);
-    close_button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                                               " font-weight: bold; font-size: 16px; }"
-                                               "QPushButton:hover { color: %2; }")
-                                    .arg(TEXT_DIM, TEXT_COLOR));
+    close_button->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                       " font-weight: bold; font-size: 16px; }"
+                       "QPushButton:hover { color: %2; }")
+            .arg(TEXT_DIM, TEXT_COLOR));
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
     title_row->addWidget(close_button);
     content()->addLayout(title_row);
@@ -103,9 +106,11 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
         add_fact("Gender:", qtext(gender));
     if (const Json& level = member(member(details, "Pet"), "Level"); present(level))
         add_fact("Pet Level:", qtext(api::ValueText(level).str()));
-    if (const Json& set = member(details, "is_set"); set.is_boolean() && set.get<bool>()) add_fact("Full Set:", "Yes");
+    if (const Json& set = member(details, "is_set"); set.is_boolean() && set.get<bool>())
+        add_fact("Full Set:", "Yes");
     const Json& price = member(order, "markup");
-    add_fact("Markup:", qtext(ou::format_markup(present(price) ? price : Json(0), ou::is_absolute_markup(slim))));
+    add_fact("Markup:",
+             qtext(ou::format_markup(present(price) ? price : Json(0), ou::is_absolute_markup(slim))));
 
     max_quantity = whole_part_or_one(member(order, "quantity"));
     min_quantity = std::min(whole_part_or_one(member(order, "min_quantity")), max_quantity);
@@ -146,10 +151,11 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
     buttons->addStretch(1);
     submit_button = new QPushButton(submit_text());
     submit_button->setCursor(Qt::PointingHandCursor);
-    submit_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold;"
-                                                " font-size: 13px; padding: 6px 20px; border: none; border-radius: 4px; }"
-                                                "QPushButton:disabled { background: rgba(80, 80, 80, 200); color: %2; }")
-                                     .arg(side == "buy" ? "#4ade80" : "#f87171", TEXT_DIM));
+    submit_button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold;"
+                       " font-size: 13px; padding: 6px 20px; border: none; border-radius: 4px; }"
+                       "QPushButton:disabled { background: rgba(80, 80, 80, 200); color: %2; }")
+            .arg(side == "buy" ? "#4ade80" : "#f87171", TEXT_DIM));
     connect(submit_button, &QPushButton::clicked, this, [this] { _on_submit(); });
     buttons->addWidget(submit_button);
     content()->addLayout(buttons);

@@ -54,8 +54,9 @@ TEST_F(ExchangeBrowseTest, FiltersByNameAndTopCategory) {
         const char* category;
         int rows;
     };
-    const Case cases[] = {{"", "", 16},        {"opalo", "", 4},      {"  OPALO ", "", 4}, {"", "Tools", 0},
-                          {"", "Weapons", 2},  {"opalo", "Blueprints", 2}, {"mystery", "", 1},  {"zzz", "", 0}};
+    const Case cases[] = {{"", "", 16},       {"opalo", "", 4},   {"  OPALO ", "", 4},
+                          {"", "Tools", 0},   {"", "Weapons", 2}, {"opalo", "Blueprints", 2},
+                          {"mystery", "", 1}, {"zzz", "", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.search << "' in '" << c.category << "'");
         model_.filter(c.search, c.category);
@@ -71,9 +72,11 @@ TEST_F(ExchangeBrowseTest, FiltersByNameAndTopCategory) {
 TEST_F(ExchangeBrowseTest, InitialOrderPutsItemsWithOrdersFirstNewestFirst) {
     const char* zone = std::getenv("TZ");
     const bool tokyo = zone && std::string(zone) == "Asia/Tokyo";
-    const std::vector<QString> expected =
-        tokyo ? std::vector<QString>{"Lysterium Ingot", "Opalo Rifle (L)", "Impact Plate 1 (L)", "Sollomate Opalo"}
-              : std::vector<QString>{"Lysterium Ingot", "Opalo Rifle (L)", "Sollomate Opalo", "Impact Plate 1 (L)"};
+    const std::vector<QString> expected = tokyo
+                                              ? std::vector<QString>{"Lysterium Ingot", "Opalo Rifle (L)",
+                                                                     "Impact Plate 1 (L)", "Sollomate Opalo"}
+                                              : std::vector<QString>{"Lysterium Ingot", "Opalo Rifle (L)",
+                                                                     "Sollomate Opalo", "Impact Plate 1 (L)"};
     EXPECT_EQ(names(4), expected);
     EXPECT_EQ(model_.sort_column(), COL_UPDATED);
     EXPECT_EQ(model_.sort_order(), Qt::DescendingOrder);

@@ -37,7 +37,8 @@ constexpr int64_t kBlueprint = 6000401;
 class ExchangeDialogsTest : public test::ExchangeServiceTest {
 protected:
     ExchangeDialogsTest() {
-        store_ = std::make_unique<exchange::ExchangeStore>(client_, nullptr, exchange::ExchangeStoreOptions{&clock_, {}});
+        store_ = std::make_unique<exchange::ExchangeStore>(client_, nullptr,
+                                                           exchange::ExchangeStoreOptions{&clock_, {}});
         QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
         store_->load_items();
         EXPECT_TRUE(loaded.wait(test::kWaitMs));
@@ -49,7 +50,8 @@ protected:
         if (!store_->get_item_orders(id)) {
             QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::item_orders_changed);
             store_->load_item_orders(id);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return store_->get_item_orders(id) != nullptr; }, test::kWaitMs));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return store_->get_item_orders(id) != nullptr; }, test::kWaitMs));
         }
         return *store_->get_item_orders(id);
     }
@@ -65,7 +67,8 @@ protected:
     }
 
     std::unique_ptr<OrderDialog> order_dialog(int64_t item_id, const char* side, Json order = nullptr) {
-        return std::make_unique<OrderDialog>(OrderDialogArgs{slim(item_id), side, std::move(order), store_.get(), nullptr});
+        return std::make_unique<OrderDialog>(
+            OrderDialogArgs{slim(item_id), side, std::move(order), store_.get(), nullptr});
     }
 
     std::unique_ptr<QuickTradeDialog> quick(int64_t item_id, int64_t order_id) {
@@ -164,7 +167,7 @@ TEST_F(ExchangeDialogsTest, ProposalsUndercutAndOutbidTheBestPrices) {
         double expected;
     };
     const Case cases[] = {
-        {kLysterium, "SELL", 100.01, 100.0}, {kRifle, "BUY", 115.0, 115.30}, {kRifle, "BUY", 150.0, 151.0},
+        {kLysterium, "SELL", 100.01, 100.0}, {kRifle, "BUY", 115.0, 115.30},   {kRifle, "BUY", 150.0, 151.0},
         {kBlueprint, "SELL", 3.0, 2.94},     {kBlueprint, "SELL", 25.0, 24.5}, {kBlueprint, "BUY", 2.5, 2.55},
     };
     for (const Case& c : cases) {
@@ -234,8 +237,9 @@ TEST_F(ExchangeDialogsTest, CreateAndEditSendTheirBodies) {
     ASSERT_TRUE(submitted.wait(test::kWaitMs));
     EXPECT_EQ(submitted.at(0).at(0).toBool(), true);
     EXPECT_EQ(submitted.at(0).at(1).toString(), "Success");
-    EXPECT_EQ(last_body("POST", kOrders).dump(),
-              R"({"markup":110.0,"quantity":250,"planet":null,"details":null,"min_quantity":50,"type":"SELL","item_id":1000301})");
+    EXPECT_EQ(
+        last_body("POST", kOrders).dump(),
+        R"({"markup":110.0,"quantity":250,"planet":null,"details":null,"min_quantity":50,"type":"SELL","item_id":1000301})");
     EXPECT_FALSE(lysterium->isVisible());
     EXPECT_EQ(lysterium->submit_button->text(), "Create");
 
@@ -346,8 +350,9 @@ TEST_F(ExchangeDialogsTest, BuyNowSendsTheRequestAndReportsFailures) {
     show(*olga);
     olga->submit_button->click();
     ASSERT_TRUE(traded.wait(test::kWaitMs));
-    EXPECT_EQ(last_body("POST", kTrades).dump(),
-              R"({"target_id":"12","planet":"Calypso","items":[{"offer_id":9201,"item_id":1000301,"item_name":"Lysterium Ingot","quantity":500,"markup":102.25,"side":"SELL"}]})");
+    EXPECT_EQ(
+        last_body("POST", kTrades).dump(),
+        R"({"target_id":"12","planet":"Calypso","items":[{"offer_id":9201,"item_id":1000301,"item_name":"Lysterium Ingot","quantity":500,"markup":102.25,"side":"SELL"}]})");
     EXPECT_TRUE(traded.at(0).at(0).toBool());
     EXPECT_EQ(traded.at(0).at(1).toString(), "Trade request created");
     EXPECT_FALSE(olga->isVisible());
@@ -385,7 +390,8 @@ TEST_F(ExchangeDialogsTest, OutsideNamesShowLiterally) {
 }
 
 TEST_F(ExchangeDialogsTest, ADialogItsOpenerForgotIsReleasedOnceHiddenAndIdle) {
-    auto* waiting = new QuickTradeDialog({slim(kLysterium), book_order(kLysterium, 9201), "buy", store_.get(), nullptr});
+    auto* waiting =
+        new QuickTradeDialog({slim(kLysterium), book_order(kLysterium, 9201), "buy", store_.get(), nullptr});
     QPointer<QuickTradeDialog> watched(waiting);
     fake_.add_fault(Fault::delayed("POST", kTrades, std::chrono::milliseconds(200)));
     show(*waiting);

@@ -62,9 +62,12 @@ TEST_F(ExchangeOrderBookTest, ColumnsFollowTheItemKind) {
         const char* markup;
     };
     const Case cases[] = {
-        {1000301, {"Qty"}, "MU (%)"},           {2000101, {"Tier", "TiR"}, "MU (%)"},
-        {3000202, {"Tier", "TiR", "Gender"}, "MU (+PED)"}, {5500204, {"Set"}, "MU (%)"},
-        {11000501, {"Lvl"}, "MU (+PED)"},       {6000401, {"QR"}, "MU (+PED)"},
+        {1000301, {"Qty"}, "MU (%)"},
+        {2000101, {"Tier", "TiR"}, "MU (%)"},
+        {3000202, {"Tier", "TiR", "Gender"}, "MU (+PED)"},
+        {5500204, {"Set"}, "MU (%)"},
+        {11000501, {"Lvl"}, "MU (+PED)"},
+        {6000401, {"QR"}, "MU (+PED)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
@@ -72,7 +75,11 @@ TEST_F(ExchangeOrderBookTest, ColumnsFollowTheItemKind) {
         QStringList names;
         for (const auto& [name, width] : columns) names << name;
         QStringList expected = c.leading;
-        expected << "Value" << c.markup << "Total" << "Planet" << "Seller" << "Status" << "Updated";
+        expected << "Value" << c.markup << "Total"
+                 << "Planet"
+                 << "Seller"
+                 << "Status"
+                 << "Updated";
         EXPECT_EQ(names, expected);
     }
     const OrderColumns unknown = _get_order_columns(nullptr, "buy");
@@ -87,8 +94,8 @@ TEST_F(ExchangeOrderBookTest, FillsTheRifleBookAndAnswersClicks) {
     EXPECT_EQ(overlay_->browse_pages->currentIndex(), 1);
     EXPECT_EQ(book.item_label->text(), "Opalo Rifle (L) (Weapon) · 40.00 PED");
     ASSERT_EQ(book.sell_table->topLevelItemCount(), 4);
-    EXPECT_EQ(headers(book.sell_table),
-              (QStringList{"Tier", "TiR", "Value", "MU (%)", "Total", "Planet", "Seller", "Status", "Updated"}));
+    EXPECT_EQ(headers(book.sell_table), (QStringList{"Tier", "TiR", "Value", "MU (%)", "Total", "Planet",
+                                                     "Seller", "Status", "Updated"}));
     const QStringList first = row_texts(book.sell_table, 0);
     EXPECT_EQ(first[0], "3");
     EXPECT_EQ(first[1], "420");
@@ -140,7 +147,8 @@ TEST_F(ExchangeOrderBookTest, MetricsShowOnlyWithPriceData) {
     ExchangeOrderBook& sollomate = *overlay_->order_book;
     EXPECT_FALSE(sollomate.metrics_row->isVisibleTo(&sollomate));
     EXPECT_EQ(sollomate.metric_values["median"]->text(), "—");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sollomate.metrics_row->isVisibleTo(&sollomate); }, test::kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sollomate.metrics_row->isVisibleTo(&sollomate); }, test::kWaitMs));
     EXPECT_EQ(sollomate.metric_values["median"]->text(), "+4.50");
     EXPECT_EQ(sollomate.metric_values["p10"]->text(), "—");
 

@@ -43,13 +43,14 @@ protected:
     static void drag(QWidget* widget, QPoint from, QPoint to) {
         const QPointF global_from = widget->mapToGlobal(QPointF(from));
         const QPointF global_to = global_from + QPointF(to - from);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), global_from, Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), global_from, Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &press);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), global_to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), global_to, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, widget->mapFromGlobal(global_to), global_to, Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, widget->mapFromGlobal(global_to), global_to,
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &release);
     }
 
@@ -144,8 +145,9 @@ TEST_F(ExchangeOverlayTest, ADialogHiddenWithTheWindowComesBackAClosedOneDoesNot
 
     // A newer dialog replaces it; the forgotten hidden one goes.
     QPointer<OrderDialog> forgotten(dialog);
-    overlay->remember_dialog(new OrderDialog({Json{{"i", 1000301}, {"n", "Lysterium Ingot"}, {"t", "Material"}},
-                                              "BUY", nullptr, store_.get(), overlay.get()}));
+    overlay->remember_dialog(
+        new OrderDialog({Json{{"i", 1000301}, {"n", "Lysterium Ingot"}, {"t", "Material"}}, "BUY", nullptr,
+                         store_.get(), overlay.get()}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return forgotten.isNull(); }, test::kWaitMs));
 }
 

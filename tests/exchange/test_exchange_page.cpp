@@ -1,10 +1,10 @@
 // The Exchange page: its list on the shared store, its one polling
 // registration beside the overlay's, the details button's entity, sign-in
 // changes reaching the order book, and a page built before the stores.
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
-#include <QPushButton>
 
 #include <memory>
 #include <stdexcept>
@@ -44,8 +44,8 @@ protected:
 };
 
 TEST_F(ExchangePageTest, PollsOnlyWhileShownBesideTheOverlay) {
-    overlay::ExchangeOverlay overlay({rig_.config, rig_.folder.path() / "config.json", store_, favourites_, nullptr,
-                                      &clock_, nullptr});
+    overlay::ExchangeOverlay overlay(
+        {rig_.config, rig_.folder.path() / "config.json", store_, favourites_, nullptr, &clock_, nullptr});
     overlay.set_wants_visible(true);
     auto page = make_page();
     std::vector<int> counts;

@@ -21,23 +21,22 @@ bool holds_colour(const std::filesystem::path& file, QColor wanted) {
 }
 
 TEST(ExchangeScreenshots, WritesEveryPicture) {
-    const char* names[] = {"exchange-dialog-sell-rifle", "exchange-dialog-sell-lysterium",
-                           "exchange-dialog-buy-blueprint", "exchange-dialog-edit-7002",
-                           "exchange-dialog-error", "exchange-dialog-quick-buy",
-                           "exchange-dialog-quick-sell", "exchange-overlay-browse", "exchange-overlay-order-book",
-                           "exchange-overlay-collapsed", "exchange-page-browse",
-                           "exchange-page-order-book"};
+    const char* names[] = {
+        "exchange-dialog-sell-rifle", "exchange-dialog-sell-lysterium", "exchange-dialog-buy-blueprint",
+        "exchange-dialog-edit-7002",  "exchange-dialog-error",          "exchange-dialog-quick-buy",
+        "exchange-dialog-quick-sell", "exchange-overlay-browse",        "exchange-overlay-order-book",
+        "exchange-overlay-collapsed", "exchange-page-browse",           "exchange-page-order-book"};
     const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR"));
     std::filesystem::remove_all(out);
     std::string only;
     for (const char* name : names) only += (only.empty() ? "" : ",") + std::string(name);
-    const test::ProcessResult result = test::run_process(
-        {test::env_path("VARDANT_SCREENSHOTS"),
-         {out.string(), "--fixtures", test::fixture_path("exchange/service").string(), "--clock",
-          "2024-01-01T00:00:00Z", "--only", only},
-         {},
-         {}},
-        std::chrono::seconds(180));
+    const test::ProcessResult result =
+        test::run_process({test::env_path("VARDANT_SCREENSHOTS"),
+                           {out.string(), "--fixtures", test::fixture_path("exchange/service").string(),
+                            "--clock", "2024-01-01T00:00:00Z", "--only", only},
+                           {},
+                           {}},
+                          std::chrono::seconds(180));
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
     std::cout << "exchange shots in " << out.string() << "\n";
     for (const char* name : names) {

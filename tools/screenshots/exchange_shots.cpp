@@ -1,34 +1,34 @@
 #include "tools/screenshots/exchange_shots.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QDoubleSpinBox>
-#include <QCheckBox>
 #include <QTest>
 
 #include <functional>
 #include <memory>
 
-#include "client/core/app_services.h"
-#include "client/exchange/exchange_store.h"
-#include "client/overlay/exchange_order_dialog.h"
-#include "client/overlay/exchange_order_book.h"
-#include "client/overlay/exchange_overlay.h"
+#include <QStackedWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWidget>
+#include "client/core/app_services.h"
+#include "client/exchange/exchange_store.h"
+#include "client/overlay/exchange_item_model.h"
+#include "client/overlay/exchange_order_book.h"
+#include "client/overlay/exchange_order_dialog.h"
+#include "client/overlay/exchange_overlay.h"
 #include "client/overlay/exchange_quick_trade_dialog.h"
 #include "client/ui/main_window.h"
 #include "client/ui/pages/exchange/exchange_page.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/ui_wiring.h"
-#include "client/overlay/exchange_item_model.h"
-#include <QStackedWidget>
-#include <QTreeView>
-#include "tools/screenshots/overlay_shot.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
 
 namespace vardant::tools {
@@ -56,7 +56,8 @@ std::unique_ptr<exchange::ExchangeStore> loaded_store(ShotContext& context) {
     if (store->item_lookup().empty()) return store;
     for (int64_t id : {2000101, 1000301, 6000401}) {
         if (!store->item_lookup().count(id)) continue;
-        load_and_wait(*store, &exchange::ExchangeStore::item_orders_changed, [&] { store->load_item_orders(id); });
+        load_and_wait(*store, &exchange::ExchangeStore::item_orders_changed,
+                      [&] { store->load_item_orders(id); });
     }
     return store;
 }
@@ -96,48 +97,49 @@ QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view) {
     if (!store) return QImage();
     using overlay::OrderDialog;
     switch (view) {
-    case ExchangeDialogView::sell_rifle: {
-        OrderDialog dialog({slim_of(*store, 2000101), "SELL", nullptr, store.get(), nullptr});
-        dialog.markup->setValue(125.0);
-        return image_of(dialog);
-    }
-    case ExchangeDialogView::sell_lysterium: {
-        OrderDialog dialog({slim_of(*store, 1000301), "SELL", nullptr, store.get(), nullptr});
-        if (dialog.quantity) {
-            dialog.quantity->setValue(250);
-            dialog.partial->setChecked(true);
+        case ExchangeDialogView::sell_rifle: {
+            OrderDialog dialog({slim_of(*store, 2000101), "SELL", nullptr, store.get(), nullptr});
+            dialog.markup->setValue(125.0);
+            return image_of(dialog);
         }
-        dialog.markup->setValue(110.0);
-        return image_of(dialog);
-    }
-    case ExchangeDialogView::buy_blueprint: {
-        OrderDialog dialog({slim_of(*store, 6000401), "BUY", nullptr, store.get(), nullptr});
-        dialog.markup->setValue(2.5);
-        return image_of(dialog);
-    }
-    case ExchangeDialogView::edit_7002: {
-        load_and_wait(*store, &exchange::ExchangeStore::my_orders_changed, [&] { store->load_my_orders(); });
-        Json mine = Json::object();
-        for (const Json& order : store->my_orders())
-            if (order.value("id", Json(nullptr)) == 7002) mine = order;
-        OrderDialog dialog({slim_of(*store, 1000301), "BUY", mine, store.get(), nullptr});
-        return image_of(dialog);
-    }
-    case ExchangeDialogView::error: {
-        context.fake.add_fault(fake::Fault::reply("POST", "/api/market/exchange/orders", 400,
-                                                  Json{{"error", "Markup too low"}}));
-        OrderDialog dialog({slim_of(*store, 2000101), "SELL", nullptr, store.get(), nullptr});
-        dialog.markup->setValue(100.5);
-        if (image_of(dialog).isNull()) return QImage();
-        QSignalSpy answered(&dialog, &OrderDialog::order_submitted);
-        dialog.submit_button->click();
-        if (!answered.wait(kWaitMs)) return QImage();
-        return image_of(dialog);
-    }
-    case ExchangeDialogView::quick_buy:
-        return quick_shot(*store, 1000301, 9201, "buy");
-    case ExchangeDialogView::quick_sell:
-        return quick_shot(*store, 2000101, 9101, "sell");
+        case ExchangeDialogView::sell_lysterium: {
+            OrderDialog dialog({slim_of(*store, 1000301), "SELL", nullptr, store.get(), nullptr});
+            if (dialog.quantity) {
+                dialog.quantity->setValue(250);
+                dialog.partial->setChecked(true);
+            }
+            dialog.markup->setValue(110.0);
+            return image_of(dialog);
+        }
+        case ExchangeDialogView::buy_blueprint: {
+            OrderDialog dialog({slim_of(*store, 6000401), "BUY", nullptr, store.get(), nullptr});
+            dialog.markup->setValue(2.5);
+            return image_of(dialog);
+        }
+        case ExchangeDialogView::edit_7002: {
+            load_and_wait(*store, &exchange::ExchangeStore::my_orders_changed,
+                          [&] { store->load_my_orders(); });
+            Json mine = Json::object();
+            for (const Json& order : store->my_orders())
+                if (order.value("id", Json(nullptr)) == 7002) mine = order;
+            OrderDialog dialog({slim_of(*store, 1000301), "BUY", mine, store.get(), nullptr});
+            return image_of(dialog);
+        }
+        case ExchangeDialogView::error: {
+            context.fake.add_fault(fake::Fault::reply("POST", "/api/market/exchange/orders", 400,
+                                                      Json{{"error", "Markup too low"}}));
+            OrderDialog dialog({slim_of(*store, 2000101), "SELL", nullptr, store.get(), nullptr});
+            dialog.markup->setValue(100.5);
+            if (image_of(dialog).isNull()) return QImage();
+            QSignalSpy answered(&dialog, &OrderDialog::order_submitted);
+            dialog.submit_button->click();
+            if (!answered.wait(kWaitMs)) return QImage();
+            return image_of(dialog);
+        }
+        case ExchangeDialogView::quick_buy:
+            return quick_shot(*store, 1000301, 9201, "buy");
+        case ExchangeDialogView::quick_sell:
+            return quick_shot(*store, 2000101, 9101, "sell");
     }
     return QImage();
 }
@@ -146,8 +148,8 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
     AppServices& services = context.shell.services();
     std::shared_ptr<exchange::ExchangeStore> store = loaded_store(context);
     if (!store) return QImage();
-    overlay::ExchangeOverlay window({services.settings(), context.shell.config_path(), store, nullptr, nullptr,
-                                     &services.clock(), nullptr});
+    overlay::ExchangeOverlay window({services.settings(), context.shell.config_path(), store, nullptr,
+                                     nullptr, &services.clock(), nullptr});
     window.move(1920 - window.width() - 40, 80);
     window.set_wants_visible(true);
     if (!QTest::qWaitForWindowExposed(&window)) return QImage();
@@ -155,7 +157,8 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
     if (view == ExchangeOverlayView::order_book) {
         window._show_order_book(2000101);
         const auto filled = [&] {
-            return window.order_book->sell_table->topLevelItemCount() > 0 && window.order_book->metrics_row->isVisible();
+            return window.order_book->sell_table->topLevelItemCount() > 0 &&
+                   window.order_book->metrics_row->isVisible();
         };
         if (store->item_lookup().count(2000101)) (void)QTest::qWaitFor(filled, kWaitMs);
     }

@@ -7,7 +7,15 @@ namespace vardant::tools {
 
 struct ShotContext;
 
-enum class ExchangeDialogView { sell_rifle, sell_lysterium, buy_blueprint, edit_7002, error, quick_buy, quick_sell };
+enum class ExchangeDialogView {
+    sell_rifle,
+    sell_lysterium,
+    buy_blueprint,
+    edit_7002,
+    error,
+    quick_buy,
+    quick_sell
+};
 
 QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view);
 

@@ -44,7 +44,8 @@ ExchangePage::ExchangePage(const ExchangePageArgs& args, QWidget* parent)
     category = new QComboBox(list_page);
     category->setMinimumContentsLength(15);
     category->addItem("All Categories");
-    for (std::string_view name : exchange::order_utils::CATEGORY_ORDER) category->addItem(overlay::qtext(name));
+    for (std::string_view name : exchange::order_utils::CATEGORY_ORDER)
+        category->addItem(overlay::qtext(name));
     filters->addWidget(search, 1);
     filters->addWidget(category);
     list_column->addLayout(filters);
@@ -54,7 +55,8 @@ ExchangePage::ExchangePage(const ExchangePageArgs& args, QWidget* parent)
     item_tree->setUniformRowHeights(true);
     item_tree->setRootIsDecorated(false);
     item_tree->setAlternatingRowColors(true);
-    item_tree->setStyleSheet(QStringLiteral("QTreeView { alternate-background-color: %1; }").arg(theme::TABLE_ROW_ALT));
+    item_tree->setStyleSheet(
+        QStringLiteral("QTreeView { alternate-background-color: %1; }").arg(theme::TABLE_ROW_ALT));
     item_tree->setItemDelegateForColumn(overlay::COL_SB, new overlay::SellBuyDelegate(this));
     item_tree->setSortingEnabled(true);
     item_tree->sortByColumn(overlay::COL_UPDATED, Qt::DescendingOrder);
@@ -72,10 +74,12 @@ ExchangePage::ExchangePage(const ExchangePageArgs& args, QWidget* parent)
     connect(item_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (auto id = item_model->item_id(index.row())) _show_order_book(*id);
     });
-    connect(order_book, &overlay::ExchangeOrderBook::back_requested, this, [this] { browse_pages->setCurrentIndex(0); });
+    connect(order_book, &overlay::ExchangeOrderBook::back_requested, this,
+            [this] { browse_pages->setCurrentIndex(0); });
     connect(order_book, &overlay::ExchangeOrderBook::open_entity, this,
             [this](const Json& entity) { emit _signals.open_entity_overlay(entity); });
-    connect(&_signals, &AppSignals::auth_state_changed, this, [this] { order_book->_update_auth_visibility(); });
+    connect(&_signals, &AppSignals::auth_state_changed, this,
+            [this] { order_book->_update_auth_visibility(); });
     connect(_store.get(), &exchange::ExchangeStore::items_changed, this, [this] { rebuild_items(); });
     rebuild_items();
 }
