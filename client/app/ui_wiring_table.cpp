@@ -12,6 +12,7 @@
 #include "client/ui/pages/hunt_page.h"
 #include "client/ui/pages/loadout/loadout_page.h"
 #include "client/ui/pages/settings_page.h"
+#include "client/ui/pages/exchange/exchange_page.h"
 #include "client/ui/pages/inventory/inventory_page.h"
 #include "client/auth/oauth_client.h"
 #include "client/core/clock.h"
@@ -109,6 +110,12 @@ ui::UiWiring make_ui_wiring() {
                                    .config = services.settings(),
                                    .url_opener = context.url_opener},
             parent);
+    };
+    wiring.pages[ui::PAGE_EXCHANGE] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        return new ui::ExchangePage(ui::ExchangePageArgs{context.app_signals, context.exchange_store,
+                                                         context.favourites_store, context.services.settings(),
+                                                         context.dialogs, context.services.clock()},
+                                    parent);
     };
     return wiring;
 }

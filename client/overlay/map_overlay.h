@@ -1,7 +1,7 @@
 #pragma once
-// The map overlay and the exchange overlay (a stand-in until its subsystem
-// lands in game). Their close buttons only withdraw the wish to be visible,
-// so the toggles find the same object again.
+// The map overlay. Its close button only withdraws the wish to be visible,
+// so the toggle finds the same object again. The exchange overlay lives in
+// exchange_overlay.h.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "client/overlay/exchange_overlay.h"
 #include "client/overlay/overlay_widget.h"
 #include "client/ui/pages/maps/map_view_logic.h"
 #include "client/overlay/standin_panel.h"
@@ -190,30 +191,6 @@ private:
     QLabel* _planet_label = nullptr;
     std::unique_ptr<InfoPanelWrapper> _info_wrapper;
     ui::maps::MapViewLogic* _logic = nullptr;
-};
-
-struct ExchangeOverlayArgs {
-    AppConfig& config;
-    std::filesystem::path config_path;
-    std::shared_ptr<exchange::ExchangeStore> store;
-    std::shared_ptr<exchange::FavouritesStore> favourites;
-    OverlayManager* manager = nullptr;
-};
-
-class ExchangeOverlay : public OverlayWidget {
-    Q_OBJECT
-public:
-    explicit ExchangeOverlay(const ExchangeOverlayArgs& args);
-    void set_wants_visible(bool visible) override;
-    const StandinPanel& panel() const { return _panel; }
-
-signals:
-    void open_entity(const vardant::Json& item);
-
-private:
-    std::shared_ptr<exchange::ExchangeStore> _store;
-    std::shared_ptr<exchange::FavouritesStore> _favourites;
-    StandinPanel _panel;
 };
 
 }  // namespace vardant::overlay

@@ -115,16 +115,5 @@ void DetailOverlayWidget::redraw() {
     show_standin_entity(_panel.entity, _history[static_cast<size_t>(_history_index)]);
 }
 
-ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
-    : OverlayWidget({args.config, args.config_path, "exchange_overlay_position", args.manager}),
-      _store(args.store),
-      _favourites(args.favourites) {
-    setWindowTitle("Vardant Exchange");
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    _panel = build_standin_panel(_container, "Exchange", {});
-    connect(_panel.close, &QPushButton::clicked, this, [this] { set_wants_visible(false); });
-}
-
-void ExchangeOverlay::set_wants_visible(bool visible) { OverlayWidget::set_wants_visible(visible); }
 
 }  // namespace vardant::overlay

@@ -5,6 +5,7 @@
 #include "tools/screenshots/overlay_shots.h"
 #include "tools/screenshots/search_bar_shots.h"
 #include "tools/screenshots/inventory_shots.h"
+#include "tools/screenshots/exchange_shots.h"
 #include "tools/screenshots/maps_shots.h"
 #include "tools/screenshots/maps_page_shots.h"
 #include "tools/screenshots/skills_shots.h"
@@ -229,6 +230,27 @@ const std::vector<Shot>& shot_table() {
         {"question_delete", [](ShotContext& c) { return loadout_shot(c, LoadoutView::question_delete); }},
         {"dialog_import", [](ShotContext& c) { return loadout_shot(c, LoadoutView::dialog_import); }},
         {"dialog_share", [](ShotContext& c) { return loadout_shot(c, LoadoutView::dialog_share); }},
+        {"exchange-dialog-sell-rifle",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::sell_rifle); }},
+        {"exchange-dialog-sell-lysterium",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::sell_lysterium); }},
+        {"exchange-dialog-buy-blueprint",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::buy_blueprint); }},
+        {"exchange-dialog-edit-7002",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::edit_7002); }},
+        {"exchange-dialog-error", [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::error); }},
+        {"exchange-dialog-quick-buy",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_buy); }},
+        {"exchange-overlay-browse",
+         [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::browse); }},
+        {"exchange-overlay-order-book",
+         [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::order_book); }},
+        {"exchange-page-browse", [](ShotContext& c) { return exchange_page_shot(c, false); }},
+        {"exchange-page-order-book", [](ShotContext& c) { return exchange_page_shot(c, true); }},
+        {"exchange-overlay-collapsed",
+         [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::collapsed); }},
+        {"exchange-dialog-quick-sell",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_sell); }},
     };
     return table;
 }

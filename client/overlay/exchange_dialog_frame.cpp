@@ -1,0 +1,120 @@
+#include "client/overlay/exchange_dialog_frame.h"
+
+#include <QFrame>
+#include <QHideEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace vardant::overlay {
+
+ExchangeDialogFrame::ExchangeDialogFrame(QWidget* parent, const QString& title, const QString& panel_style,
+                                         int bottom_margin, int spacing)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(title);
+    setFixedWidth(WIDTH);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _panel = new QFrame(this);
+    _panel->setObjectName("exchangeDialogPanel");
+    _panel->setStyleSheet(
+        QStringLiteral("QFrame#exchangeDialogPanel { %1 border-radius: 8px; }").arg(panel_style));
+    outer->addWidget(_panel);
+    _content = new QVBoxLayout(_panel);
+    _content->setContentsMargins(12, 8, 12, bottom_margin);
+    _content->setSpacing(spacing);
+    if (parent) move(parent->pos() + QPoint(30, 40));
+}
+
+void ExchangeDialogFrame::set_remembered(bool remembered) {
+    _remembered = remembered;
+    release_if_unused();
+}
+
+void ExchangeDialogFrame::set_awaiting_reply(bool awaiting) {
+    _awaiting = awaiting;
+    release_if_unused();
+}
+
+void ExchangeDialogFrame::release_if_unused() {
+    if (!_remembered && !_awaiting && !isVisible()) deleteLater();
+}
+
+void ExchangeDialogFrame::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        _drag_offset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ExchangeDialogFrame::mouseMoveEvent(QMouseEvent* event) {
+    if (_drag_offset && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - *_drag_offset);
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void ExchangeDialogFrame::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) _drag_offset.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ExchangeDialogFrame::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    release_if_unused();
+}
+
+}  // namespace vardant::overlay
+
+#include <QAbstractSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+
+#include <cmath>
+
+#include "client/overlay/exchange_look.h"
+
+namespace vardant::overlay {
+
+void use_exchange_numbers(QAbstractSpinBox* box) {
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    box->setLocale(locale);
+}
+
+QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+std::string string_member(const Json& object, const char* key) {
+    if (!object.is_object()) return {};
+    auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+const Json& member(const Json& object, const char* key) {
+    static const Json none;
+    if (!object.is_object()) return none;
+    auto found = object.find(key);
+    return found == object.end() ? none : *found;
+}
+
+double round_to_cents(double value) { return std::round(value * 100.0) / 100.0; }
+
+QLabel* add_form_row(QGridLayout* grid, const QString& label, QWidget* field, int label_px) {
+    const int row = grid->rowCount();
+    QLabel* text = nullptr;
+    if (!label.isEmpty()) {
+        text = new QLabel(label);
+        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        text->setStyleSheet(
+            QStringLiteral("color: %1; font-size: %2px;").arg(exchange_look::TEXT_DIM).arg(label_px));
+        grid->addWidget(text, row, 0);
+    }
+    grid->addWidget(field, row, 1);
+    return text;
+}
+
+}  // namespace vardant::overlay

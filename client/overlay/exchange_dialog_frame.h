@@ -1,0 +1,73 @@
+#pragma once
+// The frame the order and quick-trade dialogs share: a frameless stay-on-top
+// tool window, 340 px wide, whose content sits in one rounded panel, dragged
+// by a press anywhere outside its controls. Closing only hides it, so a
+// reply arriving later still reaches it; once its opener forgets it and no
+// reply is awaited, a hidden dialog deletes itself.
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QFrame;
+class QVBoxLayout;
+
+namespace vardant::overlay {
+
+class ExchangeDialogFrame : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int WIDTH = 340;
+
+    // Sets whether the opener still holds this dialog.
+    void set_remembered(bool remembered);
+    bool awaiting_reply() const { return _awaiting; }
+
+protected:
+    ExchangeDialogFrame(QWidget* parent, const QString& title, const QString& panel_style, int bottom_margin,
+                        int spacing);
+
+    QVBoxLayout* content() const { return _content; }
+    void set_awaiting_reply(bool awaiting);
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void release_if_unused();
+
+    QFrame* _panel = nullptr;
+    QVBoxLayout* _content = nullptr;
+    std::optional<QPoint> _drag_offset;
+    bool _remembered = true;
+    bool _awaiting = false;
+};
+
+}  // namespace vardant::overlay
+
+#include <QLocale>
+#include <string>
+
+#include "client/core/json.h"
+
+class QAbstractSpinBox;
+class QGridLayout;
+class QLabel;
+
+namespace vardant::overlay {
+
+// Every number of the exchange reads and shows without group separators.
+void use_exchange_numbers(QAbstractSpinBox* box);
+QString qtext(std::string_view text);
+// A member of an object as text ("" when absent or no string).
+std::string string_member(const Json& object, const char* key);
+// A member of an object; null when absent or `object` is no object.
+const Json& member(const Json& object, const char* key);
+double round_to_cents(double value);
+// Appends a row of a dim right-aligned label and `field` to `grid`; no label when `label` is empty.
+QLabel* add_form_row(QGridLayout* grid, const QString& label, QWidget* field, int label_px);
+
+}  // namespace vardant::overlay

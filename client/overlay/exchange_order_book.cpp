@@ -1,0 +1,416 @@
+#include "client/overlay/exchange_order_book.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "client/api/value_text.h"
+#include "client/api/vardant_client.h"
+#include "client/core/clock.h"
+#include "client/exchange/constants.h"
+#include "client/exchange/exchange_store.h"
+#include "client/exchange/favourites_store.h"
+#include "client/exchange/order_utils.h"
+#include "client/overlay/exchange_dialog_frame.h"
+#include "client/overlay/exchange_look.h"
+#include "client/overlay/exchange_order_dialog.h"
+#include "client/overlay/exchange_quick_trade_dialog.h"
+#include "client/overlay/overlay_icons.h"
+#include "client/overlay/sortable_item.h"
+#include "client/ui/icons.h"
+#include "client/ui/outside_text.h"
+
+namespace vardant::overlay {
+
+namespace ou = exchange::order_utils;
+using namespace exchange_look;
+
+namespace {
+
+constexpr int kOrderRole = Qt::UserRole + 1;
+const char* const kDash = "—";
+const std::array<std::pair<const char*, const char*>, 5> kMetrics = {{{"median", "Median"},
+                                                                      {"p10", "10%"},
+                                                                      {"wap", "Wt. Avg"},
+                                                                      {"best_buy", "Best Buy"},
+                                                                      {"best_sell", "Best Sell"}}};
+
+QString text_of(const Json& value) {
+    return value.is_null() ? QString() : qtext(api::ValueText(value).str());
+}
+
+QPushButton* icon_button(const char* shape, const char* colour, const QString& tooltip, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFixedSize(22, 22);
+    button->setIcon(ui::icons::svg_icon(shape, colour, 16));
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(TITLE_BTN_STYLE);
+    return button;
+}
+
+QTreeWidget* order_table(QWidget* parent) {
+    auto* table = new QTreeWidget(parent);
+    table->setRootIsDecorated(false);
+    table->setStyleSheet(_make_tree_style());
+    table->setUniformRowHeights(true);
+    return table;
+}
+
+}  // namespace
+
+OrderColumns _get_order_columns(const Json& slim, const QString& side) {
+    OrderColumns columns;
+    const bool known = slim.is_object();
+    if (known && ou::is_stackable(slim)) columns.emplace_back("Qty", 40);
+    if (known && ou::is_item_tierable(slim)) {
+        columns.emplace_back("Tier", 35);
+        columns.emplace_back("TiR", 35);
+    }
+    if (known && ou::is_gendered(slim)) columns.emplace_back("Gender", 45);
+    if (known && string_member(slim, "t") == "ArmorPlating") columns.emplace_back("Set", 30);
+    if (known && ou::is_pet(slim)) columns.emplace_back("Lvl", 30);
+    if (known && ou::is_blueprint_non_l(slim)) columns.emplace_back("QR", 30);
+    columns.emplace_back("Value", 65);
+    columns.emplace_back(!known || ou::is_absolute_markup(slim) ? "MU (+PED)" : "MU (%)", 80);
+    columns.emplace_back("Total", 75);
+    columns.emplace_back("Planet", 60);
+    columns.emplace_back(side == "sell" ? "Seller" : "Buyer", -1);
+    columns.emplace_back("Status", 50);
+    columns.emplace_back("Updated", 50);
+    return columns;
+}
+
+SectionHeader::SectionHeader(const QString& title, QWidget* table, QWidget* parent)
+    : QFrame(parent), _table(table) {
+    setObjectName("exchangeSection");
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QFrame#exchangeSection { background: transparent; border-radius: 3px; }"
+                                 "QFrame#exchangeSection:hover { background: %1; }")
+                      .arg(ROW_HOVER));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto* label = new QLabel(title, this);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(ACCENT));
+    row->addWidget(label, 1);
+    chevron = new QLabel(this);
+    chevron->setPixmap(ui::icons::svg_icon(icons::CHEVRON_DOWN, TEXT_DIM, 12).pixmap(12, 12));
+    row->addWidget(chevron);
+}
+
+void SectionHeader::mousePressEvent(QMouseEvent* event) {
+    _table->setVisible(_table->isHidden());
+    chevron->setPixmap(
+        ui::icons::svg_icon(_table->isHidden() ? icons::CHEVRON_RIGHT : icons::CHEVRON_DOWN, TEXT_DIM, 12)
+            .pixmap(12, 12));
+    event->accept();
+}
+
+ExchangeOrderBook::ExchangeOrderBook(std::shared_ptr<exchange::ExchangeStore> store,
+                                     std::shared_ptr<exchange::FavouritesStore> favourites,
+                                     const Clock& clock, QWidget* dialog_parent, QWidget* parent)
+    : QWidget(parent),
+      _store(std::move(store)),
+      _favourites(std::move(favourites)),
+      _clock(clock),
+      _dialog_parent(dialog_parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(4);
+    back_button = icon_button(ui::icons::ARROW_LEFT, TEXT_COLOR, "Back to listings", this);
+    back_button->setStyleSheet("QPushButton { background: transparent; border: none; }");
+    item_label = new QLabel(this);
+    item_label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(TEXT_COLOR));
+    details_button = icon_button(icons::INFO_CIRCLE, TEXT_DIM, "View item details", this);
+    star_button = icon_button(icons::STAR_OUTLINE, TEXT_DIM, "Add to favourites", this);
+    star_button->setStyleSheet("QPushButton { background: transparent; border: none; }");
+    header->addWidget(back_button);
+    header->addWidget(item_label, 1);
+    header->addWidget(details_button);
+    header->addWidget(star_button);
+    column->addLayout(header);
+
+    metrics_row = new QWidget(this);
+    auto* metrics = new QHBoxLayout(metrics_row);
+    metrics->setContentsMargins(0, 0, 0, 0);
+    metrics->setSpacing(4);
+    for (const auto& [key, title] : kMetrics) {
+        auto* box = new QFrame(metrics_row);
+        box->setObjectName("exchangeMetric");
+        box->setStyleSheet(
+            QStringLiteral("QFrame#exchangeMetric { background: %1; border-radius: 3px; }").arg(CONTENT_BG));
+        auto* inside = new QVBoxLayout(box);
+        inside->setContentsMargins(6, 2, 6, 2);
+        inside->setSpacing(0);
+        auto* caption = new QLabel(title, box);
+        caption->setStyleSheet(QStringLiteral("color: %1; font-size: 9px;").arg(TEXT_DIM));
+        auto* value = new QLabel(kDash, box);
+        const QString colour = QString(key) == "best_buy"    ? "#16a34a"
+                               : QString(key) == "best_sell" ? ACCENT
+                                                             : TEXT_COLOR;
+        value->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(colour));
+        inside->addWidget(caption);
+        inside->addWidget(value);
+        metrics->addWidget(box);
+        metric_values[key] = value;
+    }
+    metrics->addStretch(1);
+    metrics_row->hide();
+    column->addWidget(metrics_row);
+
+    sell_table = order_table(this);
+    buy_table = order_table(this);
+    sell_header = new SectionHeader("Sell Orders", sell_table, this);
+    buy_header = new SectionHeader("Buy Orders", buy_table, this);
+    column->addWidget(sell_header);
+    column->addWidget(sell_table, 1);
+    column->addWidget(buy_header);
+    column->addWidget(buy_table, 1);
+
+    auto* creates = new QHBoxLayout;
+    creates->setContentsMargins(0, 2, 0, 0);
+    creates->setSpacing(4);
+    create_sell = _make_btn("Create Sell Order", true, true, this);
+    create_buy = _make_btn("Create Buy Order", false, true, this);
+    creates->addWidget(create_sell);
+    creates->addWidget(create_buy);
+    creates->addStretch(1);
+    column->addLayout(creates);
+    loading_label = new QLabel("Loading...", this);
+    loading_label->setAlignment(Qt::AlignCenter);
+    loading_label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(TEXT_DIM));
+    loading_label->hide();
+    column->addWidget(loading_label);
+
+    connect(back_button, &QPushButton::clicked, this, [this] { _back_to_listings(); });
+    connect(details_button, &QPushButton::clicked, this, [this] {
+        if (const Json* slim = current_slim())
+            emit open_entity(Json{{"Name", string_member(*slim, "n")}, {"Type", string_member(*slim, "t")}});
+    });
+    connect(star_button, &QPushButton::clicked, this, [this] {
+        if (!_current || !_favourites) return;
+        _favourites->toggle_favourite(*_current);
+        restyle_star();
+    });
+    connect(create_sell, &QPushButton::clicked, this, [this] { _open_order_dialog("SELL"); });
+    connect(create_buy, &QPushButton::clicked, this, [this] { _open_order_dialog("BUY"); });
+    for (QTreeWidget* table : {sell_table, buy_table}) {
+        connect(table, &QTreeWidget::itemClicked, this,
+                [this](QTreeWidgetItem* row, int column_index) { on_user_clicked(row, column_index); });
+        const QString side = table == sell_table ? "buy" : "sell";
+        connect(table, &QTreeWidget::itemDoubleClicked, this,
+                [this, side](QTreeWidgetItem* row) { on_row_double_clicked(row, side); });
+    }
+    if (_store) {
+        connect(_store.get(), &exchange::ExchangeStore::item_orders_changed, this,
+                [this](qint64 id) { on_item_orders(id); });
+        connect(_store.get(), &exchange::ExchangeStore::exchange_prices_changed, this,
+                [this](qint64 id) { on_prices(id); });
+        connect(_store.get(), &exchange::ExchangeStore::loading_changed, this,
+                [this](const QString& key, bool loading) {
+                    if (_current && key.startsWith("item_orders_")) loading_label->setVisible(loading);
+                });
+    }
+    if (_favourites)
+        connect(_favourites.get(), &exchange::FavouritesStore::changed, this, [this] { restyle_star(); });
+}
+
+const Json* ExchangeOrderBook::current_slim() const {
+    if (!_current || !_store) return nullptr;
+    auto found = _store->item_lookup().find(*_current);
+    return found == _store->item_lookup().end() ? nullptr : found->second;
+}
+
+void ExchangeOrderBook::_show_order_book(int64_t item_id) {
+    _current = item_id;
+    const Json* slim = current_slim();
+    QString text;
+    if (slim) {
+        text = qtext(string_member(*slim, "n")) + " (" + qtext(string_member(*slim, "t")) + ")";
+        if (auto max_tt = ou::get_max_tt(*slim)) text += " · " + qtext(ou::format_ped(*max_tt)) + " PED";
+    } else {
+        text = QStringLiteral("Item #%1 ()").arg(item_id);
+    }
+    ui::show_plain(item_label, text);
+    restyle_star();
+    _update_auth_visibility();
+    loading_label->show();
+    for (auto& [key, value] : metric_values) value->setText(kDash);
+    metrics_row->hide();
+    if (_store) {
+        _store->load_item_orders(item_id);
+        _store->load_exchange_prices(item_id);
+    }
+}
+
+void ExchangeOrderBook::_back_to_listings() {
+    _current.reset();
+    emit back_requested();
+}
+
+void ExchangeOrderBook::_update_auth_visibility() {
+    const bool signed_in = _store && _store->client() && _store->client()->is_authenticated();
+    create_sell->setEnabled(signed_in);
+    create_buy->setEnabled(signed_in);
+}
+
+void ExchangeOrderBook::restyle_star() {
+    const bool favourite = _current && _favourites && _favourites->is_favourite(*_current);
+    star_button->setIcon(ui::icons::svg_icon(favourite ? icons::STAR_FILLED : icons::STAR_OUTLINE,
+                                             favourite ? "#fbbf24" : TEXT_DIM, 16));
+    star_button->setToolTip(favourite ? "Remove from favourites" : "Add to favourites");
+}
+
+void ExchangeOrderBook::on_item_orders(qint64 item_id) {
+    if (!_current || *_current != item_id) return;
+    loading_label->hide();
+    const exchange::OrderBook* book = _store->get_item_orders(item_id);
+    if (!book) return;
+    fill(sell_table, book->sell, "sell");
+    fill(buy_table, book->buy, "buy");
+}
+
+void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QString& side) {
+    const Json* slim = current_slim();
+    const OrderColumns columns = _get_order_columns(slim ? *slim : Json(nullptr), side);
+    table->clear();
+    table->setColumnCount(int(columns.size()));
+    QStringList labels;
+    for (const auto& [label, width] : columns) labels << label;
+    table->setHeaderLabels(labels);
+    QHeaderView* header = table->header();
+    header->setStretchLastSection(false);
+    for (int i = 0; i < int(columns.size()); ++i) {
+        if (columns[size_t(i)].second < 0) {
+            header->setSectionResizeMode(i, QHeaderView::Stretch);
+        } else {
+            header->setSectionResizeMode(i, QHeaderView::Fixed);
+            header->resizeSection(i, columns[size_t(i)].second);
+        }
+    }
+    if (!orders.is_array()) return;
+    const auto now = _clock.utc_now();
+    for (const Json& order : orders) {
+        auto* row = new SortableItem(table);
+        const Json& details = member(order, "details");
+        for (int i = 0; i < int(columns.size()); ++i) {
+            const QString& name = columns[size_t(i)].first;
+            QString text;
+            if (name == "Qty") {
+                text = member(order, "quantity").is_null() ? "1" : text_of(member(order, "quantity"));
+            } else if (name == "Tier") {
+                text = text_of(member(details, "Tier"));
+            } else if (name == "TiR") {
+                text = text_of(member(details, "TierIncreaseRate"));
+            } else if (name == "Gender") {
+                text = text_of(member(details, "Gender"));
+            } else if (name == "Set") {
+                const Json& set = member(details, "is_set");
+                text = set.is_boolean() && set.get<bool>() ? "Yes" : "";
+            } else if (name == "Lvl") {
+                text = text_of(member(member(details, "Pet"), "Level"));
+            } else if (name == "QR") {
+                text = text_of(member(details, "QualityRating"));
+            } else if (name == "Value") {
+                const Json& value = member(order, "_value");
+                text = value.is_null() ? "" : qtext(ou::format_ped(value));
+            } else if (name.startsWith("MU")) {
+                const Json& price = member(order, "markup");
+                const Json& absolute = member(order, "_is_absolute");
+                text = price.is_null() ? ""
+                                       : qtext(ou::format_markup(
+                                             price, absolute.is_boolean() ? absolute.get<bool>() : true));
+            } else if (name == "Total") {
+                const Json& total = member(order, "_total");
+                text = total.is_null() ? "" : qtext(ou::format_ped(total));
+            } else if (name == "Planet") {
+                text = qtext(string_member(order, "planet"));
+                if (text.isEmpty()) text = "Any";
+            } else if (name == "Seller" || name == "Buyer") {
+                text = qtext(string_member(order, "seller_name"));
+                if (text.isEmpty()) text = text_of(member(order, "user_id"));
+                if (text.isEmpty()) text = "Unknown";
+                row->setData(i, Qt::UserRole, text);
+                row->setForeground(i, QColor(ACCENT));
+            } else if (name == "Status") {
+                const std::string state = string_member(order, "_state");
+                text = qtext(state).toLower();
+                if (!text.isEmpty()) text[0] = text[0].toUpper();
+                const std::string_view colour = exchange::constants::status_color(state);
+                row->setForeground(i, QColor(colour.empty() ? QString("#666") : qtext(colour)));
+            } else if (name == "Updated") {
+                const Json& bumped = member(order, "bumped_at");
+                text = qtext(ou::format_age(bumped.is_null() ? member(order, "updated") : bumped, now));
+            }
+            row->setText(i, text);
+        }
+        row->setData(0, kOrderRole, QVariant::fromValue(QString::fromStdString(order.dump())));
+    }
+}
+
+void ExchangeOrderBook::on_user_clicked(QTreeWidgetItem* row, int column_index) {
+    const QString user = row->data(column_index, Qt::UserRole).toString();
+    if (user.isEmpty() || user == "Unknown") return;
+    emit open_entity(Json{{"Type", "User"}, {"Name", user.toStdString()}});
+}
+
+void ExchangeOrderBook::on_row_double_clicked(QTreeWidgetItem* row, const QString& side) {
+    const Json* slim = current_slim();
+    if (!slim || !_store) return;
+    const Json order = Json::parse(row->data(0, kOrderRole).toString().toStdString(), nullptr, false);
+    auto* dialog = new QuickTradeDialog({*slim, order, side, _store.get(), _dialog_parent});
+    connect(dialog, &QuickTradeDialog::trade_submitted, this, [this](bool ok) {
+        if (ok) reload_current();
+    });
+    dialog->show();
+    emit dialog_opened(dialog);
+}
+
+void ExchangeOrderBook::_open_order_dialog(const QString& side, const Json& order,
+                                           std::optional<int64_t> item_id) {
+    if (!_store || !_store->client() || !_store->client()->is_authenticated()) return;
+    const std::optional<int64_t> target = item_id ? item_id : _current;
+    if (!target) return;
+    auto found = _store->item_lookup().find(*target);
+    if (found == _store->item_lookup().end()) return;
+    auto* dialog = new OrderDialog({*found->second, side, order, _store.get(), _dialog_parent});
+    connect(dialog, &OrderDialog::order_submitted, this, [this](bool ok) {
+        if (ok) reload_current();
+    });
+    dialog->show();
+    emit dialog_opened(dialog);
+}
+
+void ExchangeOrderBook::reload_current() {
+    if (_current && _store) _store->load_item_orders(*_current);
+}
+
+void ExchangeOrderBook::on_prices(qint64 item_id) {
+    if (!_current || *_current != item_id) return;
+    const Json* prices = _store->get_exchange_prices(item_id);
+    if (!prices) return;
+    const Json* slim = current_slim();
+    const bool absolute = !slim || ou::is_absolute_markup(*slim);
+    const auto show = [&](const char* key, const Json& value) {
+        const auto number = ou::number_from(value);
+        metric_values[key]->setText(number ? qtext(ou::format_markup(*number, absolute)) : QString(kDash));
+    };
+    const Json& period = member(*prices, "period");
+    show("median", member(period, "median"));
+    show("p10", member(period, "p10"));
+    show("wap", member(period, "wap"));
+    show("best_buy", member(member(*prices, "buy"), "best_markup"));
+    show("best_sell", member(member(*prices, "sell"), "best_markup"));
+    metrics_row->show();
+}
+
+}  // namespace vardant::overlay

@@ -1,0 +1,97 @@
+#pragma once
+// Creates a buy or sell order for one item, or edits one of the user's own
+// orders: fields by the item's kind, a price preview, and price proposals
+// from the item's order book (match, undercut, outbid).
+#include <QString>
+
+#include <optional>
+
+#include "client/core/json.h"
+#include "client/overlay/exchange_dialog_frame.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+namespace vardant::exchange {
+class ExchangeStore;
+}
+
+namespace vardant::overlay {
+
+struct OrderDialogArgs {
+    Json slim;
+    // "SELL" or "BUY".
+    QString side;
+    // Null to create; one of the user's orders to edit.
+    Json order;
+    exchange::ExchangeStore* store = nullptr;
+    QWidget* parent = nullptr;
+};
+
+class OrderDialog : public ExchangeDialogFrame {
+    Q_OBJECT
+public:
+    explicit OrderDialog(OrderDialogArgs args);
+
+    // Details as the preview and the order read them; null when empty.
+    Json _collect_details() const;
+    Json _order_body() const;
+    void _update_preview();
+    void _apply_book();
+    void _on_match_best();
+    void _on_undercut();
+    void _on_outbid();
+    void _on_submit();
+
+    Json slim;
+    QString side;
+    Json order;
+    std::optional<double> best_buy;
+    std::optional<double> best_sell;
+
+    QLabel* title_label = nullptr;
+    QLabel* item_label = nullptr;
+    QComboBox* planet = nullptr;
+    QSpinBox* quantity = nullptr;
+    QCheckBox* partial = nullptr;
+    QSpinBox* min_quantity = nullptr;
+    QComboBox* gender = nullptr;
+    QSpinBox* tier = nullptr;
+    QSpinBox* tir = nullptr;
+    QComboBox* qr_range = nullptr;
+    QSpinBox* qr = nullptr;
+    QDoubleSpinBox* current_tt = nullptr;
+    QCheckBox* full_set = nullptr;
+    QSpinBox* pet_level = nullptr;
+    QDoubleSpinBox* markup = nullptr;
+    QWidget* suggestion_row = nullptr;
+    QPushButton* match_button = nullptr;
+    QPushButton* step_button = nullptr;
+    QLabel* price_label = nullptr;
+    QLabel* error_label = nullptr;
+    QPushButton* submit_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+
+signals:
+    void order_submitted(bool success, const QString& message);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build_form();
+    void prefill();
+    void on_partial_toggled(bool checked);
+    double step_of(double markup) const;
+    QString submit_text() const;
+
+    exchange::ExchangeStore* _store;
+    bool _shown_once = false;
+};
+
+}  // namespace vardant::overlay

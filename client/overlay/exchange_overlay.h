@@ -1,0 +1,148 @@
+#pragma once
+// The in-game exchange window: a title bar that drags the window and, on a
+// click, collapses its body; an icon strip of five views; the catalogue list
+// of the Browse view; a resize grip. It shares the one exchange store and
+// favourites store with the Exchange page. While it wants to be visible it
+// holds exactly one polling registration with the store.
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "client/core/json.h"
+#include "client/overlay/overlay_widget.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTreeView;
+
+namespace vardant {
+class AppConfig;
+class Clock;
+class ConfigFileOps;
+}  // namespace vardant
+
+namespace vardant::exchange {
+class ExchangeStore;
+class FavouritesStore;
+}  // namespace vardant::exchange
+
+namespace vardant::overlay {
+
+class ExchangeDialogFrame;
+class ExchangeItemModel;
+class ExchangeOrderBook;
+class OverlayManager;
+class SellBuyDelegate;
+
+struct ExchangeOverlayArgs {
+    AppConfig& config;
+    std::filesystem::path config_path;
+    std::shared_ptr<exchange::ExchangeStore> store;
+    std::shared_ptr<exchange::FavouritesStore> favourites;
+    OverlayManager* manager = nullptr;
+    // Null: the machine's clock.
+    const Clock* clock = nullptr;
+    // Null: the real file operations.
+    ConfigFileOps* file_ops = nullptr;
+};
+
+// Drags the window's bottom-right corner; the window never gets smaller than
+// its least size, and the size is saved on release.
+class ResizeGrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResizeGrip(QWidget* window);
+
+signals:
+    void resize_finished();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::optional<QPoint> _press;
+    QSize _start_size;
+};
+
+class ExchangeOverlay : public OverlayWidget {
+    Q_OBJECT
+public:
+    static constexpr int MIN_WIDTH = 500;
+    static constexpr int MIN_HEIGHT = 400;
+    static constexpr int TITLE_H = 28;
+    static constexpr int TAB_STRIP_W = 28;
+    static constexpr int TAB_BTN_SIZE = 22;
+    static constexpr int TAB_BROWSE = 0;
+    static constexpr int TAB_FAVOURITES = 1;
+    static constexpr int TAB_ORDERS = 2;
+    static constexpr int TAB_INVENTORY = 3;
+    static constexpr int TAB_TRADES = 4;
+
+    explicit ExchangeOverlay(const ExchangeOverlayArgs& args);
+    ~ExchangeOverlay() override;
+
+    void set_wants_visible(bool visible) override;
+    void _set_tab(int index);
+    void _update_auth_visibility();
+    void _filter_items();
+    void _show_order_book(int64_t item_id);
+    void _on_minimize() { set_wants_visible(false); }
+    // Remembers `dialog` as the window's last one; the one before is forgotten.
+    void remember_dialog(ExchangeDialogFrame* dialog);
+
+    int active_tab() const { return _active_tab; }
+    bool body_visible() const;
+    bool polling_registered() const { return _registered; }
+
+    QWidget* title_bar = nullptr;
+    QPushButton* close_button = nullptr;
+    QWidget* body = nullptr;
+    std::array<QPushButton*, 5> tab_buttons{};
+    QStackedWidget* views = nullptr;
+    QLineEdit* search = nullptr;
+    QComboBox* category = nullptr;
+    QTreeView* item_tree = nullptr;
+    ExchangeItemModel* item_model = nullptr;
+    QStackedWidget* browse_pages = nullptr;
+    ExchangeOrderBook* order_book = nullptr;
+    ResizeGrip* grip = nullptr;
+
+signals:
+    void open_entity(const vardant::Json& item);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* build_title_bar();
+    QWidget* build_browse_view();
+    void restyle_tabs();
+    void place_grip();
+    void save_size();
+    void rebuild_items();
+
+    std::shared_ptr<exchange::ExchangeStore> _store;
+    std::shared_ptr<exchange::FavouritesStore> _favourites;
+    const Clock& _clock;
+    int _active_tab = TAB_BROWSE;
+    bool _registered = false;
+    std::optional<QPoint> _click_origin;
+    bool _click_in_title = false;
+    QPointer<ExchangeDialogFrame> _dialog;
+    // Whether the remembered dialog was hidden together with the window.
+    bool _dialog_hidden_with_window = false;
+    SellBuyDelegate* _delegate = nullptr;
+};
+
+}  // namespace vardant::overlay

@@ -1,0 +1,23 @@
+#pragma once
+// Rows of the exchange trees that sort by a key beside the cell text: a
+// number, a text, or a pair of numbers compared element by element. Rows
+// whose keys are not of one kind compare by their cell texts.
+#include <QString>
+#include <QTreeWidgetItem>
+#include <QVariant>
+
+namespace vardant::overlay {
+
+// The item-data role of a cell's sort key.
+inline constexpr int SORT_ROLE = Qt::UserRole + 10;
+
+bool sortable_less(const QVariant& left_key, const QVariant& right_key, const QString& left_text,
+                   const QString& right_text);
+
+class SortableItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override;
+};
+
+}  // namespace vardant::overlay

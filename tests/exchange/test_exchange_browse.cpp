@@ -1,0 +1,171 @@
+// The catalogue list of the exchange windows: filtering by name and
+// category, the initial order (naive times read as local time), the cells
+// and sort keys, and the S/B painting.
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "client/exchange/exchange_store.h"
+#include "client/overlay/exchange_dialog_frame.h"
+#include "client/overlay/exchange_item_model.h"
+#include "client/overlay/sortable_item.h"
+#include "tests/exchange/exchange_service_test.h"
+
+namespace vardant::overlay {
+namespace {
+
+class ExchangeBrowseTest : public test::ExchangeServiceTest {
+protected:
+    ExchangeBrowseTest() {
+        store_ = std::make_unique<exchange::ExchangeStore>(client_, nullptr,
+                                                           exchange::ExchangeStoreOptions{&clock_, {}});
+        QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
+        store_->load_items();
+        EXPECT_TRUE(loaded.wait(test::kWaitMs));
+        model_.set_items(store_->items(), clock_.utc_now());
+    }
+
+    std::vector<QString> names(int limit = 1000) const {
+        std::vector<QString> shown;
+        for (int row = 0; row < std::min(limit, model_.rowCount()); ++row)
+            shown.push_back(model_.index(row, COL_NAME).data().toString());
+        return shown;
+    }
+
+    int row_of(const QString& name) const {
+        for (int row = 0; row < model_.rowCount(); ++row)
+            if (model_.index(row, COL_NAME).data().toString() == name) return row;
+        return -1;
+    }
+
+    std::unique_ptr<exchange::ExchangeStore> store_;
+    ExchangeItemModel model_;
+};
+
+TEST_F(ExchangeBrowseTest, FiltersByNameAndTopCategory) {
+    struct Case {
+        const char* search;
+        const char* category;
+        int rows;
+    };
+    const Case cases[] = {{"", "", 16},       {"opalo", "", 4},   {"  OPALO ", "", 4},
+                          {"", "Tools", 0},   {"", "Weapons", 2}, {"opalo", "Blueprints", 2},
+                          {"mystery", "", 1}, {"zzz", "", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.search << "' in '" << c.category << "'");
+        model_.filter(c.search, c.category);
+        EXPECT_EQ(model_.rowCount(), c.rows);
+    }
+    // A type without a top category is listed only under all categories.
+    for (std::string_view category : exchange::order_utils::CATEGORY_ORDER) {
+        model_.filter("mystery", qtext(category));
+        EXPECT_EQ(model_.rowCount(), 0) << category;
+    }
+}
+
+TEST_F(ExchangeBrowseTest, InitialOrderPutsItemsWithOrdersFirstNewestFirst) {
+    const char* zone = std::getenv("TZ");
+    const bool tokyo = zone && std::string(zone) == "Asia/Tokyo";
+    const std::vector<QString> expected = tokyo
+                                              ? std::vector<QString>{"Lysterium Ingot", "Opalo Rifle (L)",
+                                                                     "Impact Plate 1 (L)", "Sollomate Opalo"}
+                                              : std::vector<QString>{"Lysterium Ingot", "Opalo Rifle (L)",
+                                                                     "Sollomate Opalo", "Impact Plate 1 (L)"};
+    EXPECT_EQ(names(4), expected);
+    EXPECT_EQ(model_.sort_column(), COL_UPDATED);
+    EXPECT_EQ(model_.sort_order(), Qt::DescendingOrder);
+}
+
+TEST_F(ExchangeBrowseTest, CellsAndSortKeys) {
+    const int shiny = row_of("Shiny Armor (L)");
+    ASSERT_GE(shiny, 0);
+    EXPECT_EQ(model_.index(shiny, COL_SB).data().toString(), "0/3");
+    EXPECT_EQ(model_.index(shiny, COL_SB).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    EXPECT_EQ(model_.index(shiny, COL_NAME).data(Qt::UserRole).toLongLong(), 3000201);
+    // Markup falls back m, bb, bs; none leaves an empty cell that sorts as 0.
+    struct Case {
+        const char* name;
+        const char* markup;
+        double key;
+    };
+    const Case cases[] = {{"Opalo Rifle (L)", "120.00%", 120.0},
+                          {"Shiny Armor (L)", "130.00%", 130.0},
+                          {"Sollomate Opalo", "+4.50", 4.5},
+                          {"Hide Armor (F)", "", 0.0},
+                          {"Sand Fox", "", 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = row_of(c.name);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(model_.index(row, COL_MARKUP).data().toString(), c.markup);
+        EXPECT_EQ(model_.index(row, COL_MARKUP).data(SORT_ROLE).toDouble(), c.key);
+    }
+    EXPECT_EQ(model_.index(row_of("Hide Armor (F)"), COL_SB).data().toString(), "0/0");
+
+    model_.sort(COL_MARKUP, Qt::AscendingOrder);
+    EXPECT_EQ(model_.index(model_.rowCount() - 1, COL_NAME).data().toString(), "Ünïcode Lamp");
+    model_.sort(COL_NAME, Qt::AscendingOrder);
+    EXPECT_EQ(names(1), std::vector<QString>{""});
+    // Filtering keeps the sort.
+    model_.filter("opalo", "");
+    EXPECT_EQ(names(), (std::vector<QString>{"Opalo Blueprint", "Opalo Blueprint (L)", "Opalo Rifle (L)",
+                                             "Sollomate Opalo"}));
+}
+
+TEST(SortableLess, KeysOfOneKindElseTexts) {
+    struct Case {
+        QVariant left, right;
+        QString left_text, right_text;
+        bool less;
+    };
+    const Case cases[] = {
+        {2.0, 10.0, "b", "a", true},
+        {QVariantList{1.0, 5.0}, QVariantList{1.0, 7.0}, "", "", true},
+        {QVariantList{0.0, 9.0}, QVariantList{1.0, 1.0}, "", "", true},
+        {QVariantList{1.0, 1.0}, QVariantList{0.0, 9.0}, "", "", false},
+        {QString("B"), QString("a"), "", "", true},
+        {2.0, QString("x"), "b", "a", false},
+        {QVariant(), QVariant(), "a", "b", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sortable_less(c.left, c.right, c.left_text, c.right_text), c.less);
+}
+
+TEST_F(ExchangeBrowseTest, SellBuyCellPaintsFaintZero) {
+    QTreeView view;
+    view.setModel(&model_);
+    SellBuyDelegate delegate;
+    const QModelIndex cell = model_.index(row_of("Shiny Armor (L)"), COL_SB);
+    QImage image(70, 22, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    option.font = view.font();
+    option.widget = &view;
+    {
+        QPainter painter(&image);
+        delegate.paint(&painter, option, cell);
+    }
+    int red_alpha = 0;
+    int green_alpha = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 0) continue;
+            // Compared by hue only: the glyphs' edges blend towards black.
+            if (pixel.red() > 2 * pixel.green()) red_alpha = std::max(red_alpha, pixel.alpha());
+            if (pixel.green() > 2 * pixel.red()) green_alpha = std::max(green_alpha, pixel.alpha());
+        }
+    }
+    EXPECT_GT(red_alpha, 0);
+    EXPECT_LE(red_alpha, 77);
+    EXPECT_GT(green_alpha, 200);
+}
+
+}  // namespace
+}  // namespace vardant::overlay

@@ -1,0 +1,188 @@
+#include "tools/screenshots/exchange_shots.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QWidget>
+#include "client/core/app_services.h"
+#include "client/exchange/exchange_store.h"
+#include "client/overlay/exchange_item_model.h"
+#include "client/overlay/exchange_order_book.h"
+#include "client/overlay/exchange_order_dialog.h"
+#include "client/overlay/exchange_overlay.h"
+#include "client/overlay/exchange_quick_trade_dialog.h"
+#include "client/ui/main_window.h"
+#include "client/ui/pages/exchange/exchange_page.h"
+#include "client/ui/sidebar.h"
+#include "client/ui/ui_wiring.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/overlay_shot.h"
+#include "tools/screenshots/shot_table.h"
+
+namespace vardant::tools {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// Runs `load` and waits until the store answered it, with data or with a
+// failure (other fixtures have no exchange data: the shots then show empty
+// dialogs rather than wait).
+template <class Signal>
+void load_and_wait(exchange::ExchangeStore& store, Signal signal, const std::function<void()>& load) {
+    QSignalSpy answered(&store, signal);
+    QSignalSpy failed(&store, &exchange::ExchangeStore::error_occurred);
+    load();
+    (void)QTest::qWaitFor([&] { return !answered.isEmpty() || !failed.isEmpty(); }, kWaitMs);
+}
+
+// A store of its own on the run's client, with the catalogue and the books the dialogs read.
+std::unique_ptr<exchange::ExchangeStore> loaded_store(ShotContext& context) {
+    AppServices& services = context.shell.services();
+    auto store = std::make_unique<exchange::ExchangeStore>(
+        services.vardant_client(), nullptr, exchange::ExchangeStoreOptions{&services.clock(), {}});
+    load_and_wait(*store, &exchange::ExchangeStore::items_changed, [&] { store->load_items(); });
+    if (store->item_lookup().empty()) return store;
+    for (int64_t id : {2000101, 1000301, 6000401}) {
+        if (!store->item_lookup().count(id)) continue;
+        load_and_wait(*store, &exchange::ExchangeStore::item_orders_changed,
+                      [&] { store->load_item_orders(id); });
+    }
+    return store;
+}
+
+Json slim_of(const exchange::ExchangeStore& store, int64_t id) {
+    auto found = store.item_lookup().find(id);
+    return found == store.item_lookup().end() ? Json(nullptr) : *found->second;
+}
+
+Json book_order(const exchange::ExchangeStore& store, int64_t item_id, int64_t order_id) {
+    const exchange::OrderBook* book = store.get_item_orders(item_id);
+    if (!book) return nullptr;
+    for (const Json* side : {&book->sell, &book->buy})
+        for (const Json& order : *side)
+            if (order.value("id", Json(nullptr)) == order_id) return order;
+    return nullptr;
+}
+
+QImage image_of(QWidget& dialog) {
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) return QImage();
+    QCoreApplication::processEvents();
+    return dialog.grab().toImage();
+}
+
+QImage quick_shot(exchange::ExchangeStore& store, int64_t item_id, int64_t order_id, const char* side) {
+    Json order = book_order(store, item_id, order_id);
+    if (order.is_null()) order = Json::object();
+    overlay::QuickTradeDialog dialog({slim_of(store, item_id), order, side, &store, nullptr});
+    return image_of(dialog);
+}
+
+}  // namespace
+
+QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view) {
+    auto store = loaded_store(context);
+    if (!store) return QImage();
+    using overlay::OrderDialog;
+    switch (view) {
+        case ExchangeDialogView::sell_rifle: {
+            OrderDialog dialog({slim_of(*store, 2000101), "SELL", nullptr, store.get(), nullptr});
+            dialog.markup->setValue(125.0);
+            return image_of(dialog);
+        }
+        case ExchangeDialogView::sell_lysterium: {
+            OrderDialog dialog({slim_of(*store, 1000301), "SELL", nullptr, store.get(), nullptr});
+            if (dialog.quantity) {
+                dialog.quantity->setValue(250);
+                dialog.partial->setChecked(true);
+            }
+            dialog.markup->setValue(110.0);
+            return image_of(dialog);
+        }
+        case ExchangeDialogView::buy_blueprint: {
+            OrderDialog dialog({slim_of(*store, 6000401), "BUY", nullptr, store.get(), nullptr});
+            dialog.markup->setValue(2.5);
+            return image_of(dialog);
+        }
+        case ExchangeDialogView::edit_7002: {
+            load_and_wait(*store, &exchange::ExchangeStore::my_orders_changed,
+                          [&] { store->load_my_orders(); });
+            Json mine = Json::object();
+            for (const Json& order : store->my_orders())
+                if (order.value("id", Json(nullptr)) == 7002) mine = order;
+            OrderDialog dialog({slim_of(*store, 1000301), "BUY", mine, store.get(), nullptr});
+            return image_of(dialog);
+        }
+        case ExchangeDialogView::error: {
+            context.fake.add_fault(fake::Fault::reply("POST", "/api/market/exchange/orders", 400,
+                                                      Json{{"error", "Markup too low"}}));
+            OrderDialog dialog({slim_of(*store, 2000101), "SELL", nullptr, store.get(), nullptr});
+            dialog.markup->setValue(100.5);
+            if (image_of(dialog).isNull()) return QImage();
+            QSignalSpy answered(&dialog, &OrderDialog::order_submitted);
+            dialog.submit_button->click();
+            if (!answered.wait(kWaitMs)) return QImage();
+            return image_of(dialog);
+        }
+        case ExchangeDialogView::quick_buy:
+            return quick_shot(*store, 1000301, 9201, "buy");
+        case ExchangeDialogView::quick_sell:
+            return quick_shot(*store, 2000101, 9101, "sell");
+    }
+    return QImage();
+}
+
+QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
+    AppServices& services = context.shell.services();
+    std::shared_ptr<exchange::ExchangeStore> store = loaded_store(context);
+    if (!store) return QImage();
+    overlay::ExchangeOverlay window({services.settings(), context.shell.config_path(), store, nullptr,
+                                     nullptr, &services.clock(), nullptr});
+    window.move(1920 - window.width() - 40, 80);
+    window.set_wants_visible(true);
+    if (!QTest::qWaitForWindowExposed(&window)) return QImage();
+    if (view == ExchangeOverlayView::collapsed) window.body->hide();
+    if (view == ExchangeOverlayView::order_book) {
+        window._show_order_book(2000101);
+        const auto filled = [&] {
+            return window.order_book->sell_table->topLevelItemCount() > 0 &&
+                   window.order_book->metrics_row->isVisible();
+        };
+        if (store->item_lookup().count(2000101)) (void)QTest::qWaitFor(filled, kWaitMs);
+    }
+    QCoreApplication::processEvents();
+    QImage image = compose_overlay_shot({&window});
+    window.set_wants_visible(false);
+    return image;
+}
+
+QImage exchange_page_shot(ShotContext& context, bool order_book) {
+    ui::MainWindow& window = context.window;
+    window._sidebar->set_active(ui::PAGE_EXCHANGE);
+    auto* page = dynamic_cast<ui::ExchangePage*>(window._ensure_page(ui::PAGE_EXCHANGE));
+    if (page == nullptr) return QImage();
+    context.wait_until_quiet();
+    if (order_book) {
+        page->_show_order_book(2000101);
+        context.wait_until_quiet();
+    } else {
+        page->browse_pages->setCurrentIndex(0);
+    }
+    QImage image = window.grab().toImage();
+    page->browse_pages->setCurrentIndex(0);
+    return image;
+}
+
+}  // namespace vardant::tools
