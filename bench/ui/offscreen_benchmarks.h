@@ -10,13 +10,23 @@
 
 namespace vardant::bench {
 
+// Before the application exists: the offscreen platform with one screen.
 // `source_dir`: the source tree, where the screen layout lies.
-inline int run_offscreen_benchmarks(int argc, char** argv, const char* source_dir) {
+inline void use_offscreen_screen(const char* source_dir) {
     qputenv("QT_QPA_PLATFORM",
             QByteArray("offscreen:configfile=") + source_dir + "/tests/ui/qpa/one_screen.json");
-    QApplication app(argc, argv);
+}
+
+// The program's look on the application.
+inline void style_application(QApplication& app) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setStyleSheet(ui::theme::get_stylesheet());
+}
+
+inline int run_offscreen_benchmarks(int argc, char** argv, const char* source_dir) {
+    use_offscreen_screen(source_dir);
+    QApplication app(argc, argv);
+    style_application(app);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
