@@ -40,7 +40,8 @@ protected:
         auto vars = env();
         vars.emplace_back("VARDANT_OVERLAY_STANDIN", "x11");
         program = std::make_unique<ProcessRunner>(
-            ProcessOptions{vardant_binary(), {"--config", config.string()}, vars, temp.path()});
+            // A package of its own: the data cache beside the program is this run's alone.
+            ProcessOptions{private_package(), {"--config", config.string()}, vars, temp.path()});
         ASSERT_EQ(drive(program->pid(), {"offline"}).exit_status, 0) << program->stdout_text();
         ASSERT_EQ(drive(program->pid(), {"wait-main"}).exit_status, 0) << program->stdout_text();
         desk.focus(game.id_text);

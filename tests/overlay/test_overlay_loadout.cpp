@@ -63,6 +63,8 @@ protected:
         fake.release_delayed();
         EXPECT_TRUE(QTest::qWaitFor([] { return !loadout_thread_alive(); }, kDeadlineMs));
         wiring.reset();
+        // The manager owns the scan overlays, which listen on the window's bus: it goes first.
+        manager.reset();
         harness.reset();
         fake.stop();
     }

@@ -43,6 +43,22 @@ protected:
         return vars;
     }
 
+    // The program copied into a package folder of this test's own, with its
+    // assets: its data cache (beside the program) is then private, so no other
+    // run's cached lists stand in for this test's fake service. Returns the copy.
+    std::filesystem::path private_package() {
+        const std::filesystem::path package = temp.path() / "package";
+        std::filesystem::create_directories(package / "data");
+        std::filesystem::copy_file(test::vardant_binary(), package / "vardant",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(package / "vardant", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        const std::filesystem::path assets = test::vardant_binary().parent_path() / "assets";
+        if (std::filesystem::exists(assets) && !std::filesystem::exists(package / "assets"))
+            std::filesystem::copy(assets, package / "assets", std::filesystem::copy_options::recursive);
+        return package / "vardant";
+    }
+
     std::unique_ptr<test::ProcessRunner> start(std::vector<std::string> extra = {}) {
         std::vector<std::string> args{"--config", config.string()};
         args.insert(args.end(), extra.begin(), extra.end());

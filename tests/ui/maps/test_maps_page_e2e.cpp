@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 class MapsPageE2e : public test::WindowedProgram {
 protected:
     MapsPageE2e() : fake({}, std::chrono::seconds(10), test::fixture_path("maps/service")) {
-        fs::create_directories(package / "data");
-        fs::copy_file(test::vardant_binary(), package / "vardant");
-        fs::permissions(package / "vardant", fs::perms::owner_all, fs::perm_options::add);
-        const fs::path assets = test::vardant_binary().parent_path() / "assets";
-        if (fs::exists(assets)) fs::copy(assets, package / "assets", fs::copy_options::recursive);
+        private_package();
         std::ofstream(config) << R"({"chat_log_path": ")" << (temp.path() / "chat.log").string()
                               << R"(", "database_path": ")" << db.string() << R"(", "vardant_base_url": ")"
                               << fake.site_base() << R"(", "api_base_url": ")" << fake.site_base() << "/pub"
