@@ -9,13 +9,6 @@ set -euo pipefail
 build="$1"
 source_dir="$2"
 shot="$3"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # On a failure the last screen grab stays beside the shot, for a person to look at.
 fail() {
   echo "news_cards_e2e: $*" >&2

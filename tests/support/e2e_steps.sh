@@ -1,6 +1,16 @@
 # Steps shared by the scripts that drive the real program signed in, under
-# Xvfb, against the standalone fake service. Sourced; the script defines
-# `fail`, `build`, `work` and an array `pids` of processes to end on exit.
+# Xvfb, against the standalone fake service. Sourced after the script set
+# `build`, `source_dir` and `shot` and defined `fail`; it makes `work`, a
+# temporary folder, and `pids`, the processes ended (and the folder removed)
+# on exit.
+
+work="$(mktemp -d)"
+pids=()
+e2e_cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap e2e_cleanup EXIT
 
 # Runs "$@" until it succeeds, for at most E2E_WAIT seconds (20).
 wait_for() {

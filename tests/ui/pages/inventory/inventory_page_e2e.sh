@@ -8,13 +8,6 @@ set -euo pipefail
 build="$1"
 source_dir="$2"
 shot="$3"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "inventory_page_e2e: $*" >&2; exit 1; }
 
 source "$source_dir/tests/support/e2e_steps.sh"
