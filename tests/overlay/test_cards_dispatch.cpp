@@ -16,7 +16,7 @@
 #include "client/ui/ui_wiring.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/overlay/community_card_rig.h"
-#include "tests/overlay/overlay_test_rig.h"
+#include "tests/overlay/program_wiring_rig.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/ui/window_harness.h"
 
@@ -31,30 +31,14 @@ protected:
     CardsDispatchTest() : fake(fake::FakeServiceOptions{test::fixture_path("news/service"), true}) {
         fake.start();
         fake.add_token("cards-token", fake::all_scopes(), "7");
-        test::ShellServicesOptions options;
-        options.folder = home.path();
-        options.site_base = fake.site_base();
-        options.api_base = fake.public_base();
-        options.signed_in_token = "cards-token";
-        harness = std::make_unique<test::WindowHarness>(options);
-        harness->make_window();
-        manager = std::make_unique<overlay::OverlayManager>(harness->shell->config(), nullptr,
-                                                            overlay::OverlayPlatform{desktop, nullptr},
-                                                            overlay::OverlayTiming{24 * 3600 * 1000});
-        context = std::make_unique<ui::OverlayContext>(
-            ui::OverlayContext{harness->shell->services(), harness->shell->config_path(),
-                               harness->shell->app_signals(), *harness->window, *manager, harness->browser});
-        wiring = std::make_unique<OverlayWiring>(
-            OverlayWiringArgs{*context, *manager, make_overlay_factories(), harness->browser});
-        desktop->answer(test::game_view(platform::InFront::game));
-        manager->poll_focus();
+        rig = std::make_unique<test::ProgramWiringRig>(fake, "cards-token", home.path());
+        wiring = rig->wiring.get();
+        rig->game_in_front();
     }
     ~CardsDispatchTest() override {
         fake.release_delayed();
         EXPECT_TRUE(QTest::qWaitFor([] { return !test::card_threads_running(); }, kCardDeadline));
-        wiring.reset();
-        manager.reset();
-        harness.reset();
+        rig.reset();
         fake.stop();
     }
 
@@ -62,11 +46,8 @@ protected:
 
     test::TempDir home;
     fake::FakeService fake;
-    std::unique_ptr<test::WindowHarness> harness;
-    std::shared_ptr<platform::FakeDesktopWindows> desktop = std::make_shared<platform::FakeDesktopWindows>();
-    std::unique_ptr<overlay::OverlayManager> manager;
-    std::unique_ptr<ui::OverlayContext> context;
-    std::unique_ptr<OverlayWiring> wiring;
+    std::unique_ptr<test::ProgramWiringRig> rig;
+    OverlayWiring* wiring = nullptr;
 };
 
 TEST_F(CardsDispatchTest, ASecondUserClosesTheUnpinnedCardOnly) {

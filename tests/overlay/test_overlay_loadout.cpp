@@ -14,7 +14,7 @@
 #include "client/platform/fake/fake_desktop_windows.h"
 #include "client/ui/ui_wiring.h"
 #include "tests/fake_service/fake_service.h"
-#include "tests/overlay/overlay_test_rig.h"
+#include "tests/overlay/program_wiring_rig.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ui/window_harness.h"
 
@@ -37,24 +37,10 @@ protected:
     OverlayLoadoutTest() {
         fake.start();
         fake.add_token("loadout-token");
-        test::ShellServicesOptions options;
-        options.folder = home.path();
-        options.site_base = fake.site_base();
-        options.api_base = fake.public_base();
-        options.signed_in_token = "loadout-token";
-        harness = std::make_unique<test::WindowHarness>(options);
-        harness->make_window();
-        manager = std::make_unique<overlay::OverlayManager>(harness->shell->config(), nullptr,
-                                                            overlay::OverlayPlatform{desktop, nullptr},
-                                                            overlay::OverlayTiming{24 * 3600 * 1000});
-        context = std::make_unique<ui::OverlayContext>(
-            ui::OverlayContext{harness->shell->services(), harness->shell->config_path(),
-                               harness->shell->app_signals(), *harness->window, *manager, harness->browser});
-        wiring = std::make_unique<OverlayWiring>(
-            OverlayWiringArgs{*context, *manager, make_overlay_factories(), harness->browser});
+        rig = std::make_unique<test::ProgramWiringRig>(fake, "loadout-token", home.path());
+        wiring = rig->wiring.get();
         wiring->_create_overlays();
-        desktop->answer(test::game_view(platform::InFront::game));
-        manager->poll_focus();
+        rig->game_in_front();
         wiring->_on_overlay_result_selected(Json{{"Name", "Long Blade"}, {"Type", "Weapon"}});
         detail = wiring->current_detail_overlay();
     }
@@ -62,10 +48,7 @@ protected:
     ~OverlayLoadoutTest() override {
         fake.release_delayed();
         EXPECT_TRUE(QTest::qWaitFor([] { return !loadout_thread_alive(); }, kDeadlineMs));
-        wiring.reset();
-        // The manager owns the scan overlays, which listen on the window's bus: it goes first.
-        manager.reset();
-        harness.reset();
+        rig.reset();
         fake.stop();
     }
 
@@ -78,11 +61,8 @@ protected:
 
     test::TempDir home;
     fake::FakeService fake;
-    std::unique_ptr<test::WindowHarness> harness;
-    std::shared_ptr<platform::FakeDesktopWindows> desktop = std::make_shared<platform::FakeDesktopWindows>();
-    std::unique_ptr<overlay::OverlayManager> manager;
-    std::unique_ptr<ui::OverlayContext> context;
-    std::unique_ptr<OverlayWiring> wiring;
+    std::unique_ptr<test::ProgramWiringRig> rig;
+    OverlayWiring* wiring = nullptr;
     QPointer<overlay::EntityOverlay> detail;
 };
 
