@@ -36,11 +36,11 @@ namespace {
 constexpr int kGripSize = 16;
 constexpr int kGripMargin = 2;
 
-struct TabSpec {
+struct TabEntry {
     const char* tooltip;
     const char* icon;
 };
-const std::array<TabSpec, 5> kTabs = {{{"Browse", icons::MAGNIFIER},
+const std::array<TabEntry, 5> kTabs = {{{"Browse", icons::MAGNIFIER},
                                        {"Favourites", icons::STAR_FILLED},
                                        {"My Orders", icons::LIST_BULLETED},
                                        {"Inventory", ui::icons::INVENTORY},

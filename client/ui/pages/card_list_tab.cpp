@@ -26,7 +26,7 @@ const QString kAll = QStringLiteral("All");
 }  // namespace
 
 CardListTab::CardListTab(SkillsPage& page, QString& view_mode, std::optional<QString>& filter,
-                         const CardListTabSpec& spec)
+                         const CardListTabLayout& shape)
     : page_(page), view_mode_(view_mode), filter_(filter) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -36,12 +36,12 @@ CardListTab::CardListTab(SkillsPage& page, QString& view_mode, std::optional<QSt
     toolbar->addWidget(_view_button);
     toolbar->addWidget(new QLabel(QStringLiteral("Sort:")));
     _sort_combo = new QComboBox;
-    _sort_combo->setMinimumWidth(spec.box_min_width);
-    for (const auto& item : spec.sort_items) _sort_combo->addItem(item);
+    _sort_combo->setMinimumWidth(shape.box_min_width);
+    for (const auto& item : shape.sort_items) _sort_combo->addItem(item);
     toolbar->addWidget(_sort_combo);
-    toolbar->addWidget(new QLabel(spec.filter_label));
+    toolbar->addWidget(new QLabel(shape.filter_label));
     _filter_combo = new QComboBox;
-    _filter_combo->setMinimumWidth(spec.box_min_width);
+    _filter_combo->setMinimumWidth(shape.box_min_width);
     _filter_combo->addItem(kAll);
     toolbar->addWidget(_filter_combo);
     _clear_button = new QPushButton(QStringLiteral("Clear Filters"));
@@ -61,8 +61,8 @@ CardListTab::CardListTab(SkillsPage& page, QString& view_mode, std::optional<QSt
     _scroll->setWidget(holder);
     layout->addWidget(_scroll);
 
-    _table = new QTableWidget(0, static_cast<int>(spec.table_headers.size()));
-    _table->setHorizontalHeaderLabels(spec.table_headers);
+    _table = new QTableWidget(0, static_cast<int>(shape.table_headers.size()));
+    _table->setHorizontalHeaderLabels(shape.table_headers);
     _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->verticalHeader()->hide();

@@ -21,7 +21,7 @@ namespace vardant::ui {
 
 class SkillsPage;
 
-struct CardListTabSpec {
+struct CardListTabLayout {
     std::vector<QString> sort_items;
     QString filter_label;  // "Profession:" or "Skill:"
     int box_min_width = 0;
@@ -31,7 +31,7 @@ struct CardListTabSpec {
 class CardListTab : public QWidget {
     Q_OBJECT
 public:
-    CardListTab(SkillsPage& page, QString& view_mode, std::optional<QString>& filter, const CardListTabSpec& spec);
+    CardListTab(SkillsPage& page, QString& view_mode, std::optional<QString>& filter, const CardListTabLayout& shape);
 
     // The grid or the table, by the view mode.
     void refresh();

@@ -32,19 +32,19 @@ QTableWidgetItem* plain_item(const QString& text, bool right = false) {
 
 namespace {
 
-CardListTabSpec professions_tab_spec() {
-    CardListTabSpec spec;
-    for (auto item : skills::PROFESSION_SORT_ITEMS) spec.sort_items.push_back(QString::fromUtf8(item.data(), item.size()));
-    spec.filter_label = QStringLiteral("Skill:");
-    spec.table_headers = {QStringLiteral("Name"), QStringLiteral("Category"), QStringLiteral("Level"),
+CardListTabLayout professions_tab_layout() {
+    CardListTabLayout shape;
+    for (auto item : skills::PROFESSION_SORT_ITEMS) shape.sort_items.push_back(QString::fromUtf8(item.data(), item.size()));
+    shape.filter_label = QStringLiteral("Skill:");
+    shape.table_headers = {QStringLiteral("Name"), QStringLiteral("Category"), QStringLiteral("Level"),
                           QStringLiteral("Skill Count")};
-    return spec;
+    return shape;
 }
 
 }  // namespace
 
 ProfessionsTab::ProfessionsTab(SkillsPage& page)
-    : CardListTab(page, page._prof_view_mode, page._prof_filter_skill, professions_tab_spec()) {
+    : CardListTab(page, page._prof_view_mode, page._prof_filter_skill, professions_tab_layout()) {
     connect(_table, &QTableWidget::cellClicked, this, [this](int row, int) {
         if (QTableWidgetItem* name = _table->item(row, 0)) page_._navigate_to_skills_for_profession(name->text());
     });

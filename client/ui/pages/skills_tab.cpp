@@ -40,20 +40,20 @@ QTableWidgetItem* plain_item(const QString& text) {
 
 namespace {
 
-CardListTabSpec skills_tab_spec() {
-    CardListTabSpec spec;
-    for (auto item : skills::SKILL_SORT_ITEMS) spec.sort_items.push_back(QString::fromUtf8(item.data(), item.size()));
-    spec.filter_label = QStringLiteral("Profession:");
-    spec.box_min_width = 160;
-    spec.table_headers = {QStringLiteral("Name"),   QStringLiteral("Category"), QStringLiteral("Level"),
+CardListTabLayout skills_tab_layout() {
+    CardListTabLayout shape;
+    for (auto item : skills::SKILL_SORT_ITEMS) shape.sort_items.push_back(QString::fromUtf8(item.data(), item.size()));
+    shape.filter_label = QStringLiteral("Profession:");
+    shape.box_min_width = 160;
+    shape.table_headers = {QStringLiteral("Name"),   QStringLiteral("Category"), QStringLiteral("Level"),
                           QStringLiteral("Points"), QStringLiteral("HP"),       QStringLiteral("Badges")};
-    return spec;
+    return shape;
 }
 
 }  // namespace
 
 SkillsTab::SkillsTab(SkillsPage& page)
-    : CardListTab(page, page._skills_view_mode, page._skill_filter_profession, skills_tab_spec()) {
+    : CardListTab(page, page._skills_view_mode, page._skill_filter_profession, skills_tab_layout()) {
     _row_click_timer.setSingleShot(true);
     connect(&_row_click_timer, &QTimer::timeout, this,
             [this] { page_._navigate_to_professions_for_skill(_pending_row_skill); });

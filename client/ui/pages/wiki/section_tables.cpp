@@ -23,18 +23,18 @@ constexpr char kRef[] = "_ref";
 // A text cell: the value as the record holds it, "" for nothing.
 Json text_or_empty(const Json& value) { return value.is_null() ? Json("") : value; }
 
-struct TableSpec {
+struct TableEntry {
     const char* title;
     std::vector<std::string> headers;
     const char* link_type;  // nullptr: rows open nothing
 };
 
-void add_table(QVBoxLayout* layout, const TableSpec& spec, Json rows, const SectionLinks& links) {
-    layout->addWidget(section_title_label(QString::fromUtf8(spec.title)));
-    auto* table = make_section_table(section_columns(spec.headers), std::move(rows));
-    table->setObjectName(QString::fromUtf8(spec.title));
-    if (spec.link_type && links.on_navigate) {
-        const std::string type = spec.link_type;
+void add_table(QVBoxLayout* layout, const TableEntry& table_entry, Json rows, const SectionLinks& links) {
+    layout->addWidget(section_title_label(QString::fromUtf8(table_entry.title)));
+    auto* table = make_section_table(section_columns(table_entry.headers), std::move(rows));
+    table->setObjectName(QString::fromUtf8(table_entry.title));
+    if (table_entry.link_type && links.on_navigate) {
+        const std::string type = table_entry.link_type;
         const EntityNavigate navigate = links.on_navigate;
         QObject::connect(table, &FancyTable::row_activated, table, [navigate, type](const Json& record, int) {
             const Json& name = deep_get(record, kRef);
@@ -150,7 +150,7 @@ QWidget* build_acquisition_content(const Json& data, const SectionLinks& links) 
         for (const Json& entry : list_at(data, key)) rows.push_back(make_row(entry));
         return rows;
     };
-    const std::vector<std::pair<TableSpec, Json>> tables{
+    const std::vector<std::pair<TableEntry, Json>> tables{
         {{"Vendor", {"Name", "Price", "Planet", "Limited"}, "Vendor"},
          rows_of("VendorOffers",
                  [](const Json& e) {
@@ -196,10 +196,10 @@ QWidget* build_acquisition_content(const Json& data, const SectionLinks& links) 
                                  {kRef, deep_get(e, "Name")}};
                  })},
     };
-    for (const auto& [spec, rows] : tables) {
+    for (const auto& [table_entry, rows] : tables) {
         if (rows.empty()) continue;
         any = true;
-        add_table(layout, spec, rows, links);
+        add_table(layout, table_entry, rows, links);
     }
     return finish(content, layout, any, "No acquisition data available for this item.",
                   "Create a sell order on the Exchange", links);
@@ -240,16 +240,16 @@ QWidget* build_usage_content(const Json& data, const SectionLinks& links) {
                                     {kRef, deep_get(offer, "Vendor", "Name")}});
         }
     }
-    const std::vector<std::pair<TableSpec, Json*>> tables{
+    const std::vector<std::pair<TableEntry, Json*>> tables{
         {{"Blueprints", {"Blueprint", "Type", "Amount"}, "Blueprint"}, &blueprints},
         {{"Refining Recipes", {"Product", "Amount", "Ingredients"}, nullptr}, &recipes},
         {{"Missions", {"Mission", "Type", "Location", "Hand-ins"}, "Mission"}, &missions},
         {{"Vendor Currency", {"Vendor", "Planet", "Item", "Amount"}, "Vendor"}, &currency},
     };
-    for (const auto& [spec, rows] : tables) {
+    for (const auto& [table_entry, rows] : tables) {
         if (rows->empty()) continue;
         any = true;
-        add_table(layout, spec, std::move(*rows), links);
+        add_table(layout, table_entry, std::move(*rows), links);
     }
     return finish(content, layout, any, "No usage data available for this item.",
                   "Create a buy order on the Exchange", links);

@@ -71,7 +71,7 @@ void ClickableLabel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit pressed();
 }
 
-QWidget* make_card_grid(const std::vector<CardSpec>& cards,
+QWidget* make_card_grid(const std::vector<CardEntry>& cards,
                         const std::function<void(const QString&)>& on_click) {
     auto* grid_widget = new QWidget();
     auto* grid = new QGridLayout(grid_widget);
@@ -79,8 +79,8 @@ QWidget* make_card_grid(const std::vector<CardSpec>& cards,
     grid->setContentsMargins(0, 8, 0, 0);
     for (int c = 0; c < GRID_COLUMNS; ++c) grid->setColumnStretch(c, 1);
     int index = 0;
-    for (const auto& spec : cards) {
-        auto* card = new WikiCard(q(spec.abbreviation), q(spec.title), q(spec.description), grid_widget);
+    for (const auto& card_entry : cards) {
+        auto* card = new WikiCard(q(card_entry.abbreviation), q(card_entry.title), q(card_entry.description), grid_widget);
         const QString title = card->title();
         QObject::connect(card, &QPushButton::clicked, card, [on_click, title] { on_click(title); });
         grid->addWidget(card, index / GRID_COLUMNS, index % GRID_COLUMNS);
@@ -96,15 +96,15 @@ QWidget* make_card_grid(const std::vector<CardSpec>& cards,
     return grid_widget;
 }
 
-std::vector<CardSpec> category_cards(std::span<const data::WikiCategory> categories) {
-    std::vector<CardSpec> cards;
+std::vector<CardEntry> category_cards(std::span<const data::WikiCategory> categories) {
+    std::vector<CardEntry> cards;
     for (const auto& category : categories)
         cards.push_back({category.abbreviation, category.title, category.description});
     return cards;
 }
 
-std::vector<CardSpec> subcategory_cards(std::span<const data::WikiSubCategory> subcategories) {
-    std::vector<CardSpec> cards;
+std::vector<CardEntry> subcategory_cards(std::span<const data::WikiSubCategory> subcategories) {
+    std::vector<CardEntry> cards;
     for (const auto& sub : subcategories) cards.push_back({sub.abbreviation, sub.title, sub.description});
     return cards;
 }

@@ -37,7 +37,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-struct CardSpec {
+struct CardEntry {
     std::string_view abbreviation;
     std::string_view title;
     std::string_view description;
@@ -45,11 +45,11 @@ struct CardSpec {
 
 // Cards GRID_COLUMNS to a row; a short last row is padded with spacers so
 // every card keeps the same width. `on_click` gets the card's title.
-QWidget* make_card_grid(const std::vector<CardSpec>& cards,
+QWidget* make_card_grid(const std::vector<CardEntry>& cards,
                         const std::function<void(const QString&)>& on_click);
 
-std::vector<CardSpec> category_cards(std::span<const data::WikiCategory> categories);
-std::vector<CardSpec> subcategory_cards(std::span<const data::WikiSubCategory> subcategories);
+std::vector<CardEntry> category_cards(std::span<const data::WikiCategory> categories);
+std::vector<CardEntry> subcategory_cards(std::span<const data::WikiSubCategory> subcategories);
 
 // A centred muted line: "Coming soon ..." and "Loading ...".
 QWidget* make_placeholder_panel(const QString& text);
