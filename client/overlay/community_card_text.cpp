@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/api/url_encoding.h"
+#include "client/api/value_text.h"
 #include "client/ui/outside_text.h"
 
 namespace vardant::overlay {
@@ -39,7 +40,7 @@ std::string name_path(const char* prefix, const std::string& name) {
 }
 
 std::string id_path(const char* prefix, const Json& id) {
-    return prefix + api::encode_path_segment(text_member(Json{{"id", id}}, "id"));
+    return prefix + api::encode_path_segment(id.is_null() ? std::string() : api::ValueText(id).str());
 }
 
 QString card_rich_text(const std::string& html) {

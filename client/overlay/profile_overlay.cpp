@@ -283,9 +283,10 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
     const Json& scores = member_of(reply, "scores");
     auto score = [&](const char* value_key, const char* rank_key) {
         std::string text = text_member(scores, value_key, "0");
+        // A rank of 0, or none, adds nothing.
         const Json& rank = member_of(scores, rank_key);
-        if (!rank.is_null() && !(rank.is_number() && rank.get<double>() == 0.0) && text_member(scores, rank_key) != "0")
-            text += "  (#" + text_member(scores, rank_key) + ")";
+        const bool zero = rank.is_number() ? rank.get<double>() == 0.0 : text_member(scores, rank_key) == "0";
+        if (!rank.is_null() && !zero) text += "  (#" + text_member(scores, rank_key) + ")";
         return qs(text);
     };
     column->addWidget(_stat_row(QStringLiteral("Total Score"), score("total", "totalRank")));

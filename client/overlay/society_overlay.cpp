@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/api/url_encoding.h"
+#include "client/api/value_text.h"
 #include "client/api/vardant_client.h"
 #include "client/core/thread.h"
 #include "client/core/unicode_text.h"
@@ -42,7 +43,7 @@ std::string first_text(const Json& record, std::initializer_list<const char*> ke
 
 
 bool same_id(const Json& a, const Json& b) {
-    return !a.is_null() && !b.is_null() && text_member(Json{{"v", a}}, "v") == text_member(Json{{"v", b}}, "v");
+    return !a.is_null() && !b.is_null() && api::ValueText(a).str() == api::ValueText(b).str();
 }
 
 }  // namespace
