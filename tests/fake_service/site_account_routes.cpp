@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -22,6 +23,18 @@ struct AccountState {
     std::optional<Json> loadouts;
     std::optional<Json> markups;
     int64_t next_loadout_id = 1000;
+    // Seconds after kFakeNow of the last loadout change.
+    int64_t loadout_changes = 0;
+
+    // A change time later than every earlier one: kFakeNow plus one second per
+    // change of this state's loadouts. Callers hold the lock.
+    std::string next_last_update() {
+        const int64_t seconds = ++loadout_changes;
+        char text[32];
+        std::snprintf(text, sizeof text, "2024-01-01T%02d:%02d:%02dZ", static_cast<int>(seconds / 3600 % 24),
+                      static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+        return text;
+    }
 };
 
 std::string id_text(const Json& record) {
@@ -96,7 +109,7 @@ void add_loadout_routes(FakeService& service, const std::shared_ptr<AccountState
                                    Json record = call.body;
                                    record["id"] = id;
                                    record["share_code"] = "SHARE" + std::to_string(id);
-                                   record["last_update"] = kFakeNow;
+                                   record["last_update"] = state->next_last_update();
                                    loadouts().push_back(record);
                                    return Reply::json(record, 201);
                                });
@@ -109,30 +122,49 @@ void add_loadout_routes(FakeService& service, const std::shared_ptr<AccountState
             for (auto& record : loadouts()) {
                 if (id_text(record) != call.param("id")) continue;
                 for (const auto& [key, value] : call.body.items()) record[key] = value;
-                record["last_update"] = kFakeNow;
+                record["last_update"] = state->next_last_update();
                 return Reply::json(Json{{"id", record.contains("id") ? record["id"] : record["Id"]},
                                         {"public", record["public"]},
                                         {"share_code", record.value("share_code", Json(nullptr))},
-                                        {"last_update", kFakeNow}});
+                                        {"last_update", record["last_update"]}});
             }
             return Reply::error(404, "loadout not found");
         });
     save.body = BodyKind::json;
     save.fields = kLoadoutFields;
     service.add_route(save);
-    service.add_route(signed_route("DELETE", "/api/tools/loadout/{id}", "loadouts:write",
-                                   [state, loadouts](const RouteCall& call) {
-                                       std::lock_guard lock(state->mutex);
-                                       Json& list = loadouts();
-                                       for (auto it = list.begin(); it != list.end(); ++it) {
-                                           if (id_text(*it) != call.param("id")) continue;
-                                           list.erase(it);
-                                           return Reply::no_content();
-                                       }
-                                       return Reply::error(404, "loadout not found");
-                                   }));
+    // The owner's DELETE, and the same done by another client through the control route.
+    const auto remove = [state, loadouts](const RouteCall& call) {
+        std::lock_guard lock(state->mutex);
+        Json& list = loadouts();
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (id_text(*it) != call.param("id")) continue;
+            list.erase(it);
+            return Reply::no_content();
+        }
+        return Reply::error(404, "loadout not found");
+    };
+    service.add_route(signed_route("DELETE", "/api/tools/loadout/{id}", "loadouts:write", remove));
     service.add_route(route("GET", "/api/tools/loadout/share/{code}", Access::open,
                             answer_member(service, "site/shared_loadouts", "code", "shared loadout")));
+
+    // Control: another client changes a stored record (the body's members, and
+    // a new change time) or removes it.
+    auto change = route("POST", "/__fake/loadouts/{id}", Access::open, [state, loadouts](const RouteCall& call) {
+        const Json body = Json::parse(call.request.body, nullptr, false);
+        if (!body.is_object()) return Reply::error(400, "the body must be a JSON object");
+        std::lock_guard lock(state->mutex);
+        for (auto& record : loadouts()) {
+            if (id_text(record) != call.param("id")) continue;
+            for (const auto& [key, value] : body.items()) record[key] = value;
+            record["last_update"] = state->next_last_update();
+            return Reply::json(record);
+        }
+        return Reply::error(404, "loadout not found");
+    });
+    change.body = BodyKind::any;
+    service.add_route(change);
+    service.add_route(route("DELETE", "/__fake/loadouts/{id}", Access::open, remove));
 }
 
 void add_preference_routes(FakeService& service, const std::shared_ptr<AccountState>& state) {

@@ -15,6 +15,8 @@
 #include <memory>
 
 #include "client/api/data_client.h"
+#include "client/api/http_client.h"
+#include "client/api/http_types.h"
 #include "client/api/vardant_client.h"
 #include "client/core/auth_state.h"
 #include "client/core/config.h"
@@ -103,6 +105,27 @@ protected:
     }
 
     Json cache() const { return Json::parse(test::read_file(dir.path() / "cache" / "loadouts.json")); }
+
+    // Another client's change to the account's record `id` (the fake's control
+    // routes): new members, or the record removed when `body` is null.
+    int change_on_account(const std::string& id, const Json& body) {
+        api::HttpClient http;
+        api::HttpRequest request;
+        request.method = body.is_null() ? api::HttpMethod::del : api::HttpMethod::post;
+        request.url = fake.site_base() + "/__fake/loadouts/" + id;
+        if (!body.is_null()) request.body = api::HttpBody::json(body);
+        const auto result = http.send(request);
+        return result.has_response() ? result.response().status : 0;
+    }
+
+    // Signed in, the account's two records listed.
+    void open_signed_in() {
+        tokens->set_token(std::string(test::kTestToken));
+        open_page();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
+    }
+
+    std::size_t asks() const { return dialogs.calls_of(QStringLiteral("ask")).size(); }
 
     test::ScopedHome home{"loadout-page"};
     test::TempDir dir{"loadout-page"};
@@ -518,6 +541,126 @@ TEST_F(LoadoutPageTest, PanelShowsTheContractFigures) {
     };
     for (const auto& [name, text] : expected)
         EXPECT_EQ(page->stats_panel()->value_label(QString::fromLatin1(name))->text(), QString::fromUtf8(text)) << name;
+}
+
+TEST_F(LoadoutPageTest, RenameSetNamesTheActiveSetAndIgnoresBlankAnswers) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_add_set(QStringLiteral("Weapon"));
+    const int active = page->set_list(QStringLiteral("Weapon"))->currentIndex();
+    dialogs.queue_text(QStringLiteral("  Boss  "));
+    page->_rename_set(QStringLiteral("Weapon"));
+    const auto asked = dialogs.calls_of(QStringLiteral("get_text"));
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Rename Set"));
+    EXPECT_EQ(asked[0].text, QStringLiteral("Name:"));
+    EXPECT_EQ(asked[0].buttons, QStringList{QStringLiteral("Set %1").arg(active + 1)}) << "the proposed name";
+    EXPECT_TRUE(page->set_list(QStringLiteral("Weapon"))->itemText(active).startsWith(QStringLiteral("Boss")));
+    EXPECT_TRUE(page->is_dirty()) << "a renamed set is saved like any edit";
+
+    for (const std::optional<QString>& answer : {std::optional<QString>(QStringLiteral("   ")), std::optional<QString>()}) {
+        dialogs.queue_text(answer);
+        page->_rename_set(QStringLiteral("Weapon"));
+    }
+    page->cleanup();
+    EXPECT_EQ(cache()[0]["Sets"]["Weapon"][active]["name"], "Boss");
+}
+
+TEST_F(LoadoutPageTest, ConflictKeepLocalAsksAgainOnlyAfterAnotherChange) {
+    open_signed_in();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Local Gun"));
+    ASSERT_EQ(change_on_account("1", Json{{"name", "Carbine Hunt"}}), 200);
+    dialogs.queue_ask(0);  // Keep Local
+    page->_poll_loadouts();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return asks() == 1; }, 10000));
+    QTest::qWait(0);
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Local Gun"));
+
+    // The answer holds until the account changes again.
+    fake.clear_requests();
+    page->_poll_loadouts();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(asks(), 1U);
+    ASSERT_EQ(change_on_account("1", Json{{"name", "Carbine Hunt"}}), 200);
+    dialogs.queue_ask(0);
+    page->_poll_loadouts();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return asks() == 2; }, 10000));
+}
+
+TEST_F(LoadoutPageTest, RecordRemovedOnTheAccountLeavesAfterAPoll) {
+    open_signed_in();
+    ASSERT_EQ(page->loadout_list()->currentIndex(), 0);
+    ASSERT_EQ(change_on_account("1", nullptr), 204);
+    page->_poll_loadouts();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 1; }, 10000));
+    EXPECT_EQ(page->loadout_list()->currentIndex(), 0) << "the first entry is taken up";
+    EXPECT_EQ(cache().size(), 1U);
+    EXPECT_EQ(cache()[0]["Id"], "L-2");
+    EXPECT_EQ(asks(), 0U);
+}
+
+TEST_F(LoadoutPageTest, TwoSavesDuringOneCreationSendOnePostThenOnePut) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_auto_save();
+    tokens->set_token(std::string(test::kTestToken));
+    fake.add_fault(fake::Fault::delayed("POST", "/api/tools/loadout", std::chrono::milliseconds(60'000)));
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    page->_auto_save();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("POST", "/api/tools/loadout").size() == 1; }, 10000));
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Opalo Rifle"));
+    page->_auto_save();
+    fake.release_delayed();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("PUT", "/api/tools/loadout/1000").size() == 1; }, 10000))
+        << "the save made meanwhile follows as an update of the created record";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
+    EXPECT_EQ(fake.requests_to("POST", "/api/tools/loadout").size(), 1U);
+    const auto puts = fake.requests_to("PUT", "/api/tools/loadout/1000");
+    EXPECT_EQ(Json::parse(puts[0].body)["data"]["Gear"]["Weapon"]["Name"], "Opalo Rifle");
+    page->_auto_save();
+    EXPECT_EQ(cache()[0]["Id"], 1000);
+}
+
+TEST_F(LoadoutPageTest, UnreadableCacheIsKeptBesideTheNewOne) {
+    std::filesystem::create_directories(dir.path() / "cache");
+    test::write_file(dir.path() / "cache" / "loadouts.json", "{ not json");
+    open_page();
+    EXPECT_EQ(page->loadout_list()->count(), 0);
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->cleanup();
+    EXPECT_EQ(test::read_file(dir.path() / "cache" / "loadouts.json.unreadable"), "{ not json");
+    EXPECT_EQ(cache().size(), 1U);
+}
+
+TEST_F(LoadoutPageTest, SharingFailureAndAnAlreadyPublicRecord) {
+    open_signed_in();
+    page->loadout_list()->setCurrentIndex(1);  // "L-2", public with its code
+    std::unique_ptr<LoadoutShareDialog> shared(page->_make_share_dialog());
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->public_box()->isChecked());
+    EXPECT_EQ(shared->link_field()->text(), QString::fromStdString(fake.site_base() + "/tools/loadouts/ABC123"));
+    shared.reset();
+
+    page->loadout_list()->setCurrentIndex(0);
+    std::unique_ptr<LoadoutShareDialog> dialog(page->_make_share_dialog());
+    ASSERT_NE(dialog, nullptr);
+    fake.add_fault(fake::Fault::reply("PUT", "/api/tools/loadout/1", 500, Json{{"error", "down"}}));
+    dialog->public_box()->setChecked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Failed to enable sharing."); }, 10000));
+    EXPECT_TRUE(dialog->link_field()->text().isEmpty());
+
+    // A change made through sharing is this client's own: the next poll asks nothing.
+    dialog->public_box()->setChecked(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
+    fake.clear_requests();
+    page->_poll_loadouts();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(asks(), 0U);
 }
 
 }  // namespace

@@ -335,23 +335,7 @@ QWidget* LoadoutPage::build_set_bar(const QString& section) {
         if (index >= 0) _switch_set(section, static_cast<std::size_t>(index));
     });
     connect(add, &QPushButton::clicked, this, [this, section] { _add_set(section); });
-    connect(rename, &QPushButton::clicked, this, [this, section] {
-        const auto key = sync_.current();
-        Json* record = key ? sync_.record(*key) : nullptr;
-        if (record == nullptr) return;
-        const std::string name = ss(section);
-        Json& list_json = (*record)["Sets"][name];
-        const std::size_t active = active_set_[section];
-        if (!list_json.is_array() || active >= list_json.size()) return;
-        Json& entry = list_json[active];
-        QString old = text_at(entry, {"name"});
-        if (old.isEmpty()) old = QStringLiteral("Set %1").arg(active + 1);
-        const auto answer = args_.dialogs.get_text(this, QStringLiteral("Rename Set"), QStringLiteral("Name:"), old);
-        if (!answer || answer->trimmed().isEmpty()) return;
-        entry["name"] = ss(answer->trimmed());
-        refresh_set_bar(section);
-        note_change();
-    });
+    connect(rename, &QPushButton::clicked, this, [this, section] { _rename_set(section); });
     connect(remove, &QPushButton::clicked, this, [this, section] {
         const auto key = sync_.current();
         Json* record = key ? sync_.record(*key) : nullptr;
@@ -839,6 +823,26 @@ void LoadoutPage::store_live_sets(Json& built) const {
         const auto active = active_set_.find(qs(std::string(section)));
         loadout::store_live_section(built, built, section, active == active_set_.end() ? 0 : active->second);
     }
+}
+
+void LoadoutPage::_rename_set(const QString& section) {
+    const auto key = sync_.current();
+    Json* record = key ? sync_.record(*key) : nullptr;
+    if (record == nullptr) return;
+    // Looked up, not indexed: a record without sets must not gain an empty member.
+    const auto sets = record->find("Sets");
+    if (sets == record->end() || !sets->is_object()) return;
+    const auto list_json = sets->find(ss(section));
+    const std::size_t active = active_set_[section];
+    if (list_json == sets->end() || !list_json->is_array() || active >= list_json->size()) return;
+    Json& entry = (*list_json)[active];
+    QString old = text_at(entry, {"name"});
+    if (old.isEmpty()) old = QStringLiteral("Set %1").arg(active + 1);
+    const auto answer = args_.dialogs.get_text(this, QStringLiteral("Rename Set"), QStringLiteral("Name:"), old);
+    if (!answer || answer->trimmed().isEmpty()) return;
+    entry["name"] = ss(answer->trimmed());
+    refresh_set_bar(section);
+    note_change();
 }
 
 void LoadoutPage::_add_set(const QString& section) {

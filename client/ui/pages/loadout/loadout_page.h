@@ -107,6 +107,8 @@ public:
     class LoadoutImportDialog* _make_import_dialog();
     class LoadoutShareDialog* _make_share_dialog();
     void _add_set(const QString& section);
+    // Asks the active set's new name ("Rename Set"); a blank answer changes nothing.
+    void _rename_set(const QString& section);
     void _switch_set(const QString& section, std::size_t index);
     FuzzyLineEdit* field(const QString& key) const;
     QDoubleSpinBox* markup_box(const QString& key) const;
