@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
 
 #include "client/api/data_client.h"
@@ -661,6 +662,19 @@ TEST_F(LoadoutPageTest, SharingFailureAndAnAlreadyPublicRecord) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(asks(), 0U);
+}
+
+
+// The record the editor builds keeps the record layout's key order, member for
+// member (a golden file: the order is part of what the site and exports see).
+TEST_F(LoadoutPageTest, BuiltRecordKeepsTheRecordLayoutsKeyOrder) {
+    open_page();
+    page->_on_new();
+    page->_apply_loadout_to_ui(Json::parse(test::read_file(test::fixture_path("loadout/loadouts/ranged.json"))));
+    const std::string built = page->_build_loadout_from_ui().dump(2) + "\n";
+    const auto golden = test::fixture_path("loadout/expected/editor_record.json");
+    if (std::getenv("VARDANT_WRITE_GOLDEN") != nullptr) test::write_file(golden, built);
+    EXPECT_EQ(built, test::read_file(golden));
 }
 
 }  // namespace
