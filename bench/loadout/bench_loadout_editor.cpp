@@ -1,6 +1,8 @@
 // The loadout editor's GUI-thread work, offscreen: ranking the suggestions on
 // a keystroke, building and applying a record, filling the suggestion lists,
-// and one recalculation cycle (build, warm evaluation, panel).
+// and one recalculation cycle (build, warm evaluation, panel). Two figures of
+// the sync underneath: writing a cache of 200 loadouts, and merging 200
+// account records into a list that holds them.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include "client/core/config.h"
 #include "client/loadout/loadout_calculator.h"
 #include "client/loadout/loadout_record.h"
+#include "client/loadout/loadout_sync.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/fuzzy_line_edit.h"
 #include "client/ui/pages/loadout/loadout_page.h"
@@ -114,6 +117,40 @@ void BM_RecalcCycle(benchmark::State& state) {
     state.counters["evaluations"] = static_cast<double>(rig.page->evaluations());
 }
 BENCHMARK(BM_RecalcCycle)->Unit(benchmark::kMillisecond);
+
+
+// 200 full records as the account lists them: ids 1..200, each with a change time.
+Json account_records(int count) {
+    Json list = Json::array();
+    for (int i = 1; i <= count; ++i) {
+        Json record = loadout::create_empty_loadout();
+        record["Id"] = i;
+        record["Name"] = "Loadout " + std::to_string(i);
+        record["Gear"]["Weapon"]["Name"] = "Calder BLP Carbine (L)";
+        list.push_back(Json{{"id", i}, {"name", record["Name"]}, {"data", record},
+                            {"last_update", "2024-01-01T00:00:00Z"}, {"public", false}});
+    }
+    return list;
+}
+
+void BM_CacheWrite_200(benchmark::State& state) {
+    test::TempDir dir("bench-loadout-cache");
+    loadout::LoadoutSync sync(dir.path());
+    sync.apply_account_list(account_records(200));
+    for (auto _ : state) benchmark::DoNotOptimize(sync.write_cache());
+}
+BENCHMARK(BM_CacheWrite_200)->Unit(benchmark::kMillisecond);
+
+void BM_Merge_200(benchmark::State& state) {
+    test::TempDir dir("bench-loadout-merge");
+    loadout::LoadoutSync sync(dir.path());
+    const Json remote = account_records(200);
+    sync.apply_account_list(remote);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sync.merge(remote, [] { return loadout::LoadoutConflictChoice::keep_local; }));
+    }
+}
+BENCHMARK(BM_Merge_200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vardant
