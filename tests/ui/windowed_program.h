@@ -119,6 +119,14 @@ protected:
                              std::to_string(h), colour, std::to_string(tolerance)})
                            .out);
     }
+    // How many pixels of the area show the colour (within `tolerance`).
+    int colour_count(int x, int y, int w, int h, const std::string& colour, int tolerance) {
+        const fs::path shot = grab();
+        return std::stoi(trimmed(tool(test::env_path("VARDANT_SCREEN_PROBE").string(),
+                                      {"count", shot.string(), std::to_string(x), std::to_string(y), std::to_string(w),
+                                       std::to_string(h), colour, std::to_string(tolerance)})
+                                     .out));
+    }
     // A left click at a spot of the screen; the pointer is parked again after it.
     void click(int x, int y) {
         tool("/usr/bin/xdotool", {"mousemove", std::to_string(x), std::to_string(y), "click", "1"});

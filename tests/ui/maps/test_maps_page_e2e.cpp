@@ -39,13 +39,7 @@ protected:
         ASSERT_NE(main.out.find("1100x700 at 410,190"), std::string::npos) << main.out;
         click(410 + 24, 190 + 152);
     }
-    int count(int x, int y, int w, int h, const char* colour) {
-        const fs::path shot = grab();
-        return std::stoi(trimmed(tool(test::env_path("VARDANT_SCREEN_PROBE").string(),
-                                      {"count", shot.string(), std::to_string(x), std::to_string(y), std::to_string(w),
-                                       std::to_string(h), colour, "12"})
-                                     .out));
-    }
+    int count(int x, int y, int w, int h, const char* colour) { return colour_count(x, y, w, h, colour, 12); }
     // The page lies right of the 48 px sidebar and under the 32 px title bar;
     // it is 1052 x 646, its centre at screen (984, 545).
     void expect_whole_map() {
