@@ -63,24 +63,17 @@ TEST(HuntKillRestart, KilledWhileAnEncounterRuns) {
 }
 
 TEST(HuntKillRestart, ACrashInsideEveryCommit) {
+    // The commits that change a hunt table, counted as the harness counts them.
     std::vector<int> crash_points;
     {
         test::TempDir folder;
         test::ProcessRunner run(harness_run(folder.path(), "death_stop", {"--trace-commits"}));
         ASSERT_EQ(run.wait_for_exit(120s), std::optional<int>(0)) << run.stderr_text();
-        const std::regex commit_line(R"(commit (\d+): (.*))");
+        const std::regex hunt_commit(R"(commit \d+ \(hunt (\d+)\): .*)");
         std::istringstream lines(run.stdout_text());
         for (std::string line; std::getline(lines, line);) {
             std::smatch match;
-            if (!std::regex_match(line, match, commit_line)) continue;
-            const std::string tables = match[2];
-            for (const char* table : {"hunt_sessions", "hunts", "mob_encounters", "encounter_tool_stats",
-                                      "combat_event_details", "encounter_loot_items", "session_loadouts"}) {
-                if (("," + tables + ",").find(std::string(",") + table + ",") != std::string::npos) {
-                    crash_points.push_back(std::stoi(match[1]));
-                    break;
-                }
-            }
+            if (std::regex_match(line, match, hunt_commit)) crash_points.push_back(std::stoi(match[1]));
         }
     }
     ASSERT_GE(crash_points.size(), 5u);

@@ -137,8 +137,8 @@ TEST(HuntPageXvfb, OneKillFillsThePageAndAClickStopsTheSession) {
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends.front().substr(0, 19), "2024-05-01T12:00:20");
 
-    ASSERT_TRUE(demo.write_stdin("dump\n"));
     const std::size_t dumps = demo.stdout_text().size();
+    ASSERT_TRUE(demo.write_stdin("dump\n"));
     ASSERT_TRUE(wait_until([&] { return demo.stdout_text().find("dumped\n", dumps) != std::string::npos; }, 10s));
     dump = last_dump(demo.stdout_text());
     EXPECT_EQ(dump["status"], "Session starts automatically on combat");

@@ -201,14 +201,16 @@ TEST_F(LoadoutBridge, DefaultFolderIsInThePackage) {
 TEST_F(LoadoutBridge, ResidentSetIsFrozenReplacedAndReplayed) {
     LoadoutCalculator calculator(loadout_scripts("edge"), engine_options());
     auto set_a = test::fixture_entities();
+    const auto weapons = static_cast<double>(set_a["weapons"]->size());
+    ASSERT_GT(weapons, 1);
     const auto first = calculator.evaluate(test::named_loadout("mutate"), set_a);
     EXPECT_EQ(first.total_damage, 1);
-    EXPECT_EQ(first.range, 2);
+    EXPECT_EQ(first.range, weapons);
     EXPECT_EQ(calculator.evaluate(test::named_loadout("mutate"), set_a), first);
 
     auto set_b = set_a;
     set_b["weapons"] = std::make_shared<const Json>(Json::array({Json{{"Name", "Only"}}}));
-    EXPECT_EQ(calculator.evaluate(test::named_loadout("x"), set_a).total_damage, 2);
+    EXPECT_EQ(calculator.evaluate(test::named_loadout("x"), set_a).total_damage, weapons);
     EXPECT_EQ(calculator.evaluate(test::named_loadout("x"), set_b).total_damage, 1);
 
     const long long pid = calculator.helper_pid();

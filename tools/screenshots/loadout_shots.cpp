@@ -134,9 +134,18 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         case LoadoutView::healing:
             page->tabs()->setCurrentIndex(2);
             break;
-        case LoadoutView::accessories:
+        case LoadoutView::accessories: {
+            // Both rings, two more pieces, the pet with its first ability chosen.
+            Json record = page->_build_loadout_from_ui();
+            record["Gear"]["Clothing"] = Json::array(
+                {Json{{"Name", "Ember Band"}, {"Slot", "Left Finger"}, {"Side", "Left"}},
+                 Json{{"Name", "Frost Loop"}, {"Slot", "Right Finger"}, {"Side", "Right"}},
+                 Json{{"Name", "Hollow Gloves"}, {"Slot", "Hands"}}, Json{{"Name", "Festival Sash"}, {"Slot", ""}}});
+            record["Gear"]["Pet"] = Json{{"Name", "Vex Hound"}, {"Effect", "Increased Critical Chance::5"}};
+            page->_apply_loadout_to_ui(record);
             page->tabs()->setCurrentIndex(3);
             break;
+        }
         case LoadoutView::settings:
             page->tabs()->setCurrentIndex(4);
             break;

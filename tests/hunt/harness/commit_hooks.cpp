@@ -14,20 +14,37 @@ namespace {
 int g_crash_at = 0;
 bool g_trace = false;
 int g_commits = 0;
+int g_hunt_commits = 0;
 std::set<std::string> g_changed;  // tables changed since the last commit (one connection writes)
+
+// The tracker's tables. Commits that change one of them follow the scenario's
+// lines one for one; commits of the read position alone come and go with when
+// the watcher happens to read, so they are not counted for a crash point.
+bool changes_hunt_tables() {
+    for (const char* table : {"hunt_sessions", "hunts", "mob_encounters", "encounter_tool_stats",
+                              "combat_event_details", "encounter_loot_items", "session_loadouts"}) {
+        if (g_changed.count(table) != 0) return true;
+    }
+    return false;
+}
 
 void on_update(void*, int, const char*, const char* table, sqlite3_int64) { g_changed.insert(table); }
 
 int on_commit(void*) {
     ++g_commits;
-    if (g_commits == g_crash_at) {
+    const bool hunt = changes_hunt_tables();
+    if (hunt && ++g_hunt_commits == g_crash_at) {
         std::fflush(stdout);
         std::_Exit(86);
     }
     if (g_trace) {
         std::string tables;
         for (const auto& table : g_changed) tables += (tables.empty() ? "" : ",") + table;
-        std::printf("commit %d: %s\n", g_commits, tables.c_str());
+        if (hunt) {
+            std::printf("commit %d (hunt %d): %s\n", g_commits, g_hunt_commits, tables.c_str());
+        } else {
+            std::printf("commit %d: %s\n", g_commits, tables.c_str());
+        }
         std::fflush(stdout);
     }
     g_changed.clear();

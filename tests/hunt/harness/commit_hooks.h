@@ -5,7 +5,8 @@
 
 namespace vardant::hunt::harness {
 
-// `crash_at`: 0 for none; the process ends with _Exit(86) inside that commit.
+// `crash_at`: 0 for none; the process ends with _Exit(86) inside the
+// `crash_at`-th commit that changes one of the hunt tables.
 void install_commit_hooks(int crash_at, bool trace);
 
 }  // namespace vardant::hunt::harness

@@ -518,18 +518,24 @@ void LoadoutPage::refresh_accessories() {
                 QStringList lines{qs(view.name)};
                 for (const auto& line : view.lines) lines << qs(line);
                 auto* button = new QPushButton(lines.join(QLatin1Char('\n')));
-                button->setMinimumHeight(60);
                 const bool chosen = loadout::is_chosen_ability(pet_effect_, view);
                 button->setStyleSheet(
                     QStringLiteral("text-align: left; padding: 8px 8px; font-size: 11px; background-color: %1; color: %2;")
                         .arg(QLatin1String(chosen ? theme::ACCENT : theme::SECONDARY),
                              QLatin1String(chosen ? theme::MAIN_DARK : theme::TEXT)));
+                button->setMinimumHeight(60);
                 connect(button, &QPushButton::clicked, this, [this, view] {
                     pet_effect_ = loadout::click_ability(pet_effect_, view);
                     refresh_accessories();
                     note_change();
                 });
                 grid->addWidget(button, static_cast<int>(i / 3), static_cast<int>(i % 3));
+                // The theme's button rule replaces the minimum when the button is
+                // polished, which would let the layout cut off the last lines; the
+                // row keeps room for all of them.
+                button->ensurePolished();
+                const int row = static_cast<int>(i / 3);
+                grid->setRowMinimumHeight(row, std::max({60, grid->rowMinimumHeight(row), button->sizeHint().height()}));
             }
             abilities_box_->addLayout(grid);
         }
