@@ -1,0 +1,33 @@
+#pragma once
+// The colours and sizes the weapon calculator of the item detail card uses:
+// the card's palette and the calculator's own constants.
+namespace vardant::overlay::detail_overlay {
+
+inline constexpr char BG_COLOR[] = "rgba(20, 20, 30, 180)";
+inline constexpr char TITLE_BG[] = "rgba(30, 30, 45, 200)";
+inline constexpr char TEXT_COLOR[] = "#e0e0e0";
+inline constexpr char TEXT_DIM[] = "#999999";
+inline constexpr char ACCENT[] = "#00ccff";
+inline constexpr char SECTION_COLOR[] = "#00ccff";
+
+// Signed effect values: above zero, and zero or below.
+inline constexpr char EFFECT_POSITIVE[] = "#4ade80";
+inline constexpr char EFFECT_NEGATIVE[] = "#f87171";
+
+// Hit, damage and heal skill of every evaluated loadout.
+inline constexpr int SKILL_LEVEL = 200;
+// Recalculation pause after the last change of the form.
+inline constexpr int DEBOUNCE_MS = 300;
+// Rows of the search field's drop-down.
+inline constexpr int MAX_RESULTS = 8;
+inline constexpr int STATS_PANEL_W = 200;
+inline constexpr int TITLE_H = 24;
+
+// The thin vertical scroll bar of the calculator's scrolled areas.
+inline constexpr char CALC_SCROLLBAR_STYLE[] =
+    "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+    "QScrollBar::handle:vertical { background: rgba(80, 80, 100, 160); border-radius: 3px; min-height: 20px; }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }";
+
+}  // namespace vardant::overlay::detail_overlay
