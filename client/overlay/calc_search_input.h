@@ -71,6 +71,7 @@ public:
 
     // The selection and an open popup stay as they are.
     void set_items(std::vector<Json> records);
+    const std::vector<Json>& items() const { return items_; }
     const std::optional<Json>& selected_item() const { return selection_; }
     // Nothing when nothing is chosen or its name is empty.
     std::optional<QString> selected_name() const;

@@ -344,7 +344,7 @@ void CalcTab::_on_data_loaded(std::shared_ptr<const Lists> lists, std::shared_pt
     _schedule_recalc();
 }
 
-QString CalcTab::status_text() const { return status_->isVisible() || !lists_ ? status_->text() : QString(); }
+QString CalcTab::status_text() const { return lists_ ? QString() : status_->text(); }
 
 void CalcTab::_add_section(const QString& title) {
     column_->addSpacing(2);

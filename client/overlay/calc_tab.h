@@ -121,6 +121,8 @@ public:
     // "% Damage", "% Crit Chance", "% Crit Damage" or "% Reload".
     QDoubleSpinBox* bonus_spin(const QString& label) const;
     QPushButton* create_button() const { return create_; }
+    // How many evaluations were asked for so far.
+    uint64_t requested_generation() const { return generation_; }
 
 signals:
     void stats_updated(const vardant::loadout::LoadoutStats& stats);
