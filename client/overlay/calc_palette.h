@@ -23,6 +23,10 @@ inline constexpr int MAX_RESULTS = 8;
 inline constexpr int STATS_PANEL_W = 200;
 inline constexpr int TITLE_H = 24;
 
+// The content of the calculator's scrolled areas: the application's style
+// paints every plain widget, so their rows would cover the card's translucency.
+inline constexpr char CLEAR_BACKGROUND_STYLE[] = "QWidget { background: transparent; }";
+
 // The thin vertical scroll bar of the calculator's scrolled areas.
 inline constexpr char CALC_SCROLLBAR_STYLE[] =
     "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"

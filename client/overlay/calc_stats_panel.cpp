@@ -123,9 +123,10 @@ CalcStatsPanel::CalcStatsPanel(const AppConfig& config, QWidget* parent)
     body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     body_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + dov::CALC_SCROLLBAR_STYLE);
-    body_->viewport()->setAutoFillBackground(false);
+    body_->viewport()->setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
     content_ = new QWidget();
     content_->setAttribute(Qt::WA_TranslucentBackground);
+    content_->setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
     auto* rows = new QVBoxLayout(content_);
     rows->setContentsMargins(0, 4, 0, 4);
     rows->setSpacing(0);

@@ -206,9 +206,10 @@ CalcTab::CalcTab(CalcTabArgs args, QWidget* parent) : QScrollArea(parent), args_
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + dov::CALC_SCROLLBAR_STYLE);
-    viewport()->setAutoFillBackground(false);
+    viewport()->setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
     content_ = new QWidget();
     content_->setAttribute(Qt::WA_TranslucentBackground);
+    content_->setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(6, 4, 6, 6);
     column_->setSpacing(2);
