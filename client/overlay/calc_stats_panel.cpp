@@ -43,9 +43,19 @@ QString label_style(int px, const char* color, bool bold = false) {
         .arg(bold ? QStringLiteral(" font-weight: bold;") : QString());
 }
 
+// The effects block's labels take their look by object name from the
+// block's one style sheet: rebuilt rows then cost no style sheet parsing.
+QString effects_style() {
+    return QStringLiteral("QLabel { font-size: 11px; background: transparent; }"
+                          "QLabel#effectNone { color: %1; } QLabel#effectName { color: %2; }"
+                          "QLabel#effectUp { color: %3; } QLabel#effectDown { color: %4; }")
+        .arg(QLatin1String(dov::TEXT_DIM), QLatin1String(dov::TEXT_COLOR), QLatin1String(dov::EFFECT_POSITIVE),
+             QLatin1String(dov::EFFECT_NEGATIVE));
+}
+
 QLabel* none_line(QWidget* parent) {
     auto* none = new QLabel(QStringLiteral("None"), parent);
-    none->setStyleSheet(label_style(11, dov::TEXT_DIM));
+    none->setObjectName(QStringLiteral("effectNone"));
     return none;
 }
 
@@ -154,6 +164,7 @@ CalcStatsPanel::CalcStatsPanel(const AppConfig& config, QWidget* parent)
     }
     add_heading(QStringLiteral("Effects"));
     effects_ = new QWidget(content_);
+    effects_->setStyleSheet(effects_style());
     effects_layout_ = new QVBoxLayout(effects_);
     effects_layout_->setContentsMargins(8, 0, 14, 4);
     effects_layout_->setSpacing(1);
@@ -195,12 +206,12 @@ void CalcStatsPanel::_update_effects(const Json& effects) {
         const auto n = effect.find("name");
         ui::show_plain(name, n != effect.end() && n->is_string() ? QString::fromStdString(n->get<std::string>())
                                                                   : QStringLiteral("?"));
-        name->setStyleSheet(label_style(11, dov::TEXT_COLOR));
+        name->setObjectName(QStringLiteral("effectName"));
         name->setWordWrap(true);
         const auto t = effect.find("signedTotal");
         const double total = t != effect.end() && t->is_number() ? t->get<double>() : 0;
         auto* value = new QLabel(QString::fromStdString(effect_value_text(effect)), row);
-        value->setStyleSheet(label_style(11, total > 0 ? dov::EFFECT_POSITIVE : dov::EFFECT_NEGATIVE));
+        value->setObjectName(total > 0 ? QStringLiteral("effectUp") : QStringLiteral("effectDown"));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(name, 1);
         line->addWidget(value);

@@ -94,7 +94,8 @@ TEST_F(CalcStatsPanelTest, EffectsCarryTheirSignAndColour) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         QLabel* value = labels[2 * i + 1];
         EXPECT_EQ(value->text().toStdString(), cases[i].text) << i;
-        EXPECT_TRUE(value->styleSheet().contains(QLatin1String(cases[i].colour))) << i;
+        value->ensurePolished();
+        EXPECT_EQ(value->palette().color(QPalette::WindowText), QColor(cases[i].colour)) << i;
     }
     EXPECT_EQ(labels[8]->text(), QStringLiteral("?")) << "an effect without a name";
 
