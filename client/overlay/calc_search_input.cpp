@@ -124,7 +124,6 @@ bool ResultPopup::eventFilter(QObject* watched, QEvent* event) {
 CalcSearchInput::CalcSearchInput(std::vector<Json> items, const QString& placeholder, CalcSearchTiming timing,
                                  QWidget* parent)
     : QWidget(parent), items_(std::move(items)) {
-    setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);

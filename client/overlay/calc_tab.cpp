@@ -512,7 +512,7 @@ Json CalcTab::_build_loadout() const {
     Json& weapon = record["Gear"]["Weapon"];
     std::string weapon_name = text_at(deep_get(args_.weapon, "Name"));
     if (weapon_name.empty()) weapon_name = text_at(deep_get(args_.weapon, "DisplayName"));
-    weapon["Name"] = weapon_name;
+    if (!weapon_name.empty()) weapon["Name"] = weapon_name;
 
     const auto chosen = [this](const char* label) -> std::optional<std::string> {
         const CalcSearchInput* field = search_field(QLatin1String(label));

@@ -186,6 +186,17 @@ TEST_F(CalcSearchInputTest, FocusLossHidesTheDropDownUnlessARowIsClickedFirst) {
     EXPECT_FALSE(field->popup()->isVisible());
 }
 
+TEST_F(CalcSearchInputTest, FocusOnTheFieldSelectsTheChosenName) {
+    make({named("Amp A")});
+    search(QStringLiteral("amp"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    field->activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return field->line_edit()->hasFocus(); }, kDeadline));
+    EXPECT_EQ(field->line_edit()->selectedText(), QStringLiteral("Amp A"));
+}
+
 TEST_F(CalcSearchInputTest, HidingTheFieldHidesItsDropDown) {
     make({named("Amp A")});
     search(QStringLiteral("amp"));
