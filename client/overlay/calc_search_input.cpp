@@ -191,7 +191,7 @@ void CalcSearchInput::_on_text_changed() {
 
 void CalcSearchInput::_update_results() {
     const QString query = QString::fromStdString(std::string(ui::strip_white_space(edit_->text().toStdString())));
-    if (query.isEmpty() || items_.empty()) {
+    if (query.isEmpty() || items_.empty() || !isVisible()) {
         popup_->hide();
         return;
     }

@@ -332,6 +332,11 @@ void CalcTab::_on_data_loaded(std::shared_ptr<const Lists> lists, std::shared_pt
                 } catch (...) {
                     stats = loadout::LoadoutStats{};
                 }
+                {
+                    // A newer record waits: this result is stale already.
+                    const std::lock_guard stale(state->mutex);
+                    if (state->mailbox || state->tab_gone) continue;
+                }
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
                     [state, generation, stats = std::move(stats)] {
