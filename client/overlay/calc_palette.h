@@ -1,6 +1,8 @@
 #pragma once
 // The colours and sizes the weapon calculator of the item detail card uses:
 // the card's palette and the calculator's own constants.
+#include <QString>
+
 namespace vardant::overlay::detail_overlay {
 
 inline constexpr char BG_COLOR[] = "rgba(20, 20, 30, 180)";
@@ -33,5 +35,18 @@ inline constexpr char CALC_SCROLLBAR_STYLE[] =
     "QScrollBar::handle:vertical { background: rgba(80, 80, 100, 160); border-radius: 3px; min-height: 20px; }"
     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }";
+
+// The one look of the form's inputs (search fields, spin boxes, the pet-effect list).
+inline constexpr char INPUT_LOOK[] =
+    "color: #e0e0e0; font-size: 13px; background: rgba(20, 20, 35, 200); border: 1px solid #444444;"
+    " border-radius: 3px;";
+
+// A label's look: its colour and pixel size over a transparent background.
+inline QString label_style(int px, const char* color, bool bold = false) {
+    return QStringLiteral("color: %1; font-size: %2px; background: transparent;%3")
+        .arg(QLatin1String(color))
+        .arg(px)
+        .arg(bold ? QStringLiteral(" font-weight: bold;") : QString());
+}
 
 }  // namespace vardant::overlay::detail_overlay

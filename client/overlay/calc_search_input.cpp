@@ -32,10 +32,8 @@ const QString ROW_HIGHLIGHT_STYLE =
         .arg(QLatin1String(dov::TEXT_COLOR));
 
 QString line_edit_style() {
-    return QStringLiteral("QLineEdit { color: %1; font-size: 13px; background: rgba(20, 20, 35, 200);"
-                          " border: 1px solid #444444; border-radius: 3px; padding: 0 3px; }"
-                          "QLineEdit:focus { border: 1px solid %2; }")
-        .arg(QLatin1String(dov::TEXT_COLOR), QLatin1String(dov::ACCENT));
+    return QStringLiteral("QLineEdit { %1 padding: 0 3px; } QLineEdit:focus { border: 1px solid %2; }")
+        .arg(QLatin1String(dov::INPUT_LOOK), QLatin1String(dov::ACCENT));
 }
 
 }  // namespace

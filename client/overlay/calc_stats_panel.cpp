@@ -17,6 +17,7 @@
 namespace vardant::overlay {
 
 namespace dov = detail_overlay;
+using dov::label_style;
 
 namespace {
 
@@ -34,13 +35,6 @@ constexpr FigureRow FIGURE_ROWS[] = {
 
 QString fixed(double value, int decimals, const char* unit = "") {
     return QString::fromStdString(format_fixed(value, decimals)) + QLatin1String(unit);
-}
-
-QString label_style(int px, const char* color, bool bold = false) {
-    return QStringLiteral("color: %1; font-size: %2px; background: transparent;%3")
-        .arg(QLatin1String(color))
-        .arg(px)
-        .arg(bold ? QStringLiteral(" font-weight: bold;") : QString());
 }
 
 // The effects block's labels take their look by object name from the

@@ -53,17 +53,13 @@ std::vector<Json> records_of(const std::shared_ptr<const Json>& list) {
     return std::vector<Json>(list->begin(), list->end());
 }
 
-const QString INPUT_STYLE = QStringLiteral(
-    "color: %1; font-size: 13px; background: rgba(20, 20, 35, 200); border: 1px solid #444444; border-radius: 3px;");
-
 QString input_style(const char* selector) {
-    return QStringLiteral("%1 { %2 }").arg(QLatin1String(selector), INPUT_STYLE.arg(QLatin1String(dov::TEXT_COLOR)));
+    return QStringLiteral("%1 { %2 }").arg(QLatin1String(selector), QLatin1String(dov::INPUT_LOOK));
 }
 
 QLabel* small_label(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; background: transparent;")
-                             .arg(QLatin1String(dov::TEXT_DIM)));
+    label->setStyleSheet(dov::label_style(11, dov::TEXT_DIM));
     return label;
 }
 
@@ -215,8 +211,7 @@ CalcTab::CalcTab(CalcTabArgs args, QWidget* parent) : QScrollArea(parent), args_
     column_->setSpacing(2);
     status_ = new QLabel(QStringLiteral("Loading data..."), content_);
     status_->setAlignment(Qt::AlignCenter);
-    status_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent;")
-                               .arg(QLatin1String(dov::TEXT_DIM)));
+    status_->setStyleSheet(dov::label_style(13, dov::TEXT_DIM));
     column_->addWidget(status_);
     setWidget(content_);
 
@@ -355,8 +350,7 @@ QString CalcTab::status_text() const { return lists_ ? QString() : status_->text
 void CalcTab::_add_section(const QString& title) {
     column_->addSpacing(2);
     auto* heading = new QLabel(title, content_);
-    heading->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold; background: transparent;")
-                               .arg(QLatin1String(dov::ACCENT)));
+    heading->setStyleSheet(dov::label_style(11, dov::ACCENT, true));
     column_->addWidget(heading);
 }
 
@@ -379,8 +373,7 @@ void CalcTab::_build_form() {
     auto* title = new QLabel(content_);
     const std::string weapon_name = data::get_item_name(args_.weapon);
     ui::show_plain(title, weapon_name.empty() ? QStringLiteral("?") : QString::fromStdString(weapon_name));
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold; background: transparent;")
-                             .arg(QLatin1String(dov::TEXT_COLOR)));
+    title->setStyleSheet(dov::label_style(13, dov::TEXT_COLOR, true));
     column_->addWidget(title);
 
     _add_section(QStringLiteral("ATTACHMENTS"));
