@@ -24,6 +24,7 @@
 #include "client/core/json.h"
 #include "client/loadout/loadout_calculator.h"
 #include "client/loadout/loadout_stats.h"
+#include "client/overlay/calc_palette.h"
 #include "client/overlay/calc_search_input.h"
 #include "client/ui/payloads.h"
 
@@ -86,7 +87,7 @@ private:
 };
 
 struct CalcTiming {
-    std::chrono::milliseconds recalc{300};
+    std::chrono::milliseconds recalc{detail_overlay::DEBOUNCE_MS};
     CalcSearchTiming search;
 };
 

@@ -170,7 +170,7 @@ TEST_F(CalcTabTest, TheFormFollowsTheWeaponClass) {
         {"Long Blade", {"Edge Amp M1"}, {"Matrix", "Absorber"}, {"Scope", "Sight", "Implant"}},
         {"Spark Chip (Mindforce)", {"Mind Amp F1"}, {"Implant"}, {"Scope", "Matrix"}},
         {"Odd Contraption", {}, {"Absorber"}, {"Scope", "Sight", "Matrix", "Implant"}},
-        {"Weapon Nobody Lists", all_but_matrix, {"Absorber"}, {"Scope", "Sight", "Matrix", "Implant"}},
+        {"<i>Weapon Nobody Lists</i>", all_but_matrix, {"Absorber"}, {"Scope", "Sight", "Matrix", "Implant"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.weapon);
@@ -180,6 +180,13 @@ TEST_F(CalcTabTest, TheFormFollowsTheWeaponClass) {
         for (const char* label : c.shown) EXPECT_NE(tab->search_field(QLatin1String(label)), nullptr) << label;
         for (const char* label : c.absent) EXPECT_EQ(tab->search_field(QLatin1String(label)), nullptr) << label;
     }
+    const QList<QLabel*> labels = tab->widget()->findChildren<QLabel*>();
+    const auto title = std::find_if(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text() == QStringLiteral("<i>Weapon Nobody Lists</i>");
+    });
+    ASSERT_NE(title, labels.end()) << "the weapon's name shows literally";
+    EXPECT_EQ((*title)->textFormat(), Qt::PlainText);
+
     open("Long Blade");
     EXPECT_EQ(candidates(QStringLiteral("Matrix")), std::vector<std::string>{"Core Matrix X1"});
     EXPECT_EQ(tab->search_field(QStringLiteral("Armor Set"))->line_edit()->placeholderText(),
