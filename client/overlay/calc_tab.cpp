@@ -532,9 +532,9 @@ Json CalcTab::_build_loadout() const {
         const Json& all = *lists_->get("clothing");
         for (const std::string& name : clothing_->get_selected_names()) {
             std::string slot = "Unknown";
-            for (const Json& piece : all) {
-                if (data::get_item_name(piece) != name) continue;
-                const Json& value = deep_get(piece, "Properties", "Slot");
+            for (const Json& garment : all) {
+                if (data::get_item_name(garment) != name) continue;
+                const Json& value = deep_get(garment, "Properties", "Slot");
                 if (value.is_string()) slot = value.get<std::string>();
                 break;
             }

@@ -242,7 +242,7 @@ TEST_F(CalcTabTest, TheRecordDescribesTheForm) {
         {"Name": "<b>x</b>", "Slot": "Feet"},
         {"Name": "Loose Scarf", "Slot": "Unknown"}])");
     EXPECT_EQ(record["Gear"]["Clothing"], clothing_expected)
-        << "rings first; a second Body piece takes the first one's place; no slot comes last";
+        << "rings first; a second Body item takes the first one's place; no slot comes last";
     EXPECT_EQ(record["Gear"]["Consumables"], Json::parse(R"([{"Name": "Vigor Pill"}])"));
     EXPECT_TRUE(record["Gear"]["Pet"]["Effect"].is_null());
     EXPECT_DOUBLE_EQ(record["Properties"]["BonusDamage"].get<double>(), 2.5);
