@@ -26,7 +26,8 @@ cmake --build build-tsan --parallel "$jobs" \
   hunt_tracker_threads \
   exchange_store exchange_favourites \
   maps_loading \
-  skills_scan_completion skills_scan_summary_overlay skills_scan_highlight_overlay
+  skills_scan_completion skills_scan_summary_overlay skills_scan_highlight_overlay \
+  itemoverlay_calc_tab
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
@@ -86,6 +87,10 @@ done
 TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
   VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
   build-tsan/tests/ui/maps/maps_loading
+# The weapon calculator's loading thread and evaluation worker, also past the end of their tab.
+TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
+  VARDANT_JS_HOST="$PWD/build/vardant-js-host" VARDANT_FIXTURES="$PWD/tests/fixtures" \
+  QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" build-tsan/tests/overlay/itemoverlay_calc_tab
 unset TSAN_OPTIONS
 
 # Use after close and failure paths of the database under AddressSanitizer.

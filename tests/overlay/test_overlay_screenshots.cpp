@@ -9,6 +9,7 @@
 #include "tests/support/fixture_paths.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui/image_colors.h"
 #include "tools/screenshots/overlay_shot.h"
 
 namespace vardant {
@@ -16,20 +17,8 @@ namespace {
 
 constexpr double kOpacity = 0.85;
 
-// Some pixel of `area` lies within 6 per channel of `color` blended over the backdrop there.
 bool holds_blended(const QImage& image, const QImage& backdrop, const QRect& area, const QColor& color) {
-    const QRect clipped = area.intersected(image.rect());
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        for (int x = clipped.left(); x <= clipped.right(); ++x) {
-            const QColor seen = image.pixelColor(x, y);
-            const QColor under = backdrop.pixelColor(x, y);
-            auto near = [&](int s, int c, int u) { return std::abs(s - (kOpacity * c + (1 - kOpacity) * u)) <= 6; };
-            if (near(seen.red(), color.red(), under.red()) && near(seen.green(), color.green(), under.green()) &&
-                near(seen.blue(), color.blue(), under.blue()))
-                return true;
-        }
-    }
-    return false;
+    return test::holds_blended(image, backdrop, area, color, kOpacity);
 }
 
 TEST(OverlayScreenshots, WritesTheOverlayShotsWithTheirColours) {

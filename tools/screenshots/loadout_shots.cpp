@@ -32,11 +32,6 @@ namespace {
 
 constexpr char CONTRACT_SCRIPTS[] = VARDANT_SOURCE_DIR "/tests/fixtures/loadout/scripts/contract";
 
-std::filesystem::path js_host() {
-    if (const char* chosen = std::getenv("VARDANT_JS_HOST"); chosen != nullptr && *chosen != '\0') return chosen;
-    return std::filesystem::path(VARDANT_PACKAGE_DIR) / "vardant-js-host";
-}
-
 QImage menu_image(QWidget& page, QToolButton& button) {
     auto* menu = button.findChild<QMenu*>();
     if (menu == nullptr) return {};
@@ -60,6 +55,11 @@ QImage question(QMessageBox::Icon icon, const QString& title, const QString& tex
 }
 
 }  // namespace
+
+std::filesystem::path shot_js_host() {
+    if (const char* chosen = std::getenv("VARDANT_JS_HOST"); chosen != nullptr && *chosen != '\0') return chosen;
+    return std::filesystem::path(VARDANT_PACKAGE_DIR) / "vardant-js-host";
+}
 
 QImage loadout_shot(ShotContext& context, LoadoutView view) {
     using ui::DialogButton;
@@ -92,7 +92,7 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
     config.set_js_utils_path(view == LoadoutView::no_scripts ? no_scripts.string() : std::string(CONTRACT_SCRIPTS));
     config.set_active_loadout_id(std::nullopt);
     static bool noted = false;
-    const std::filesystem::path host = js_host();
+    const std::filesystem::path host = shot_js_host();
     if (!std::filesystem::exists(host) && !noted) {
         noted = true;
         std::cerr << "note: no usable vardant-js-host at " << host.string()

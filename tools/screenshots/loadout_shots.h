@@ -4,11 +4,16 @@
 // calculator on the contract scripts (helper from --js-host).
 #include <QImage>
 
+#include <filesystem>
 #include <string>
 
 namespace vardant::tools {
 
 struct ShotContext;
+
+// The calculator helper of the shots: --js-host (VARDANT_JS_HOST), else the
+// build folder's vardant-js-host.
+std::filesystem::path shot_js_host();
 
 enum class LoadoutView {
     weapon_ranged,

@@ -12,6 +12,7 @@
 #include "tools/screenshots/card_shots.h"
 #include "tools/screenshots/wiki_shots.h"
 #include "tools/screenshots/hunt_shots.h"
+#include "tools/screenshots/itemoverlay_shots.h"
 #include "tools/screenshots/loadout_shots.h"
 #include "tools/screenshots/scan_overlay_shots.h"
 
@@ -251,6 +252,12 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::collapsed); }},
         {"exchange-dialog-quick-sell",
          [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_sell); }},
+        // The weapon calculator of the item detail card.
+        {"itemoverlay-calc-ranged", [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::ranged); }},
+        {"itemoverlay-calc-melee", [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::melee); }},
+        {"itemoverlay-calc-popup", [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::popup); }},
+        {"itemoverlay-stats-default",
+         [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::stats_default); }},
     };
     return table;
 }

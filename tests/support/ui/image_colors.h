@@ -21,4 +21,9 @@ int count_color(const QImage& image, const QRect& area, const QColor& color, int
 std::optional<QRect> color_bbox(const QImage& image, const QRect& area, const QColor& color,
                                 int tolerance = 0);
 
+// Some pixel of `area` lies within 6 per channel of `color` drawn at
+// `opacity` over the backdrop pixel at that spot (a composed overlay shot).
+bool holds_blended(const QImage& image, const QImage& backdrop, const QRect& area, const QColor& color,
+                   double opacity);
+
 }  // namespace vardant::test

@@ -1,0 +1,180 @@
+#include "tools/screenshots/itemoverlay_shots.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <iostream>
+#include <memory>
+
+#include "client/api/data_client.h"
+#include "client/core/config.h"
+#include "client/loadout/loadout_calculator.h"
+#include "client/overlay/calc_palette.h"
+#include "client/overlay/calc_stats_panel.h"
+#include "client/overlay/calc_tab.h"
+#include "client/ui/outside_text.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/loadout_shots.h"
+#include "tools/screenshots/overlay_shot.h"
+#include "tools/screenshots/shot_table.h"
+
+namespace vardant::tools {
+namespace {
+
+namespace dov = overlay::detail_overlay;
+
+constexpr char CONTRACT_SCRIPTS[] = VARDANT_SOURCE_DIR "/tests/fixtures/loadout/scripts/contract";
+constexpr char LOADOUT_FIXTURES[] = VARDANT_SOURCE_DIR "/tests/fixtures/loadout/service";
+constexpr char CALC_FIXTURES[] = VARDANT_SOURCE_DIR "/tests/fixtures/itemoverlay/calculator";
+constexpr int CARD_X = 400;
+constexpr int CARD_Y = 50;
+constexpr int CARD_W = 340;
+
+// The figures shown when no helper can run the scripts.
+class FixedEvaluator : public loadout::LoadoutEvaluator {
+public:
+    loadout::LoadoutStats evaluate(const Json&, const loadout::LoadoutEntities&) override {
+        loadout::LoadoutStats stats;
+        stats.total_damage = 40;
+        stats.effective_damage = 27.8;
+        stats.dps = 18.53;
+        stats.dpp = 6.95;
+        stats.crit_chance = 0.02;
+        stats.range = 48.5;
+        stats.reload = 1.5;
+        stats.efficiency = 66.7;
+        stats.decay = 3.2;
+        stats.ammo_burn = 80;
+        stats.cost = 4;
+        stats.lowest_total_uses = 375;
+        return stats;
+    }
+};
+
+std::function<std::shared_ptr<loadout::LoadoutEvaluator>()> shot_evaluator() {
+    const std::filesystem::path host = shot_js_host();
+    if (!std::filesystem::exists(host)) {
+        static bool noted = false;
+        if (!noted) {
+            noted = true;
+            std::cerr << "note: no usable vardant-js-host at " << host.string()
+                      << "; the calculator shots show fixed figures\n";
+        }
+        return [] { return std::make_shared<FixedEvaluator>(); };
+    }
+    return [host]() -> std::shared_ptr<loadout::LoadoutEvaluator> {
+        loadout::ScriptEngineOptions options;
+        options.host_program = host;
+        return std::make_shared<loadout::LoadoutCalculator>(std::filesystem::path(CONTRACT_SCRIPTS), options);
+    };
+}
+
+// The card around the tab: its title bar, its tab strip and the tab, at the card's size.
+std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& title, QWidget* tab) {
+    auto card = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    card->setAttribute(Qt::WA_TranslucentBackground);
+    card->setWindowOpacity(config.overlay_opacity());
+    card->setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
+    card->setFixedWidth(CARD_W);
+    auto* outer = new QVBoxLayout(card.get());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QWidget(card.get());
+    frame->setObjectName(QStringLiteral("card"));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#card { background: %1; border-radius: 8px; }").arg(QLatin1String(dov::BG_COLOR)));
+    outer->addWidget(frame);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QLabel(frame);
+    ui::show_plain(bar, title);
+    bar->setObjectName(QStringLiteral("bar"));
+    bar->setFixedHeight(dov::TITLE_H);
+    bar->setContentsMargins(8, 0, 8, 0);
+    bar->setStyleSheet(QStringLiteral("#bar { background: %1; color: %2; font-size: 13px; font-weight: bold;"
+                                      " border-top-left-radius: 8px; border-top-right-radius: 8px; }")
+                           .arg(QLatin1String(dov::TITLE_BG), QLatin1String(dov::TEXT_COLOR)));
+    column->addWidget(bar);
+    auto* body = new QWidget(frame);
+    body->setFixedHeight(280);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* strip = new QWidget(body);
+    strip->setFixedWidth(28);
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(QStringLiteral("background: rgba(25, 25, 40, 180); border-bottom-left-radius: 8px;"));
+    row->addWidget(strip);
+    tab->setParent(body);
+    row->addWidget(tab, 1);
+    column->addWidget(body);
+    card->move(CARD_X, CARD_Y);
+    return card;
+}
+
+}  // namespace
+
+QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view) {
+    AppConfig& config = context.shell.config();
+    if (view == CalcShotView::stats_default) {
+        overlay::CalcStatsPanel panel(config);
+        panel.update_stats(loadout::LoadoutStats{});
+        panel.move(CARD_X + CARD_W + 4, CARD_Y);
+        panel.show();
+        QTest::qWait(20);
+        return compose_overlay_shot({&panel});
+    }
+
+    const bool ranged = view == CalcShotView::ranged;
+    fake::FakeService fake(fake::FakeServiceOptions{ranged ? LOADOUT_FIXTURES : CALC_FIXTURES, true});
+    fake.start();
+    AppConfig lists_config;
+    lists_config.set_api_base_url(fake.public_base());
+    api::DataClientOptions options;
+    options.cache_dir = context.shell.config_path().parent_path() / "itemoverlay-shots" /
+                        std::to_string(static_cast<int>(view));
+    auto data = std::make_shared<api::DataClient>(lists_config, options);
+
+    const std::string weapon = ranged ? "Calder BLP Carbine (L)"
+                               : view == CalcShotView::melee ? "Long Blade"
+                                                             : "Harbor Scout Rifle";
+    overlay::CalcTabArgs args{data, Json{{"Name", weapon}, {"Type", "Weapon"}}, shot_evaluator(), {}};
+    args.timing.recalc = std::chrono::milliseconds(1);
+    args.timing.search.search = std::chrono::milliseconds(1);
+    auto* tab = new overlay::CalcTab(std::move(args));
+    auto card = card_stand_in(config, QString::fromStdString(weapon), tab);
+    overlay::CalcStatsPanel panel(config);
+    QObject::connect(tab, &overlay::CalcTab::stats_updated, &panel, &overlay::CalcStatsPanel::update_stats);
+    card->show();
+    if (!QTest::qWaitFor([&] { return !tab->is_loading(); }, 10000) || !tab->status_text().isEmpty()) {
+        fake.stop();
+        return {};
+    }
+    panel.set_max_height(card->height());
+    panel.move(CARD_X + CARD_W + 4, CARD_Y);
+    panel.show();
+    const bool evaluated = QTest::qWaitFor(
+        [&] { return panel.value_label(QStringLiteral("Total Damage"))->text() != QStringLiteral("-"); }, 10000);
+
+    std::vector<QWidget*> windows = {card.get(), &panel};
+    if (view == CalcShotView::popup) {
+        overlay::CalcSearchInput* field = tab->search_field(QStringLiteral("Amplifier"));
+        field->line_edit()->setFocus();
+        field->line_edit()->setText(QStringLiteral("amp"));
+        if (!QTest::qWaitFor([&] { return field->popup()->isVisible(); }, 10000)) return {};
+        field->popup()->highlight(1);
+        windows.push_back(field->popup());
+    }
+    QTest::qWait(20);
+    QImage image = evaluated ? compose_overlay_shot(windows) : QImage();
+    card.reset();
+    data->close();
+    fake.stop();
+    return image;
+}
+
+}  // namespace vardant::tools
