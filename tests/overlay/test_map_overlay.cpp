@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QLabel>
-#include <QPushButton>
 #include <QStackedWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -87,8 +87,8 @@ TEST_F(MapOverlayTest, SizesAndTheSavedStep) {
         int setting;
         QSize window;
     };
-    for (const Case& c : std::vector<Case>{
-             {0, {480, 408}}, {1, {680, 528}}, {2, {920, 668}}, {7, {920, 668}}, {-3, {480, 408}}}) {
+    for (const Case& c : std::vector<Case>{{0, {480, 408}}, {1, {680, 528}}, {2, {920, 668}}, {7, {920, 668}},
+                                           {-3, {480, 408}}}) {
         EXPECT_EQ(make(c.setting).size(), c.window) << c.setting;
     }
     MapOverlay& map = make(2);
@@ -172,8 +172,7 @@ TEST_F(MapOverlayTest, InfoWindowPlacement) {
     for (const QPoint place : {QPoint(100, 100), QPoint(300, 150)}) {
         small.move(place);
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return small.info_wrapper()->pos() == QPoint(small.x() + small.width() + 4, small.y()); },
-            kWaitMs))
+            [&] { return small.info_wrapper()->pos() == QPoint(small.x() + small.width() + 4, small.y()); }, kWaitMs))
             << small.info_wrapper()->pos().x() << "," << small.info_wrapper()->pos().y();
     }
 
