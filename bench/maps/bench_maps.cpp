@@ -134,6 +134,14 @@ void BM_ApplySearch(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplySearch)->Unit(benchmark::kMillisecond);
 
+// The info panel's list of the three closest teleporters, on its own.
+void BM_ClosestTeleporters(benchmark::State& state) {
+    const Json& list = *planet().locations;
+    const Json& origin = list.at(list.size() / 2);
+    for (auto _ : state) benchmark::DoNotOptimize(ui::maps::_closest_teleporters(origin, list));
+}
+BENCHMARK(BM_ClosestTeleporters)->Unit(benchmark::kMillisecond);
+
 // One click on a location: the panel rebuilt with the closest teleporters over the whole list, then fitted.
 void BM_ShowInfoPanel(benchmark::State& state) {
     QWidget host;
