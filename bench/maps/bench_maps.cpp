@@ -1,7 +1,8 @@
 // The maps on the synthetic planet of 20 000 records: canvas paints at three
 // zooms with and without search dimming, the hit test over a dense spot, the
-// per-planet precompute and pixmap conversions, the location ranking, and a
-// map view's search pause, info panel and planet hand-over.
+// per-planet precompute and pixmap conversions, the location ranking, a map
+// view's search pause, info panel and planet hand-over, and the resident
+// memory of the page and the map overlay on one 8192 px planet.
 // Its own main makes the offscreen application first.
 #include <benchmark/benchmark.h>
 
@@ -14,8 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <string>
+
 #include "client/api/data_client.h"
 #include "client/core/config.h"
+#include "client/overlay/map_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/pages/maps/location_info_panel.h"
 #include "client/ui/pages/maps/maps_page.h"
@@ -129,6 +134,14 @@ void BM_ApplySearch(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplySearch)->Unit(benchmark::kMillisecond);
 
+// The info panel's list of the three closest teleporters, on its own.
+void BM_ClosestTeleporters(benchmark::State& state) {
+    const Json& list = *planet().locations;
+    const Json& origin = list.at(list.size() / 2);
+    for (auto _ : state) benchmark::DoNotOptimize(ui::maps::_closest_teleporters(origin, list));
+}
+BENCHMARK(BM_ClosestTeleporters)->Unit(benchmark::kMillisecond);
+
 // One click on a location: the panel rebuilt with the closest teleporters over the whole list, then fitted.
 void BM_ShowInfoPanel(benchmark::State& state) {
     QWidget host;
@@ -184,6 +197,58 @@ void BM_PageHandover(benchmark::State& state) {
     data_client->close();
 }
 BENCHMARK(BM_PageHandover)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+// A "Vm…" line of this process's status in MiB; 0 where there is none.
+double status_mib(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    double kib = 0;
+    while (status >> name) {
+        if (name == key + ":" && status >> kib) return kib / 1024.0;
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// Both map views on the same 8192 px planet, each decoding its own picture as
+// its loader does. "held" is what the views keep; "peak" is the process's high
+// mark, meaningful when this benchmark runs alone (--benchmark_filter).
+void BM_PageAndOverlayMemory(benchmark::State& state) {
+    test::TempDir cache("vardant-maps-bench");
+    AppConfig config;
+    api::DataClientOptions options;
+    options.cache_dir = cache.path();
+    auto data_client = std::make_shared<api::DataClient>(config, options);
+    platform::RecordingUrlOpener opener;
+    ui::maps::PlanetSource nothing{[] { return std::make_shared<const Json>(Json::array()); },
+                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
+                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
+                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); }};
+    (void)planet();
+    const double before = status_mib("VmRSS");
+    for (auto _ : state) {
+        ui::maps::MapsPage page(ui::maps::MapsPageArgs{data_client, config, opener, {}, nothing});
+        overlay::MapOverlay map(overlay::MapOverlayArgs{.config = config,
+                                                        .config_path = cache.path() / "config.json",
+                                                        .data_client = data_client,
+                                                        .manager = nullptr,
+                                                        .url_opener = opener},
+                                {}, nothing);
+        page.resize(1100, 640);
+        page.show();
+        map.set_wants_visible(true);
+        for (ui::maps::MapViewLogic* logic : {&page.logic(), &map.logic()}) {
+            while (!logic->current_slug()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            const QImage decoded = test::synthetic_planet_picture(8192);
+            logic->_on_planet_data_ready("calypso", planet().planet, decoded, planet().locations);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.counters["held_MiB"] = status_mib("VmRSS") - before;
+        state.counters["peak_MiB"] = status_mib("VmHWM");
+    }
+    data_client->close();
+}
+BENCHMARK(BM_PageAndOverlayMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

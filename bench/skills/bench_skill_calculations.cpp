@@ -2,12 +2,15 @@
 // redraw, and the skill files. Targets (no test asserts them):
 // calculate_all_profession_levels for 100 professions x 40 skills with 165
 // held values <= 1 ms; get_skill_badges for 165 skills <= 2 ms per grid. The
-// file figures are figures only.
+// file figures and Mark Complete's comparison of a full scan (165 readings
+// against 165 held values) are figures only.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "client/ocr/scan_records.h"
 #include "client/skills/skill_calculations.h"
+#include "client/skills/skill_data_manager.h"
 #include "client/skills/skill_files.h"
 
 namespace {
@@ -86,5 +89,24 @@ void BM_export_and_import_json(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_export_and_import_json)->Unit(benchmark::kMicrosecond);
+
+// Every skill read: a third unchanged, a third higher, a third lower.
+void BM_sync_scan_results_165(benchmark::State& state) {
+    SkillDataManager manager(nullptr);
+    const SkillValues held = values();
+    manager.apply_imported_values(held);
+    std::vector<ocr::SkillReading> readings;
+    for (const auto& [name, points] : held) {
+        ocr::SkillReading reading;
+        reading.skill_name = name;
+        reading.current_points = points + static_cast<double>(readings.size() % 3) - 1.0;
+        readings.push_back(std::move(reading));
+    }
+    for (auto _ : state) {
+        ScanDelta delta = manager.sync_scan_results(readings);
+        benchmark::DoNotOptimize(delta);
+    }
+}
+BENCHMARK(BM_sync_scan_results_165)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 // on the window's bus), then the window.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "client/app/overlay_factories.h"
@@ -20,14 +21,16 @@
 namespace vardant::test {
 
 struct ProgramWiringRig {
-    ProgramWiringRig(fake::FakeService& fake, const std::string& token, const std::filesystem::path& folder) {
+    // `pages`: the window's page table; the shell's journaling fake pages when empty.
+    ProgramWiringRig(fake::FakeService& fake, const std::string& token, const std::filesystem::path& folder,
+                     std::optional<ui::UiWiring> pages = std::nullopt) {
         ShellServicesOptions options;
         options.folder = folder;
         options.site_base = fake.site_base();
         options.api_base = fake.public_base();
         options.signed_in_token = token;
         harness = std::make_unique<WindowHarness>(options);
-        harness->make_window();
+        harness->make_window(std::move(pages));
         manager = std::make_unique<overlay::OverlayManager>(harness->shell->config(), nullptr,
                                                             overlay::OverlayPlatform{desktop, nullptr},
                                                             overlay::OverlayTiming{24 * 3600 * 1000});

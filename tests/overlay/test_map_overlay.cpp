@@ -1,11 +1,12 @@
 // The map overlay offscreen without a manager, on the maps fixtures of the
 // in-process fake: its sizes and the saved step, minify by title-bar click
 // against a drag, the info window's place, opening at a location, mob links
-// and the close toggle.
+// the hand-over to the Maps tab and the close toggle.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <QLabel>
+#include <QStackedWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,10 +20,13 @@
 #include "client/core/logger.h"
 #include "client/overlay/map_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
+#include "client/ui/main_window.h"
 #include "client/ui/pages/maps/location_info_panel.h"
+#include "client/ui/sidebar.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "tests/support/fake_config_file_ops.h"
 #include "tests/support/scoped_home.h"
+#include "tests/support/ui/window_harness.h"
 #include "tests/ui/maps/maps_service.h"
 
 namespace vardant::test {
@@ -217,6 +221,47 @@ TEST_F(MapOverlayTest, MobLinksGoToTheHookOrTheBrowser) {
     EXPECT_EQ(opener_.opened().size(), 1u);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], (Json{{"Name", "Atrox"}, {"Type", "Mob"}}));
+}
+
+// The Maps tab as other views reach it: it records what they ask of it.
+class RecordingMapsPage : public FakePage, public ui::MapsNavigation {
+public:
+    RecordingMapsPage(std::shared_ptr<Journal> journal, QWidget* parent)
+        : FakePage("maps", std::move(journal), parent) {}
+    void navigate_to_location(const QString& planet_name, const Json& location_id) override {
+        note("navigate_to_location(" + planet_name.toStdString() + ", " + location_id.dump() + ")");
+    }
+};
+
+TEST_F(MapOverlayTest, OpenInMapsTabHandsTheLocationToTheWindowsMapsPage) {
+    WindowHarness harness;
+    ui::UiWiring wiring = fake_page_wiring(harness.journal);
+    wiring.pages[ui::PAGE_MAPS] = [journal = harness.journal](const ui::PageContext&,
+                                                              QWidget* parent) -> QWidget* {
+        return new RecordingMapsPage(journal, parent);
+    };
+    ui::MainWindow& window = harness.make_window(std::move(wiring));
+    ASSERT_TRUE(harness.show_window());
+    ASSERT_NE(window._pages->currentIndex(), ui::PAGE_MAPS);
+
+    MapOverlay& map = make(1);
+    map.move(140, 110);
+    map.open_at_location("Calypso", 1002);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map.info_showing(); }, kWaitMs));
+    const QRect place = map.geometry();
+    const QString title = map.title_label()->text();
+
+    map.open_in_maps_button()->click();
+    EXPECT_EQ(window._sidebar->active_index(), ui::PAGE_MAPS);
+    EXPECT_EQ(window._pages->currentIndex(), ui::PAGE_MAPS);
+    EXPECT_NE(dynamic_cast<RecordingMapsPage*>(window._pages->currentWidget()), nullptr);
+    EXPECT_EQ(harness.journal->ending_with(")").back(), "maps.navigate_to_location(Calypso, 1002)");
+    // The overlay stays as it was.
+    EXPECT_TRUE(map.isVisible());
+    EXPECT_EQ(map.geometry(), place);
+    EXPECT_EQ(map.title_label()->text(), title);
+    EXPECT_EQ(map.canvas()->selected_id(), 1002);
+    EXPECT_TRUE(map.info_showing());
 }
 
 TEST_F(MapOverlayTest, ToggleKeepsTheSameWindow) {

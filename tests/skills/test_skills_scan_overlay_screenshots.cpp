@@ -7,6 +7,9 @@
 
 #include "client/core/config.h"
 #include "tests/skills/shot_run.h"
+#include "tests/support/ocr/frame_source.h"
+#include "tests/support/ocr/panel_scene.h"
+#include "tests/support/ocr/scan_fixture.h"
 #include "tests/support/ui/image_colors.h"
 #include "tools/screenshots/overlay_shot.h"
 
@@ -47,8 +50,17 @@ TEST(ScanOverlayScreenshots, WritesEveryShotWithItsColours) {
     EXPECT_GT(count_blended(summary, backdrop, QColor("#ff6b6b"), opacity), 20);  // Cancel
     const QImage complete = shot("scan_summary_complete");
     EXPECT_EQ(count_blended(complete, backdrop, QColor("#ff6b6b"), opacity), 0) << "Cancel hidden";
+    // The highlight lies over the game capture the reader read, at the game window's place.
+    const cv::Mat capture = render_scene(ScanFixtureOptions{}.template_scene);
+    const auto game = FrameSource().find_window();
+    ASSERT_TRUE(game);
+    const QImage scene =
+        QImage(capture.data, capture.cols, capture.rows, static_cast<qsizetype>(capture.step), QImage::Format_BGR888)
+            .copy();
+    const QImage over_game =
+        tools::compose_overlay_shot({}, scene, QPoint(game->x, game->y)).convertToFormat(QImage::Format_RGB32);
     const QImage highlight = shot("scan_highlight");
-    EXPECT_GT(count_blended(highlight, backdrop, QColor(0, 221, 102), 40 / 255.0),
+    EXPECT_GT(count_blended(highlight, over_game, QColor(0, 221, 102), 40 / 255.0),
               1000);  // the read rows' bands
 }
 

@@ -5,7 +5,9 @@
 // never mapped.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <iostream>
 #include <fstream>
 
 #include "client/core/json.h"
@@ -41,7 +43,7 @@ protected:
     // beside the game and below the panel (a covered game hides the
     // overlays), the game focused; then basic_p1 is shown.
     void start_scanning(bool standin) {
-        for (const char* scene : {"noskills", "basic_p1"}) {
+        for (const char* scene : {"noskills", "basic_p1", "basic_p2"}) {
             auto rendered =
                 tool(env_path("VARDANT_OCR_TOOL").string(),
                      {"scene", "render", fixture_path("ocr/scenes").string() + "/" + scene + ".json", "--out",
@@ -85,7 +87,19 @@ protected:
         ASSERT_FALSE(game.empty());
         tool("/usr/bin/xdotool", {"windowfocus", "--sync", game.front()});
 
-        to_window << "show " << (scenes / "basic_p1" / "game.png").string() << std::endl;
+        show("basic_p1");
+    }
+    // The fake game window shows a rendered scene.
+    void show(const std::string& scene) { to_window << "show " << (scenes / scene / "game.png").string() << std::endl; }
+    std::size_t occurrences(const std::string& line) const {
+        const std::string out = program->stdout_text();
+        std::size_t n = 0;
+        for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
+        return n;
+    }
+    void keep_grab(const std::string& name) {
+        if (const char* shots = std::getenv("VARDANT_SCREENSHOT_DIR"))
+            fs::copy_file(grab(), fs::path(shots) / name, fs::copy_options::overwrite_existing);
     }
     void TearDown() override {
         if (program) {
@@ -109,22 +123,27 @@ TEST_F(ScanOverlaysE2e, MarkCompleteEndsTheRunAndTriesTheUploadWhileTheHighlight
     if (HasFatalFailure()) return;
     ASSERT_TRUE(program->wait_for_stdout("[Vardant.OCR] Scan #1: 12/40 skills found", 60s))
         << program->stdout_text();
+    const auto scanned_at = std::chrono::steady_clock::now();
     std::vector<std::string> panels;
     ASSERT_TRUE(
         wait_until([&] { return (panels = window_ids("^Vardant Scan Summary$", true)).size() == 1; }));
+    // A figure for the record, never a condition: the panel as xdotool first finds it mapped.
+    std::cout << "figure: panel visible "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - scanned_at)
+                     .count()
+              << " ms after the first page's log line (polled)\n";
     const std::string geometry =
         tool("/usr/bin/xdotool", {"getwindowgeometry", "--shell", panels.front()}).out;
     EXPECT_NE(geometry.find("X=1400\nY=100\nWIDTH=360\n"), std::string::npos) << geometry;
     EXPECT_TRUE(window_ids("^Vardant Scan Highlight$", true).empty()) << "never mapped";
-    if (const char* shots = std::getenv("VARDANT_SCREENSHOT_DIR"))
-        fs::copy_file(grab(), fs::path(shots) / "scan_overlays_e2e.png",
-                      fs::copy_options::overwrite_existing);
+    keep_grab("scan_overlays_e2e.png");
 
     // Mark Complete's accent border.
     const std::string box = colour_box(1400, 100, 360, 440, "#00ccff", 0);
     ASSERT_NE(box, "none");
     int bx = 0, by = 0, bw = 0, bh = 0;
     ASSERT_EQ(std::sscanf(box.c_str(), "%d,%d,%d,%d", &bx, &by, &bw, &bh), 4) << box;
+    const std::size_t before_click = fake->requests().size();
     click(bx + bw / 2, by + bh / 2);
     EXPECT_TRUE(program->wait_for_stdout("[Vardant.OCR] Monitoring stopped:", 20s));
     ASSERT_TRUE(program->wait_for_stdout("[Vardant.App] Scan results sync failed", 30s))
@@ -133,9 +152,54 @@ TEST_F(ScanOverlaysE2e, MarkCompleteEndsTheRunAndTriesTheUploadWhileTheHighlight
     const auto puts = fake->requests_to("PUT", "/api/tools/skills");
     ASSERT_EQ(puts.size(), 1u);
     const vardant::Json body = vardant::Json::parse(puts.front().body);
-    EXPECT_EQ(body["skills"].size(), 12u);
     EXPECT_EQ(body["trackImport"], true);
+    std::ifstream truth_file(scenes / "basic_p1" / "truth.json");
+    const vardant::Json truth = vardant::Json::parse(truth_file);
+    ASSERT_EQ(truth["rows"].size(), 12u);
+    ASSERT_EQ(body["skills"].size(), 12u) << body.dump();
+    for (const auto& row : truth["rows"]) {
+        const std::string name = row["name"].get<std::string>();
+        ASSERT_TRUE(body["skills"].contains(name)) << name;
+        EXPECT_NEAR(body["skills"][name].get<double>(), row["current_points"].get<double>(), 1e-3) << name;
+    }
     EXPECT_TRUE(wait_until([&] { return window_ids("^Vardant Scan Summary$", true).empty(); }));
+    EXPECT_TRUE(window_ids("^Vardant Scan Highlight$", true).empty());
+
+    // Mark Complete built the Skills page, which was never opened, for the handler.
+    const auto requested_after_click = [&](const std::string& target) {
+        const auto all = fake->requests();
+        for (std::size_t i = before_click; i < all.size(); ++i)
+            if (all[i].method == "GET" && all[i].target == target) return true;
+        return false;
+    };
+    for (const char* target : {"/pub/skills", "/pub/professions", "/pub/enumerations/Skill%20Ranks"})
+        EXPECT_TRUE(wait_until([&] { return requested_after_click(target); })) << target;
+
+    // The reader's next run reads the still-open window again: the panel stays dismissed.
+    const std::string found = "[Vardant.OCR] Scan #1: 12/40 skills found";
+    ASSERT_TRUE(wait_until([&] { return occurrences(found) == 2; }, 60s)) << program->stdout_text();
+    EXPECT_TRUE(window_ids("^Vardant Scan Summary$", true).empty());
+
+    // The Skills window closed, then another page: the panel is back, ready
+    // for Mark Complete, without Cancel (the cancelled run's completion hid it).
+    show("noskills");
+    ASSERT_TRUE(program->wait_for_stdout("Skills panel moved or closed", 60s));
+    show("basic_p2");
+    ASSERT_TRUE(
+        wait_until([&] { return (panels = window_ids("^Vardant Scan Summary$", true)).size() == 1; }, 60s));
+    EXPECT_TRUE(wait_until([&] { return colour_box(1400, 100, 360, 440, "#00ccff", 0) != "none"; }));
+    EXPECT_EQ(colour_box(1400, 100, 360, 440, "#ff6b6b", 0), "none") << "Cancel stays hidden";
+    keep_grab("scan_overlays_e2e_again.png");
+
+    // The cross (Close) hides it; nothing is uploaded or ended.
+    const std::string cross = colour_box(1660, 100, 100, 24, "#999999", 24);
+    ASSERT_NE(cross, "none");
+    int cx = 0, cy = 0, cw = 0, ch = 0;
+    ASSERT_EQ(std::sscanf(cross.c_str(), "%d,%d,%d,%d", &cx, &cy, &cw, &ch), 4) << cross;
+    click(cx + cw / 2, cy + ch / 2);
+    EXPECT_TRUE(wait_until([&] { return window_ids("^Vardant Scan Summary$", true).empty(); }));
+    EXPECT_EQ(fake->requests_to("PUT", "/api/tools/skills").size(), 1u);
+    EXPECT_EQ(occurrences("[Vardant.OCR] Monitoring stopped:"), 1u);
     EXPECT_TRUE(window_ids("^Vardant Scan Highlight$", true).empty());
 }
 

@@ -6,7 +6,7 @@
 
 namespace vardant::tools {
 
-QImage compose_overlay_shot(const std::vector<QWidget*>& windows) {
+QImage compose_overlay_shot(const std::vector<QWidget*>& windows, const QImage& backdrop, QPoint backdrop_at) {
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     QLinearGradient gradient(0, 0, 1920, 1080);
@@ -16,6 +16,7 @@ QImage compose_overlay_shot(const std::vector<QWidget*>& windows) {
     painter.setPen(QColor(255, 255, 255, 14));
     for (int x = 0; x < 1920; x += 64) painter.drawLine(x, 0, x, 1079);
     for (int y = 0; y < 1080; y += 64) painter.drawLine(0, y, 1919, y);
+    if (!backdrop.isNull()) painter.drawImage(backdrop_at, backdrop);
     for (QWidget* window : windows) {
         if (!window || !window->isVisible()) continue;
         painter.setOpacity(window->windowOpacity());

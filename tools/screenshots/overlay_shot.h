@@ -6,12 +6,15 @@
 #include <vector>
 
 #include <QImage>
+#include <QPoint>
 
 class QWidget;
 
 namespace vardant::tools {
 
-// 1920×1080: a dark green gradient with a faint grid, then the windows.
-QImage compose_overlay_shot(const std::vector<QWidget*>& windows);
+// 1920×1080: a dark green gradient with a faint grid, then `backdrop` (when
+// given, e.g. a game capture) at `backdrop_at`, then the windows.
+QImage compose_overlay_shot(const std::vector<QWidget*>& windows, const QImage& backdrop = QImage(),
+                            QPoint backdrop_at = QPoint());
 
 }  // namespace vardant::tools

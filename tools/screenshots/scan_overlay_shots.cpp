@@ -1,9 +1,14 @@
 #include "tools/screenshots/scan_overlay_shots.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+
+#include <chrono>
+#include <optional>
+#include <vector>
 
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
@@ -11,7 +16,11 @@
 #include "client/overlay/confirm_overlay.h"
 #include "client/overlay/scan_highlight_overlay.h"
 #include "client/overlay/scan_summary_overlay.h"
+#include "client/core/constants.h"
+#include "client/core/thread.h"
 #include "tests/skills/scan_reading.h"
+#include "tests/support/ocr/panel_scene.h"
+#include "tests/support/ocr/scan_fixture.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -60,22 +69,60 @@ QImage summary_shot(ShotContext& context, std::string_view name) {
     return compose_overlay_shot({&panel});
 }
 
+// What the reader publishes while it reads one page of a scripted Skills
+// window, and the capture it read.
+struct RecordedPage {
+    QImage capture;
+    QPoint window_at;
+    Json regions;
+    std::vector<Json> rows;
+};
+
+std::optional<RecordedPage> record_page() {
+    // The scan fixture copies our packs from here; a run from the build tree needs no set-up.
+    if (qEnvironmentVariableIsEmpty("VARDANT_OCR_PACKS")) qputenv("VARDANT_OCR_PACKS", VARDANT_OCR_PACKS_DIR);
+    test::ScanFixture fixture;
+    const cv::Mat capture = test::render_scene(fixture.options.template_scene);
+    fixture.frames->show(capture);
+    auto orchestrator = fixture.make_orchestrator();
+    ThreadHandle run = start_thread("ocr-scan", [orchestrator] { orchestrator->run_scan(); });
+    const bool read = fixture.recorder.wait_for(EVENT_OCR_PROGRESS, 1, std::chrono::seconds(60)).has_value();
+    fixture.bus.publish(ocr::ocr_cancel_event);
+    (void)fixture.recorder.wait_for(EVENT_OCR_COMPLETE, 1, std::chrono::seconds(60));
+    orchestrator->stop();
+    if (!run.join_for(std::chrono::seconds(60)) || !read) return std::nullopt;
+
+    RecordedPage page;
+    const auto window = fixture.frames->find_window();
+    if (window) page.window_at = QPoint(window->x, window->y);
+    page.capture =
+        QImage(capture.data, capture.cols, capture.rows, static_cast<qsizetype>(capture.step), QImage::Format_BGR888)
+            .copy();
+    for (const auto& record : fixture.recorder.records()) {
+        if (record.event == EVENT_OCR_PROGRESS) break;
+        if (record.event == EVENT_DEBUG_REGIONS) page.regions = test::payload_as<Json>(record);
+        if (record.event == EVENT_DEBUG_ROW) page.rows.push_back(test::payload_as<Json>(record));
+    }
+    if (page.regions.is_null() || page.rows.empty()) return std::nullopt;
+    return page;
+}
+
 QImage highlight_shot(ShotContext& context, bool debug) {
+    const std::optional<RecordedPage> page = record_page();
+    if (!page) return {};
     AppConfig& config = context.shell.config();
     config.set_scan_overlay_debug(debug);
     EventBus bus;
     overlay::ScanHighlightOverlay highlight(
         overlay::ScanHighlightOverlayArgs{config, bus, nullptr, nullptr, true, {}});
-    bus.publish(ocr::debug_regions_event, test::scan_page_regions());
-    for (int r = 0; r < 6; ++r)
-        bus.publish(ocr::debug_row_event, Json{{"type", "matched"}, {"y", 250 + 28 * r}, {"h", 28}});
-    bus.publish(ocr::debug_row_event, Json{{"type", "pagination"}, {"y", 600}, {"h", 28}});
+    bus.publish(ocr::debug_regions_event, page->regions);
+    for (const Json& row : page->rows) bus.publish(ocr::debug_row_event, row);
     QCoreApplication::sendPostedEvents();
     // The window decides its own visibility from the game's focus; the shot
     // only wants its picture.
     highlight.show();
     if (!QTest::qWaitForWindowExposed(&highlight)) return {};
-    return compose_overlay_shot({&highlight});
+    return compose_overlay_shot({&highlight}, page->capture, page->window_at);
 }
 
 QImage shrinkage_shot(ShotContext& context) {

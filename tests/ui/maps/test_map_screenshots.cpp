@@ -69,10 +69,11 @@ TEST(MapsCanvasScreenshots, WritesTheSixShotsWithTheirColours) {
     // Green Valley, a land area that is no search hit, grey at 0.25.
     EXPECT_TRUE(near(shots["maps-canvas-search-dimmed"].pixelColor(widget_at(128, 416)),
                      blend(QColor(136, 136, 136), 0.25, picture.pixelColor(128, 416)), 3));
-    // A 20-pixel strip beyond the picture's left edge is black.
+    // A 20-pixel strip beyond the picture's left edge is black; it keeps clear
+    // of the markers at the picture's corner, which reach 5 px past the edge.
     const QImage& whole = shots["maps-canvas-whole"];
     for (int y = 0; y < 640; y += 7) {
-        for (int x = 210; x < 230; ++x) ASSERT_EQ(whole.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
+        for (int x = 200; x < 220; ++x) ASSERT_EQ(whole.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
     }
 }
 

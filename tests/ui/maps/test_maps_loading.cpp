@@ -162,7 +162,7 @@ TEST_F(MapsLoadingTest, LoadsMergesAnnotatesAndCaches) {
     EXPECT_EQ(first->slug, "calypso");
     EXPECT_EQ(first->planet["Name"], "Calypso");
     EXPECT_EQ(first->image.size(), QSize(512, 512));
-    ASSERT_EQ(first->locations->size(), 17u);  // the shapeless twin of area 2001 is gone
+    ASSERT_EQ(first->locations->size(), 20u);  // the shapeless twin of area 2001 is gone
     for (const Json& record : *first->locations) {
         EXPECT_NE(record["Id"], 202001);
         if (record["Id"] == 3001) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLine>
 #include <QLineEdit>
@@ -119,6 +121,28 @@ TEST_F(MapsPageTest, UnknownPlanetsAndIds) {
     wait_loaded("arkadia");
     EXPECT_FALSE(page.logic().pending_location_id());
     EXPECT_FALSE(page.info_panel()->isVisible());
+}
+
+// The fixture's outpost "X" at (2.5, 3.5, altitude 0), with teleporters
+// 999.6 m and exactly 1000 m away: what the page's panel rounds.
+TEST_F(MapsPageTest, ThePanelRoundsTheServicesCoordinatesAndDistances) {
+    MapsPage& page = make_page();
+    wait_loaded("calypso");
+    page.navigate_to_location("Calypso", Json(1007));
+    ASSERT_TRUE(page.info_panel()->isVisible());
+    EXPECT_EQ(panel_title(), "X");
+    std::vector<QString> texts;
+    for (const QLabel* label : page.info_panel()->findChildren<QLabel*>()) texts.push_back(label->text());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Long: 2   Lat: 4"), texts.end());
+    std::vector<QString> distances;
+    for (const QLabel* label : page.info_panel()->findChildren<QLabel*>(QStringLiteral("teleporterDistance")))
+        distances.push_back(label->text());
+    ASSERT_EQ(distances.size(), 3u);
+    EXPECT_EQ(distances[0], "1000 m");
+    EXPECT_EQ(distances[1], "1.0 km");
+    ASSERT_NE(page.info_panel()->copy_button(), nullptr);
+    QTest::mouseClick(page.info_panel()->copy_button(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/wp [Calypso, 2, 4, 100, X]");
 }
 
 TEST_F(MapsPageTest, StaleRepliesAreDropped) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,34 @@ TEST(MapsSearch, DistanceAndClosestTeleporters) {
     EXPECT_TRUE(ui::maps::_closest_teleporters({{"Id", 1}, {"Properties", {{"Coordinates", Json::object()}}}}, all)
                     .empty());
     EXPECT_TRUE(ui::maps::_closest_teleporters({{"Id", 1}}, all).empty());
+}
+
+// Many teleporters at equal distances, outposts among them: the nearest
+// `count` are those a stable sort of all of them by distance puts first.
+TEST(MapsSearch, ClosestTeleportersAmongManyTies) {
+    Json all = Json::array();
+    for (int i = 0; i < 200; ++i) {
+        const int lon = (i * 7) % 11 - 5;
+        const int lat = (i * 5) % 9 - 4;
+        all.push_back(point(i, "P", i % 4 == 0 ? "Outpost" : "Teleporter", lon, lat));
+    }
+    const Json origin = point(999, "Here", "Outpost", 0, 0);
+    std::vector<std::pair<const Json*, double>> sorted;
+    for (const Json& record : all) {
+        if (record["Properties"]["Type"] != "Teleporter") continue;
+        const double lon = record["Properties"]["Coordinates"]["Longitude"].get<double>();
+        const double lat = record["Properties"]["Coordinates"]["Latitude"].get<double>();
+        sorted.emplace_back(&record, std::sqrt(lon * lon + lat * lat));
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (size_t count : {0u, 1u, 3u, 7u, 150u, 400u}) {
+        const auto closest = ui::maps::_closest_teleporters(origin, all, count);
+        ASSERT_EQ(closest.size(), std::min(count, sorted.size())) << count;
+        for (size_t i = 0; i < closest.size(); ++i) {
+            EXPECT_EQ(closest[i].first, sorted[i].first) << count << " #" << i;
+            EXPECT_DOUBLE_EQ(closest[i].second, sorted[i].second) << count << " #" << i;
+        }
+    }
 }
 
 }  // namespace

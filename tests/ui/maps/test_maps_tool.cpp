@@ -32,7 +32,7 @@ TEST(MapsTool, LoadsAPlanetFromTheStandaloneFakeAndThenFromItsCaches) {
 
     const ProcessResult first = run_process(load, std::chrono::seconds(30));
     EXPECT_EQ(first.exit_status, 0) << first.err;
-    EXPECT_EQ(first.out, "Calypso: 17 records, image 512x512\n");
+    EXPECT_EQ(first.out, "Calypso: 20 records, image 512x512\n");
     EXPECT_TRUE(std::filesystem::exists(run.path() / "cache" / "maps" / "calypso.jpg"));
     EXPECT_EQ(fake_requests(base),
               (std::vector<std::string>{"GET /pub/planets", "GET /pub/locations?Planet=Calypso",

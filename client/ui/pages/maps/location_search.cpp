@@ -83,27 +83,45 @@ LocationRanking rank_locations(const Json& locations, std::string_view text) {
     return ranking;
 }
 
-double _distance_meters(const Json& a_coords, const Json& b_coords) {
-    const double dx = json_number(a_coords, "Longitude").value_or(0) - json_number(b_coords, "Longitude").value_or(0);
-    const double dy = json_number(a_coords, "Latitude").value_or(0) - json_number(b_coords, "Latitude").value_or(0);
+namespace {
+
+// A missing longitude or latitude counts as 0.
+double distance_from(double lon, double lat, const Json& coords) {
+    const double dx = lon - json_number(coords, "Longitude").value_or(0);
+    const double dy = lat - json_number(coords, "Latitude").value_or(0);
     return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+double _distance_meters(const Json& a_coords, const Json& b_coords) {
+    return distance_from(json_number(a_coords, "Longitude").value_or(0), json_number(a_coords, "Latitude").value_or(0),
+                         b_coords);
 }
 
 std::vector<std::pair<const Json*, double>> _closest_teleporters(const Json& loc, const Json& all_locations,
                                                                  size_t count) {
-    std::vector<std::pair<const Json*, double>> candidates;
+    std::vector<std::pair<const Json*, double>> closest;
     const Json* origin = coordinates_of(loc);
-    if (origin == nullptr || !all_locations.is_array()) return candidates;
+    if (origin == nullptr || !all_locations.is_array() || count == 0) return closest;
+    // Runs on every click over every record of the planet: the origin is read
+    // once, no text is copied, and only the nearest `count` are kept in order.
+    const double lon = json_number(*origin, "Longitude").value_or(0);
+    const double lat = json_number(*origin, "Latitude").value_or(0);
+    closest.reserve(count + 1);
     for (const Json& record : all_locations) {
-        if (location_type(record) != "Teleporter") continue;
+        if (type_of(record) != "Teleporter") continue;
         const Json* coordinates = coordinates_of(record);
         if (coordinates == nullptr) continue;
-        candidates.emplace_back(&record, _distance_meters(*origin, *coordinates));
+        const double meters = distance_from(lon, lat, *coordinates);
+        if (closest.size() == count && !(meters < closest.back().second)) continue;
+        // After every equal distance: ties stay in list order.
+        const auto at = std::upper_bound(closest.begin(), closest.end(), meters,
+                                         [](double d, const auto& held) { return d < held.second; });
+        closest.insert(at, {&record, meters});
+        if (closest.size() > count) closest.pop_back();
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const auto& a, const auto& b) { return a.second < b.second; });
-    if (candidates.size() > count) candidates.resize(count);
-    return candidates;
+    return closest;
 }
 
 }  // namespace vardant::ui::maps
