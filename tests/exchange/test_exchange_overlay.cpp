@@ -34,7 +34,7 @@ protected:
 
     std::unique_ptr<ExchangeOverlay> make(OverlayManager* manager = nullptr) {
         return std::make_unique<ExchangeOverlay>(ExchangeOverlayArgs{
-            rig_.config, rig_.folder.path() / "config.json", store_, nullptr, manager, &clock_, nullptr});
+            rig_.config, rig_.folder.path() / "config.json", store_, nullptr, manager, nullptr, &clock_, nullptr});
     }
 
     // A press at `from`, one move and a release at `to`, in the widget's

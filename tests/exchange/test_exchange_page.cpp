@@ -12,7 +12,9 @@
 #include "client/core/config.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
+#include "client/overlay/exchange_browse_view.h"
 #include "client/overlay/exchange_order_book.h"
+#include "client/overlay/exchange_views.h"
 #include "client/overlay/exchange_overlay.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/pages/exchange/exchange_page.h"
@@ -45,7 +47,7 @@ protected:
 
 TEST_F(ExchangePageTest, PollsOnlyWhileShownBesideTheOverlay) {
     overlay::ExchangeOverlay overlay(
-        {rig_.config, rig_.folder.path() / "config.json", store_, favourites_, nullptr, &clock_, nullptr});
+        {rig_.config, rig_.folder.path() / "config.json", store_, favourites_, nullptr, nullptr, &clock_, nullptr});
     overlay.set_wants_visible(true);
     auto page = make_page();
     std::vector<int> counts;
@@ -66,14 +68,14 @@ TEST_F(ExchangePageTest, ListsItemsAndOpensTheBooksEntities) {
     QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
     page->show();
     ASSERT_TRUE(loaded.wait(test::kWaitMs));
-    EXPECT_EQ(page->item_tree->model()->rowCount(), 16);
+    EXPECT_EQ(page->views->browse->item_tree->model()->rowCount(), 16);
 
     page->_show_order_book(2000101);
     QSignalSpy entities(&signals_, &AppSignals::open_entity_overlay);
-    emit page->order_book->details_button->clicked();
+    emit page->views->browse->order_book->details_button->clicked();
     ASSERT_EQ(entities.size(), 1);
     EXPECT_EQ(entities.at(0).at(0).value<Json>(), (Json{{"Name", "Opalo Rifle (L)"}, {"Type", "Weapon"}}));
-    EXPECT_TRUE(page->order_book->create_sell->isEnabled());
+    EXPECT_TRUE(page->views->browse->order_book->create_sell->isEnabled());
 }
 
 TEST_F(ExchangePageTest, APageBeforeTheStoresFails) {

@@ -17,7 +17,9 @@
 #include <QWidget>
 #include "client/core/app_services.h"
 #include "client/exchange/exchange_store.h"
+#include "client/overlay/exchange_browse_view.h"
 #include "client/overlay/exchange_item_model.h"
+#include "client/overlay/exchange_views.h"
 #include "client/overlay/exchange_order_book.h"
 #include "client/overlay/exchange_order_dialog.h"
 #include "client/overlay/exchange_overlay.h"
@@ -149,7 +151,7 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
     std::shared_ptr<exchange::ExchangeStore> store = loaded_store(context);
     if (!store) return QImage();
     overlay::ExchangeOverlay window({services.settings(), context.shell.config_path(), store, nullptr,
-                                     nullptr, &services.clock(), nullptr});
+                                     nullptr, nullptr, &services.clock(), nullptr});
     window.move(1920 - window.width() - 40, 80);
     window.set_wants_visible(true);
     if (!QTest::qWaitForWindowExposed(&window)) return QImage();
@@ -178,10 +180,10 @@ QImage exchange_page_shot(ShotContext& context, bool order_book) {
         page->_show_order_book(2000101);
         context.wait_until_quiet();
     } else {
-        page->browse_pages->setCurrentIndex(0);
+        page->views->browse->setCurrentIndex(0);
     }
     QImage image = window.grab().toImage();
-    page->browse_pages->setCurrentIndex(0);
+    page->views->browse->setCurrentIndex(0);
     return image;
 }
 
