@@ -59,8 +59,8 @@ ExchangeFavouritesView::ExchangeFavouritesView(ExchangeViews& views, QWidget* pa
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(tree, 1);
 
-    empty_label =
-        ExchangeLook::note("No favourites yet.\nStar items in the order book to add them.", look.empty_label_style, this);
+    empty_label = ExchangeLook::note("No favourites yet.\nStar items in the order book to add them.",
+                                     look.empty_label_style, this);
     empty_label->setWordWrap(true);
     empty_label->hide();
     column->addWidget(empty_label, 1);
@@ -174,7 +174,8 @@ QMenu* ExchangeFavouritesView::make_fav_menu(QTreeWidgetItem* row) {
 void ExchangeFavouritesView::rename_folder(const QString& folder_id, const QString& row_text) {
     exchange::FavouritesStore* favourites = _views.favourites();
     if (!favourites) return;
-    const QString current = row_text.startsWith(FOLDER_PREFIX) ? row_text.mid(FOLDER_PREFIX.size()) : row_text;
+    const QString current =
+        row_text.startsWith(FOLDER_PREFIX) ? row_text.mid(FOLDER_PREFIX.size()) : row_text;
     const auto name = _views.dialogs().get_text(this, "Rename Folder", "Folder name:", current);
     if (!name || name->trimmed().isEmpty()) return;
     favourites->rename_folder(folder_id.toStdString(), name->trimmed().toStdString());

@@ -88,10 +88,11 @@ void ExchangeInventoryView::_filter_inventory() {
             const int64_t buys = slim ? ou::whole_number(member(*slim, "b")).value_or(0) : 0;
             if (buys > 0) {
                 const Json& best = member(*slim, "bb");
-                row->setText(4, best.is_null() ? QString::number(buys)
-                                               : QStringLiteral("%1 (%2)")
-                                                     .arg(qtext(ou::format_markup(best, ou::is_absolute_markup(*slim))))
-                                                     .arg(buys));
+                row->setText(4, best.is_null()
+                                    ? QString::number(buys)
+                                    : QStringLiteral("%1 (%2)")
+                                          .arg(qtext(ou::format_markup(best, ou::is_absolute_markup(*slim))))
+                                          .arg(buys));
                 row->setForeground(4, QColor("#4ade80"));
             }
             row->setData(0, Qt::UserRole, qint64(id));

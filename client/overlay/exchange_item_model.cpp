@@ -136,7 +136,8 @@ int ExchangeItemModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(_shown.size()) || index.column() >= int(_cells.size())) return {};
+    if (!index.isValid() || index.row() >= int(_shown.size()) || index.column() >= int(_cells.size()))
+        return {};
     const Row& row = _rows[size_t(_shown[size_t(index.row())])];
     const int cell = _cells[size_t(index.column())];
     switch (role) {
@@ -154,7 +155,8 @@ QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
         case Qt::TextAlignmentRole:
             if (cell == COL_SB) return int(Qt::AlignCenter);
             // The page's markup stays left-aligned like its other cells.
-            if (cell == COL_MARKUP && _cells.size() == ITEM_COLUMNS) return int(Qt::AlignRight | Qt::AlignVCenter);
+            if (cell == COL_MARKUP && _cells.size() == ITEM_COLUMNS)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         default:
             return {};
@@ -162,7 +164,8 @@ QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ExchangeItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= int(_cells.size()))
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= int(_cells.size()))
         return {};
     return kHeaders[size_t(_cells[size_t(section)])];
 }

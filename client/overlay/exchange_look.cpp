@@ -181,8 +181,8 @@ ExchangeLook make_page_look() {
     look.section_title_style = ExchangeLook::label_style(th::ACCENT, 13, true);
     look.markup_title_by_kind = false;
     look.user_links = false;
-    look.order_widths = {{"Qty", 60},   {"Tier", 45},    {"TiR", 45},    {"Gender", 60}, {"Set", 40},
-                         {"Lvl", 40},   {"QR", 40},      {"Value", 70},  {"Markup", 90}, {"Total", 80},
+    look.order_widths = {{"Qty", 60},    {"Tier", 45},   {"TiR", 45},    {"Gender", 60}, {"Set", 40},
+                         {"Lvl", 40},    {"QR", 40},     {"Value", 70},  {"Markup", 90}, {"Total", 80},
                          {"Planet", 70}, {"Status", 70}, {"Updated", 70}};
     look.create_row_top = 4;
     look.create_row_spacing = 8;

@@ -8,9 +8,9 @@
 
 #include <array>
 #include <map>
-#include <vector>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -65,7 +65,8 @@ struct ExchangeLook {
     QVBoxLayout* view_layout(QWidget* view) const;
     // A flat list whose first column stretches and whose others have the given widths.
     template <size_t N>
-    QTreeWidget* list_tree(const QStringList& headers, const std::array<int, N>& widths, QWidget* parent) const {
+    QTreeWidget* list_tree(const QStringList& headers, const std::array<int, N>& widths,
+                           QWidget* parent) const {
         return list_tree(headers, widths.data(), int(N), parent);
     }
     QTreeWidget* list_tree(const QStringList& headers, const int* widths, int count, QWidget* parent) const;

@@ -39,8 +39,8 @@ const std::array<std::pair<const char*, const char*>, 5> kMetrics = {{{"median",
                                                                       {"best_buy", "Best Buy"},
                                                                       {"best_sell", "Best Sell"}}};
 
-QPushButton* icon_button(const ExchangeLook& look, const char* shape, const QString& colour, const QString& tooltip,
-                         QWidget* parent) {
+QPushButton* icon_button(const ExchangeLook& look, const char* shape, const QString& colour,
+                         const QString& tooltip, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setFixedSize(look.header_button, look.header_button);
     button->setIcon(ui::icons::svg_icon(shape, colour, look.header_icon));
@@ -271,7 +271,8 @@ void ExchangeOrderBook::_update_auth_visibility() {
 void ExchangeOrderBook::restyle_star() {
     const bool favourite = _current && _favourites && _favourites->is_favourite(*_current);
     star_button->setIcon(ui::icons::svg_icon(favourite ? icons::STAR_FILLED : icons::STAR_OUTLINE,
-                                             favourite ? QString("#fbbf24") : _look.text_dim, _look.header_icon));
+                                             favourite ? QString("#fbbf24") : _look.text_dim,
+                                             _look.header_icon));
     star_button->setToolTip(favourite ? "Remove from favourites" : "Add to favourites");
 }
 
@@ -289,7 +290,8 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
     OrderColumns columns = _get_order_columns(slim ? *slim : Json(nullptr), side);
     for (auto& [title, width] : columns) {
         if (!_look.markup_title_by_kind && title.startsWith("MU")) title = "Markup";
-        if (auto found = _look.order_widths.find(title); found != _look.order_widths.end()) width = found->second;
+        if (auto found = _look.order_widths.find(title); found != _look.order_widths.end())
+            width = found->second;
     }
     table->clear();
     table->setColumnCount(int(columns.size()));

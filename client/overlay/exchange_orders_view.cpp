@@ -49,7 +49,8 @@ Json order_of(const QTreeWidgetItem* row) {
 }
 
 // The page lists by state, then by the category of the order's item, keeping the store's order among equals.
-std::vector<const Json*> by_state_and_category(std::vector<const Json*> orders, const ou::ItemLookup& lookup) {
+std::vector<const Json*> by_state_and_category(std::vector<const Json*> orders,
+                                               const ou::ItemLookup& lookup) {
     const auto category_of = [&lookup](const Json& order) {
         const auto id = ou::whole_number(member(order, "item_id"));
         auto found = id ? lookup.find(*id) : lookup.end();
@@ -67,7 +68,8 @@ std::vector<const Json*> by_state_and_category(std::vector<const Json*> orders, 
 
 }  // namespace
 
-ExchangeOrdersView::ExchangeOrdersView(ExchangeViews& views, QWidget* parent) : QWidget(parent), _views(views) {
+ExchangeOrdersView::ExchangeOrdersView(ExchangeViews& views, QWidget* parent)
+    : QWidget(parent), _views(views) {
     const ExchangeLook& look = views.look();
     QVBoxLayout* column = look.view_layout(this);
 
@@ -88,8 +90,8 @@ ExchangeOrdersView::ExchangeOrdersView(ExchangeViews& views, QWidget* parent) : 
     summary->setStyleSheet(look.summary_style);
     column->addWidget(summary);
 
-    tree = look.list_tree({"Item", "Side", "Qty", "Markup", "Planet", "Status", "Updated"}, look.order_tree_widths,
-                          this);
+    tree = look.list_tree({"Item", "Side", "Qty", "Markup", "Planet", "Status", "Updated"},
+                          look.order_tree_widths, this);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     if (look.sortable_orders) {
         tree->setSortingEnabled(true);
@@ -156,8 +158,8 @@ void ExchangeOrdersView::_populate_orders_tree() {
         const Json& markup = member(*order, "markup");
         if (!markup.is_null()) {
             const Json& absolute = member(*order, "_is_absolute");
-            row->setText(COL_MARKUP,
-                         qtext(ou::format_markup(markup, absolute.is_boolean() ? absolute.get<bool>() : true)));
+            row->setText(COL_MARKUP, qtext(ou::format_markup(
+                                         markup, absolute.is_boolean() ? absolute.get<bool>() : true)));
             if (auto number = ou::number_from(markup)) key(COL_MARKUP, *number);
         }
         QString planet = qtext(string_member(*order, "planet"));
@@ -186,8 +188,7 @@ void ExchangeOrdersView::edit(const Json& order) {
 }
 
 void ExchangeOrdersView::view_book(const Json& order) {
-    if (const auto item_id = ou::whole_number(member(order, "item_id")))
-        _views.view_order_book(*item_id);
+    if (const auto item_id = ou::whole_number(member(order, "item_id"))) _views.view_order_book(*item_id);
 }
 
 void ExchangeOrdersView::_on_order_double_clicked(QTreeWidgetItem* row) {
@@ -207,7 +208,8 @@ QMenu* ExchangeOrdersView::make_orders_menu(QTreeWidgetItem* row) {
     const bool can_edit = editable(order);
     // The entries hold the order itself: a store signal may rebuild the tree while the menu is open.
     if (can_edit) connect(menu->addAction("Edit"), &QAction::triggered, this, [this, order] { edit(order); });
-    connect(menu->addAction("View Order Book"), &QAction::triggered, this, [this, order] { view_book(order); });
+    connect(menu->addAction("View Order Book"), &QAction::triggered, this,
+            [this, order] { view_book(order); });
     if (can_edit) {
         const Json id = member(order, "id");
         connect(menu->addAction("Close"), &QAction::triggered, this, [this, id] {

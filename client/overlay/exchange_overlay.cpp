@@ -20,14 +20,14 @@
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
 #include "client/exchange/order_utils.h"
+#include "client/overlay/exchange_browse_view.h"
 #include "client/overlay/exchange_dialog_frame.h"
 #include "client/overlay/exchange_item_model.h"
 #include "client/overlay/exchange_look.h"
 #include "client/overlay/exchange_order_book.h"
-#include "client/overlay/exchange_browse_view.h"
 #include "client/overlay/exchange_views.h"
-#include "client/ui/dialogs/dialog_port.h"
 #include "client/overlay/overlay_icons.h"
+#include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/icons.h"
 
 namespace vardant::overlay {
@@ -107,10 +107,10 @@ ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
     body_layout->setSpacing(0);
     _host = std::make_unique<ExchangeViewsCallbacks>([this](const Json& entity) { emit open_entity(entity); },
                                                      [this]() -> QWidget* { return this; });
-    views = new ExchangeViews({ExchangeLook::overlay(), *_host, args.store, args.favourites,
-                               args.dialogs ? *args.dialogs : *_own_dialogs,
-                               args.clock ? *args.clock : system_clock()},
-                              this);
+    views = new ExchangeViews(
+        {ExchangeLook::overlay(), *_host, args.store, args.favourites,
+         args.dialogs ? *args.dialogs : *_own_dialogs, args.clock ? *args.clock : system_clock()},
+        this);
     body_layout->addWidget(views->tabs);
     views->stack->setObjectName("exchangeViews");
     views->stack->setStyleSheet(

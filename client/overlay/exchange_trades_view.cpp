@@ -14,7 +14,8 @@
 
 namespace vardant::overlay {
 
-ExchangeTradesView::ExchangeTradesView(ExchangeViews& views, QWidget* parent) : QWidget(parent), _views(views) {
+ExchangeTradesView::ExchangeTradesView(ExchangeViews& views, QWidget* parent)
+    : QWidget(parent), _views(views) {
     const ExchangeLook& look = views.look();
     QVBoxLayout* column = look.view_layout(this);
     tree = look.list_tree({"Partner", "Items", "Status", "Created"}, look.trade_widths, this);

@@ -32,10 +32,10 @@ struct TabEntry {
     const char* icon;
 };
 const std::array<TabEntry, 5> kTabs = {{{"Browse", "Browse", icons::MAGNIFIER},
-                                       {"Favourites", "Favourites", icons::STAR_FILLED},
-                                       {"My Orders", "My Orders", icons::LIST_BULLETED},
-                                       {"Inventory", "Inventory", ui::icons::INVENTORY},
-                                       {"Trade Requests", "Trades", icons::TWO_PEOPLE}}};
+                                        {"Favourites", "Favourites", icons::STAR_FILLED},
+                                        {"My Orders", "My Orders", icons::LIST_BULLETED},
+                                        {"Inventory", "Inventory", ui::icons::INVENTORY},
+                                        {"Trade Requests", "Trades", icons::TWO_PEOPLE}}};
 
 constexpr int kStripWidth = 28;
 constexpr int kStripButton = 22;
@@ -57,21 +57,23 @@ ExchangeViews::ExchangeViews(const ExchangeViewsArgs& args, QWidget* owner)
     orders_view = new ExchangeOrdersView(*this, stack);
     inventory_view = new ExchangeInventoryView(*this, stack);
     trades_view = new ExchangeTradesView(*this, stack);
-    for (QWidget* view : std::initializer_list<QWidget*>{browse, favourites_view, orders_view, inventory_view,
-                                                         trades_view})
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{browse, favourites_view, orders_view, inventory_view, trades_view})
         stack->addWidget(view);
     restyle_tabs();
     _stack_guard = stack;
     _tabs_guard = tabs;
 
     ExchangeOrderBook* book = browse->order_book;
-    connect(book, &ExchangeOrderBook::open_entity, this, [this](const Json& entity) { _host.open_entity(entity); });
+    connect(book, &ExchangeOrderBook::open_entity, this,
+            [this](const Json& entity) { _host.open_entity(entity); });
     connect(book, &ExchangeOrderBook::back_requested, this, [this] { browse->setCurrentIndex(0); });
     connect(book, &ExchangeOrderBook::dialog_opened, this, &ExchangeViews::dialog_opened);
     if (_store) {
         using Store = exchange::ExchangeStore;
         connect(_store.get(), &Store::items_changed, this, [this] { rebuild_items(); });
-        connect(_store.get(), &Store::my_orders_changed, this, [this] { orders_view->_populate_orders_tree(); });
+        connect(_store.get(), &Store::my_orders_changed, this,
+                [this] { orders_view->_populate_orders_tree(); });
         connect(_store.get(), &Store::inventory_changed, this,
                 [this] { inventory_view->_populate_inventory_tree(); });
         connect(_store.get(), &Store::trade_requests_changed, this,
@@ -151,7 +153,8 @@ void ExchangeViews::restyle_tabs() {
             tab_buttons[i]->setChecked(active);
             continue;
         }
-        tab_buttons[i]->setIcon(ui::icons::svg_icon(kTabs[i].icon, active ? _look.accent : _look.text_dim, 16));
+        tab_buttons[i]->setIcon(
+            ui::icons::svg_icon(kTabs[i].icon, active ? _look.accent : _look.text_dim, 16));
         tab_buttons[i]->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }"
                            "QPushButton:hover { background: %2; }")
@@ -159,7 +162,9 @@ void ExchangeViews::restyle_tabs() {
     }
 }
 
-bool ExchangeViews::signed_in() const { return _store && _store->client() && _store->client()->is_authenticated(); }
+bool ExchangeViews::signed_in() const {
+    return _store && _store->client() && _store->client()->is_authenticated();
+}
 
 void ExchangeViews::_set_tab(int index) {
     if (index < 0 || index >= int(kTabs.size())) return;
@@ -207,7 +212,8 @@ void ExchangeViews::_show_order_book(int64_t item_id) {
 
 void ExchangeViews::_back_to_listings() { browse->order_book->_back_to_listings(); }
 
-void ExchangeViews::_open_order_dialog(const QString& side, const Json& order, std::optional<int64_t> item_id) {
+void ExchangeViews::_open_order_dialog(const QString& side, const Json& order,
+                                       std::optional<int64_t> item_id) {
     browse->order_book->_open_order_dialog(side, order, item_id);
 }
 

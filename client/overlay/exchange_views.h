@@ -12,8 +12,8 @@
 // Threads: GUI thread only; the stores deliver their signals and callbacks there.
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 
 #include <array>
 #include <cstdint>
@@ -64,7 +64,8 @@ protected:
 // A host made of two functions, for a container whose own names would clash.
 class ExchangeViewsCallbacks final : public ExchangeViewsHost {
 public:
-    ExchangeViewsCallbacks(std::function<void(const Json&)> open_entity, std::function<QWidget*()> dialog_parent)
+    ExchangeViewsCallbacks(std::function<void(const Json&)> open_entity,
+                           std::function<QWidget*()> dialog_parent)
         : _open(std::move(open_entity)), _parent(std::move(dialog_parent)) {}
     void open_entity(const Json& entity) override { _open(entity); }
     QWidget* dialog_parent() override { return _parent(); }

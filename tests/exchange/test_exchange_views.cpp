@@ -44,7 +44,8 @@ protected:
                                                            exchange::ExchangeStoreOptions{&clock_, {}});
         favourites_ = std::make_shared<exchange::FavouritesStore>(client_);
         views_ = std::make_unique<ExchangeViews>(
-            ExchangeViewsArgs{ExchangeLook::overlay(), host_, store_, favourites_, dialogs_, clock_}, &owner_);
+            ExchangeViewsArgs{ExchangeLook::overlay(), host_, store_, favourites_, dialogs_, clock_},
+            &owner_);
         load(&exchange::ExchangeStore::items_changed, [this] { store_->load_items(); });
     }
 
@@ -93,7 +94,8 @@ protected:
     QTreeWidgetItem* order_row(int64_t id) {
         QTreeWidget* tree = views_->orders_view->tree;
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (tree->topLevelItem(i)->data(0, Qt::UserRole).value<Json>() == id) return tree->topLevelItem(i);
+            if (tree->topLevelItem(i)->data(0, Qt::UserRole).value<Json>() == id)
+                return tree->topLevelItem(i);
         return nullptr;
     }
 
@@ -112,7 +114,7 @@ TEST_F(ExchangeViewsTest, FavouritesTreeFromTheAccount) {
     views_->_set_tab(ExchangeViews::TAB_FAVOURITES);
     ExchangeFavouritesView& view = *views_->favourites_view;
     EXPECT_EQ(texts(view.tree), (QStringList{"📁 Ores & Deeds", "  Lysterium Ingot", "  Land Deed",
-                                              "── Unfiled ──", "Opalo Rifle (L)", "Item #999999"}));
+                                             "── Unfiled ──", "Opalo Rifle (L)", "Item #999999"}));
     EXPECT_FALSE(view.tree->isHidden());
     EXPECT_TRUE(view.empty_label->isHidden());
     QTreeWidgetItem* separator = row_with(view.tree, ExchangeFavouritesView::SEPARATOR_TEXT);
@@ -145,7 +147,8 @@ TEST_F(ExchangeViewsTest, FavouritesTreeShapes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto own = std::make_shared<exchange::FavouritesStore>(nullptr, home_.path() / (std::string(c.name) + ".json"));
+        auto own = std::make_shared<exchange::FavouritesStore>(
+            nullptr, home_.path() / (std::string(c.name) + ".json"));
         for (const auto& folder : c.folders) own->create_folder(folder);
         for (int64_t id : c.unfiled) own->add_favourite(id);
         ExchangeViews views({ExchangeLook::overlay(), host_, store_, own, dialogs_, clock_}, &owner_);
@@ -182,13 +185,15 @@ TEST_F(ExchangeViewsTest, FavouriteMenusMoveRenameAndDeleteKeepingItems) {
 
     std::unique_ptr<QMenu> item_menu(view.make_fav_menu(row_with(view.tree, "Item #999999")));
     ASSERT_NE(item_menu, nullptr);
-    EXPECT_EQ(entries(item_menu.get()), (QStringList{"View Order Book", "Remove from Favourites", "Move to Folder"}));
+    EXPECT_EQ(entries(item_menu.get()),
+              (QStringList{"View Order Book", "Remove from Favourites", "Move to Folder"}));
     QMenu* move = entry(item_menu.get(), "Move to Folder")->menu();
     ASSERT_NE(move, nullptr);
     // "&&" shows as one "&" rather than marking a mnemonic.
     EXPECT_EQ(entries(move), QStringList{"Ores && Deeds"});
     move->actions().first()->trigger();
-    EXPECT_EQ(favourites_->get_folder_item_ids(folder_id), (std::vector<int64_t>{kLysterium, 1000302, 999999}));
+    EXPECT_EQ(favourites_->get_folder_item_ids(folder_id),
+              (std::vector<int64_t>{kLysterium, 1000302, 999999}));
     EXPECT_EQ(favourites_->get_root_item_ids(), std::vector<int64_t>{kRifle});
 
     std::unique_ptr<QMenu> folder_menu(view.make_fav_menu(row_with(view.tree, "📁 Ores & Deeds")));
@@ -215,7 +220,8 @@ TEST_F(ExchangeViewsTest, FavouriteMenusMoveRenameAndDeleteKeepingItems) {
 }
 
 TEST_F(ExchangeViewsTest, MyOrdersSummaryFilterAndStatusSort) {
-    load(&exchange::ExchangeStore::my_orders_changed, [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
+    load(&exchange::ExchangeStore::my_orders_changed,
+         [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
     ExchangeOrdersView& view = *views_->orders_view;
     EXPECT_EQ(view.summary->text(), "3 sell · 2 buy orders");
     EXPECT_EQ(view.tree->topLevelItemCount(), 6);
@@ -240,7 +246,8 @@ TEST_F(ExchangeViewsTest, MyOrdersSummaryFilterAndStatusSort) {
 
 TEST_F(ExchangeViewsTest, MyOrdersMenusAndDoubleClicks) {
     QSignalSpy opened(views_.get(), &ExchangeViews::dialog_opened);
-    load(&exchange::ExchangeStore::my_orders_changed, [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
+    load(&exchange::ExchangeStore::my_orders_changed,
+         [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
     ExchangeOrdersView& view = *views_->orders_view;
 
     std::unique_ptr<QMenu> expired(view.make_orders_menu(order_row(7003)));
@@ -270,7 +277,8 @@ TEST_F(ExchangeViewsTest, MyOrdersMenusAndDoubleClicks) {
 }
 
 TEST_F(ExchangeViewsTest, BumpAllComesBackAfterAFailure) {
-    load(&exchange::ExchangeStore::my_orders_changed, [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
+    load(&exchange::ExchangeStore::my_orders_changed,
+         [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
     fake_.add_fault(fake::Fault::reply("POST", "/api/market/exchange/orders/bump-all", 500, Json::object()));
     QPushButton* bump = views_->orders_view->bump_all_button;
     bump->click();
@@ -281,7 +289,8 @@ TEST_F(ExchangeViewsTest, BumpAllComesBackAfterAFailure) {
 }
 
 TEST_F(ExchangeViewsTest, InventoryDemandMissingItemsAndMenus) {
-    load(&exchange::ExchangeStore::inventory_changed, [this] { views_->_set_tab(ExchangeViews::TAB_INVENTORY); });
+    load(&exchange::ExchangeStore::inventory_changed,
+         [this] { views_->_set_tab(ExchangeViews::TAB_INVENTORY); });
     QTreeWidget* tree = views_->inventory_view->tree;
     ASSERT_EQ(tree->topLevelItemCount(), 6);
     const auto row = [&](int i) {
@@ -312,7 +321,8 @@ TEST_F(ExchangeViewsTest, InventoryDemandMissingItemsAndMenus) {
 }
 
 TEST_F(ExchangeViewsTest, InventorySearchRunsOnceAfterTheLastKeystroke) {
-    load(&exchange::ExchangeStore::inventory_changed, [this] { views_->_set_tab(ExchangeViews::TAB_INVENTORY); });
+    load(&exchange::ExchangeStore::inventory_changed,
+         [this] { views_->_set_tab(ExchangeViews::TAB_INVENTORY); });
     ExchangeInventoryView& view = *views_->inventory_view;
     EXPECT_EQ(view.search_timer->interval(), 300);
     EXPECT_TRUE(view.search_timer->isSingleShot());
@@ -327,7 +337,8 @@ TEST_F(ExchangeViewsTest, InventorySearchRunsOnceAfterTheLastKeystroke) {
 }
 
 TEST_F(ExchangeViewsTest, TradeRequestRows) {
-    load(&exchange::ExchangeStore::trade_requests_changed, [this] { views_->_set_tab(ExchangeViews::TAB_TRADES); });
+    load(&exchange::ExchangeStore::trade_requests_changed,
+         [this] { views_->_set_tab(ExchangeViews::TAB_TRADES); });
     QTreeWidget* tree = views_->trades_view->tree;
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     QStringList cells;
@@ -337,7 +348,8 @@ TEST_F(ExchangeViewsTest, TradeRequestRows) {
 }
 
 TEST_F(ExchangeViewsTest, SignedOutShowsLogInLabelsAndOpensNothing) {
-    load(&exchange::ExchangeStore::my_orders_changed, [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
+    load(&exchange::ExchangeStore::my_orders_changed,
+         [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
     tokens_.set_token(std::nullopt);
     QSignalSpy opened(views_.get(), &ExchangeViews::dialog_opened);
     views_->orders_view->_set_order_filter("SELL");

@@ -13,7 +13,8 @@
 namespace vardant::ui {
 
 ExchangePage::ExchangePage(const ExchangePageArgs& args, QWidget* parent) : PageBase(parent) {
-    if (!args.exchange_store || !args.favourites_store) throw std::runtime_error("exchange stores are not ready");
+    if (!args.exchange_store || !args.favourites_store)
+        throw std::runtime_error("exchange stores are not ready");
     AppSignals& app_signals = args.app_signals;
     _host = std::make_unique<overlay::ExchangeViewsCallbacks>(
         [&app_signals](const Json& entity) { emit app_signals.open_entity_overlay(entity); },
