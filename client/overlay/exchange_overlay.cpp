@@ -186,19 +186,20 @@ void ExchangeOverlay::set_wants_visible(bool visible) {
     // The views count only changes of the wish, so a repeated one registers nothing more.
     views->set_wanted(visible, true);
     if (visible) {
-        if (_dialog && _dialog_hidden_with_window && !_dialog->isVisible()) _dialog->show();
+        ExchangeDialogFrame* dialog = views->last_dialog();
+        if (dialog && _dialog_hidden_with_window && !dialog->isVisible()) dialog->show();
         _dialog_hidden_with_window = false;
     } else {
-        if (_dialog && _dialog->isVisible()) {
-            _dialog->hide();
+        ExchangeDialogFrame* dialog = views->last_dialog();
+        if (dialog && dialog->isVisible()) {
+            dialog->hide();
             _dialog_hidden_with_window = true;
         }
     }
 }
 
 void ExchangeOverlay::remember_dialog(ExchangeDialogFrame* dialog) {
-    if (_dialog && _dialog != dialog) _dialog->set_remembered(false);
-    _dialog = dialog;
+    views->remember_dialog(dialog);
     _dialog_hidden_with_window = false;
 }
 

@@ -135,8 +135,7 @@ private:
     std::unique_ptr<ExchangeViewsCallbacks> _host;
     std::optional<QPoint> _click_origin;
     bool _click_in_title = false;
-    QPointer<ExchangeDialogFrame> _dialog;
-    // Whether the remembered dialog was hidden together with the window.
+    // Whether the views' remembered dialog was hidden together with the window.
     bool _dialog_hidden_with_window = false;
 };
 

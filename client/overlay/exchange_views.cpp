@@ -68,7 +68,10 @@ ExchangeViews::ExchangeViews(const ExchangeViewsArgs& args, QWidget* owner)
     connect(book, &ExchangeOrderBook::open_entity, this,
             [this](const Json& entity) { _host.open_entity(entity); });
     connect(book, &ExchangeOrderBook::back_requested, this, [this] { browse->setCurrentIndex(0); });
-    connect(book, &ExchangeOrderBook::dialog_opened, this, &ExchangeViews::dialog_opened);
+    connect(book, &ExchangeOrderBook::dialog_opened, this, [this](ExchangeDialogFrame* dialog) {
+        remember_dialog(dialog);
+        emit dialog_opened(dialog);
+    });
     if (_store) {
         using Store = exchange::ExchangeStore;
         connect(_store.get(), &Store::items_changed, this, [this] { rebuild_items(); });
@@ -255,5 +258,12 @@ void ExchangeViews::set_wanted(bool wanted, bool every_list) {
 }
 
 void ExchangeViews::cleanup() { set_registered(false); }
+
+ExchangeDialogFrame* ExchangeViews::last_dialog() const { return _dialog.data(); }
+
+void ExchangeViews::remember_dialog(ExchangeDialogFrame* dialog) {
+    if (_dialog && _dialog != dialog) _dialog->set_remembered(false);
+    _dialog = dialog;
+}
 
 }  // namespace vardant::overlay

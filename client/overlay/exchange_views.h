@@ -124,6 +124,9 @@ public:
     // The container became wanted or shown (`wanted`), or stopped being so.
     // `every_list`: also load the inventory and the trade requests.
     void set_wanted(bool wanted, bool every_list);
+    // Remembers `dialog` as the container's last one; the one before is forgotten (and released once idle).
+    void remember_dialog(ExchangeDialogFrame* dialog);
+    ExchangeDialogFrame* last_dialog() const;
     void cleanup();
     bool polling_registered() const { return _registered; }
 
@@ -138,7 +141,7 @@ public:
     ExchangeTradesView* trades_view = nullptr;
 
 signals:
-    // A dialog the views opened; a window remembers its last one.
+    // A dialog the views opened, already remembered as the last one.
     void dialog_opened(vardant::overlay::ExchangeDialogFrame* dialog);
 
 private:
@@ -155,6 +158,7 @@ private:
     const Clock& _clock;
     int _active_tab = TAB_BROWSE;
     bool _registered = false;
+    QPointer<ExchangeDialogFrame> _dialog;
     QPointer<QWidget> _stack_guard;
     QPointer<QWidget> _tabs_guard;
 };

@@ -3,6 +3,7 @@
 // changes reaching the order book, and a page built before the stores.
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -163,6 +164,14 @@ TEST_F(ExchangePageTest, UserCellsAreInertAndDialogsOpenBesideTheWindow) {
     ASSERT_EQ(opened.size(), 2);
     for (const QList<QVariant>& dialog : opened)
         EXPECT_EQ(dialog.at(0).value<overlay::ExchangeDialogFrame*>()->pos(), window.pos() + QPoint(30, 40));
+    // The page keeps only its last dialog: the one before goes once closed.
+    QPointer<overlay::ExchangeDialogFrame> first = opened.at(0).at(0).value<overlay::ExchangeDialogFrame*>();
+    QPointer<overlay::ExchangeDialogFrame> last = opened.at(1).at(0).value<overlay::ExchangeDialogFrame*>();
+    first->hide();
+    last->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, test::kWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(last.isNull());
 }
 
 TEST_F(ExchangePageTest, SigningInRevealsTheLists) {
