@@ -82,6 +82,11 @@ void ExchangeBrowseView::rebuild_items() {
     _filter_items();
 }
 
+void ExchangeBrowseView::refresh_items() {
+    item_model->set_now(_views.clock().utc_now());
+    _filter_items();
+}
+
 void ExchangeBrowseView::_filter_items() {
     item_model->filter(search->text(), category->currentIndex() == 0 ? QString() : category->currentText());
 }

@@ -24,6 +24,8 @@ public:
     void _filter_items();
     // Recomputes the list from the store's catalogue.
     void rebuild_items();
+    // Lists the catalogue again, as last computed, with ages read now.
+    void refresh_items();
     void _show_order_book(int64_t item_id);
 
     QLineEdit* search = nullptr;

@@ -39,6 +39,7 @@ int ExchangeItemModel::sort_column() const {
 
 void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
     beginResetModel();
+    _now = now;
     _rows.clear();
     if (items.is_array()) {
         _rows.reserve(items.size());
@@ -68,9 +69,8 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
                 break;
             }
             row.keys[COL_MARKUP] = markup_key;
-            const Json& updated = member(slim, "u");
-            row.texts[COL_UPDATED] = qtext(ou::format_age(updated, now));
-            row.keys[COL_UPDATED] = QVariantList{sells + buys > 0 ? 1.0 : 0.0, time_sort_key(updated)};
+            row.updated = member(slim, "u");
+            row.keys[COL_UPDATED] = QVariantList{sells + buys > 0 ? 1.0 : 0.0, time_sort_key(row.updated)};
             row.lower_name = name.toLower();
             row.category = qtext(ou::get_top_category(type));
             _rows.push_back(std::move(row));
@@ -81,6 +81,11 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
     resort();
     refilter();
     endResetModel();
+}
+
+void ExchangeItemModel::set_now(TimePoint now) {
+    _now = now;
+    if (!_shown.empty()) emit dataChanged(index(0, 0), index(int(_shown.size()) - 1, columnCount() - 1));
 }
 
 void ExchangeItemModel::resort() {
@@ -142,6 +147,7 @@ QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
     const int cell = _cells[size_t(index.column())];
     switch (role) {
         case Qt::DisplayRole:
+            if (cell == COL_UPDATED) return qtext(ou::format_age(row.updated, _now));
             return row.texts[size_t(cell)];
         case Qt::UserRole:
             if (cell == COL_NAME && row.id) return qint64(*row.id);

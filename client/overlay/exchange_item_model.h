@@ -29,8 +29,10 @@ public:
     // `split_counts`: the page's six columns, with Sell and Buy in place of S/B.
     explicit ExchangeItemModel(QObject* parent = nullptr, bool split_counts = false);
 
-    // Recomputes every row of `items` (ages against `now`) and sorts them.
+    // Recomputes every row of `items` and sorts them; ages read against `now`.
     void set_items(const Json& items, TimePoint now);
+    // Ages read against `now` from here on; the rows stay.
+    void set_now(TimePoint now);
     // Lists the rows whose lower-cased name holds the trimmed, lower-cased
     // `search` and, unless `category` is empty, whose top category is it.
     void filter(const QString& search, const QString& category);
@@ -55,6 +57,8 @@ private:
         std::array<QVariant, CELLS> keys;
         QString lower_name;
         QString category;
+        // "u": its age is worked out when shown, so a new "now" needs no rebuild.
+        Json updated;
     };
     void resort();
     void refilter();
@@ -67,6 +71,7 @@ private:
     std::vector<int> _shown;
     QString _search;
     QString _category;
+    TimePoint _now{};
     // A cell, not a column.
     int _sort_cell = COL_UPDATED;
     Qt::SortOrder _sort_order = Qt::DescendingOrder;

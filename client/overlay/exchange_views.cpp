@@ -242,10 +242,11 @@ void ExchangeViews::set_wanted(bool wanted, bool every_list) {
     _update_auth_visibility();
     set_registered(true);
     if (_store) {
+        // Every catalogue change already rebuilt the rows: only ages and the filter need a new pass.
         if (_store->items().empty())
             _store->load_items();
         else
-            rebuild_items();
+            browse->refresh_items();
         if (signed_in()) {
             _store->load_my_orders();
             if (every_list) {
