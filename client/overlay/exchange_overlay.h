@@ -86,8 +86,6 @@ public:
     static constexpr int MIN_WIDTH = 500;
     static constexpr int MIN_HEIGHT = 400;
     static constexpr int TITLE_H = 28;
-    static constexpr int TAB_STRIP_W = 28;
-    static constexpr int TAB_BTN_SIZE = 22;
 
     explicit ExchangeOverlay(const ExchangeOverlayArgs& args);
     ~ExchangeOverlay() override;

@@ -37,9 +37,6 @@ const std::array<TabEntry, 5> kTabs = {{{"Browse", "Browse", icons::MAGNIFIER},
                                         {"Inventory", "Inventory", ui::icons::INVENTORY},
                                         {"Trade Requests", "Trades", icons::TWO_PEOPLE}}};
 
-constexpr int kStripWidth = 28;
-constexpr int kStripButton = 22;
-
 }  // namespace
 
 ExchangeViews::ExchangeViews(const ExchangeViewsArgs& args, QWidget* owner)
@@ -101,7 +98,7 @@ ExchangeViews::~ExchangeViews() {
 QWidget* ExchangeViews::build_tab_strip(QWidget* owner) {
     auto* strip = new QWidget(owner);
     strip->setObjectName("exchangeTabStrip");
-    strip->setFixedWidth(kStripWidth);
+    strip->setFixedWidth(TAB_STRIP_W);
     strip->setStyleSheet(
         QStringLiteral("QWidget#exchangeTabStrip { background: %1; border-bottom-left-radius: 8px; }")
             .arg(exchange_look::TAB_BG));
@@ -110,7 +107,7 @@ QWidget* ExchangeViews::build_tab_strip(QWidget* owner) {
     column->setSpacing(2);
     for (size_t i = 0; i < kTabs.size(); ++i) {
         auto* button = new QPushButton(strip);
-        button->setFixedSize(kStripButton, kStripButton);
+        button->setFixedSize(TAB_BTN_SIZE, TAB_BTN_SIZE);
         button->setCursor(Qt::PointingHandCursor);
         button->setToolTip(kTabs[i].tooltip);
         button->setIconSize(QSize(16, 16));

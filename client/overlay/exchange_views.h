@@ -93,6 +93,9 @@ public:
     static constexpr int TAB_ORDERS = 2;
     static constexpr int TAB_INVENTORY = 3;
     static constexpr int TAB_TRADES = 4;
+    // The window's icon strip.
+    static constexpr int TAB_STRIP_W = 28;
+    static constexpr int TAB_BTN_SIZE = 22;
 
     // The tab selector and the stack are children of `owner`, for it to lay out.
     ExchangeViews(const ExchangeViewsArgs& args, QWidget* owner);
