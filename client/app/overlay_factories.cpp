@@ -61,7 +61,8 @@ OverlayFactories make_overlay_factories() {
         return new overlay::ExchangeOverlay(
             overlay::ExchangeOverlayArgs{args.context.services.settings(), args.context.config_path,
                                          args.exchange_store, args.favourites_store, &args.manager,
-                                         &args.context.services.clock(), nullptr});
+                                         &args.context.main_window._dialogs, &args.context.services.clock(),
+                                         nullptr});
     };
     f.notifications = [](const OverlaySlotArgs& args) {
         overlay::NotificationsOverlayArgs overlay_args{

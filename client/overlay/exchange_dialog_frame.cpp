@@ -76,6 +76,7 @@ void ExchangeDialogFrame::hideEvent(QHideEvent* event) {
 
 #include <cmath>
 
+#include "client/api/value_text.h"
 #include "client/overlay/exchange_look.h"
 
 namespace vardant::overlay {
@@ -102,6 +103,16 @@ const Json& member(const Json& object, const char* key) {
 }
 
 double round_to_cents(double value) { return std::round(value * 100.0) / 100.0; }
+
+QString value_text(const Json& value) {
+    return value.is_null() ? QString() : qtext(api::ValueText(value).str());
+}
+
+QString capitalised(std::string_view text) {
+    QString result = qtext(text).toLower();
+    if (!result.isEmpty()) result[0] = result[0].toUpper();
+    return result;
+}
 
 QLabel* add_form_row(QGridLayout* grid, const QString& label, QWidget* field, int label_px) {
     const int row = grid->rowCount();

@@ -67,6 +67,10 @@ std::string string_member(const Json& object, const char* key);
 // A member of an object; null when absent or `object` is no object.
 const Json& member(const Json& object, const char* key);
 double round_to_cents(double value);
+// A number, text or boolean member as shown in a cell; "" for null.
+QString value_text(const Json& value);
+// First letter upper case, the rest lower case ("pending" -> "Pending").
+QString capitalised(std::string_view text);
 // Appends a row of a dim right-aligned label and `field` to `grid`; no label when `label` is empty.
 QLabel* add_form_row(QGridLayout* grid, const QString& label, QWidget* field, int label_px);
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/core/iso_time.h"
 #include "client/exchange/order_utils.h"
 #include "client/overlay/exchange_dialog_frame.h"
 #include "client/overlay/exchange_look.h"
@@ -18,27 +17,29 @@ namespace ou = exchange::order_utils;
 
 namespace {
 
-const std::array<QString, ITEM_COLUMNS> kHeaders = {"Name", "Type", "S/B", "Markup", "Updated"};
+const std::array<QString, 7> kHeaders = {"Name", "Type", "S/B", "Markup", "Updated", "Sell", "Buy"};
+const QColor kSellColour("#ef4444");
+const QColor kBuyColour("#4ade80");
 
 int64_t count_of(const Json& slim, const char* key) {
     const auto value = ou::number_from(member(slim, key));
     return value ? int64_t(*value) : 0;
 }
 
-// Seconds since the epoch; a time without a zone is read as local time.
-double epoch_seconds(const Json& value) {
-    if (!value.is_string()) return 0.0;
-    const auto parsed = parse_iso_time(value.get<std::string>());
-    if (!parsed) return 0.0;
-    return std::chrono::duration<double>(to_utc(*parsed, NaiveTime::local).time_since_epoch()).count();
-}
-
 }  // namespace
 
-ExchangeItemModel::ExchangeItemModel(QObject* parent) : QAbstractTableModel(parent) {}
+ExchangeItemModel::ExchangeItemModel(QObject* parent, bool split_counts)
+    : QAbstractTableModel(parent),
+      _cells(split_counts ? std::vector<int>{COL_NAME, COL_TYPE, CELL_SELL, CELL_BUY, COL_MARKUP, COL_UPDATED}
+                          : std::vector<int>{COL_NAME, COL_TYPE, COL_SB, COL_MARKUP, COL_UPDATED}) {}
+
+int ExchangeItemModel::sort_column() const {
+    return int(std::find(_cells.begin(), _cells.end(), _sort_cell) - _cells.begin());
+}
 
 void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
     beginResetModel();
+    _now = now;
     _rows.clear();
     if (items.is_array()) {
         _rows.reserve(items.size());
@@ -55,6 +56,10 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
             row.keys[COL_TYPE] = row.texts[COL_TYPE];
             row.texts[COL_SB] = QStringLiteral("%1/%2").arg(sells).arg(buys);
             row.keys[COL_SB] = double(sells + buys);
+            row.texts[CELL_SELL] = sells > 0 ? QString::number(sells) : QString();
+            row.keys[CELL_SELL] = double(sells);
+            row.texts[CELL_BUY] = buys > 0 ? QString::number(buys) : QString();
+            row.keys[CELL_BUY] = double(buys);
             double markup_key = 0.0;
             for (const char* key : {"m", "bb", "bs"}) {
                 const Json& value = member(slim, key);
@@ -64,9 +69,8 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
                 break;
             }
             row.keys[COL_MARKUP] = markup_key;
-            const Json& updated = member(slim, "u");
-            row.texts[COL_UPDATED] = qtext(ou::format_age(updated, now));
-            row.keys[COL_UPDATED] = QVariantList{sells + buys > 0 ? 1.0 : 0.0, epoch_seconds(updated)};
+            row.updated = member(slim, "u");
+            row.keys[COL_UPDATED] = QVariantList{sells + buys > 0 ? 1.0 : 0.0, time_sort_key(row.updated)};
             row.lower_name = name.toLower();
             row.category = qtext(ou::get_top_category(type));
             _rows.push_back(std::move(row));
@@ -79,8 +83,13 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
     endResetModel();
 }
 
+void ExchangeItemModel::set_now(TimePoint now) {
+    _now = now;
+    if (!_shown.empty()) emit dataChanged(index(0, 0), index(int(_shown.size()) - 1, columnCount() - 1));
+}
+
 void ExchangeItemModel::resort() {
-    const int column = _sort_column;
+    const int column = _sort_cell;
     const auto less = [this, column](int a, int b) {
         const Row& left = _rows[size_t(a)];
         const Row& right = _rows[size_t(b)];
@@ -114,9 +123,9 @@ void ExchangeItemModel::filter(const QString& search, const QString& category) {
 }
 
 void ExchangeItemModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= ITEM_COLUMNS) return;
+    if (column < 0 || column >= int(_cells.size())) return;
     beginResetModel();
-    _sort_column = column;
+    _sort_cell = _cells[size_t(column)];
     _sort_order = order;
     resort();
     refilter();
@@ -128,24 +137,32 @@ int ExchangeItemModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ExchangeItemModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ITEM_COLUMNS;
+    return parent.isValid() ? 0 : int(_cells.size());
 }
 
 QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(_shown.size())) return {};
+    if (!index.isValid() || index.row() >= int(_shown.size()) || index.column() >= int(_cells.size()))
+        return {};
     const Row& row = _rows[size_t(_shown[size_t(index.row())])];
-    const auto column = size_t(index.column());
+    const int cell = _cells[size_t(index.column())];
     switch (role) {
         case Qt::DisplayRole:
-            return row.texts[column];
+            if (cell == COL_UPDATED) return qtext(ou::format_age(row.updated, _now));
+            return row.texts[size_t(cell)];
         case Qt::UserRole:
-            if (index.column() == COL_NAME && row.id) return qint64(*row.id);
+            if (cell == COL_NAME && row.id) return qint64(*row.id);
             return {};
         case SORT_ROLE:
-            return row.keys[column];
+            return row.keys[size_t(cell)];
+        case Qt::ForegroundRole:
+            if (cell == CELL_SELL && !row.texts[size_t(cell)].isEmpty()) return kSellColour;
+            if (cell == CELL_BUY && !row.texts[size_t(cell)].isEmpty()) return kBuyColour;
+            return {};
         case Qt::TextAlignmentRole:
-            if (index.column() == COL_SB) return int(Qt::AlignCenter);
-            if (index.column() == COL_MARKUP) return int(Qt::AlignRight | Qt::AlignVCenter);
+            if (cell == COL_SB) return int(Qt::AlignCenter);
+            // The page's markup stays left-aligned like its other cells.
+            if (cell == COL_MARKUP && _cells.size() == ITEM_COLUMNS)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         default:
             return {};
@@ -153,9 +170,10 @@ QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ExchangeItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ITEM_COLUMNS)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= int(_cells.size()))
         return {};
-    return kHeaders[size_t(section)];
+    return kHeaders[size_t(_cells[size_t(section)])];
 }
 
 std::optional<int64_t> ExchangeItemModel::item_id(int row) const {
@@ -196,9 +214,9 @@ void SellBuyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawText(QPoint(x, baseline), part);
         x += metrics.horizontalAdvance(part);
     };
-    piece(sells, QColor("#ef4444"), sell_count == 0);
+    piece(sells, kSellColour, sell_count == 0);
     piece("/", QColor(exchange_look::TEXT_DIM), false);
-    piece(buys, QColor("#4ade80"), buy_count == 0);
+    piece(buys, kBuyColour, buy_count == 0);
     painter->restore();
 }
 

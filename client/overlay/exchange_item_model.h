@@ -17,22 +17,27 @@
 
 namespace vardant::overlay {
 
+// The window's columns; the page lists Sell and Buy (PAGE_COL_*) instead of S/B.
 enum ItemColumn { COL_NAME = 0, COL_TYPE, COL_SB, COL_MARKUP, COL_UPDATED, ITEM_COLUMNS };
+enum PageItemColumn { PAGE_COL_SELL = 2, PAGE_COL_BUY, PAGE_COL_MARKUP, PAGE_COL_UPDATED, PAGE_ITEM_COLUMNS };
 
 class ExchangeItemModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using TimePoint = std::chrono::system_clock::time_point;
 
-    explicit ExchangeItemModel(QObject* parent = nullptr);
+    // `split_counts`: the page's six columns, with Sell and Buy in place of S/B.
+    explicit ExchangeItemModel(QObject* parent = nullptr, bool split_counts = false);
 
-    // Recomputes every row of `items` (ages against `now`) and sorts them.
+    // Recomputes every row of `items` and sorts them; ages read against `now`.
     void set_items(const Json& items, TimePoint now);
+    // Ages read against `now` from here on; the rows stay.
+    void set_now(TimePoint now);
     // Lists the rows whose lower-cased name holds the trimmed, lower-cased
     // `search` and, unless `category` is empty, whose top category is it.
     void filter(const QString& search, const QString& category);
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    int sort_column() const { return _sort_column; }
+    int sort_column() const;
     Qt::SortOrder sort_order() const { return _sort_order; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -44,23 +49,31 @@ public:
     std::optional<int64_t> item_id(int row) const;
 
 private:
+    // Every cell either layout shows: the window's five, then Sell and Buy.
+    enum Cell { CELL_SELL = ITEM_COLUMNS, CELL_BUY, CELLS };
     struct Row {
         std::optional<int64_t> id;
-        std::array<QString, ITEM_COLUMNS> texts;
-        std::array<QVariant, ITEM_COLUMNS> keys;
+        std::array<QString, CELLS> texts;
+        std::array<QVariant, CELLS> keys;
         QString lower_name;
         QString category;
+        // "u": its age is worked out when shown, so a new "now" needs no rebuild.
+        Json updated;
     };
     void resort();
     void refilter();
 
+    // The cell shown in each column.
+    std::vector<int> _cells;
     std::vector<Row> _rows;
     // Row indices in sort order, and the shown ones among them.
     std::vector<int> _order;
     std::vector<int> _shown;
     QString _search;
     QString _category;
-    int _sort_column = COL_UPDATED;
+    TimePoint _now{};
+    // A cell, not a column.
+    int _sort_cell = COL_UPDATED;
     Qt::SortOrder _sort_order = Qt::DescendingOrder;
 };
 

@@ -1,9 +1,13 @@
 #include "client/overlay/exchange_look.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "client/exchange/constants.h"
+#include "client/ui/theme.h"
 
 namespace vardant::overlay {
 
@@ -86,6 +90,182 @@ QLabel* status_badge(std::string_view state, QWidget* parent) {
 QLabel* side_badge(std::string_view side, QWidget* parent) {
     return badge(QString::fromUtf8(side.data(), qsizetype(side.size())),
                  side == "SELL" ? "#4ade80" : "#60a5fa", parent);
+}
+
+}  // namespace vardant::overlay
+
+namespace vardant::overlay {
+
+namespace th = ui::theme;
+
+namespace {
+
+QString page_tree_style() {
+    return QStringLiteral(
+               "QTreeWidget, QTreeView { background: %1; alternate-background-color: %2; color: %3;"
+               " border: 1px solid %4; border-radius: 4px; }"
+               "QTreeWidget::item, QTreeView::item { padding: 2px 4px; min-height: 24px; }"
+               "QTreeWidget::item:selected, QTreeView::item:selected { background: %5; color: white; }"
+               "QTreeWidget::item:hover, QTreeView::item:hover { background: %6; }"
+               "QHeaderView::section { background: %7; color: %3; border: none; border-right: 1px solid %4;"
+               " border-bottom: 1px solid %4; padding: 4px 8px; font-weight: bold; }")
+        .arg(th::PRIMARY, th::TABLE_ROW_ALT, th::TEXT, th::BORDER, th::ACCENT, th::HOVER, th::TABLE_HEADER);
+}
+
+ExchangeLook make_overlay_look() {
+    ExchangeLook look;
+    look.text = TEXT_COLOR;
+    look.text_dim = TEXT_DIM;
+    look.accent = ACCENT;
+    look.tree_style = _make_tree_style();
+    look.input_style = _make_input_style();
+    look.menu_style = QStringLiteral(
+                          "QMenu { background: rgba(30, 30, 45, 240); color: %1;"
+                          " border: 1px solid rgba(80, 80, 120, 150); padding: 4px; }"
+                          "QMenu::item { padding: 4px 16px; }"
+                          "QMenu::item:selected { background: %2; }")
+                          .arg(TEXT_COLOR, TAB_ACTIVE_BG);
+    look.view_margins = QMargins(4, 4, 4, 4);
+    look.view_spacing = 4;
+    look.item_widths = {{1, 120}, {2, 70}, {3, 105}, {4, 60}};
+    look.item_label_style = ExchangeLook::label_style(TEXT_COLOR, 12, true);
+    look.metric_box_style =
+        QStringLiteral("QFrame#exchangeMetric { background: %1; border-radius: 3px; }").arg(CONTENT_BG);
+    look.metric_margins = QMargins(6, 2, 6, 2);
+    look.metric_title_style = ExchangeLook::label_style(TEXT_DIM, 9);
+    look.metric_value_color = TEXT_COLOR;
+    look.section_title_style = ExchangeLook::label_style(ACCENT, 11, true);
+    look.loading_text = "Loading...";
+    look.loading_style = ExchangeLook::label_style(TEXT_DIM, 11);
+    look.folder_button_style = QStringLiteral(
+                                   "QPushButton { color: %1; background: transparent;"
+                                   " border: 1px solid rgba(80, 80, 120, 100); border-radius: 3px;"
+                                   " padding: 2px 8px; font-size: 12px; }"
+                                   "QPushButton:hover { background: %2; }")
+                                   .arg(ACCENT, TAB_HOVER_BG);
+    look.fav_item_color = TEXT_COLOR;
+    look.separator_color = TEXT_DIM;
+    look.empty_label_style = ExchangeLook::label_style(TEXT_DIM, 12);
+    look.order_tree_widths = {40, 55, 85, 70, 60, 55};
+    look.summary_style = ExchangeLook::label_style(TEXT_DIM, 10);
+    look.login_label_style = ExchangeLook::label_style(TEXT_DIM, 12);
+    look.inventory_widths = {70, 40, 70, 70};
+    look.trade_widths = {40, 60, 50};
+    return look;
+}
+
+ExchangeLook make_page_look() {
+    ExchangeLook look;
+    look.text = th::TEXT;
+    look.text_dim = th::TEXT_MUTED;
+    look.accent = th::ACCENT;
+    look.tree_style = page_tree_style();
+    look.alternating_rows = true;
+    look.view_margins = QMargins(16, 12, 16, 12);
+    look.view_spacing = 8;
+    look.tab_bar = true;
+    look.split_counts = true;
+    look.item_widths = {{1, 90}, {2, 50}, {3, 50}, {4, 100}, {5, 80}};
+    look.header_button = 28;
+    look.header_icon = 18;
+    look.item_label_style = ExchangeLook::label_style(th::TEXT, 14, true);
+    look.metric_box_style =
+        QStringLiteral("QFrame#exchangeMetric { background: %1; border-radius: 4px; padding: 4px 8px; }")
+            .arg(th::MAIN_DARK);
+    look.metric_margins = QMargins(6, 3, 6, 3);
+    look.metric_row_spacing = 6;
+    look.metric_title_style = ExchangeLook::label_style(th::TEXT_MUTED, 10);
+    look.metric_value_px = 13;
+    look.metric_value_color = th::TEXT;
+    look.collapsible_sections = false;
+    look.section_title_style = ExchangeLook::label_style(th::ACCENT, 13, true);
+    look.markup_title_by_kind = false;
+    look.user_links = false;
+    look.order_widths = {{"Qty", 60},    {"Tier", 45},   {"TiR", 45},    {"Gender", 60}, {"Set", 40},
+                         {"Lvl", 40},    {"QR", 40},     {"Value", 70},  {"Markup", 90}, {"Total", 80},
+                         {"Planet", 70}, {"Status", 70}, {"Updated", 70}};
+    look.create_row_top = 4;
+    look.create_row_spacing = 8;
+    look.loading_text = "Loading order book...";
+    look.loading_style = ExchangeLook::label_style(th::TEXT_MUTED, 12);
+    look.toolbar_spacing = 8;
+    look.separator_color = th::TEXT_MUTED;
+    look.empty_label_style = ExchangeLook::label_style(th::TEXT_MUTED, 13);
+    look.sortable_orders = false;
+    look.accent_all_filter = false;
+    look.order_tree_widths = {50, 60, 100, 80, 80, 80};
+    look.summary_style = ExchangeLook::label_style(th::TEXT_MUTED, 12);
+    look.login_label_style = ExchangeLook::label_style(th::TEXT_MUTED, 13);
+    look.inventory_widths = {90, 60, 90, 90};
+    look.trade_widths = {60, 80, 80};
+    return look;
+}
+
+}  // namespace
+
+const ExchangeLook& ExchangeLook::overlay() {
+    static const ExchangeLook look = make_overlay_look();
+    return look;
+}
+
+const ExchangeLook& ExchangeLook::page() {
+    static const ExchangeLook look = make_page_look();
+    return look;
+}
+
+QString ExchangeLook::label_style(const QString& color, int px, bool bold) {
+    return QStringLiteral("color: %1; font-size: %2px;%3")
+        .arg(color)
+        .arg(px)
+        .arg(bold ? " font-weight: bold;" : "");
+}
+
+QPushButton* ExchangeLook::button(const QString& text_, bool accent_, bool small, QWidget* parent) const {
+    if (!tab_bar) return _make_btn(text_, accent_, small, parent);
+    auto* button = new QPushButton(text_, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(26);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 4px;"
+                       " padding: 4px 12px; font-size: 12px; font-weight: bold; min-height: 26px; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:disabled { background: %4; color: %5; }")
+            .arg(QString(accent_ ? th::ACCENT : th::HOVER), QString(accent_ ? "#000" : th::TEXT),
+                 QString(accent_ ? "#00aadd" : th::BORDER), QString(th::MAIN_DARK), QString(th::TEXT_MUTED)));
+    return button;
+}
+
+QVBoxLayout* ExchangeLook::view_layout(QWidget* view) const {
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(view_margins);
+    column->setSpacing(view_spacing);
+    return column;
+}
+
+QTreeWidget* ExchangeLook::list_tree(const QStringList& headers, const int* widths, int count,
+                                     QWidget* parent) const {
+    auto* tree = new QTreeWidget(parent);
+    tree->setColumnCount(int(headers.size()));
+    tree->setHeaderLabels(headers);
+    tree->setRootIsDecorated(false);
+    tree->setUniformRowHeights(true);
+    tree->setStyleSheet(tree_style);
+    tree->setAlternatingRowColors(alternating_rows);
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int i = 0; i < count; ++i) {
+        header->setSectionResizeMode(i + 1, QHeaderView::Fixed);
+        header->resizeSection(i + 1, widths[i]);
+    }
+    return tree;
+}
+
+QLabel* ExchangeLook::note(const QString& text_, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text_, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(style);
+    return label;
 }
 
 }  // namespace vardant::overlay

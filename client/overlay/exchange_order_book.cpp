@@ -39,25 +39,25 @@ const std::array<std::pair<const char*, const char*>, 5> kMetrics = {{{"median",
                                                                       {"best_buy", "Best Buy"},
                                                                       {"best_sell", "Best Sell"}}};
 
-QString text_of(const Json& value) {
-    return value.is_null() ? QString() : qtext(api::ValueText(value).str());
-}
-
-QPushButton* icon_button(const char* shape, const char* colour, const QString& tooltip, QWidget* parent) {
+QPushButton* icon_button(const ExchangeLook& look, const char* shape, const QString& colour,
+                         const QString& tooltip, QWidget* parent) {
     auto* button = new QPushButton(parent);
-    button->setFixedSize(22, 22);
-    button->setIcon(ui::icons::svg_icon(shape, colour, 16));
-    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(look.header_button, look.header_button);
+    button->setIcon(ui::icons::svg_icon(shape, colour, look.header_icon));
+    button->setIconSize(QSize(look.header_icon, look.header_icon));
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(TITLE_BTN_STYLE);
+    button->setStyleSheet(look.tab_bar ? QStringLiteral("QPushButton { background: transparent; border: none;"
+                                                        " border-radius: 4px; }")
+                                       : TITLE_BTN_STYLE);
     return button;
 }
 
-QTreeWidget* order_table(QWidget* parent) {
+QTreeWidget* order_table(const ExchangeLook& look, QWidget* parent) {
     auto* table = new QTreeWidget(parent);
     table->setRootIsDecorated(false);
-    table->setStyleSheet(_make_tree_style());
+    table->setStyleSheet(look.tree_style);
+    table->setAlternatingRowColors(look.alternating_rows);
     table->setUniformRowHeights(true);
     return table;
 }
@@ -86,24 +86,29 @@ OrderColumns _get_order_columns(const Json& slim, const QString& side) {
     return columns;
 }
 
-SectionHeader::SectionHeader(const QString& title, QWidget* table, QWidget* parent)
-    : QFrame(parent), _table(table) {
+SectionHeader::SectionHeader(const ExchangeLook& look, const QString& title, QWidget* table, QWidget* parent)
+    : QFrame(parent), _table(table), _collapsible(look.collapsible_sections) {
+    auto* row = new QHBoxLayout(this);
+    auto* label = new QLabel(title, this);
+    label->setStyleSheet(look.section_title_style);
+    row->addWidget(label, 1);
+    if (!_collapsible) {
+        row->setContentsMargins(0, 0, 0, 0);
+        return;
+    }
     setObjectName("exchangeSection");
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QFrame#exchangeSection { background: transparent; border-radius: 3px; }"
                                  "QFrame#exchangeSection:hover { background: %1; }")
                       .arg(ROW_HOVER));
-    auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 4, 2);
-    auto* label = new QLabel(title, this);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(ACCENT));
-    row->addWidget(label, 1);
     chevron = new QLabel(this);
     chevron->setPixmap(ui::icons::svg_icon(icons::CHEVRON_DOWN, TEXT_DIM, 12).pixmap(12, 12));
     row->addWidget(chevron);
 }
 
 void SectionHeader::mousePressEvent(QMouseEvent* event) {
+    if (!_collapsible) return QFrame::mousePressEvent(event);
     _table->setVisible(_table->isHidden());
     chevron->setPixmap(
         ui::icons::svg_icon(_table->isHidden() ? icons::CHEVRON_RIGHT : icons::CHEVRON_DOWN, TEXT_DIM, 12)
@@ -111,27 +116,28 @@ void SectionHeader::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-ExchangeOrderBook::ExchangeOrderBook(std::shared_ptr<exchange::ExchangeStore> store,
+ExchangeOrderBook::ExchangeOrderBook(const ExchangeLook& look, std::shared_ptr<exchange::ExchangeStore> store,
                                      std::shared_ptr<exchange::FavouritesStore> favourites,
-                                     const Clock& clock, QWidget* dialog_parent, QWidget* parent)
+                                     const Clock& clock, std::function<QWidget*()> dialog_parent,
+                                     QWidget* parent)
     : QWidget(parent),
       _store(std::move(store)),
       _favourites(std::move(favourites)),
+      _look(look),
       _clock(clock),
-      _dialog_parent(dialog_parent) {
+      _dialog_parent(std::move(dialog_parent)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(look.view_spacing);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(4);
-    back_button = icon_button(ui::icons::ARROW_LEFT, TEXT_COLOR, "Back to listings", this);
+    back_button = icon_button(look, ui::icons::ARROW_LEFT, look.text, "Back to listings", this);
     back_button->setStyleSheet("QPushButton { background: transparent; border: none; }");
     item_label = new QLabel(this);
-    item_label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(TEXT_COLOR));
-    details_button = icon_button(icons::INFO_CIRCLE, TEXT_DIM, "View item details", this);
-    star_button = icon_button(icons::STAR_OUTLINE, TEXT_DIM, "Add to favourites", this);
+    item_label->setStyleSheet(look.item_label_style);
+    details_button = icon_button(look, icons::INFO_CIRCLE, look.text_dim, "View item details", this);
+    star_button = icon_button(look, icons::STAR_OUTLINE, look.text_dim, "Add to favourites", this);
     star_button->setStyleSheet("QPushButton { background: transparent; border: none; }");
     header->addWidget(back_button);
     header->addWidget(item_label, 1);
@@ -142,22 +148,21 @@ ExchangeOrderBook::ExchangeOrderBook(std::shared_ptr<exchange::ExchangeStore> st
     metrics_row = new QWidget(this);
     auto* metrics = new QHBoxLayout(metrics_row);
     metrics->setContentsMargins(0, 0, 0, 0);
-    metrics->setSpacing(4);
+    metrics->setSpacing(look.metric_row_spacing);
     for (const auto& [key, title] : kMetrics) {
         auto* box = new QFrame(metrics_row);
         box->setObjectName("exchangeMetric");
-        box->setStyleSheet(
-            QStringLiteral("QFrame#exchangeMetric { background: %1; border-radius: 3px; }").arg(CONTENT_BG));
+        box->setStyleSheet(look.metric_box_style);
         auto* inside = new QVBoxLayout(box);
-        inside->setContentsMargins(6, 2, 6, 2);
-        inside->setSpacing(0);
+        inside->setContentsMargins(look.metric_margins);
+        inside->setSpacing(look.tab_bar ? 1 : 0);
         auto* caption = new QLabel(title, box);
-        caption->setStyleSheet(QStringLiteral("color: %1; font-size: 9px;").arg(TEXT_DIM));
+        caption->setStyleSheet(look.metric_title_style);
         auto* value = new QLabel(kDash, box);
-        const QString colour = QString(key) == "best_buy"    ? "#16a34a"
-                               : QString(key) == "best_sell" ? ACCENT
-                                                             : TEXT_COLOR;
-        value->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(colour));
+        const QString colour = QString(key) == "best_buy"    ? QString("#16a34a")
+                               : QString(key) == "best_sell" ? look.accent
+                                                             : look.metric_value_color;
+        value->setStyleSheet(ExchangeLook::label_style(colour, look.metric_value_px, true));
         inside->addWidget(caption);
         inside->addWidget(value);
         metrics->addWidget(box);
@@ -167,27 +172,27 @@ ExchangeOrderBook::ExchangeOrderBook(std::shared_ptr<exchange::ExchangeStore> st
     metrics_row->hide();
     column->addWidget(metrics_row);
 
-    sell_table = order_table(this);
-    buy_table = order_table(this);
-    sell_header = new SectionHeader("Sell Orders", sell_table, this);
-    buy_header = new SectionHeader("Buy Orders", buy_table, this);
+    sell_table = order_table(look, this);
+    buy_table = order_table(look, this);
+    sell_header = new SectionHeader(look, "Sell Orders", sell_table, this);
+    buy_header = new SectionHeader(look, "Buy Orders", buy_table, this);
     column->addWidget(sell_header);
     column->addWidget(sell_table, 1);
     column->addWidget(buy_header);
     column->addWidget(buy_table, 1);
 
     auto* creates = new QHBoxLayout;
-    creates->setContentsMargins(0, 2, 0, 0);
-    creates->setSpacing(4);
-    create_sell = _make_btn("Create Sell Order", true, true, this);
-    create_buy = _make_btn("Create Buy Order", false, true, this);
+    creates->setContentsMargins(0, look.create_row_top, 0, 0);
+    creates->setSpacing(look.create_row_spacing);
+    create_sell = look.button("Create Sell Order", true, true, this);
+    create_buy = look.button("Create Buy Order", false, true, this);
     creates->addWidget(create_sell);
     creates->addWidget(create_buy);
     creates->addStretch(1);
     column->addLayout(creates);
-    loading_label = new QLabel("Loading...", this);
+    loading_label = new QLabel(look.loading_text, this);
     loading_label->setAlignment(Qt::AlignCenter);
-    loading_label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(TEXT_DIM));
+    loading_label->setStyleSheet(look.loading_style);
     loading_label->hide();
     column->addWidget(loading_label);
 
@@ -266,7 +271,8 @@ void ExchangeOrderBook::_update_auth_visibility() {
 void ExchangeOrderBook::restyle_star() {
     const bool favourite = _current && _favourites && _favourites->is_favourite(*_current);
     star_button->setIcon(ui::icons::svg_icon(favourite ? icons::STAR_FILLED : icons::STAR_OUTLINE,
-                                             favourite ? "#fbbf24" : TEXT_DIM, 16));
+                                             favourite ? QString("#fbbf24") : _look.text_dim,
+                                             _look.header_icon));
     star_button->setToolTip(favourite ? "Remove from favourites" : "Add to favourites");
 }
 
@@ -281,7 +287,12 @@ void ExchangeOrderBook::on_item_orders(qint64 item_id) {
 
 void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QString& side) {
     const Json* slim = current_slim();
-    const OrderColumns columns = _get_order_columns(slim ? *slim : Json(nullptr), side);
+    OrderColumns columns = _get_order_columns(slim ? *slim : Json(nullptr), side);
+    for (auto& [title, width] : columns) {
+        if (!_look.markup_title_by_kind && title.startsWith("MU")) title = "Markup";
+        if (auto found = _look.order_widths.find(title); found != _look.order_widths.end())
+            width = found->second;
+    }
     table->clear();
     table->setColumnCount(int(columns.size()));
     QStringList labels;
@@ -306,24 +317,24 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
             const QString& name = columns[size_t(i)].first;
             QString text;
             if (name == "Qty") {
-                text = member(order, "quantity").is_null() ? "1" : text_of(member(order, "quantity"));
+                text = member(order, "quantity").is_null() ? "1" : value_text(member(order, "quantity"));
             } else if (name == "Tier") {
-                text = text_of(member(details, "Tier"));
+                text = value_text(member(details, "Tier"));
             } else if (name == "TiR") {
-                text = text_of(member(details, "TierIncreaseRate"));
+                text = value_text(member(details, "TierIncreaseRate"));
             } else if (name == "Gender") {
-                text = text_of(member(details, "Gender"));
+                text = value_text(member(details, "Gender"));
             } else if (name == "Set") {
                 const Json& set = member(details, "is_set");
                 text = set.is_boolean() && set.get<bool>() ? "Yes" : "";
             } else if (name == "Lvl") {
-                text = text_of(member(member(details, "Pet"), "Level"));
+                text = value_text(member(member(details, "Pet"), "Level"));
             } else if (name == "QR") {
-                text = text_of(member(details, "QualityRating"));
+                text = value_text(member(details, "QualityRating"));
             } else if (name == "Value") {
                 const Json& value = member(order, "_value");
                 text = value.is_null() ? "" : qtext(ou::format_ped(value));
-            } else if (name.startsWith("MU")) {
+            } else if (name.startsWith("MU") || name == "Markup") {
                 const Json& price = member(order, "markup");
                 const Json& absolute = member(order, "_is_absolute");
                 text = price.is_null() ? ""
@@ -337,14 +348,16 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
                 if (text.isEmpty()) text = "Any";
             } else if (name == "Seller" || name == "Buyer") {
                 text = qtext(string_member(order, "seller_name"));
-                if (text.isEmpty()) text = text_of(member(order, "user_id"));
-                if (text.isEmpty()) text = "Unknown";
-                row->setData(i, Qt::UserRole, text);
-                row->setForeground(i, QColor(ACCENT));
+                if (text.isEmpty()) text = value_text(member(order, "user_id"));
+                // Without user links (the page) the cell is plain text, nothing to click.
+                if (_look.user_links) {
+                    if (text.isEmpty()) text = "Unknown";
+                    row->setData(i, Qt::UserRole, text);
+                    row->setForeground(i, QColor(ACCENT));
+                }
             } else if (name == "Status") {
                 const std::string state = string_member(order, "_state");
-                text = qtext(state).toLower();
-                if (!text.isEmpty()) text[0] = text[0].toUpper();
+                text = capitalised(state);
                 const std::string_view colour = exchange::constants::status_color(state);
                 row->setForeground(i, QColor(colour.empty() ? QString("#666") : qtext(colour)));
             } else if (name == "Updated") {
@@ -367,7 +380,7 @@ void ExchangeOrderBook::on_row_double_clicked(QTreeWidgetItem* row, const QStrin
     const Json* slim = current_slim();
     if (!slim || !_store) return;
     const Json order = Json::parse(row->data(0, kOrderRole).toString().toStdString(), nullptr, false);
-    auto* dialog = new QuickTradeDialog({*slim, order, side, _store.get(), _dialog_parent});
+    auto* dialog = new QuickTradeDialog({*slim, order, side, _store.get(), _dialog_parent()});
     connect(dialog, &QuickTradeDialog::trade_submitted, this, [this](bool ok) {
         if (ok) reload_current();
     });
@@ -382,7 +395,7 @@ void ExchangeOrderBook::_open_order_dialog(const QString& side, const Json& orde
     if (!target) return;
     auto found = _store->item_lookup().find(*target);
     if (found == _store->item_lookup().end()) return;
-    auto* dialog = new OrderDialog({*found->second, side, order, _store.get(), _dialog_parent});
+    auto* dialog = new OrderDialog({*found->second, side, order, _store.get(), _dialog_parent()});
     connect(dialog, &OrderDialog::order_submitted, this, [this](bool ok) {
         if (ok) reload_current();
     });

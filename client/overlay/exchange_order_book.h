@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,16 +34,17 @@ class FavouritesStore;
 namespace vardant::overlay {
 
 class ExchangeDialogFrame;
+struct ExchangeLook;
 
 // (header, width in px; -1 for the stretching user column).
 using OrderColumns = std::vector<std::pair<QString, int>>;
 OrderColumns _get_order_columns(const Json& slim, const QString& side);
 
-// A clickable section title that hides or shows its table.
+// A section title; in the window's look a click hides or shows its table.
 class SectionHeader : public QFrame {
     Q_OBJECT
 public:
-    SectionHeader(const QString& title, QWidget* table, QWidget* parent = nullptr);
+    SectionHeader(const ExchangeLook& look, const QString& title, QWidget* table, QWidget* parent = nullptr);
     QLabel* chevron = nullptr;
 
 protected:
@@ -50,14 +52,16 @@ protected:
 
 private:
     QWidget* _table;
+    bool _collapsible;
 };
 
 class ExchangeOrderBook : public QWidget {
     Q_OBJECT
 public:
-    ExchangeOrderBook(std::shared_ptr<exchange::ExchangeStore> store,
+    // `dialog_parent` is asked at each opening, since the page's window is known only once shown.
+    ExchangeOrderBook(const ExchangeLook& look, std::shared_ptr<exchange::ExchangeStore> store,
                       std::shared_ptr<exchange::FavouritesStore> favourites, const Clock& clock,
-                      QWidget* dialog_parent, QWidget* parent = nullptr);
+                      std::function<QWidget*()> dialog_parent, QWidget* parent = nullptr);
 
     void _show_order_book(int64_t item_id);
     void _back_to_listings();
@@ -99,8 +103,9 @@ private:
 
     std::shared_ptr<exchange::ExchangeStore> _store;
     std::shared_ptr<exchange::FavouritesStore> _favourites;
+    const ExchangeLook& _look;
     const Clock& _clock;
-    QWidget* _dialog_parent;
+    std::function<QWidget*()> _dialog_parent;
     std::optional<int64_t> _current;
 };
 

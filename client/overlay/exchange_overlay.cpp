@@ -20,11 +20,14 @@
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
 #include "client/exchange/order_utils.h"
+#include "client/overlay/exchange_browse_view.h"
 #include "client/overlay/exchange_dialog_frame.h"
 #include "client/overlay/exchange_item_model.h"
 #include "client/overlay/exchange_look.h"
 #include "client/overlay/exchange_order_book.h"
+#include "client/overlay/exchange_views.h"
 #include "client/overlay/overlay_icons.h"
+#include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/icons.h"
 
 namespace vardant::overlay {
@@ -35,16 +38,6 @@ namespace {
 
 constexpr int kGripSize = 16;
 constexpr int kGripMargin = 2;
-
-struct TabEntry {
-    const char* tooltip;
-    const char* icon;
-};
-const std::array<TabEntry, 5> kTabs = {{{"Browse", icons::MAGNIFIER},
-                                       {"Favourites", icons::STAR_FILLED},
-                                       {"My Orders", icons::LIST_BULLETED},
-                                       {"Inventory", ui::icons::INVENTORY},
-                                       {"Trade Requests", icons::TWO_PEOPLE}}};
 
 QLabel* passive_label(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -94,9 +87,7 @@ void ResizeGrip::mouseReleaseEvent(QMouseEvent* event) {
 ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
     : OverlayWidget(
           {args.config, args.config_path, "exchange_overlay_position", args.manager, args.file_ops}),
-      _store(args.store),
-      _favourites(args.favourites),
-      _clock(args.clock ? *args.clock : system_clock()) {
+      _own_dialogs(args.dialogs ? nullptr : std::make_unique<ui::QtDialogPort>()) {
     setWindowTitle("Vardant Exchange");
     const auto stored = _config.exchange_overlay_size();
     resize(std::max<int>(MIN_WIDTH, int(stored[0])), std::max<int>(MIN_HEIGHT, int(stored[1])));
@@ -114,49 +105,35 @@ ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
     auto* body_layout = new QHBoxLayout(body);
     body_layout->setContentsMargins(0, 0, 0, 0);
     body_layout->setSpacing(0);
-    auto* strip = new QWidget(body);
-    strip->setObjectName("exchangeTabStrip");
-    strip->setFixedWidth(TAB_STRIP_W);
-    strip->setStyleSheet(
-        QStringLiteral("QWidget#exchangeTabStrip { background: %1; border-bottom-left-radius: 8px; }")
-            .arg(TAB_BG));
-    auto* strip_layout = new QVBoxLayout(strip);
-    strip_layout->setContentsMargins(3, 4, 3, 4);
-    strip_layout->setSpacing(2);
-    for (size_t i = 0; i < kTabs.size(); ++i) {
-        auto* button = new QPushButton(strip);
-        button->setFixedSize(TAB_BTN_SIZE, TAB_BTN_SIZE);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setToolTip(kTabs[i].tooltip);
-        button->setIconSize(QSize(16, 16));
-        connect(button, &QPushButton::clicked, this, [this, i] { _set_tab(int(i)); });
-        strip_layout->addWidget(button);
-        tab_buttons[i] = button;
-    }
-    strip_layout->addStretch(1);
-    body_layout->addWidget(strip);
-
-    views = new QStackedWidget(body);
-    views->setObjectName("exchangeViews");
-    views->setStyleSheet(QStringLiteral("QStackedWidget#exchangeViews { background: %1; }").arg(CONTENT_BG));
-    views->addWidget(build_browse_view());
-    for (int i = 1; i < int(kTabs.size()); ++i) views->addWidget(new QWidget(views));
-    body_layout->addWidget(views, 1);
+    _host = std::make_unique<ExchangeViewsCallbacks>([this](const Json& entity) { emit open_entity(entity); },
+                                                     [this]() -> QWidget* { return this; });
+    views = new ExchangeViews(
+        {ExchangeLook::overlay(), *_host, args.store, args.favourites,
+         args.dialogs ? *args.dialogs : *_own_dialogs, args.clock ? *args.clock : system_clock()},
+        this);
+    body_layout->addWidget(views->tabs);
+    views->stack->setObjectName("exchangeViews");
+    views->stack->setStyleSheet(
+        QStringLiteral("QStackedWidget#exchangeViews { background: %1; }").arg(CONTENT_BG));
+    body_layout->addWidget(views->stack, 1);
     layout->addWidget(body, 1);
+    search = views->browse->search;
+    category = views->browse->category;
+    item_tree = views->browse->item_tree;
+    item_model = views->browse->item_model;
+    browse_pages = views->browse;
+    order_book = views->browse->order_book;
+    connect(views, &ExchangeViews::dialog_opened, this,
+            [this](ExchangeDialogFrame* dialog) { remember_dialog(dialog); });
 
     grip = new ResizeGrip(this);
     connect(grip, &ResizeGrip::resize_finished, this, [this] { save_size(); });
-    restyle_tabs();
     place_grip();
-
-    if (_store) {
-        connect(_store.get(), &exchange::ExchangeStore::items_changed, this, [this] { rebuild_items(); });
-        rebuild_items();
-    }
 }
 
 ExchangeOverlay::~ExchangeOverlay() {
-    if (_registered && _store) _store->stop_polling();
+    // Before the host and the dialog port it refers to.
+    delete views;
 }
 
 QWidget* ExchangeOverlay::build_title_bar() {
@@ -190,160 +167,39 @@ QWidget* ExchangeOverlay::build_title_bar() {
     return title_bar;
 }
 
-QWidget* ExchangeOverlay::build_browse_view() {
-    browse_pages = new QStackedWidget;
-    auto* outer = new QWidget(browse_pages);
-    auto* outer_layout = new QVBoxLayout(outer);
-    outer_layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new QWidget(outer);
-    outer_layout->addWidget(view);
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(4, 4, 4, 4);
-    column->setSpacing(4);
-    auto* filters = new QHBoxLayout;
-    filters->setSpacing(4);
-    search = new QLineEdit(view);
-    search->setPlaceholderText("Search items...");
-    search->setStyleSheet(_make_input_style());
-    category = new QComboBox(view);
-    category->setStyleSheet(_make_input_style());
-    category->setMinimumContentsLength(15);
-    category->addItem("All Categories");
-    for (std::string_view name : exchange::order_utils::CATEGORY_ORDER) category->addItem(qtext(name));
-    filters->addWidget(search, 1);
-    filters->addWidget(category);
-    column->addLayout(filters);
+void ExchangeOverlay::_filter_items() { views->_filter_items(); }
 
-    item_model = new ExchangeItemModel(this);
-    _delegate = new SellBuyDelegate(this);
-    item_tree = new QTreeView(view);
-    item_tree->setModel(item_model);
-    item_tree->setUniformRowHeights(true);
-    item_tree->setRootIsDecorated(false);
-    item_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    item_tree->setStyleSheet(_make_tree_style());
-    item_tree->setItemDelegateForColumn(COL_SB, _delegate);
-    item_tree->setSortingEnabled(true);
-    item_tree->sortByColumn(COL_UPDATED, Qt::DescendingOrder);
-    QHeaderView* header = item_tree->header();
-    header->setStretchLastSection(false);
-    header->setMinimumHeight(24);
-    header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
-    const std::array<std::pair<int, int>, 4> widths = {
-        {{COL_TYPE, 120}, {COL_SB, 70}, {COL_MARKUP, 105}, {COL_UPDATED, 60}}};
-    for (const auto& [section, width] : widths) {
-        header->setSectionResizeMode(section, QHeaderView::Fixed);
-        header->resizeSection(section, width);
-    }
-    column->addWidget(item_tree, 1);
+void ExchangeOverlay::_set_tab(int index) { views->_set_tab(index); }
 
-    connect(search, &QLineEdit::textChanged, this, [this] { _filter_items(); });
-    connect(category, &QComboBox::currentIndexChanged, this, [this] { _filter_items(); });
-    connect(item_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (auto id = item_model->item_id(index.row())) _show_order_book(*id);
-    });
+int ExchangeOverlay::active_tab() const { return views->active_tab(); }
 
-    order_book = new ExchangeOrderBook(_store, _favourites, _clock, this, browse_pages);
-    order_book->layout()->setContentsMargins(4, 4, 4, 4);
-    connect(order_book, &ExchangeOrderBook::open_entity, this, &ExchangeOverlay::open_entity);
-    connect(order_book, &ExchangeOrderBook::back_requested, this,
-            [this] { browse_pages->setCurrentIndex(0); });
-    connect(order_book, &ExchangeOrderBook::dialog_opened, this,
-            [this](ExchangeDialogFrame* dialog) { remember_dialog(dialog); });
-    browse_pages->addWidget(outer);
-    browse_pages->addWidget(order_book);
-    return browse_pages;
-}
+bool ExchangeOverlay::polling_registered() const { return views->polling_registered(); }
 
-void ExchangeOverlay::rebuild_items() {
-    if (!_store) return;
-    item_model->set_items(_store->items(), _clock.utc_now());
-    _filter_items();
-}
+void ExchangeOverlay::_update_auth_visibility() { views->_update_auth_visibility(); }
 
-void ExchangeOverlay::_filter_items() {
-    item_model->filter(search->text(), category->currentIndex() == 0 ? QString() : category->currentText());
-}
-
-void ExchangeOverlay::_set_tab(int index) {
-    if (index < 0 || index >= int(kTabs.size())) return;
-    _active_tab = index;
-    views->setCurrentIndex(index);
-    restyle_tabs();
-    if (!_store) return;
-    switch (index) {
-        case TAB_ORDERS:
-            _store->load_my_orders();
-            break;
-        case TAB_INVENTORY:
-            _store->load_inventory();
-            break;
-        case TAB_TRADES:
-            _store->load_trade_requests();
-            break;
-        default:
-            break;
-    }
-}
-
-void ExchangeOverlay::restyle_tabs() {
-    for (size_t i = 0; i < tab_buttons.size(); ++i) {
-        const bool active = int(i) == _active_tab;
-        tab_buttons[i]->setIcon(ui::icons::svg_icon(kTabs[i].icon, active ? ACCENT : TEXT_DIM, 16));
-        tab_buttons[i]->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }"
-                           "QPushButton:hover { background: %2; }")
-                .arg(active ? TAB_ACTIVE_BG : "transparent", TAB_HOVER_BG));
-    }
-}
-
-void ExchangeOverlay::_update_auth_visibility() { order_book->_update_auth_visibility(); }
-
-void ExchangeOverlay::_show_order_book(int64_t item_id) {
-    browse_pages->setCurrentIndex(1);
-    order_book->_show_order_book(item_id);
-}
+void ExchangeOverlay::_show_order_book(int64_t item_id) { views->_show_order_book(item_id); }
 
 bool ExchangeOverlay::body_visible() const { return !body->isHidden(); }
 
 void ExchangeOverlay::set_wants_visible(bool visible) {
     OverlayWidget::set_wants_visible(visible);
+    // The views count only changes of the wish, so a repeated one registers nothing more.
+    views->set_wanted(visible, true);
     if (visible) {
-        _update_auth_visibility();
-        // One registration per wish, however often the wish is repeated.
-        if (_store && !_registered) {
-            _store->start_polling();
-            _registered = true;
-        }
-        if (_store) {
-            if (_store->items().empty())
-                _store->load_items();
-            else
-                rebuild_items();
-            if (_store->client() && _store->client()->is_authenticated()) {
-                _store->load_my_orders();
-                _store->load_inventory();
-                _store->load_trade_requests();
-            }
-        }
-        if (_favourites) _favourites->load_from_server();
-        if (_dialog && _dialog_hidden_with_window && !_dialog->isVisible()) _dialog->show();
+        ExchangeDialogFrame* dialog = views->last_dialog();
+        if (dialog && _dialog_hidden_with_window && !dialog->isVisible()) dialog->show();
         _dialog_hidden_with_window = false;
     } else {
-        if (_store && _registered) {
-            _store->stop_polling();
-            _registered = false;
-        }
-        if (_dialog && _dialog->isVisible()) {
-            _dialog->hide();
+        ExchangeDialogFrame* dialog = views->last_dialog();
+        if (dialog && dialog->isVisible()) {
+            dialog->hide();
             _dialog_hidden_with_window = true;
         }
     }
 }
 
 void ExchangeOverlay::remember_dialog(ExchangeDialogFrame* dialog) {
-    if (_dialog && _dialog != dialog) _dialog->set_remembered(false);
-    _dialog = dialog;
+    views->remember_dialog(dialog);
     _dialog_hidden_with_window = false;
 }
 

@@ -32,13 +32,18 @@ class ExchangeStore;
 class FavouritesStore;
 }  // namespace vardant::exchange
 
+namespace vardant::ui {
+class DialogPort;
+}  // namespace vardant::ui
+
 namespace vardant::overlay {
 
 class ExchangeDialogFrame;
 class ExchangeItemModel;
 class ExchangeOrderBook;
+class ExchangeViews;
+class ExchangeViewsCallbacks;
 class OverlayManager;
-class SellBuyDelegate;
 
 struct ExchangeOverlayArgs {
     AppConfig& config;
@@ -46,6 +51,8 @@ struct ExchangeOverlayArgs {
     std::shared_ptr<exchange::ExchangeStore> store;
     std::shared_ptr<exchange::FavouritesStore> favourites;
     OverlayManager* manager = nullptr;
+    // Asks for folder names. Null: Qt's own input dialogs.
+    ui::DialogPort* dialogs = nullptr;
     // Null: the machine's clock.
     const Clock* clock = nullptr;
     // Null: the real file operations.
@@ -79,13 +86,6 @@ public:
     static constexpr int MIN_WIDTH = 500;
     static constexpr int MIN_HEIGHT = 400;
     static constexpr int TITLE_H = 28;
-    static constexpr int TAB_STRIP_W = 28;
-    static constexpr int TAB_BTN_SIZE = 22;
-    static constexpr int TAB_BROWSE = 0;
-    static constexpr int TAB_FAVOURITES = 1;
-    static constexpr int TAB_ORDERS = 2;
-    static constexpr int TAB_INVENTORY = 3;
-    static constexpr int TAB_TRADES = 4;
 
     explicit ExchangeOverlay(const ExchangeOverlayArgs& args);
     ~ExchangeOverlay() override;
@@ -99,15 +99,15 @@ public:
     // Remembers `dialog` as the window's last one; the one before is forgotten.
     void remember_dialog(ExchangeDialogFrame* dialog);
 
-    int active_tab() const { return _active_tab; }
+    int active_tab() const;
     bool body_visible() const;
-    bool polling_registered() const { return _registered; }
+    bool polling_registered() const;
 
     QWidget* title_bar = nullptr;
     QPushButton* close_button = nullptr;
     QWidget* body = nullptr;
-    std::array<QPushButton*, 5> tab_buttons{};
-    QStackedWidget* views = nullptr;
+    // The five views; the members below are its Browse view's widgets.
+    ExchangeViews* views = nullptr;
     QLineEdit* search = nullptr;
     QComboBox* category = nullptr;
     QTreeView* item_tree = nullptr;
@@ -126,23 +126,15 @@ protected:
 
 private:
     QWidget* build_title_bar();
-    QWidget* build_browse_view();
-    void restyle_tabs();
     void place_grip();
     void save_size();
-    void rebuild_items();
 
-    std::shared_ptr<exchange::ExchangeStore> _store;
-    std::shared_ptr<exchange::FavouritesStore> _favourites;
-    const Clock& _clock;
-    int _active_tab = TAB_BROWSE;
-    bool _registered = false;
+    std::unique_ptr<ui::DialogPort> _own_dialogs;
+    std::unique_ptr<ExchangeViewsCallbacks> _host;
     std::optional<QPoint> _click_origin;
     bool _click_in_title = false;
-    QPointer<ExchangeDialogFrame> _dialog;
-    // Whether the remembered dialog was hidden together with the window.
+    // Whether the views' remembered dialog was hidden together with the window.
     bool _dialog_hidden_with_window = false;
-    SellBuyDelegate* _delegate = nullptr;
 };
 
 }  // namespace vardant::overlay

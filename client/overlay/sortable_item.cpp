@@ -3,6 +3,10 @@
 #include <QTreeWidget>
 #include <QVariantList>
 
+#include <chrono>
+
+#include "client/core/iso_time.h"
+
 namespace vardant::overlay {
 
 namespace {
@@ -25,6 +29,13 @@ KeyKind kind_of(const QVariant& key) {
 }
 
 }  // namespace
+
+double time_sort_key(const Json& value) {
+    if (!value.is_string()) return 0.0;
+    const auto parsed = parse_iso_time(value.get<std::string>());
+    if (!parsed) return 0.0;
+    return std::chrono::duration<double>(to_utc(*parsed, NaiveTime::local).time_since_epoch()).count();
+}
 
 bool sortable_less(const QVariant& left_key, const QVariant& right_key, const QString& left_text,
                    const QString& right_text) {

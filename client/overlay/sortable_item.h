@@ -6,10 +6,16 @@
 #include <QTreeWidgetItem>
 #include <QVariant>
 
+#include "client/core/json.h"
+
 namespace vardant::overlay {
 
 // The item-data role of a cell's sort key.
 inline constexpr int SORT_ROLE = Qt::UserRole + 10;
+
+// A time's sort key: seconds since the epoch, a time without a zone read as
+// local time; 0.0 when absent or unreadable.
+double time_sort_key(const Json& value);
 
 bool sortable_less(const QVariant& left_key, const QVariant& right_key, const QString& left_text,
                    const QString& right_text);

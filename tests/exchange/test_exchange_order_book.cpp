@@ -25,8 +25,9 @@ protected:
     ExchangeOrderBookTest() {
         store_ = std::make_shared<exchange::ExchangeStore>(client_, nullptr,
                                                            exchange::ExchangeStoreOptions{&clock_, {}});
-        overlay_ = std::make_unique<ExchangeOverlay>(ExchangeOverlayArgs{
-            rig_.config, rig_.folder.path() / "config.json", store_, nullptr, nullptr, &clock_, nullptr});
+        overlay_ = std::make_unique<ExchangeOverlay>(
+            ExchangeOverlayArgs{rig_.config, rig_.folder.path() / "config.json", store_, nullptr, nullptr,
+                                nullptr, &clock_, nullptr});
         QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
         overlay_->set_wants_visible(true);
         EXPECT_TRUE(loaded.wait(test::kWaitMs));

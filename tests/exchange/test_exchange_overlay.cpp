@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <fstream>
 #include <memory>
@@ -16,7 +18,10 @@
 #include "client/exchange/favourites_store.h"
 #include "client/overlay/exchange_item_model.h"
 #include "client/overlay/exchange_order_dialog.h"
+#include "client/overlay/exchange_orders_view.h"
 #include "client/overlay/exchange_overlay.h"
+#include "client/overlay/exchange_trades_view.h"
+#include "client/overlay/exchange_views.h"
 #include "tests/exchange/exchange_service_test.h"
 #include "tests/overlay/overlay_test_rig.h"
 
@@ -33,8 +38,9 @@ protected:
     }
 
     std::unique_ptr<ExchangeOverlay> make(OverlayManager* manager = nullptr) {
-        return std::make_unique<ExchangeOverlay>(ExchangeOverlayArgs{
-            rig_.config, rig_.folder.path() / "config.json", store_, nullptr, manager, &clock_, nullptr});
+        return std::make_unique<ExchangeOverlay>(
+            ExchangeOverlayArgs{rig_.config, rig_.folder.path() / "config.json", store_, nullptr, manager,
+                                nullptr, &clock_, nullptr});
     }
 
     // A press at `from`, one move and a release at `to`, in the widget's
@@ -109,6 +115,33 @@ TEST_F(ExchangeOverlayTest, ListsTheCatalogueAndFiltersAsYouType) {
     overlay->category->setCurrentText("Blueprints");
     EXPECT_EQ(overlay->item_tree->model()->rowCount(), 2);
     EXPECT_EQ(requests("GET", "/api/market/exchange"), 1u);
+}
+
+TEST_F(ExchangeOverlayTest, EachTabLoadsItsList) {
+    auto overlay = make();
+    struct Case {
+        int tab;
+        const char* path;
+        void (exchange::ExchangeStore::*changed)();
+    };
+    const Case cases[] = {
+        {ExchangeViews::TAB_ORDERS, "/api/market/exchange/orders",
+         &exchange::ExchangeStore::my_orders_changed},
+        {ExchangeViews::TAB_INVENTORY, "/api/users/inventory", &exchange::ExchangeStore::inventory_changed},
+        {ExchangeViews::TAB_TRADES, "/api/market/trade-requests",
+         &exchange::ExchangeStore::trade_requests_changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        QSignalSpy changed(store_.get(), c.changed);
+        overlay->_set_tab(c.tab);
+        EXPECT_EQ(overlay->active_tab(), c.tab);
+        EXPECT_EQ(overlay->views->stack->currentIndex(), c.tab);
+        ASSERT_TRUE(changed.wait(test::kWaitMs));
+        EXPECT_EQ(requests("GET", c.path), 1u);
+    }
+    EXPECT_EQ(overlay->views->orders_view->tree->topLevelItemCount(), 6);
+    EXPECT_EQ(overlay->views->trades_view->tree->topLevelItemCount(), 2);
 }
 
 TEST_F(ExchangeOverlayTest, OneRegistrationPerWishEvenWhileTheGameIsAway) {

@@ -1,21 +1,34 @@
 // The Exchange page: its list on the shared store, its one polling
 // registration beside the overlay's, the details button's entity, sign-in
 // changes reaching the order book, and a page built before the stores.
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <memory>
 #include <stdexcept>
 
+#include "client/core/auth_state.h"
 #include "client/core/config.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
+#include "client/overlay/exchange_browse_view.h"
+#include "client/overlay/exchange_dialog_frame.h"
+#include "client/overlay/exchange_inventory_view.h"
+#include "client/overlay/exchange_item_model.h"
 #include "client/overlay/exchange_order_book.h"
+#include "client/overlay/exchange_orders_view.h"
 #include "client/overlay/exchange_overlay.h"
+#include "client/overlay/exchange_trades_view.h"
+#include "client/overlay/exchange_views.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/pages/exchange/exchange_page.h"
+#include "client/ui/theme.h"
 #include "tests/exchange/exchange_service_test.h"
 #include "tests/overlay/overlay_test_rig.h"
 #include "tests/support/ui/scripted_dialog_port.h"
@@ -44,8 +57,8 @@ protected:
 };
 
 TEST_F(ExchangePageTest, PollsOnlyWhileShownBesideTheOverlay) {
-    overlay::ExchangeOverlay overlay(
-        {rig_.config, rig_.folder.path() / "config.json", store_, favourites_, nullptr, &clock_, nullptr});
+    overlay::ExchangeOverlay overlay({rig_.config, rig_.folder.path() / "config.json", store_, favourites_,
+                                      nullptr, nullptr, &clock_, nullptr});
     overlay.set_wants_visible(true);
     auto page = make_page();
     std::vector<int> counts;
@@ -66,14 +79,114 @@ TEST_F(ExchangePageTest, ListsItemsAndOpensTheBooksEntities) {
     QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
     page->show();
     ASSERT_TRUE(loaded.wait(test::kWaitMs));
-    EXPECT_EQ(page->item_tree->model()->rowCount(), 16);
+    EXPECT_EQ(page->views->browse->item_tree->model()->rowCount(), 16);
 
     page->_show_order_book(2000101);
     QSignalSpy entities(&signals_, &AppSignals::open_entity_overlay);
-    emit page->order_book->details_button->clicked();
+    emit page->views->browse->order_book->details_button->clicked();
     ASSERT_EQ(entities.size(), 1);
     EXPECT_EQ(entities.at(0).at(0).value<Json>(), (Json{{"Name", "Opalo Rifle (L)"}, {"Type", "Weapon"}}));
-    EXPECT_TRUE(page->order_book->create_sell->isEnabled());
+    EXPECT_TRUE(page->views->browse->order_book->create_sell->isEnabled());
+}
+
+TEST_F(ExchangePageTest, SixColumnsWithSellAndBuyCounts) {
+    auto page = make_page();
+    QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
+    page->show();
+    ASSERT_TRUE(loaded.wait(test::kWaitMs));
+    const QAbstractItemModel* model = page->views->browse->item_tree->model();
+    QStringList headers;
+    for (int i = 0; i < model->columnCount(); ++i) headers << model->headerData(i, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"Name", "Type", "Sell", "Buy", "Markup", "Updated"}));
+    int shiny = -1;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data().toString() == "Shiny Armor (L)") shiny = row;
+    ASSERT_GE(shiny, 0);
+    EXPECT_EQ(model->index(shiny, overlay::PAGE_COL_SELL).data().toString(), "");
+    EXPECT_EQ(model->index(shiny, overlay::PAGE_COL_BUY).data().toString(), "3");
+    EXPECT_EQ(model->index(shiny, overlay::PAGE_COL_BUY).data(Qt::ForegroundRole).value<QColor>(),
+              QColor("#4ade80"));
+    EXPECT_FALSE(model->index(shiny, overlay::PAGE_COL_MARKUP).data(Qt::TextAlignmentRole).isValid());
+    EXPECT_EQ(page->views->browse->item_tree->header()->sortIndicatorSection(), overlay::PAGE_COL_UPDATED);
+    EXPECT_EQ(page->views->browse->item_tree->itemDelegateForColumn(2), nullptr);
+}
+
+TEST_F(ExchangePageTest, MyOrdersByStateThenCategoryWhateverTheHeader) {
+    auto page = make_page();
+    QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
+    page->show();
+    ASSERT_TRUE(loaded.wait(test::kWaitMs));
+    QSignalSpy orders(store_.get(), &exchange::ExchangeStore::my_orders_changed);
+    page->_set_tab(overlay::ExchangeViews::TAB_ORDERS);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->views->orders_view->tree->topLevelItemCount() == 6; },
+                                test::kWaitMs));
+    const auto ids = [&] {
+        std::vector<int64_t> shown;
+        QTreeWidget* tree = page->views->orders_view->tree;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            shown.push_back(tree->topLevelItem(i)->data(0, Qt::UserRole).value<Json>().get<int64_t>());
+        return shown;
+    };
+    const std::vector<int64_t> expected = {7001, 7002, 7003, 7004, 7006, 7005};
+    EXPECT_EQ(ids(), expected);
+    QHeaderView* header = page->views->orders_view->tree->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    EXPECT_EQ(ids(), expected);
+    EXPECT_TRUE(page->views->orders_view->all_button->styleSheet().contains(theme::HOVER));
+}
+
+TEST_F(ExchangePageTest, UserCellsAreInertAndDialogsOpenBesideTheWindow) {
+    QWidget window;
+    window.move(200, 100);
+    auto* page = new ExchangePage(
+        ExchangePageArgs{signals_, store_, favourites_, rig_.config, dialogs_, clock_}, &window);
+    QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
+    window.show();
+    ASSERT_TRUE(loaded.wait(test::kWaitMs));
+    QSignalSpy opened(page->views, &overlay::ExchangeViews::dialog_opened);
+    QSignalSpy entities(&signals_, &AppSignals::open_entity_overlay);
+    overlay::ExchangeOrderBook* book = page->views->browse->order_book;
+    page->_show_order_book(2000101);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return book->sell_table->topLevelItemCount() > 0; }, test::kWaitMs));
+    QTreeWidget* sells = book->sell_table;
+    QStringList headers;
+    for (int i = 0; i < sells->columnCount(); ++i) headers << sells->headerItem()->text(i);
+    EXPECT_TRUE(headers.contains("Markup"));
+    const auto user_column = int(headers.indexOf("Seller"));
+    ASSERT_GE(user_column, 0);
+    EXPECT_EQ(sells->topLevelItem(0)->text(user_column), "Jane Roe");
+    emit sells->itemClicked(sells->topLevelItem(0), user_column);
+    EXPECT_TRUE(entities.isEmpty());
+
+    emit sells->itemDoubleClicked(sells->topLevelItem(0), 0);
+    book->_open_order_dialog("SELL");
+    ASSERT_EQ(opened.size(), 2);
+    for (const QList<QVariant>& dialog : opened)
+        EXPECT_EQ(dialog.at(0).value<overlay::ExchangeDialogFrame*>()->pos(), window.pos() + QPoint(30, 40));
+    // The page keeps only its last dialog: the one before goes once closed.
+    QPointer<overlay::ExchangeDialogFrame> first = opened.at(0).at(0).value<overlay::ExchangeDialogFrame*>();
+    QPointer<overlay::ExchangeDialogFrame> last = opened.at(1).at(0).value<overlay::ExchangeDialogFrame*>();
+    first->hide();
+    last->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, test::kWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(last.isNull());
+}
+
+TEST_F(ExchangePageTest, SigningInRevealsTheLists) {
+    tokens_.set_token(std::nullopt);
+    auto page = make_page();
+    EXPECT_TRUE(page->views->orders_view->tree->isHidden());
+    EXPECT_FALSE(page->views->inventory_view->login_label->isHidden());
+    tokens_.set_token(std::string(test::kTestToken));
+    emit signals_.auth_state_changed(AuthState{true, "tester", "9b2f4c1d", 12, {}});
+    for (QWidget* tree :
+         std::initializer_list<QWidget*>{page->views->orders_view->tree, page->views->inventory_view->tree,
+                                         page->views->trades_view->tree})
+        EXPECT_FALSE(tree->isHidden());
+    EXPECT_TRUE(page->views->trades_view->login_label->isHidden());
+    EXPECT_TRUE(page->views->orders_view->bump_all_button->isEnabled());
 }
 
 TEST_F(ExchangePageTest, APageBeforeTheStoresFails) {

@@ -22,10 +22,14 @@ bool holds_colour(const std::filesystem::path& file, QColor wanted) {
 
 TEST(ExchangeScreenshots, WritesEveryPicture) {
     const char* names[] = {
-        "exchange-dialog-sell-rifle", "exchange-dialog-sell-lysterium", "exchange-dialog-buy-blueprint",
-        "exchange-dialog-edit-7002",  "exchange-dialog-error",          "exchange-dialog-quick-buy",
-        "exchange-dialog-quick-sell", "exchange-overlay-browse",        "exchange-overlay-order-book",
-        "exchange-overlay-collapsed", "exchange-page-browse",           "exchange-page-order-book"};
+        "exchange-dialog-sell-rifle",  "exchange-dialog-sell-lysterium", "exchange-dialog-buy-blueprint",
+        "exchange-dialog-edit-7002",   "exchange-dialog-error",          "exchange-dialog-quick-buy",
+        "exchange-dialog-quick-sell",  "exchange-overlay-browse",        "exchange-overlay-order-book",
+        "exchange-overlay-collapsed",  "exchange-page-browse",           "exchange-page-order-book",
+        "exchange-overlay-favourites", "exchange-overlay-orders",        "exchange-overlay-inventory",
+        "exchange-overlay-trades",     "exchange-overlay-signed-out",    "exchange-overlay-large",
+        "exchange-page-favourites",    "exchange-page-orders",           "exchange-page-inventory",
+        "exchange-page-trades"};
     const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR"));
     std::filesystem::remove_all(out);
     std::string only;
@@ -46,9 +50,10 @@ TEST(ExchangeScreenshots, WritesEveryPicture) {
     }
     EXPECT_TRUE(holds_colour(out / "exchange-dialog-quick-buy.png", QColor("#4ade80")));
     EXPECT_TRUE(holds_colour(out / "exchange-dialog-quick-sell.png", QColor("#f87171")));
-    for (const char* colour : {"#ef4444", "#4ade80"})
+    for (const char* colour : {"#ef4444", "#4ade80", "#60b0ff"})
         EXPECT_TRUE(holds_colour(out / "exchange-page-browse.png", QColor(colour))) << colour;
-    EXPECT_TRUE(holds_colour(out / "exchange-page-order-book.png", QColor("#16a34a")));
+    for (const char* colour : {"#16a34a", "#60b0ff"})
+        EXPECT_TRUE(holds_colour(out / "exchange-page-order-book.png", QColor(colour))) << colour;
 }
 
 }  // namespace

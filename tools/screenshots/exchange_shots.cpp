@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -15,17 +16,23 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWidget>
+#include "client/api/access_token_source.h"
+#include "client/api/vardant_client.h"
 #include "client/core/app_services.h"
 #include "client/exchange/exchange_store.h"
+#include "client/exchange/favourites_store.h"
+#include "client/overlay/exchange_browse_view.h"
 #include "client/overlay/exchange_item_model.h"
 #include "client/overlay/exchange_order_book.h"
 #include "client/overlay/exchange_order_dialog.h"
 #include "client/overlay/exchange_overlay.h"
 #include "client/overlay/exchange_quick_trade_dialog.h"
+#include "client/overlay/exchange_views.h"
 #include "client/ui/main_window.h"
 #include "client/ui/pages/exchange/exchange_page.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/ui_wiring.h"
+#include "tests/exchange/support/exchange_generator.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
@@ -144,44 +151,112 @@ QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view) {
     return QImage();
 }
 
+namespace {
+
+// The signed-out overlay's token source.
+class NoTokens final : public api::AccessTokenSource {
+public:
+    std::optional<std::string> get_access_token() override { return std::nullopt; }
+    bool is_authenticated() const override { return false; }
+};
+
+// The generated catalogue names its items "Item N"; one in a hundred is an Opalo here, for the filter to
+// find.
+Json large_catalogue() {
+    Json items = test::generate_exchange_catalogue(50000, 1);
+    for (size_t i = 0; i < items.size(); i += 100)
+        items[i]["n"] = "Opalo " + items[i]["n"].get<std::string>();
+    return items;
+}
+
+// Which tab of the views a shot shows.
+int tab_of(ExchangeOverlayView view) {
+    switch (view) {
+        case ExchangeOverlayView::favourites:
+            return overlay::ExchangeViews::TAB_FAVOURITES;
+        case ExchangeOverlayView::orders:
+        case ExchangeOverlayView::signed_out:
+            return overlay::ExchangeViews::TAB_ORDERS;
+        case ExchangeOverlayView::inventory:
+            return overlay::ExchangeViews::TAB_INVENTORY;
+        case ExchangeOverlayView::trades:
+            return overlay::ExchangeViews::TAB_TRADES;
+        default:
+            return overlay::ExchangeViews::TAB_BROWSE;
+    }
+}
+
+void wait_for_book(const exchange::ExchangeStore& store, overlay::ExchangeOrderBook& book) {
+    const auto filled = [&] {
+        return book.sell_table->topLevelItemCount() > 0 && book.metrics_row->isVisible();
+    };
+    if (store.item_lookup().count(2000101)) (void)QTest::qWaitFor(filled, kWaitMs);
+}
+
+}  // namespace
+
 QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
     AppServices& services = context.shell.services();
-    std::shared_ptr<exchange::ExchangeStore> store = loaded_store(context);
+    NoTokens no_tokens;
+    std::shared_ptr<api::VardantClient> signed_out;
+    std::shared_ptr<exchange::ExchangeStore> store;
+    if (view == ExchangeOverlayView::signed_out) {
+        signed_out = std::make_shared<api::VardantClient>(services.settings(), no_tokens);
+        store = std::make_shared<exchange::ExchangeStore>(
+            signed_out, nullptr, exchange::ExchangeStoreOptions{&services.clock(), {}});
+    } else if (view == ExchangeOverlayView::large) {
+        context.fake.add_fault(fake::Fault::reply("GET", "/api/market/exchange", 200, large_catalogue()));
+        store = std::make_shared<exchange::ExchangeStore>(
+            services.vardant_client(), nullptr, exchange::ExchangeStoreOptions{&services.clock(), {}});
+    } else {
+        store = loaded_store(context);
+    }
     if (!store) return QImage();
-    overlay::ExchangeOverlay window({services.settings(), context.shell.config_path(), store, nullptr,
-                                     nullptr, &services.clock(), nullptr});
+    auto favourites = std::make_shared<exchange::FavouritesStore>(
+        signed_out ? signed_out : services.vardant_client(),
+        context.shell.config_path().parent_path() / "shot_exchange_favourites.json");
+    overlay::ExchangeOverlay window({services.settings(), context.shell.config_path(), store, favourites,
+                                     nullptr, nullptr, &services.clock(), nullptr});
     window.move(1920 - window.width() - 40, 80);
-    window.set_wants_visible(true);
+    if (view == ExchangeOverlayView::large) {
+        load_and_wait(*store, &exchange::ExchangeStore::items_changed,
+                      [&] { window.set_wants_visible(true); });
+        window.search->setText("opalo");
+    } else {
+        window.set_wants_visible(true);
+    }
     if (!QTest::qWaitForWindowExposed(&window)) return QImage();
+    context.wait_until_quiet();
     if (view == ExchangeOverlayView::collapsed) window.body->hide();
     if (view == ExchangeOverlayView::order_book) {
         window._show_order_book(2000101);
-        const auto filled = [&] {
-            return window.order_book->sell_table->topLevelItemCount() > 0 &&
-                   window.order_book->metrics_row->isVisible();
-        };
-        if (store->item_lookup().count(2000101)) (void)QTest::qWaitFor(filled, kWaitMs);
+        wait_for_book(*store, *window.order_book);
     }
+    window._set_tab(tab_of(view));
+    context.wait_until_quiet();
     QCoreApplication::processEvents();
     QImage image = compose_overlay_shot({&window});
     window.set_wants_visible(false);
+    if (signed_out) signed_out->close();
     return image;
 }
 
-QImage exchange_page_shot(ShotContext& context, bool order_book) {
+QImage exchange_page_shot(ShotContext& context, ExchangePageView view) {
     ui::MainWindow& window = context.window;
     window._sidebar->set_active(ui::PAGE_EXCHANGE);
     auto* page = dynamic_cast<ui::ExchangePage*>(window._ensure_page(ui::PAGE_EXCHANGE));
     if (page == nullptr) return QImage();
     context.wait_until_quiet();
-    if (order_book) {
-        page->_show_order_book(2000101);
-        context.wait_until_quiet();
-    } else {
-        page->browse_pages->setCurrentIndex(0);
-    }
+    const int tabs[] = {overlay::ExchangeViews::TAB_BROWSE,     overlay::ExchangeViews::TAB_BROWSE,
+                        overlay::ExchangeViews::TAB_FAVOURITES, overlay::ExchangeViews::TAB_ORDERS,
+                        overlay::ExchangeViews::TAB_INVENTORY,  overlay::ExchangeViews::TAB_TRADES};
+    page->_set_tab(tabs[int(view)]);
+    if (view == ExchangePageView::order_book) page->_show_order_book(2000101);
+    context.wait_until_quiet();
+    QCoreApplication::processEvents();
     QImage image = window.grab().toImage();
-    page->browse_pages->setCurrentIndex(0);
+    page->_set_tab(overlay::ExchangeViews::TAB_BROWSE);
+    page->views->browse->setCurrentIndex(0);
     return image;
 }
 

@@ -19,12 +19,25 @@ enum class ExchangeDialogView {
 
 QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view);
 
-enum class ExchangeOverlayView { browse, order_book, collapsed };
+enum class ExchangeOverlayView {
+    browse,
+    order_book,
+    collapsed,
+    favourites,
+    orders,
+    inventory,
+    trades,
+    signed_out,
+    // 50 000 generated items filtered by "opalo".
+    large
+};
 
-// The exchange overlay over the game's stand-in, on a store of its own.
+// The exchange overlay over the game's stand-in, on stores of its own.
 QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view);
 
-// The Exchange page in the tool's window: its list, or the rifle's order book.
-QImage exchange_page_shot(ShotContext& context, bool order_book);
+enum class ExchangePageView { browse, order_book, favourites, orders, inventory, trades };
+
+// The Exchange page in the tool's window, on one of its tabs.
+QImage exchange_page_shot(ShotContext& context, ExchangePageView view);
 
 }  // namespace vardant::tools

@@ -102,7 +102,7 @@ QImage standins_shot(ShotContext& context) {
         {.config = config, .config_path = path, .data_client = nullptr, .manager = nullptr, .url_opener = map_links});
     map->open_at_location("Calypso", 42);
     overlays.emplace_back(map);
-    auto* exchange = new overlay::ExchangeOverlay({config, path, nullptr, nullptr, nullptr, nullptr, nullptr});
+    auto* exchange = new overlay::ExchangeOverlay({config, path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
     exchange->set_wants_visible(true);
     overlays.emplace_back(exchange);
     std::vector<QWidget*> windows;

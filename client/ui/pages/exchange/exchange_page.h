@@ -1,17 +1,13 @@
 #pragma once
-// The Exchange page of the main window: the catalogue list and the order
-// book of the exchange window, on the one shared exchange store. While the
-// page is shown it holds exactly one polling registration with the store.
-#include <QStackedWidget>
-
+// The Exchange page of the main window: the exchange window's five views in
+// the main window's look, on the one shared exchange store and favourites
+// store. While the page is shown it holds exactly one polling registration
+// with the store; it follows sign-in changes, and its dialogs open beside
+// the main window.
 #include <memory>
 
 #include "client/core/json.h"
 #include "client/ui/page_base.h"
-
-class QComboBox;
-class QLineEdit;
-class QTreeView;
 
 namespace vardant {
 class AppConfig;
@@ -24,9 +20,8 @@ class FavouritesStore;
 }  // namespace vardant::exchange
 
 namespace vardant::overlay {
-class ExchangeItemModel;
-class ExchangeOrderBook;
-class ExchangeDialogFrame;
+class ExchangeViews;
+class ExchangeViewsCallbacks;
 }  // namespace vardant::overlay
 
 namespace vardant::ui {
@@ -51,30 +46,21 @@ public:
     ~ExchangePage() override;
 
     void cleanup() override;
+    void _set_tab(int index);
+    void _update_auth_visibility();
     void _filter_items();
     void _show_order_book(int64_t item_id);
-    bool polling_registered() const { return _registered; }
+    void _on_add_fav_folder();
+    bool polling_registered() const;
 
-    QLineEdit* search = nullptr;
-    QComboBox* category = nullptr;
-    QTreeView* item_tree = nullptr;
-    overlay::ExchangeItemModel* item_model = nullptr;
-    QStackedWidget* browse_pages = nullptr;
-    overlay::ExchangeOrderBook* order_book = nullptr;
+    overlay::ExchangeViews* views = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void set_registered(bool registered);
-    void rebuild_items();
-
-    AppSignals& _signals;
-    std::shared_ptr<exchange::ExchangeStore> _store;
-    std::shared_ptr<exchange::FavouritesStore> _favourites;
-    const Clock& _clock;
-    bool _registered = false;
+    std::unique_ptr<overlay::ExchangeViewsCallbacks> _host;
 };
 
 }  // namespace vardant::ui

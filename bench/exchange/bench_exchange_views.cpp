@@ -1,0 +1,241 @@
+// The exchange views offscreen on generated data served by the fake service:
+// 50 000 catalogue items (one in a hundred an Opalo), a book of 2 x 500
+// orders, 1 000 own orders and 30 000 inventory rows. Targets (no test
+// asserts them): a keystroke filter matching about 1 % <= 16 ms and matching
+// all <= 50 ms; a header click <= 100 ms; items_changed <= 300 ms; filling a
+// held book <= 30 ms (through the fake: a figure); My Orders <= 50 ms;
+// favourites with 200 items in 10 folders <= 10 ms; the inventory filter
+// <= 200 ms; the window wanted with 50 000 items <= 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/api/vardant_client.h"
+#include "client/core/config.h"
+#include "client/exchange/exchange_store.h"
+#include "client/exchange/favourites_store.h"
+#include "client/overlay/exchange_browse_view.h"
+#include "client/overlay/exchange_favourites_view.h"
+#include "client/overlay/exchange_item_model.h"
+#include "client/overlay/exchange_inventory_view.h"
+#include "client/overlay/exchange_look.h"
+#include "client/overlay/exchange_order_book.h"
+#include "client/overlay/exchange_orders_view.h"
+#include "client/overlay/exchange_overlay.h"
+#include "client/overlay/exchange_views.h"
+#include "client/platform/file_system.h"
+#include "tests/api/api_test_support.h"
+#include "tests/exchange/support/exchange_generator.h"
+#include "tests/fake_service/fake_service.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ui/scripted_dialog_port.h"
+
+namespace {
+
+using namespace vardant;
+
+constexpr int kItems = 50000;
+constexpr int kBookSide = 500;
+constexpr int kOwnOrders = 1000;
+constexpr int kInventoryRows = 30000;
+constexpr int64_t kBookItem = 1;
+constexpr int kWaitMs = 60000;
+
+void write_fixture(const std::filesystem::path& dir, const char* name, const Json& value) {
+    platform::write_file_atomically(dir / "site" / name, value.dump());
+}
+
+Json catalogue() {
+    Json items = test::generate_exchange_catalogue(kItems, 1);
+    for (size_t i = 0; i < items.size(); i += 100)
+        items[i]["n"] = "Opalo " + items[i]["n"].get<std::string>();
+    return items;
+}
+
+struct World {
+    World() {
+        std::filesystem::create_directories(fixtures.path() / "site");
+        write_fixture(fixtures.path(), "exchange.json", catalogue());
+        std::vector<int64_t> ids;
+        for (int64_t id = 1; id <= kItems; ++id) ids.push_back(id);
+        Json book_orders = test::generate_orders(2 * kBookSide, {kBookItem}, 3);
+        Json book = {{"buy", Json::array()}, {"sell", Json::array()}};
+        for (Json& order : book_orders)
+            book[order["type"] == "SELL" ? "sell" : "buy"].push_back(std::move(order));
+        write_fixture(fixtures.path(), "item_orders.json", Json{{std::to_string(kBookItem), book}});
+        write_fixture(fixtures.path(), "my_orders.json", test::generate_orders(kOwnOrders, ids, 2));
+        Json inventory = Json::array();
+        for (int i = 0; i < kInventoryRows; ++i)
+            inventory.push_back(
+                {{"item_id", i % kItems + 1}, {"quantity", i % 7 + 1}, {"value", 0.5 * (i % 40)}});
+        write_fixture(fixtures.path(), "inventory.json", inventory);
+
+        fake = std::make_unique<fake::FakeService>(fake::FakeServiceOptions{fixtures.path(), true});
+        fake->start();
+        fake->add_token(test::kTestToken);
+        config.set_api_base_url(fake->public_base());
+        config.set_vardant_base_url(fake->site_base());
+        client = std::make_shared<api::VardantClient>(config, tokens);
+        store = std::make_shared<exchange::ExchangeStore>(client, nullptr,
+                                                          exchange::ExchangeStoreOptions{&clock, {}});
+        favourites =
+            std::make_shared<exchange::FavouritesStore>(nullptr, fixtures.path() / "favourites.json");
+        for (int folder = 0; folder < 10; ++folder) {
+            const std::string id = favourites->create_folder("Folder " + std::to_string(folder));
+            for (int item = 0; item < 20; ++item) favourites->add_favourite(folder * 20 + item + 1, id);
+        }
+        views = std::make_unique<overlay::ExchangeViews>(
+            overlay::ExchangeViewsArgs{overlay::ExchangeLook::page(), host, store, favourites, dialogs,
+                                       clock},
+            &owner);
+        auto* column = new QVBoxLayout(&owner);
+        column->addWidget(views->tabs);
+        column->addWidget(views->stack, 1);
+        owner.resize(1100, 700);
+        owner.show();
+        await(&exchange::ExchangeStore::items_changed, [this] { store->load_items(); });
+        await(&exchange::ExchangeStore::my_orders_changed, [this] { store->load_my_orders(); });
+        await(&exchange::ExchangeStore::inventory_changed, [this] { store->load_inventory(); });
+        await(&exchange::ExchangeStore::item_orders_changed, [this] { views->_show_order_book(kBookItem); });
+    }
+    ~World() {
+        views.reset();
+        client->close();
+        fake->stop();
+    }
+
+    template <class Signal, class Start>
+    void await(Signal signal, Start start) {
+        QSignalSpy done(store.get(), signal);
+        start();
+        if (!QTest::qWaitFor([&] { return !done.isEmpty(); }, kWaitMs)) std::abort();
+    }
+
+    test::TempDir fixtures{"vardant-bench-exchange-views"};
+    std::unique_ptr<fake::FakeService> fake;
+    AppConfig config;
+    test::FakeClock clock;
+    test::FixedTokenSource tokens;
+    std::shared_ptr<api::VardantClient> client;
+    std::shared_ptr<exchange::ExchangeStore> store;
+    std::shared_ptr<exchange::FavouritesStore> favourites;
+    QWidget owner;
+    overlay::ExchangeViewsCallbacks host{[](const Json&) {}, [this]() -> QWidget* { return &owner; }};
+    test::ScriptedDialogPort dialogs;
+    std::unique_ptr<overlay::ExchangeViews> views;
+};
+
+// Made on first use, dropped before the application goes.
+std::unique_ptr<World> the_world;
+
+World& world() {
+    if (!the_world) the_world = std::make_unique<World>();
+    return *the_world;
+}
+
+// Two texts in turn, so every keystroke changes the field.
+void BM_FilterKeystroke(benchmark::State& state) {
+    World& w = world();
+    const bool all = state.range(0) == 1;
+    const QString texts[2] = {all ? "" : "opalo", all ? " " : "opal"};
+    int turn = 0;
+    for (auto _ : state) w.views->browse->search->setText(texts[turn++ % 2]);
+    state.counters["rows"] = w.views->browse->item_tree->model()->rowCount();
+    w.views->browse->search->clear();
+}
+BENCHMARK(BM_FilterKeystroke)->Arg(0)->Arg(1)->ArgNames({"all"})->Unit(benchmark::kMillisecond);
+
+void BM_HeaderClick(benchmark::State& state) {
+    World& w = world();
+    int turn = 0;
+    for (auto _ : state) {
+        w.views->browse->item_tree->sortByColumn(overlay::COL_NAME,
+                                                 turn++ % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+}
+BENCHMARK(BM_HeaderClick)->Unit(benchmark::kMillisecond);
+
+void BM_ItemsChanged(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) emit w.store->items_changed();
+}
+BENCHMARK(BM_ItemsChanged)->Unit(benchmark::kMillisecond);
+
+// The book is held by the store: its arrival fills both tables.
+void BM_FillHeldBook(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) emit w.store->item_orders_changed(kBookItem);
+    state.counters["rows"] = w.views->browse->order_book->sell_table->topLevelItemCount() +
+                             w.views->browse->order_book->buy_table->topLevelItemCount();
+}
+BENCHMARK(BM_FillHeldBook)->Unit(benchmark::kMillisecond);
+
+// From the double-click to the filled tables, through the fake service.
+void BM_OpenBookThroughFake(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        w.await(&exchange::ExchangeStore::item_orders_changed,
+                [&w] { w.views->_show_order_book(kBookItem); });
+    }
+}
+BENCHMARK(BM_OpenBookThroughFake)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MyOrdersRebuild(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) w.views->orders_view->_populate_orders_tree();
+}
+BENCHMARK(BM_MyOrdersRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_FavouritesRebuild(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) w.views->favourites_view->_populate_favourites();
+}
+BENCHMARK(BM_FavouritesRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_InventoryFilter(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) w.views->inventory_view->_filter_inventory();
+}
+BENCHMARK(BM_InventoryFilter)->Unit(benchmark::kMillisecond);
+
+// Ctrl+E on a window whose store already holds the catalogue.
+void BM_WantedWithFullCatalogue(benchmark::State& state) {
+    World& w = world();
+    overlay::ExchangeOverlay window({w.config, w.fixtures.path() / "config.json", w.store, w.favourites,
+                                     nullptr, &w.dialogs, &w.clock, nullptr});
+    for (auto _ : state) {
+        window.set_wants_visible(true);
+        state.PauseTiming();
+        window.set_wants_visible(false);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WantedWithFullCatalogue)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VARDANT_SOURCE_DIR "/tests/ui/qpa/one_screen.json");
+    qputenv("TZ", "UTC");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    the_world.reset();
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "client/overlay/exchange_browse_view.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "client/core/clock.h"
+#include "client/exchange/exchange_store.h"
+#include "client/exchange/order_utils.h"
+#include "client/overlay/exchange_dialog_frame.h"
+#include "client/overlay/exchange_item_model.h"
+#include "client/overlay/exchange_look.h"
+#include "client/overlay/exchange_order_book.h"
+#include "client/overlay/exchange_views.h"
+
+namespace vardant::overlay {
+
+ExchangeBrowseView::ExchangeBrowseView(ExchangeViews& views, QWidget* parent)
+    : QStackedWidget(parent), _views(views) {
+    const ExchangeLook& look = views.look();
+    addWidget(build_list());
+    order_book = new ExchangeOrderBook(
+        look, views.shared_store(), views.shared_favourites(), views.clock(),
+        [&views] { return views.host().dialog_parent(); }, this);
+    order_book->layout()->setContentsMargins(look.view_margins);
+    addWidget(order_book);
+}
+
+QWidget* ExchangeBrowseView::build_list() {
+    const ExchangeLook& look = _views.look();
+    auto* view = new QWidget(this);
+    QVBoxLayout* column = look.view_layout(view);
+    auto* filters = new QHBoxLayout;
+    filters->setSpacing(look.view_spacing);
+    search = new QLineEdit(view);
+    search->setPlaceholderText("Search items...");
+    search->setStyleSheet(look.input_style);
+    category = new QComboBox(view);
+    category->setStyleSheet(look.input_style);
+    category->setMinimumContentsLength(15);
+    category->addItem("All Categories");
+    for (std::string_view name : exchange::order_utils::CATEGORY_ORDER) category->addItem(qtext(name));
+    filters->addWidget(search, 1);
+    filters->addWidget(category);
+    column->addLayout(filters);
+
+    item_model = new ExchangeItemModel(this, look.split_counts);
+    item_tree = new QTreeView(view);
+    item_tree->setModel(item_model);
+    item_tree->setUniformRowHeights(true);
+    item_tree->setRootIsDecorated(false);
+    item_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    item_tree->setStyleSheet(look.tree_style);
+    item_tree->setAlternatingRowColors(look.alternating_rows);
+    if (!look.split_counts) item_tree->setItemDelegateForColumn(COL_SB, new SellBuyDelegate(item_tree));
+    item_tree->setSortingEnabled(true);
+    item_tree->sortByColumn(item_model->columnCount() - 1, Qt::DescendingOrder);
+    QHeaderView* header = item_tree->header();
+    header->setStretchLastSection(false);
+    header->setMinimumHeight(24);
+    header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
+    for (const auto& [section, width] : look.item_widths) {
+        header->setSectionResizeMode(section, QHeaderView::Fixed);
+        header->resizeSection(section, width);
+    }
+    column->addWidget(item_tree, 1);
+
+    connect(search, &QLineEdit::textChanged, this, [this] { _filter_items(); });
+    connect(category, &QComboBox::currentIndexChanged, this, [this] { _filter_items(); });
+    connect(item_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (auto id = item_model->item_id(index.row())) _views._show_order_book(*id);
+    });
+    return view;
+}
+
+void ExchangeBrowseView::rebuild_items() {
+    if (!_views.store()) return;
+    item_model->set_items(_views.store()->items(), _views.clock().utc_now());
+    _filter_items();
+}
+
+void ExchangeBrowseView::refresh_items() {
+    item_model->set_now(_views.clock().utc_now());
+    _filter_items();
+}
+
+void ExchangeBrowseView::_filter_items() {
+    item_model->filter(search->text(), category->currentIndex() == 0 ? QString() : category->currentText());
+}
+
+void ExchangeBrowseView::_show_order_book(int64_t item_id) {
+    setCurrentIndex(1);
+    order_book->_show_order_book(item_id);
+}
+
+}  // namespace vardant::overlay

@@ -1,0 +1,48 @@
+#pragma once
+// The Inventory view: the user's inventory as the web service keeps it, with
+// the market's demand per item and a Sell action. The search filters 300 ms
+// after the last keystroke.
+#include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vardant::overlay {
+
+class ExchangeViews;
+
+class ExchangeInventoryView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int SEARCH_DELAY_MS = 300;
+
+    explicit ExchangeInventoryView(ExchangeViews& views, QWidget* parent = nullptr);
+
+    void _populate_inventory_tree();
+    void _filter_inventory();
+    void _on_inv_double_clicked(QTreeWidgetItem* row);
+    void _sell_inventory_item(int64_t item_id);
+    void _on_inv_context_menu(const QPoint& pos);
+    // The row's menu, its entries connected; null for a row without one. The caller owns it.
+    QMenu* make_inv_menu(QTreeWidgetItem* row);
+
+    QLineEdit* search = nullptr;
+    QTimer* search_timer = nullptr;
+    QTreeWidget* tree = nullptr;
+    QLabel* login_label = nullptr;
+
+signals:
+    // After every filter run (also one that stopped while signed out).
+    void filtered();
+
+private:
+    ExchangeViews& _views;
+};
+
+}  // namespace vardant::overlay

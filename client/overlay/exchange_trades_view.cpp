@@ -1,0 +1,48 @@
+#include "client/overlay/exchange_trades_view.h"
+
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "client/core/clock.h"
+#include "client/exchange/exchange_store.h"
+#include "client/exchange/order_utils.h"
+#include "client/overlay/exchange_dialog_frame.h"
+#include "client/overlay/exchange_look.h"
+#include "client/overlay/exchange_views.h"
+#include "client/ui/payloads.h"
+
+namespace vardant::overlay {
+
+ExchangeTradesView::ExchangeTradesView(ExchangeViews& views, QWidget* parent)
+    : QWidget(parent), _views(views) {
+    const ExchangeLook& look = views.look();
+    QVBoxLayout* column = look.view_layout(this);
+    tree = look.list_tree({"Partner", "Items", "Status", "Created"}, look.trade_widths, this);
+    column->addWidget(tree, 1);
+    login_label = ExchangeLook::note("Log in to view trade requests", look.login_label_style, this);
+    column->addWidget(login_label, 1);
+}
+
+void ExchangeTradesView::_populate_trades_tree() {
+    _views._update_auth_visibility();
+    exchange::ExchangeStore* store = _views.store();
+    if (!_views.signed_in() || !store) return;
+    tree->clear();
+    const Json& requests = store->trade_requests();
+    if (!requests.is_array()) return;
+    const auto now = _views.clock().utc_now();
+    for (const Json& request : requests) {
+        auto* row = new QTreeWidgetItem(tree);
+        QString partner = qtext(string_member(request, "partner_name"));
+        if (partner.isEmpty()) partner = value_text(member(request, "partner_id"));
+        row->setText(0, partner);
+        const Json& count = member(request, "item_count");
+        row->setText(1, count.is_null() ? "0" : value_text(count));
+        row->setText(2, capitalised(string_member(request, "status")));
+        row->setText(3, qtext(exchange::order_utils::format_age(member(request, "created_at"), now)));
+        row->setData(0, Qt::UserRole, QVariant::fromValue(member(request, "id")));
+    }
+}
+
+}  // namespace vardant::overlay
