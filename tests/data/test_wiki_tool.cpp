@@ -45,5 +45,21 @@ TEST(WikiTool, TiersOfTheRifleRecord) {
     EXPECT_EQ(lines[1].substr(0, 7), "2 rec: ");
 }
 
+TEST(WikiTool, ConstructionCostsOfABlueprint) {
+    const test::ProcessResult result = test::run_process(
+        {test::env_path("VARDANT_WIKI_TOOL"),
+         {"bp", test::fixture_path("wiki/service/pub/blueprints.json").string(), "Sample Blueprint"},
+         {},
+         {}},
+        std::chrono::seconds(60));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::vector<std::string> lines = test::split_lines(result.out);
+    ASSERT_EQ(lines.size(), 3u) << result.out;
+    // Markups come from the program's store, so only the TT side is fixed here.
+    EXPECT_TRUE(lines[0].starts_with("Animal Oil Residue|10|0.1000|")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("Iron Ingot|5|5.0000|")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("TT: 5.10 PED|MU: ")) << lines[2];
+}
+
 }  // namespace
 }  // namespace vardant
