@@ -82,6 +82,14 @@ TEST_F(WikiTiersCalculator, WorkedCostsOfCustomMarkups) {
     EXPECT_EQ(summary(*again, 0), "Current Tier|12.35 PED|2.19 PED|14.54 PED");
 }
 
+TEST_F(WikiTiersCalculator, StoredMarkupBelowTheMinimumShowsAsUsed) {
+    data::save_tier_store_file(data::TierStoreChanges{"Weapon", {{{1, 0}, 90.0}}, MarkupSource::custom});
+    auto widget = calculator(nullptr);
+    EXPECT_EQ(rows(*widget)[0], "Lysterium Ingot|0.0300|120|90.00%|3.24");
+    EXPECT_EQ(rows(*widget)[1], "Melchi Crystal|0.0400|38|100.00%|1.52");
+    EXPECT_EQ(widget->markup_box(1)->minimum(), 100.0);
+}
+
 TEST_F(WikiTiersCalculator, NoTiersShowsDisabledButtons) {
     _TiersWidget widget(Json::array(), "Weapon", nullptr, fast_timing());
     for (int tier = 1; tier <= 10; ++tier) EXPECT_FALSE(widget.tier_button(tier)->isEnabled()) << tier;
