@@ -45,6 +45,12 @@ protected:
         return object.is_object() && object.contains(key) ? object[key] : Json();
     }
     Json weapon_member() { return member(stored(data::_LOCAL_MARKUPS_PATH()), "Weapon"); }
+    // A delayed answer that reaches its wait after a release waits again: the
+    // waits release until the condition holds.
+    bool release() {
+        fake_.release_delayed();
+        return true;
+    }
     fake::Fault delayed(const std::string& path) {
         fake::Fault fault;
         fault.method = "GET";
@@ -104,8 +110,8 @@ TEST_F(WikiTiersCalculator, MarketSourceWaitsForTheExchange) {
     set_tier2_markups(*widget);
     ASSERT_TRUE(wait_for([&] { return requests_to("GET", "/api/market/exchange") == 1; }));
     EXPECT_FALSE(widget->source_button(MarkupSource::market)->isEnabled());
-    fake_.release_delayed();
-    ASSERT_TRUE(wait_for([&] { return widget->source_button(MarkupSource::market)->isEnabled(); }));
+    ASSERT_TRUE(
+        wait_for([&] { return release() && widget->source_button(MarkupSource::market)->isEnabled(); }));
     // Signed out: no inventory markups, ever.
     EXPECT_FALSE(widget->source_button(MarkupSource::inventory)->isEnabled());
 
@@ -133,8 +139,8 @@ TEST_F(WikiTiersCalculator, InventorySourceMatchesByExchangeId) {
     // No exchange ids yet: the custom markups stand.
     widget->choose_source(MarkupSource::inventory);
     EXPECT_EQ(summary(*widget, 0), "Current Tier|12.35 PED|2.19 PED|14.54 PED");
-    fake_.release_delayed();
-    ASSERT_TRUE(wait_for([&] { return rows(*widget)[0] == "Ganganite Ingot|0.3600|20|130.00%|9.36"; }));
+    ASSERT_TRUE(
+        wait_for([&] { return release() && rows(*widget)[0] == "Ganganite Ingot|0.3600|20|130.00%|9.36"; }));
     EXPECT_EQ(summary(*widget, 0), "Current Tier|12.35 PED|2.91 PED|15.26 PED");
     // The account copy carries the source as well.
     ASSERT_TRUE(wait_for([&] { return account_value(std::string(data::_PREF_KEY)).contains("_source"); }));
@@ -158,7 +164,7 @@ TEST_F(WikiTiersCalculator, SlowAccountDoesNotHoldTheGuiThread) {
     });
     auto widget = calculator(site_);
     built = widget.get();
-    ASSERT_TRUE(wait_for([&] { return widget->store_loaded(); }));
+    ASSERT_TRUE(wait_for([&] { return release() && widget->store_loaded(); }));
     EXPECT_FALSE(loaded_at_timer);
     EXPECT_FALSE(editable_at_timer);
     EXPECT_TRUE(widget->markup_box(0)->isEnabled());
