@@ -90,8 +90,9 @@ TEST_F(WikiConstructionCalculator, AccountKeyWinsOverTheFile) {
     ASSERT_TRUE(wait_for([&] { return from_account->store_loaded(); }));
     EXPECT_EQ(from_account->markup_box(1)->text(), "100.00%");
     from_account->markup_box(1)->setValue(140.0);
-    ASSERT_TRUE(wait_for([&] { return file().dump() == R"({"Iron Ingot":140.0})"; })) << file().dump();
-    EXPECT_EQ(account().dump(), R"({"Iron Ingot":140.0})");
+    // The file is written before the account, so the account's copy is awaited.
+    ASSERT_TRUE(wait_for([&] { return account().dump() == R"({"Iron Ingot":140.0})"; })) << account().dump();
+    EXPECT_EQ(file().dump(), R"({"Iron Ingot":140.0})");
 }
 
 }  // namespace
