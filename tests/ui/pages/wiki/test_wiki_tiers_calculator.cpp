@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/data/markup_stores.h"
+#include "client/ui/pages/wiki/detail_dispatch.h"
 #include "client/ui/pages/wiki/tiers_widget.h"
 #include "tests/ui/pages/wiki/item_view_test_support.h"
 
@@ -162,8 +163,11 @@ TEST_F(WikiTiersCalculator, SlowAccountDoesNotHoldTheGuiThread) {
             built->markup_box(0)->isEnabled() || built->source_button(MarkupSource::custom)->isEnabled();
         fake_.release_delayed();
     });
-    auto widget = calculator(site_);
-    built = widget.get();
+    std::unique_ptr<ui::WikiDetailView> view(
+        ui::make_detail_view("weapons", view_args(record("weapons", "Sample Rifle"), site_)));
+    _TiersWidget* widget = view->findChild<_TiersWidget*>();
+    ASSERT_NE(widget, nullptr);
+    built = widget;
     ASSERT_TRUE(wait_for([&] { return release() && widget->store_loaded(); }));
     EXPECT_FALSE(loaded_at_timer);
     EXPECT_FALSE(editable_at_timer);
