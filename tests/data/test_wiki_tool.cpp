@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fixture_paths.h"
+#include "tests/support/output_lines.h"
 #include "tests/support/process_runner.h"
 
 namespace vardant {
@@ -26,6 +27,38 @@ TEST(WikiTool, CellsOfChosenColumns) {
         std::chrono::seconds(60));
     EXPECT_EQ(unknown.exit_status, 2);
     EXPECT_NE(unknown.err.find("unknown column of weapons: nope"), std::string::npos);
+}
+
+TEST(WikiTool, TiersOfTheRifleRecord) {
+    const test::ProcessResult result =
+        test::run_process({test::env_path("VARDANT_WIKI_TOOL"),
+                           {"tiers", "Weapon", test::fixture_path("wiki/tiers/rifle_t2.json").string()},
+                           {},
+                           {}},
+                          std::chrono::seconds(60));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::vector<std::string> lines = test::split_lines(result.out);
+    ASSERT_EQ(lines.size(), 10u) << result.out;
+    EXPECT_EQ(lines[0],
+              "1 est: Tier 1 Component x7, Pile of Garnets x2, Blazar Fragment x100, Lysterium Ingot x120, "
+              "Melchi Crystal x38");
+    EXPECT_EQ(lines[1].substr(0, 7), "2 rec: ");
+}
+
+TEST(WikiTool, ConstructionCostsOfABlueprint) {
+    const test::ProcessResult result = test::run_process(
+        {test::env_path("VARDANT_WIKI_TOOL"),
+         {"bp", test::fixture_path("wiki/service/pub/blueprints.json").string(), "Sample Blueprint"},
+         {},
+         {}},
+        std::chrono::seconds(60));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::vector<std::string> lines = test::split_lines(result.out);
+    ASSERT_EQ(lines.size(), 3u) << result.out;
+    // Markups come from the program's store, so only the TT side is fixed here.
+    EXPECT_TRUE(lines[0].starts_with("Animal Oil Residue|10|0.1000|")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("Iron Ingot|5|5.0000|")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("TT: 5.10 PED|MU: ")) << lines[2];
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tools/screenshots/maps_page_shots.h"
 #include "tools/screenshots/skills_shots.h"
 #include "tools/screenshots/card_shots.h"
+#include "tools/screenshots/wiki_item_shots.h"
 #include "tools/screenshots/wiki_shots.h"
 #include "tools/screenshots/hunt_shots.h"
 #include "tools/screenshots/itemoverlay_shots.h"
@@ -206,6 +207,15 @@ const std::vector<Shot>& shot_table() {
         {"wiki-detail-clothing", [](ShotContext& c) { return wiki_detail_shot(c, "clothing", "clothings", "Sample Coat"); }},
         {"wiki-detail-strongbox",
          [](ShotContext& c) { return wiki_detail_shot(c, "items", "strongboxes", "Sample Strongbox"); }},
+        {"wiki-detail-weapon", [](ShotContext& c) { return wiki_item_shot(c, "weapon"); }},
+        {"wiki-detail-weapon-tier4", [](ShotContext& c) { return wiki_item_shot(c, "weapon-tier4"); }},
+        {"wiki-detail-amplifier", [](ShotContext& c) { return wiki_item_shot(c, "amplifier"); }},
+        {"wiki-detail-armorset", [](ShotContext& c) { return wiki_item_shot(c, "armorset"); }},
+        {"wiki-detail-vehicle", [](ShotContext& c) { return wiki_item_shot(c, "vehicle"); }},
+        {"wiki-detail-pet", [](ShotContext& c) { return wiki_item_shot(c, "pet"); }},
+        {"wiki-detail-blueprint", [](ShotContext& c) { return wiki_item_shot(c, "blueprint"); }},
+        {"wiki-detail-medicalchip", [](ShotContext& c) { return wiki_item_shot(c, "medicalchip"); }},
+        {"wiki-detail-excavator", [](ShotContext& c) { return wiki_item_shot(c, "excavator"); }},
         {"hunt-current", [](ShotContext& c) { return hunt_page_shot(c, HuntView::current); }},
         {"hunt-session", [](ShotContext& c) { return hunt_page_shot(c, HuntView::session); }},
         {"hunt-analytics", [](ShotContext& c) { return hunt_page_shot(c, HuntView::analytics); }},

@@ -69,7 +69,7 @@ QImage wiki_search_shot(ShotContext& context) {
 }
 
 QImage wiki_detail_shot(ShotContext& context, const std::string& page_type, const std::string& list,
-                        const std::string& name) {
+                        const std::string& name, const std::function<void(ui::WikiDetailView&)>& prepare) {
     Json record;
     for (const Json& entry : context.fake.fixture("pub/" + list)) {
         if (entry.value("Name", "") == name) record = entry;
@@ -94,6 +94,7 @@ QImage wiki_detail_shot(ShotContext& context, const std::string& page_type, cons
     // Records without a picture never finish one: their shot goes on without.
     (void)QTest::qWaitFor([&] { return picture.count() > 0; }, 3000);
     context.wait_until_quiet();
+    if (prepare) prepare(*view);
     view->setFixedHeight(view->sizeHint().height());
     QTest::qWait(50);
     return view->grab().toImage();

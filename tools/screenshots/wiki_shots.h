@@ -3,9 +3,16 @@
 // the search results, and detail views grabbed whole.
 #include <QImage>
 #include <QStringList>
+#include <functional>
 #include <string>
 
 #include "tools/screenshots/shot_table.h"
+
+namespace vardant {
+namespace ui {
+class WikiDetailView;
+}
+}  // namespace vardant
 
 namespace vardant::tools {
 
@@ -13,8 +20,10 @@ namespace vardant::tools {
 QImage wiki_window_shot(ShotContext& context, const QStringList& path);
 QImage wiki_maturities_shot(ShotContext& context);
 QImage wiki_search_shot(ShotContext& context);
-// The detail view of one record, 1100 px wide and as high as it needs.
+// The detail view of one record, 1100 px wide and as high as it needs;
+// `prepare` acts on the view once it has loaded (a click, a choice).
 QImage wiki_detail_shot(ShotContext& context, const std::string& page_type, const std::string& list,
-                        const std::string& name);
+                        const std::string& name,
+                        const std::function<void(ui::WikiDetailView&)>& prepare = {});
 
 }  // namespace vardant::tools

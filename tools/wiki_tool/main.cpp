@@ -4,6 +4,10 @@
 //   view TYPE FILE NAME             the view dump of one record (offscreen)
 //   png W H #rrggbb FILE            a picture of one colour
 //   generate TYPE N FILE            N seeded records (weapons or materials)
+//   tiers FAMILY FILE               one line per tier of the estimated tier
+//                                   list: "N est|rec: name xAmount, ..."
+//   bp FILE NAME                    the construction calculator of one
+//                                   blueprint with the stored markups
 #include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QColor>
@@ -13,7 +17,12 @@
 #include <nlohmann/json.hpp>
 
 #include "client/core/json.h"
+#include "client/data/blueprint_costs.h"
+#include "client/data/markup_stores.h"
 #include "client/data/wiki_columns.h"
+#include "client/data/wiki_formats.h"
+#include "client/data/wiki_record.h"
+#include "client/data/wiki_tiers.h"
 #include "client/ui/pages/wiki/detail_dispatch.h"
 #include "tests/data/wiki_record_generator.h"
 #include "tests/ui/pages/wiki/view_dump.h"
@@ -108,10 +117,57 @@ int generate(const std::string& page_type, int count, const std::string& file) {
     return out ? 0 : 1;
 }
 
+Json read_json(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("cannot read " + file);
+    return Json::parse(in);
+}
+
+int tiers(const std::string& family, const std::string& file) {
+    for (const Json& record : data::_extrapolate_tiers(read_json(file), family)) {
+        const auto number = data::tier_number(record);
+        std::string line =
+            (number ? std::to_string(*number) : std::string("-")) +
+            (data::deep_get(record, "Properties", "IsExtrapolated") == true ? " est: " : " rec: ");
+        const Json& materials = data::deep_get(record, "Materials");
+        for (size_t i = 0; materials.is_array() && i < materials.size(); ++i) {
+            const data::MaterialAmount material = data::read_material_amount(materials[i], "Material");
+            line += (i ? ", " : "") + material.name + " x" + data::fmt_int(material.amount);
+        }
+        std::cout << line << "\n";
+    }
+    return 0;
+}
+
+// The lines "name|amount|TT|markup|cost" and the footer "TT|MU|Total" with the
+// markups of the blueprint store (the file; no account).
+int bp(const std::string& file, const std::string& name) {
+    for (const Json& record : read_json(file)) {
+        if (data::get_item_name(record) != name) continue;
+        const auto lines = data::material_lines(data::deep_get(record, "Materials"));
+        const data::BlueprintMarkups stored = data::load_bp_store(nullptr);
+        std::map<int, double> markups;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto found = stored.find(lines[i].name);
+            const double markup = found != stored.end() ? found->second : 100.0;
+            markups[static_cast<int>(i)] = markup;
+            std::cout << lines[i].name << "|" << data::fmt_int(lines[i].amount) << "|"
+                      << data::_fv(lines[i].line_tt(), 4) << "|" << data::_fv(markup, 2) << "%|"
+                      << data::_fmt_ped(lines[i].cost(markup)) << "\n";
+        }
+        const data::ConstructionTotals totals = data::construction_totals(lines, markups);
+        std::cout << "TT: " << data::ped_text(totals.tt) << "|MU: " << data::ped_text(totals.markup())
+                  << "|Total: " << data::ped_text(totals.total) << "\n";
+        return 0;
+    }
+    std::cerr << "no record named " << name << "\n";
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"The wiki's column model by hand"};
+    CLI::App app{"The wiki's column model, views and calculators by hand"};
     app.require_subcommand(1);
     std::string page_type;
     std::string file;
@@ -138,11 +194,20 @@ int main(int argc, char** argv) {
     generate_command->add_option("TYPE", page_type, "weapons or materials")->required();
     generate_command->add_option("N", count)->required();
     generate_command->add_option("FILE", file)->required();
+    std::string family;
+    auto* tiers_command = app.add_subcommand("tiers", "The recorded and estimated tiers of a tier list");
+    tiers_command->add_option("FAMILY", family, "Material family, e.g. Weapon")->required();
+    tiers_command->add_option("FILE", file, "JSON list of tier records")->required();
+    auto* bp_command = app.add_subcommand("bp", "The construction calculator of one blueprint");
+    bp_command->add_option("FILE", file, "JSON list of blueprints")->required();
+    bp_command->add_option("NAME", name, "The blueprint's name")->required();
     CLI11_PARSE(app, argc, argv);
     try {
         if (view_command->parsed()) return view(argc, argv, page_type, file, name);
         if (png_command->parsed()) return png(width, height, color, file);
         if (generate_command->parsed()) return generate(page_type, count, file);
+        if (tiers_command->parsed()) return tiers(family, file);
+        if (bp_command->parsed()) return bp(file, name);
         return cells(page_type, file, keys);
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";

@@ -59,6 +59,7 @@ StatRow::StatRow(const QString& label, const QString& value, StatRowOptions opti
 }
 
 void StatRow::set_value(const QString& text) { show_plain(value_, text); }
+void StatRow::set_label(const QString& text) { show_plain(label_, text); }
 QString StatRow::label_text() const { return label_->text(); }
 QString StatRow::value_text() const { return value_->text(); }
 
@@ -400,6 +401,12 @@ QLabel* section_title_label(const QString& text) {
     return plain_label(text.toUpper(), QStringLiteral("color: %1; font-size: 13px; font-weight: 600; "
                                                       "letter-spacing: 0.5px; margin-bottom: 8px;")
                                            .arg(theme::TEXT_MUTED));
+}
+
+QLabel* sub_heading_label(const QString& text) {
+    return plain_label(text, QStringLiteral("color: %1; font-size: 11px; font-weight: 600; margin-top: 4px;"
+                                            " background: transparent;")
+                                 .arg(theme::TEXT_MUTED));
 }
 
 QLabel* no_data_label(const QString& text) {

@@ -35,6 +35,7 @@ public:
     StatRow(const QString& label, const QString& value, StatRowOptions options = {},
             QWidget* parent = nullptr);
     void set_value(const QString& text);
+    void set_label(const QString& text);
     QString label_text() const;
     QString value_text() const;
     const std::optional<Json>& entity() const { return options_.entity; }
@@ -174,5 +175,7 @@ private:
 
 QLabel* section_title_label(const QString& text);
 QLabel* no_data_label(const QString& text);
+// A muted heading inside a stat card ("On Equip", "2-Piece Bonus").
+QLabel* sub_heading_label(const QString& text);
 
 }  // namespace vardant::ui

@@ -3,7 +3,15 @@
 #include <array>
 #include <functional>
 
+#include "client/ui/pages/wiki/amplifier_view.h"
+#include "client/ui/pages/wiki/armor_set_view.h"
+#include "client/ui/pages/wiki/blueprint_view.h"
 #include "client/ui/pages/wiki/generic_item_view.h"
+#include "client/ui/pages/wiki/medical_view.h"
+#include "client/ui/pages/wiki/pet_view.h"
+#include "client/ui/pages/wiki/tool_view.h"
+#include "client/ui/pages/wiki/vehicle_view.h"
+#include "client/ui/pages/wiki/weapon_view.h"
 
 namespace vardant::ui {
 
@@ -15,22 +23,37 @@ WikiDetailView* generic(DetailViewArgs args, QWidget* parent) {
     return new GenericItemDetailView(std::move(args), parent);
 }
 
+template <class View>
+WikiDetailView* make(DetailViewArgs args, QWidget* parent) {
+    return new View(std::move(args), parent);
+}
+
 struct DispatchRow {
     std::string_view page_type;
     ViewMaker make;
 };
 
 constexpr std::array<DispatchRow, 21> kViews{{
-    {"weapons", generic},      {"blueprints", generic},
-    {"armorsets", generic},    {"vehicles", generic},
-    {"pets", generic},         {"medicaltools", generic},
-    {"medicalchips", generic}, {"finders", generic},
-    {"excavators", generic},   {"scanners", generic},
-    {"refiners", generic},     {"teleportationchips", generic},
-    {"misctools", generic},    {"weaponamplifiers", generic},
-    {"mobs", generic},         {"skills", generic},
-    {"professions", generic},  {"vendors", generic},
-    {"missions", generic},     {"missionchains", generic},
+    {"weapons", make<WeaponDetailView>},
+    {"blueprints", make<BlueprintDetailView>},
+    {"armorsets", make<ArmorSetDetailView>},
+    {"vehicles", make<VehicleDetailView>},
+    {"pets", make<PetDetailView>},
+    {"medicaltools", make<MedicalDetailView>},
+    {"medicalchips", make<MedicalDetailView>},
+    {"finders", make<ToolDetailView>},
+    {"excavators", make<ToolDetailView>},
+    {"scanners", make<ToolDetailView>},
+    {"refiners", make<ToolDetailView>},
+    {"teleportationchips", make<ToolDetailView>},
+    {"misctools", make<ToolDetailView>},
+    {"weaponamplifiers", make<AmplifierDetailView>},
+    {"mobs", generic},
+    {"skills", generic},
+    {"professions", generic},
+    {"vendors", generic},
+    {"missions", generic},
+    {"missionchains", generic},
     {"locations", generic},
 }};
 

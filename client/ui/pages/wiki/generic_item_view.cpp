@@ -242,14 +242,6 @@ QString name_or_unknown(const Json& entry) {
     return name.is_null() ? QStringLiteral("Unknown") : q(data::plain_text(name));
 }
 
-QLabel* sub_heading(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 600; margin-top: 4px;")
-                             .arg(theme::TEXT_MUTED));
-    return label;
-}
-
 InfoboxSection* defense_card(const Json& defense) {
     auto* card = new InfoboxSection(QStringLiteral("Defense"));
     card->add_widget(new DefenseBreakdownWidget(defense));
@@ -314,7 +306,7 @@ void GenericItemDetailView::_build() {
     if (!effects.empty()) {
         auto* card = new InfoboxSection(QStringLiteral("Effects"));
         for (const auto& [key, list] : effects) {
-            if (effects.size() > 1) card->add_widget(sub_heading(effects_heading(key)));
+            if (effects.size() > 1) card->add_widget(sub_heading_label(effects_heading(key)));
             for (const Json& effect : *list) {
                 const Json& strength = deep_get(effect, "Strength");
                 const bool shown =

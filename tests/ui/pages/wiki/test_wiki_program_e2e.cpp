@@ -7,38 +7,29 @@
 #include <thread>
 
 #include "tests/support/fake_service_process.h"
+#include "tests/ui/pages/wiki/wiki_program_test.h"
 #include "tests/ui/windowed_program.h"
 
 namespace vardant {
 namespace {
 
 using namespace std::chrono_literals;
-using WikiProgramE2e = test::WindowedProgram;
+using WikiProgramE2e = test::WikiProgramTest;
 
-constexpr int kMainX = 410;
-constexpr int kMainY = 190;
-
-// The request lines the fake printed so far ("GET /pub/weapons 200" → "GET /pub/weapons").
 std::vector<std::string> requests(test::FakeServiceProcess& fake) {
     std::vector<std::string> lines;
-    std::istringstream out(fake.process().stdout_text());
-    for (std::string line; std::getline(out, line);) {
-        const auto last = line.rfind(' ');
-        if (line.rfind("GET ", 0) == 0 && last != std::string::npos) lines.push_back(line.substr(0, last));
+    for (auto& line : test::fake_requests(fake)) {
+        if (line.rfind("GET ", 0) == 0) lines.push_back(std::move(line));
     }
     return lines;
 }
 
 size_t count(const std::vector<std::string>& lines, const std::string& line) {
-    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+    return test::count_lines(lines, line);
 }
 
 TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     test::FakeServiceProcess fake({}, 10s, test::fixture_path("wiki/service"));
-    std::ofstream(config) << R"({"chat_log_path": ")" << (temp.path() / "chat.log").string()
-                          << R"(", "database_path": ")" << db.string() << R"(", "api_base_url": ")"
-                          << fake.site_base() << R"(/pub", "vardant_base_url": ")" << fake.site_base()
-                          << R"("})";
     // A copy of the program in its own package folder: the data cache lies
     // beside the program, and a cache left by an earlier run would answer the warm-up.
     const std::filesystem::path package = temp.path() / "package";
@@ -48,22 +39,8 @@ TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     std::filesystem::copy(built / "VERSION", package / "VERSION");
     std::filesystem::copy(built / "assets", package / "assets", std::filesystem::copy_options::recursive);
     std::filesystem::copy(built / "data" / "changelog.json", package / "data" / "changelog.json");
-    auto program = std::make_unique<test::ProcessRunner>(
-        test::ProcessOptions{package / "vardant", {"--config", config.string()}, env(), {}});
-    ASSERT_EQ(drive(program->pid(), {"accept-terms"}).exit_status, 0);
-    ASSERT_EQ(drive(program->pid(), {"offline"}).exit_status, 0);
-    const auto main = drive(program->pid(), {"wait-main"});
-    ASSERT_EQ(main.exit_status, 0) << main.err;
-    ASSERT_NE(main.out.find("1100x700 at 410,190"), std::string::npos) << main.out;
-
-    // A press right after the window maps may go nowhere: press until the page asks for its first list.
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            click(kMainX + 24, kMainY + 104);
-            return count(requests(fake), "GET /pub/weapons") >= 1;
-        },
-        30s))
-        << fake.process().stdout_text() << program->stderr_text();
+    auto program = start_on_wiki(package / "vardant", fake);
+    ASSERT_NE(program, nullptr);
     const std::vector<std::string> leaves{"weapons",
                                           "armorsets",
                                           "clothings",

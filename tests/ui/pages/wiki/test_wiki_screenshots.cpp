@@ -20,8 +20,12 @@ TEST(WikiScreenshots, WritesTheWikiShots) {
     const std::filesystem::path out = temp.path() / "shots";
     const std::vector<std::string> window_shots{"wiki-overview", "wiki-grid-tools", "wiki-leaf-refiners",
                                                 "wiki-leaf-mobs-maturities", "wiki-search-results"};
-    const std::vector<std::string> detail_shots{"wiki-detail-material", "wiki-detail-absorber",
-                                                "wiki-detail-clothing", "wiki-detail-strongbox"};
+    const std::vector<std::string> detail_shots{
+        "wiki-detail-material",  "wiki-detail-absorber",  "wiki-detail-clothing",
+        "wiki-detail-strongbox", "wiki-detail-weapon",    "wiki-detail-weapon-tier4",
+        "wiki-detail-amplifier", "wiki-detail-armorset",  "wiki-detail-vehicle",
+        "wiki-detail-pet",       "wiki-detail-blueprint", "wiki-detail-medicalchip",
+        "wiki-detail-excavator"};
     std::string only;
     for (const auto* list : {&window_shots, &detail_shots}) {
         for (const auto& name : *list) only += (only.empty() ? "" : ",") + name;
@@ -49,6 +53,11 @@ TEST(WikiScreenshots, WritesTheWikiShots) {
     }
     const QImage material(QString::fromStdString((out / "wiki-detail-material.png").string()));
     EXPECT_GT(test::count_color(material, material.rect(), QColor("#2e8b57")), 1000);
+    // The selected tier's button is filled in the accent colour.
+    for (const char* name : {"wiki-detail-weapon", "wiki-detail-weapon-tier4"}) {
+        const QImage weapon(QString::fromStdString((out / (std::string(name) + ".png")).string()));
+        EXPECT_GE(test::count_color(weapon, weapon.rect(), QColor("#60b0ff")), 800) << name;
+    }
 }
 
 }  // namespace

@@ -5,9 +5,40 @@
 
 #include "client/ui/pages/wiki/detail_blocks.h"
 #include "client/ui/pages/wiki/detail_view.h"
+#include "client/ui/pages/wiki/materials_widget.h"
 #include "client/ui/pages/wiki/section_tables.h"
+#include "client/ui/pages/wiki/tiers_widget.h"
 
 namespace vardant::test {
+
+namespace {
+
+std::string joined(const std::string& head, const std::vector<QString>& cells) {
+    std::string line = head;
+    for (const QString& cell : cells) line += "|" + cell.toStdString();
+    return line;
+}
+
+// The calculators read as "TITLE|rowN|cells…" and their sums.
+void dump_calculators(const QWidget& section, const std::string& title, std::vector<std::string>& lines) {
+    for (const auto* tiers : section.findChildren<ui::_TiersWidget*>()) {
+        const auto rows = tiers->row_texts();
+        for (size_t row = 0; row < rows.size(); ++row)
+            lines.push_back(joined(title + "|row" + std::to_string(row), rows[row]));
+        if (rows.empty()) lines.push_back(title + "|nodata|" + tiers->no_data_text().toStdString());
+        for (int index = 0; index < 2 && !rows.empty(); ++index) {
+            lines.push_back(joined(title + "|summary", tiers->summary_texts(index)));
+        }
+    }
+    for (const auto* materials : section.findChildren<ui::_MaterialsWidget*>()) {
+        const auto rows = materials->row_texts();
+        for (size_t row = 0; row < rows.size(); ++row)
+            lines.push_back(joined(title + "|row" + std::to_string(row), rows[row]));
+        if (!rows.empty()) lines.push_back(joined(title + "|footer", materials->footer_texts()));
+    }
+}
+
+}  // namespace
 
 std::vector<std::string> dump_view(const ui::WikiDetailView& view) {
     std::vector<std::string> lines;
@@ -36,6 +67,7 @@ std::vector<std::string> dump_view(const ui::WikiDetailView& view) {
         if (!section) continue;
         lines.push_back("section|" + section->title().toStdString() + "|" +
                         section->subtitle_label()->text().toStdString());
+        dump_calculators(*section, section->title().toStdString(), lines);
         for (const auto* table : section->findChildren<ui::SectionTable*>()) {
             for (size_t row = 0; row < table->records().size(); ++row) {
                 std::string line = table->objectName().toStdString() + "|row" + std::to_string(row);

@@ -1,0 +1,166 @@
+#include "client/ui/pages/wiki/materials_widget.h"
+
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+#include "client/api/vardant_client.h"
+#include "client/core/numbers.h"
+#include "client/core/thread.h"
+#include "client/data/wiki_formats.h"
+#include "client/ui/pages/wiki/calculator_table.h"
+#include "client/ui/pages/wiki/detail_blocks.h"
+#include "client/ui/pages/wiki/gui_post.h"
+#include "client/ui/theme.h"
+
+namespace vardant::ui {
+
+namespace {
+
+bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
+    return client && client->is_authenticated();
+}
+
+}  // namespace
+
+_MaterialsWidget::_MaterialsWidget(const Json& materials, std::shared_ptr<api::VardantClient> vardant_client,
+                                   WikiTiming timing, QWidget* parent)
+    : QWidget(parent), client_(std::move(vardant_client)), lines_(data::material_lines(materials)) {
+    setLocale(QLocale::c());
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    if (lines_.empty()) {
+        layout->addWidget(no_data_label(QStringLiteral("No material information available.")));
+        return;
+    }
+    save_timer_.setSingleShot(true);
+    save_timer_.setInterval(timing.save_debounce);
+    connect(&save_timer_, &QTimer::timeout, this, [this] { _persist_markups(); });
+
+    table_ = make_calculator_table({QStringLiteral("Ingredient"), QStringLiteral("Amount"),
+                                    QStringLiteral("TT"), QStringLiteral("MU %"), QStringLiteral("Cost")},
+                                   static_cast<int>(lines_.size()), 0, {3, 4});
+    for (size_t index = 0; index < lines_.size(); ++index) {
+        const int at = static_cast<int>(index);
+        const data::MaterialLine& line = lines_[index];
+        table_->setItem(at, 0, calculator_cell(QString::fromStdString(line.name), false));
+        table_->setItem(at, 1, calculator_cell(QString::fromStdString(data::fmt_int(line.amount)), true));
+        table_->setItem(at, 2,
+                        calculator_cell(QString::fromStdString(format_fixed(line.line_tt(), 4)), true));
+        QDoubleSpinBox* box = make_markup_spin_box(100.0);
+        connect(box, &QDoubleSpinBox::valueChanged, this,
+                [this, at](double value) { _on_markup_changed(at, value); });
+        table_->setCellWidget(at, 3, box);
+        boxes_.push_back(box);
+        table_->setItem(at, 4, calculator_cell(QString(), true));
+    }
+    layout->addWidget(table_);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(4, 0, 4, 0);
+    footer->addWidget(muted_label(QStringLiteral("Total"), 12), 1);
+    const auto add_value = [footer](const char* caption, const char* color) {
+        footer->addWidget(muted_label(QString::fromLatin1(caption), 12));
+        QLabel* value = summary_value_label(color, 12);
+        footer->addWidget(value);
+        return value;
+    };
+    footer_tt_ = add_value("TT:", theme::TEXT);
+    footer_mu_ = add_value("MU:", theme::TEXT);
+    footer_total_ = add_value("Total:", theme::ACCENT);
+    layout->addLayout(footer);
+
+    if (signed_in(client_)) {
+        store_loaded_ = false;
+        set_boxes_enabled(false);
+        QPointer<_MaterialsWidget> self(this);
+        start_thread(
+            "bp-mu-load",
+            [client = client_, self] {
+                data::BlueprintMarkups stored = data::load_bp_store(client.get());
+                post_to_gui(self, [stored = std::move(stored)](_MaterialsWidget* widget) {
+                    widget->apply_store(stored);
+                    widget->store_loaded_ = true;
+                    widget->set_boxes_enabled(true);
+                });
+            },
+            true);
+    } else {
+        apply_store(_load_all_markups());
+    }
+    _recalculate();
+}
+
+_MaterialsWidget::~_MaterialsWidget() {
+    if (save_timer_.isActive()) _persist_markups();
+}
+
+data::BlueprintMarkups _MaterialsWidget::_load_all_markups() { return data::load_bp_store(client_.get()); }
+
+void _MaterialsWidget::apply_store(const data::BlueprintMarkups& stored) {
+    for (size_t index = 0; index < lines_.size(); ++index) {
+        const auto found = stored.find(lines_[index].name);
+        if (found == stored.end() || found->second == 100.0) continue;
+        markups_[static_cast<int>(index)] = found->second;
+        show_markup(boxes_[index], found->second);
+    }
+    _recalculate();
+}
+
+void _MaterialsWidget::set_boxes_enabled(bool enabled) {
+    for (QDoubleSpinBox* box : boxes_) box->setEnabled(enabled);
+}
+
+void _MaterialsWidget::_on_markup_changed(int index, double value) {
+    if (index < 0 || static_cast<size_t>(index) >= lines_.size()) return;
+    markups_[index] = value;
+    changed_[lines_[static_cast<size_t>(index)].name] = value;
+    _recalculate();
+    save_timer_.start();
+}
+
+void _MaterialsWidget::_recalculate() {
+    if (!table_) return;
+    for (size_t index = 0; index < lines_.size(); ++index) {
+        const auto found = markups_.find(static_cast<int>(index));
+        const double markup = found != markups_.end() ? found->second : 100.0;
+        table_->item(static_cast<int>(index), 4)
+            ->setText(QString::fromStdString(data::_fmt_ped(lines_[index].cost(markup))));
+    }
+    const data::ConstructionTotals totals = data::construction_totals(lines_, markups_);
+    footer_tt_->setText(QString::fromStdString(data::ped_text(totals.tt)));
+    footer_mu_->setText(QString::fromStdString(data::ped_text(totals.markup())));
+    footer_total_->setText(QString::fromStdString(data::ped_text(totals.total)));
+}
+
+void _MaterialsWidget::_persist_markups() {
+    save_timer_.stop();
+    data::BlueprintChanges changes = std::move(changed_);
+    changed_.clear();
+    if (!signed_in(client_)) {
+        data::save_bp_store(nullptr, changes);
+        return;
+    }
+    start_thread(
+        "bp-mu-save",
+        [client = client_, changes = std::move(changes)] { data::save_bp_store(client.get(), changes); },
+        true);
+}
+
+std::vector<std::vector<QString>> _MaterialsWidget::row_texts() const {
+    return calculator_row_texts(table_, boxes_);
+}
+
+std::vector<QString> _MaterialsWidget::footer_texts() const {
+    if (!footer_tt_) return {};
+    return {footer_tt_->text(), footer_mu_->text(), footer_total_->text()};
+}
+
+}  // namespace vardant::ui

@@ -1,0 +1,391 @@
+#include "client/ui/pages/wiki/tiers_widget.h"
+
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+#include "client/api/vardant_client.h"
+#include "client/core/numbers.h"
+#include "client/core/thread.h"
+#include "client/data/markup_stores.h"
+#include "client/data/wiki_formats.h"
+#include "client/data/wiki_record.h"
+#include "client/ui/pages/wiki/calculator_table.h"
+#include "client/ui/pages/wiki/detail_blocks.h"
+#include "client/ui/pages/wiki/gui_post.h"
+#include "client/ui/theme.h"
+
+namespace vardant::ui {
+
+namespace {
+
+using data::MarkupSource;
+
+QString ped(double value) { return QString::fromStdString(data::_fmt_ped(value)) + QStringLiteral(" PED"); }
+
+bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
+    return client && client->is_authenticated();
+}
+
+QString tier_button_style(const char* fill, const char* text, const char* border, const char* border_style) {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: 1px %4 %3; border-radius: 6px;"
+               " font-size: 13px; font-weight: 600; padding: 0; }")
+        .arg(fill, text, border, border_style);
+}
+
+QString source_button_style(const char* fill, const char* text, const char* border) {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+               " font-size: 11px; padding: 2px 8px; }")
+        .arg(fill, text, border);
+}
+
+}  // namespace
+
+_TiersWidget::_TiersWidget(const Json& tiers_data, std::string entity_type,
+                           std::shared_ptr<api::VardantClient> vardant_client, WikiTiming timing,
+                           QWidget* parent)
+    : QWidget(parent), family_(std::move(entity_type)), client_(std::move(vardant_client)), timing_(timing) {
+    setLocale(QLocale::c());
+    tiers_ = data::tier_map(data::_extrapolate_tiers(tiers_data, family_));
+    if (!tiers_.empty()) selected_ = tiers_.begin()->first;
+    save_timer_.setSingleShot(true);
+    save_timer_.setInterval(timing_.save_debounce);
+    connect(&save_timer_, &QTimer::timeout, this, [this] { persist(); });
+
+    if (signed_in(client_)) {
+        // The account may take its whole time-out: read it off the GUI thread.
+        store_loaded_ = false;
+        QPointer<_TiersWidget> self(this);
+        start_thread(
+            "tier-mu-load",
+            [client = client_, self] {
+                Json document = data::read_tier_store(client.get());
+                post_to_gui(self, [document = std::move(document)](_TiersWidget* widget) {
+                    widget->apply_store(document);
+                    widget->store_loaded_ = true;
+                    widget->update_controls();
+                    widget->recalculate();
+                });
+            },
+            true);
+    } else {
+        apply_store(data::read_tier_store(nullptr));
+    }
+    build();
+    start_fetches();
+}
+
+_TiersWidget::~_TiersWidget() {
+    if (save_timer_.isActive()) persist();
+}
+
+void _TiersWidget::apply_store(const Json& document) {
+    data::TierStoreState state = data::parse_tier_store(document, family_);
+    sources_.source = state.source;
+    custom_ = std::move(state.markups);
+    // Cells changed before the load arrived stay the user's.
+    for (const auto& [cell, value] : changed_) custom_[cell.first][cell.second] = value;
+}
+
+void _TiersWidget::build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
+        auto* button = new QPushButton(QString::number(tier));
+        button->setFixedSize(_TIER_BTN_SIZE, _TIER_BTN_SIZE);
+        const bool known = tiers_.contains(tier);
+        button->setEnabled(known);
+        if (known) button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, tier] { select_tier(tier); });
+        tier_buttons_[tier - 1] = button;
+        top->addWidget(button);
+    }
+    top->addStretch(1);
+    top->addWidget(muted_label(QStringLiteral("MU:"), 11));
+    const auto source_button = [this, top](const QString& text, MarkupSource source) {
+        auto* button = new QPushButton(text);
+        button->setFixedHeight(_TIER_BTN_SIZE);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, source] { choose_source(source); });
+        top->addWidget(button);
+        return button;
+    };
+    custom_button_ = source_button(QStringLiteral("Custom"), MarkupSource::custom);
+    market_button_ = source_button(QStringLiteral("Market"), MarkupSource::market);
+    inventory_button_ = source_button(QStringLiteral("Inventory"), MarkupSource::inventory);
+    layout->addLayout(top);
+
+    notice_ = new QLabel(QStringLiteral("Estimated — based on known tier data"));
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; font-style: italic; background: transparent;")
+            .arg(theme::TEXT_MUTED));
+    notice_->hide();
+    layout->addWidget(notice_);
+
+    area_ = new QWidget;
+    area_layout_ = new QVBoxLayout(area_);
+    area_layout_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area_);
+
+    summary_card_ = new QFrame;
+    summary_card_->setObjectName(QStringLiteral("tierSummary"));
+    summary_card_->setStyleSheet(QStringLiteral("#tierSummary { background: %1; border: 1px solid %2;"
+                                                " border-radius: 6px; }")
+                                     .arg(theme::SECONDARY, theme::BORDER));
+    auto* summary_layout = new QVBoxLayout(summary_card_);
+    summary_layout->setContentsMargins(10, 8, 10, 8);
+    summary_layout->setSpacing(6);
+    summary_layout->addWidget(make_summary_row(summary_[0], QStringLiteral("Current Tier")));
+    summary_layout->addWidget(make_summary_row(summary_[1], QStringLiteral("Up To Tier 1")));
+    summary_card_->hide();
+    layout->addWidget(summary_card_);
+
+    style_buttons();
+    update_controls();
+    show_tier();
+}
+
+QWidget* _TiersWidget::make_summary_row(SummaryRow& row, const QString& label) {
+    auto* widget = new QWidget;
+    widget->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    row.label = muted_label(label, 13, 500);
+    layout->addWidget(row.label, 1);
+    const auto add_value = [layout](const char* caption, const char* color) {
+        layout->addWidget(muted_label(QString::fromLatin1(caption), 13, 500));
+        QLabel* value = summary_value_label(color, 13);
+        layout->addWidget(value);
+        return value;
+    };
+    row.tt = add_value("TT:", theme::TEXT);
+    row.mu = add_value("MU:", theme::TEXT);
+    row.total = add_value("Total:", theme::ACCENT);
+    return widget;
+}
+
+QPushButton* _TiersWidget::source_button(MarkupSource source) const {
+    switch (source) {
+        case MarkupSource::market:
+            return market_button_;
+        case MarkupSource::inventory:
+            return inventory_button_;
+        case MarkupSource::custom:
+            break;
+    }
+    return custom_button_;
+}
+
+void _TiersWidget::style_buttons() {
+    for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
+        QPushButton* button = tier_buttons_[tier - 1];
+        const auto found = tiers_.find(tier);
+        if (tier == selected_ && found != tiers_.end()) {
+            button->setStyleSheet(tier_button_style(theme::ACCENT, "#ffffff", theme::ACCENT, "solid"));
+        } else if (found != tiers_.end()) {
+            const bool estimated = data::deep_get(found->second, "Properties", "IsExtrapolated") == true;
+            button->setStyleSheet(tier_button_style(theme::PRIMARY, theme::TEXT, theme::BORDER,
+                                                    estimated ? "dashed" : "solid"));
+        } else {
+            button->setStyleSheet(
+                tier_button_style(theme::PRIMARY, theme::TEXT_MUTED, theme::BORDER, "solid"));
+        }
+    }
+    for (const MarkupSource source : {MarkupSource::custom, MarkupSource::market, MarkupSource::inventory}) {
+        QPushButton* button = source_button(source);
+        if (source == sources_.source) {
+            button->setStyleSheet(source_button_style(theme::ACCENT, "#ffffff", theme::ACCENT));
+        } else if (!button->isEnabled()) {
+            button->setStyleSheet(source_button_style(theme::PRIMARY, theme::BORDER, theme::BORDER));
+        } else {
+            button->setStyleSheet(source_button_style(theme::PRIMARY, theme::TEXT_MUTED, theme::BORDER));
+        }
+    }
+}
+
+void _TiersWidget::update_controls() {
+    custom_button_->setEnabled(store_loaded_);
+    market_button_->setEnabled(store_loaded_ && market_ready_);
+    inventory_button_->setEnabled(store_loaded_ && inventory_ready_);
+    const bool editable = store_loaded_ && sources_.source == MarkupSource::custom;
+    for (QDoubleSpinBox* box : boxes_) box->setEnabled(editable);
+    style_buttons();
+}
+
+void _TiersWidget::show_tier() {
+    // Hold the area's height while its contents change, so the page keeps still.
+    area_->setMinimumHeight(area_->height());
+    while (QLayoutItem* item = area_layout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    table_ = nullptr;
+    no_data_ = nullptr;
+    boxes_.clear();
+    rows_.clear();
+
+    const auto found = tiers_.find(selected_);
+    if (found != tiers_.end()) rows_ = data::tier_rows(found->second);
+    if (rows_.empty()) {
+        no_data_ = no_data_label(QStringLiteral("No material information available for this tier."));
+        area_layout_->addWidget(no_data_);
+        summary_card_->hide();
+        notice_->hide();
+        area_->setMinimumHeight(0);
+        return;
+    }
+    notice_->setVisible(data::deep_get(found->second, "Properties", "IsExtrapolated") == true);
+
+    table_ = make_calculator_table({QStringLiteral("Material"), QStringLiteral("TT"),
+                                    QStringLiteral("Amount"), QStringLiteral("MU %"), QStringLiteral("Cost")},
+                                   static_cast<int>(rows_.size()), 0, {3, 4});
+    const auto custom = custom_.find(selected_);
+    const data::TierMarkups* markups = custom != custom_.end() ? &custom->second : nullptr;
+    const bool editable = store_loaded_ && sources_.source == MarkupSource::custom;
+    for (size_t index = 0; index < rows_.size(); ++index) {
+        const data::TierRow& row = rows_[index];
+        const int at = static_cast<int>(index);
+        const double markup = data::resolve_markup(sources_, row.name, at, markups);
+        table_->setItem(at, 0, calculator_cell(QString::fromStdString(row.name), false));
+        table_->setItem(at, 1, calculator_cell(QString::fromStdString(format_fixed(row.tt, 4)), true));
+        table_->setItem(at, 2, calculator_cell(QString::fromStdString(data::fmt_int(row.amount)), true));
+        QDoubleSpinBox* box = make_markup_spin_box(markup);
+        box->setEnabled(editable);
+        connect(box, &QDoubleSpinBox::valueChanged, this,
+                [this, at](double value) { on_markup_changed(at, value); });
+        table_->setCellWidget(at, 3, box);
+        boxes_.push_back(box);
+        table_->setItem(at, 4, calculator_cell(QString(), true));
+    }
+    area_layout_->addWidget(table_);
+    summary_card_->show();
+    recalculate();
+    area_->setMinimumHeight(0);
+}
+
+void _TiersWidget::recalculate() {
+    if (!table_) return;
+    const auto custom = custom_.find(selected_);
+    const auto costs =
+        data::tier_row_costs(rows_, sources_, custom != custom_.end() ? &custom->second : nullptr);
+    for (size_t index = 0; index < costs.size(); ++index) {
+        table_->item(static_cast<int>(index), 4)
+            ->setText(QString::fromStdString(data::_fmt_ped(costs[index].cost)));
+        show_markup(boxes_[index], costs[index].markup);
+    }
+    const data::CostSums current = data::sum_costs(costs);
+    const data::CostSums cumulative = data::cumulative_sums(tiers_, selected_, sources_, custom_);
+    summary_[1].label->setText(QStringLiteral("Up To Tier %1").arg(selected_));
+    for (const auto& [row, sums] : {std::pair{&summary_[0], current}, std::pair{&summary_[1], cumulative}}) {
+        row->tt->setText(ped(sums.tt));
+        row->mu->setText(ped(sums.markup()));
+        row->total->setText(ped(sums.total));
+    }
+}
+
+void _TiersWidget::on_markup_changed(int row, double value) {
+    if (sources_.source != MarkupSource::custom || !store_loaded_) return;
+    custom_[selected_][row] = value;
+    changed_[{selected_, row}] = value;
+    recalculate();
+    save_timer_.start();
+}
+
+void _TiersWidget::select_tier(int tier) {
+    if (!tiers_.contains(tier)) return;
+    selected_ = tier;
+    style_buttons();
+    show_tier();
+}
+
+void _TiersWidget::choose_source(MarkupSource source) {
+    if (source == sources_.source || !source_button(source)->isEnabled()) return;
+    sources_.source = source;
+    update_controls();
+    recalculate();
+    save_timer_.start();
+}
+
+void _TiersWidget::start_fetches() {
+    if (!client_) return;
+    QPointer<_TiersWidget> self(this);
+    start_thread(
+        "tier-market",
+        [client = client_, self] {
+            const Json items = client->get_exchange_items();
+            if (!items.is_array() || items.empty()) return;
+            data::MarkupSources fetched;
+            data::read_market_items(items, fetched);
+            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget* widget) mutable {
+                widget->install_market(std::move(fetched));
+            });
+        },
+        true);
+    start_thread(
+        "tier-inventory",
+        [client = client_, self] {
+            if (!client->is_authenticated()) return;
+            const std::optional<Json> entries = client->get_inventory_markups();
+            if (!entries || !entries->is_array() || entries->empty()) return;
+            data::MarkupSources fetched;
+            data::read_inventory_markups(*entries, fetched);
+            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget* widget) mutable {
+                widget->install_inventory(std::move(fetched));
+            });
+        },
+        true);
+}
+
+void _TiersWidget::install_market(data::MarkupSources fetched) {
+    sources_.market_prices = std::move(fetched.market_prices);
+    sources_.market_ids = std::move(fetched.market_ids);
+    market_ready_ = market_ready_ || !sources_.market_prices.empty();
+    update_controls();
+    if (sources_.source != MarkupSource::custom) recalculate();
+}
+
+void _TiersWidget::install_inventory(data::MarkupSources fetched) {
+    sources_.inventory_markups = std::move(fetched.inventory_markups);
+    inventory_ready_ = inventory_ready_ || !sources_.inventory_markups.empty();
+    update_controls();
+    if (sources_.source == MarkupSource::inventory) recalculate();
+}
+
+void _TiersWidget::persist() {
+    save_timer_.stop();
+    data::TierStoreChanges changes{family_, std::move(changed_), sources_.source};
+    changed_.clear();
+    data::save_tier_store_file(changes);
+    if (!signed_in(client_)) return;
+    start_thread(
+        "tier-mu-save",
+        [client = client_, changes = std::move(changes)] { data::save_tier_store_account(*client, changes); },
+        true);
+}
+
+std::vector<std::vector<QString>> _TiersWidget::row_texts() const {
+    return calculator_row_texts(table_, boxes_);
+}
+
+std::vector<QString> _TiersWidget::summary_texts(int index) const {
+    const SummaryRow& row = summary_.at(static_cast<size_t>(index));
+    return {row.label->text(), row.tt->text(), row.mu->text(), row.total->text()};
+}
+
+QString _TiersWidget::no_data_text() const { return no_data_ ? no_data_->text() : QString(); }
+
+}  // namespace vardant::ui
