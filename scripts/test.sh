@@ -22,7 +22,7 @@ cmake --build build-tsan --parallel "$jobs" \
   ui_app_signals ui_sidebar_status_bar ui_main_window_glue ui_splash overlay_hotkey_filter overlay_manager \
   ui_settings_page ui_notification_delivery \
   overlay_search_bar overlay_loadout overlay_wiring \
-  loadout_calculator_threads \
+  loadout_calculator_threads loadout_page \
   hunt_tracker_threads \
   exchange_store exchange_favourites \
   maps_loading \
@@ -71,6 +71,10 @@ done
 # One loadout calculator shared by threads, its helper killed under load.
 HOME="$(mktemp -d)" VARDANT_JS_HOST="$PWD/build/vardant-js-host" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   build-tsan/tests/loadout/loadout_calculator_threads
+# The loadout page's reference-data, save, poll and share workers hand their results to the GUI thread.
+TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
+  VARDANT_JS_HOST="$PWD/build/vardant-js-host" VARDANT_FIXTURES="$PWD/tests/fixtures" \
+  QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" build-tsan/tests/loadout/loadout_page
 # The exchange stores' workers and the favourites uploads hand their results to the GUI thread.
 for test in exchange_store exchange_favourites; do
   TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" TZ=UTC \
