@@ -1,9 +1,10 @@
 #include "client/core/unicode_text.h"
 
-#include <algorithm>
 #include <locale.h>
-#include <utility>
 #include <wctype.h>
+
+#include <algorithm>
+#include <utility>
 
 #include "client/core/utf8.h"
 

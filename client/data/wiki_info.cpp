@@ -18,11 +18,13 @@ const Json& list_at(const Json& value) {
 }
 
 // The first of the keyed values that is a non-empty text, else `fallback`.
-std::string first_text(const Json& record, std::initializer_list<std::initializer_list<std::string_view>> paths,
+std::string first_text(const Json& record,
+                       std::initializer_list<std::initializer_list<std::string_view>> paths,
                        const std::string& fallback) {
     for (const auto& path : paths) {
         const Json& value = deep_get_path(record, path, null_json());
-        if (value.is_string() && !value.get_ref<const std::string&>().empty()) return value.get<std::string>();
+        if (value.is_string() && !value.get_ref<const std::string&>().empty())
+            return value.get<std::string>();
     }
     return fallback;
 }
@@ -54,12 +56,18 @@ std::string _format_cooldown(const Json& cooldown) {
 
 LocationGroup location_group(std::string_view type) {
     static const std::map<std::string_view, LocationGroup> kGroups{
-        {"Teleporter", LocationGroup::teleporter}, {"Apartment", LocationGroup::estate},
-        {"Estate", LocationGroup::estate},         {"House", LocationGroup::estate},
-        {"Villa", LocationGroup::estate},          {"Penthouse", LocationGroup::estate},
-        {"Outpost", LocationGroup::settlement},    {"Camp", LocationGroup::settlement},
-        {"City", LocationGroup::settlement},       {"Settlement", LocationGroup::settlement},
-        {"Area", LocationGroup::area},             {"WaveEvent", LocationGroup::wave_event},
+        {"Teleporter", LocationGroup::teleporter},
+        {"Apartment", LocationGroup::estate},
+        {"Estate", LocationGroup::estate},
+        {"House", LocationGroup::estate},
+        {"Villa", LocationGroup::estate},
+        {"Penthouse", LocationGroup::estate},
+        {"Outpost", LocationGroup::settlement},
+        {"Camp", LocationGroup::settlement},
+        {"City", LocationGroup::settlement},
+        {"Settlement", LocationGroup::settlement},
+        {"Area", LocationGroup::area},
+        {"WaveEvent", LocationGroup::wave_event},
     };
     const auto found = kGroups.find(type);
     return found == kGroups.end() ? LocationGroup::other : found->second;
@@ -88,7 +96,8 @@ Json mission_reward_rows(const Json& mission) {
                         {"Type", "Skill"}});
     }
     for (const Json& unlock : list_at(deep_get(rewards, "Unlocks"))) {
-        rows.push_back({{"Reward", first_text(unlock, {{"Name"}}, "Unknown")}, {"Amount", "-"}, {"Type", "Unlock"}});
+        rows.push_back(
+            {{"Reward", first_text(unlock, {{"Name"}}, "Unknown")}, {"Amount", "-"}, {"Type", "Unlock"}});
     }
     return rows;
 }
@@ -96,7 +105,8 @@ Json mission_reward_rows(const Json& mission) {
 Json mission_dependency_rows(const Json& mission) {
     Json rows = Json::array();
     const Json& dependencies = deep_get(mission, "Dependencies");
-    for (const auto& [key, relation] : {std::pair{"Prerequisites", "Prerequisite"}, {"Dependents", "Dependent"}}) {
+    for (const auto& [key, relation] :
+         {std::pair{"Prerequisites", "Prerequisite"}, {"Dependents", "Dependent"}}) {
         for (const Json& link : list_at(deep_get(dependencies, key))) {
             const std::string name = first_text(link, {{"Mission", "Name"}, {"Name"}}, "Unknown");
             rows.push_back(linked_row({{"Mission", name}, {"Relation", relation}}, name, "Mission"));
@@ -129,6 +139,15 @@ Json chain_edge_rows(const Json& graph) {
     return rows;
 }
 
+Json unlock_rows(const Json& unlocks, const std::string& entity, const std::string& level_header) {
+    Json rows = Json::array();
+    for (const Json& unlock : list_at(unlocks)) {
+        const std::string name = first_text(unlock, {{entity, "Name"}, {"Name"}}, "");
+        rows.push_back(linked_row({{entity, name}, {level_header, deep_get(unlock, "Level")}}, name, entity));
+    }
+    return rows;
+}
+
 ProfessionShares profession_shares(const Json& profession) {
     ProfessionShares shares;
     NumberSum total;
@@ -141,8 +160,8 @@ ProfessionShares profession_shares(const Json& profession) {
         const double share = sum > 0 ? weight.get<double>() / sum * 100.0 : 0.0;
         const std::string name = first_text(skill, {{"Skill", "Name"}, {"Name"}}, "");
         shares.rows.push_back(linked_row(
-            {{"Skill", name}, {"Weight", weight}, {"%", share == 0.0 ? "" : format_fixed(share, 1) + "%"}}, name,
-            "Skill"));
+            {{"Skill", name}, {"Weight", weight}, {"%", share == 0.0 ? "" : format_fixed(share, 1) + "%"}},
+            name, "Skill"));
     }
     return shares;
 }

@@ -33,6 +33,10 @@ Json mission_dependency_rows(const Json& mission);
 // Nodes and edges without their ids are skipped.
 Json chain_edge_rows(const Json& graph);
 
+// {<entity>, <level_header>} per unlock ({<entity>.Name or Name, Level}),
+// each opening that entity: a profession's skills, a skill's professions.
+Json unlock_rows(const Json& unlocks, const std::string& entity, const std::string& level_header);
+
 struct ProfessionShares {
     Json rows = Json::array();  // {Skill, Weight, %}, each opening a Skill
     Json total_weight = 0;      // integer while every weight is

@@ -84,7 +84,7 @@ MaturityStats _maturity_stats(const Json& mob) {
 }
 
 std::optional<std::vector<DamageGroup>> _get_damage_groups(const Json& maturities,
-                                                          std::string_view attack_name) {
+                                                           std::string_view attack_name) {
     std::vector<const Json*> ordered;
     for (const Json& maturity : list_at(maturities)) ordered.push_back(&maturity);
     const auto sort_key = [](const Json* maturity) {
@@ -143,7 +143,8 @@ std::vector<std::string> _parse_mob_area_name(std::string_view name) {
         const std::string_view piece = strip_white_space(name.substr(start, comma - start));
         if (!piece.empty()) {
             const size_t dash = piece.find(" - ");
-            mobs.emplace_back(dash == std::string_view::npos ? piece : strip_white_space(piece.substr(0, dash)));
+            mobs.emplace_back(dash == std::string_view::npos ? piece
+                                                             : strip_white_space(piece.substr(0, dash)));
         }
         start = comma + 1;
     }
@@ -171,8 +172,10 @@ std::string _format_maturity_range(const std::vector<MaturityEntry>& sorted_mats
 MaturityEntry spawn_maturity_entry(const Json& entry) {
     const Json& properties = spawn_maturity_properties(entry);
     const Json& name = deep_get(entry, "Maturity", "Name");
-    return {name.is_string() ? name.get<std::string>() : std::string(), number_value(deep_get(properties, "Level")),
-            number_value(deep_get(properties, "Health")).value_or(0.0), is_true(deep_get(properties, "Boss"))};
+    return {name.is_string() ? name.get<std::string>() : std::string(),
+            number_value(deep_get(properties, "Level")),
+            number_value(deep_get(properties, "Health")).value_or(0.0),
+            is_true(deep_get(properties, "Boss"))};
 }
 
 void sort_maturity_entries(std::vector<MaturityEntry>& entries) {
@@ -224,12 +227,12 @@ std::string _build_waypoint(const Json& spawn, std::string_view mob_name) {
     const Json& given = deep_get(spawn, "Properties", "Coordinates");
     const Json& coordinates = is_falsy(given) ? deep_get(spawn, "Properties", "Data") : given;
     const auto number = [&coordinates](std::string_view key, std::string_view other = {}) {
-        const Json& value =
-            first_set({&deep_get(coordinates, key), other.empty() ? &null_json() : &deep_get(coordinates, other)});
+        const Json& value = first_set(
+            {&deep_get(coordinates, key), other.empty() ? &null_json() : &deep_get(coordinates, other)});
         return value.is_null() ? std::string("0") : plain_text(value);
     };
-    const Json& planet = first_set({&deep_get(spawn, "Planet", "Properties", "TechnicalName"),
-                                    &deep_get(spawn, "Planet", "Name")});
+    const Json& planet = first_set(
+        {&deep_get(spawn, "Planet", "Properties", "TechnicalName"), &deep_get(spawn, "Planet", "Name")});
     return "/wp [" + (planet.is_null() ? std::string() : plain_text(planet)) + ", " +
            number("Longitude", "x") + ", " + number("Latitude", "y") + ", " + number("Altitude") + ", " +
            std::string(mob_name) + "]";

@@ -101,7 +101,8 @@ struct DamageGroup {
 // `attack_name` damage rounds to the same nine whole numbers share a group,
 // which keeps the spread of its first maturity. Nothing when no maturity has
 // a non-empty damage map for that attack.
-std::optional<std::vector<DamageGroup>> _get_damage_groups(const Json& maturities, std::string_view attack_name);
+std::optional<std::vector<DamageGroup>> _get_damage_groups(const Json& maturities,
+                                                           std::string_view attack_name);
 
 // "" when the group holds every maturity; one or two names joined by ", ";
 // else the first and last name around " – " (en dash).

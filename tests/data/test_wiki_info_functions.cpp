@@ -120,11 +120,12 @@ Json spawn_entry(const char* name, Json mob, Json level, bool boss = false) {
 
 Json feffoid_spawn() {
     const Json mob = {{"Name", "Feffoid"}};
-    return {{"Id", 5001},
-            {"Planet", {{"Name", "Calypso"}}},
-            {"Maturities", Json::array({spawn_entry("Old", mob, 3), spawn_entry("Young", mob, 1),
-                                        spawn_entry("Boss", "Feffoid", 4, true), spawn_entry("Mature", mob, 2),
-                                        spawn_entry("Old", {{"Name", "Atrox"}}, nullptr)})}};
+    return {
+        {"Id", 5001},
+        {"Planet", {{"Name", "Calypso"}}},
+        {"Maturities", Json::array({spawn_entry("Old", mob, 3), spawn_entry("Young", mob, 1),
+                                    spawn_entry("Boss", "Feffoid", 4, true), spawn_entry("Mature", mob, 2),
+                                    spawn_entry("Old", {{"Name", "Atrox"}}, nullptr)})}};
 }
 
 TEST(WikiMobFunctions, SpawnMaturitiesAndDifficulty) {
@@ -138,8 +139,12 @@ TEST(WikiMobFunctions, SpawnMaturitiesAndDifficulty) {
         std::optional<std::pair<int, std::string>> difficulty;
     };
     const std::vector<Case> cases{
-        {{5}, std::pair{0, "Very Low"}},   {{15}, std::pair{1, "Low"}},        {{35}, std::pair{2, "Medium"}},
-        {{70}, std::pair{3, "High"}},      {{70.5}, std::pair{4, "Very High"}}, {{10, 21}, std::pair{2, "Medium"}},
+        {{5}, std::pair{0, "Very Low"}},
+        {{15}, std::pair{1, "Low"}},
+        {{35}, std::pair{2, "Medium"}},
+        {{70}, std::pair{3, "High"}},
+        {{70.5}, std::pair{4, "Very High"}},
+        {{10, 21}, std::pair{2, "Medium"}},
         {{Json()}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -160,7 +165,8 @@ TEST(WikiMobFunctions, RangesAndAreaNames) {
         for (const auto& [name, boss] : list) result.push_back({name, std::nullopt, 0, boss});
         return result;
     };
-    EXPECT_EQ(_format_maturity_range(entries({{"Young", false}, {"Mature", false}, {"Old", false}})), "Young-Old");
+    EXPECT_EQ(_format_maturity_range(entries({{"Young", false}, {"Mature", false}, {"Old", false}})),
+              "Young-Old");
     EXPECT_EQ(_format_maturity_range(entries({{"Young", false}, {"Mature", false}, {"Boss", true}})),
               "Young, Mature, Boss");
     EXPECT_EQ(_format_maturity_range({}), "");
@@ -252,8 +258,9 @@ TEST(WikiInfoFunctions, MissionRowsKeepTheirOrder) {
 TEST(WikiInfoFunctions, ChainEdges) {
     const auto texts = [](const Json& rows) {
         std::vector<std::string> lines;
-        for (const Json& row : rows) lines.push_back(row["Prerequisite"].get<std::string>() + " | " +
-                                                     row["Unlocks"].get<std::string>());
+        for (const Json& row : rows)
+            lines.push_back(row["Prerequisite"].get<std::string>() + " | " +
+                            row["Unlocks"].get<std::string>());
         return lines;
     };
     const Json graph = Json::parse(R"({"nodes": [{"Id": 1, "Name": "Stage 1"}, {"Id": 2, "Name": "Stage 2"},
@@ -262,7 +269,8 @@ TEST(WikiInfoFunctions, ChainEdges) {
     EXPECT_EQ(texts(chain_edge_rows(graph)),
               (std::vector<std::string>{"Stage 1 | Stage 2", "Stage 2 | #9", "#3 | Stage 1"}));
     EXPECT_TRUE(chain_edge_rows(Json::parse(R"({"nodes": [{"Id": 1}], "edges": []})")).empty());
-    EXPECT_TRUE(chain_edge_rows(Json::parse(R"({"nodes": [], "edges": [{"FromId": 1, "ToId": 2}]})")).empty());
+    EXPECT_TRUE(
+        chain_edge_rows(Json::parse(R"({"nodes": [], "edges": [{"FromId": 1, "ToId": 2}]})")).empty());
     EXPECT_TRUE(chain_edge_rows(Json()).empty());
 }
 
@@ -277,7 +285,8 @@ TEST(WikiInfoFunctions, ProfessionShares) {
     EXPECT_EQ(shares.rows[2]["_ref"], "C");
     EXPECT_EQ(shares.rows[2]["_type"], "Skill");
 
-    const ProfessionShares none = profession_shares(Json::parse(R"({"Skills": [{"Name": "A"}, {"Name": "B"}]})"));
+    const ProfessionShares none =
+        profession_shares(Json::parse(R"({"Skills": [{"Name": "A"}, {"Name": "B"}]})"));
     EXPECT_EQ(none.total_weight, 0);
     for (const Json& row : none.rows) {
         EXPECT_EQ(row["%"], "");

@@ -4,6 +4,13 @@
 #include <functional>
 
 #include "client/ui/pages/wiki/generic_item_view.h"
+#include "client/ui/pages/wiki/location_view.h"
+#include "client/ui/pages/wiki/mission_chain_view.h"
+#include "client/ui/pages/wiki/mission_view.h"
+#include "client/ui/pages/wiki/mob_view.h"
+#include "client/ui/pages/wiki/profession_view.h"
+#include "client/ui/pages/wiki/skill_view.h"
+#include "client/ui/pages/wiki/vendor_view.h"
 
 namespace vardant::ui {
 
@@ -13,6 +20,11 @@ using ViewMaker = WikiDetailView* (*)(DetailViewArgs, QWidget*);
 
 WikiDetailView* generic(DetailViewArgs args, QWidget* parent) {
     return new GenericItemDetailView(std::move(args), parent);
+}
+
+template <class View>
+WikiDetailView* make(DetailViewArgs args, QWidget* parent) {
+    return new View(std::move(args), parent);
 }
 
 struct DispatchRow {
@@ -28,10 +40,13 @@ constexpr std::array<DispatchRow, 21> kViews{{
     {"excavators", generic},   {"scanners", generic},
     {"refiners", generic},     {"teleportationchips", generic},
     {"misctools", generic},    {"weaponamplifiers", generic},
-    {"mobs", generic},         {"skills", generic},
-    {"professions", generic},  {"vendors", generic},
-    {"missions", generic},     {"missionchains", generic},
-    {"locations", generic},
+    {"mobs", make<MobDetailView>},
+    {"skills", make<SkillDetailView>},
+    {"professions", make<ProfessionDetailView>},
+    {"vendors", make<VendorDetailView>},
+    {"missions", make<MissionDetailView>},
+    {"missionchains", make<MissionChainDetailView>},
+    {"locations", make<LocationDetailView>},
 }};
 
 }  // namespace
