@@ -51,9 +51,12 @@ void InfoDetailView::add_description() {
 
 SectionTable* InfoDetailView::info_table(const QString& title, const std::vector<std::string>& headers,
                                          Json rows, bool searchable,
-                                         std::optional<std::pair<std::string, std::string>> default_sort) {
-    auto* table = make_section_table(section_columns(headers), std::move(rows), SECTION_TABLE_MAX_ROWS,
-                                     searchable, std::move(default_sort));
+                                         std::optional<std::pair<std::string, std::string>> default_sort,
+                                         size_t main_column) {
+    std::vector<ColumnDef> columns = section_columns(headers);
+    for (size_t i = 0; i < columns.size(); ++i) columns[i].main = i == main_column;
+    auto* table = make_section_table(std::move(columns), std::move(rows), SECTION_TABLE_MAX_ROWS, searchable,
+                                     std::move(default_sort));
     table->setObjectName(title);
     connect(table, &FancyTable::row_activated, this, [this](const Json& record, int) {
         const Json& name = data::deep_get(record, "_ref");

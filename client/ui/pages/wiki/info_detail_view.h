@@ -30,11 +30,13 @@ protected:
     void add_headline(const std::vector<std::pair<QString, QString>>& rows);
     void add_description();
 
-    // A section table over flat rows keyed by `headers`; a double click on a
-    // row carrying "_ref" and "_type" emits entity_navigate {Name, Type}.
+    // A section table over flat rows keyed by `headers` (`main_column` the
+    // main one); a double click on a row carrying "_ref" and "_type" emits
+    // entity_navigate {Name, Type}.
     SectionTable* info_table(const QString& title, const std::vector<std::string>& headers, Json rows,
                              bool searchable,
-                             std::optional<std::pair<std::string, std::string>> default_sort = std::nullopt);
+                             std::optional<std::pair<std::string, std::string>> default_sort = std::nullopt,
+                             size_t main_column = 0);
     // An article card holding `content`, or the no-data label and the
     // subtitle "No data" when `content` is null.
     DataSection* add_article(const QString& title, const QString& subtitle, QWidget* content,

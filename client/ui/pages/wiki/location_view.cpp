@@ -137,7 +137,8 @@ void LocationDetailView::add_type_articles(const QString& type) {
                             {"Notes", notes.isEmpty() ? std::string("-") : notes.toStdString()}});
         }
         add_article(QStringLiteral("Waves"), QString::number(waves.size()) + " waves",
-                    info_table(QStringLiteral("Waves"), {"Wave", "Mobs", "Notes"}, std::move(rows), false),
+                    info_table(QStringLiteral("Waves"), {"Wave", "Mobs", "Notes"}, std::move(rows), false,
+                               std::nullopt, 1),
                     {});
     }
 }

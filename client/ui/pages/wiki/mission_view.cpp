@@ -65,7 +65,7 @@ void MissionDetailView::_build() {
                 step_rows.empty()
                     ? nullptr
                     : info_table(QStringLiteral("Steps"), {"#", "Objective", "Target", "Amount"},
-                                 std::move(step_rows), false),
+                                 std::move(step_rows), false, std::nullopt, 1),
                 QStringLiteral("No step information available."));
 
     Json rewards = data::mission_reward_rows(mission);

@@ -49,15 +49,15 @@ void style_icon_button(QToolButton* button) {
     button->setStyleSheet(icon_button_style());
 }
 
-// A cell widget that keeps its content at the left, vertically centred.
-QWidget* cell_holder(QWidget* content, QWidget* parent) {
+// A cell widget holding a badge at the left or an icon button in the middle.
+QWidget* cell_holder(QWidget* content, QWidget* parent, bool centred = false) {
     auto* holder = new QWidget(parent);
     holder->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(8, 0, 8, 0);
-    layout->addWidget(content, 0, Qt::AlignVCenter);
-    layout->addStretch(1);
-    content->setParent(holder);
+    layout->setContentsMargins(centred ? 0 : 10, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content, 0, centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    if (!centred) layout->addStretch(1);
     return holder;
 }
 
@@ -361,11 +361,11 @@ void MobDetailView::add_locations_section() {
             row, 4,
             cell_holder(_make_copy_button(QString::fromStdString(data::_build_waypoint(spawn, mob_name)),
                                           args().timing.copy_icon_restore),
-                        table));
+                        table, true));
         table->setCellWidget(
             row, 5,
-            cell_holder(_make_map_button(deep_get(spawn, "Id"), name_text(deep_get(spawn, "Planet"))),
-                        table));
+            cell_holder(_make_map_button(deep_get(spawn, "Id"), name_text(deep_get(spawn, "Planet"))), table,
+                        true));
     }
     _finish_table(table, count, 0,
                   {{2, _BADGE_COL_WIDTH},
