@@ -4,6 +4,8 @@
 //   view TYPE FILE NAME             the view dump of one record (offscreen)
 //   png W H #rrggbb FILE            a picture of one colour
 //   generate TYPE N FILE            N seeded records (weapons or materials)
+//   mob groups|stats|spawns|waypoint FILE NAME [ATTACK]
+//                                   the shared mob functions on one mob
 #include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QColor>
@@ -17,6 +19,7 @@
 #include "client/ui/pages/wiki/detail_dispatch.h"
 #include "tests/data/wiki_record_generator.h"
 #include "tests/ui/pages/wiki/view_dump.h"
+#include "tools/wiki_tool/mob_command.h"
 
 namespace {
 
@@ -138,11 +141,21 @@ int main(int argc, char** argv) {
     generate_command->add_option("TYPE", page_type, "weapons or materials")->required();
     generate_command->add_option("N", count)->required();
     generate_command->add_option("FILE", file)->required();
+    std::string question;
+    std::string attack;
+    auto* mob_command = app.add_subcommand("mob", "The shared mob functions on one mob of a list");
+    mob_command->add_option("QUESTION", question, "groups, stats, spawns or waypoint")->required();
+    mob_command->add_option("FILE", file, "JSON list of mobs")->required();
+    mob_command->add_option("NAME", name, "The mob's name")->required();
+    mob_command->add_option("ATTACK", attack, "Primary, Secondary or Tertiary (groups; default: all)");
     CLI11_PARSE(app, argc, argv);
     try {
         if (view_command->parsed()) return view(argc, argv, page_type, file, name);
         if (png_command->parsed()) return png(width, height, color, file);
         if (generate_command->parsed()) return generate(page_type, count, file);
+        if (mob_command->parsed())
+            return vardant::tools::print_mob_results(question, read_records("mobs", file), name, attack, std::cout,
+                                                     std::cerr);
         return cells(page_type, file, keys);
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
