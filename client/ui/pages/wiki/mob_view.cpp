@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTimer>
@@ -35,18 +36,69 @@ constexpr std::array<const char*, 3> kAttackNames{"Primary", "Secondary", "Terti
 
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
-QString icon_button_style() {
+// The badge's look in colours `fg` on `bg`, as style sheet declarations.
+QString badge_look(const QString& fg, const QString& bg) {
     return QStringLiteral(
-               "QToolButton { color: %1; background: transparent; border: 1px solid %2; "
-               "border-radius: 3px; padding: 0; } QToolButton:hover { background: %3; }")
-        .arg(theme::TEXT_MUTED, theme::BORDER, theme::HOVER);
+               "color: %1; background: %2; font-size: 11px; font-weight: 500; border-radius: 4px; "
+               "padding: 2px 8px; border: none;")
+        .arg(fg, bg);
+}
+
+// Every colour pair the tables' badges use, once. A table states their looks
+// in its one style sheet: a sheet of its own per badge would be parsed for
+// each of the hundreds of badges a large mob has.
+const std::vector<data::BadgeColors>& table_tones() {
+    static const std::vector<data::BadgeColors> tones = [] {
+        std::vector<data::BadgeColors> all;
+        const auto add = [&all](const data::BadgeColors& colors) {
+            const bool known = std::any_of(all.begin(), all.end(), [&](const data::BadgeColors& tone) {
+                return tone.fg == colors.fg && tone.bg == colors.bg;
+            });
+            if (!known) all.push_back(colors);
+        };
+        for (const auto& band : data::DIFFICULTY_BANDS) add(band.colors);
+        for (const auto& density : data::DENSITY_STYLES) add(density.colors);
+        for (const auto& frequency : data::FREQUENCY_STYLES) add(frequency.colors);
+        return all;
+    }();
+    return tones;
+}
+
+QString table_badge_rules() {
+    QString rules;
+    const auto& tones = table_tones();
+    for (size_t i = 0; i < tones.size(); ++i) {
+        rules += QStringLiteral("QLabel[tone=\"%1\"] { %2 }")
+                     .arg(i)
+                     .arg(badge_look(q(tones[i].fg), q(tones[i].bg)));
+    }
+    return rules;
+}
+
+// Icons of the plain tables, rendered once per shape and colour: a table of
+// fifty spawns would otherwise render a hundred of them. Dropped with the
+// application, since pixmaps must not outlive it.
+QIcon table_icon(const char* shape, const char* color) {
+    static QHash<QString, QIcon>* cache = nullptr;
+    if (!cache) {
+        cache = new QHash<QString, QIcon>();
+        qAddPostRoutine([] {
+            delete cache;
+            cache = nullptr;
+        });
+    }
+    const QString key = QString::fromUtf8(shape) + QString::fromUtf8(color);
+    auto found = cache->find(key);
+    if (found == cache->end())
+        found = cache->insert(key,
+                              icons::svg_icon(QString::fromUtf8(shape), QString::fromUtf8(color), kIconSize));
+    return *found;
 }
 
 void style_icon_button(QToolButton* button) {
     button->setFixedSize(kIconButtonSize, kIconButtonSize);
     button->setIconSize(QSize(kIconSize, kIconSize));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(icon_button_style());
 }
 
 // A cell widget holding a badge at the left or an icon button in the middle.
@@ -67,9 +119,18 @@ QTableWidgetItem* text_cell(const QString& text) {
     return cell;
 }
 
+// A badge whose look comes from the table's style sheet.
 void put_badge(QTableWidget* table, int row, int column, const data::BadgeColors& colors,
                std::string_view label) {
-    table->setCellWidget(row, column, cell_holder(_make_badge(q(label), q(colors.fg), q(colors.bg)), table));
+    const auto& tones = table_tones();
+    const auto tone = std::find_if(tones.begin(), tones.end(), [&](const data::BadgeColors& known) {
+        return known.fg == colors.fg && known.bg == colors.bg;
+    });
+    auto* badge = new QLabel();
+    show_plain(badge, q(label));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setProperty("tone", static_cast<int>(tone - tones.begin()));
+    table->setCellWidget(row, column, cell_holder(badge, table));
 }
 
 QString fixed_or(const Json& value, int decimals, const QString& absent) {
@@ -89,10 +150,7 @@ QLabel* _make_badge(const QString& text, const QString& fg, const QString& bg, Q
     auto* badge = new QLabel(parent);
     show_plain(badge, text);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; font-size: 11px; font-weight: 500; "
-                       "border-radius: 4px; padding: 2px 8px; border: none; }")
-            .arg(fg, bg));
+    badge->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(badge_look(fg, bg)));
     return badge;
 }
 
@@ -113,8 +171,7 @@ WaypointIconButton::WaypointIconButton(const QString& waypoint, std::chrono::mil
 
 void WaypointIconButton::set_icon(bool check) {
     showing_check_ = check;
-    setIcon(icons::svg_icon(QString::fromUtf8(check ? icons::CHECK : icons::COPY),
-                            QString::fromUtf8(check ? theme::SUCCESS : theme::TEXT_MUTED), kIconSize));
+    setIcon(table_icon(check ? icons::CHECK : icons::COPY, check ? theme::SUCCESS : theme::TEXT_MUTED));
 }
 
 QToolButton* _make_copy_button(const QString& waypoint, std::chrono::milliseconds restore, QWidget* parent) {
@@ -125,8 +182,7 @@ QToolButton* _make_map_button(const Json& spawn_id, const QString& planet_name, 
     auto* button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("openOnMap"));
     style_icon_button(button);
-    button->setIcon(
-        icons::svg_icon(QString::fromUtf8(icons::MAPS), QString::fromUtf8(theme::TEXT_MUTED), kIconSize));
+    button->setIcon(table_icon(icons::MAPS, theme::TEXT_MUTED));
     button->setToolTip(QStringLiteral("Open on map"));
     QObject::connect(button, &QToolButton::clicked, button, [spawn_id, planet_name] {
         MainWindow* window = find_main_window();
@@ -157,9 +213,12 @@ QTableWidget* _build_styled_table(const QStringList& headers, int row_count, QWi
             "border-left: 2px solid transparent; }"
             "QTableWidget::item:hover { background: rgba(96, 176, 255, 0.15); border-left: 2px solid %5; }"
             "QHeaderView::section { background: %6; color: %7; font-size: 11px; font-weight: 600; "
-            "padding: 6px 10px; border: none; border-right: 1px solid %3; border-bottom: 1px solid %3; }")
+            "padding: 6px 10px; border: none; border-right: 1px solid %3; border-bottom: 1px solid %3; }"
+            "QToolButton { color: %7; background: transparent; border: 1px solid %3; border-radius: 3px; "
+            "padding: 0; } QToolButton:hover { background: %6; }")
             .arg(theme::SECONDARY, theme::PRIMARY, theme::BORDER, theme::TEXT, theme::ACCENT, theme::HOVER,
-                 theme::TEXT_MUTED));
+                 theme::TEXT_MUTED) +
+        table_badge_rules());
     return table;
 }
 

@@ -6,7 +6,8 @@
 // constructor on the GUI thread; only the picture loads on a worker.
 //
 // The plain tables of the spawns and the loot are QTableWidgets with badges
-// and icon buttons as cell widgets; their helpers live here too.
+// and icon buttons as cell widgets; their helpers live here too. The icon
+// buttons take their look from the plain table's style sheet.
 #include <QLabel>
 #include <QTableWidget>
 #include <QToolButton>

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/support/fake_service_process.h"
+#include "tests/ui/pages/wiki/wiki_program_support.h"
 #include "tests/ui/windowed_program.h"
 
 namespace vardant {
@@ -18,27 +19,12 @@ using WikiProgramE2e = test::WindowedProgram;
 constexpr int kMainX = 410;
 constexpr int kMainY = 190;
 
-// The request lines the fake printed so far ("GET /pub/weapons 200" → "GET /pub/weapons").
-std::vector<std::string> requests(test::FakeServiceProcess& fake) {
-    std::vector<std::string> lines;
-    std::istringstream out(fake.process().stdout_text());
-    for (std::string line; std::getline(out, line);) {
-        const auto last = line.rfind(' ');
-        if (line.rfind("GET ", 0) == 0 && last != std::string::npos) lines.push_back(line.substr(0, last));
-    }
-    return lines;
-}
-
-size_t count(const std::vector<std::string>& lines, const std::string& line) {
-    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-}
+using test::count;
+using test::requests;
 
 TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     test::FakeServiceProcess fake({}, 10s, test::fixture_path("wiki/service"));
-    std::ofstream(config) << R"({"chat_log_path": ")" << (temp.path() / "chat.log").string()
-                          << R"(", "database_path": ")" << db.string() << R"(", "api_base_url": ")"
-                          << fake.site_base() << R"(/pub", "vardant_base_url": ")" << fake.site_base()
-                          << R"("})";
+    test::write_wiki_settings(config, temp.path(), db, fake);
     // A copy of the program in its own package folder: the data cache lies
     // beside the program, and a cache left by an earlier run would answer the warm-up.
     const std::filesystem::path package = temp.path() / "package";
