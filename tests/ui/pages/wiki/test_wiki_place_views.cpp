@@ -71,7 +71,13 @@ TEST_F(PlaceViews, LocationEdgeCases) {
             EXPECT_EQ(row->label_text(), R"({"Kind":"<b>Revival</b>"})");
         }
     }
-    for (const auto* label : fort->findChildren<QLabel*>()) EXPECT_NE(label->textFormat(), Qt::RichText);
+    int markup_labels = 0;
+    for (const auto* label : fort->findChildren<QLabel*>()) {
+        if (!label->text().contains('<')) continue;
+        ++markup_labels;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_GE(markup_labels, 1);
 }
 
 TEST_F(PlaceViews, LinkedRowsOpenTheirEntities) {
