@@ -369,8 +369,8 @@ void MobDetailView::add_maturities_section() {
         const Json row = data::maturity_row(item(), mob_name, maturity);
         rows.push_back(
             {{"Name", row["MaturityName"]},
-             {"Level", row["Level"]},
-             {"HP", row["HP"]},
+             {"Level", row["Level"].is_null() ? Json("-") : row["Level"]},
+             {"HP", row["HP"].is_null() ? Json("-") : row["HP"]},
              {"HP/Lvl", row["HpPerLevel"].is_null() ? Json("-") : Json(data::_fv(row["HpPerLevel"], 2))},
              {"Damage", fixed_nonzero(row["PrimaryDamage"], 1)},
              {"Defense", fixed_nonzero(row["Defense"], 1)}});

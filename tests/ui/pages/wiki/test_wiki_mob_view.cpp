@@ -41,6 +41,12 @@ TEST_F(MobView, DumpsMatchTheGoldens) {
     auto view = std::unique_ptr<ui::WikiDetailView>(new ui::MobDetailView(view_args(asteroid)));
     expect_golden(*view, "mob-asteroid");
 
+    // A maturity without level or health reads "-" in both.
+    Json unknown = asteroid;
+    unknown["Maturities"] = Json::array({{{"Name", "Odd"}, {"Properties", Json::object()}}});
+    const auto unknown_lines = dump_view(ui::MobDetailView(view_args(unknown)));
+    EXPECT_TRUE(has(unknown_lines, "Maturities|row0|Odd|-|-|-|-|-"));
+
     // Without maturities the headline holds "N/A" alone and no maturity card follows.
     Json bare = {{"Name", "Bare"}, {"Type", "Mob"}, {"Maturities", Json::array()}};
     ui::MobDetailView bare_view(view_args(bare));
