@@ -114,6 +114,7 @@ TEST_F(MissionSkillViews, ChainFillsFromItsFetch) {
         const auto lines = dump_view(view);
         for (const auto& line : c.lines) EXPECT_TRUE(has(lines, line)) << line;
         EXPECT_FALSE(shows_label(view, "Loading..."));
+        if (c.client && std::string(c.name) == "Iron Challenge") expect_golden(view, "missionchain-fetched");
         if (!c.client || std::string(c.name) == "Lone Chain") {
             EXPECT_TRUE(shows_label(view, "No missions in this chain yet."));
             EXPECT_TRUE(shows_label(view, "No dependency information available."));
