@@ -22,5 +22,9 @@ void lower_code_points(std::string_view utf8, std::u32string& out);
 char32_t lower_code_point(char32_t c);
 // Without ASCII white space (" \t\n\r\f\v") at both ends.
 std::string_view trim_white_space(std::string_view text);
+// The Unicode White_Space set (what splits words in names).
+bool is_white_space(char32_t c);
+// `utf8` without white space of that set at either end.
+std::string_view strip_white_space(std::string_view utf8);
 
 }  // namespace vardant

@@ -99,40 +99,6 @@ Json maturity_defense(const Json& defense) {
     return sum.result();
 }
 
-Json maturity_row(const Json& mob, const std::string& mob_name, const Json& maturity) {
-    std::string maturity_name = trimmed(text_at(deep_get(maturity, "Name")));
-    if (maturity_name.empty()) maturity_name = "Single Maturity";
-    const Json& level = deep_get(maturity, "Properties", "Level");
-    const Json& health = deep_get(maturity, "Properties", "Health");
-    Json hp_per_level;
-    const auto hp = number_value(health);
-    const auto lvl = number_value(level);
-    if (hp && *hp != 0.0 && lvl && *lvl > 0.0) hp_per_level = *hp / *lvl;
-    Json type = deep_get(mob, "EntityType");
-    if (type.is_null() || (type.is_string() && type.empty())) type = deep_get(mob, "Type");
-    const std::string full_name = mob_name + " - " + maturity_name;
-
-    Json row = Json::object();
-    row["Id"] = deep_get(maturity, "Id");
-    row["Name"] = full_name;
-    row["DisplayName"] = full_name;
-    row["MobName"] = mob_name;
-    row["MaturityName"] = maturity_name;
-    row["Level"] = level;
-    row["HP"] = health;
-    row["HpPerLevel"] = hp_per_level;
-    row["PrimaryDamage"] = primary_damage(deep_get(maturity, "Attacks"));
-    row["Defense"] = maturity_defense(deep_get(maturity, "Properties", "Defense"));
-    row["Boss"] = deep_get(maturity, "Properties", "Boss") == true;
-    row["Type"] = type;
-    row["Planet"] = deep_get(mob, "Planet", "Name");
-    row["Sweatable"] = deep_get(mob, "Properties", "IsSweatable");
-    row["APM"] = deep_get(mob, "Properties", "AttacksPerMinute");
-    row["AttackRange"] = deep_get(mob, "Properties", "AttackRange");
-    row["_parent_mob_name"] = mob_name;
-    return row;
-}
-
 }  // namespace
 
 Json weapon_total_damage(const Json& item) { return sum_of_types(deep_get(item, "Properties", "Damage")); }
@@ -274,6 +240,40 @@ bool _has_item_tag(const Json& name, std::string_view tag) {
     if (!name.is_string()) return false;
     const std::string needle = "(" + std::string(tag) + ")";
     return name.get_ref<const std::string&>().find(needle) != std::string::npos;
+}
+
+Json maturity_row(const Json& mob, const std::string& mob_name, const Json& maturity) {
+    std::string maturity_name = trimmed(text_at(deep_get(maturity, "Name")));
+    if (maturity_name.empty()) maturity_name = "Single Maturity";
+    const Json& level = deep_get(maturity, "Properties", "Level");
+    const Json& health = deep_get(maturity, "Properties", "Health");
+    Json hp_per_level;
+    const auto hp = number_value(health);
+    const auto lvl = number_value(level);
+    if (hp && *hp != 0.0 && lvl && *lvl > 0.0) hp_per_level = *hp / *lvl;
+    Json type = deep_get(mob, "EntityType");
+    if (type.is_null() || (type.is_string() && type.empty())) type = deep_get(mob, "Type");
+    const std::string full_name = mob_name + " - " + maturity_name;
+
+    Json row = Json::object();
+    row["Id"] = deep_get(maturity, "Id");
+    row["Name"] = full_name;
+    row["DisplayName"] = full_name;
+    row["MobName"] = mob_name;
+    row["MaturityName"] = maturity_name;
+    row["Level"] = level;
+    row["HP"] = health;
+    row["HpPerLevel"] = hp_per_level;
+    row["PrimaryDamage"] = primary_damage(deep_get(maturity, "Attacks"));
+    row["Defense"] = maturity_defense(deep_get(maturity, "Properties", "Defense"));
+    row["Boss"] = deep_get(maturity, "Properties", "Boss") == true;
+    row["Type"] = type;
+    row["Planet"] = deep_get(mob, "Planet", "Name");
+    row["Sweatable"] = deep_get(mob, "Properties", "IsSweatable");
+    row["APM"] = deep_get(mob, "Properties", "AttacksPerMinute");
+    row["AttackRange"] = deep_get(mob, "Properties", "AttackRange");
+    row["_parent_mob_name"] = mob_name;
+    return row;
 }
 
 Json flatten_mobs_to_maturities(const Json& mobs) {

@@ -7,6 +7,7 @@
 // the value chosen. They are the wiki's cell getters too: pure, re-entrant,
 // never failing on missing keys or unexpected kinds.
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "client/core/json.h"
@@ -47,5 +48,8 @@ bool _has_item_tag(const Json& name, std::string_view tag);
 // One row per maturity with an Id, in mob and maturity order; mobs without a
 // name or a list of maturities are skipped. Rows are new objects.
 Json flatten_mobs_to_maturities(const Json& mobs);
+// One maturity of `mob` as such a row: MaturityName ("Single Maturity" when
+// blank), Level, HP, HpPerLevel, PrimaryDamage, Defense and the mob's values.
+Json maturity_row(const Json& mob, const std::string& mob_name, const Json& maturity);
 
 }  // namespace vardant::data

@@ -20,15 +20,6 @@ std::string scaled_fixed(const Json& value, double (*scale)(double), int decimal
     return format_fixed(scale(*number), decimals) + suffix;
 }
 
-bool is_falsy(const Json& value) {
-    if (value.is_null()) return true;
-    if (value.is_boolean()) return !value.get<bool>();
-    if (value.is_number()) return value.get<double>() == 0.0;
-    if (value.is_string()) return value.get_ref<const std::string&>().empty();
-    if (value.is_array() || value.is_object()) return value.empty();
-    return false;
-}
-
 }  // namespace
 
 std::string plain_text(const Json& value) { return fancy_text(value); }

@@ -50,4 +50,13 @@ Json NumberSum::result() const { return real_ ? Json(real_value_) : Json(integer
 
 int64_t count_entries(const Json& value) { return value.is_array() ? static_cast<int64_t>(value.size()) : 0; }
 
+bool is_falsy(const Json& value) {
+    if (value.is_null()) return true;
+    if (value.is_boolean()) return !value.get<bool>();
+    if (value.is_number()) return value.get<double>() == 0.0;
+    if (value.is_string()) return value.get_ref<const std::string&>().empty();
+    if (value.is_array() || value.is_object()) return value.empty();
+    return false;
+}
+
 }  // namespace vardant::data

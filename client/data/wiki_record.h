@@ -31,6 +31,10 @@ const Json& deep_get(const Json& record, const Keys&... keys) {
 // `DisplayName` when a non-empty text, else `Name` when one, else "".
 std::string get_item_name(const Json& item);
 
+// What a record's "a or b" reads as absent: null, false, 0, "" and empty
+// lists or maps.
+bool is_falsy(const Json& value);
+
 // A JSON number as a double; nothing for anything else (booleans included).
 std::optional<double> number_value(const Json& value);
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "client/core/unicode_text.h"
 #include "client/data/wiki_record.h"
 #include "client/overlay/calc_palette.h"
 #include "client/ui/outside_text.h"
@@ -188,7 +189,7 @@ void CalcSearchInput::_on_text_changed() {
 }
 
 void CalcSearchInput::_update_results() {
-    const QString query = QString::fromStdString(std::string(ui::strip_white_space(edit_->text().toStdString())));
+    const QString query = QString::fromStdString(std::string(strip_white_space(edit_->text().toStdString())));
     if (query.isEmpty() || items_.empty() || !isVisible()) {
         popup_->hide();
         return;

@@ -231,7 +231,7 @@ TEST(WikiColumnModel, MobsAndMaturities) {
     EXPECT_TRUE(mob_level_max(mobs.at(1)).is_null());
 
     const Json rows = flatten_mobs_to_maturities(mobs);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 10u);  // Atrox 3, Feffoid 5, the asteroid 2
     EXPECT_EQ(rows[0]["PrimaryDamage"], Json(30));
     EXPECT_EQ(rows[0]["Defense"], Json(6));
     EXPECT_EQ(rows[0]["_parent_mob_name"], "Atrox");

@@ -61,5 +61,34 @@ TEST(WikiTool, ConstructionCostsOfABlueprint) {
     EXPECT_TRUE(lines[2].starts_with("TT: 5.10 PED|MU: ")) << lines[2];
 }
 
+TEST(WikiTool, MobFunctions) {
+    const std::string mobs = test::fixture_path("wiki/service/pub/mobs.json").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const std::vector<Case> cases{
+        {{"groups", mobs, "Feffoid", "Primary"}, 0, "Primary (A, B)\nPrimary (C \u2013 E)\n"},
+        {{"groups", mobs, "Feffoid"}, 0, "Primary (A, B)\nPrimary (C \u2013 E)\nSecondary (E)\n"},
+        {{"stats", mobs, "Feffoid"}, 0, "Level\t1 - 5\nHP\t10 - 50\nLowest HP/Lvl\t10.00\n"},
+        {{"spawns", mobs, "Feffoid"}, 0, "5001\tYoung-Old, Boss\tVery Low\n5002\tQueen\tBoss\n5003\tAll\tN/A\n"},
+        {{"waypoint", mobs, "Feffoid"},
+         0,
+         "/wp [calypso, 500.0, 300, 0, Feffoid]\n/wp [calypso, 10, 20, 0, Feffoid]\n/wp [Arkadia, 0, 0, 0, Feffoid]\n"},
+        {{"stats", mobs, "Nobody"}, 2, ""},
+        {{"colour", mobs, "Feffoid"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"mob"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        const test::ProcessResult result =
+            test::run_process({test::env_path("VARDANT_WIKI_TOOL"), args, {}, {}}, std::chrono::seconds(60));
+        EXPECT_EQ(result.exit_status, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
 }  // namespace
 }  // namespace vardant

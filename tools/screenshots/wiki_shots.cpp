@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "client/api/http_client.h"
@@ -11,6 +13,7 @@
 #include "client/ui/main_window.h"
 #include "client/ui/pages/wiki/detail_dispatch.h"
 #include "client/ui/pages/wiki/item_view_layout.h"
+#include "client/ui/pages/wiki/mission_chain_view.h"
 #include "client/ui/pages/wiki/wiki_page.h"
 #include "client/ui/sidebar.h"
 #include "tests/fake_service/fake_service.h"
@@ -71,8 +74,12 @@ QImage wiki_search_shot(ShotContext& context) {
 QImage wiki_detail_shot(ShotContext& context, const std::string& page_type, const std::string& list,
                         const std::string& name, const std::function<void(ui::WikiDetailView&)>& prepare) {
     Json record;
-    for (const Json& entry : context.fake.fixture("pub/" + list)) {
-        if (entry.value("Name", "") == name) record = entry;
+    const Json fixture = context.fake.fixture("pub/" + list);
+    // Locations come as planet → records.
+    for (const auto& [key, value] : fixture.items()) {
+        for (const Json& entry : value.is_array() ? value : Json::array({value})) {
+            if (entry.value("Name", "") == name) record = entry;
+        }
     }
     // Other fixture sets lack the record: the view of its bare name still shows the layout.
     if (record.is_null()) record = Json{{"Name", name}};
@@ -83,14 +90,20 @@ QImage wiki_detail_shot(ShotContext& context, const std::string& page_type, cons
     args.data_client = services.data_client();
     args.pictures = std::make_shared<api::HttpClient>();
     std::unique_ptr<ui::WikiDetailView> view(ui::make_detail_view(page_type, std::move(args)));
-    auto* item_view = qobject_cast<ui::ItemDetailView*>(view.get());
-    QSignalSpy usage(item_view, &ui::ItemDetailView::_usage_loaded);
+    // Views that fetch more than their picture are shot once that is in.
+    std::function<bool()> filled = [] { return true; };
+    if (auto* item_view = qobject_cast<ui::ItemDetailView*>(view.get())) {
+        auto usage = std::make_shared<QSignalSpy>(item_view, &ui::ItemDetailView::_usage_loaded);
+        filled = [usage] { return usage->count() > 0; };
+    } else if (auto* chain = qobject_cast<ui::MissionChainDetailView*>(view.get())) {
+        filled = [chain] { return chain->filled(); };
+    }
     QSignalSpy picture(view.get(), &ui::WikiDetailView::picture_finished);
     view->setAttribute(Qt::WA_StyledBackground);
     view->setStyleSheet(QStringLiteral("vardant--ui--WikiDetailView { background: #1a1a1a; }"));
     view->setFixedWidth(1100);
     view->show();
-    if (!QTest::qWaitFor([&] { return usage.count() > 0; }, 10000)) return {};
+    if (!QTest::qWaitFor(filled, 10000)) return {};
     // Records without a picture never finish one: their shot goes on without.
     (void)QTest::qWaitFor([&] { return picture.count() > 0; }, 3000);
     context.wait_until_quiet();

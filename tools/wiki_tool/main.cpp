@@ -8,6 +8,8 @@
 //                                   list: "N est|rec: name xAmount, ..."
 //   bp FILE NAME                    the construction calculator of one
 //                                   blueprint with the stored markups
+//   mob groups|stats|spawns|waypoint FILE NAME [ATTACK]
+//                                   the shared mob functions on one mob
 #include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QColor>
@@ -26,6 +28,7 @@
 #include "client/ui/pages/wiki/detail_dispatch.h"
 #include "tests/data/wiki_record_generator.h"
 #include "tests/ui/pages/wiki/view_dump.h"
+#include "tools/wiki_tool/mob_command.h"
 
 namespace {
 
@@ -201,6 +204,13 @@ int main(int argc, char** argv) {
     auto* bp_command = app.add_subcommand("bp", "The construction calculator of one blueprint");
     bp_command->add_option("FILE", file, "JSON list of blueprints")->required();
     bp_command->add_option("NAME", name, "The blueprint's name")->required();
+    std::string question;
+    std::string attack;
+    auto* mob_command = app.add_subcommand("mob", "The shared mob functions on one mob of a list");
+    mob_command->add_option("QUESTION", question, "groups, stats, spawns or waypoint")->required();
+    mob_command->add_option("FILE", file, "JSON list of mobs")->required();
+    mob_command->add_option("NAME", name, "The mob's name")->required();
+    mob_command->add_option("ATTACK", attack, "Primary, Secondary or Tertiary (groups; default: all)");
     CLI11_PARSE(app, argc, argv);
     try {
         if (view_command->parsed()) return view(argc, argv, page_type, file, name);
@@ -208,6 +218,9 @@ int main(int argc, char** argv) {
         if (generate_command->parsed()) return generate(page_type, count, file);
         if (tiers_command->parsed()) return tiers(family, file);
         if (bp_command->parsed()) return bp(file, name);
+        if (mob_command->parsed())
+            return vardant::tools::print_mob_results(question, read_records("mobs", file), name, attack, std::cout,
+                                                     std::cerr);
         return cells(page_type, file, keys);
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";

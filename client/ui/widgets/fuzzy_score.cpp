@@ -11,34 +11,6 @@ namespace vardant::ui {
 
 namespace {
 
-// One code point at `at` and its length in bytes; a byte that starts no
-// well-formed sequence reads as U+FFFD, which is never white space.
-std::pair<char32_t, size_t> code_point_at(std::string_view text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return {lead, 1};
-    size_t length = 0;
-    char32_t value = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return {0xFFFD, 1};
-    }
-    if (at + length > text.size()) return {0xFFFD, 1};
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return {0xFFFD, 1};
-        value = (value << 6) | (byte(at + i) & 0x3F);
-    }
-    return {value, length};
-}
-
 bool starts_with(const std::u32string& text, const std::u32string& prefix, size_t at = 0) {
     return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
 }
@@ -51,26 +23,6 @@ bool compact_enough(const std::vector<size_t>& positions, size_t query_length, s
 }
 
 }  // namespace
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-std::string_view strip_white_space(std::string_view utf8) {
-    size_t begin = utf8.size();
-    size_t end = 0;
-    for (size_t at = 0; at < utf8.size();) {
-        const auto [c, length] = code_point_at(utf8, at);
-        if (!is_white_space(c)) {
-            begin = std::min(begin, at);
-            end = at + length;
-        }
-        at += length;
-    }
-    return begin >= end ? std::string_view() : utf8.substr(begin, end - begin);
-}
 
 int fuzzy_score(std::string_view name, std::string_view query) {
     if (name.empty() || query.empty()) return 0;

@@ -7,13 +7,10 @@
 // points. Pure and safe on any thread.
 #include <string_view>
 
+#include "client/core/unicode_text.h"
+
 namespace vardant::ui {
 
 int fuzzy_score(std::string_view name, std::string_view query);
-
-// The Unicode White_Space set (what splits words here).
-bool is_white_space(char32_t c);
-// `utf8` without white space of that set at either end.
-std::string_view strip_white_space(std::string_view utf8);
 
 }  // namespace vardant::ui

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/core/json.h"
+#include "client/data/wiki_mobs.h"
 
 namespace vardant::ui {
 
@@ -20,9 +21,6 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// Band 0-5 to its label; band 5 is an area of bosses only.
-inline constexpr std::array<std::string_view, 6> DIFFICULTY_LABELS{"Very Low", "Low", "Medium",
-                                                                  "High",     "Very High", "Boss"};
 inline constexpr Rgb BOSS_COLOR{180, 80, 220};
 
 struct MobDifficulty {
@@ -31,13 +29,7 @@ struct MobDifficulty {
     friend bool operator==(const MobDifficulty&, const MobDifficulty&) = default;
 };
 
-// One maturity as the range text reads it.
-struct MaturityEntry {
-    std::string name;
-    std::optional<double> level;
-    double health = 0;
-    bool boss = false;
-};
+using data::MaturityEntry;
 
 struct MobMaturities {
     std::string mob;
@@ -45,17 +37,13 @@ struct MobMaturities {
     friend bool operator==(const MobMaturities&, const MobMaturities&) = default;
 };
 
-// "A - x/y, B - z" gives A and B; pieces are stripped, empty ones dropped,
-// duplicates kept.
-std::vector<std::string> _parse_mob_area_name(std::string_view name);
+using data::_parse_mob_area_name;
 // The mob names joined with ", "; else `Name`; else "Unknown".
 std::string _mob_area_display_name(const Json& loc);
 // The `Maturities` grouped per mob (in order of first appearance), each
 // mob's maturities ordered by level (absent last), then health.
 std::vector<MobMaturities> _format_mob_area_maturities(const Json& loc);
-// "Young-Old, Provider": runs of three or more with one boss flag become
-// "first-last"; shorter runs list their names.
-std::string _format_maturity_range(const std::vector<MaturityEntry>& sorted_mats);
+using data::_format_maturity_range;
 // Nothing without maturities, or when no level is known and not every
 // maturity is a boss.
 std::optional<MobDifficulty> _mob_area_difficulty(const Json& loc);

@@ -116,7 +116,7 @@ TEST(MapsMobAreas, DifficultyBandsAndColours) {
         const auto difficulty = ui::_mob_area_difficulty(mob_area(list));
         ASSERT_TRUE(difficulty) << list.dump();
         EXPECT_EQ(difficulty->band, c.band) << list.dump();
-        EXPECT_EQ(difficulty->label, ui::DIFFICULTY_LABELS[c.band]);
+        EXPECT_EQ(difficulty->label, data::DIFFICULTY_BANDS[c.band].label);
     }
     const Json all_bosses = mob_area({maturity("A", "Mob", absent, 1, true), maturity("B", "Mob", absent, 1, true)});
     EXPECT_EQ(ui::_mob_area_difficulty(all_bosses), (ui::MobDifficulty{5, "Boss"}));

@@ -7,10 +7,17 @@
 #include "client/ui/pages/wiki/armor_set_view.h"
 #include "client/ui/pages/wiki/blueprint_view.h"
 #include "client/ui/pages/wiki/generic_item_view.h"
+#include "client/ui/pages/wiki/location_view.h"
 #include "client/ui/pages/wiki/medical_view.h"
+#include "client/ui/pages/wiki/mission_chain_view.h"
+#include "client/ui/pages/wiki/mission_view.h"
+#include "client/ui/pages/wiki/mob_view.h"
 #include "client/ui/pages/wiki/pet_view.h"
+#include "client/ui/pages/wiki/profession_view.h"
+#include "client/ui/pages/wiki/skill_view.h"
 #include "client/ui/pages/wiki/tool_view.h"
 #include "client/ui/pages/wiki/vehicle_view.h"
+#include "client/ui/pages/wiki/vendor_view.h"
 #include "client/ui/pages/wiki/weapon_view.h"
 
 namespace vardant::ui {
@@ -48,13 +55,13 @@ constexpr std::array<DispatchRow, 21> kViews{{
     {"teleportationchips", make<ToolDetailView>},
     {"misctools", make<ToolDetailView>},
     {"weaponamplifiers", make<AmplifierDetailView>},
-    {"mobs", generic},
-    {"skills", generic},
-    {"professions", generic},
-    {"vendors", generic},
-    {"missions", generic},
-    {"missionchains", generic},
-    {"locations", generic},
+    {"mobs", make<MobDetailView>},
+    {"skills", make<SkillDetailView>},
+    {"professions", make<ProfessionDetailView>},
+    {"vendors", make<VendorDetailView>},
+    {"missions", make<MissionDetailView>},
+    {"missionchains", make<MissionChainDetailView>},
+    {"locations", make<LocationDetailView>},
 }};
 
 }  // namespace

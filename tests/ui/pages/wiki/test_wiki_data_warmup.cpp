@@ -104,7 +104,7 @@ TEST_F(WikiData, TwoViewLeavesAndEntityLookup) {
     auto* maturities = page->alt_table("Mobs");
     ASSERT_NE(maturities, nullptr);
     EXPECT_TRUE(maturities->isVisible());
-    EXPECT_EQ(maturities->table()->total_count(), 3);
+    EXPECT_EQ(maturities->table()->total_count(), 10);
     wait_passes(*page, 2);
     EXPECT_EQ(alt_loaded.count(), 1);  // derived once
 

@@ -35,7 +35,7 @@ TEST_F(WikiItemViewsE2e, OpensEachItemInItsOwnView) {
             query.replace(at, 1, "%20");
         ASSERT_TRUE(test::wait_until(
             [&] {
-                return test::count_lines(test::fake_requests(fake),
+                return test::count(test::fake_requests(fake),
                                          "GET /pub/search?query=" + query + "&fuzzy=true") >= 1;
             },
             20s))
@@ -43,13 +43,13 @@ TEST_F(WikiItemViewsE2e, OpensEachItemInItsOwnView) {
         ASSERT_TRUE(test::wait_until(
             [&] {
                 tool("/usr/bin/xdotool", {"key", "Down", "Return"});
-                return test::count_lines(test::fake_requests(fake), wanted.front()) >= 1;
+                return test::count(test::fake_requests(fake), wanted.front()) >= 1;
             },
             20s))
             << fake.process().stdout_text();
         for (const auto& line : wanted) {
             EXPECT_TRUE(test::wait_until(
-                [&] { return test::count_lines(test::fake_requests(fake), line) >= 1; }, 20s))
+                [&] { return test::count(test::fake_requests(fake), line) >= 1; }, 20s))
                 << line;
         }
     }

@@ -16,17 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 using WikiProgramE2e = test::WikiProgramTest;
 
-std::vector<std::string> requests(test::FakeServiceProcess& fake) {
-    std::vector<std::string> lines;
-    for (auto& line : test::fake_requests(fake)) {
-        if (line.rfind("GET ", 0) == 0) lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
-size_t count(const std::vector<std::string>& lines, const std::string& line) {
-    return test::count_lines(lines, line);
-}
+using test::count;
+using test::requests;
 
 TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     test::FakeServiceProcess fake({}, 10s, test::fixture_path("wiki/service"));

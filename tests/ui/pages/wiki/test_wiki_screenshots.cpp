@@ -26,8 +26,13 @@ TEST(WikiScreenshots, WritesTheWikiShots) {
         "wiki-detail-amplifier", "wiki-detail-armorset",  "wiki-detail-vehicle",
         "wiki-detail-pet",       "wiki-detail-blueprint", "wiki-detail-medicalchip",
         "wiki-detail-excavator"};
+    // The information views; the chain's shot is taken only once its missions are in.
+    const std::vector<std::string> info_shots{"wiki-detail-mob",          "wiki-detail-location-outpost",
+                                              "wiki-detail-vendor",       "wiki-detail-mission",
+                                              "wiki-detail-missionchain", "wiki-detail-profession",
+                                              "wiki-detail-skill"};
     std::string only;
-    for (const auto* list : {&window_shots, &detail_shots}) {
+    for (const auto* list : {&window_shots, &detail_shots, &info_shots}) {
         for (const auto& name : *list) only += (only.empty() ? "" : ",") + name;
     }
     const test::ProcessResult result = test::run_process(
@@ -46,11 +51,16 @@ TEST(WikiScreenshots, WritesTheWikiShots) {
         EXPECT_EQ(test::hex_at(image, 548, 37), "#1a1a1a") << name;
         EXPECT_EQ(test::hex_at(image, 548, 63), "#555555") << name;
     }
-    for (const auto& name : detail_shots) {
-        const QImage image(QString::fromStdString((out / (name + ".png")).string()));
-        ASSERT_FALSE(image.isNull()) << name;
-        EXPECT_EQ(image.width(), 1100) << name;
+    for (const auto* list : {&detail_shots, &info_shots}) {
+        for (const auto& name : *list) {
+            const QImage image(QString::fromStdString((out / (name + ".png")).string()));
+            ASSERT_FALSE(image.isNull()) << name;
+            EXPECT_EQ(image.width(), 1100) << name;
+        }
     }
+    // The mob's Burn bars.
+    const QImage mob(QString::fromStdString((out / "wiki-detail-mob.png").string()));
+    EXPECT_GT(test::count_color(mob, mob.rect(), QColor("#e07028")), 100);
     const QImage material(QString::fromStdString((out / "wiki-detail-material.png").string()));
     EXPECT_GT(test::count_color(material, material.rect(), QColor("#2e8b57")), 1000);
     // The selected tier's button is filled in the accent colour.

@@ -1,11 +1,13 @@
 #include "tests/ui/pages/wiki/view_dump.h"
 
 #include <QLabel>
+#include <QTableWidget>
 #include <QTextBrowser>
 
 #include "client/ui/pages/wiki/detail_blocks.h"
 #include "client/ui/pages/wiki/detail_view.h"
 #include "client/ui/pages/wiki/materials_widget.h"
+#include "client/ui/pages/wiki/mob_view.h"
 #include "client/ui/pages/wiki/section_tables.h"
 #include "client/ui/pages/wiki/tiers_widget.h"
 
@@ -38,6 +40,25 @@ void dump_calculators(const QWidget& section, const std::string& title, std::vec
     }
 }
 
+// Whether `widget` belongs to a tier or materials calculator of `section`.
+bool inside_calculator(const QWidget& widget, const QWidget& section) {
+    for (const QWidget* up = widget.parentWidget(); up != nullptr && up != &section; up = up->parentWidget()) {
+        if (qobject_cast<const ui::_TiersWidget*>(up) || qobject_cast<const ui::_MaterialsWidget*>(up)) return true;
+    }
+    return false;
+}
+
+// An item's text; for a cell widget, the badge's text or the copy button's waypoint.
+std::string plain_cell_text(const QTableWidget& table, int row, int column) {
+    if (const QTableWidgetItem* item = table.item(row, column)) return item->text().toStdString();
+    const QWidget* widget = table.cellWidget(row, column);
+    if (!widget) return {};
+    if (const auto* copy = widget->findChild<const ui::WaypointIconButton*>())
+        return copy->waypoint().toStdString();
+    if (const auto* label = widget->findChild<const QLabel*>()) return label->text().toStdString();
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::string> dump_view(const ui::WikiDetailView& view) {
@@ -51,6 +72,10 @@ std::vector<std::string> dump_view(const ui::WikiDetailView& view) {
             } else if (const auto* stat = qobject_cast<const ui::StatRow*>(row)) {
                 lines.push_back(title + "|" + stat->label_text().toStdString() + "|" +
                                 stat->value_text().toStdString());
+            } else if (const auto* waypoint = qobject_cast<const ui::WaypointCopyButton*>(row)) {
+                lines.push_back(title + "|waypoint|/wp " + waypoint->waypoint().toStdString());
+            } else if (const auto* grid = qobject_cast<const ui::MobDamageGridWidget*>(row)) {
+                lines.push_back(title + "|" + grid->accessibleName().toStdString());
             } else {
                 // A block of rows (the defence breakdown) reads as its rows.
                 for (const auto* inner : row->findChildren<ui::StatRow*>()) {
@@ -72,6 +97,15 @@ std::vector<std::string> dump_view(const ui::WikiDetailView& view) {
             for (size_t row = 0; row < table->records().size(); ++row) {
                 std::string line = table->objectName().toStdString() + "|row" + std::to_string(row);
                 for (const QString& cell : table->row_texts(row)) line += "|" + cell.toStdString();
+                lines.push_back(line);
+            }
+        }
+        for (const auto* table : section->findChildren<QTableWidget*>()) {
+            if (inside_calculator(*table, *section)) continue;  // read above, with its sums
+            for (int row = 0; row < table->rowCount(); ++row) {
+                std::string line = table->objectName().toStdString() + "|row" + std::to_string(row);
+                for (int column = 0; column < table->columnCount(); ++column)
+                    line += "|" + plain_cell_text(*table, row, column);
                 lines.push_back(line);
             }
         }

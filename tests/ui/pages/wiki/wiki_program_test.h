@@ -1,32 +1,14 @@
 #pragma once
 // The real program on the wiki under a real X server, signed out on the
-// standalone fake service with the wiki fixtures, and the requests the fake
-// printed, as "METHOD /path" lines.
-#include <algorithm>
+// standalone fake service with the wiki fixtures.
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "tests/support/fake_service_process.h"
+#include "tests/ui/pages/wiki/wiki_program_support.h"
 #include "tests/ui/windowed_program.h"
 
 namespace vardant::test {
-
-// The request lines printed so far ("GET /pub/weapons 200" → "GET /pub/weapons").
-inline std::vector<std::string> fake_requests(FakeServiceProcess& fake) {
-    std::vector<std::string> lines;
-    std::istringstream out(fake.process().stdout_text());
-    for (std::string line; std::getline(out, line);) {
-        const auto last = line.rfind(' ');
-        if (line.find(' ') < last && last != std::string::npos) lines.push_back(line.substr(0, last));
-    }
-    return lines;
-}
-
-inline size_t count_lines(const std::vector<std::string>& lines, const std::string& line) {
-    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-}
 
 class WikiProgramTest : public WindowedProgram {
 protected:
@@ -37,10 +19,7 @@ protected:
     // and the wiki opened until it asks for its first list. Null (with a
     // failure) when a step fails.
     std::unique_ptr<ProcessRunner> start_on_wiki(const fs::path& program, FakeServiceProcess& fake) {
-        std::ofstream(config) << R"({"chat_log_path": ")" << (temp.path() / "chat.log").string()
-                              << R"(", "database_path": ")" << db.string() << R"(", "api_base_url": ")"
-                              << fake.site_base() << R"(/pub", "vardant_base_url": ")" << fake.site_base()
-                              << R"("})";
+        write_wiki_settings(config, temp.path(), db, fake);
         auto runner = std::make_unique<ProcessRunner>(
             ProcessOptions{program, {"--config", config.string()}, env(), {}});
         const bool started = drive(runner->pid(), {"accept-terms"}).exit_status == 0 &&
@@ -53,7 +32,7 @@ protected:
         const bool wiki = wait_until(
             [&] {
                 click(kMainX + 24, kMainY + 104);
-                return count_lines(fake_requests(fake), "GET /pub/weapons") >= 1;
+                return count(fake_requests(fake), "GET /pub/weapons") >= 1;
             },
             30s);
         EXPECT_TRUE(wiki) << fake.process().stdout_text() << runner->stderr_text();
