@@ -1,0 +1,76 @@
+#include "client/ui/pages/dashboard/globals_ticker.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include "client/notifications/notification_texts.h"
+#include "client/ui/pages/dashboard/ticker_lines.h"
+
+namespace vardant::ui {
+
+namespace {
+
+// The document's first line: its first table (a global's row) or first
+// paragraph, whichever comes first, with the paragraph break behind it.
+void remove_top_line(QTextDocument& document) {
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::Start);
+    const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
+    int end = document.firstBlock().length();  // the first paragraph with its break
+    if (!frames.isEmpty() && frames.front()->firstPosition() <= end) end = frames.front()->lastPosition() + 1;
+    cursor.setPosition(std::min(end, document.characterCount() - 1), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    // A table leaves the empty paragraph that held it.
+    cursor.movePosition(QTextCursor::Start);
+    if (document.firstBlock().length() == 1 && document.blockCount() > 1 &&
+        (frames.isEmpty() || frames.front()->firstPosition() > 1)) {
+        cursor.deleteChar();
+    }
+}
+
+}  // namespace
+
+void append_ticker_line(QTextEdit& log, const QString& html, int& count, int max_lines) {
+    log.append(html);
+    ++count;
+    if (count > max_lines) {
+        remove_top_line(*log.document());
+        count = max_lines;
+    }
+}
+
+GlobalsTicker::GlobalsTicker(QWidget* parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    setAcceptRichText(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+bool GlobalsTicker::add_global(const notifications::GlobalFacts& global) {
+    const std::string fingerprint = notifications::global_fingerprint(global);
+    if (fingerprints_.contains(fingerprint)) return false;
+    fingerprints_.add(fingerprint);
+    kept_.push_back(global);
+    if (kept_.size() > static_cast<size_t>(MAX_TICKER_LINES)) kept_.pop_front();
+    render(global);
+    return true;
+}
+
+void GlobalsTicker::rerender() {
+    clear();
+    line_count_ = 0;
+    for (const auto& global : kept_) render(global);
+}
+
+void GlobalsTicker::render(const notifications::GlobalFacts& global) {
+    const QFontMetrics metrics(document()->defaultFont());
+    const TextWidth width = [&metrics](std::string_view text) {
+        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    const std::string line = global_line(global, viewport()->width(), width);
+    append_ticker_line(*this, QString::fromStdString(line), line_count_, MAX_TICKER_LINES);
+}
+
+}  // namespace vardant::ui
