@@ -41,6 +41,8 @@ struct RichTextPolicy {
     std::function<bool(const std::string& url)> allow_image;
     // A web picture that is not kept becomes the link "[image]" to it.
     bool image_links = false;
+    // Inline content between blocks at the top level gets a paragraph of its own.
+    bool paragraph_runs = false;
 };
 
 // Wiki descriptions: web links only, no pictures.

@@ -20,6 +20,9 @@ constexpr std::array<std::string_view, 31> kKept{
     "p",   "br",   "div", "span",  "b",     "strong", "i",  "em", "u",  "s",  "sub",
     "sup", "ul",   "ol",  "li",    "h1",    "h2",     "h3", "h4", "h5", "h6", "blockquote",
     "pre", "code", "hr",  "table", "thead", "tbody",  "tr", "td", "th"};
+// What a browser lays out within a line.
+constexpr std::array<std::string_view, 13> kInline{"a",   "img", "span", "b", "strong", "i",  "em",
+                                                   "u",   "s",   "sub",  "sup", "code", "br"};
 constexpr std::array<std::string_view, 13> kDroppedWithContent{
     "script", "style", "head",     "title",    "iframe",   "object", "embed",
     "svg",    "math",  "template", "noscript", "textarea", "select"};
@@ -112,9 +115,41 @@ private:
         }
     }
 
+    // The page's top level: a run of inline content between blocks becomes a
+    // paragraph of its own, as a browser shows it (Qt's rich text would
+    // continue the paragraph before it).
+    void top_level(xmlNode* first) {
+        bool open = false;
+        size_t opened_at = 0;
+        for (xmlNode* node = first; node; node = node->next) {
+            const bool text = node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
+            const bool inline_node =
+                text || (node->type == XML_ELEMENT_NODE && listed(kInline, text_of(node->name)));
+            if (!inline_node) {
+                if (open) out_ += "</p>";
+                open = false;
+                one(node);
+                continue;
+            }
+            if (!open) {
+                if (text && text_of(node->content).find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
+                opened_at = out_.size();
+                out_ += "<p>";
+                open = true;
+            }
+            one(node);
+            if (out_.size() == opened_at + 3) {  // nothing written: no empty paragraph
+                out_.resize(opened_at);
+                open = false;
+            }
+        }
+        if (open) out_ += "</p>";
+    }
+
     void element(xmlNode* node) {
         const std::string_view name = text_of(node->name);
         if (listed(kDroppedWithContent, name)) return;
+        if (name == "body" && policy_.paragraph_runs) return top_level(node->children);
         if (name == "br" || name == "hr") {
             out_ += "<" + std::string(name) + ">";
             return;
@@ -185,6 +220,7 @@ RichTextPolicy article_rich_text_policy(const std::string& site_base, const std:
     policy.links = true;
     policy.images = true;
     policy.image_links = true;
+    policy.paragraph_runs = true;
     policy.link_base = site_base;
     const QUrl site = QUrl(QString::fromStdString(site_base));
     const QUrl stills = QUrl(QString::fromStdString(still_base));

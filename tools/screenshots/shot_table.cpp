@@ -14,6 +14,7 @@
 #include "tools/screenshots/hunt_shots.h"
 #include "tools/screenshots/loadout_shots.h"
 #include "tools/screenshots/scan_overlay_shots.h"
+#include "tools/screenshots/dashboard_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -90,7 +91,7 @@ QImage search_shot(ShotContext& context, const QString& query) {
 
 const std::vector<Shot>& shot_table() {
     static const std::vector<Shot> table{
-        page_shot(ui::PAGE_DASHBOARD, "dashboard"),
+        {"main-0-dashboard", dashboard_overview_shot},
         page_shot(ui::PAGE_WIKI, "wiki"),
         page_shot(ui::PAGE_MAPS, "maps"),
         page_shot(ui::PAGE_SKILLS, "skills"),
@@ -251,6 +252,8 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::collapsed); }},
         {"exchange-dialog-quick-sell",
          [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_sell); }},
+        {"dashboard-article", dashboard_article_shot},
+        {"dashboard-summary", dashboard_summary_shot},
     };
     return table;
 }

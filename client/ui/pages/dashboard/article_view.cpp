@@ -45,6 +45,14 @@ std::string first_text(const Json& a, const Json& b, const char* key, std::strin
     return value.empty() ? std::string(fallback) : value;
 }
 
+// What a picture shows while it loads or after it failed: nothing (Qt would
+// draw its broken-picture sign), in a video's proportions.
+QImage blank_picture() {
+    QImage blank(16, 9, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    return blank;
+}
+
 QString escaped_paragraph(const std::string& text) {
     return QStringLiteral("<p>") + QString::fromStdString(auth::escape_html(text)) + QStringLiteral("</p>");
 }
@@ -76,7 +84,7 @@ QVariant ArticleBrowser::loadResource(int type, const QUrl& name) {
     images_.fetch(name, [this, alive = std::weak_ptr<bool>(alive_), address](bool ok, const QByteArray& data) {
         if (!alive.expired()) picture_arrived(address, ok, data);
     });
-    return QImage();
+    return blank_picture();
 }
 
 void ArticleBrowser::picture_arrived(const QString& address, bool ok, const QByteArray& data) {
@@ -84,10 +92,10 @@ void ArticleBrowser::picture_arrived(const QString& address, bool ok, const QByt
     QImage picture;
     if (ok && picture.loadFromData(data)) {
         if (is_still_ && is_still_(QUrl(address))) picture = with_play_mark(picture);
-        document()->addResource(QTextDocument::ImageResource, QUrl(address), picture);
     } else {
-        picture = QImage();
+        picture = blank_picture();
     }
+    document()->addResource(QTextDocument::ImageResource, QUrl(address), picture);
     cache_[address] = picture;
     // A picture of a page set before the current one only fills the cache.
     if (!was_awaited || !awaited_.empty() || page_.isEmpty()) return;

@@ -13,22 +13,17 @@ namespace vardant::ui {
 
 namespace {
 
-// The document's first line: its first table (a global's row) or first
-// paragraph, whichever comes first, with the paragraph break behind it.
+// The document's first line: everything up to the end of its first table (a
+// global's row), or its first paragraph when it holds no table (a trade line).
 void remove_top_line(QTextDocument& document) {
     QTextCursor cursor(&document);
-    cursor.movePosition(QTextCursor::Start);
     const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
-    int end = document.firstBlock().length();  // the first paragraph with its break
-    if (!frames.isEmpty() && frames.front()->firstPosition() <= end) end = frames.front()->lastPosition() + 1;
-    cursor.setPosition(std::min(end, document.characterCount() - 1), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    // A table leaves the empty paragraph that held it.
-    cursor.movePosition(QTextCursor::Start);
-    if (document.firstBlock().length() == 1 && document.blockCount() > 1 &&
-        (frames.isEmpty() || frames.front()->firstPosition() > 1)) {
-        cursor.deleteChar();
+    if (frames.isEmpty()) {
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(frames.front()->lastPosition() + 1, QTextCursor::KeepAnchor);
     }
+    cursor.removeSelectedText();
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ NewsRow::NewsRow(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(8);
-    badge_->setFixedWidth(BADGE_WIDTH);
+    // At least the badge width; a wider font than the look's own must not cut "EU News".
+    badge_->setMinimumWidth(BADGE_WIDTH);
+    badge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     badge_->setAlignment(Qt::AlignCenter);
     title_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;")
                               .arg(QLatin1String(theme::TEXT)));

@@ -59,24 +59,27 @@ struct Case {
 TEST(ArticleHtml, ArticlePolicyKeepsSitePicturesAndStillsOnly) {
     const RichTextPolicy policy = article_rich_text_policy(kBase, "https://i.ytimg.com");
     const std::vector<Case> cases{
-        {"<b>x</b>", "<b>x</b>"},
-        {R"~(<a href="javascript:alert(1)">bad</a>)~", "bad"},
-        {R"(<a href="file:///etc/passwd">f</a>)", "f"},
-        {R"(<a href="data:text/html,x">d</a>)", "d"},
+        {"<b>x</b>", "<p><b>x</b></p>"},
+        {R"~(<a href="javascript:alert(1)">bad</a>)~", "<p>bad</p>"},
+        {R"(<a href="file:///etc/passwd">f</a>)", "<p>f</p>"},
+        {R"(<a href="data:text/html,x">d</a>)", "<p>d</p>"},
         {R"(<img src="file:///etc/passwd">)", ""},
         {"<script>x()</script><style>p{}</style>t", "<p>t</p>"},
         {R"~(<p onclick="x()" style="color:red">t</p>)~", "<p>t</p>"},
-        {R"(<a href="/items/x">site</a>)", R"(<a href="http://site.test:8080/items/x">site</a>)"},
-        {R"(<a href="//evil.invalid/x">e</a>)", "e"},
+        {R"(<a href="/items/x">site</a>)", R"(<p><a href="http://site.test:8080/items/x">site</a></p>)"},
+        {R"(<a href="//evil.invalid/x">e</a>)", "<p>e</p>"},
         {"<scr<script>ipt>alert(1)</script>", "ipt&gt;alert(1)"},
         {R"(<img src="http://site.test:8080/api/img/news/1" alt="a&quot;b" width="120" height="6x" onload="y">)",
-         R"(<img src="http://site.test:8080/api/img/news/1" alt="a&quot;b" width="120">)"},
+         R"(<p><img src="http://site.test:8080/api/img/news/1" alt="a&quot;b" width="120"></p>)"},
         {R"(<img src="https://i.ytimg.com/vi/abc/hqdefault.jpg" width="480" border="0">)",
-         R"(<img src="https://i.ytimg.com/vi/abc/hqdefault.jpg" width="480">)"},
-        {R"(<img src="https://i.ytimg.com/other.png">)", R"(<a href="https://i.ytimg.com/other.png">[image]</a>)"},
+         R"(<p><img src="https://i.ytimg.com/vi/abc/hqdefault.jpg" width="480"></p>)"},
+        {R"(<img src="https://i.ytimg.com/other.png">)", R"(<p><a href="https://i.ytimg.com/other.png">[image]</a></p>)"},
         {R"(<img src="https://tracker.example.invalid/p.png">)",
-         R"(<a href="https://tracker.example.invalid/p.png">[image]</a>)"},
-        {R"(<img src="http://site.test:9999/p.png">)", R"(<a href="http://site.test:9999/p.png">[image]</a>)"},
+         R"(<p><a href="https://tracker.example.invalid/p.png">[image]</a></p>)"},
+        {R"(<img src="http://site.test:9999/p.png">)", R"(<p><a href="http://site.test:9999/p.png">[image]</a></p>)"},
+        // A thumbnail after a paragraph starts a line of its own.
+        {"<p>a</p>\n<a href=\"https://x.invalid\">b</a> c<h2>h</h2>d",
+         R"(<p>a</p><p><a href="https://x.invalid">b</a> c</p><h2>h</h2><p>d</p>)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sanitized_rich_text(QString::fromUtf8(c.input), policy).toStdString(), c.expected) << c.input;
