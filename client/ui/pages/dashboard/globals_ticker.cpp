@@ -39,6 +39,8 @@ void append_ticker_line(QTextEdit& log, const QString& html, int& count, int max
 
 GlobalsTicker::GlobalsTicker(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
+    // Lines come and go for the whole run: an undo history would keep them all.
+    document()->setUndoRedoEnabled(false);
     setAcceptRichText(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -54,18 +56,25 @@ bool GlobalsTicker::add_global(const notifications::GlobalFacts& global) {
 }
 
 void GlobalsTicker::rerender() {
-    clear();
-    line_count_ = 0;
-    for (const auto& global : kept_) render(global);
+    // One document for all lines: appending them one by one lays the log
+    // out again each time.
+    std::string lines;
+    for (const auto& global : kept_) lines += line_of(global);
+    setHtml(QString::fromStdString(lines));
+    line_count_ = static_cast<int>(kept_.size());
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-void GlobalsTicker::render(const notifications::GlobalFacts& global) {
+std::string GlobalsTicker::line_of(const notifications::GlobalFacts& global) const {
     const QFontMetrics metrics(document()->defaultFont());
     const TextWidth width = [&metrics](std::string_view text) {
         return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     };
-    const std::string line = global_line(global, viewport()->width(), width);
-    append_ticker_line(*this, QString::fromStdString(line), line_count_, MAX_TICKER_LINES);
+    return global_line(global, viewport()->width(), width);
+}
+
+void GlobalsTicker::render(const notifications::GlobalFacts& global) {
+    append_ticker_line(*this, QString::fromStdString(line_of(global)), line_count_, MAX_TICKER_LINES);
 }
 
 }  // namespace vardant::ui

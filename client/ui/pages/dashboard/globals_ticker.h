@@ -3,6 +3,7 @@
 // log, another player's upload or the start-up history; the last 200 lines,
 // re-rendered at a new width once resizing has settled. GUI thread only.
 #include <deque>
+#include <string>
 
 #include <QTextEdit>
 
@@ -28,6 +29,7 @@ public:
     const std::deque<notifications::GlobalFacts>& kept() const { return kept_; }
 
 private:
+    std::string line_of(const notifications::GlobalFacts& global) const;
     void render(const notifications::GlobalFacts& global);
 
     notifications::FingerprintMemory fingerprints_{MAX_GLOBAL_FINGERPRINTS};

@@ -27,6 +27,7 @@ std::vector<NewsAnnouncement> SeenPosts::take_reply(const Json& posts) {
 }
 
 NewsList::NewsList(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)), empty_(new QLabel(this)) {
+    setStyleSheet(news_rows_style());
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     empty_->setObjectName(QStringLiteral("mutedText"));

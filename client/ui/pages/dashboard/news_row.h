@@ -13,8 +13,8 @@ namespace vardant::ui {
 
 // "EU News" for the game's feed ("steam"), "Vardant" for any other source.
 QString source_badge_text(const std::string& source);
-// The badge's look for that source.
-QString source_badge_style(const std::string& source);
+// The look of the rows, for the widget that holds them.
+QString news_rows_style();
 
 class NewsRow : public QFrame {
     Q_OBJECT

@@ -15,6 +15,8 @@ TradeTicker::TradeTicker(platform::UrlOpener& url_opener, int copied_tip_ms, QWi
     : QTextBrowser(parent), url_opener_(url_opener), copied_tip_ms_(copied_tip_ms) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    // Lines come and go for the whole run: an undo history would keep them all.
+    document()->setUndoRedoEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QTextBrowser::anchorClicked, this, &TradeTicker::follow);
 }

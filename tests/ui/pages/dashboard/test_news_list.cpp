@@ -60,7 +60,10 @@ TEST(NewsRows, RowsAreReusedAndTheEmptyLabelShowsOnlyForNoPosts) {
 }
 
 TEST(NewsRows, BadgesAndOutsideTextAsPlainText) {
-    ui::NewsRow steam;
+    QWidget steam_host;
+    steam_host.setStyleSheet(ui::news_rows_style());
+    steam_host.resize(400, 30);
+    ui::NewsRow& steam = *new ui::NewsRow(&steam_host);
     steam.set_data(Json{{"id", 1}, {"source", "steam"}, {"title", "<b>x</b>"}}, std::chrono::system_clock::now());
     EXPECT_EQ(steam.badge()->text(), "EU News");
     EXPECT_EQ(steam.title()->textFormat(), Qt::PlainText);
@@ -69,7 +72,9 @@ TEST(NewsRows, BadgesAndOutsideTextAsPlainText) {
 
     // The own posts' badge is the accent at alpha 32 over the page's #222222.
     QWidget host;
-    host.setStyleSheet("background: #222222;");
+    host.setStyleSheet(QStringLiteral("QWidget#host { background: #222222; }") + ui::news_rows_style());
+    host.setObjectName("host");
+    host.setAttribute(Qt::WA_StyledBackground);
     host.resize(400, 40);
     auto* own = new ui::NewsRow(&host);
     own->set_data(Json{{"id", 2}, {"source", "vardant"}, {"title", "Own"}}, std::chrono::system_clock::now());
@@ -84,6 +89,7 @@ TEST(NewsRows, BadgesAndOutsideTextAsPlainText) {
     EXPECT_NEAR(color.blue(), 62, 2);
     const QImage steam_shot = [&] {
         steam.resize(400, 30);
+        steam_host.show();
         return steam.grab().toImage();
     }();
     EXPECT_EQ(steam_shot.pixelColor(steam.badge()->mapTo(&steam, QPoint(2, 2))), QColor("#1b2838"));
