@@ -65,11 +65,15 @@ std::string article_of(size_t bytes) {
     std::string html;
     int i = 0;
     while (html.size() < bytes) {
-        html += "<h2>Section " + std::to_string(i) + "</h2><p>Some <b>bold</b> text &amp; a <a href=\"/items/x\">link</a>"
-                " with more words to fill the line.</p><img src=\"/api/img/news/" + std::to_string(i) + "\">";
+        html += "<h2>Section " + std::to_string(i) +
+                "</h2><p>Some <b>bold</b> text &amp; a <a href=\"/items/x\">link</a>"
+                " with more words to fill the line.</p><img src=\"/api/img/news/" +
+                std::to_string(i) + "\">";
         if (i % 20 == 0) {
-            html += "<div class=\"video-embed-wrapper\"><iframe width=\"560\" src=\"https://www.youtube.com/embed/v" +
-                    std::to_string(i) + "?rel=0\"></iframe></div>";
+            html +=
+                "<div class=\"video-embed-wrapper\"><iframe width=\"560\" "
+                "src=\"https://www.youtube.com/embed/v" +
+                std::to_string(i) + "?rel=0\"></iframe></div>";
         }
         ++i;
     }
@@ -79,7 +83,8 @@ std::string article_of(size_t bytes) {
 void BM_PrepareAndSanitise200KbArticle(benchmark::State& state) {
     application();
     const ui::ArticleHtml rewrite;
-    const ui::RichTextPolicy policy = ui::article_rich_text_policy("https://site.test", "https://i.ytimg.com");
+    const ui::RichTextPolicy policy =
+        ui::article_rich_text_policy("https://site.test", "https://i.ytimg.com");
     const std::string html = article_of(200 * 1024);
     for (auto _ : state) {
         const std::string prepared = rewrite.prepare_html_for_textbrowser(html, "https://site.test", "5");
@@ -89,8 +94,13 @@ void BM_PrepareAndSanitise200KbArticle(benchmark::State& state) {
 BENCHMARK(BM_PrepareAndSanitise200KbArticle)->Unit(benchmark::kMillisecond);
 
 notifications::GlobalFacts global(int i) {
-    return {"kill", "Player Number " + std::to_string(i), "Atrox Young Target " + std::to_string(i), 50.0 + i, "PED",
-            i % 7 == 0, false};
+    return {"kill",
+            "Player Number " + std::to_string(i),
+            "Atrox Young Target " + std::to_string(i),
+            50.0 + i,
+            "PED",
+            i % 7 == 0,
+            false};
 }
 
 void BM_RenderOneGlobalLine(benchmark::State& state) {
@@ -119,14 +129,17 @@ BENCHMARK(BM_Rerender200LinesAtThreeWidths)->Unit(benchmark::kMillisecond);
 
 void BM_FormatTradeMessage(benchmark::State& state) {
     ui::ItemLookup items;
-    for (int i = 0; i < 20000; ++i) items.emplace("Item " + std::to_string(i) + " (L)", i % 2 ? "Weapon" : "Material");
+    for (int i = 0; i < 20000; ++i)
+        items.emplace("Item " + std::to_string(i) + " (L)", i % 2 ? "Weapon" : "Material");
     std::string message;
     for (int i = 0; i < 10; ++i) {
-        message += i == 5 ? "WTB [Calypso, 61234, 75432, 110, Waypoint] " : "WTS [Item " + std::to_string(i) + " (L)] ";
+        message += i == 5 ? "WTB [Calypso, 61234, 75432, 110, Waypoint] "
+                          : "WTS [Item " + std::to_string(i) + " (L)] ";
         message += "cheap today only, ";
     }
     message.resize(500, '.');
-    for (auto _ : state) benchmark::DoNotOptimize(ui::format_trade_message(message, "https://site.test", items));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ui::format_trade_message(message, "https://site.test", items));
 }
 BENCHMARK(BM_FormatTradeMessage)->Unit(benchmark::kMicrosecond);
 

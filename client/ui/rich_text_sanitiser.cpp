@@ -21,8 +21,8 @@ constexpr std::array<std::string_view, 31> kKept{
     "sup", "ul",   "ol",  "li",    "h1",    "h2",     "h3", "h4", "h5", "h6", "blockquote",
     "pre", "code", "hr",  "table", "thead", "tbody",  "tr", "td", "th"};
 // What a browser lays out within a line.
-constexpr std::array<std::string_view, 13> kInline{"a",   "img", "span", "b", "strong", "i",  "em",
-                                                   "u",   "s",   "sub",  "sup", "code", "br"};
+constexpr std::array<std::string_view, 13> kInline{"a", "img", "span", "b",   "strong", "i", "em",
+                                                   "u", "s",   "sub",  "sup", "code",   "br"};
 constexpr std::array<std::string_view, 13> kDroppedWithContent{
     "script", "style", "head",     "title",    "iframe",   "object", "embed",
     "svg",    "math",  "template", "noscript", "textarea", "select"};
@@ -132,7 +132,8 @@ private:
                 continue;
             }
             if (!open) {
-                if (text && text_of(node->content).find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
+                if (text && text_of(node->content).find_first_not_of(" \t\r\n") == std::string_view::npos)
+                    continue;
                 opened_at = out_.size();
                 out_ += "<p>";
                 open = true;

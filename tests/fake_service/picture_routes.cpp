@@ -121,7 +121,8 @@ void add_picture_routes(FakeService& service) {
     service.add_route(route("GET", "/vi/{id}/hqdefault.jpg", Access::open, [&service](const RouteCall& call) {
         const std::string id = call.param("id");
         if (!is_plain_name(id)) return Reply::error(404, "picture not found");
-        return file_reply(service.fixtures_dir() / "video" / (id + ".jpg"), "image/jpeg", "picture not found");
+        return file_reply(service.fixtures_dir() / "video" / (id + ".jpg"), "image/jpeg",
+                          "picture not found");
     }));
 }
 

@@ -68,22 +68,26 @@ QImage dashboard_overview_shot(ShotContext& context) {
     ui::DashboardPage* page = dashboard(context);
     if (page == nullptr) return QImage();
     EventBus& bus = context.shell.services().bus();
-    chat::GlobalEvent deposit = global(chat::GlobalType::DEPOSIT, "Jane Doe", "Lysterium Stone Deposit", 1520.5);
+    chat::GlobalEvent deposit =
+        global(chat::GlobalType::DEPOSIT, "Jane Doe", "Lysterium Stone Deposit", 1520.5);
     deposit.is_hof = true;
-    chat::GlobalEvent rare = global(chat::GlobalType::RARE_ITEM, "Lucky Looter", "Shadow Armor Helmet (M,L)", 880.0);
+    chat::GlobalEvent rare =
+        global(chat::GlobalType::RARE_ITEM, "Lucky Looter", "Shadow Armor Helmet (M,L)", 880.0);
     rare.is_hof = true;
     rare.is_ath = true;
-    for (const auto& event : {global(chat::GlobalType::KILL, "Test Player", "Atrox Old", 52.0), deposit,
-                              global(chat::GlobalType::CRAFT, "Smith Maker", "Opalo Rifle Blueprint", 210.25), rare,
-                              global(chat::GlobalType::PVP, "Arena Champion With A Rather Long Name",
-                                     "Another Very Long Opponent Name", 12.0)}) {
+    for (const auto& event :
+         {global(chat::GlobalType::KILL, "Test Player", "Atrox Old", 52.0), deposit,
+          global(chat::GlobalType::CRAFT, "Smith Maker", "Opalo Rifle Blueprint", 210.25), rare,
+          global(chat::GlobalType::PVP, "Arena Champion With A Rather Long Name",
+                 "Another Very Long Opponent Name", 12.0)}) {
         bus.publish(chat::global_event, event);
     }
     bus.publish(chat::catchup_complete_event);
-    for (const auto& line : {chat::TradeChatMessage{{}, "#calypso trade", "Trader1",
-                                                    "WTB mats, meet at [Calypso, 61234, 75432, 110, Waypoint]"},
-                             chat::TradeChatMessage{{}, "#calypso trade", "Seller", "WTS [Some Item (L)] 105%"},
-                             chat::TradeChatMessage{{}, "#arkadia trade", "Hunter", "WTB [Nothing Known] pm me"}}) {
+    for (const auto& line :
+         {chat::TradeChatMessage{
+              {}, "#calypso trade", "Trader1", "WTB mats, meet at [Calypso, 61234, 75432, 110, Waypoint]"},
+          chat::TradeChatMessage{{}, "#calypso trade", "Seller", "WTS [Some Item (L)] 105%"},
+          chat::TradeChatMessage{{}, "#arkadia trade", "Hunter", "WTB [Nothing Known] pm me"}}) {
         bus.publish(chat::trade_chat_event, line);
     }
     (void)QTest::qWaitFor([&] { return page->trade_ticker()->line_count() >= 3; }, kWaitMs);

@@ -59,11 +59,13 @@ ArticleHtml::~ArticleHtml() = default;
 
 std::string ArticleHtml::prepare_html_for_textbrowser(std::string_view html, std::string_view base_url,
                                                       std::string_view article_id) const {
-    const std::string article_address =
-        article_id.empty() || article_id == "0" ? std::string() : std::string(base_url) + "/news/" + std::string(article_id);
+    const std::string article_address = article_id.empty() || article_id == "0"
+                                            ? std::string()
+                                            : std::string(base_url) + "/news/" + std::string(article_id);
     const auto thumbnail = [&](const RegexMatch& match) {
         const std::string id(match.group(1));
-        const std::string target = article_address.empty() ? links_.watch_url(id) : article_address + "?autoplay=" + id;
+        const std::string target =
+            article_address.empty() ? links_.watch_url(id) : article_address + "?autoplay=" + id;
         return thumbnail_link(target, links_.still_url(id));
     };
     std::string text(html);

@@ -22,12 +22,14 @@ namespace {
 QString article_style() {
     using namespace theme;
     return QStringLiteral(
-               "body { background: %1; color: %2; font-family: %3; font-size: 14px; margin: 0; padding: 0 12px; }"
+               "body { background: %1; color: %2; font-family: %3; font-size: 14px; margin: 0; padding: 0 "
+               "12px; }"
                "h1, h2, h3, h4 { color: %2; }"
                "h2 { font-size: 18px; margin-top: 16px; margin-bottom: 6px; }"
                "h3 { font-size: 16px; margin-top: 12px; margin-bottom: 6px; }"
                "a { color: %4; }"
-               "blockquote { border-left: 3px solid %4; padding-left: 12px; margin-top: 10px; margin-bottom: 10px;"
+               "blockquote { border-left: 3px solid %4; padding-left: 12px; margin-top: 10px; margin-bottom: "
+               "10px;"
                " color: %5; font-style: italic; }"
                "code { background: %6; padding: 2px 6px; }"
                "pre { background: %6; border: 1px solid %7; padding: 12px; }"
@@ -36,7 +38,8 @@ QString article_style() {
                "td, th { border: 1px solid %7; padding: 4px 8px; }"
                "th { background: %8; }")
         .arg(QLatin1String(PRIMARY), QLatin1String(TEXT), QLatin1String(FONT_FAMILY), QLatin1String(ACCENT),
-             QLatin1String(TEXT_MUTED), QLatin1String(MAIN_DARK), QLatin1String(BORDER), QLatin1String(SECONDARY));
+             QLatin1String(TEXT_MUTED), QLatin1String(MAIN_DARK), QLatin1String(BORDER),
+             QLatin1String(SECONDARY));
 }
 
 std::string first_text(const Json& a, const Json& b, const char* key, std::string_view fallback = {}) {
@@ -59,7 +62,8 @@ QString escaped_paragraph(const std::string& text) {
 
 }  // namespace
 
-ArticleBrowser::ArticleBrowser(ImageSource& images, std::function<bool(const QUrl&)> is_still, QWidget* parent)
+ArticleBrowser::ArticleBrowser(ImageSource& images, std::function<bool(const QUrl&)> is_still,
+                               QWidget* parent)
     : QTextBrowser(parent), images_(images), is_still_(std::move(is_still)) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -77,13 +81,15 @@ QVariant ArticleBrowser::loadResource(int type, const QUrl& name) {
     const QString address = name.toString(QUrl::FullyEncoded);
     if (const auto it = cache_.find(address); it != cache_.end()) return it->second;
     const QString scheme = name.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || awaited_.count(address) != 0) {
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        awaited_.count(address) != 0) {
         return {};
     }
     awaited_.insert(address);
-    images_.fetch(name, [this, alive = std::weak_ptr<bool>(alive_), address](bool ok, const QByteArray& data) {
-        if (!alive.expired()) picture_arrived(address, ok, data);
-    });
+    images_.fetch(name,
+                  [this, alive = std::weak_ptr<bool>(alive_), address](bool ok, const QByteArray& data) {
+                      if (!alive.expired()) picture_arrived(address, ok, data);
+                  });
     return blank_picture();
 }
 
@@ -119,9 +125,10 @@ ArticleView::ArticleView(ArticleViewArgs args, QWidget* parent)
     back_->setFlat(true);
     back_->setFixedWidth(140);
     back_->setCursor(Qt::PointingHandCursor);
-    back_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 12px; border: none; background: transparent;"
-                                        " text-align: left; } QPushButton:hover { color: %2; }")
-                             .arg(QLatin1String(TEXT_MUTED), QLatin1String(ACCENT)));
+    back_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-size: 12px; border: none; background: transparent;"
+                       " text-align: left; } QPushButton:hover { color: %2; }")
+            .arg(QLatin1String(TEXT_MUTED), QLatin1String(ACCENT)));
     connect(back_, &QPushButton::clicked, this, &ArticleView::back_clicked);
     layout->addWidget(back_, 0, Qt::AlignLeft);
     title_->setWordWrap(true);
@@ -133,31 +140,33 @@ ArticleView::ArticleView(ArticleViewArgs args, QWidget* parent)
 
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("articleFrame"));
-    frame->setStyleSheet(QStringLiteral("QFrame#articleFrame { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                             .arg(QLatin1String(PRIMARY), QLatin1String(BORDER)));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#articleFrame { background: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(QLatin1String(PRIMARY), QLatin1String(BORDER)));
     auto* frame_layout = new QVBoxLayout(frame);
     frame_layout->setContentsMargins(1, 1, 1, 1);
     const QUrl stills(QString::fromStdString(args_.html.links().video_still_base));
     browser_ = new ArticleBrowser(
         args_.images,
         [stills](const QUrl& url) {
-            return url.host().compare(stills.host(), Qt::CaseInsensitive) == 0 && url.port() == stills.port() &&
-                   url.path().startsWith(QLatin1String("/vi/"));
+            return url.host().compare(stills.host(), Qt::CaseInsensitive) == 0 &&
+                   url.port() == stills.port() && url.path().startsWith(QLatin1String("/vi/"));
         },
         frame);
     browser_->setFrameShape(QFrame::NoFrame);
-    browser_->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; border: none; }").arg(QLatin1String(PRIMARY)));
-    connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        open_web_link(args_.url_opener, url.toEncoded().toStdString());
-    });
+    browser_->setStyleSheet(
+        QStringLiteral("QTextBrowser { background: %1; border: none; }").arg(QLatin1String(PRIMARY)));
+    connect(browser_, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl& url) { open_web_link(args_.url_opener, url.toEncoded().toStdString()); });
     frame_layout->addWidget(browser_);
     layout->addWidget(frame, 1);
 
     link_->setFlat(true);
     link_->setCursor(Qt::PointingHandCursor);
-    link_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 12px; border: none; background: transparent;"
-                                        " text-align: left; } QPushButton:hover { color: %2; }")
-                             .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_HOVER)));
+    link_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-size: 12px; border: none; background: transparent;"
+                       " text-align: left; } QPushButton:hover { color: %2; }")
+            .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_HOVER)));
     link_->hide();
     connect(link_, &QPushButton::clicked, this, [this] {
         if (!link_target_.empty()) open_web_link(args_.url_opener, link_target_);
@@ -166,8 +175,8 @@ ArticleView::ArticleView(ArticleViewArgs args, QWidget* parent)
 }
 
 QString ArticleView::page(const QString& body) const {
-    return QStringLiteral("<html><head><style>") + article_style() + QStringLiteral("</style></head><body>") + body +
-           QStringLiteral("</body></html>");
+    return QStringLiteral("<html><head><style>") + article_style() + QStringLiteral("</style></head><body>") +
+           body + QStringLiteral("</body></html>");
 }
 
 void ArticleView::set_link(const std::string& target, const QString& label) {
@@ -198,7 +207,8 @@ void ArticleView::show_article(const Json& article, const Json& list_post) {
     if (!content.empty()) {
         std::string prepared;
         try {
-            prepared = args_.html.prepare_html_for_textbrowser(content, args_.base_url, text_member(article, "id"));
+            prepared =
+                args_.html.prepare_html_for_textbrowser(content, args_.base_url, text_member(article, "id"));
         } catch (const std::exception&) {
             prepared = auth::escape_html(content);  // text that is not UTF-8 shows as text
         }
@@ -230,7 +240,8 @@ void ArticleView::show_summary_only(const Json& post) {
     browser_->setArticleHtml(page(escaped_paragraph(text_member(post, "summary"))));
     std::string url = text_member(post, "url");
     if (!url.empty() && url.front() == '/') url = args_.base_url + url;
-    set_link(url, source == "steam" ? QStringLiteral("View on Steam \u2192") : QStringLiteral("View in browser \u2192"));
+    set_link(url, source == "steam" ? QStringLiteral("View on Steam \u2192")
+                                    : QStringLiteral("View in browser \u2192"));
 }
 
 void ArticleView::show_loading() {

@@ -139,7 +139,8 @@ void DashboardPage::fetch_news() {
         "news-fetch",
         [client = args_.vardant_client, page = QPointer<DashboardPage>(this)] {
             Json posts = client->get_news(NEWS_LIMIT);
-            post_to_gui(page, [posts = std::move(posts)](DashboardPage* target) { target->news_reply(posts); });
+            post_to_gui(page,
+                        [posts = std::move(posts)](DashboardPage* target) { target->news_reply(posts); });
         },
         true);
 }
@@ -261,7 +262,8 @@ void DashboardPage::load_items() {
 
 void DashboardPage::load_history() {
     if (!args_.vardant_client) return;
-    const std::string since = format_utc_isoformat(args_.clock.utc_now() - std::chrono::minutes(TICKER_HISTORY_MINUTES));
+    const std::string since =
+        format_utc_isoformat(args_.clock.utc_now() - std::chrono::minutes(TICKER_HISTORY_MINUTES));
     history_thread_ = start_thread(
         "news-history",
         [client = args_.vardant_client, page = QPointer<DashboardPage>(this), since] {
@@ -272,8 +274,11 @@ void DashboardPage::load_history() {
                 if (it != reply->end() && it->is_array() && !it->empty()) history[list] = *it;
             };
             take(client->get_globals(since, TICKER_HISTORY_LIMIT), "globals");
-            if (client->is_authenticated()) take(client->get_ingested_trades(since, TICKER_HISTORY_LIMIT), "trades");
-            post_to_gui(page, [history = std::move(history)](DashboardPage* target) { target->history_reply(history); });
+            if (client->is_authenticated())
+                take(client->get_ingested_trades(since, TICKER_HISTORY_LIMIT), "trades");
+            post_to_gui(page, [history = std::move(history)](DashboardPage* target) {
+                target->history_reply(history);
+            });
         },
         true);
 }
@@ -282,7 +287,8 @@ void DashboardPage::history_reply(const Json& history) {
     if (closed_) return;
     for (const Json& global : sorted_entries(history, "globals")) add_server_global(global);
     for (const Json& trade : sorted_entries(history, "trades")) {
-        add_trade(text_member(trade, "channel", "Trade"), text_member(trade, "username"), text_member(trade, "message"));
+        add_trade(text_member(trade, "channel", "Trade"), text_member(trade, "username"),
+                  text_member(trade, "message"));
     }
 }
 

@@ -13,9 +13,8 @@ NetworkImageSource::NetworkImageSource(QObject* parent)
     manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     manager_->setTransferTimeout(TRANSFER_TIMEOUT_MS);
     // Nobody answers a request for credentials, so the transfer fails.
-    connect(manager_, &QNetworkAccessManager::authenticationRequired, this, [](QNetworkReply* reply, QAuthenticator*) {
-        reply->abort();
-    });
+    connect(manager_, &QNetworkAccessManager::authenticationRequired, this,
+            [](QNetworkReply* reply, QAuthenticator*) { reply->abort(); });
 }
 
 NetworkImageSource::~NetworkImageSource() = default;

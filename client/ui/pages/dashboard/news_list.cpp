@@ -26,7 +26,8 @@ std::vector<NewsAnnouncement> SeenPosts::take_reply(const Json& posts) {
     return fresh;
 }
 
-NewsList::NewsList(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)), empty_(new QLabel(this)) {
+NewsList::NewsList(QWidget* parent)
+    : QWidget(parent), layout_(new QVBoxLayout(this)), empty_(new QLabel(this)) {
     setStyleSheet(news_rows_style());
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -39,7 +40,8 @@ NewsList::NewsList(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(t
     layout_->addStretch(1);
 }
 
-std::vector<NewsAnnouncement> NewsList::show_reply(const Json& posts, std::chrono::system_clock::time_point now) {
+std::vector<NewsAnnouncement> NewsList::show_reply(const Json& posts,
+                                                   std::chrono::system_clock::time_point now) {
     const size_t count = posts.is_array() ? posts.size() : 0;
     while (rows_.size() < count) {
         auto* row = new NewsRow(this);

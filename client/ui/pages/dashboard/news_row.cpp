@@ -23,7 +23,8 @@ QString news_rows_style() {
     return QStringLiteral(
                "QFrame#newsRow { background: transparent; border: none; border-bottom: 1px solid %1; }"
                "QFrame#newsRow:hover { background: %2; }"
-               "QLabel#newsBadgeSteam, QLabel#newsBadgeOwn { font-size: 10px; font-weight: bold; padding: 1px 4px;"
+               "QLabel#newsBadgeSteam, QLabel#newsBadgeOwn { font-size: 10px; font-weight: bold; padding: "
+               "1px 4px;"
                " border-radius: 3px; }"
                "QLabel#newsBadgeSteam { color: #66c0f4; background: #1b2838; }"
                "QLabel#newsBadgeOwn { color: %3; background: rgba(96, 176, 255, 32); }"
@@ -57,7 +58,8 @@ void NewsRow::set_data(const Json& post, std::chrono::system_clock::time_point n
     post_ = post;
     const std::string source = text_member(post, "source", "vardant");
     show_plain(badge_, source_badge_text(source));
-    const QString badge_name = source == "steam" ? QStringLiteral("newsBadgeSteam") : QStringLiteral("newsBadgeOwn");
+    const QString badge_name =
+        source == "steam" ? QStringLiteral("newsBadgeSteam") : QStringLiteral("newsBadgeOwn");
     if (badge_->objectName() != badge_name) {
         badge_->setObjectName(badge_name);
         // Object names are matched when the sheet is applied: apply it again.

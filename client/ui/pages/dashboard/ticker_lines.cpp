@@ -48,8 +48,10 @@ int target_width(int log_width) { return static_cast<int>(log_width * 0.35 * 0.9
 
 std::string global_line(const notifications::GlobalFacts& global, int log_width, const TextWidth& width) {
     const GlobalLabel label = global_label(global.global_type);
-    const std::string player = auth::escape_html(shorten_to_width(global.player_name, player_width(log_width), width));
-    const std::string target = auth::escape_html(shorten_to_width(global.target_name, target_width(log_width), width));
+    const std::string player =
+        auth::escape_html(shorten_to_width(global.player_name, player_width(log_width), width));
+    const std::string target =
+        auth::escape_html(shorten_to_width(global.target_name, target_width(log_width), width));
     std::string badge;
     if (global.is_ath) {
         badge = "ATH";
@@ -58,7 +60,8 @@ std::string global_line(const notifications::GlobalFacts& global, int log_width,
     }
     if (!badge.empty()) badge = "<b style=\"color:" + std::string(theme::ACCENT) + "\">" + badge + "</b>";
     std::string line =
-        "<table width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" style=\"margin:0;table-layout:fixed\"><tr>";
+        "<table width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" "
+        "style=\"margin:0;table-layout:fixed\"><tr>";
     line += cell("8%", label.text, std::string(";color:") + label.color);
     line += cell("27%", player);
     line += cell("35%", target, std::string(";color:") + theme::TEXT_MUTED);

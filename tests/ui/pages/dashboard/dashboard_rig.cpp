@@ -22,9 +22,8 @@ void RecordingImageSource::fetch(const QUrl& url, std::function<void(bool, const
     // Answers on a later turn, as a network reply would.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [done = std::move(done), ok = it != pictures.end(), data = it != pictures.end() ? it->second : QByteArray()] {
-            done(ok, data);
-        },
+        [done = std::move(done), ok = it != pictures.end(),
+         data = it != pictures.end() ? it->second : QByteArray()] { done(ok, data); },
         Qt::QueuedConnection);
 }
 
@@ -112,7 +111,8 @@ bool DashboardRig::wait_rows(ui::DashboardPage& page, int rows) const {
     return QTest::qWaitFor(
         [&] {
             int visible = 0;
-            for (const auto* row : page.news_list()->rows()) visible += row->isVisibleTo(page.news_list()) ? 1 : 0;
+            for (const auto* row : page.news_list()->rows())
+                visible += row->isVisibleTo(page.news_list()) ? 1 : 0;
             return visible == rows;
         },
         kNewsDeadline);

@@ -41,13 +41,14 @@ TEST(ArticleHtml, WithoutAnArticleIdTheThumbnailOpensTheWatchPage) {
     const ArticleHtml rewrite(links);
     const std::string html = R"(<iframe src="https://youtube.com/embed/xyz"></iframe>)";
     for (const char* id : {"", "0"}) {
-        EXPECT_EQ(rewrite.prepare_html_for_textbrowser(html, kBase, id),
-                  R"(<a href="https://www.youtube.com/watch?v=xyz"><img src="http://127.0.0.1:9/vi/xyz/hqdefault.jpg" width="480" border="0"></a>)")
+        EXPECT_EQ(
+            rewrite.prepare_html_for_textbrowser(html, kBase, id),
+            R"(<a href="https://www.youtube.com/watch?v=xyz"><img src="http://127.0.0.1:9/vi/xyz/hqdefault.jpg" width="480" border="0"></a>)")
             << id;
     }
     // A host that only ends like the video site's is another site's frame.
-    EXPECT_EQ(rewrite.prepare_html_for_textbrowser(R"(<iframe src="https://notyoutube.com/embed/x"></iframe>t)", kBase,
-                                                   "1"),
+    EXPECT_EQ(rewrite.prepare_html_for_textbrowser(
+                  R"(<iframe src="https://notyoutube.com/embed/x"></iframe>t)", kBase, "1"),
               "t");
 }
 
@@ -73,22 +74,26 @@ TEST(ArticleHtml, ArticlePolicyKeepsSitePicturesAndStillsOnly) {
          R"(<p><img src="http://site.test:8080/api/img/news/1" alt="a&quot;b" width="120"></p>)"},
         {R"(<img src="https://i.ytimg.com/vi/abc/hqdefault.jpg" width="480" border="0">)",
          R"(<p><img src="https://i.ytimg.com/vi/abc/hqdefault.jpg" width="480"></p>)"},
-        {R"(<img src="https://i.ytimg.com/other.png">)", R"(<p><a href="https://i.ytimg.com/other.png">[image]</a></p>)"},
+        {R"(<img src="https://i.ytimg.com/other.png">)",
+         R"(<p><a href="https://i.ytimg.com/other.png">[image]</a></p>)"},
         {R"(<img src="https://tracker.example.invalid/p.png">)",
          R"(<p><a href="https://tracker.example.invalid/p.png">[image]</a></p>)"},
-        {R"(<img src="http://site.test:9999/p.png">)", R"(<p><a href="http://site.test:9999/p.png">[image]</a></p>)"},
+        {R"(<img src="http://site.test:9999/p.png">)",
+         R"(<p><a href="http://site.test:9999/p.png">[image]</a></p>)"},
         // A thumbnail after a paragraph starts a line of its own.
         {"<p>a</p>\n<a href=\"https://x.invalid\">b</a> c<h2>h</h2>d",
          R"(<p>a</p><p><a href="https://x.invalid">b</a> c</p><h2>h</h2><p>d</p>)"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(sanitized_rich_text(QString::fromUtf8(c.input), policy).toStdString(), c.expected) << c.input;
+        EXPECT_EQ(sanitized_rich_text(QString::fromUtf8(c.input), policy).toStdString(), c.expected)
+            << c.input;
     }
 }
 
 TEST(ArticleHtml, CardPolicyKeepsLinksButNoPictures) {
     const RichTextPolicy policy = card_rich_text_policy();
-    EXPECT_EQ(sanitized_rich_text(R"(<a href="https://x.invalid">y</a><img src="https://x.invalid/p.png">)", policy),
+    EXPECT_EQ(sanitized_rich_text(R"(<a href="https://x.invalid">y</a><img src="https://x.invalid/p.png">)",
+                                  policy),
               R"(<a href="https://x.invalid">y</a>)");
     EXPECT_EQ(sanitized_rich_text(R"(<a href="/items/x">site</a>)", policy), "site");
 }

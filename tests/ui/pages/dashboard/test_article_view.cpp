@@ -66,8 +66,8 @@ TEST_F(NewsArticle, ArticleOneShowsItsMetaLinkAndOnlyTheSitePicture) {
     view.link_button()->click();
     view.browser()->anchorClicked(QUrl("javascript:alert(1)"));
     view.browser()->anchorClicked(QUrl("https://example.invalid/more"));
-    EXPECT_EQ(opener_.opened(),
-              (std::vector<std::string>{"https://store.example.invalid/news/1", "https://example.invalid/more"}));
+    EXPECT_EQ(opener_.opened(), (std::vector<std::string>{"https://store.example.invalid/news/1",
+                                                          "https://example.invalid/more"}));
     EXPECT_EQ(requests_to("GET", "/api/news/1"), 1u);
 }
 
@@ -108,8 +108,8 @@ TEST_F(NewsArticle, ALateAnswerForAnEarlierClickIsDropped) {
     ASSERT_TRUE(wait_article(*page));
     EXPECT_EQ(page->article_view()->title()->text(), "Videos");
     // The first click's answer arrives and is dropped.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests_to("GET", "/api/news/1") == 1u && !news_threads_running(); },
-                                kNewsDeadline));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return requests_to("GET", "/api/news/1") == 1u && !news_threads_running(); }, kNewsDeadline));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->article_view()->title()->text(), "Videos");
 }
@@ -135,7 +135,8 @@ TEST_F(NewsArticle, PicturesAreAskedOnceAndThePageIsSetAgainAfterTheLast) {
     const int scroll = browser.verticalScrollBar()->value();
     EXPECT_EQ(browser.pages_set(), 1);
     ASSERT_TRUE(images_->answer("https://site.test/a.png", false));
-    ASSERT_TRUE(images_->answer("https://stills.test/vi/v1/hqdefault.jpg", true, solid_png(64, 36, Qt::blue)));
+    ASSERT_TRUE(
+        images_->answer("https://stills.test/vi/v1/hqdefault.jpg", true, solid_png(64, 36, Qt::blue)));
     EXPECT_EQ(browser.pages_set(), 1);
     ASSERT_TRUE(images_->answer("https://site.test/b.png", true, QByteArray("not a picture")));
     EXPECT_EQ(browser.pages_set(), 2);

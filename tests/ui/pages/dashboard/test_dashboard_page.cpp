@@ -2,9 +2,9 @@
 // shutdown, and pages that go while their threads still run.
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "client/ui/pages/dashboard/article_view.h"
 #include "client/ui/pages/dashboard/news_list.h"
@@ -42,7 +42,8 @@ TEST_F(NewsDashboardPage, CleanupReturnsWhileAFetchIsHeldAndNothingLandsAfterIt)
     fake_.add_fault(fake::Fault::delayed("GET", "/api/news", std::chrono::seconds(60), 0));
     timing_.join = std::chrono::milliseconds(50);
     auto page = make_page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests_to("GET", "/api/news?limit=500") >= 1; }, kNewsDeadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return requests_to("GET", "/api/news?limit=500") >= 1; }, kNewsDeadline));
     page->cleanup();
     EXPECT_EQ(news_answers.load(), 0);
     EXPECT_FALSE(page->news_timer()->isActive());

@@ -44,7 +44,8 @@ bool requested(test::FakeServiceProcess& fake, const std::string& line) {
 // "x,y,w,h" as numbers; nothing for "none".
 std::optional<std::array<int, 4>> box_of(const std::string& text) {
     std::array<int, 4> box{};
-    if (std::sscanf(text.c_str(), "%d,%d,%d,%d", &box[0], &box[1], &box[2], &box[3]) != 4) return std::nullopt;
+    if (std::sscanf(text.c_str(), "%d,%d,%d,%d", &box[0], &box[1], &box[2], &box[3]) != 4)
+        return std::nullopt;
     return box;
 }
 
@@ -69,7 +70,8 @@ TEST_F(NewsDashboardE2e, OpensOnTheNewsShowsAnArticleGoesBackAndTicks) {
     // The start-up's requests: the news, the globals of the last minutes, no trades signed out.
     ASSERT_TRUE(test::wait_until([&] { return requested(fake, "GET /api/news?limit=500"); }, 20s))
         << fake.process().stdout_text();
-    const Regex globals_since(R"(^GET /api/globals\?(?=.*\blimit=200\b)(?=.*\bsince=\d{4}-\d\d-\d\dT\d\d%3A\d\d%3A\d\d(\.\d{6})?%2B00%3A00(&|$)))");
+    const Regex globals_since(
+        R"(^GET /api/globals\?(?=.*\blimit=200\b)(?=.*\bsince=\d{4}-\d\d-\d\dT\d\d%3A\d\d%3A\d\d(\.\d{6})?%2B00%3A00(&|$)))");
     ASSERT_TRUE(test::wait_until(
         [&] {
             for (const auto& line : requests(fake)) {
@@ -79,12 +81,14 @@ TEST_F(NewsDashboardE2e, OpensOnTheNewsShowsAnArticleGoesBackAndTicks) {
         },
         20s))
         << fake.process().stdout_text();
-    for (const auto& line : requests(fake)) EXPECT_EQ(line.find("/api/ingestion/trade"), std::string::npos) << line;
+    for (const auto& line : requests(fake))
+        EXPECT_EQ(line.find("/api/ingestion/trade"), std::string::npos) << line;
 
     // The game's news badge, then its article with the site's picture.
     std::optional<std::array<int, 4>> badge;
     ASSERT_TRUE(test::wait_until(
-        [&] { return (badge = box_of(colour_box(kPageX, kPageY, kPageW, kPageH, "#1b2838"))).has_value(); }, 20s));
+        [&] { return (badge = box_of(colour_box(kPageX, kPageY, kPageW, kPageH, "#1b2838"))).has_value(); },
+        20s));
     const int badge_x = (*badge)[0] + (*badge)[2] / 2;
     const int badge_y = (*badge)[1] + (*badge)[3] / 2;
     ASSERT_TRUE(test::wait_until(
@@ -95,28 +99,34 @@ TEST_F(NewsDashboardE2e, OpensOnTheNewsShowsAnArticleGoesBackAndTicks) {
         30s))
         << fake.process().stdout_text();
     auto pixels = [&](int x, int y, int w, int h, const std::string& colour, int tolerance) {
-        const auto out = trimmed(tool(test::env_path("VARDANT_SCREEN_PROBE").string(),
-                                      {"count", grab().string(), std::to_string(x), std::to_string(y),
-                                       std::to_string(w), std::to_string(h), colour, std::to_string(tolerance)})
-                                     .out);
+        const auto out =
+            trimmed(tool(test::env_path("VARDANT_SCREEN_PROBE").string(),
+                         {"count", grab().string(), std::to_string(x), std::to_string(y), std::to_string(w),
+                          std::to_string(h), colour, std::to_string(tolerance)})
+                        .out);
         return out.empty() ? 0 : std::stoi(out);
     };
     int picture = 0;
-    test::wait_until([&] { return (picture = pixels(kPageX, kPageY, kPageW, kPageH, "#c83232", 0)) >= 1500; }, 20s);
+    test::wait_until([&] { return (picture = pixels(kPageX, kPageY, kPageW, kPageH, "#c83232", 0)) >= 1500; },
+                     20s);
     EXPECT_GE(picture, 1500);
 
     // The mouse's back button returns to the list through the window's history.
-    tool("/usr/bin/xdotool", {"mousemove", std::to_string(kPageX + 500), std::to_string(kPageY + 300), "click", "8"});
+    tool("/usr/bin/xdotool",
+         {"mousemove", std::to_string(kPageX + 500), std::to_string(kPageY + 300), "click", "8"});
     std::optional<std::array<int, 4>> again;
     test::wait_until(
-        [&] { return (again = box_of(colour_box(kPageX, kPageY, kPageW, kPageH, "#1b2838"))).has_value(); }, 20s);
+        [&] { return (again = box_of(colour_box(kPageX, kPageY, kPageW, kPageH, "#1b2838"))).has_value(); },
+        20s);
     EXPECT_EQ(again, badge);
 
     // A global and a trade line written to the chat log reach the tickers.
     {
         std::ofstream log(temp.path() / "chat.log", std::ios::app);
-        log << "2024-05-01 12:00:06 [Globals] [] Test Player killed a creature (Atrox Old) with a value of 52 PED!\n"
-            << "2024-05-01 12:00:07 [#CalyTrade] [Trader1] WTS [Some Item (L)] [Calypso, 612, 754, 110, Waypoint]\n";
+        log << "2024-05-01 12:00:06 [Globals] [] Test Player killed a creature (Atrox Old) with a value of "
+               "52 PED!\n"
+            << "2024-05-01 12:00:07 [#CalyTrade] [Trader1] WTS [Some Item (L)] [Calypso, 612, 754, 110, "
+               "Waypoint]\n";
     }
     const int lower_y = kPageY + kPageH * 3 / 5;
     const int lower_h = kPageY + kPageH - lower_y;
@@ -133,7 +143,8 @@ TEST_F(NewsDashboardE2e, OpensOnTheNewsShowsAnArticleGoesBackAndTicks) {
     EXPECT_GE(trades, 30);
     drive(program->pid(), {"shot", (temp.path() / "dashboard.png").string()});
     if (const char* keep = std::getenv("VARDANT_KEEP_SHOT")) {
-        std::filesystem::copy(temp.path() / "dashboard.png", keep, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(temp.path() / "dashboard.png", keep,
+                              std::filesystem::copy_options::overwrite_existing);
     }
 
     program->send_signal(SIGINT);

@@ -14,7 +14,8 @@ namespace {
 Json posts(std::initializer_list<int> ids) {
     Json list = Json::array();
     for (const int id : ids) {
-        list.push_back(Json{{"id", id}, {"title", "Post " + std::to_string(id)}, {"summary", "S" + std::to_string(id)}});
+        list.push_back(
+            Json{{"id", id}, {"title", "Post " + std::to_string(id)}, {"summary", "S" + std::to_string(id)}});
     }
     return list;
 }
@@ -64,7 +65,8 @@ TEST(NewsRows, BadgesAndOutsideTextAsPlainText) {
     steam_host.setStyleSheet(ui::news_rows_style());
     steam_host.resize(400, 30);
     ui::NewsRow& steam = *new ui::NewsRow(&steam_host);
-    steam.set_data(Json{{"id", 1}, {"source", "steam"}, {"title", "<b>x</b>"}}, std::chrono::system_clock::now());
+    steam.set_data(Json{{"id", 1}, {"source", "steam"}, {"title", "<b>x</b>"}},
+                   std::chrono::system_clock::now());
     EXPECT_EQ(steam.badge()->text(), "EU News");
     EXPECT_EQ(steam.title()->textFormat(), Qt::PlainText);
     EXPECT_EQ(steam.title()->text(), "<b>x</b>");
@@ -116,7 +118,8 @@ TEST_F(NewsListPage, TheFixtureListAndTheNextReplysNewPostAnnounced) {
     ASSERT_TRUE(QTest::qWaitFor([] { return !news_threads_running(); }, kNewsDeadline));
     fake_.add_fault(fake::Fault::reply("GET", "/api/news", 500, Json{{"error", "down"}}));
     page->fetch_news();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->news_list()->empty_label()->isVisible(); }, kNewsDeadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page->news_list()->empty_label()->isVisible(); }, kNewsDeadline));
     Json more = fake_.fixture("site/news");
     more.push_back(Json{{"id", 6}, {"title", "Fresh"}, {"summary", "New things"}, {"source", "vardant"}});
     ASSERT_TRUE(QTest::qWaitFor([] { return !news_threads_running(); }, kNewsDeadline));
@@ -137,7 +140,8 @@ TEST_F(NewsListPage, TheTimerFetchesWhileHiddenButNeverTwiceAtOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 5; }, kNewsDeadline));
     EXPECT_EQ(requests_to("GET", "/api/news?limit=500"), 1u);
     fake_.release_delayed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests_to("GET", "/api/news?limit=500") >= 3; }, kNewsDeadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return requests_to("GET", "/api/news?limit=500") >= 3; }, kNewsDeadline));
     EXPECT_FALSE(page->isVisible());
 }
 

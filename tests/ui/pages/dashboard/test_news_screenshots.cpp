@@ -35,6 +35,7 @@ TEST(NewsScreenshots, WritesTheDashboardShots) {
     // The article's still, marked, and the site's picture.
     const QImage article(QString::fromStdString((out / "dashboard-article.png").string()));
     EXPECT_GT(test::count_color(article, article.rect(), QColor("#c83232")), 1500);
+    EXPECT_GT(test::count_color(article, article.rect(), QColor("#2a7ab0"), 8), 20000);
 }
 
 }  // namespace

@@ -17,14 +17,15 @@ TEST(TickerLines, ShorteningByCodePoints) {
         const char* expected;
     };
     const std::vector<Case> cases{
-        {"abcd", 40, "abcd"},                 // fits exactly
-        {"abcdef", 40, "abc\u2026"},          // longest beginning with the ellipsis
+        {"abcd", 40, "abcd"},                        // fits exactly
+        {"abcdef", 40, "abc\u2026"},                 // longest beginning with the ellipsis
         {"\u00e4\u00f6\u00fc", 25, "\u00e4\u2026"},  // never inside a character
-        {"abcd", 20, "a\u2026"},              // one character
-        {"abcd", 15, "\u2026"},               // none fits: the ellipsis alone
+        {"abcd", 20, "a\u2026"},                     // one character
+        {"abcd", 15, "\u2026"},                      // none fits: the ellipsis alone
         {"", 0, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(shorten_to_width(c.text, c.width, fixed_width), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(shorten_to_width(c.text, c.width, fixed_width), c.expected) << c.text;
     EXPECT_EQ(player_width(1000), 248);
     EXPECT_EQ(target_width(1000), 324);
 }
@@ -47,12 +48,14 @@ TEST(TickerLines, GlobalLineShowsLabelValueAndOneBadge) {
     EXPECT_NE(line.find(">ATH</b>"), std::string::npos);
     EXPECT_EQ(line.find("HoF"), std::string::npos);
 
-    for (const char* kind : {"discovery", "tier", "examine", "pvp", "kill", "team_kill", "craft", "rare_item"}) {
+    for (const char* kind :
+         {"discovery", "tier", "examine", "pvp", "kill", "team_kill", "craft", "rare_item"}) {
         global.global_type = kind;
-        const std::string expected = std::string_view(kind) == "kill" || std::string_view(kind) == "team_kill" ? "Hunt"
-                                     : std::string_view(kind) == "craft"                                       ? "Craft"
-                                     : std::string_view(kind) == "rare_item"                                   ? "Rare"
-                                                                                                               : "?";
+        const std::string expected = std::string_view(kind) == "kill" || std::string_view(kind) == "team_kill"
+                                         ? "Hunt"
+                                     : std::string_view(kind) == "craft"     ? "Craft"
+                                     : std::string_view(kind) == "rare_item" ? "Rare"
+                                                                             : "?";
         EXPECT_EQ(global_label(kind).text, expected) << kind;
     }
 }

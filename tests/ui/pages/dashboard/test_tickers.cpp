@@ -3,10 +3,10 @@
 // the start-up history, and the waypoint link.
 #include <QApplication>
 #include <QClipboard>
+#include <QSignalSpy>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QSignalSpy>
 #include <QToolTip>
 
 #include "client/chat_parser/chat_records.h"
@@ -29,7 +29,8 @@ chat::GlobalEvent kill(const std::string& player, double value = 52.0) {
 
 int tables(const QTextDocument& document) {
     int count = 0;
-    for (QTextFrame* frame : document.rootFrame()->childFrames()) count += qobject_cast<QTextTable*>(frame) ? 1 : 0;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        count += qobject_cast<QTextTable*>(frame) ? 1 : 0;
     return count;
 }
 
@@ -37,7 +38,8 @@ QString first_cell(const QTextDocument& document, int column) {
     for (QTextFrame* frame : document.rootFrame()->childFrames()) {
         if (auto* table = qobject_cast<QTextTable*>(frame)) {
             QTextCursor cursor = table->cellAt(0, column).firstCursorPosition();
-            cursor.setPosition(table->cellAt(0, column).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            cursor.setPosition(table->cellAt(0, column).lastCursorPosition().position(),
+                               QTextCursor::KeepAnchor);
             // Cells keep their blanks as no-break spaces.
             return cursor.selectedText().replace(QChar(0xA0), QLatin1Char(' '));
         }
@@ -79,7 +81,8 @@ TEST_F(NewsTickers, TheHistoryShowsItsGlobalsInTimeOrderAndAsksNoTradesSignedOut
 TEST_F(NewsTickers, SignedInTheHistoryTradesShowBeforeTheCatchUp) {
     auto page = settled_page();
     size_t trade_requests = 0;
-    for (const auto& request : fake_.requests()) trade_requests += request.path == "/api/ingestion/trade" ? 1 : 0;
+    for (const auto& request : fake_.requests())
+        trade_requests += request.path == "/api/ingestion/trade" ? 1 : 0;
     EXPECT_EQ(trade_requests, 1u);
     ui::TradeTicker& trades = *page->trade_ticker();
     ASSERT_EQ(trades.line_count(), 1);
@@ -95,7 +98,8 @@ TEST_F(NewsTickers, SignedInTheHistoryTradesShowBeforeTheCatchUp) {
     EXPECT_EQ(trades.line_count(), 2);
     EXPECT_TRUE(page->live());
     EXPECT_NE(trades.toHtml().indexOf(QString::fromStdString(base() + "/items/armors/X")), -1);
-    for (int i = 0; i < 200; ++i) emit signals_.trade_chat(chat::TradeChatMessage{{}, "c", "u" + std::to_string(i), "m"});
+    for (int i = 0; i < 200; ++i)
+        emit signals_.trade_chat(chat::TradeChatMessage{{}, "c", "u" + std::to_string(i), "m"});
     EXPECT_EQ(trades.line_count(), 200);
     EXPECT_TRUE(trades.toPlainText().startsWith("[c:u0] m\n")) << trades.toPlainText().left(80).toStdString();
 }
@@ -105,8 +109,11 @@ TEST_F(NewsTickers, OneGlobalFromTwoSourcesShowsOnceUntilForgotten) {
     ui::GlobalsTicker& globals = *page->globals_ticker();
     const size_t before = globals.kept().size();
     emit signals_.global_event(kill("Zed Hunter"));
-    emit signals_.ingested_global(Json{{"type", "kill"}, {"player", "ZED HUNTER"}, {"target", "atrox old"},
-                                       {"value", 52.004}, {"timestamp", "2024-01-01T00:00:00Z"}});
+    emit signals_.ingested_global(Json{{"type", "kill"},
+                                       {"player", "ZED HUNTER"},
+                                       {"target", "atrox old"},
+                                       {"value", 52.004},
+                                       {"timestamp", "2024-01-01T00:00:00Z"}});
     EXPECT_EQ(globals.kept().size(), before + 1);
     emit signals_.ingested_global(Json{{"type", "unknown_kind"}, {"player", "Other"}, {"value", 1}});
     emit signals_.ingested_global(Json{{"player", "No type"}, {"value", 1}});

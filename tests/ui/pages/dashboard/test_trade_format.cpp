@@ -20,7 +20,8 @@ TEST(TradeFormat, BracketedPartsBecomeTheirLinks) {
     };
     const std::vector<Case> cases{
         {"WTS [Calypso, 612, 754, 110, Waypoint] now",
-         "WTS " + anchor("wp:Calypso, 612, 754, 110, Waypoint", "[Calypso, 612, 754, 110, Waypoint]") + " now"},
+         "WTS " + anchor("wp:Calypso, 612, 754, 110, Waypoint", "[Calypso, 612, 754, 110, Waypoint]") +
+             " now"},
         {"[X (M)]", anchor("https://site.test/items/armors/X", "[X (M)]")},
         {"[Some Item (L)]", anchor("https://site.test/items/weapons/Some~Item~%28L%29", "[Some Item (L)]")},
         {"[Nothing Known]", anchor("https://site.test/search?q=Nothing%20Known", "[Nothing Known]")},
@@ -33,7 +34,8 @@ TEST(TradeFormat, BracketedPartsBecomeTheirLinks) {
         {"[a [X]", anchor("https://site.test/search?q=a%20%5BX", "[a [X]")},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(format_trade_message(c.message, kBase, items), c.expected) << c.message;
+    for (const auto& c : cases)
+        EXPECT_EQ(format_trade_message(c.message, kBase, items), c.expected) << c.message;
 }
 
 TEST(TradeFormat, GenderTagsSlugsAndElision) {
