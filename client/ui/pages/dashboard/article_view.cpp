@@ -218,7 +218,8 @@ void ArticleView::show_article(const Json& article, const Json& list_post) {
     }
     browser_->setArticleHtml(page(body));
 
-    const std::string link = text_member(article, "link");
+    std::string link = text_member(article, "link");
+    if (!link.empty() && link.front() == '/') link = args_.base_url + link;
     const std::string post_url = text_member(list_post, "url");
     if (!link.empty()) {
         set_link(link, source == "steam" ? QStringLiteral("View on Steam \u2192")

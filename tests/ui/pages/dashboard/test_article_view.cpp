@@ -147,6 +147,16 @@ TEST_F(NewsArticle, PicturesAreAskedOnceAndThePageIsSetAgainAfterTheLast) {
     EXPECT_EQ(images_->asked.size(), 3u);
 }
 
+TEST_F(NewsArticle, SiteAddressesOpenOnTheSiteAndOthersNotAtAll) {
+    ui::ArticleHtml html;
+    ui::ArticleView view(ui::ArticleViewArgs{"https://site.test", html, *images_, opener_});
+    for (const char* link : {"/news/9", "javascript:alert(1)", "file:///etc/passwd"}) {
+        view.show_article(Json{{"id", 9}, {"link", link}}, Json::object());
+        view.link_button()->click();
+    }
+    EXPECT_EQ(opener_.opened(), std::vector<std::string>{"https://site.test/news/9"});
+}
+
 TEST(NewsPlayMark, CentreWhiteDiscDarkerCornersKept) {
     QImage still(200, 100, QImage::Format_RGB32);
     still.fill(QColor("#2a7ab0"));
