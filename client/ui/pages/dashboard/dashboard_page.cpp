@@ -84,8 +84,10 @@ DashboardPage::DashboardPage(DashboardPageArgs args, QWidget* parent)
     connect(resize_timer_, &QTimer::timeout, globals_, &GlobalsTicker::rerender);
 }
 
+// The views refer to the picture source and the rewrite rules, which go with
+// the page's members, before QWidget deletes the children: the views go first.
 // Threads still running keep their client and post to a page that is gone.
-DashboardPage::~DashboardPage() = default;
+DashboardPage::~DashboardPage() { delete stack_; }
 
 void DashboardPage::build_layout() {
     auto* outer = new QVBoxLayout(this);
