@@ -10,6 +10,7 @@
 // is not waited for. GUI thread only.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
