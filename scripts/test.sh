@@ -107,6 +107,11 @@ cmake --build build-asan --parallel "$jobs" --target inventory_threads
 HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
   build-asan/tests/ui/pages/inventory/inventory_threads
+# Dashboard pages cleaned up or destroyed while their fetches, article loads and pictures are under way.
+cmake --build build-asan --parallel "$jobs" --target news_dashboard_page
+HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" \
+  QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
+  build-asan/tests/ui/pages/dashboard/news_dashboard_page
 
 cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"

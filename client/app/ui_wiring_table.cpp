@@ -20,6 +20,7 @@
 #include "client/ui/pages/skills_page.h"
 #include "client/ui/pages/wiki/wiki_page.h"
 #include "client/ui/pages/maps/maps_page.h"
+#include "client/ui/pages/dashboard/dashboard_page.h"
 
 namespace vardant::app {
 
@@ -117,7 +118,27 @@ ui::UiWiring make_ui_wiring() {
                                                          context.dialogs, context.services.clock()},
                                     parent);
     };
+    wiring.pages[ui::PAGE_DASHBOARD] = dashboard_page_factory();
     return wiring;
+}
+
+ui::PageFactory dashboard_page_factory(ui::NewsLinks links) {
+    return [links = std::move(links)](const ui::PageContext& context, QWidget* parent) -> QWidget* {
+        AppServices& services = context.services;
+        return new ui::DashboardPage(
+            ui::DashboardPageArgs{
+                .app_signals = context.app_signals,
+                .db = &services.database(),
+                .vardant_client = services.has_vardant_client() ? services.vardant_client() : nullptr,
+                .data_client = services.has_data_client() ? services.data_client() : nullptr,
+                .config = services.settings(),
+                .url_opener = context.url_opener,
+                .image_source = nullptr,
+                .clock = services.clock(),
+                .links = links,
+            },
+            parent);
+    };
 }
 
 }  // namespace vardant::app

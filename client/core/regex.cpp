@@ -110,4 +110,26 @@ bool Regex::search(std::string_view subject, size_t offset, RegexMatch& match) c
     return true;
 }
 
+std::string replace_all(const std::string& text, const Regex& pattern,
+                        const std::function<std::string(const RegexMatch&)>& replacement) {
+    std::string out;
+    size_t copied = 0;
+    size_t at = 0;
+    RegexMatch match;
+    while (at <= text.size() && pattern.search(text, at, match)) {
+        out.append(text, copied, match.start(0) - copied);
+        out += replacement(match);
+        copied = match.end(0);
+        at = copied;
+        if (match.end(0) == match.start(0)) {
+            // An empty match: step over one whole character so the search moves on.
+            if (at == text.size()) break;
+            do ++at;
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+        }
+    }
+    out.append(text, copied);
+    return out;
+}
+
 }  // namespace vardant

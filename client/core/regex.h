@@ -5,6 +5,8 @@
 // Never std::regex: it is slow and overflows the stack on long lines.
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 
 struct pcre2_real_code_8;
@@ -62,5 +64,10 @@ private:
     pcre2_real_code_8* code_ = nullptr;
     bool jit_ = false;
 };
+
+// Every match of `pattern` in `text` replaced by what `replacement` makes of
+// it, left to right; an empty match moves on by one whole character.
+std::string replace_all(const std::string& text, const Regex& pattern,
+                        const std::function<std::string(const RegexMatch&)>& replacement);
 
 }  // namespace vardant

@@ -18,29 +18,6 @@ namespace {
 
 Regex line_pattern(const char* pattern) { return Regex(pattern, Regex::LetterCase::sensitive, Regex::Anchors::lines); }
 
-// Every match replaced by what `replacement` makes of it, left to right.
-std::string replace_all(const std::string& text, const Regex& pattern,
-                        const std::function<std::string(const RegexMatch&)>& replacement) {
-    std::string out;
-    size_t copied = 0;
-    size_t at = 0;
-    RegexMatch match;
-    while (at <= text.size() && pattern.search(text, at, match)) {
-        out.append(text, copied, match.start(0) - copied);
-        out += replacement(match);
-        copied = match.end(0);
-        at = copied;
-        if (match.end(0) == match.start(0)) {
-            // An empty match: step over one whole character so the search moves on.
-            if (at == text.size()) break;
-            do ++at;
-            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
-        }
-    }
-    out.append(text, copied);
-    return out;
-}
-
 std::string remove_all(const std::string& text, const Regex& pattern) {
     return replace_all(text, pattern, [](const RegexMatch&) { return std::string(); });
 }

@@ -3,6 +3,7 @@
 // chat text) is shown as plain text, and its links open only when they are web
 // addresses. Qt labels and tool tips guess rich text from the content, so a
 // name such as `<img src="file:///...">` would otherwise render.
+#include <functional>
 #include <string>
 
 #include <QString>
@@ -33,6 +34,15 @@ bool open_web_link(platform::UrlOpener& opener, const std::string& url);
 struct RichTextPolicy {
     bool links = true;    // <a href> kept when is_web_link holds
     bool images = false;  // <img src> kept when is_web_link holds
+    // A root-relative link ("/path") is read against this address; empty:
+    // such a link leaves its text only.
+    std::string link_base;
+    // When set, a picture is kept only when it also holds for its address.
+    std::function<bool(const std::string& url)> allow_image;
+    // A web picture that is not kept becomes the link "[image]" to it.
+    bool image_links = false;
+    // Inline content between blocks at the top level gets a paragraph of its own.
+    bool paragraph_runs = false;
 };
 
 // Wiki descriptions: web links only, no pictures.
@@ -40,6 +50,10 @@ RichTextPolicy description_rich_text_policy();
 // The profile card's biography and the society card's description: web links
 // only, no pictures.
 RichTextPolicy card_rich_text_policy();
+// News articles: web links (root-relative ones on the site), pictures only
+// from the site's host and video stills under "/vi/" of `still_base`'s host;
+// other web pictures as "[image]" links, so no other host is ever asked.
+RichTextPolicy article_rich_text_policy(const std::string& site_base, const std::string& still_base);
 
 // The one way outside HTML reaches a rich-text widget: parsed by a real HTML
 // parser and written anew from its tree. Formatting and table elements stay

@@ -107,5 +107,13 @@ TEST_F(RegexMatching, OnePatternServesSeveralThreadsAtOnce) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST(Regex, ReplaceAllRewritesEveryMatchAndStepsOverEmptyOnesByWholeCharacters) {
+    const auto marked = [](const RegexMatch& m) { return "<" + std::string(m.group(0)) + ">"; };
+    EXPECT_EQ(replace_all("a1b22c", Regex(R"(\d+)"), marked), "a<1>b<22>c");
+    EXPECT_EQ(replace_all("\u00e4x", Regex("y*"), marked), "<>\u00e4<>x<>");
+    EXPECT_EQ(replace_all("", Regex("y*"), marked), "<>");
+    EXPECT_EQ(replace_all("none", Regex("z"), marked), "none");
+}
+
 }  // namespace
 }  // namespace vardant::test

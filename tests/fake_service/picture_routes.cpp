@@ -117,6 +117,13 @@ void add_picture_routes(FakeService& service) {
         if (!is_plain_name(kind) || !is_plain_name(id)) return Reply::error(404, "picture not found");
         return picture_file(service.fixtures_dir() / "img" / kind / (id + ".png"));
     }));
+    // Video stills, as the video site's picture host serves them.
+    service.add_route(route("GET", "/vi/{id}/hqdefault.jpg", Access::open, [&service](const RouteCall& call) {
+        const std::string id = call.param("id");
+        if (!is_plain_name(id)) return Reply::error(404, "picture not found");
+        return file_reply(service.fixtures_dir() / "video" / (id + ".jpg"), "image/jpeg",
+                          "picture not found");
+    }));
 }
 
 }  // namespace vardant::fake

@@ -9,6 +9,7 @@
 //                                            fixtures ("pictures/embed_avatars")
 //   GET /api/img/{kind}/{id}                 the wiki's item pictures, fixture
 //                                            "img/{kind}/{id}.png"
+//   GET /vi/{id}/hqdefault.jpg               video stills, fixture "video/{id}.jpg"
 // Everything else, and names other than A-Z a-z 0-9 "_" "-", is 404.
 #include "tests/fake_service/fake_service.h"
 

@@ -111,6 +111,9 @@ int run(const Options& options, int& argc, char** argv) {
     platform::FakeDesktopShell desktop;
     ui::MainWindowArgs args{shell.services(), shell.config_path(), shell.app_signals()};
     args.wiring = app::make_ui_wiring();
+    // The article's video stills come from the fake too.
+    args.wiring.pages[ui::PAGE_DASHBOARD] =
+        app::dashboard_page_factory(ui::NewsLinks{.video_still_base = fake.site_base()});
     args.url_opener = &browser;
     args.desktop_shell = &desktop;
     args.make_tray = [] { return std::make_unique<test::FakeTray>(); };

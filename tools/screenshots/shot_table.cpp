@@ -16,6 +16,7 @@
 #include "tools/screenshots/itemoverlay_shots.h"
 #include "tools/screenshots/loadout_shots.h"
 #include "tools/screenshots/scan_overlay_shots.h"
+#include "tools/screenshots/dashboard_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -92,7 +93,7 @@ QImage search_shot(ShotContext& context, const QString& query) {
 
 const std::vector<Shot>& shot_table() {
     static const std::vector<Shot> table{
-        page_shot(ui::PAGE_DASHBOARD, "dashboard"),
+        {"main-0-dashboard", dashboard_overview_shot},
         page_shot(ui::PAGE_WIKI, "wiki"),
         page_shot(ui::PAGE_MAPS, "maps"),
         page_shot(ui::PAGE_SKILLS, "skills"),
@@ -296,6 +297,8 @@ const std::vector<Shot>& shot_table() {
         {"exchange-page-inventory",
          [](ShotContext& c) { return exchange_page_shot(c, ExchangePageView::inventory); }},
         {"exchange-page-trades", [](ShotContext& c) { return exchange_page_shot(c, ExchangePageView::trades); }},
+        {"dashboard-article", dashboard_article_shot},
+        {"dashboard-summary", dashboard_summary_shot},
     };
     return table;
 }

@@ -1,0 +1,297 @@
+#include "client/ui/pages/dashboard/dashboard_page.h"
+
+#include <algorithm>
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "client/api/data_client.h"
+#include "client/api/vardant_client.h"
+#include "client/chat_parser/chat_records.h"
+#include "client/core/clock.h"
+#include "client/core/config.h"
+#include "client/notifications/notification_texts.h"
+#include "client/ui/app_signals.h"
+#include "client/ui/outside_text.h"
+#include "client/ui/pages/dashboard/article_html.h"
+#include "client/ui/pages/dashboard/article_view.h"
+#include "client/ui/pages/dashboard/globals_ticker.h"
+#include "client/ui/pages/dashboard/image_source.h"
+#include "client/ui/pages/dashboard/news_list.h"
+#include "client/ui/pages/dashboard/trade_ticker.h"
+#include "client/ui/pages/wiki/gui_post.h"
+
+namespace vardant::ui {
+
+namespace {
+
+constexpr char kArticleState[] = "article";
+
+// A post's id as text; empty when it has none or it is 0.
+std::string post_id(const Json& post) {
+    const std::string id = text_member(post, "id");
+    return id == "0" ? std::string() : id;
+}
+
+// The entries of `list` in the reply, oldest "timestamp" text first.
+std::vector<Json> sorted_entries(const Json& reply, const char* list) {
+    std::vector<Json> entries;
+    if (!reply.is_object()) return entries;
+    const auto it = reply.find(list);
+    if (it == reply.end() || !it->is_array()) return entries;
+    for (const Json& entry : *it) {
+        if (entry.is_object()) entries.push_back(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Json& a, const Json& b) {
+        return text_member(a, "timestamp") < text_member(b, "timestamp");
+    });
+    return entries;
+}
+
+QGroupBox* group(const QString& title, QWidget* content, QWidget* parent) {
+    auto* box = new QGroupBox(title, parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(content);
+    return box;
+}
+
+}  // namespace
+
+DashboardPage::DashboardPage(DashboardPageArgs args, QWidget* parent)
+    : PageBase(parent),
+      args_(std::move(args)),
+      base_url_(site_base_url(args_.config)),
+      images_(args_.image_source ? args_.image_source : std::make_shared<NetworkImageSource>()),
+      html_(std::make_unique<ArticleHtml>(args_.links)) {
+    build_layout();
+    connect_signals();
+    news_timer_ = new QTimer(this);
+    news_timer_->setInterval(static_cast<int>(args_.timing.news_refresh.count()));
+    connect(news_timer_, &QTimer::timeout, this, &DashboardPage::fetch_news);
+    news_timer_->start();
+    fetch_news();
+    load_items();
+    load_history();
+    resize_timer_ = new QTimer(this);
+    resize_timer_->setSingleShot(true);
+    resize_timer_->setInterval(static_cast<int>(args_.timing.resize_debounce.count()));
+    connect(resize_timer_, &QTimer::timeout, globals_, &GlobalsTicker::rerender);
+}
+
+// The views refer to the picture source and the rewrite rules, which go with
+// the page's members, before QWidget deletes the children: the views go first.
+// Threads still running keep their client and post to a page that is gone.
+DashboardPage::~DashboardPage() { delete stack_; }
+
+void DashboardPage::build_layout() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    outer->addWidget(stack_);
+
+    auto* list_view = new QWidget(stack_);
+    auto* list_layout = new QVBoxLayout(list_view);
+    auto* news_box = new QGroupBox(QStringLiteral("Latest News"), list_view);
+    auto* news_layout = new QVBoxLayout(news_box);
+    news_layout->setContentsMargins(4, 12, 4, 4);
+    auto* scroll = new QScrollArea(news_box);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    news_ = new NewsList(scroll);
+    scroll->setWidget(news_);
+    news_layout->addWidget(scroll);
+    list_layout->addWidget(news_box, 3);
+    connect(news_, &NewsList::post_clicked, this, &DashboardPage::open_post);
+
+    auto* tickers = new QHBoxLayout();
+    tickers->setSpacing(4);
+    globals_ = new GlobalsTicker(list_view);
+    trades_ = new TradeTicker(args_.url_opener, static_cast<int>(args_.timing.copied_tip.count()), list_view);
+    tickers->addWidget(group(QStringLiteral("Globals"), globals_, list_view), 1);
+    tickers->addWidget(group(QStringLiteral("Trade"), trades_, list_view), 1);
+    list_layout->addLayout(tickers, 2);
+    stack_->addWidget(list_view);
+
+    article_ = new ArticleView(ArticleViewArgs{base_url_, *html_, *images_, args_.url_opener}, stack_);
+    stack_->addWidget(article_);
+    connect(article_, &ArticleView::back_clicked, this, &DashboardPage::show_list_view);
+}
+
+void DashboardPage::connect_signals() {
+    AppSignals& signals_ = args_.app_signals;
+    connect(&signals_, &AppSignals::catchup_complete, this, [this] { live_ = true; });
+    connect(&signals_, &AppSignals::global_event, this,
+            [this](const chat::GlobalEvent& event) { add_global(notifications::GlobalFacts::of(event)); });
+    connect(&signals_, &AppSignals::ingested_global, this, &DashboardPage::add_server_global);
+    connect(&signals_, &AppSignals::trade_chat, this, [this](const chat::TradeChatMessage& message) {
+        if (live_) add_trade(message.channel, message.username, message.message);
+    });
+}
+
+void DashboardPage::fetch_news() {
+    if (closed_ || !args_.vardant_client || (news_thread_.valid() && news_thread_.alive())) return;
+    news_thread_ = start_thread(
+        "news-fetch",
+        [client = args_.vardant_client, page = QPointer<DashboardPage>(this)] {
+            Json posts = client->get_news(NEWS_LIMIT);
+            post_to_gui(page,
+                        [posts = std::move(posts)](DashboardPage* target) { target->news_reply(posts); });
+        },
+        true);
+}
+
+void DashboardPage::news_reply(const Json& posts) {
+    if (closed_) return;
+    for (const auto& [title, summary] : news_->show_reply(posts, args_.clock.utc_now())) {
+        emit args_.app_signals.new_news_post(QString::fromStdString(title), QString::fromStdString(summary));
+    }
+}
+
+void DashboardPage::open_post(const Json& post) {
+    const std::string id = post_id(post);
+    if (id.empty()) {
+        std::string url = text_member(post, "url");
+        if (!url.empty() && url.front() == '/') url = base_url_ + url;
+        if (!url.empty()) open_web_link(args_.url_opener, url);
+        return;
+    }
+    if (!flag_member(post, "has_content") || !args_.vardant_client) {
+        article_->show_summary_only(post);
+        show_article_view();
+        return;
+    }
+    article_post_ = post;
+    setCursor(Qt::WaitCursor);
+    std::erase_if(article_threads_, [](const ThreadHandle& thread) { return !thread.alive(); });
+    article_threads_.push_back(start_thread(
+        "news-article",
+        [client = args_.vardant_client, page = QPointer<DashboardPage>(this), post, id] {
+            std::optional<Json> article = client->get_news_article(api::ValueText(id));
+            post_to_gui(page, [post, article = std::move(article)](DashboardPage* target) {
+                target->article_reply(post, article);
+            });
+        },
+        true));
+}
+
+void DashboardPage::article_reply(const Json& post, const std::optional<Json>& article) {
+    // Only the answer for the post clicked last: an earlier click's late
+    // answer must not replace it.
+    if (closed_ || post_id(post) != post_id(article_post_)) return;
+    unsetCursor();
+    if (article && article->is_object()) {
+        article_->show_article(*article, post);
+    } else {
+        article_->show_summary_only(post);
+    }
+    show_article_view();
+}
+
+void DashboardPage::show_list_view() {
+    stack_->setCurrentIndex(0);
+    emit navigation_changed(QVariant());
+}
+
+void DashboardPage::show_article_view() {
+    stack_->setCurrentIndex(1);
+    emit navigation_changed(QVariant(QString::fromLatin1(kArticleState)));
+}
+
+void DashboardPage::set_sub_state(const QVariant& sub_state) {
+    stack_->setCurrentIndex(sub_state.toString() == QLatin1String(kArticleState) ? 1 : 0);
+}
+
+void DashboardPage::cleanup() {
+    closed_ = true;
+    news_timer_->stop();
+    const auto deadline = std::chrono::steady_clock::now() + args_.timing.join;
+    const auto remaining = [deadline] {
+        return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          deadline - std::chrono::steady_clock::now()));
+    };
+    if (news_thread_.valid()) news_thread_.join_for(remaining());
+    for (auto& thread : article_threads_) thread.join_for(remaining());
+    if (items_thread_.valid()) items_thread_.join_for(remaining());
+}
+
+void DashboardPage::showEvent(QShowEvent* event) {
+    PageBase::showEvent(event);
+    fetch_news();
+}
+
+void DashboardPage::resizeEvent(QResizeEvent* event) {
+    PageBase::resizeEvent(event);
+    if (resize_timer_) resize_timer_->start();
+}
+
+void DashboardPage::add_global(const notifications::GlobalFacts& global) { globals_->add_global(global); }
+
+void DashboardPage::add_server_global(const Json& record) {
+    if (!record.is_object() || !chat::global_type_from(text_member(record, "type"))) return;
+    add_global(notifications::received_global_facts(record));
+}
+
+void DashboardPage::add_trade(std::string_view channel, std::string_view username, std::string_view message) {
+    trades_->add_line(channel, username, message, base_url_, items_);
+}
+
+void DashboardPage::load_items() {
+    if (!args_.data_client || (items_thread_.valid() && items_thread_.alive())) return;
+    items_thread_ = start_thread(
+        "news-items",
+        [client = args_.data_client, page = QPointer<DashboardPage>(this)] {
+            ItemLookup lookup;
+            const api::SharedJson items = client->get_items();
+            if (items && items->is_array()) {
+                for (const Json& item : *items) {
+                    if (!item.is_object() || !item.contains("Name") || !item.contains("Type")) continue;
+                    lookup.emplace(text_member(item, "Name"), text_member(item, "Type"));
+                }
+            }
+            post_to_gui(page, [lookup = std::move(lookup)](DashboardPage* target) {
+                if (!target->closed_) target->items_ = lookup;
+            });
+        },
+        true);
+}
+
+void DashboardPage::load_history() {
+    if (!args_.vardant_client) return;
+    const std::string since =
+        format_utc_isoformat(args_.clock.utc_now() - std::chrono::minutes(TICKER_HISTORY_MINUTES));
+    history_thread_ = start_thread(
+        "news-history",
+        [client = args_.vardant_client, page = QPointer<DashboardPage>(this), since] {
+            Json history{{"globals", Json::array()}, {"trades", Json::array()}};
+            const auto take = [&history](const std::optional<Json>& reply, const char* list) {
+                if (!reply || !reply->is_object()) return;
+                const auto it = reply->find(list);
+                if (it != reply->end() && it->is_array() && !it->empty()) history[list] = *it;
+            };
+            take(client->get_globals(since, TICKER_HISTORY_LIMIT), "globals");
+            if (client->is_authenticated())
+                take(client->get_ingested_trades(since, TICKER_HISTORY_LIMIT), "trades");
+            post_to_gui(page, [history = std::move(history)](DashboardPage* target) {
+                target->history_reply(history);
+            });
+        },
+        true);
+}
+
+void DashboardPage::history_reply(const Json& history) {
+    if (closed_) return;
+    for (const Json& global : sorted_entries(history, "globals")) add_server_global(global);
+    for (const Json& trade : sorted_entries(history, "trades")) {
+        add_trade(text_member(trade, "channel", "Trade"), text_member(trade, "username"),
+                  text_member(trade, "message"));
+    }
+}
+
+}  // namespace vardant::ui

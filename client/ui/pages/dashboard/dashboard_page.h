@@ -1,0 +1,145 @@
+#pragma once
+// The main window's start page: the latest news above, the globals and trade
+// tickers below, and the in-app article view in place of the list. Its
+// sub-state is null for the list and "article" for the article view.
+//
+// Threads: "news-fetch", "news-article", "news-items" and "news-history"
+// only call the web clients (each holding its client) and post their result
+// to the GUI thread, where a page that is gone or cleaned up drops it.
+// cleanup() waits up to the join time for the first three; the history load
+// is not waited for. GUI thread only.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/core/json.h"
+#include "client/core/thread.h"
+#include "client/ui/page_base.h"
+#include "client/ui/pages/dashboard/news_links.h"
+#include "client/ui/pages/dashboard/trade_format.h"
+
+class QStackedWidget;
+class QTimer;
+
+namespace vardant {
+class AppConfig;
+class Clock;
+class Database;
+}  // namespace vardant
+
+namespace vardant::api {
+class DataClient;
+class VardantClient;
+}  // namespace vardant::api
+
+namespace vardant::chat {
+struct TradeChatMessage;
+}  // namespace vardant::chat
+
+namespace vardant::notifications {
+struct GlobalFacts;
+}  // namespace vardant::notifications
+
+namespace vardant::platform {
+class UrlOpener;
+}  // namespace vardant::platform
+
+namespace vardant::ui {
+
+class AppSignals;
+class ArticleHtml;
+class ArticleView;
+class GlobalsTicker;
+class ImageSource;
+class NewsList;
+class TradeTicker;
+
+struct DashboardTiming {
+    std::chrono::milliseconds news_refresh{60000};
+    std::chrono::milliseconds resize_debounce{100};
+    std::chrono::milliseconds copied_tip{1500};
+    std::chrono::milliseconds join{2000};
+};
+
+struct DashboardPageArgs {
+    AppSignals& app_signals;
+    Database* db = nullptr;  // kept for the page's callers; nothing reads it
+    std::shared_ptr<api::VardantClient> vardant_client;
+    std::shared_ptr<api::DataClient> data_client;
+    AppConfig& config;
+    platform::UrlOpener& url_opener;
+    // Null: the page's own network source.
+    std::shared_ptr<ImageSource> image_source;
+    const Clock& clock;
+    DashboardTiming timing{};
+    NewsLinks links{};
+};
+
+class DashboardPage : public PageBase {
+    Q_OBJECT
+public:
+    static constexpr int NEWS_LIMIT = 500;
+    static constexpr int TICKER_HISTORY_MINUTES = 5;
+    static constexpr int TICKER_HISTORY_LIMIT = 200;
+
+    explicit DashboardPage(DashboardPageArgs args, QWidget* parent = nullptr);
+    ~DashboardPage() override;
+
+    void set_sub_state(const QVariant& sub_state) override;
+    void cleanup() override;
+
+    // Starts a news fetch unless one is running.
+    void fetch_news();
+    void open_post(const Json& post);
+
+    NewsList* news_list() const { return news_; }
+    ArticleView* article_view() const { return article_; }
+    GlobalsTicker* globals_ticker() const { return globals_; }
+    TradeTicker* trade_ticker() const { return trades_; }
+    QStackedWidget* views() const { return stack_; }
+    QTimer* news_timer() const { return news_timer_; }
+    bool live() const { return live_; }
+    const ItemLookup& item_lookup() const { return items_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void build_layout();
+    void connect_signals();
+    void news_reply(const Json& posts);
+    void article_reply(const Json& post, const std::optional<Json>& article);
+    void show_list_view();
+    void show_article_view();
+    void add_global(const notifications::GlobalFacts& global);
+    void add_server_global(const Json& record);
+    void add_trade(std::string_view channel, std::string_view username, std::string_view message);
+    void load_items();
+    void load_history();
+    void history_reply(const Json& history);
+
+    DashboardPageArgs args_;
+    std::string base_url_;
+    std::shared_ptr<ImageSource> images_;
+    std::unique_ptr<ArticleHtml> html_;
+    QStackedWidget* stack_ = nullptr;
+    NewsList* news_ = nullptr;
+    ArticleView* article_ = nullptr;
+    GlobalsTicker* globals_ = nullptr;
+    TradeTicker* trades_ = nullptr;
+    QTimer* news_timer_ = nullptr;
+    QTimer* resize_timer_ = nullptr;
+    bool live_ = false;
+    bool closed_ = false;
+    ItemLookup items_;
+    Json article_post_;  // the post whose article was asked for last
+    ThreadHandle news_thread_;
+    std::vector<ThreadHandle> article_threads_;
+    ThreadHandle items_thread_;
+    ThreadHandle history_thread_;
+};
+
+}  // namespace vardant::ui

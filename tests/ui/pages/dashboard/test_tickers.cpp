@@ -1,0 +1,176 @@
+// The two tickers on the page: each global once whatever its source, the
+// 200-line limit and re-rendering, live trade lines only after the catch-up,
+// the start-up history, and the waypoint link.
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QToolTip>
+
+#include "client/chat_parser/chat_records.h"
+#include "client/ui/pages/dashboard/globals_ticker.h"
+#include "client/ui/pages/dashboard/trade_ticker.h"
+#include "tests/ui/pages/dashboard/dashboard_rig.h"
+
+namespace vardant::test {
+namespace {
+
+chat::GlobalEvent kill(const std::string& player, double value = 52.0) {
+    chat::GlobalEvent event;
+    event.global_type = chat::GlobalType::KILL;
+    event.player_name = player;
+    event.target_name = "Atrox Old";
+    event.value = value;
+    event.value_unit = "PED";
+    return event;
+}
+
+int tables(const QTextDocument& document) {
+    int count = 0;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        count += qobject_cast<QTextTable*>(frame) ? 1 : 0;
+    return count;
+}
+
+QString first_cell(const QTextDocument& document, int column) {
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            QTextCursor cursor = table->cellAt(0, column).firstCursorPosition();
+            cursor.setPosition(table->cellAt(0, column).lastCursorPosition().position(),
+                               QTextCursor::KeepAnchor);
+            // Cells keep their blanks as no-break spaces.
+            return cursor.selectedText().replace(QChar(0xA0), QLatin1Char(' '));
+        }
+    }
+    return {};
+}
+
+class NewsTickers : public DashboardRig {
+protected:
+    // A page whose history has landed.
+    std::unique_ptr<ui::DashboardPage> settled_page() {
+        auto page = make_page();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !news_threads_running(); }, kNewsDeadline));
+        QCoreApplication::processEvents();
+        return page;
+    }
+};
+
+TEST_F(NewsTickers, TheHistoryShowsItsGlobalsInTimeOrderAndAsksNoTradesSignedOut) {
+    tokens_.set_token(std::nullopt);
+    auto page = settled_page();
+    ui::GlobalsTicker& globals = *page->globals_ticker();
+    ASSERT_EQ(globals.kept().size(), 2u);
+    EXPECT_EQ(globals.kept()[0].player_name, "Test Player");
+    EXPECT_EQ(globals.kept()[1].player_name, "Jane Doe");
+    EXPECT_EQ(first_cell(*globals.document(), 1), "Test Player");
+    EXPECT_EQ(page->trade_ticker()->line_count(), 0);
+    bool asked_globals = false;
+    for (const auto& request : fake_.requests()) {
+        EXPECT_NE(request.path, "/api/ingestion/trade");
+        if (request.path != "/api/globals") continue;
+        asked_globals = true;
+        EXPECT_EQ(request.query_values("limit"), std::vector<std::string>{"200"});
+        EXPECT_EQ(request.query_values("since"), std::vector<std::string>{"2023-12-31T23:55:00+00:00"});
+    }
+    EXPECT_TRUE(asked_globals);
+}
+
+TEST_F(NewsTickers, SignedInTheHistoryTradesShowBeforeTheCatchUp) {
+    auto page = settled_page();
+    size_t trade_requests = 0;
+    for (const auto& request : fake_.requests())
+        trade_requests += request.path == "/api/ingestion/trade" ? 1 : 0;
+    EXPECT_EQ(trade_requests, 1u);
+    ui::TradeTicker& trades = *page->trade_ticker();
+    ASSERT_EQ(trades.line_count(), 1);
+    EXPECT_NE(trades.toPlainText().indexOf("[#calypso trade:Trader1] WTS [Some Item (L)]"), -1)
+        << trades.toPlainText().toStdString();
+    // Live lines wait for the catch-up.
+    chat::TradeChatMessage line{{}, "#calypso trade", "Seller", "WTS [X (M)]"};
+    emit signals_.trade_chat(line);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trades.line_count(), 1);
+    emit signals_.catchup_complete();
+    emit signals_.trade_chat(line);
+    EXPECT_EQ(trades.line_count(), 2);
+    EXPECT_TRUE(page->live());
+    EXPECT_NE(trades.toHtml().indexOf(QString::fromStdString(base() + "/items/armors/X")), -1);
+    for (int i = 0; i < 200; ++i)
+        emit signals_.trade_chat(chat::TradeChatMessage{{}, "c", "u" + std::to_string(i), "m"});
+    EXPECT_EQ(trades.line_count(), 200);
+    EXPECT_TRUE(trades.toPlainText().startsWith("[c:u0] m\n")) << trades.toPlainText().left(80).toStdString();
+}
+
+TEST_F(NewsTickers, OneGlobalFromTwoSourcesShowsOnceUntilForgotten) {
+    auto page = settled_page();
+    ui::GlobalsTicker& globals = *page->globals_ticker();
+    const size_t before = globals.kept().size();
+    emit signals_.global_event(kill("Zed Hunter"));
+    emit signals_.ingested_global(Json{{"type", "kill"},
+                                       {"player", "ZED HUNTER"},
+                                       {"target", "atrox old"},
+                                       {"value", 52.004},
+                                       {"timestamp", "2024-01-01T00:00:00Z"}});
+    EXPECT_EQ(globals.kept().size(), before + 1);
+    emit signals_.ingested_global(Json{{"type", "unknown_kind"}, {"player", "Other"}, {"value", 1}});
+    emit signals_.ingested_global(Json{{"player", "No type"}, {"value", 1}});
+    EXPECT_EQ(globals.kept().size(), before + 1);
+    for (int i = 0; i < 500; ++i) emit signals_.global_event(kill("Filler " + std::to_string(i)));
+    emit signals_.global_event(kill("Zed Hunter"));
+    EXPECT_EQ(globals.kept().back().player_name, "Zed Hunter");
+}
+
+TEST_F(NewsTickers, TwoHundredLinesAtMostAndAResizeRendersTheLast200) {
+    auto page = settled_page();
+    ui::GlobalsTicker& globals = *page->globals_ticker();
+    globals.rerender();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 201; ++i) emit signals_.global_event(kill("Player " + std::to_string(i), i + 1.0));
+    EXPECT_EQ(globals.line_count(), 200);
+    EXPECT_EQ(tables(*globals.document()), 200);
+    EXPECT_EQ(globals.kept().front().player_name, "Player 1");
+    EXPECT_EQ(first_cell(*globals.document(), 1), "Player 1");
+    EXPECT_EQ(globals.toPlainText().indexOf("Player 0\n"), -1);
+    // The log stays the same size however many more arrive.
+    const int blocks = globals.document()->blockCount();
+    for (int i = 201; i < 260; ++i) emit signals_.global_event(kill("Player " + std::to_string(i), i + 1.0));
+    EXPECT_EQ(globals.document()->blockCount(), blocks);
+    EXPECT_EQ(first_cell(*globals.document(), 1), "Player 60");
+    QSignalSpy rendered(globals.document(), &QTextDocument::contentsChanged);
+    page->resize(900, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.count() > 0; }, kNewsDeadline));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(globals.line_count(), 200);
+    EXPECT_EQ(tables(*globals.document()), 200);
+    EXPECT_EQ(globals.kept().back().player_name, "Player 259");
+    EXPECT_EQ(first_cell(*globals.document(), 1), "Player 60");
+}
+
+TEST_F(NewsTickers, LabelsAndBadges) {
+    auto page = settled_page();
+    ui::GlobalsTicker& globals = *page->globals_ticker();
+    chat::GlobalEvent pvp = kill("<b>x</b>");
+    pvp.global_type = chat::GlobalType::PVP;
+    pvp.is_hof = true;
+    pvp.is_ath = true;
+    emit signals_.global_event(pvp);
+    const QString text = globals.toPlainText();
+    EXPECT_NE(text.indexOf("?\n<b>x</b>\nAtrox Old\n52.00 PED\nATH"), -1) << text.toStdString();
+}
+
+TEST_F(NewsTickers, AWaypointClickCopiesItAndSaysSo) {
+    auto page = settled_page();
+    ui::TradeTicker& trades = *page->trade_ticker();
+    trades.follow(QUrl("wp:Calypso, 612, 754, 110, Waypoint"));
+    EXPECT_EQ(QApplication::clipboard()->text(), "[Calypso, 612, 754, 110, Waypoint]");
+    EXPECT_EQ(QToolTip::text(), "Copied!");
+    trades.follow(QUrl(QString::fromStdString(base() + "/items/weapons/Some~Item~%28L%29")));
+    trades.follow(QUrl("file:///etc/passwd"));
+    EXPECT_EQ(opener_.opened(), std::vector<std::string>{base() + "/items/weapons/Some~Item~%28L%29"});
+}
+
+}  // namespace
+}  // namespace vardant::test
