@@ -376,18 +376,33 @@ void add_lookup(NameLookup& lookup, const Json& slim) {
     }
 }
 
-// Refuses JSON nested deeper than MAX_IMPORT_JSON_DEPTH while it is read.
+// Refuses JSON nested deeper than MAX_IMPORT_JSON_DEPTH before it is read.
+// A scan of the brackets outside strings: the reader's own depth callback
+// walks the enclosing array at every object's end, quadratic in the rows.
 struct TooDeep : std::runtime_error {
     TooDeep() : std::runtime_error("nesting deeper than 64 levels") {}
 };
 
 Json parse_json_bounded(std::string_view text) {
-    return Json::parse(text, [](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= MAX_IMPORT_JSON_DEPTH)
-            throw TooDeep();
-        return true;
-    });
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (in_string) {
+            if (ch == '\\') {
+                ++i;
+            } else if (ch == '"') {
+                in_string = false;
+            }
+        } else if (ch == '"') {
+            in_string = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > MAX_IMPORT_JSON_DEPTH) throw TooDeep();
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    return Json::parse(text);
 }
 
 }  // namespace

@@ -16,7 +16,16 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <string>
+#include <vector>
 #include <memory>
+
+namespace vardant {
+class Database;
+}
+namespace vardant::platform {
+class UrlOpener;
+}
 
 namespace vardant::test {
 
@@ -50,6 +59,9 @@ public:
     FakeConfigFileOps config_ops;
     LogCapture log;
     bool authenticated = true;
+    std::vector<std::string> scopes = {"inventory:read", "inventory:write"};
+    Database* db = nullptr;                       // the page's database
+    platform::UrlOpener* url_opener = nullptr;
     std::filesystem::path config_path;
     std::unique_ptr<ui::InventoryPage> page;
 

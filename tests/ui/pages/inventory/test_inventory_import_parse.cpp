@@ -279,6 +279,9 @@ TEST(InventoryImportParse, InputErrorsAreTheTextsTheUserSees) {
     for (const auto& [text, error] : cases) EXPECT_EQ(read_import_input(text).error.value_or(""), error) << text.substr(0, 20);
     EXPECT_TRUE(read_import_input("nonsense").error.value_or("").starts_with("Could not parse input: "));
     EXPECT_FALSE(read_import_input(std::string(64, '[') + std::string(64, ']')).error);
+    EXPECT_TRUE(read_import_input(std::string(65, '[') + std::string(65, ']')).error);
+    // Brackets inside texts are no nesting.
+    EXPECT_FALSE(read_import_input(R"([{"name": "\")" + std::string(100, '[') + R"("}])").error);
     EXPECT_EQ(read_import_input(R"({"Inventory": [1], "items": [2]})").rows, Json::array({2}));
 
     Json many = Json::array();
