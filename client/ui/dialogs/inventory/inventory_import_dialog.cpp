@@ -168,7 +168,8 @@ QWidget* InventoryImportDialog::build_input_page() {
     help_toggle_->setFlat(true);
     help_toggle_->setCursor(Qt::PointingHandCursor);
     help_toggle_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 2px 0; }")
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; text-align: left;"
+                       " padding: 2px 0; }")
             .arg(c(theme::ACCENT)));
     connect(help_toggle_, &QPushButton::clicked, this, &InventoryImportDialog::_toggle_help);
     layout->addWidget(help_toggle_, 0, Qt::AlignLeft);
@@ -199,9 +200,9 @@ QWidget* InventoryImportDialog::build_input_page() {
 
     text_ = new QPlainTextEdit(page);
     text_->setPlaceholderText(QStringLiteral("Paste your inventory data here (TSV or JSON)..."));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(13);
-    text_->setFont(mono);
+    // The application's style sheet sets every widget's font: a font of our own goes there too.
+    text_->setStyleSheet(QStringLiteral("QPlainTextEdit { font-family: '%1', monospace; font-size: 13px; }")
+                             .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family()));
     layout->addWidget(text_, 1);
 
     file_row_ = new QWidget(page);

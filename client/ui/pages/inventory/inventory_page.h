@@ -122,6 +122,7 @@ public:
     bool pending_check_running() const { return pending_check_running_; }
     int view_mode() const { return view_mode_; }
     const std::vector<Json>& enriched_items() const { return enriched_; }
+    const inventory_utils::SlimLookup& slim_items() const { return slims_; }
     bool loaded() const { return loaded_; }
 
 signals:
