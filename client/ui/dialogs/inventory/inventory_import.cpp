@@ -600,21 +600,24 @@ ImportParse _process_items(const Json& raw_data, const NameLookup& name_lookup) 
 }
 
 DiffCounts _compute_diff(Json& parsed, Json& unresolved, const std::vector<Json>& current_items) {
-    std::unordered_map<std::string, const Json*> current;
-    for (const Json& item : current_items) current[diff_key(item)] = &item;
+    struct Current {
+        const Json* item;
+        bool produced = false;
+    };
+    std::unordered_map<std::string, Current> current;
+    current.reserve(current_items.size());
+    for (const Json& item : current_items) current.insert_or_assign(diff_key(item), Current{&item});
     DiffCounts counts;
-    std::unordered_set<std::string> produced;
     for (Json* list : {&parsed, &unresolved}) {
         for (Json& item : *list) {
-            const std::string key = diff_key(item);
-            produced.insert(key);
-            const auto it = current.find(key);
+            const auto it = current.find(diff_key(item));
             if (it == current.end()) {
                 item["_status"] = "new";
                 ++counts.added;
                 continue;
             }
-            const Json old_quantity = it->second->value("quantity", Json(nullptr));
+            it->second.produced = true;
+            const Json old_quantity = it->second.item->value("quantity", Json(nullptr));
             if (!same_quantity(old_quantity, item["quantity"])) {
                 item["_status"] = "changed";
                 item["_old_qty"] = old_quantity;
@@ -626,7 +629,7 @@ DiffCounts _compute_diff(Json& parsed, Json& unresolved, const std::vector<Json>
         }
     }
     for (const auto& entry : current) {
-        if (!produced.contains(entry.first)) ++counts.removed;
+        if (!entry.second.produced) ++counts.removed;
     }
     return counts;
 }
