@@ -92,11 +92,10 @@ grep -q '\[Vardant.Inventory\] Synced offline import #1: ' "$run_dir/vardant.log
 
 # 2. Seven rows on the server: the program asks, and Escape keeps the row.
 start_run "$source_dir/tests/fixtures/inventory/service" second
-dialog="$(E2E_WAIT=30 timeout 30 xdotool search --sync --onlyvisible --name '^Inventory Conflict$' | head -n 1)" ||
-  fail "no conflict dialog"
+timeout 30 xdotool search --sync --onlyvisible --name '^Inventory Conflict$' >/dev/null || fail "no conflict dialog"
 bash "$source_dir/tests/ui/drive_windowed.sh" shot "$shot"
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-xdotool key --window "$dialog" Escape
+# The modal dialog has the keyboard focus.
+xdotool key Escape
 closed() { ! xdotool search --onlyvisible --name '^Inventory Conflict$' >/dev/null 2>&1; }
 wait_for "the dialog to close" closed
 [ -z "$(inventory_requests | grep '^PUT')" ] || fail "an upload after Escape"

@@ -73,5 +73,22 @@ TEST_F(ImportThreadsTest, PagesGoDuringPendingChecksAndUploads) {
     }
 }
 
+TEST_F(ImportThreadsTest, APageGoesWhileItsConflictDialogIsOpen) {
+    h.save_pending_export();
+    InventoryTiming timing;
+    timing.pending_check = 0ms;
+    InventoryPage& hidden = h.make_page(false, timing);
+    bool asked = false;
+    test::answer_next_modal([&](QWidget*) {
+        asked = true;
+        h.page.reset();  // the window closing under the dialog
+    });
+    hidden._check_pending_imports();
+    ASSERT_TRUE(test::wait_for([&] { return asked; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.requests("PUT", "/api/users/inventory"), 0u);
+    EXPECT_EQ(h.pending_rows().size(), 1u);
+}
+
 }  // namespace
 }  // namespace vardant::ui

@@ -160,6 +160,8 @@ TEST_F(PendingSyncTest, AnEmptyServerInventoryTakesTheImportWithoutAsking) {
     EXPECT_EQ(Json::parse(put[1].body), (Json{{"items", items}, {"sync", true}}));
     EXPECT_TRUE(h.pending_rows().empty());
     EXPECT_TRUE(h.dialogs.boxes().empty());
+    // The check's fetch, then the reload after the upload.
+    ASSERT_TRUE(test::wait_for([&] { return h.requests("GET", kInventory) == 2; }));
 }
 
 TEST_F(PendingSyncTest, TheConflictDialogDecidesWhichInventoryWins) {
