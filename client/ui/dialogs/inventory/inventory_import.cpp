@@ -15,6 +15,8 @@
 namespace vardant::ui {
 namespace {
 
+const Json kNull = nullptr;
+
 // Beyond 2^53 a JSON number no longer holds a whole count exactly, and
 // truncating 1e300 into an integer is undefined: such numbers are refused.
 constexpr double kExactLimit = 9007199254740992.0;
@@ -346,12 +348,14 @@ std::string diff_text(const Json& value) {
 }
 
 std::string diff_key(const Json& item) {
-    const std::string id = diff_text(item.value("item_id", Json(nullptr)));
-    const auto key = item.find("instance_key");
-    if (key != item.end() && is_present(*key)) return id + "::" + diff_text(*key);
+    const auto id = item.find("item_id");
+    std::string key = id == item.end() ? std::string("null") : diff_text(*id);
+    key += "::";
+    const auto instance = item.find("instance_key");
+    if (instance != item.end() && is_present(*instance)) return key + diff_text(*instance);
     const auto container = item.find("container");
-    if (container == item.end() || container->is_null() || *container == "Carried") return id + "::";
-    return id + "::" + diff_text(*container);
+    if (container == item.end() || container->is_null() || *container == "Carried") return key;
+    return key + diff_text(*container);
 }
 
 bool same_quantity(const Json& a, const Json& b) {
@@ -617,7 +621,8 @@ DiffCounts _compute_diff(Json& parsed, Json& unresolved, const std::vector<Json>
                 continue;
             }
             it->second.produced = true;
-            const Json old_quantity = it->second.item->value("quantity", Json(nullptr));
+            const auto found = it->second.item->find("quantity");
+            const Json& old_quantity = found == it->second.item->end() ? kNull : *found;
             if (!same_quantity(old_quantity, item["quantity"])) {
                 item["_status"] = "changed";
                 item["_old_qty"] = old_quantity;
