@@ -15,8 +15,8 @@
 #include <QTreeWidget>
 
 #include "bench/ui/offscreen_benchmarks.h"
-#include "client/core/inventory_utils.h"
 #include "client/core/database/database.h"
+#include "client/core/inventory_utils.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/dialogs/inventory/inventory_import.h"
 #include "client/ui/dialogs/inventory/inventory_import_dialog.h"
@@ -173,7 +173,8 @@ BENCHMARK(BM_ImportReadAndProcess)->Unit(benchmark::kMillisecond);
 
 void BM_ImportDiff(benchmark::State& state) {
     ImportParse parse = _process_items(read_import_input(export_text()).rows, _build_name_lookup(slims()));
-    for (auto _ : state) benchmark::DoNotOptimize(_compute_diff(parse.resolved, parse.unresolved, enriched()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(_compute_diff(parse.resolved, parse.unresolved, enriched()));
 }
 BENCHMARK(BM_ImportDiff)->Unit(benchmark::kMillisecond);
 

@@ -22,8 +22,8 @@ using vardant::Json;
 
 int parse(const std::string& file, const std::string& catalogue) {
     const std::string text = vardant::platform::read_file_bytes(file);
-    const Json slims = vardant::api::flatten_exchange_catalogue(
-        Json::parse(vardant::platform::read_file_bytes(catalogue)));
+    const Json slims =
+        vardant::api::flatten_exchange_catalogue(Json::parse(vardant::platform::read_file_bytes(catalogue)));
     const auto input = vardant::ui::read_import_input(text);
     if (input.error) {
         std::cout << *input.error << "\n";

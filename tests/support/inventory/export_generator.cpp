@@ -8,8 +8,8 @@
 namespace vardant::test {
 namespace {
 
-constexpr std::array<const char*, 4> kStorages = {"STORAGE (Calypso)", "STORAGE (Arkadia)", "STORAGE (Cyrene)",
-                                                  "Carried"};
+constexpr std::array<const char*, 4> kStorages = {"STORAGE (Calypso)", "STORAGE (Arkadia)",
+                                                  "STORAGE (Cyrene)", "Carried"};
 constexpr int kChainDepth = 5;
 
 }  // namespace

@@ -25,8 +25,8 @@ QFrame* card(const QString& title, int64_t count, const QString& note, QWidget* 
     layout->addWidget(make_plain_label(title, QStringLiteral("font-weight: bold;"), frame));
     layout->addWidget(make_plain_label(
         QStringLiteral("%1 items").arg(QString::fromStdString(format_grouped(count))), QString(), frame));
-    layout->addWidget(
-        make_plain_label(note, QStringLiteral("QLabel { color: %1; font-size: 11px; }").arg(c(theme::TEXT_MUTED)), frame));
+    layout->addWidget(make_plain_label(
+        note, QStringLiteral("QLabel { color: %1; font-size: 11px; }").arg(c(theme::TEXT_MUTED)), frame));
     return frame;
 }
 
@@ -39,20 +39,22 @@ InventoryConflictDialog::InventoryConflictDialog(int64_t offline_count, const QS
     setMinimumWidth(420);
     setStyleSheet(QStringLiteral("QDialog { background-color: %1; }").arg(c(theme::SECONDARY)));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(make_plain_label(QStringLiteral("Pending Offline Import"),
-                                  QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(c(theme::TEXT)),
-                                  this));
-    auto* explanation =
-        make_plain_label(QStringLiteral("You have a locally saved inventory import that hasn't been synced yet.\n"
-                                   "Choose how to proceed:"),
-                    QStringLiteral("color: %1; font-size: 13px;").arg(c(theme::TEXT_MUTED)), this);
+    layout->addWidget(make_plain_label(
+        QStringLiteral("Pending Offline Import"),
+        QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(c(theme::TEXT)), this));
+    auto* explanation = make_plain_label(
+        QStringLiteral("You have a locally saved inventory import that hasn't been synced yet.\n"
+                       "Choose how to proceed:"),
+        QStringLiteral("color: %1; font-size: 13px;").arg(c(theme::TEXT_MUTED)), this);
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
 
     auto* cards = new QHBoxLayout();
-    cards->addWidget(card(QStringLiteral("Local Import"), offline_count, QStringLiteral("Saved %1").arg(offline_date), this));
+    cards->addWidget(card(QStringLiteral("Local Import"), offline_count,
+                          QStringLiteral("Saved %1").arg(offline_date), this));
     if (online_count)
-        cards->addWidget(card(QStringLiteral("Server Inventory"), *online_count, QStringLiteral("Currently on server"), this));
+        cards->addWidget(card(QStringLiteral("Server Inventory"), *online_count,
+                              QStringLiteral("Currently on server"), this));
     layout->addLayout(cards);
 
     auto* buttons = new QHBoxLayout();

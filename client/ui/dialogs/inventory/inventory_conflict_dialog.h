@@ -18,8 +18,8 @@ class InventoryConflictDialog : public QDialog {
     Q_OBJECT
 public:
     // `online_count` is none when the service's inventory could not be read.
-    InventoryConflictDialog(int64_t offline_count, const QString& offline_date, std::optional<int64_t> online_count,
-                            QWidget* parent = nullptr);
+    InventoryConflictDialog(int64_t offline_count, const QString& offline_date,
+                            std::optional<int64_t> online_count, QWidget* parent = nullptr);
 
     int result_code() const { return result_code_; }
 

@@ -128,7 +128,8 @@ std::optional<double> exact_number(const Json& value) {
     }
     if (value.is_number_integer()) {
         const auto n = value.get<int64_t>();
-        if (n > static_cast<int64_t>(kExactLimit) || n < -static_cast<int64_t>(kExactLimit)) return std::nullopt;
+        if (n > static_cast<int64_t>(kExactLimit) || n < -static_cast<int64_t>(kExactLimit))
+            return std::nullopt;
         return static_cast<double>(n);
     }
     const double d = value.get<double>();
@@ -224,8 +225,8 @@ public:
             if (!row.is_object()) continue;
             const auto key = reference_key(id_field(row));
             if (!key) continue;
-            entries_[*key] = ContainerEntry{&row, trimmed_or_none(text_field(row, {"container", "Container"})),
-                                            reference_field(row)};
+            entries_[*key] = ContainerEntry{
+                &row, trimmed_or_none(text_field(row, {"container", "Container"})), reference_field(row)};
         }
     }
 
@@ -301,7 +302,8 @@ std::optional<NormalRow> normal_row(const Json& row, const ContainerMap& contain
     if (out.name.empty() || volume_tag().search(out.name) || out.name.starts_with("Blueprints:"))
         return std::nullopt;
     if (const Json* quantity = first_present(row, {"quantity", "Quantity", "qty", "Qty"})) {
-        if (const auto n = exact_number(*quantity)) out.quantity = std::max<int64_t>(0, static_cast<int64_t>(*n));
+        if (const auto n = exact_number(*quantity))
+            out.quantity = std::max<int64_t>(0, static_cast<int64_t>(*n));
     }
     if (const Json* value = first_present(row, {"value", "Value"})) {
         if (value->is_number()) {
@@ -310,7 +312,8 @@ std::optional<NormalRow> normal_row(const Json& row, const ContainerMap& contain
             out.value = decimal_number(value->get_ref<const std::string&>());
         }
     }
-    if (const Json* key = first_present(row, {"instance_key", "InstanceKey", "instanceKey"})) out.instance_key = *key;
+    if (const Json* key = first_present(row, {"instance_key", "InstanceKey", "instanceKey"}))
+        out.instance_key = *key;
     if (const Json* details = first_present(row, {"details", "Details"})) out.details = *details;
 
     const Json* reference = reference_field(row);

@@ -40,18 +40,21 @@ QString grouped(std::size_t count) { return q(format_grouped(static_cast<int64_t
 
 QString mode_style(bool active) {
     if (active) {
-        return QStringLiteral("QPushButton { background-color: %1; color: #1a1a1a; font-weight: bold; border: none;"
-                              " border-radius: 4px; padding: 6px 14px; }")
+        return QStringLiteral(
+                   "QPushButton { background-color: %1; color: #1a1a1a; font-weight: bold; border: none;"
+                   " border-radius: 4px; padding: 6px 14px; }")
             .arg(c(theme::ACCENT));
     }
-    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
-                          " padding: 6px 14px; }"
-                          "QPushButton:hover { background-color: %4; color: %5; }")
+    return QStringLiteral(
+               "QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+               " padding: 6px 14px; }"
+               "QPushButton:hover { background-color: %4; color: %5; }")
         .arg(c(theme::SECONDARY), c(theme::TEXT_MUTED), c(theme::BORDER), c(theme::HOVER), c(theme::TEXT));
 }
 
 QLabel* error_label(QWidget* parent) {
-    auto* label = make_plain_label(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(c(theme::ERROR)), parent);
+    auto* label = make_plain_label(
+        QString(), QStringLiteral("color: %1; font-size: 12px;").arg(c(theme::ERROR)), parent);
     label->setWordWrap(true);
     label->hide();
     return label;
@@ -86,7 +89,8 @@ struct FileText {
 
 FileText read_import_file(const std::filesystem::path& path) {
     try {
-        if (std::filesystem::file_size(path) > kMaxFileBytes) return {{}, QStringLiteral("file is larger than 64 MB")};
+        if (std::filesystem::file_size(path) > kMaxFileBytes)
+            return {{}, QStringLiteral("file is larger than 64 MB")};
         std::string bytes = platform::read_file_bytes(path);
         if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
         if (!is_valid_utf8(bytes)) return {{}, QStringLiteral("not valid UTF-8 text")};
@@ -104,7 +108,8 @@ std::string game_account_inventory_url() {
     return url;
 }
 
-ImportWorker::ImportWorker(std::shared_ptr<api::VardantClient> client, Json items, QObject* receiver, Done done) {
+ImportWorker::ImportWorker(std::shared_ptr<api::VardantClient> client, Json items, QObject* receiver,
+                           Done done) {
     thread_ = start_thread(
         "inv-import",
         [client = std::move(client), items = std::move(items), guard = QPointer<QObject>(receiver),
@@ -137,7 +142,8 @@ InventoryImportDialog::InventoryImportDialog(ImportDialogArgs args)
     setStyleSheet(QStringLiteral("QDialog { background-color: %1; }").arg(c(theme::SECONDARY)));
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("Import Inventory"), this);
-    heading->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(c(theme::TEXT)));
+    heading->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(c(theme::TEXT)));
     layout->addWidget(heading);
     pages_ = new QStackedWidget(this);
     pages_->addWidget(build_input_page());
@@ -209,7 +215,8 @@ QWidget* InventoryImportDialog::build_input_page() {
     auto* file_layout = new QHBoxLayout(file_row_);
     file_layout->setContentsMargins(0, 0, 0, 0);
     auto* choose = new QPushButton(QStringLiteral("Choose File..."), file_row_);
-    file_label_ = make_plain_label(QString(), QStringLiteral("color: %1;").arg(c(theme::TEXT_MUTED)), file_row_);
+    file_label_ =
+        make_plain_label(QString(), QStringLiteral("color: %1;").arg(c(theme::TEXT_MUTED)), file_row_);
     file_label_->setText(QStringLiteral("No file selected"));
     file_layout->addWidget(choose);
     file_layout->addWidget(file_label_, 1);
@@ -236,38 +243,43 @@ QWidget* InventoryImportDialog::build_preview_page() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    count_ = make_plain_label(QString(), QStringLiteral("color: %1; font-size: 13px;").arg(c(theme::TEXT)), page);
+    count_ =
+        make_plain_label(QString(), QStringLiteral("color: %1; font-size: 13px;").arg(c(theme::TEXT)), page);
     layout->addWidget(count_);
 
     badges_ = new QWidget(page);
     auto* badge_layout = new QHBoxLayout(badges_);
     badge_layout->setContentsMargins(0, 0, 0, 0);
     for (const char* colour : {CLR_ADDED, CLR_CHANGED, CLR_REMOVED, theme::TEXT_MUTED}) {
-        auto* badge = make_plain_label(QString(), 
-            QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(c(colour)), badges_);
+        auto* badge = make_plain_label(
+            QString(), QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(c(colour)),
+            badges_);
         badge_layout->addWidget(badge);
         badge_labels_.push_back(badge);
     }
     badge_layout->addStretch(1);
     layout->addWidget(badges_);
 
-    offline_notice_ = make_plain_label(QString(), QStringLiteral("QLabel { color: %1; font-size: 12px; font-style: italic;"
-                                                  " border: 1px solid %2; border-radius: 4px; padding: 6px; }")
-                                       .arg(c(theme::TEXT_MUTED), c(theme::BORDER)),
-                                   page);
+    offline_notice_ =
+        make_plain_label(QString(),
+                         QStringLiteral("QLabel { color: %1; font-size: 12px; font-style: italic;"
+                                        " border: 1px solid %2; border-radius: 4px; padding: 6px; }")
+                             .arg(c(theme::TEXT_MUTED), c(theme::BORDER)),
+                         page);
     offline_notice_->setText(QStringLiteral("Offline import — will sync when you log in."));
     layout->addWidget(offline_notice_);
 
     table_ = new QTableWidget(0, 4, page);
-    table_->setHorizontalHeaderLabels(
-        {QStringLiteral("Status"), QStringLiteral("Name"), QStringLiteral("Qty"), QStringLiteral("Container")});
+    table_->setHorizontalHeaderLabels({QStringLiteral("Status"), QStringLiteral("Name"),
+                                       QStringLiteral("Qty"), QStringLiteral("Container")});
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(table_, 1);
 
-    unresolved_ = make_plain_label(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(c(theme::TEXT_MUTED)), page);
+    unresolved_ = make_plain_label(
+        QString(), QStringLiteral("color: %1; font-size: 12px;").arg(c(theme::TEXT_MUTED)), page);
     layout->addWidget(unresolved_);
     preview_error_ = error_label(page);
     layout->addWidget(preview_error_);
@@ -291,7 +303,8 @@ QWidget* InventoryImportDialog::build_result_page() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
-    result_ = make_plain_label(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(c(theme::TEXT)), page);
+    result_ =
+        make_plain_label(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(c(theme::TEXT)), page);
     result_->setAlignment(Qt::AlignCenter);
     result_->setWordWrap(true);
     layout->addWidget(result_);
@@ -317,7 +330,8 @@ void InventoryImportDialog::_set_mode(bool file_mode) {
 void InventoryImportDialog::_toggle_help() {
     const bool show = help_->isHidden();
     help_->setVisible(show);
-    help_toggle_->setText(show ? QStringLiteral("▼ How do I get my items?") : QStringLiteral("▶ How do I get my items?"));
+    help_toggle_->setText(show ? QStringLiteral("▼ How do I get my items?")
+                               : QStringLiteral("▶ How do I get my items?"));
 }
 
 void InventoryImportDialog::_on_choose_file() {
@@ -374,7 +388,8 @@ void InventoryImportDialog::_on_parse() {
 bool InventoryImportDialog::diffed() const { return args_.is_online && !args_.current_items.empty(); }
 
 void InventoryImportDialog::_show_preview() {
-    count_->setText(QStringLiteral("%1 items parsed").arg(grouped(resolved_.size() + unresolved_items_.size())));
+    count_->setText(
+        QStringLiteral("%1 items parsed").arg(grouped(resolved_.size() + unresolved_items_.size())));
     badges_->setVisible(diffed());
     if (diffed()) {
         badge_labels_[0]->setText(QStringLiteral("+%1 added").arg(counts_.added));
@@ -385,7 +400,8 @@ void InventoryImportDialog::_show_preview() {
     offline_notice_->setVisible(!args_.is_online);
     fill_table();
     unresolved_->setVisible(!unresolved_items_.empty());
-    unresolved_->setText(QStringLiteral("%1 unresolved items (not found in database)").arg(unresolved_items_.size()));
+    unresolved_->setText(
+        QStringLiteral("%1 unresolved items (not found in database)").arg(unresolved_items_.size()));
     preview_error_->hide();
     action_->setEnabled(true);
     action_->setText(args_.is_online ? QStringLiteral("Import") : QStringLiteral("Save Locally"));
@@ -408,8 +424,8 @@ void InventoryImportDialog::fill_table() {
             const std::string status = item.value("_status", std::string());
             if (status == "changed") {
                 cell(0, QStringLiteral("Changed"), CLR_CHANGED);
-                cell(2, QStringLiteral("%1 → %2")
-                            .arg(quantity_text(item.value("_old_qty", Json(nullptr))), quantity_text(item["quantity"])));
+                cell(2, QStringLiteral("%1 → %2").arg(quantity_text(item.value("_old_qty", Json(nullptr))),
+                                                      quantity_text(item["quantity"])));
             } else {
                 cell(0, status == "same" ? QStringLiteral("Same") : QStringLiteral("New"),
                      status == "same" ? theme::TEXT_MUTED : CLR_ADDED);
@@ -417,7 +433,8 @@ void InventoryImportDialog::fill_table() {
             }
             const bool unresolved = item["item_id"] == 0;
             QTableWidgetItem* name = cell(1, text_of(item["item_name"]), unresolved ? CLR_CHANGED : nullptr);
-            if (unresolved) name->setToolTip(plain_tooltip(QStringLiteral("Unresolved — item not found in database")));
+            if (unresolved)
+                name->setToolTip(plain_tooltip(QStringLiteral("Unresolved — item not found in database")));
             const QString planet = text_of(item["container"]);
             cell(3, planet.isEmpty() ? text_of(item["container_path"]) : planet);
             ++row;
@@ -483,7 +500,8 @@ void InventoryImportDialog::_save_offline() {
         restore();
         return;
     }
-    show_result(QStringLiteral("Saved locally!\n\n%1 items stored.\nWill sync when you log in.").arg(grouped(total)));
+    show_result(
+        QStringLiteral("Saved locally!\n\n%1 items stored.\nWill sync when you log in.").arg(grouped(total)));
 }
 
 void InventoryImportDialog::show_result(const QString& text) {

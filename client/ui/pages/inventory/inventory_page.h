@@ -71,7 +71,7 @@ struct InventoryPageArgs {
     DialogPort& dialogs;
     const Clock& clock;
     InventoryTiming timing = {};
-    ConfigFileOps* config_ops = nullptr;  // null: the real file operations
+    ConfigFileOps* config_ops = nullptr;        // null: the real file operations
     platform::UrlOpener* url_opener = nullptr;  // the import help's link; null: opens nothing
 };
 
@@ -178,7 +178,7 @@ private:
     int view_mode_ = VIEW_LIST;
     std::string saved_planet_ = "all";
     bool suppress_pref_save_ = false;
-    bool prefs_touched_ = false;         // the user changed the view or a filter
+    bool prefs_touched_ = false;          // the user changed the view or a filter
     bool pending_check_running_ = false;  // from the check's start until its flow ends
     std::vector<ThreadHandle> workers_;   // loaders, savers and import workers, joined by cleanup
 

@@ -103,7 +103,8 @@ namespace {
 // dialog's loop runs (the window closing), and the dialog with it. The
 // dialog's result, or nothing when the page or the dialog went.
 template <typename Dialog, typename Read>
-auto run_modal(QPointer<InventoryPage> page, Dialog* made, Read read) -> std::optional<decltype(read(*made))> {
+auto run_modal(QPointer<InventoryPage> page, Dialog* made, Read read)
+    -> std::optional<decltype(read(*made))> {
     QPointer<Dialog> dialog(made);
     dialog->exec();
     if (!page || !dialog) return std::nullopt;
@@ -115,12 +116,12 @@ auto run_modal(QPointer<InventoryPage> page, Dialog* made, Read read) -> std::op
 }  // namespace
 
 void InventoryPage::open_import_wizard(bool online) {
-    const auto accepted = run_modal(
-        QPointer<InventoryPage>(this),
-        new InventoryImportDialog(ImportDialogArgs{online ? args_.vardant_client : nullptr,
-                                                   online ? enriched_ : std::vector<Json>{}, slims_, args_.db, online,
-                                                   args_.dialogs, args_.url_opener, this}),
-        [](const InventoryImportDialog& dialog) { return dialog.result() == QDialog::Accepted; });
+    const auto accepted =
+        run_modal(QPointer<InventoryPage>(this),
+                  new InventoryImportDialog(ImportDialogArgs{
+                      online ? args_.vardant_client : nullptr, online ? enriched_ : std::vector<Json>{},
+                      slims_, args_.db, online, args_.dialogs, args_.url_opener, this}),
+                  [](const InventoryImportDialog& dialog) { return dialog.result() == QDialog::Accepted; });
     if (accepted.value_or(false) && online) {
         loaded_ = false;
         _load();
@@ -165,12 +166,12 @@ void InventoryPage::on_pending_fetched(const std::vector<Json>& pending, const s
     }
     std::optional<int64_t> online_count;
     if (server) online_count = static_cast<int64_t>(server->is_array() ? server->size() : 0);
-    const auto choice = run_modal(
-        QPointer<InventoryPage>(this),
-        new InventoryConflictDialog(newest.value("raw_count", int64_t{0}), pending_date(newest), online_count, this),
-        [](const InventoryConflictDialog& dialog) {
-            return dialog.result() == QDialog::Accepted ? dialog.result_code() : 0;
-        });
+    const auto choice = run_modal(QPointer<InventoryPage>(this),
+                                  new InventoryConflictDialog(newest.value("raw_count", int64_t{0}),
+                                                              pending_date(newest), online_count, this),
+                                  [](const InventoryConflictDialog& dialog) {
+                                      return dialog.result() == QDialog::Accepted ? dialog.result_code() : 0;
+                                  });
     if (!choice) return;  // the page went while the dialog was open
     if (*choice == USE_OFFLINE) {
         _sync_pending_import(newest, std::move(older));

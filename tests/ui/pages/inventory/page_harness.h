@@ -16,9 +16,9 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 
 namespace vardant {
 class Database;
@@ -60,7 +60,7 @@ public:
     LogCapture log;
     bool authenticated = true;
     std::vector<std::string> scopes = {"inventory:read", "inventory:write"};
-    Database* db = nullptr;                       // the page's database
+    Database* db = nullptr;  // the page's database
     platform::UrlOpener* url_opener = nullptr;
     std::filesystem::path config_path;
     std::unique_ptr<ui::InventoryPage> page;

@@ -22,7 +22,9 @@ Json catalogue() {
         Json::parse(test::read_file(test::inventory_service_fixtures() / "site/exchange.json")));
 }
 
-std::string fixture(const char* name) { return test::read_file(test::fixture_path("inventory/import") / name); }
+std::string fixture(const char* name) {
+    return test::read_file(test::fixture_path("inventory/import") / name);
+}
 
 ImportParse parse_text(const std::string& text, const Json& slims) {
     const ImportInput input = read_import_input(text);
@@ -65,7 +67,8 @@ TEST(InventoryImportParse, TableColumnsAreFoundByTheirNormalisedHeaders) {
     EXPECT_FALSE(_detect_and_parse_tsv("Name\tQuantity\tValue\n")) << "no data line";
     EXPECT_FALSE(_detect_and_parse_tsv("Thing\tCount\tValue\nA\t1\t2\n")) << "no name or quantity column";
 
-    const auto rows = _detect_and_parse_tsv("Item Name\tQty\tValue (PED)\n  Rifle \t 3 \t1.25\n\n \t \nAxe\tx\t+2\n");
+    const auto rows =
+        _detect_and_parse_tsv("Item Name\tQty\tValue (PED)\n  Rifle \t 3 \t1.25\n\n \t \nAxe\tx\t+2\n");
     ASSERT_TRUE(rows);
     EXPECT_EQ(*rows, Json::parse(R"([
         {"id": 1, "item_name": "Rifle", "quantity": 3, "value": 1.25, "container": null, "containerRefId": null},
@@ -94,8 +97,8 @@ TEST(InventoryImportParse, CellsReadAsTheirRulesSay) {
         {"99999999999999999999", "++1", "3.0", 1, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        const std::string text = std::string("id\tName\tQty\tValue\tContainer Ref\n7\tA\t") + c.quantity + "\t" +
-                                 c.value + "\t" + c.reference + "\n";
+        const std::string text = std::string("id\tName\tQty\tValue\tContainer Ref\n7\tA\t") + c.quantity +
+                                 "\t" + c.value + "\t" + c.reference + "\n";
         const auto rows = _detect_and_parse_tsv(text);
         ASSERT_TRUE(rows) << text;
         const Json& row = (*rows)[0];
@@ -141,10 +144,20 @@ TEST(InventoryImportParse, NamesResolveThroughTheCatalogueAndItsAliases) {
         slim(6, "Hat (M)", "Clothing", "Both"),
     }));
     const std::vector<std::pair<const char*, int64_t>> cases = {
-        {"Fennec Pet", 1},        {"fennec", 1},          {"Ol' Rusty", 2},         {"OL   RUSTY", 2},
-        {"Shiny Armor (F, L)", 3}, {"Shiny Armor (M, L)", 3}, {"Coat (F)", 4},      {"Coat (M)", 4},
-        {"Coat", 4},              {"Plain Armor (F, L)", 0}, {"Hat (M)", 6},       {"Hat (F)", 0},
-        {"Rusty", 0},             {"Fennec Pet Pet", 0},
+        {"Fennec Pet", 1},
+        {"fennec", 1},
+        {"Ol' Rusty", 2},
+        {"OL   RUSTY", 2},
+        {"Shiny Armor (F, L)", 3},
+        {"Shiny Armor (M, L)", 3},
+        {"Coat (F)", 4},
+        {"Coat (M)", 4},
+        {"Coat", 4},
+        {"Plain Armor (F, L)", 0},
+        {"Hat (M)", 6},
+        {"Hat (F)", 0},
+        {"Rusty", 0},
+        {"Fennec Pet Pet", 0},
     };
     for (const auto& [name, id] : cases) EXPECT_EQ(_resolve_item_id(name, lookup), id) << name;
 
@@ -155,7 +168,8 @@ TEST(InventoryImportParse, NamesResolveThroughTheCatalogueAndItsAliases) {
     EXPECT_EQ(_generate_gender_aliases("Coat"), (std::vector<std::string>{"Coat (M)", "Coat (F)"}));
     EXPECT_EQ(_generate_gender_aliases("Shiny Armor  (L)"),
               (std::vector<std::string>{"Shiny Armor (M, L)", "Shiny Armor (F, L)"}));
-    EXPECT_EQ(_generate_gender_aliases("A (x) B (y)"), (std::vector<std::string>{"A (x) B (M, y)", "A (x) B (F, y)"}));
+    EXPECT_EQ(_generate_gender_aliases("A (x) B (y)"),
+              (std::vector<std::string>{"A (x) B (M, y)", "A (x) B (F, y)"}));
 }
 
 TEST(InventoryImportParse, StackingFollowsTheIdRangesAndTheLimitedTag) {
@@ -165,17 +179,25 @@ TEST(InventoryImportParse, StackingFollowsTheIdRangesAndTheLimitedTag) {
         bool stackable;
     };
     const std::vector<Case> cases = {
-        {0, "X (L)", false},          {1'000'000, "Ore", true},      {1'999'999, "Ore", true},
-        {2'000'000, "Ore", false},    {6'000'000, "X (M,L)", true},  {6'999'999, "X (L)", true},
-        {6'000'001, "Y (M, L)", false}, {6'000'002, "Z (L) x", false}, {6'000'003, "W (L)(M)", false},
-        {10'000'000, "Pill", true},   {10'199'999, "Pill", true},    {10'200'000, "Pill", false},
+        {0, "X (L)", false},
+        {1'000'000, "Ore", true},
+        {1'999'999, "Ore", true},
+        {2'000'000, "Ore", false},
+        {6'000'000, "X (M,L)", true},
+        {6'999'999, "X (L)", true},
+        {6'000'001, "Y (M, L)", false},
+        {6'000'002, "Z (L) x", false},
+        {6'000'003, "W (L)(M)", false},
+        {10'000'000, "Pill", true},
+        {10'199'999, "Pill", true},
+        {10'200'000, "Pill", false},
     };
     for (const Case& c : cases) EXPECT_EQ(_is_stackable(c.id, c.name), c.stackable) << c.id << " " << c.name;
     EXPECT_TRUE(_has_item_tag("Gun (A,L)", "L"));
     EXPECT_FALSE(_has_item_tag("Gun(L)", "L")) << "the group needs one space before it";
 
-    const Json slims = Json::array({slim(6'000'010, "X (M,L)", "Blueprint"), slim(6'000'011, "Y (M, L)", "Blueprint"),
-                                    slim(2001, "Rifle")});
+    const Json slims = Json::array({slim(6'000'010, "X (M,L)", "Blueprint"),
+                                    slim(6'000'011, "Y (M, L)", "Blueprint"), slim(2001, "Rifle")});
     const ImportParse stacks = _process_items(Json::parse(R"J([
         {"name": "X (M,L)", "quantity": 2, "container": "STORAGE (Calypso)"},
         {"name": "X (M,L)", "quantity": 0, "value": 1, "container": "STORAGE (Calypso)"},
@@ -234,11 +256,13 @@ TEST(InventoryImportParse, ContainerReferencesFindStorageAndPath) {
 
 TEST(InventoryImportParse, PlanetsComeOnlyFromStorageTexts) {
     const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases = {
-        {"STORAGE (Calypso)", "Calypso"}, {"storage ( Calypso )", "Calypso"}, {"STORAGE (A) x", std::nullopt},
-        {"STORAGE (A (B))", std::nullopt}, {"STORAGE(Calypso)", std::nullopt}, {"Carried", std::nullopt},
-        {std::nullopt, std::nullopt},     {"Storage (Next Island)", "Next Island"},
+        {"STORAGE (Calypso)", "Calypso"},   {"storage ( Calypso )", "Calypso"},
+        {"STORAGE (A) x", std::nullopt},    {"STORAGE (A (B))", std::nullopt},
+        {"STORAGE(Calypso)", std::nullopt}, {"Carried", std::nullopt},
+        {std::nullopt, std::nullopt},       {"Storage (Next Island)", "Next Island"},
     };
-    for (const auto& [storage, planet] : cases) EXPECT_EQ(_extract_planet(storage), planet) << storage.value_or("-");
+    for (const auto& [storage, planet] : cases)
+        EXPECT_EQ(_extract_planet(storage), planet) << storage.value_or("-");
 }
 
 TEST(InventoryImportParse, PreviewDiffMarksItemsAgainstTheCurrentInventory) {
@@ -276,7 +300,8 @@ TEST(InventoryImportParse, InputErrorsAreTheTextsTheUserSees) {
         {R"({"items": 5})", "JSON must be an array or an object with an \"items\" array."},
         {std::string(100000, '['), "Could not parse input: nesting deeper than 64 levels"},
     };
-    for (const auto& [text, error] : cases) EXPECT_EQ(read_import_input(text).error.value_or(""), error) << text.substr(0, 20);
+    for (const auto& [text, error] : cases)
+        EXPECT_EQ(read_import_input(text).error.value_or(""), error) << text.substr(0, 20);
     EXPECT_TRUE(read_import_input("nonsense").error.value_or("").starts_with("Could not parse input: "));
     EXPECT_FALSE(read_import_input(std::string(64, '[') + std::string(64, ']')).error);
     EXPECT_TRUE(read_import_input(std::string(65, '[') + std::string(65, ']')).error);

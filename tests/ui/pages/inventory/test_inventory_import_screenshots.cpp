@@ -12,9 +12,9 @@ namespace vardant {
 namespace {
 
 TEST(InventoryImportScreenshots, WritesTheSixShots) {
-    const std::vector<std::string> names = {"dialog-import-input",           "dialog-import-help",
-                                            "dialog-import-preview",         "dialog-import-preview-offline",
-                                            "dialog-import-result",          "dialog-inventory-conflict"};
+    const std::vector<std::string> names = {"dialog-import-input",   "dialog-import-help",
+                                            "dialog-import-preview", "dialog-import-preview-offline",
+                                            "dialog-import-result",  "dialog-inventory-conflict"};
     std::string only;
     for (const auto& name : names) only += (only.empty() ? "" : ",") + name;
     test::TempDir temp;

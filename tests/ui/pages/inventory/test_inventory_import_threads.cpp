@@ -15,7 +15,8 @@ using fake::Fault;
 using namespace std::chrono_literals;
 
 bool import_workers_done() {
-    for (const char* name : {"inv-import", "inv-catalogue", "inv-pending-check", "inv-pending-sync", "inv-load"}) {
+    for (const char* name :
+         {"inv-import", "inv-catalogue", "inv-pending-check", "inv-pending-sync", "inv-load"}) {
         if (test::thread_running(name)) return false;
     }
     return true;
@@ -34,8 +35,9 @@ protected:
 TEST_F(ImportThreadsTest, WizardsCloseDuringUploads) {
     h.service.fake.add_fault(Fault::delayed("PUT", "/api/users/inventory", 100ms, 0));
     for (int i = 0; i < 20; ++i) {
-        auto wizard = std::make_unique<InventoryImportDialog>(ImportDialogArgs{
-            h.service.client, h.example.enriched, h.example.slims, h.db, true, h.dialogs, &h.opener, nullptr, 1ms});
+        auto wizard = std::make_unique<InventoryImportDialog>(
+            ImportDialogArgs{h.service.client, h.example.enriched, h.example.slims, h.db, true, h.dialogs,
+                             &h.opener, nullptr, 1ms});
         wizard->show();
         test::ImportHarness::paste_and_parse(*wizard, test::ImportHarness::export_tsv());
         wizard->action_button()->click();

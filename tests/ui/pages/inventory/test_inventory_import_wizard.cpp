@@ -34,7 +34,8 @@ protected:
         return -1;
     }
     bool wait_result(const InventoryImportDialog& wizard) {
-        return test::wait_for([&] { return !wizard.upload_running() && wizard.action_button()->isEnabled(); });
+        return test::wait_for(
+            [&] { return !wizard.upload_running() && wizard.action_button()->isEnabled(); });
     }
     void write(const std::filesystem::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -135,7 +136,8 @@ TEST_F(ImportWizardTest, OnlinePreviewMarksTheDiffAndImportSendsEveryItem) {
     wizard->action_button()->click();
     EXPECT_EQ(wizard->action_button()->text(), "Importing...");
     ASSERT_TRUE(test::wait_for([&] { return wizard->page() == InventoryImportDialog::PAGE_RESULT; }));
-    EXPECT_EQ(wizard->result_label()->text(), "Import complete!\n\n9 items total\n+9 added   ~0 updated   -7 removed");
+    EXPECT_EQ(wizard->result_label()->text(),
+              "Import complete!\n\n9 items total\n+9 added   ~0 updated   -7 removed");
     const auto puts = h.service.fake.requests_to("PUT", "/api/users/inventory");
     ASSERT_EQ(puts.size(), 1u);
     const Json body = Json::parse(puts[0].body);
@@ -157,9 +159,10 @@ TEST_F(ImportWizardTest, UploadAnswersShowOnTheirPage) {
     };
     const std::vector<Case> cases = {
         {Fault::reply("PUT", "/api/users/inventory", 200, {{"added", 2}, {"total", 1234}}),
-         InventoryImportDialog::PAGE_RESULT, "Import complete!\n\n1,234 items total\n+2 added   ~0 updated   -0 removed"},
-        {Fault::reply("PUT", "/api/users/inventory", 500, {{"error", "boom"}}), InventoryImportDialog::PAGE_PREVIEW,
-         "Import failed — server returned no data."},
+         InventoryImportDialog::PAGE_RESULT,
+         "Import complete!\n\n1,234 items total\n+2 added   ~0 updated   -0 removed"},
+        {Fault::reply("PUT", "/api/users/inventory", 500, {{"error", "boom"}}),
+         InventoryImportDialog::PAGE_PREVIEW, "Import failed — server returned no data."},
     };
     for (const Case& c : cases) {
         h.service.fake.add_fault(c.fault);
@@ -168,7 +171,8 @@ TEST_F(ImportWizardTest, UploadAnswersShowOnTheirPage) {
         wizard->action_button()->click();
         ASSERT_TRUE(wait_result(*wizard));
         EXPECT_EQ(wizard->page(), c.page);
-        const QLabel* label = c.page == InventoryImportDialog::PAGE_RESULT ? wizard->result_label() : wizard->preview_error();
+        const QLabel* label =
+            c.page == InventoryImportDialog::PAGE_RESULT ? wizard->result_label() : wizard->preview_error();
         EXPECT_EQ(label->text(), c.text);
         EXPECT_EQ(wizard->action_button()->text(), "Import");
     }
@@ -186,7 +190,8 @@ TEST_F(ImportWizardTest, OnlineWithoutLoadedItemsMarksEveryRowNew) {
     test::ImportHarness::paste_and_parse(*wizard, test::ImportHarness::export_tsv());
     EXPECT_TRUE(wizard->badge_texts().isEmpty());
     EXPECT_TRUE(wizard->offline_notice()->isHidden());
-    for (int row = 0; row < wizard->preview_table()->rowCount(); ++row) EXPECT_EQ(cell(*wizard, row, 0), "New");
+    for (int row = 0; row < wizard->preview_table()->rowCount(); ++row)
+        EXPECT_EQ(cell(*wizard, row, 0), "New");
     EXPECT_EQ(cell(*wizard, row_named(*wizard, "Sample Rifle", "Calypso"), 2), "2");
     EXPECT_EQ(wizard->action_button()->text(), "Import");
 }
@@ -200,7 +205,8 @@ TEST_F(ImportWizardTest, OfflineSavesOneRowLocally) {
     EXPECT_EQ(wizard->action_button()->text(), "Save Locally");
     wizard->action_button()->click();
     EXPECT_EQ(wizard->page(), InventoryImportDialog::PAGE_RESULT);
-    EXPECT_EQ(wizard->result_label()->text(), "Saved locally!\n\n9 items stored.\nWill sync when you log in.");
+    EXPECT_EQ(wizard->result_label()->text(),
+              "Saved locally!\n\n9 items stored.\nWill sync when you log in.");
     const auto rows = h.pending_rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["raw_count"], 9);
@@ -209,8 +215,8 @@ TEST_F(ImportWizardTest, OfflineSavesOneRowLocally) {
     EXPECT_EQ(rows[0]["unresolved"], wizard->unresolved());
     EXPECT_TRUE(h.service.fake.requests_to("PUT", "/api/users/inventory").empty());
 
-    const auto no_database = std::make_unique<InventoryImportDialog>(ImportDialogArgs{
-        nullptr, {}, h.example.slims, nullptr, false, h.dialogs, &h.opener, nullptr});
+    const auto no_database = std::make_unique<InventoryImportDialog>(
+        ImportDialogArgs{nullptr, {}, h.example.slims, nullptr, false, h.dialogs, &h.opener, nullptr});
     test::ImportHarness::paste_and_parse(*no_database, test::ImportHarness::export_tsv());
     no_database->action_button()->click();
     EXPECT_EQ(no_database->preview_error()->text(), "No local database available.");

@@ -42,7 +42,9 @@ protected:
     // The service's inventory made empty by an import of nothing.
     void empty_server() { ASSERT_TRUE(h.service.client->import_inventory(Json::array(), false)); }
     std::size_t puts() const { return h.requests("PUT", kInventory); }
-    bool check_done() const { return !h.page->pending_check_running() && !test::thread_running("inv-pending-sync"); }
+    bool check_done() const {
+        return !h.page->pending_check_running() && !test::thread_running("inv-pending-sync");
+    }
     // Signs in and lets the check run to its end.
     void sign_in_and_check() {
         h.sign_in();
@@ -86,7 +88,8 @@ TEST_F(PendingSyncTest, ImportFetchesAMissingCatalogueOffTheGuiThread) {
     InventoryPage& hidden = page();
     bool fired_while_fetching = false;
     QString count;  // set inside the wizard, which opens once the catalogue arrived
-    QTimer::singleShot(0, [&] { fired_while_fetching = !hidden.import_button()->isEnabled() && count.isEmpty(); });
+    QTimer::singleShot(
+        0, [&] { fired_while_fetching = !hidden.import_button()->isEnabled() && count.isEmpty(); });
     test::answer_next_modal([&](QWidget* modal) {
         auto* wizard = qobject_cast<InventoryImportDialog*>(modal);
         ASSERT_NE(wizard, nullptr);
@@ -143,12 +146,11 @@ TEST_F(PendingSyncTest, AnEmptyServerInventoryTakesTheImportWithoutAsking) {
     const std::size_t before = puts();
     h.sign_in();
     QTimer::singleShot(0, [&] { fired_during_check = h.page->pending_check_running() && puts() == before; });
-    ASSERT_TRUE(test::wait_for([&] { return h.log.contains("[Vardant.Inventory] Synced offline import #1: " +
-                                                           write_json(Json{{"added", 9},
-                                                                           {"updated", 0},
-                                                                           {"removed", 0},
-                                                                           {"unchanged", 0},
-                                                                           {"total", 9}})); }));
+    ASSERT_TRUE(test::wait_for([&] {
+        return h.log.contains(
+            "[Vardant.Inventory] Synced offline import #1: " +
+            write_json(Json{{"added", 9}, {"updated", 0}, {"removed", 0}, {"unchanged", 0}, {"total", 9}}));
+    }));
     EXPECT_TRUE(fired_during_check);
     EXPECT_EQ(id, 1);
     const auto put = h.service.fake.requests_to("PUT", kInventory);
@@ -169,8 +171,8 @@ TEST_F(PendingSyncTest, TheConflictDialogDecidesWhichInventoryWins) {
         std::size_t left_pending;
     };
     // The upload replaces the server's seven rows: it comes last.
-    const std::vector<Case> cases = {{"Cancel", false, 1}, {nullptr, false, 1}, {"Use Online", false, 0},
-                                     {"Use Offline", true, 0}};
+    const std::vector<Case> cases = {
+        {"Cancel", false, 1}, {nullptr, false, 1}, {"Use Online", false, 0}, {"Use Offline", true, 0}};
     int round = 0;
     for (const Case& c : cases) {
         // A database of its own per case.
@@ -206,7 +208,8 @@ TEST_F(PendingSyncTest, TheConflictDialogDecidesWhichInventoryWins) {
         EXPECT_TRUE(texts.contains("Server Inventory")) << name;
         EXPECT_EQ(puts(), before + (c.uploads ? 1 : 0)) << name;
         EXPECT_EQ(h.pending_rows().size(), c.left_pending) << name;
-        EXPECT_EQ(h.log.contains("[Vardant.Inventory] Discarded pending offline imports, keeping server inventory."),
+        EXPECT_EQ(h.log.contains(
+                      "[Vardant.Inventory] Discarded pending offline imports, keeping server inventory."),
                   round >= 3)
             << name;
         h.page->cleanup();
@@ -242,7 +245,8 @@ TEST_F(PendingSyncTest, TheNewestUploadMakesOlderSnapshotsStale) {
     const auto put = h.service.fake.requests_to("PUT", kInventory);
     ASSERT_EQ(put.size(), 2u);
     EXPECT_EQ(Json::parse(put[1].body)["items"], small.resolved);
-    EXPECT_TRUE(h.pending_rows().empty()) << "the older #" << older << " is stale once #" << newer << " is uploaded";
+    EXPECT_TRUE(h.pending_rows().empty())
+        << "the older #" << older << " is stale once #" << newer << " is uploaded";
 
     h.sign_in();
     ASSERT_TRUE(test::wait_for([&] { return h.requests("GET", kInventory) >= 1; }));
