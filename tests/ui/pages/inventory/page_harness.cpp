@@ -83,6 +83,13 @@ bool thread_running(const std::string& name) {
     return false;
 }
 
+bool threads_ended(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (thread_running(name)) return false;
+    }
+    return true;
+}
+
 std::vector<QTreeWidgetItem*> all_items(QTreeWidget* view) {
     std::vector<QTreeWidgetItem*> items;
     std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ private:
 
 // Whether a thread of that name is running.
 bool thread_running(const std::string& name);
+// Whether none of the threads of these names runs.
+bool threads_ended(std::initializer_list<const char*> names);
 
 // Every item of a view, depth first; texts of one column.
 std::vector<QTreeWidgetItem*> all_items(QTreeWidget* view);

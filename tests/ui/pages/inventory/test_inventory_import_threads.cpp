@@ -15,11 +15,8 @@ using fake::Fault;
 using namespace std::chrono_literals;
 
 bool import_workers_done() {
-    for (const char* name :
-         {"inv-import", "inv-catalogue", "inv-pending-check", "inv-pending-sync", "inv-load"}) {
-        if (test::thread_running(name)) return false;
-    }
-    return true;
+    return test::threads_ended(
+        {"inv-import", "inv-catalogue", "inv-pending-check", "inv-pending-sync", "inv-load"});
 }
 
 class ImportThreadsTest : public ::testing::Test {
