@@ -112,6 +112,11 @@ cmake --build build-asan --parallel "$jobs" --target news_dashboard_page
 HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
   build-asan/tests/ui/pages/dashboard/news_dashboard_page
+# Import wizards and pages destroyed while their uploads and checks wait.
+cmake --build build-asan --parallel "$jobs" --target inventory_import_threads
+HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" \
+  QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
+  build-asan/tests/ui/pages/inventory/inventory_import_threads
 
 cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"

@@ -2,20 +2,29 @@
 // five container levels. Targets (no test asserts them): valuing ≤ 60 ms;
 // filter + summary + list refill ≤ 250 ms with every row passing, ≤ 20 ms
 // with 300; tree build ≤ 400 ms; the whole load reply ≤ 600 ms; chart paint
-// of 2,000 points ≤ 16 ms and a hover ≤ 1 ms.
+// of 2,000 points ≤ 16 ms and a hover ≤ 1 ms. Import of a 30,000-row export:
+// reading and processing ≤ 500 ms, the preview diff ≤ 50 ms, the preview
+// table ≤ 500 ms, the name lookup of 20,000 catalogue items ≤ 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include "bench/ui/offscreen_benchmarks.h"
+#include "client/core/database/database.h"
 #include "client/core/inventory_utils.h"
+#include "client/ui/dialogs/dialog_port.h"
+#include "client/ui/dialogs/inventory/inventory_import.h"
+#include "client/ui/dialogs/inventory/inventory_import_dialog.h"
 #include "client/ui/dialogs/inventory/value_chart.h"
 #include "client/ui/dialogs/inventory/value_chart_geometry.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
 #include "client/ui/pages/inventory/inventory_views.h"
+#include "tests/support/inventory/export_generator.h"
 #include "tests/support/inventory/inventory_generator.h"
 
 namespace {
@@ -139,6 +148,53 @@ void BM_ChartHover(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChartHover)->Unit(benchmark::kMicrosecond);
+
+const std::string& export_text() {
+    static const std::string text = test::generate_export_tsv(kRows, inventory().slims, 7);
+    return text;
+}
+
+const inventory_utils::SlimLookup& slims() {
+    static const inventory_utils::SlimLookup lookup = slim_lookup(inventory().slims);
+    return lookup;
+}
+
+void BM_ImportReadAndProcess(benchmark::State& state) {
+    const NameLookup lookup = _build_name_lookup(slims());
+    std::size_t items = 0;
+    for (auto _ : state) {
+        const ImportInput input = read_import_input(export_text());
+        const ImportParse parse = _process_items(input.rows, lookup);
+        items = parse.resolved.size() + parse.unresolved.size();
+    }
+    state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_ImportReadAndProcess)->Unit(benchmark::kMillisecond);
+
+void BM_ImportDiff(benchmark::State& state) {
+    ImportParse parse = _process_items(read_import_input(export_text()).rows, _build_name_lookup(slims()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(_compute_diff(parse.resolved, parse.unresolved, enriched()));
+}
+BENCHMARK(BM_ImportDiff)->Unit(benchmark::kMillisecond);
+
+void BM_ImportNameLookup(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(_build_name_lookup(slims()));
+}
+BENCHMARK(BM_ImportNameLookup)->Unit(benchmark::kMillisecond);
+
+// The preview of 30,000 distinct items (every row its own item).
+void BM_ImportPreviewFill(benchmark::State& state) {
+    std::string text = "Name\tQuantity\tValue\n";
+    for (int i = 0; i < kRows; ++i) text += "Thing " + std::to_string(i) + "\t1\t0.5\n";
+    QtDialogPort dialogs;
+    InventoryImportDialog wizard(ImportDialogArgs{nullptr, {}, slims(), nullptr, false, dialogs});
+    wizard.text_box()->setPlainText(QString::fromStdString(text));
+    wizard._on_parse();
+    for (auto _ : state) wizard._show_preview();
+    state.counters["rows"] = static_cast<double>(wizard.preview_table()->rowCount());
+}
+BENCHMARK(BM_ImportPreviewFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -86,7 +86,7 @@ ui::UiWiring make_ui_wiring() {
             ui::InventoryPageArgs{context.app_signals, std::move(auth_state),
                                   services.has_vardant_client() ? services.vardant_client() : nullptr,
                                   &services.database(), &services.settings(), context.config_path, context.dialogs,
-                                  services.clock()},
+                                  services.clock(), ui::InventoryTiming{}, nullptr, &context.url_opener},
             parent);
     };
     wiring.hunt_page = [](const ui::PageContext& context, std::shared_ptr<hunt::MarkupResolver> resolver,

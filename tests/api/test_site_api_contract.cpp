@@ -52,6 +52,10 @@ Json fixture(const std::string& name) {
 
 const std::string kSince = "2023-12-01T00:00:00+00:00";
 const std::string kSinceEncoded = "2023-12-01T00%3A00%3A00%2B00%3A00";
+// One item as an import sends it: the service refuses anything less.
+const Json kImportItem = {{"item_id", 0},       {"item_name", "Ünï"},  {"quantity", 1},
+                          {"value", nullptr},   {"instance_key", nullptr}, {"details", nullptr},
+                          {"container", nullptr}, {"container_path", nullptr}};
 
 std::vector<Row> rows() {
     const Json loadout = {{"name", "Mining"}, {"data", Json::object()}, {"public", false}};
@@ -173,18 +177,16 @@ std::vector<Row> rows() {
          api + "/users/inventory/markups/101", true, Sent::nothing, nullptr, "delete inventory markup 101",
          "", Failure::false_flag, equals(true)},
         {"import_inventory",
-         [](C& c) {
-             return answer(c.import_inventory({{{"item_name", "Ünï"}}}, false));
-         },
+         [](C& c) { return answer(c.import_inventory(Json::array({kImportItem}), false)); },
          "PUT",
          api + "/users/inventory",
          true,
          Sent::json,
-         {{"items", {{{"item_name", "Ünï"}}}}, {"sync", false}},
+         {{"items", Json::array({kImportItem})}, {"sync", false}},
          "import inventory",
          "",
          Failure::null_value,
-         equals({{"added", 1}, {"updated", 0}, {"removed", 0}, {"unchanged", 0}, {"total", 1}})},
+         equals({{"added", 1}, {"updated", 0}, {"removed", 1}, {"unchanged", 0}, {"total", 1}})},
         {"get_import_history", [](C& c) { return answer(c.get_import_history(10, 5, kSince)); }, "GET",
          api + "/users/inventory/imports?limit=10&offset=5&since=" + kSinceEncoded, true, Sent::nothing,
          nullptr, "get import history", "", Failure::null_value, equals(Json::array({fixture("site/imports")[5]}))},

@@ -22,6 +22,7 @@ struct AccountState {
     std::optional<Json> preferences;
     std::optional<Json> loadouts;
     std::optional<Json> markups;
+    std::optional<Json> inventory;  // what the last import wrote
     int64_t next_loadout_id = 1000;
     // Seconds after kFakeNow of the last loadout change.
     int64_t loadout_changes = 0;
@@ -258,20 +259,51 @@ Json entries_since(const Json& entries, std::chrono::sys_time<std::chrono::micro
     return later;
 }
 
+// What the service refuses in an imported item; nothing for a sound one.
+std::optional<std::string> import_item_fault(const Json& item) {
+    static const std::set<std::string> keys = {"item_id",     "item_name", "quantity",       "value",   "instance_key",
+                                               "details",     "container", "container_path", "_status", "_old_qty"};
+    if (!item.is_object()) return "items must be objects";
+    const auto whole = [&](const char* key) {
+        return item.contains(key) && (item[key].is_number_unsigned() ||
+                                      (item[key].is_number_integer() && item[key].get<int64_t>() >= 0));
+    };
+    if (!whole("item_id")) return "item_id must be a whole number of at least 0";
+    if (!item.contains("item_name") || !item["item_name"].is_string() || item["item_name"].get<std::string>().empty())
+        return "item_name must be a non-empty text";
+    if (!whole("quantity")) return "quantity must be a whole number of at least 0";
+    for (const auto& [key, value] : item.items()) {
+        if (!keys.contains(key)) return "unknown item key " + key;
+    }
+    return std::nullopt;
+}
+
 void add_inventory_routes(FakeService& service, const std::shared_ptr<AccountState>& state) {
     const std::string base = "/api/users/inventory";
-    service.add_route(signed_route("GET", base, "inventory:read",
-                                   answer_fixture(service, "site/inventory", Json::array())));
-    auto import = signed_route("PUT", base, "inventory:write", [](const RouteCall& call) {
+    service.add_route(signed_route("GET", base, "inventory:read", [&service, state](const RouteCall&) {
+        std::lock_guard lock(state->mutex);
+        return Reply::json(state->inventory ? *state->inventory : fixture_or(service, "site/inventory", Json::array()));
+    }));
+    auto import = signed_route("PUT", base, "inventory:write", [&service, state](const RouteCall& call) {
         const auto& items = call.body["items"];
+        if (items.size() > 30000) return Reply::error(400, "more than 30000 items");
+        Json stored = Json::array();
         for (const auto& item : items) {
-            if (!item.is_object()) return Reply::error(400, "items must be objects");
+            if (const auto fault = import_item_fault(item)) return Reply::error(400, *fault);
+            Json row = item;
+            row.erase("_status");
+            row.erase("_old_qty");
+            stored.push_back(std::move(row));
         }
-        return Reply::json(Json{{"added", items.size()},
+        std::lock_guard lock(state->mutex);
+        const Json previous = state->inventory ? *state->inventory : fixture_or(service, "site/inventory", Json::array());
+        const auto total = stored.size();
+        state->inventory = std::move(stored);
+        return Reply::json(Json{{"added", total},
                                 {"updated", 0},
-                                {"removed", 0},
+                                {"removed", previous.is_array() ? previous.size() : 0},
                                 {"unchanged", 0},
-                                {"total", items.size()}});
+                                {"total", total}});
     });
     import.body = BodyKind::json;
     import.fields = {{"items", FieldType::array}, { "sync", FieldType::boolean }};

@@ -86,7 +86,9 @@ struct OutputLine {
 
 std::vector<OutputLine> parse_output(const std::string& out) {
     std::vector<OutputLine> lines;
-    std::istringstream in(out);
+    // Only whole lines: the program may be in the middle of writing the last one.
+    const auto end = out.rfind('\n');
+    std::istringstream in(end == std::string::npos ? std::string() : out.substr(0, end + 1));
     for (std::string text; std::getline(in, text);) {
         OutputLine line{text, {}, nullptr};
         if (text.rfind("{\"event\"", 0) == 0) {

@@ -1,20 +1,26 @@
 #include "tools/screenshots/inventory_shots.h"
 
 #include "client/core/app_services.h"
+#include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/dialogs/inventory/import_row.h"
+#include "client/ui/dialogs/inventory/inventory_conflict_dialog.h"
 #include "client/ui/dialogs/inventory/inventory_history_dialog.h"
+#include "client/ui/dialogs/inventory/inventory_import_dialog.h"
 #include "client/ui/main_window.h"
 #include "client/ui/pages/inventory/inventory_page.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/item_detail_dialog.h"
 #include "client/ui/pages/inventory/markup_editor.h"
 #include "client/ui/sidebar.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/shot_table.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -102,6 +108,37 @@ QImage inventory_history_shot(ShotContext& context) {
     QImage image = dialog.grab().toImage();
     dialog.close();
     return image;
+}
+
+QImage import_wizard_shot(ShotContext& context, ImportWizardView view) {
+    ui::InventoryPage* page = inventory_page(context);
+    if (page == nullptr) return QImage();
+    AppServices& services = context.shell.services();
+    const bool online = view != ImportWizardView::preview_offline;
+    ui::QtDialogPort dialogs;  // no chooser opens in these shots
+    ui::InventoryImportDialog wizard(ui::ImportDialogArgs{
+        online ? services.vardant_client() : nullptr, online ? page->enriched_items() : std::vector<Json>{},
+        page->slim_items(), &services.database(), online, dialogs, nullptr, page});
+    wizard.show();
+    if (!QTest::qWaitForWindowExposed(&wizard)) return QImage();
+    wizard.text_box()->setPlainText(QString::fromStdString(
+        test::read_file(std::string(VARDANT_SOURCE_DIR) + "/tests/fixtures/inventory/import/export.tsv")));
+    if (view == ImportWizardView::help) wizard.help_toggle()->click();
+    if (view != ImportWizardView::input && view != ImportWizardView::help) wizard.parse_button()->click();
+    if (view == ImportWizardView::result) {
+        wizard.action_button()->click();
+        if (!QTest::qWaitFor([&] { return wizard.page() == ui::InventoryImportDialog::PAGE_RESULT; }, 10000))
+            return QImage();
+    }
+    QCoreApplication::processEvents();
+    QImage image = wizard.grab().toImage();
+    wizard.close();
+    return image;
+}
+
+QImage inventory_conflict_shot(ShotContext& context) {
+    ui::InventoryConflictDialog dialog(9, QStringLiteral("2024-03-05 10:20"), 7, &context.window);
+    return dialog_image(dialog);
 }
 
 }  // namespace vardant::tools

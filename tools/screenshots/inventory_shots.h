@@ -16,4 +16,11 @@ QImage inventory_markup_editor_shot(ShotContext& context);
 // The import history with its chart, the first 20 imports and import 1045 open.
 QImage inventory_history_shot(ShotContext& context);
 
+// The import wizard on the inventory page's records and catalogue, with the
+// fixture export (tests/fixtures/inventory/import/export.tsv).
+enum class ImportWizardView { input, help, preview, preview_offline, result };
+QImage import_wizard_shot(ShotContext& context, ImportWizardView view);
+// The conflict of 9 local items saved 2024-03-05 10:20 with 7 on the server.
+QImage inventory_conflict_shot(ShotContext& context);
+
 }  // namespace vardant::tools

@@ -46,6 +46,10 @@ namespace vardant::api {
 class VardantClient;
 }
 
+namespace vardant::platform {
+class UrlOpener;
+}
+
 namespace vardant::ui {
 
 class AppSignals;
@@ -67,7 +71,8 @@ struct InventoryPageArgs {
     DialogPort& dialogs;
     const Clock& clock;
     InventoryTiming timing = {};
-    ConfigFileOps* config_ops = nullptr;  // null: the real file operations
+    ConfigFileOps* config_ops = nullptr;        // null: the real file operations
+    platform::UrlOpener* url_opener = nullptr;  // the import help's link; null: opens nothing
 };
 
 class InventoryPage : public PageBase {
@@ -94,9 +99,13 @@ public:
     void _schedule_pref_save();
     void _persist_prefs();
 
-    // Import (filled by the import flow).
+    // Import: the wizard, and the imports saved offline, offered after a
+    // sign-in ("inv-catalogue", "inv-pending-check", "inv-pending-sync").
     void _on_import_clicked();
     void _check_pending_imports();
+    // Uploads one pending row; once the service answers, the rows of
+    // `superseded` (older snapshots of the same check) are marked synced too.
+    void _sync_pending_import(const Json& pending, std::vector<int64_t> superseded);
     void _on_history_clicked();
 
     // For tests and the screenshot tool.
@@ -109,8 +118,11 @@ public:
     QComboBox* markup_box() const { return markup_box_; }
     QLineEdit* search_field() const { return search_; }
     QPushButton* refresh_button() const { return refresh_; }
+    QPushButton* import_button() const { return import_; }
+    bool pending_check_running() const { return pending_check_running_; }
     int view_mode() const { return view_mode_; }
     const std::vector<Json>& enriched_items() const { return enriched_; }
+    const inventory_utils::SlimLookup& slim_items() const { return slims_; }
     bool loaded() const { return loaded_; }
 
 signals:
@@ -141,6 +153,11 @@ private:
     void on_item_clicked(QTreeWidgetItem* item, int column);
     void on_item_double_clicked(QTreeWidgetItem* item);
 
+    bool can_write_inventory() const;
+    void open_import_wizard(bool online);
+    void on_pending_fetched(const std::vector<Json>& pending, const std::optional<Json>& server);
+    void end_pending_check();
+
     void _load_prefs();
     void _apply_saved_filters();
     void on_account_prefs(const Json& preferences);
@@ -161,8 +178,9 @@ private:
     int view_mode_ = VIEW_LIST;
     std::string saved_planet_ = "all";
     bool suppress_pref_save_ = false;
-    bool prefs_touched_ = false;         // the user changed the view or a filter
-    std::vector<ThreadHandle> workers_;  // loaders and markup savers, joined by cleanup
+    bool prefs_touched_ = false;          // the user changed the view or a filter
+    bool pending_check_running_ = false;  // from the check's start until its flow ends
+    std::vector<ThreadHandle> workers_;   // loaders, savers and import workers, joined by cleanup
 
     QPushButton* list_button_ = nullptr;
     QPushButton* tree_button_ = nullptr;

@@ -39,9 +39,10 @@ ui::InventoryPage& PageHarness::make_page(bool show, ui::InventoryTiming timing)
         [this] {
             AuthState state;
             state.authenticated = authenticated;
+            if (authenticated) state.scopes = scopes;
             return state;
         },
-        service.client, nullptr, &service.config, config_path, dialogs, clock, timing, &config_ops});
+        service.client, db, &service.config, config_path, dialogs, clock, timing, &config_ops, url_opener});
     page->resize(1052, 645);
     if (show) page->show();
     return *page;
@@ -62,6 +63,7 @@ void PageHarness::sign_in() {
     service.tokens.set_token(kTestToken);
     AuthState state;
     state.authenticated = true;
+    state.scopes = scopes;
     emit app_signals.auth_state_changed(state);
 }
 
@@ -79,6 +81,13 @@ bool thread_running(const std::string& name) {
         if (thread.name == name) return true;
     }
     return false;
+}
+
+bool threads_ended(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (thread_running(name)) return false;
+    }
+    return true;
 }
 
 std::vector<QTreeWidgetItem*> all_items(QTreeWidget* view) {

@@ -16,7 +16,17 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
+
+namespace vardant {
+class Database;
+}
+namespace vardant::platform {
+class UrlOpener;
+}
 
 namespace vardant::test {
 
@@ -50,6 +60,9 @@ public:
     FakeConfigFileOps config_ops;
     LogCapture log;
     bool authenticated = true;
+    std::vector<std::string> scopes = {"inventory:read", "inventory:write"};
+    Database* db = nullptr;  // the page's database
+    platform::UrlOpener* url_opener = nullptr;
     std::filesystem::path config_path;
     std::unique_ptr<ui::InventoryPage> page;
 
@@ -59,6 +72,8 @@ private:
 
 // Whether a thread of that name is running.
 bool thread_running(const std::string& name);
+// Whether none of the threads of these names runs.
+bool threads_ended(std::initializer_list<const char*> names);
 
 // Every item of a view, depth first; texts of one column.
 std::vector<QTreeWidgetItem*> all_items(QTreeWidget* view);

@@ -17,11 +17,8 @@ using fake::Fault;
 using namespace std::chrono_literals;
 
 bool workers_done() {
-    for (const char* name :
-         {"inv-load", "inv-markup-save", "inv-pref-load", "inv-pref-save", "inv-history", "inv-deltas"}) {
-        if (test::thread_running(name)) return false;
-    }
-    return true;
+    return test::threads_ended(
+        {"inv-load", "inv-markup-save", "inv-pref-load", "inv-pref-save", "inv-history", "inv-deltas"});
 }
 
 class InventoryThreadsTest : public ::testing::Test {
