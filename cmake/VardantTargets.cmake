@@ -2,7 +2,7 @@
 # area label, benchmarks that are built but never registered with CTest.
 
 set(VARDANT_TEST_AREAS core db chat web auth ingestion notifications updater ocr ui overlay
-    skills wiki maps loadout exchange inventory news hunt)
+    skills wiki maps loadout exchange inventory news hunt itemoverlay)
 
 function(vardant_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
