@@ -576,8 +576,10 @@ void DetailOverlayWidget::_fetch_map_data(const std::string& planet) {
             const api::SharedJson areas = client->get_areas_for_planet(planet);
             const api::SharedJson spawns = client->get_mobspawns_for_planet(planet);
             auto merged = std::make_shared<const Json>(merge_by_id({locations.get(), areas.get(), spawns.get()}));
-            ui::PlanetImageCache cache(client->cache_dir() / std::string(ui::IMAGE_CACHE_DIR),
-                                       [base] { return base; });
+            const std::filesystem::path folder = client->cache_dir() / std::string(ui::IMAGE_CACHE_DIR);
+            std::error_code ignored;
+            std::filesystem::create_directories(folder, ignored);
+            ui::PlanetImageCache cache(folder, [base] { return base; });
             ui::PlanetImageResult result = cache.load(ui::_planet_slug(planet));
             if (!result.image) return;
             ui::post_to_gui(self, [planet_record = *found, image = *result.image, merged, canvas](

@@ -257,3 +257,66 @@ TEST_F(ItemOverlayCardTest, FetchesRunOnNamedThreads) {
 
 }  // namespace
 }  // namespace vardant::test
+
+namespace vardant::test {
+namespace {
+
+class ItemOverlayMapTest : public ItemOverlayCardTest {
+protected:
+    int map_tab(const overlay::DetailOverlayWidget& card) {
+        const auto& ids = card.tab_ids();
+        return static_cast<int>(std::find(ids.begin(), ids.end(), overlay::TAB_MAP) - ids.begin());
+    }
+};
+
+TEST_F(ItemOverlayMapTest, ACachedPictureOpensWithoutARequestAndSelectsTheLocation) {
+    std::filesystem::create_directories(service_.cache.path() / "maps");
+    std::filesystem::copy_file(fixture_path("itemoverlay/service/maps/calypso.jpg"),
+                               service_.cache.path() / "maps" / "calypso.jpg");
+    auto card = service_.open(entity("Port Atlantis", "Location"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->map_canvas() != nullptr && !card->map_canvas()->isHidden(); },
+                                kWaitMs));
+    EXPECT_EQ(card->map_canvas()->selected_id(), 1001);
+    EXPECT_EQ(service_.requests_to("/calypso.jpg"), 0u);
+    EXPECT_EQ(service_.requests_to("/pub/planets"), 1u);
+}
+
+TEST_F(ItemOverlayMapTest, APictureIsDownloadedOnce) {
+    auto card = service_.open(entity("Free Teleporter", "Location"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->map_canvas() != nullptr && !card->map_canvas()->isHidden(); },
+                                kWaitMs));
+    EXPECT_EQ(service_.requests_to("/calypso.jpg"), 1u);
+    EXPECT_TRUE(std::filesystem::exists(service_.cache.path() / "maps" / "calypso.jpg"));
+}
+
+
+TEST_F(ItemOverlayMapTest, AClickOnALocationNavigatesTheCard) {
+    auto card = service_.open(entity("Free Teleporter", "Location"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->map_canvas() != nullptr && !card->map_canvas()->isHidden(); },
+                                kWaitMs));
+    emit card->map_canvas()->location_clicked(Json{{"Id", 1}, {"Name", ""}});
+    emit card->map_canvas()->location_clicked(Json{{"Id", 1003}, {"Name", "Camp Icarus"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ref_name(card->current_reference()) == "Camp Icarus"; }, kWaitMs));
+    EXPECT_EQ(ref_type(card->current_reference()), "Location");
+    EXPECT_EQ(card->history().size(), 2u);
+}
+
+TEST_F(ItemOverlayMapTest, WithoutAPlanetThereIsNoMapAndALateReplyIsDropped) {
+    auto lost = service_.open(entity("Lost Place", "Location"));
+    ASSERT_TRUE(wait_loaded(*lost));
+    EXPECT_EQ(placeholder_of(page_content(*lost, overlay::TAB_MAP)), "No planet data");
+
+    service_.fake.add_fault(fake::Fault::delayed("GET", "/pub/planets", std::chrono::milliseconds(300)));
+    auto card = service_.open(entity("Foo Estate", "Location"));
+    ASSERT_TRUE(wait_loaded(*card));
+    ASSERT_NE(card->map_canvas(), nullptr);
+    card->_navigate_to(entity("Foo", "Shop"));
+    EXPECT_EQ(card->map_canvas(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
+    QTest::qWait(0);
+    EXPECT_EQ(card->map_canvas(), nullptr);
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_DETAILS)), "Loading...");
+}
+
+}  // namespace
+}  // namespace vardant::test
