@@ -121,7 +121,11 @@ inline void walk(QWidget* widget, std::vector<std::string>& out) {
     if (name == overlay::SECTION_NAME && label != nullptr) {
         out.push_back(label->text().toStdString());
     } else if (name == overlay::ROW_NAME || name == "detailBar") {
-        out.push_back(text_of(widget, overlay::ROW_LABEL_NAME) + "|" + text_of(widget, overlay::ROW_VALUE_NAME));
+        std::string line = text_of(widget, overlay::ROW_LABEL_NAME);
+        const auto values = widget->findChildren<QLabel*>(overlay::ROW_VALUE_NAME);
+        if (values.isEmpty()) line += "|";
+        for (QLabel* value : values) line += "|" + value->text().toStdString();
+        out.push_back(line);
     } else if ((name == "detailCaption" || name == "detailPlaceholder") && label != nullptr) {
         out.push_back(label->text().toStdString());
     } else if (name == "detailBadge" && label != nullptr) {
@@ -132,7 +136,8 @@ inline void walk(QWidget* widget, std::vector<std::string>& out) {
 }
 }  // namespace detail_dump
 
-// One line per row of a page: "HEADING", "label|value", a caption or "[badge]".
+// One line per row of a page: "HEADING", "label|value" (more values: "|"
+// between them), a caption or "[badge]".
 inline std::vector<std::string> dump_details(QWidget* page) {
     std::vector<std::string> out;
     if (page != nullptr) detail_dump::walk(page, out);
