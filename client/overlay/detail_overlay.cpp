@@ -106,7 +106,7 @@ void DetailOverlayWidget::build_title_bar(QVBoxLayout* column) {
     _badge->setStyleSheet(QString("color: %1; background: %2; font-size: 10px; border-radius: 2px; padding: 1px 4px;")
                               .arg(TEXT_DIM, BADGE_BG));
     _badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(_badge);
+    row->addWidget(_badge, 0, Qt::AlignVCenter);
     _close_button = title_button(_title_bar);
     _close_button->setIcon(ui::icons::svg_icon(icons::CLOSE_CROSS, TEXT_DIM, 14));
     connect(_close_button, &QPushButton::clicked, this, &QWidget::close);
@@ -250,6 +250,8 @@ void DetailOverlayWidget::_toggle_minify() {
     const bool minify = !minified();
     _body->setVisible(!minify);
     _title_bar->setStyleSheet(title_bar_style(minify));
+    // The window takes its new size now, not on a later turn of the loop.
+    layout()->activate();
     sync_stats_panel();
 }
 
@@ -258,6 +260,7 @@ void DetailOverlayWidget::_toggle_expand() {
     _body->setFixedHeight(_expanded ? 2 * BODY_HEIGHT : BODY_HEIGHT);
     _expand_button->setIcon(ui::icons::svg_icon(_expanded ? TRIANGLE_UP : TRIANGLE_DOWN, TEXT_DIM, 16));
     _expand_button->setToolTip(_expanded ? "Collapse" : "Expand");
+    layout()->activate();
     if (_stats_panel) QTimer::singleShot(0, this, [this] { _position_calc_stats_panel(); });
 }
 
