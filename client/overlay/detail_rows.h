@@ -15,6 +15,8 @@
 #include <QString>
 #include <qnamespace.h>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 
 class QLabel;
