@@ -16,6 +16,7 @@
 #include "client/overlay/elided_label.h"
 #include "client/overlay/entity_reference.h"
 #include "tests/overlay/detail_card_rig.h"
+#include "tests/support/fake_config_file_ops.h"
 
 namespace vardant::test {
 namespace {
@@ -67,6 +68,7 @@ protected:
     ItemOverlayCardTest() { log::init(true); }
 
     ItemOverlayService service_;
+    FakeConfigFileOps file_ops_;
 };
 
 TEST_F(ItemOverlayCardTest, HistoryDropsForwardEntriesAndIgnoresTheSameEntity) {
@@ -108,7 +110,9 @@ TEST_F(ItemOverlayCardTest, MiddleClicksAskForANewCardAndLeftClicksNavigateEvenW
 }
 
 TEST_F(ItemOverlayCardTest, SizesMinifyAndTheSavedPosition) {
-    auto card = service_.open(entity("A", "Shop"));
+    auto args = service_.args(entity("A", "Shop"));
+    args.file_ops = &file_ops_;
+    auto card = std::make_unique<DetailOverlayWidget>(args);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
     EXPECT_EQ(card->size(), QSize(340, 304));
     card->_toggle_expand();
@@ -119,8 +123,8 @@ TEST_F(ItemOverlayCardTest, SizesMinifyAndTheSavedPosition) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->height() == 304; }, kWaitMs));
 
     auto saved_count = [&] {
-        std::ifstream file(service_.config_path);
-        return file.good() ? 1 : 0;
+        const auto journal = file_ops_.journal();
+        return std::count(journal.begin(), journal.end(), "rename");
     };
     // A release 4 px (Manhattan) from a title-bar press minifies.
     QTest::mousePress(card.get(), Qt::LeftButton, {}, QPoint(150, 10));
@@ -131,6 +135,7 @@ TEST_F(ItemOverlayCardTest, SizesMinifyAndTheSavedPosition) {
     QTest::mousePress(card.get(), Qt::LeftButton, {}, QPoint(150, 10));
     QTest::mouseRelease(card.get(), Qt::LeftButton, {}, QPoint(153, 12));  // 5 px: a drag
     EXPECT_TRUE(card->minified());
+    EXPECT_EQ(saved_count(), 2);
     card->_toggle_minify();
     EXPECT_FALSE(card->minified());
     // A body click never minifies.

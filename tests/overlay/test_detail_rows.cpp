@@ -87,6 +87,9 @@ TEST(ItemOverlayRows, LinksPassCopiesAndTheMiddleButtonAsksForANewCard) {
     EXPECT_EQ(clicks[0], forced);
     EXPECT_EQ(clicks[1], reference);
     EXPECT_EQ(clicks[2], reference);
+    // Names from records show literally.
+    std::unique_ptr<QWidget> hostile(_stat_row("<b>x</b>", "<i>y</i>"));
+    for (QLabel* shown : hostile->findChildren<QLabel*>()) EXPECT_EQ(shown->textFormat(), Qt::PlainText);
     // Without a callback the row is plain.
     std::unique_ptr<QWidget> plain(_stat_row("Mob", "x", nullptr, false, reference, {}));
     EXPECT_NE(plain->findChild<QLabel*>(ROW_LABEL_NAME)->cursor().shape(), Qt::PointingHandCursor);
