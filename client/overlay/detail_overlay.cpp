@@ -68,9 +68,10 @@ DetailOverlayWidget::DetailOverlayWidget(const DetailOverlayArgs& args)
     build_title_bar(column);
     build_body(column);
     update_nav_buttons();
-    _load_item(current_reference());
+    _load_item(current_reference(), false);
     set_wants_visible(true);
     activateWindow();
+    _fetch_entity();
 }
 
 DetailOverlayWidget::~DetailOverlayWidget() { drop_stats_panel(); }

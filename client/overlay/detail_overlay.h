@@ -175,7 +175,9 @@ private:
     void rebuild_tabs(std::vector<TabDef> defs);
     QScrollArea* make_page(const std::string& tab_id);
     void set_page_content(const std::string& tab_id, QWidget* content);
-    void _load_item(const Json& reference);
+    // Shows the pages of `reference` (the current entry) on their placeholders
+    // and, unless told otherwise, starts its fetch.
+    void _load_item(const Json& reference, bool start_fetch = true);
     void _fetch_entity();
     using ListGetter = std::shared_ptr<const Json> (api::DataClient::*)(std::string_view);
     using ListArrival = void (DetailOverlayWidget::*)(const Json&);

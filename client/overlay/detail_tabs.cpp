@@ -191,7 +191,7 @@ void DetailOverlayWidget::_switch_tab(int index) {
 
 std::string DetailOverlayWidget::current_name() const { return ref_name(current_reference()); }
 
-void DetailOverlayWidget::_load_item(const Json& reference) {
+void DetailOverlayWidget::_load_item(const Json& reference, bool start_fetch) {
     (void)reference;  // the current history entry
     _full_record.reset();
     _acquisition.reset();
@@ -226,7 +226,7 @@ void DetailOverlayWidget::_load_item(const Json& reference) {
     }
     _calc_tab = nullptr;
     _switch_tab(0);
-    _fetch_entity();
+    if (start_fetch) _fetch_entity();
 }
 
 void DetailOverlayWidget::_fetch_entity() {
