@@ -11,6 +11,7 @@
 #include "client/overlay/detail_tabs.h"
 #include "client/overlay/entity_reference.h"
 #include "tests/overlay/detail_card_rig.h"
+#include "tests/overlay/overlay_test_rig.h"
 
 namespace vardant::test {
 namespace {
@@ -157,6 +158,34 @@ TEST_F(ItemOverlayCalculatorTest, ThePanelFollowsTheCardAndEndsWithIt) {
     card->close();
     EXPECT_FALSE(panel);
     EXPECT_EQ(panel_log_.destroyed, 1);
+}
+
+
+TEST_F(ItemOverlayCalculatorTest, ThePanelHidesAndShowsWithTheGame) {
+    OverlayRig rig;
+    rig.poll(game_view(platform::InFront::game));
+    auto args = service_.args(entity("Long Blade", "Weapon"), doubles());
+    args.manager = rig.manager.get();
+    auto card = std::make_unique<DetailOverlayWidget>(args);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+    ASSERT_TRUE(wait_loaded(*card));
+    card->_switch_tab(index_of(*card, overlay::TAB_CALCULATOR));
+    QPointer<CalcStatsPanelBase> panel = card->stats_panel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    rig.poll(game_view(platform::InFront::other, 0));
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(panel->isVisible());
+    card->move(150, 160);
+    rig.poll(game_view(platform::InFront::game));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->pos(), QPoint(card->x() + card->width() + 4, card->y()));
+    // Shown again on another tab: the panel stays hidden.
+    card->_switch_tab(0);
+    rig.poll(game_view(platform::InFront::other, 0));
+    rig.poll(game_view(platform::InFront::game));
+    EXPECT_FALSE(panel->isVisible());
 }
 
 }  // namespace
