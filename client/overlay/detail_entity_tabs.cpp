@@ -3,18 +3,26 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "client/api/data_client.h"
+#include "client/core/config.h"
+#include "client/core/thread.h"
 #include "client/data/wiki_derived.h"
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_record.h"
 #include "client/overlay/detail_overlay.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/pages/wiki/gui_post.h"
+#include "client/ui/widgets/map_canvas.h"
+#include "client/ui/widgets/planet_image_cache.h"
 
 namespace vardant::overlay {
 
@@ -478,24 +486,10 @@ QWidget* _build_description_content(const QString& text, platform::UrlOpener* op
     return finish(page, layout);
 }
 
-}  // namespace vardant::overlay
+namespace {
 
-// The map tab lives with the card, which owns its fetch and arrival.
-#include "client/api/data_client.h"
-#include "client/core/config.h"
-#include "client/core/thread.h"
-#include "client/overlay/detail_overlay.h"
-#include "client/ui/pages/wiki/gui_post.h"
-#include "client/ui/widgets/map_canvas.h"
-#include "client/ui/widgets/planet_image_cache.h"
-
-#include <QPixmap>
-#include <unordered_map>
-
-namespace vardant::overlay {
-
-using namespace detail_overlay;
-
+// The map tab lives with the card, which owns its fetch and arrival. Entries
+// with an Id seen before replace the earlier one in its place.
 Json merge_by_id(std::initializer_list<const Json*> lists) {
     Json merged = Json::array();
     std::unordered_map<int64_t, size_t> position;
@@ -515,6 +509,8 @@ Json merge_by_id(std::initializer_list<const Json*> lists) {
     }
     return merged;
 }
+
+}  // namespace
 
 QWidget* DetailOverlayWidget::_build_map_content(const Json& record) {
     auto* content = new QWidget();

@@ -191,8 +191,8 @@ void DetailOverlayWidget::_switch_tab(int index) {
 
 std::string DetailOverlayWidget::current_name() const { return ref_name(current_reference()); }
 
-void DetailOverlayWidget::_load_item(const Json& reference, bool start_fetch) {
-    (void)reference;  // the current history entry
+// `reference` is already the current history entry.
+void DetailOverlayWidget::_load_item(const Json&, bool start_fetch) {
     _full_record.reset();
     _acquisition.reset();
     _usage.reset();
