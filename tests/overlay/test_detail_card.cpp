@@ -107,6 +107,12 @@ TEST_F(ItemOverlayCardTest, MiddleClicksAskForANewCardAndLeftClicksNavigateEvenW
     card->_handle_entity_click(entity("B", "Mob"));
     EXPECT_EQ(ref_name(card->current_reference()), "B");
     EXPECT_EQ(card->history().size(), 2u);
+    EXPECT_TRUE(card->pinned());
+
+    QSignalSpy wiki(card.get(), &DetailOverlayWidget::open_in_wiki);
+    card->wiki_button()->click();
+    ASSERT_EQ(wiki.size(), 1);
+    EXPECT_EQ(wiki[0][0].value<Json>(), entity("B", "Mob"));
 }
 
 TEST_F(ItemOverlayCardTest, SizesMinifyAndTheSavedPosition) {
