@@ -43,7 +43,7 @@ TEST(ItemOverlayScreenshots, WritesEveryViewAndTheMapShowsItsPlanet) {
         "itemoverlay-mission",        "itemoverlay-mission-rewards", "itemoverlay-vendor-offers",
         "itemoverlay-skill",          "itemoverlay-strongbox",      "itemoverlay-acquisition",
         "itemoverlay-minified",       "itemoverlay-expanded"};
-    const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR")) / "itemoverlay";
+    const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR"));
     std::filesystem::remove_all(out);
     std::string only;
     for (const auto& name : names) only += (only.empty() ? "" : ",") + name;
