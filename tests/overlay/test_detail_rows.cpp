@@ -224,6 +224,11 @@ TEST(ItemOverlayDescription, MarkupPassesTheSanitiserAndPlainTextStaysPlain) {
         EXPECT_TRUE(label->text().contains(c.must_show));
         EXPECT_FALSE(label->text().contains(c.must_not_show));
     }
+    std::unique_ptr<QWidget> linked(_build_description_content("<a href=\"https://site.example/x\">x</a>", &opener));
+    auto* label = linked->findChild<QLabel*>("detailDescription");
+    emit label->linkActivated("https://site.example/x");
+    emit label->linkActivated("file:///etc/passwd");
+    EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://site.example/x"}));
 }
 
 }  // namespace
