@@ -72,9 +72,15 @@ OverlayFactories make_overlay_factories() {
         return new overlay::NotificationsOverlay(overlay_args);
     };
     f.detail = [](const OverlaySlotArgs& args, const Json& item) -> overlay::EntityOverlay* {
-        return new overlay::DetailOverlayWidget(
-            overlay::DetailOverlayArgs{item, args.context.services.settings(), args.context.config_path,
-                                       data_client_of(args), vardant_client_of(args), &args.manager});
+        return new overlay::DetailOverlayWidget(overlay::DetailOverlayArgs{.reference = item,
+                                                                            .config = args.context.services.settings(),
+                                                                            .config_path = args.context.config_path,
+                                                                            .data_client = data_client_of(args),
+                                                                            .vardant_client = vardant_client_of(args),
+                                                                            .manager = &args.manager,
+                                                                            .url_opener = &args.context.url_opener,
+                                                                            .calculators =
+                                                                                overlay::default_detail_calculators()});
     };
     // Both cards fetch pictures through one client without credentials; a
     // running fetch keeps it alive.

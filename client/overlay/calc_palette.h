@@ -1,16 +1,10 @@
 #pragma once
-// The colours and sizes the weapon calculator of the item detail card uses:
-// the card's palette and the calculator's own constants.
+// The weapon calculator's own constants, beside the card's palette.
 #include <QString>
 
-namespace vardant::overlay::detail_overlay {
+#include "client/overlay/detail_palette.h"
 
-inline constexpr char BG_COLOR[] = "rgba(20, 20, 30, 180)";
-inline constexpr char TITLE_BG[] = "rgba(30, 30, 45, 200)";
-inline constexpr char TEXT_COLOR[] = "#e0e0e0";
-inline constexpr char TEXT_DIM[] = "#999999";
-inline constexpr char ACCENT[] = "#00ccff";
-inline constexpr char SECTION_COLOR[] = "#00ccff";
+namespace vardant::overlay::detail_overlay {
 
 // Signed effect values: above zero, and zero or below.
 inline constexpr char EFFECT_POSITIVE[] = "#4ade80";
@@ -23,7 +17,6 @@ inline constexpr int DEBOUNCE_MS = 300;
 // Rows of the search field's drop-down.
 inline constexpr int MAX_RESULTS = 8;
 inline constexpr int STATS_PANEL_W = 200;
-inline constexpr int TITLE_H = 24;
 
 // The content of the calculator's scrolled areas: the application's style
 // paints every plain widget, so their rows would cover the card's translucency.

@@ -89,7 +89,7 @@ std::map<QString, QString> stats_panel_values(const loadout::LoadoutStats& s) {
 }
 
 CalcStatsPanel::CalcStatsPanel(const AppConfig& config, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : CalcStatsPanelBase(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QStringLiteral("Vardant Item Stats"));
     setWindowOpacity(config.overlay_opacity());
@@ -110,7 +110,7 @@ CalcStatsPanel::CalcStatsPanel(const AppConfig& config, QWidget* parent)
     auto* title = new QWidget(frame);
     title->setObjectName(QStringLiteral("calcStatsTitle"));
     title->setAttribute(Qt::WA_StyledBackground);
-    title->setFixedHeight(dov::TITLE_H);
+    title->setFixedHeight(dov::TITLE_HEIGHT);
     title->setStyleSheet(QStringLiteral("#calcStatsTitle { background: %1; border-top-left-radius: 8px;"
                                         " border-top-right-radius: 8px; }")
                              .arg(QLatin1String(dov::TITLE_BG)));
@@ -216,7 +216,7 @@ void CalcStatsPanel::_update_effects(const Json& effects) {
 void CalcStatsPanel::fit_to_content() {
     effects_->adjustSize();
     content_->adjustSize();
-    const int wanted = dov::TITLE_H + content_->sizeHint().height();
+    const int wanted = dov::TITLE_HEIGHT + content_->sizeHint().height();
     setFixedHeight(std::min(wanted, max_height_));
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "client/loadout/loadout_stats.h"
+#include "client/overlay/detail_calculators.h"
 
 class QLabel;
 class QScrollArea;
@@ -29,15 +30,15 @@ std::string effect_value_text(const Json& effect);
 // The figure rows' texts by row label, as update_stats writes them.
 std::map<QString, QString> stats_panel_values(const loadout::LoadoutStats& stats);
 
-class CalcStatsPanel : public QWidget {
+class CalcStatsPanel : public CalcStatsPanelBase {
     Q_OBJECT
 public:
     // The window opacity is the config's overlay_opacity, read once here.
     explicit CalcStatsPanel(const AppConfig& config, QWidget* parent = nullptr);
 
     void update_stats(const loadout::LoadoutStats& stats);
-    void set_max_height(int h);
-    void set_wants_visible(bool visible);
+    void set_max_height(int h) override;
+    void set_wants_visible(bool visible) override;
 
     // The value label of a figure row ("Total Damage", "DPS", ...).
     QLabel* value_label(const QString& row_label) const;

@@ -196,7 +196,7 @@ struct CalcTab::Evaluation {
     QPointer<CalcTab> tab;
 };
 
-CalcTab::CalcTab(CalcTabArgs args, QWidget* parent) : QScrollArea(parent), args_(std::move(args)) {
+CalcTab::CalcTab(CalcTabArgs args, QWidget* parent) : CalcTabBase(parent), args_(std::move(args)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -26,6 +26,7 @@
 #include "client/loadout/loadout_stats.h"
 #include "client/overlay/calc_palette.h"
 #include "client/overlay/calc_search_input.h"
+#include "client/overlay/detail_calculators.h"
 #include "client/ui/payloads.h"
 
 class QComboBox;
@@ -101,7 +102,7 @@ struct CalcTabArgs {
     CalcTiming timing;
 };
 
-class CalcTab : public QScrollArea {
+class CalcTab : public CalcTabBase {
     Q_OBJECT
 public:
     explicit CalcTab(CalcTabArgs args, QWidget* parent = nullptr);
@@ -127,7 +128,6 @@ public:
 
 signals:
     void stats_updated(const vardant::loadout::LoadoutStats& stats);
-    void create_loadout(const vardant::Json& loadout);
 
 private:
     struct Lists;

@@ -36,6 +36,8 @@
 
 namespace vardant::overlay {
 
+std::function<void(Json)> _open_entity_callback;
+
 using namespace map_overlay;
 
 namespace {

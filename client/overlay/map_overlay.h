@@ -14,7 +14,6 @@
 #include "client/overlay/exchange_overlay.h"
 #include "client/overlay/overlay_widget.h"
 #include "client/ui/pages/maps/map_view_logic.h"
-#include "client/overlay/standin_panel.h"
 #include "client/ui/payloads.h"
 
 class QComboBox;

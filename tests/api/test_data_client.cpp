@@ -284,6 +284,16 @@ TEST_F(DataClientTest, SearchAnswersOnlyLists) {
     EXPECT_EQ(request_count(), 3u);  // never cached
 }
 
+TEST_F(DataClientTest, SearchAlsoFindsThePlanetKeyedLocations) {
+    auto client = make_client();
+    const auto hits = client->search("atlantis");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0]["Name"], "Port Atlantis");
+    EXPECT_EQ(hits[0]["Type"], "Location");  // the record carries no type of its own
+    EXPECT_EQ(hits[0]["Id"], 501);
+    EXPECT_EQ(client->search("bridge camp").size(), 1u);
+}
+
 TEST_F(DataClientTest, MissionChainDetailIsUncachedAndQuietOnErrorStatus) {
     auto client = make_client();
     const auto chain = client->get_mission_chain_detail("Iron Challenge/Atrox");

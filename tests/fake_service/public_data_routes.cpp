@@ -52,6 +52,18 @@ Reply search(const FakeService& service, const RouteCall& call) {
             hits.push_back(search_hit(record, name, category));
         }
     }
+    // Locations are keyed by planet; a hit's type is the record's, else "Location".
+    const Json by_planet = service.fixture("pub/locations");
+    if (by_planet.is_object()) {
+        for (const auto& [planet, records] : by_planet.items()) {
+            if (!records.is_array()) continue;
+            for (const auto& record : records) {
+                if (hits.size() >= kMaxSearchHits) return Reply::json(hits);
+                const std::string name = record.value("Name", std::string{});
+                if (contains_ignoring_case(name, query)) hits.push_back(search_hit(record, name, "Location"));
+            }
+        }
+    }
     // Users and societies a fixture folder adds to the search ("Type" in each record).
     const Json extra = service.fixture("pub/search_extra");
     if (extra.is_array()) {

@@ -24,6 +24,7 @@
 #include "client/loadout/loadout_bridge.h"
 #include "client/overlay/calc_stats_panel.h"
 #include "client/overlay/calc_tab.h"
+#include "client/overlay/detail_calculators.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
@@ -412,6 +413,28 @@ TEST_F(CalcTabRealCalculatorTest, ThePanelShowsTheScriptsFigures) {
     const QList<QLabel*> effects = panel.effects_block()->findChildren<QLabel*>();
     ASSERT_EQ(effects.size(), 1);
     EXPECT_EQ(effects[0]->text(), QStringLiteral("None"));
+}
+
+
+// The card's calculator slot as the program fills it: the tab and its panel
+// wired together, the scripts taken from the js_utils_path setting and the
+// helper from the package folder.
+TEST_F(CalcTabRealCalculatorTest, TheProgramsSlotWiresTabAndPanelOnTheSetScripts) {
+    std::filesystem::copy_file(test::env_path("VARDANT_JS_HOST"), package.path() / "vardant-js-host");
+    std::filesystem::remove_all(package.path() / "vardant");  // the package's own scripts are not used
+    config.set_js_utils_path(test::fixture_path("loadout/scripts/contract").string());
+    const DetailCalculators calculators = default_detail_calculators();
+    ASSERT_TRUE(calculators.calculator);
+    const CalculatorWidgets made =
+        calculators.calculator(data, Json{{"Name", "Calder BLP Carbine (L)"}, {"Type", "Weapon"}}, config);
+    std::unique_ptr<CalcTabBase> made_tab(made.tab);
+    std::unique_ptr<CalcStatsPanelBase> made_panel(made.panel);
+    auto* panel = dynamic_cast<CalcStatsPanel*>(made.panel);
+    ASSERT_NE(dynamic_cast<CalcTab*>(made.tab), nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->value_label(QStringLiteral("DPS"))->text() == "18.53"; },
+                                kDeadline))
+        << panel->value_label(QStringLiteral("DPS"))->text().toStdString();
 }
 
 }  // namespace

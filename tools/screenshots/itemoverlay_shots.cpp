@@ -93,7 +93,7 @@ std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& t
     auto* bar = new QLabel(frame);
     ui::show_plain(bar, title);
     bar->setObjectName(QStringLiteral("bar"));
-    bar->setFixedHeight(dov::TITLE_H);
+    bar->setFixedHeight(dov::TITLE_HEIGHT);
     bar->setContentsMargins(8, 0, 8, 0);
     bar->setStyleSheet(QStringLiteral("#bar { background: %1; color: %2; font-size: 13px; font-weight: bold;"
                                       " border-top-left-radius: 8px; border-top-right-radius: 8px; }")

@@ -91,8 +91,8 @@ QImage standins_shot(ShotContext& context) {
     AppConfig& config = context.shell.config();
     const auto path = context.shell.config_path();
     config.set_detail_overlay_position({40, 60});
-    config.set_map_overlay_position({370, 60});
-    config.set_exchange_overlay_position({700, 60});
+    config.set_map_overlay_position({400, 60});
+    config.set_exchange_overlay_position({730, 60});
     std::vector<std::unique_ptr<QWidget>> overlays;
     overlays.emplace_back(
         new overlay::DetailOverlayWidget({Json{{"Name", "Arctic Long Blade, Mk 2"}, {"Type", "Weapon"}},

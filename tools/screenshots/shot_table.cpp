@@ -11,6 +11,7 @@
 #include "tools/screenshots/skills_shots.h"
 #include "tools/screenshots/card_shots.h"
 #include "tools/screenshots/wiki_item_shots.h"
+#include "tools/screenshots/detail_card_shots.h"
 #include "tools/screenshots/wiki_shots.h"
 #include "tools/screenshots/hunt_shots.h"
 #include "tools/screenshots/itemoverlay_shots.h"
@@ -133,6 +134,35 @@ const std::vector<Shot>& shot_table() {
         {"overlay-category-picker",
          [](ShotContext& c) { return search_bar_shot(c, SearchBarView::category_picker); }},
         {"overlay-standins", standins_shot},
+        {"itemoverlay-weapon", [](ShotContext& c) { return detail_card_shot(c, "Long Blade", "Weapon"); }},
+        {"itemoverlay-armor", [](ShotContext& c) { return detail_card_shot(c, "Foo Guard Set", "ArmorSet"); }},
+        {"itemoverlay-blueprint",
+         [](ShotContext& c) { return detail_card_shot(c, "Long Blade Blueprint", "Blueprint"); }},
+        {"itemoverlay-mob", [](ShotContext& c) { return detail_card_shot(c, "Foo Beast", "Mob"); }},
+        {"itemoverlay-mob-maturities",
+         [](ShotContext& c) { return detail_card_shot(c, "Foo Beast", "Mob", "maturities"); }},
+        {"itemoverlay-mob-loots",
+         [](ShotContext& c) { return detail_card_shot(c, "Foo Beast", "Mob", "loots"); }},
+        {"itemoverlay-mob-locations",
+         [](ShotContext& c) { return detail_card_shot(c, "Foo Beast", "Mob", "locations"); }},
+        {"itemoverlay-location",
+         [](ShotContext& c) { return detail_card_shot(c, "Foo Hunting Ground", "Area"); }},
+        {"itemoverlay-location-map",
+         [](ShotContext& c) { return detail_card_shot(c, "Port Atlantis", "Location", "map"); }},
+        {"itemoverlay-mission", [](ShotContext& c) { return detail_card_shot(c, "Foo Hunt", "Mission"); }},
+        {"itemoverlay-mission-rewards",
+         [](ShotContext& c) { return detail_card_shot(c, "Foo Choice", "Mission", "rewards"); }},
+        {"itemoverlay-vendor-offers",
+         [](ShotContext& c) { return detail_card_shot(c, "Foo Trader", "Vendor", "offers"); }},
+        {"itemoverlay-skill", [](ShotContext& c) { return detail_card_shot(c, "Aim", "Skill"); }},
+        {"itemoverlay-strongbox",
+         [](ShotContext& c) { return detail_card_shot(c, "Foo Strongbox", "Strongbox"); }},
+        {"itemoverlay-acquisition",
+         [](ShotContext& c) { return detail_card_shot(c, "Foo Ingot", "Material", "acquisition"); }},
+        {"itemoverlay-minified",
+         [](ShotContext& c) { return detail_card_shot(c, "Long Blade", "Weapon", "", true); }},
+        {"itemoverlay-expanded",
+         [](ShotContext& c) { return detail_card_shot(c, "Foo Ingot", "Material", "acquisition", false, true); }},
         {"dialog-terms", [](ShotContext&) { return terms_dialog_shot(); }},
         {"splash", [](ShotContext&) { return splash_shot(); }},
         {"dialog-update", [](ShotContext&) { return update_dialog_shot(UpdateDialogView::Announcement); }},

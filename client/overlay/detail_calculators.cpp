@@ -1,0 +1,34 @@
+#include "client/overlay/detail_calculators.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "client/core/config.h"
+#include "client/loadout/loadout_calculator.h"
+#include "client/overlay/calc_stats_panel.h"
+#include "client/overlay/calc_tab.h"
+
+namespace vardant::overlay {
+
+DetailCalculators default_detail_calculators() {
+    DetailCalculators calculators;
+    calculators.calculator = [](std::shared_ptr<api::DataClient> data_client, const Json& weapon_reference,
+                                AppConfig& config) {
+        // The loadout scripts' folder as the settings name it now; empty: the package's own.
+        const std::string scripts = config.js_utils_path();
+        CalcTabArgs args{std::move(data_client), weapon_reference,
+                         [scripts]() -> std::shared_ptr<loadout::LoadoutEvaluator> {
+                             return std::make_shared<loadout::LoadoutCalculator>(
+                                 scripts.empty() ? std::nullopt
+                                                 : std::optional<std::filesystem::path>(scripts));
+                         },
+                         {}};
+        auto* tab = new CalcTab(std::move(args));
+        auto* panel = new CalcStatsPanel(config);
+        QObject::connect(tab, &CalcTab::stats_updated, panel, &CalcStatsPanel::update_stats);
+        return CalculatorWidgets{tab, panel};
+    };
+    return calculators;
+}
+
+}  // namespace vardant::overlay

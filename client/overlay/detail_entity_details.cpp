@@ -1,0 +1,261 @@
+#include "client/overlay/detail_entity_details.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "client/data/wiki_formats.h"
+#include "client/data/wiki_record.h"
+#include "client/overlay/detail_item_details.h"
+#include "client/overlay/detail_overlay.h"
+#include "client/ui/outside_text.h"
+#include "client/ui/widgets/mob_areas.h"
+
+namespace vardant::overlay {
+
+using data::_fv;
+using data::deep_get;
+using data::fmt_int;
+
+namespace {
+
+void heading(QVBoxLayout* layout, const char* text) { layout->addWidget(_section_label(text)); }
+void row(QVBoxLayout* layout, const std::string& label, const std::string& value, bool highlight = false) {
+    layout->addWidget(_stat_row(qs(label), qs(value), nullptr, highlight));
+}
+void link_row(QVBoxLayout* layout, const std::string& label, const std::string& name, const char* type,
+              const EntityClick& on_entity) {
+    layout->addWidget(
+        _stat_row(qs(label), qs(name), nullptr, false, Json{{"Name", name}, {"Type", type}}, on_entity));
+}
+QWidget* finish(QWidget* page, QVBoxLayout* layout) {
+    layout->addStretch(1);
+    return page;
+}
+std::string or_dash(const std::string& text) { return text.empty() ? "-" : text; }
+bool non_empty_list(const Json& value) { return value.is_array() && !value.empty(); }
+double weight_of(const Json& entry) { return data::number_value(deep_get(entry, "Weight")).value_or(0.0); }
+std::string weight_text(const Json& entry) {
+    const Json& weight = deep_get(entry, "Weight");
+    return truthy(weight) ? _fv(weight, 1) + "%" : "-";
+}
+
+}  // namespace
+
+std::vector<const Json*> by_weight(const Json& list) {
+    std::vector<const Json*> entries;
+    if (list.is_array())
+        for (const Json& entry : list) entries.push_back(&entry);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Json* a, const Json* b) { return weight_of(*a) > weight_of(*b); });
+    return entries;
+}
+
+QWidget* _build_mob_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = _details_container();
+    const std::string type = or_dash(text_of(deep_get(record, "Type")));
+    const bool asteroid = type == "Asteroid";
+    heading(layout, "General");
+    const std::string species = text_of(deep_get(record, "Species", "Name"));
+    if (!species.empty()) row(layout, "Species", species);
+    const std::string planet = text_of(deep_get(record, "Planet", "Name"));
+    if (!planet.empty()) row(layout, "Planet", planet);
+    row(layout, "Type", type);
+    if (!asteroid) {
+        const Json& apm = deep_get(record, "Properties", "AttacksPerMinute");
+        if (!apm.is_null()) row(layout, "APM", _fv(apm, 1));
+        const Json& attack = deep_get(record, "Properties", "AttackRange");
+        if (!attack.is_null()) row(layout, "Attack Range", _fv(attack, 1) + "m");
+        const Json& aggro = deep_get(record, "Properties", "AggressionRange");
+        if (!aggro.is_null()) row(layout, "Aggro Range", _fv(aggro, 1) + "m");
+    }
+    const Json& sweat = deep_get(record, "Properties", "IsSweatable");
+    row(layout, "Sweatable", data::fmt_bool(sweat),
+        (sweat.is_boolean() && sweat.get<bool>()) || data::number_value(sweat) == 1.0);
+    if (!asteroid) {
+        const std::string defense = text_of(deep_get(record, "DefensiveProfession", "Name"));
+        const std::string scanning = text_of(deep_get(record, "Species", "Properties", "ScanningProfession"));
+        const std::string looting = text_of(deep_get(record, "Species", "Properties", "LootingProfession"));
+        if (!defense.empty() || !scanning.empty() || !looting.empty()) {
+            heading(layout, "Skills");
+            if (!defense.empty()) link_row(layout, "Defense", defense, "Profession", on_entity);
+            if (!scanning.empty()) link_row(layout, "Scanning", scanning, "Profession", on_entity);
+            if (!looting.empty()) link_row(layout, "Looting", looting, "Profession", on_entity);
+        }
+    }
+    return finish(page, layout);
+}
+
+QWidget* _build_location_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = _details_container();
+    const std::string planet = text_of(deep_get(record, "Planet", "Name"));
+    const std::string loc_type = text_of(deep_get(record, "Properties", "Type"));
+    heading(layout, "General");
+    row(layout, "Type", or_dash(loc_type));
+    if (!planet.empty()) row(layout, "Planet", planet);
+    add_coordinate_rows(layout, planet, deep_get(record, "Properties", "Coordinates"), text_of(deep_get(record, "Name")),
+                        deep_get(record, "Id"));
+    const std::string parent = text_of(deep_get(record, "ParentLocation", "Name"));
+    if (!parent.empty()) link_row(layout, "Parent", parent, "Location", on_entity);
+    if (loc_type == "Teleporter") {
+        const std::string destination = text_of(deep_get(record, "Properties", "Destination", "Name"));
+        if (!destination.empty()) link_row(layout, "Destination", destination, "Location", on_entity);
+        const Json& fee = deep_get(record, "Properties", "Fee");
+        if (!fee.is_null()) row(layout, "Fee", _fv(fee, 2) + " PED");
+    } else if (loc_type == "Estate") {
+        const std::string estate = text_of(deep_get(record, "Properties", "EstateType"));
+        if (!estate.empty()) row(layout, "Estate Type", estate);
+        const std::string owner = text_of(deep_get(record, "Owner", "Name"));
+        if (!owner.empty()) row(layout, "Owner", owner);
+    } else if (loc_type == "WaveEvent") {
+        const Json& waves = deep_get(record, "Waves");
+        if (non_empty_list(waves)) row(layout, "Waves", std::to_string(waves.size()));
+    } else if (loc_type == "Area") {
+        const std::string area = text_of(deep_get(record, "Properties", "AreaType"));
+        if (!area.empty()) row(layout, "Area Type", area);
+    }
+    const Json& facilities = deep_get(record, "Facilities");
+    if (non_empty_list(facilities)) {
+        heading(layout, "Facilities");
+        for (size_t i = 0; i < std::min<size_t>(facilities.size(), 8); ++i) {
+            std::string name = text_of(deep_get(facilities[i], "Name"));
+            if (name.empty()) name = text_of(deep_get(facilities[i], "Type"));
+            row(layout, name.empty() ? "?" : name, "");
+        }
+    }
+    const Json& maturities = deep_get(record, "Maturities");
+    const Json& mobs = non_empty_list(maturities) ? maturities : deep_get(record, "Spawns");
+    if (text_of(deep_get(record, "Properties", "AreaType")) == "MobArea" && non_empty_list(mobs)) {
+        auto* head = new QWidget();
+        auto* head_layout = new QHBoxLayout(head);
+        head_layout->setContentsMargins(0, 0, 0, 0);
+        head_layout->setSpacing(6);
+        head_layout->addWidget(_section_label("Mobs"));
+        if (const auto difficulty = ui::_mob_area_difficulty(record)) {
+            const ui::Rgb c = ui::_difficulty_color(difficulty->band);
+            auto* badge = new QLabel();
+            badge->setObjectName("detailBadge");
+            ui::show_plain(badge, qs(difficulty->label));
+            badge->setStyleSheet(QString("color: rgb(%1, %2, %3); background: rgba(%1, %2, %3, 30);"
+                                         " font-size: 10px; border-radius: 2px; padding: 1px 4px;")
+                                     .arg(c.r)
+                                     .arg(c.g)
+                                     .arg(c.b));
+            head_layout->addWidget(badge);
+        }
+        head_layout->addStretch(1);
+        layout->addWidget(head);
+        for (const auto& mob : ui::_format_mob_area_maturities(record))
+            layout->addWidget(_stat_row(qs(mob.mob), qs(mob.display), nullptr, false,
+                                        Json{{"Name", mob.mob}, {"Type", "Mob"}}, on_entity));
+    }
+    return finish(page, layout);
+}
+
+QWidget* _build_profession_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = _details_container();
+    const Json& skills = deep_get(record, "Skills");
+    auto hidden = [](const Json& entry) { return truthy(deep_get(entry, "Skill", "Properties", "IsHidden")); };
+    heading(layout, "General");
+    const std::string category = text_of(deep_get(record, "Properties", "Category"));
+    if (!category.empty()) row(layout, "Category", category);
+    size_t hidden_count = 0;
+    const size_t total = skills.is_array() ? skills.size() : 0;
+    if (skills.is_array())
+        for (const Json& entry : skills) hidden_count += hidden(entry) ? 1 : 0;
+    row(layout, "Skills",
+        hidden_count > 0 ? std::to_string(total - hidden_count) + " + " + std::to_string(hidden_count) + " hidden"
+                         : std::to_string(total));
+    if (total > 0) {
+        data::NumberSum sum;
+        for (const Json& entry : skills) sum.add(deep_get(entry, "Weight"));
+        if (sum.as_double() > 0) row(layout, "Total Weight", _fv(Json(sum.as_double()), 1));
+        heading(layout, "Skills");
+        for (const Json* entry : by_weight(skills)) {
+            std::string name = text_of(deep_get(*entry, "Skill", "Name"));
+            if (name.empty()) name = text_of(deep_get(*entry, "Name"));
+            if (name.empty()) name = "?";
+            const std::string label = hidden(*entry) ? name + "  \u2022 hidden" : name;
+            layout->addWidget(_stat_row(qs(label), qs(weight_text(*entry)), nullptr, false,
+                                        Json{{"Name", name}, {"Type", "Skill"}}, on_entity));
+        }
+    }
+    return finish(page, layout);
+}
+
+QWidget* _build_skill_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = _details_container();
+    heading(layout, "General");
+    const std::string category = text_of(deep_get(record, "Properties", "Category"));
+    if (!category.empty()) row(layout, "Category", category);
+    row(layout, "Visibility", truthy(deep_get(record, "Properties", "IsHidden")) ? "Hidden" : "Visible");
+    row(layout, "Extractable", truthy(deep_get(record, "Properties", "IsExtractable")) ? "Yes" : "No");
+    const Json& hp = deep_get(record, "Properties", "HealthPointsPerLevel");
+    if (data::number_value(hp).value_or(0) > 0) {
+        heading(layout, "Health");
+        row(layout, "HP/Point", _fv(hp, 4));
+    }
+    const Json& professions = deep_get(record, "Professions");
+    if (non_empty_list(professions)) {
+        heading(layout, "Professions");
+        const auto ordered = by_weight(professions);
+        for (size_t i = 0; i < std::min<size_t>(ordered.size(), 8); ++i) {
+            std::string name = text_of(deep_get(*ordered[i], "Profession", "Name"));
+            if (name.empty()) name = text_of(deep_get(*ordered[i], "Name"));
+            if (name.empty()) name = "?";
+            layout->addWidget(_stat_row(qs(name), qs(weight_text(*ordered[i])), nullptr, false,
+                                        Json{{"Name", name}, {"Type", "Profession"}}, on_entity));
+        }
+    }
+    return finish(page, layout);
+}
+
+QWidget* _build_vendor_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = _details_container();
+    const std::string planet = text_of(deep_get(record, "Planet", "Name"));
+    const Json& offers = deep_get(record, "Offers");
+    heading(layout, "General");
+    if (!planet.empty()) row(layout, "Planet", planet);
+    const std::string location = text_of(deep_get(record, "Location", "Name"));
+    if (!location.empty()) link_row(layout, "Location", location, "Location", on_entity);
+    size_t limited = 0;
+    if (offers.is_array())
+        for (const Json& offer : offers) limited += truthy(deep_get(offer, "IsLimited")) ? 1 : 0;
+    row(layout, "Offers", std::to_string(offers.is_array() ? offers.size() : 0));
+    if (limited > 0) row(layout, "Limited", std::to_string(limited));
+    add_coordinate_rows(layout, planet, deep_get(record, "Properties", "Coordinates"), text_of(deep_get(record, "Name")),
+                        deep_get(record, "Id"));
+    return finish(page, layout);
+}
+
+QWidget* _build_mission_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = _details_container();
+    const std::string planet = text_of(deep_get(record, "Planet", "Name"));
+    heading(layout, "General");
+    row(layout, "Type", or_dash(text_of(deep_get(record, "Properties", "Type"))));
+    if (!planet.empty()) row(layout, "Planet", planet);
+    const std::string area = text_of(deep_get(record, "Area", "Name"));
+    if (!area.empty()) link_row(layout, "Area", area, "Area", on_entity);
+    const Json& steps = deep_get(record, "Steps");
+    const Json& counted = non_empty_list(steps) ? steps : deep_get(record, "Objectives");
+    if (non_empty_list(counted)) row(layout, "Steps", std::to_string(counted.size()));
+    const std::string chain = text_of(deep_get(record, "MissionChain", "Name"));
+    if (!chain.empty()) link_row(layout, "Chain", chain, "MissionChain", on_entity);
+    const Json& start = deep_get(record, "StartLocation");
+    const Json* coordinates = &deep_get(start, "Coordinates");
+    if (coordinates->is_null()) coordinates = &deep_get(start, "Properties", "Coordinates");
+    if (!deep_get(*coordinates, "Longitude").is_null() && !deep_get(*coordinates, "Latitude").is_null()) {
+        heading(layout, "Start Location");
+        const std::string start_name = text_of(deep_get(start, "Name"));
+        if (!start_name.empty()) link_row(layout, "Location", start_name, "Location", on_entity);
+        const Json& id = deep_get(start, "Id");
+        add_coordinate_rows(layout, planet, *coordinates,
+                            start_name.empty() ? text_of(deep_get(record, "Name")) : start_name,
+                            truthy(id) ? id : Json());
+    }
+    return finish(page, layout);
+}
+
+}  // namespace vardant::overlay

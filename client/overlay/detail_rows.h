@@ -1,0 +1,107 @@
+#pragma once
+// The row and widget builders every page of the item detail card is made of:
+// section headings, label/value rows, list rows, pill bars, placeholders, the
+// exchange link, the waypoint and map buttons, damage bars and the Skill and
+// Effects sections. Each builder returns a new, transparent widget the caller
+// owns. Text that comes from records is always shown plain. GUI thread only.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QString>
+#include <qnamespace.h>
+
+#include <nlohmann/json.hpp>
+
+#include "client/core/json.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace vardant::platform {
+class UrlOpener;
+}  // namespace vardant::platform
+
+namespace vardant::overlay {
+
+// Shows an entity reference; empty: rows that would link are plain rows.
+using EntityClick = std::function<void(const Json& reference)>;
+// A Details builder: a pure function of the full record.
+using DetailsBuilder = QWidget* (*)(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
+
+struct DetailTiming {
+    // How long the waypoint button shows its check mark after a copy.
+    std::chrono::milliseconds copied_feedback{1500};
+};
+
+namespace detail_overlay {
+inline constexpr int BAR_HEIGHT = 6;
+inline constexpr int TYPE_LABEL_W = 55;
+// The waypoint's copy and check icons and the map icon, on the 24-unit grid.
+extern const char COPY_SVG[];
+extern const char CHECK_SVG[];
+extern const char TAB_MAP_SVG[];
+}  // namespace detail_overlay
+
+// Object names the rows carry, so that tests and tools read a page back.
+inline constexpr char SECTION_NAME[] = "detailSection";
+inline constexpr char ROW_NAME[] = "detailRow";
+inline constexpr char ROW_LABEL_NAME[] = "detailRowLabel";
+inline constexpr char ROW_VALUE_NAME[] = "detailRowValue";
+
+QString qs(std::string_view text);
+
+// The section heading, shown in upper case.
+QLabel* _section_label(const QString& text);
+// Linked (label in the accent colour, pointing hand) when `entity` is a record
+// and `on_click` is set.
+QWidget* _stat_row(const QString& label, const QString& value, const char* label_color = nullptr,
+                   bool highlight = false, const Json& entity = Json(), const EntityClick& on_click = {});
+// Calls `callback` with a copy of `entity`, `_force_new` true added for the middle button.
+void _entity_click_handler(const Json& entity, const EntityClick& callback, Qt::MouseButton button);
+// Makes `label` an entity link: a mouse press runs _entity_click_handler.
+void make_entity_link(QLabel* label, const Json& entity, const EntityClick& on_click);
+// A row of the list tabs; `info_color` null: the dim text colour.
+QWidget* _acq_row(const QString& name, const QString& info, const Json& entity = Json(),
+                  const EntityClick& on_click = {}, const char* info_color = nullptr);
+QPushButton* _sub_nav_pill(const QString& label, QScrollArea* scroll_area, QWidget* target);
+QWidget* _sub_nav_bar(const std::vector<std::pair<QString, QWidget*>>& pills, QScrollArea* scroll_area);
+QWidget* _make_centered_label(const QString& text);
+// Nothing is opened for an address that is not http(s).
+QPushButton* _make_exchange_link(const QString& text, const std::string& url, platform::UrlOpener& opener);
+std::pair<QWidget*, QVBoxLayout*> _details_container();
+
+// "/wp [planet, lon, lat, alt, name]"; an absent or null altitude is 100.
+std::string waypoint_text(const std::string& planet, const Json& coordinates, const std::string& name);
+QPushButton* _overlay_waypoint_btn(const std::string& planet, const Json& coordinates, const std::string& name,
+                                   const DetailTiming& timing = {});
+QPushButton* _overlay_map_btn(const std::string& planet, const Json& location_id);
+// Opens the map at a location: the hook when set, else the main window's Maps page.
+void open_location_on_map(const std::string& planet, const Json& location_id);
+
+// Stretch factors of a bar's fill and rest.
+std::pair<int, int> bar_stretch(double value, double max);
+QWidget* _overlay_damage_bars(const Json& spread, const QString& label = {}, bool percent_mode = true,
+                              bool show_total = false);
+void _add_skill_section(QVBoxLayout* layout, const Json& record);
+void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::vector<std::string>& keys);
+
+// Python-like truth of a record value: null, false, 0, "" and empty lists and maps are false.
+bool truthy(const Json& value);
+// The text of a value; "" for null and for what is no text.
+std::string text_of(const Json& value);
+
+// The coordinates row and the button row of the location, vendor and mission
+// Details; nothing unless longitude and latitude are both present. A null
+// `map_id` leaves the map button out.
+void add_coordinate_rows(QVBoxLayout* layout, const std::string& planet, const Json& coordinates,
+                         const std::string& name, const Json& map_id);
+
+}  // namespace vardant::overlay
