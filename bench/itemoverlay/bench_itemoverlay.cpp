@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "client/api/data_client.h"
+#include "client/core/app_paths.h"
 #include "client/core/config.h"
 #include "client/loadout/loadout_calculator.h"
 #include "client/overlay/calc_search_input.h"
 #include "client/overlay/calc_stats_panel.h"
 #include "client/overlay/calc_tab.h"
 #include "client/overlay/overlay_tiers.h"
-#include "client/core/app_paths.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"

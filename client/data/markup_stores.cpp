@@ -268,8 +268,8 @@ BlueprintMarkups save_bp_store(api::VardantClient* client, const BlueprintChange
 
 BlueprintMarkups save_bp_store_file(const BlueprintChanges& changes) {
     std::lock_guard lock(bp_store_lock());
-    const BlueprintMarkups saved = apply_bp_changes(
-        parse_bp_store(read_json_file(_LOCAL_BP_MARKUPS_PATH()).value_or(Json())), changes);
+    const BlueprintMarkups saved =
+        apply_bp_changes(parse_bp_store(read_json_file(_LOCAL_BP_MARKUPS_PATH()).value_or(Json())), changes);
     write_store_file(_LOCAL_BP_MARKUPS_PATH(), bp_store_document(saved));
     return saved;
 }
@@ -287,7 +287,8 @@ void save_bp_store_copies(const std::shared_ptr<api::VardantClient>& client, Blu
     save_bp_store_file(changes);
     if (!client || !client->is_authenticated()) return;
     start_thread(
-        "bp-mu-save", [client, changes = std::move(changes)] { save_bp_store_account(*client, changes); }, true);
+        "bp-mu-save", [client, changes = std::move(changes)] { save_bp_store_account(*client, changes); },
+        true);
 }
 
 }  // namespace vardant::data

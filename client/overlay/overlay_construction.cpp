@@ -19,14 +19,18 @@ namespace dov = detail_overlay;
 
 namespace {
 
-bool signed_in(const std::shared_ptr<api::VardantClient>& client) { return client && client->is_authenticated(); }
+bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
+    return client && client->is_authenticated();
+}
 
 }  // namespace
 
 OverlayConstructionWidget::OverlayConstructionWidget(const Json& record,
                                                      std::shared_ptr<api::VardantClient> vardant_client,
                                                      CostCalcTiming timing, QWidget* parent)
-    : QWidget(parent), client_(std::move(vardant_client)), lines_(data::material_lines(data::deep_get(record, "Materials"))) {
+    : QWidget(parent),
+      client_(std::move(vardant_client)),
+      lines_(data::material_lines(data::deep_get(record, "Materials"))) {
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
     auto* layout = new QVBoxLayout(this);
@@ -45,8 +49,10 @@ OverlayConstructionWidget::OverlayConstructionWidget(const Json& record,
     layout->addWidget(cost_divider());
     for (size_t index = 0; index < lines_.size(); ++index) {
         const int at = static_cast<int>(index);
-        CostRow row = make_cost_row(lines_[index].name, QString::fromStdString(data::fmt_int(lines_[index].amount)), 100.0);
-        connect(row.box, &QDoubleSpinBox::valueChanged, this, [this, at](double value) { on_markup_changed(at, value); });
+        CostRow row = make_cost_row(lines_[index].name,
+                                    QString::fromStdString(data::fmt_int(lines_[index].amount)), 100.0);
+        connect(row.box, &QDoubleSpinBox::valueChanged, this,
+                [this, at](double value) { on_markup_changed(at, value); });
         layout->addWidget(row.widget);
         cost_rows_.push_back(row);
     }
@@ -120,7 +126,8 @@ std::vector<std::vector<QString>> OverlayConstructionWidget::row_texts() const {
     std::vector<std::vector<QString>> texts;
     for (size_t index = 0; index < cost_rows_.size(); ++index) {
         const CostRow& row = cost_rows_[index];
-        texts.push_back({QString::fromStdString(lines_[index].name), row.amount->text(), row.box->text(), row.cost->text()});
+        texts.push_back({QString::fromStdString(lines_[index].name), row.amount->text(), row.box->text(),
+                         row.cost->text()});
     }
     return texts;
 }

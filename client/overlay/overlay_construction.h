@@ -33,7 +33,8 @@ namespace vardant::overlay {
 class OverlayConstructionWidget : public QWidget {
     Q_OBJECT
 public:
-    OverlayConstructionWidget(const Json& record, std::shared_ptr<api::VardantClient> vardant_client = nullptr,
+    OverlayConstructionWidget(const Json& record,
+                              std::shared_ptr<api::VardantClient> vardant_client = nullptr,
                               CostCalcTiming timing = {}, QWidget* parent = nullptr);
     ~OverlayConstructionWidget() override;
 

@@ -24,8 +24,9 @@ QLabel* value_label(const char* color) {
     auto* label = new QLabel(QStringLiteral("0.00"));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-family: monospace; background: transparent;")
-                             .arg(QLatin1String(color)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; font-family: monospace; background: transparent;")
+            .arg(QLatin1String(color)));
     return label;
 }
 
@@ -97,8 +98,9 @@ QWidget* cost_header(const QString& first) {
     const auto column = [layout](const QString& text, int width) {
         auto* label = new QLabel(text);
         label->setTextFormat(Qt::PlainText);
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; font-weight: 600; background: transparent;")
-                                 .arg(QLatin1String(dov::TEXT_DIM)));
+        label->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 10px; font-weight: 600; background: transparent;")
+                .arg(QLatin1String(dov::TEXT_DIM)));
         if (width > 0) {
             label->setFixedWidth(width);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -140,7 +142,9 @@ void CostSummary::show(double tt_sum, double total_sum) const {
     total->setText(QString::fromStdString(data::_fmt_ped(total_sum)));
 }
 
-std::vector<QString> CostSummary::texts() const { return {label->text(), tt->text(), mu->text(), total->text()}; }
+std::vector<QString> CostSummary::texts() const {
+    return {label->text(), tt->text(), mu->text(), total->text()};
+}
 
 CostSummary make_cost_summary(const QString& text) {
     CostSummary summary;

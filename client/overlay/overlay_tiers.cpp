@@ -23,7 +23,9 @@ using data::MarkupSource;
 
 namespace {
 
-bool signed_in(const std::shared_ptr<api::VardantClient>& client) { return client && client->is_authenticated(); }
+bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
+    return client && client->is_authenticated();
+}
 
 std::string family_of(const Json& record) {
     const Json& type = data::deep_get(record, "Type");
@@ -244,7 +246,8 @@ void OverlayTiersWidget::show_materials() {
         CostRow row = make_cost_row(material.name, QString::fromStdString(data::fmt_int(material.amount)),
                                     data::resolve_markup(sources_, material.name, at, stored));
         row.box->setEnabled(editable);
-        connect(row.box, &QDoubleSpinBox::valueChanged, this, [this, at](double value) { on_markup_changed(at, value); });
+        connect(row.box, &QDoubleSpinBox::valueChanged, this,
+                [this, at](double value) { on_markup_changed(at, value); });
         materials_layout_->addWidget(row.widget);
         cost_rows_.push_back(row);
     }
@@ -341,7 +344,8 @@ std::vector<std::vector<QString>> OverlayTiersWidget::row_texts() const {
     std::vector<std::vector<QString>> texts;
     for (size_t index = 0; index < cost_rows_.size(); ++index) {
         const CostRow& row = cost_rows_[index];
-        texts.push_back({QString::fromStdString(rows_[index].name), row.amount->text(), row.box->text(), row.cost->text()});
+        texts.push_back({QString::fromStdString(rows_[index].name), row.amount->text(), row.box->text(),
+                         row.cost->text()});
     }
     return texts;
 }
@@ -354,7 +358,8 @@ bool OverlayTiersWidget::footer_visible() const { return footer_->isVisibleTo(th
 
 QString OverlayTiersWidget::notice_text() const { return notice_ ? notice_->text() : QString(); }
 
-OverlayTiersWidget* _build_overlay_tiers(const Json& record, std::shared_ptr<api::VardantClient> vardant_client) {
+OverlayTiersWidget* _build_overlay_tiers(const Json& record,
+                                         std::shared_ptr<api::VardantClient> vardant_client) {
     return new OverlayTiersWidget(record, std::move(vardant_client));
 }
 

@@ -26,7 +26,9 @@ namespace vardant::test {
 
 constexpr int kDeadlineMs = 10000;
 
-inline bool wait_for(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kDeadlineMs); }
+inline bool wait_for(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, kDeadlineMs);
+}
 
 class MarkupCalcTest : public ::testing::Test {
 protected:
@@ -51,7 +53,9 @@ protected:
     }
     static overlay::CostCalcTiming fast() { return overlay::CostCalcTiming{std::chrono::milliseconds(20)}; }
     // The stored file; null while it is missing or unreadable.
-    static Json file(const std::filesystem::path& path) { return data::read_json_file(path).value_or(Json()); }
+    static Json file(const std::filesystem::path& path) {
+        return data::read_json_file(path).value_or(Json());
+    }
     // The account's value of a preference key; null without one.
     Json account(std::string_view key) {
         const auto preferences = site_->get_preferences();

@@ -15,8 +15,9 @@ namespace vardant {
 namespace {
 
 TEST(CalcScreenshots, WritesTheCalculatorShots) {
-    const char* names[] = {"itemoverlay-calc-ranged",   "itemoverlay-calc-melee",   "itemoverlay-calc-popup",
-                           "itemoverlay-stats-default", "itemoverlay-tiers-custom", "itemoverlay-tiers-market",
+    const char* names[] = {"itemoverlay-calc-ranged",  "itemoverlay-calc-melee",
+                           "itemoverlay-calc-popup",   "itemoverlay-stats-default",
+                           "itemoverlay-tiers-custom", "itemoverlay-tiers-market",
                            "itemoverlay-construction"};
     const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR"));
     std::filesystem::remove_all(out);

@@ -15,10 +15,11 @@ using overlay::OverlayConstructionWidget;
 
 class OverlayConstruction : public MarkupCalcTest {
 protected:
-    std::unique_ptr<OverlayConstructionWidget> calculator(const std::string& name,
-                                                          std::shared_ptr<api::VardantClient> client = nullptr,
-                                                          overlay::CostCalcTiming timing = fast()) {
-        auto widget = std::make_unique<OverlayConstructionWidget>(record("blueprints", name), std::move(client), timing);
+    std::unique_ptr<OverlayConstructionWidget> calculator(
+        const std::string& name, std::shared_ptr<api::VardantClient> client = nullptr,
+        overlay::CostCalcTiming timing = fast()) {
+        auto widget = std::make_unique<OverlayConstructionWidget>(record("blueprints", name),
+                                                                  std::move(client), timing);
         widget->resize(312, 200);
         widget->show();
         return widget;
@@ -54,7 +55,8 @@ TEST_F(OverlayConstruction, WorkedSumsAndWhatASaveWrites) {
 TEST_F(OverlayConstruction, MarkupsAreSharedByMaterialName) {
     write_store(R"({"Oil": 180})");
     const auto twin = calculator("Twin Oil Blueprint");
-    EXPECT_EQ(rows(*twin), (std::vector<std::string>{"Oil|3|180%|0.54", "Iron Ingot|1|100%|1.00", "Oil|2|180%|0.36"}));
+    EXPECT_EQ(rows(*twin),
+              (std::vector<std::string>{"Oil|3|180%|0.54", "Iron Ingot|1|100%|1.00", "Oil|2|180%|0.36"}));
     // One row changes the name's markup, and only that row's box.
     twin->markup_box(2)->setValue(250.0);
     EXPECT_EQ(rows(*twin)[0], "Oil|3|180%|0.54");

@@ -21,7 +21,8 @@ const char kPreferencesPath[] = "/api/users/preferences";
 
 class OverlayTiers : public MarkupCalcTest {
 protected:
-    std::unique_ptr<OverlayTiersWidget> calculator(const Json& record, std::shared_ptr<api::VardantClient> client,
+    std::unique_ptr<OverlayTiersWidget> calculator(const Json& record,
+                                                   std::shared_ptr<api::VardantClient> client,
                                                    overlay::CostCalcTiming timing = fast()) {
         auto widget = std::make_unique<OverlayTiersWidget>(record, std::move(client), timing);
         widget->resize(312, 330);
@@ -35,7 +36,9 @@ protected:
         ASSERT_TRUE(data::write_store_file(data::_LOCAL_MARKUPS_PATH(), document));
     }
     static Json stored() { return file(data::_LOCAL_MARKUPS_PATH()); }
-    static std::vector<std::string> rows(const OverlayTiersWidget& widget) { return joined_rows(widget.row_texts()); }
+    static std::vector<std::string> rows(const OverlayTiersWidget& widget) {
+        return joined_rows(widget.row_texts());
+    }
     static std::string summary(const OverlayTiersWidget& widget, int index) {
         return joined(widget.summary_texts(index));
     }
@@ -69,9 +72,10 @@ TEST_F(OverlayTiers, TierButtonsFollowTheRecord) {
     EXPECT_TRUE(widget->tier_button(1)->styleSheet().contains("background: #00ccff"));
     EXPECT_FALSE(widget->tier_button(2)->styleSheet().contains("background: #00ccff"));
     // Rows in class order, whatever the record's order.
-    EXPECT_EQ(rows(*widget), (std::vector<std::string>{"Lysterium Ingot|100|100%|3.00", "Melchi Crystal|30|100%|1.20",
-                                                      "Pile of Garnets|4|100%|0.60", "Blazar Fragment|150|100%|0.00",
-                                                      "Tier 1 Component|12|100%|1.20"}));
+    EXPECT_EQ(rows(*widget),
+              (std::vector<std::string>{"Lysterium Ingot|100|100%|3.00", "Melchi Crystal|30|100%|1.20",
+                                        "Pile of Garnets|4|100%|0.60", "Blazar Fragment|150|100%|0.00",
+                                        "Tier 1 Component|12|100%|1.20"}));
     EXPECT_TRUE(widget->footer_visible());
 
     struct Case {
@@ -82,7 +86,8 @@ TEST_F(OverlayTiers, TierButtonsFollowTheRecord) {
     const Case cases[] = {
         {"no tiers", record("weapons", "Long Blade"), "No tier data available"},
         {"a tier without materials",
-         Json::parse(R"({"Name": "Bare", "Type": "Finder", "Tiers": [{"Properties": {"Tier": 1}, "Materials": []}]})"),
+         Json::parse(
+             R"({"Name": "Bare", "Type": "Finder", "Tiers": [{"Properties": {"Tier": 1}, "Materials": []}]})"),
          "No material data"},
     };
     for (const Case& c : cases) {
@@ -98,7 +103,8 @@ TEST_F(OverlayTiers, TierButtonsFollowTheRecord) {
 TEST_F(OverlayTiers, SumsOfATierAndOfTheTiersUpToIt) {
     write_store(Json::parse(R"({"Weapon": {"1": [150, 150], "2": [200, 120, 100, 100, 300], "3": [110]}})"));
     const auto pistol = calculator(record("weapons", "Tideline Pistol"), nullptr);
-    EXPECT_EQ(rows(*pistol), (std::vector<std::string>{"Copper Ingot|10|150%|7.50", "Zinc Ingot|4|150%|6.00"}));
+    EXPECT_EQ(rows(*pistol),
+              (std::vector<std::string>{"Copper Ingot|10|150%|7.50", "Zinc Ingot|4|150%|6.00"}));
     EXPECT_EQ(summary(*pistol, 0), "Tier 1|9.00|4.50|13.50");
 
     // Each tier with its own stored markups.
@@ -140,9 +146,11 @@ TEST_F(OverlayTiers, SavesKeepEveryOtherFamilyInTheFileAndTheAccount) {
     widget->markup_box(0)->setValue(150.0);
     widget->choose_source(MarkupSource::market);
     ASSERT_TRUE(wait_for([&] { return tier_puts().size() == 1; }));
-    EXPECT_EQ(stored(), Json::parse(R"({"Finder": {"2": [130]}, "Weapon": {"1": [150.0]}, "_source": "market"})"));
-    EXPECT_EQ(tier_puts()[0],
-              Json::parse(R"({"ArmorSet": {"1": [110, 120.5]}, "Weapon": {"1": [150.0]}, "_source": "market"})"));
+    EXPECT_EQ(stored(),
+              Json::parse(R"({"Finder": {"2": [130]}, "Weapon": {"1": [150.0]}, "_source": "market"})"));
+    EXPECT_EQ(
+        tier_puts()[0],
+        Json::parse(R"({"ArmorSet": {"1": [110, 120.5]}, "Weapon": {"1": [150.0]}, "_source": "market"})"));
     EXPECT_EQ(account(data::_PREF_KEY), tier_puts()[0]);
 
     widget->choose_source(MarkupSource::custom);

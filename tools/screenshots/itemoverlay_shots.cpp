@@ -4,25 +4,25 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <iostream>
 #include <memory>
 
 #include "client/api/data_client.h"
+#include "client/api/vardant_client.h"
+#include "client/core/app_paths.h"
 #include "client/core/config.h"
+#include "client/data/markup_stores.h"
 #include "client/loadout/loadout_calculator.h"
 #include "client/overlay/calc_palette.h"
 #include "client/overlay/calc_stats_panel.h"
 #include "client/overlay/calc_tab.h"
 #include "client/overlay/overlay_construction.h"
 #include "client/overlay/overlay_tiers.h"
-#include "client/api/vardant_client.h"
-#include "client/core/app_paths.h"
-#include "client/data/markup_stores.h"
 #include "client/ui/outside_text.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/ui/shell_services.h"
@@ -227,7 +227,8 @@ QImage itemoverlay_cost_shot(ShotContext& context, CostShotView view) {
         std::string title;
         if (view == CostShotView::construction) {
             title = "Harbor Scout Rifle Blueprint";
-            content = new overlay::OverlayConstructionWidget(fixture_record(fake, "blueprints", title), client);
+            content =
+                new overlay::OverlayConstructionWidget(fixture_record(fake, "blueprints", title), client);
         } else {
             title = "Harbor Scout Rifle";
             tiers = new overlay::OverlayTiersWidget(fixture_record(fake, "weapons", title), client);
@@ -237,7 +238,8 @@ QImage itemoverlay_cost_shot(ShotContext& context, CostShotView view) {
         card->show();
         bool ready = true;
         if (tiers) {
-            ready = QTest::qWaitFor([&] { return tiers->source_button(data::MarkupSource::market)->isEnabled(); }, 10000);
+            ready = QTest::qWaitFor(
+                [&] { return tiers->source_button(data::MarkupSource::market)->isEnabled(); }, 10000);
             if (view == CostShotView::tiers_market) tiers->choose_source(data::MarkupSource::market);
         }
         QTest::qWait(20);
