@@ -2,6 +2,7 @@
 // it shares by material name with every blueprint and with the wiki, what a
 // save writes to the file and the account, and a pending save at close.
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QTimer>
 
 #include "client/overlay/overlay_construction.h"
@@ -67,6 +68,20 @@ TEST_F(OverlayConstruction, MarkupsAreSharedByMaterialName) {
     const auto other = calculator("Harbor Scout Rifle Blueprint");
     EXPECT_EQ(other->markup_box(0)->text(), "250%");
     EXPECT_EQ(data::load_bp_store(nullptr), (data::BlueprintMarkups{{"Oil", 250.0}}));
+}
+
+TEST_F(OverlayConstruction, MaterialNamesShowAsPlainText) {
+    const Json blueprint =
+        Json::parse(R"({"Materials": [{"Item": {"Name": "<b>x</b>"}, "Amount": 1}, {"Amount": 2}]})");
+    OverlayConstructionWidget widget(blueprint, nullptr, fast());
+    EXPECT_EQ(rows(widget), (std::vector<std::string>{"<b>x</b>|1|100%|0.00", "Unknown|2|100%|0.00"}));
+    int shown = 0;
+    for (const QLabel* label : widget.findChildren<QLabel*>()) {
+        if (label->text() != "<b>x</b>") continue;
+        ++shown;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(OverlayConstruction, NoMaterialsStoresNothing) {
