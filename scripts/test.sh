@@ -27,7 +27,8 @@ cmake --build build-tsan --parallel "$jobs" \
   exchange_store exchange_favourites \
   maps_loading \
   skills_scan_completion skills_scan_summary_overlay skills_scan_highlight_overlay \
-  itemoverlay_calc_tab
+  itemoverlay_calc_tab \
+  itemoverlay_tiers itemoverlay_construction
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
@@ -95,6 +96,12 @@ TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp
 TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
   VARDANT_JS_HOST="$PWD/build/vardant-js-host" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" build-tsan/tests/overlay/itemoverlay_calc_tab
+# The detail card's cost calculators read and save their markups on workers.
+for test in itemoverlay_tiers itemoverlay_construction; do
+  TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
+    VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
+    "build-tsan/tests/overlay/$test"
+done
 unset TSAN_OPTIONS
 
 # Use after close and failure paths of the database under AddressSanitizer.

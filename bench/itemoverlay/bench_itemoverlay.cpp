@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -16,11 +17,13 @@
 #include <vector>
 
 #include "client/api/data_client.h"
+#include "client/core/app_paths.h"
 #include "client/core/config.h"
 #include "client/loadout/loadout_calculator.h"
 #include "client/overlay/calc_search_input.h"
 #include "client/overlay/calc_stats_panel.h"
 #include "client/overlay/calc_tab.h"
+#include "client/overlay/overlay_tiers.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
@@ -187,6 +190,25 @@ void BM_ThreeCalculatorsMemory(benchmark::State& state) {
     state.counters["helpers_rss_kB"] = helpers;
 }
 BENCHMARK(BM_ThreeCalculatorsMemory)->Iterations(1);
+
+// One markup change in the Tier Calculator at tier 10: its rows and the sums
+// of all ten tiers (two recorded, eight estimated, five rows each).
+void BM_TierRecalculate(benchmark::State& state) {
+    test::TempDir dir{"itemoverlay-bench-tiers"};
+    const ScopedAppPaths paths(AppPaths{dir.path() / "package", std::nullopt});
+    std::ifstream file(test::fixture_path("itemoverlay/markups/pub/weapons.json"));
+    const Json rifle = Json::parse(file)[0];
+    overlay::OverlayTiersWidget widget(rifle);
+    widget.select_tier(10);
+    QDoubleSpinBox* box = widget.markup_box(2);
+    double value = 100;
+    for (auto _ : state) {
+        value = value == 100 ? 150 : 100;
+        box->setValue(value);
+        benchmark::DoNotOptimize(widget.summary_texts(1));
+    }
+}
+BENCHMARK(BM_TierRecalculate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vardant

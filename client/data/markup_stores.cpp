@@ -8,6 +8,7 @@
 #include "client/api/vardant_client.h"
 #include "client/core/app_paths.h"
 #include "client/core/numbers.h"
+#include "client/core/thread.h"
 #include "client/data/wiki_record.h"
 #include "client/platform/file_system.h"
 
@@ -25,6 +26,10 @@ std::mutex& tier_account_lock() {
     return lock;
 }
 std::mutex& bp_store_lock() {
+    static std::mutex lock;
+    return lock;
+}
+std::mutex& bp_account_lock() {
     static std::mutex lock;
     return lock;
 }
@@ -178,6 +183,31 @@ bool save_tier_store_account(api::VardantClient& client, const TierStoreChanges&
     return client.save_preference(_PREF_KEY, apply_tier_changes(base, changes));
 }
 
+void save_tier_store(const std::shared_ptr<api::VardantClient>& client, TierStoreChanges changes) {
+    save_tier_store_file(changes);
+    if (!client || !client->is_authenticated()) return;
+    start_thread(
+        "tier-mu-save", [client, changes = std::move(changes)] { save_tier_store_account(*client, changes); },
+        true);
+}
+
+std::optional<MarkupSources> fetch_market_sources(api::VardantClient& client) {
+    const Json items = client.get_exchange_items();
+    if (!items.is_array() || items.empty()) return std::nullopt;
+    MarkupSources fetched;
+    read_market_items(items, fetched);
+    return fetched;
+}
+
+std::optional<MarkupSources> fetch_inventory_sources(api::VardantClient& client) {
+    if (!client.is_authenticated()) return std::nullopt;
+    const std::optional<Json> entries = client.get_inventory_markups();
+    if (!entries || !entries->is_array() || entries->empty()) return std::nullopt;
+    MarkupSources fetched;
+    read_inventory_markups(*entries, fetched);
+    return fetched;
+}
+
 BlueprintMarkups parse_bp_store(const Json& candidate) {
     BlueprintMarkups markups;
     if (!candidate.is_object()) return markups;
@@ -234,6 +264,31 @@ BlueprintMarkups save_bp_store(api::VardantClient* client, const BlueprintChange
     write_store_file(_LOCAL_BP_MARKUPS_PATH(), document);
     if (signed_in) client->save_preference(_BP_PREF_KEY, document);
     return saved;
+}
+
+BlueprintMarkups save_bp_store_file(const BlueprintChanges& changes) {
+    std::lock_guard lock(bp_store_lock());
+    const BlueprintMarkups saved =
+        apply_bp_changes(parse_bp_store(read_json_file(_LOCAL_BP_MARKUPS_PATH()).value_or(Json())), changes);
+    write_store_file(_LOCAL_BP_MARKUPS_PATH(), bp_store_document(saved));
+    return saved;
+}
+
+bool save_bp_store_account(api::VardantClient& client, const BlueprintChanges& changes) {
+    std::lock_guard lock(bp_account_lock());
+    const auto preferences = account_preferences(&client);
+    if (!preferences) return false;
+    const Json* stored = member(*preferences, _BP_PREF_KEY);
+    const BlueprintMarkups base = stored ? parse_bp_store(*stored) : BlueprintMarkups{};
+    return client.save_preference(_BP_PREF_KEY, bp_store_document(apply_bp_changes(base, changes)));
+}
+
+void save_bp_store_copies(const std::shared_ptr<api::VardantClient>& client, BlueprintChanges changes) {
+    save_bp_store_file(changes);
+    if (!client || !client->is_authenticated()) return;
+    start_thread(
+        "bp-mu-save", [client, changes = std::move(changes)] { save_bp_store_account(*client, changes); },
+        true);
 }
 
 }  // namespace vardant::data

@@ -15,6 +15,7 @@
 // each read–change–write of a store runs under that store's process-wide lock.
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,15 @@ std::optional<Json> save_tier_store_file(const TierStoreChanges& changes);
 // The same on the account's value ({} when it has none); skipped (false) when
 // the account cannot be read, so a failed read never replaces other families.
 bool save_tier_store_account(api::VardantClient& client, const TierStoreChanges& changes);
+// A calculator's save: the file at once on the calling thread, and, signed
+// in, the account on a daemon thread "tier-mu-save" of its own.
+void save_tier_store(const std::shared_ptr<api::VardantClient>& client, TierStoreChanges changes);
+
+// The tier calculators' market and inventory sources, read on the calling
+// thread (a worker's): nothing on failure or an empty answer; the inventory
+// only while signed in.
+std::optional<MarkupSources> fetch_market_sources(api::VardantClient& client);
+std::optional<MarkupSources> fetch_inventory_sources(api::VardantClient& client);
 
 // ---- blueprint store
 
@@ -95,5 +105,14 @@ Json bp_store_document(const BlueprintMarkups& markups);
 // the file; the result goes to the file and, signed in, to the account.
 // Returns the markups saved.
 BlueprintMarkups save_bp_store(api::VardantClient* client, const BlueprintChanges& changes);
+
+// The same changes applied to each copy on its own: the file's read–change–
+// write (the markups written), and the account's, skipped (false) when the
+// account cannot be read, so a failed read never replaces other names.
+BlueprintMarkups save_bp_store_file(const BlueprintChanges& changes);
+bool save_bp_store_account(api::VardantClient& client, const BlueprintChanges& changes);
+// Both: the file at once on the calling thread, and, signed in, the account
+// on a daemon thread "bp-mu-save" of its own.
+void save_bp_store_copies(const std::shared_ptr<api::VardantClient>& client, BlueprintChanges changes);
 
 }  // namespace vardant::data

@@ -15,8 +15,10 @@ namespace vardant {
 namespace {
 
 TEST(CalcScreenshots, WritesTheCalculatorShots) {
-    const char* names[] = {"itemoverlay-calc-ranged", "itemoverlay-calc-melee", "itemoverlay-calc-popup",
-                           "itemoverlay-stats-default"};
+    const char* names[] = {"itemoverlay-calc-ranged",  "itemoverlay-calc-melee",
+                           "itemoverlay-calc-popup",   "itemoverlay-stats-default",
+                           "itemoverlay-tiers-custom", "itemoverlay-tiers-market",
+                           "itemoverlay-construction"};
     const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR"));
     std::filesystem::remove_all(out);
     std::string only;
@@ -45,6 +47,11 @@ TEST(CalcScreenshots, WritesTheCalculatorShots) {
         EXPECT_TRUE(test::holds_blended(shot, backdrop, panel, QColor("#00ccff"), 0.85)) << name;
         EXPECT_FALSE(test::holds_blended(shot, backdrop, QRect(950, 50, 300, 300), QColor("#00ccff"), 0.85)) << name;
     }
+    // The tier calculator's totals stand at the foot of its sums, right of the card's tab strip.
+    const QImage tiers = QImage(QString::fromStdString((out / "itemoverlay-tiers-custom.png").string()))
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(test::holds_blended(tiers, backdrop, QRect(640, 265, 100, 40), QColor("#00ccff"), 0.85));
+    EXPECT_FALSE(test::holds_blended(tiers, backdrop, QRect(440, 265, 150, 40), QColor("#00ccff"), 0.85));
 }
 
 }  // namespace

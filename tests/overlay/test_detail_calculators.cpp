@@ -8,7 +8,9 @@
 #include <QStackedWidget>
 
 #include "client/core/logger.h"
+#include "client/overlay/detail_calculators.h"
 #include "client/overlay/detail_tabs.h"
+#include "client/overlay/overlay_tiers.h"
 #include "client/overlay/entity_reference.h"
 #include "tests/overlay/detail_card_rig.h"
 #include "tests/overlay/overlay_test_rig.h"
@@ -92,6 +94,13 @@ TEST_F(ItemOverlayCalculatorTest, EmptySlotsKeepThePlaceholders) {
     EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_CALCULATOR)), "Loading...");
     EXPECT_EQ(card->stats_panel(), nullptr);
     EXPECT_EQ(card->calc_tab(), nullptr);
+}
+
+TEST_F(ItemOverlayCalculatorTest, TheProgramsSlotsBuildTheTierCalculator) {
+    auto card = service_.open(entity("Long Blade", "Weapon"), overlay::default_detail_calculators());
+    ASSERT_TRUE(wait_loaded(*card));
+    card->_switch_tab(index_of(*card, overlay::TAB_TIERS));
+    EXPECT_NE(qobject_cast<overlay::OverlayTiersWidget*>(page_content(*card, overlay::TAB_TIERS)), nullptr);
 }
 
 TEST_F(ItemOverlayCalculatorTest, EveryLoadStartsTheCalculatorOver) {

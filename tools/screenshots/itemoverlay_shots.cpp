@@ -1,8 +1,11 @@
 #include "tools/screenshots/itemoverlay_shots.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -10,11 +13,16 @@
 #include <memory>
 
 #include "client/api/data_client.h"
+#include "client/api/vardant_client.h"
+#include "client/core/app_paths.h"
 #include "client/core/config.h"
+#include "client/data/markup_stores.h"
 #include "client/loadout/loadout_calculator.h"
 #include "client/overlay/calc_palette.h"
 #include "client/overlay/calc_stats_panel.h"
 #include "client/overlay/calc_tab.h"
+#include "client/overlay/overlay_construction.h"
+#include "client/overlay/overlay_tiers.h"
 #include "client/ui/outside_text.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/ui/shell_services.h"
@@ -173,6 +181,72 @@ QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view) {
     QImage image = evaluated ? compose_overlay_shot(windows) : QImage();
     card.reset();
     data->close();
+    fake.stop();
+    return image;
+}
+
+namespace {
+
+constexpr char MARKUP_FIXTURES[] = VARDANT_SOURCE_DIR "/tests/fixtures/itemoverlay/markups";
+
+class SignedOut final : public api::AccessTokenSource {
+public:
+    std::optional<std::string> get_access_token() override { return std::nullopt; }
+    bool is_authenticated() const override { return false; }
+};
+
+Json fixture_record(const fake::FakeService& fake, const std::string& list, const std::string& name) {
+    for (const Json& entry : fake.fixture("pub/" + list)) {
+        if (entry.value("Name", "") == name) return entry;
+    }
+    return Json();
+}
+
+}  // namespace
+
+QImage itemoverlay_cost_shot(ShotContext& context, CostShotView view) {
+    QTemporaryDir package;
+    if (!package.isValid()) return {};
+    const ScopedAppPaths paths(AppPaths{std::filesystem::path(package.path().toStdString()), std::nullopt});
+    data::write_store_file(data::_LOCAL_MARKUPS_PATH(), Json::parse(R"({"Weapon": {"1": [120, 150, 110]}})"));
+    data::write_store_file(data::_LOCAL_BP_MARKUPS_PATH(), Json::parse(R"({"Oil": 200})"));
+
+    fake::FakeService fake(fake::FakeServiceOptions{MARKUP_FIXTURES, true});
+    fake.start();
+    // The client's workers may outlive the shot by a moment: what it refers to stays.
+    static AppConfig site_config;
+    static SignedOut tokens;
+    site_config.set_vardant_base_url(fake.site_base());
+    site_config.set_api_base_url(fake.public_base());
+    auto client = std::make_shared<api::VardantClient>(site_config, tokens);
+
+    QImage image;
+    {
+        QWidget* content = nullptr;
+        overlay::OverlayTiersWidget* tiers = nullptr;
+        std::string title;
+        if (view == CostShotView::construction) {
+            title = "Harbor Scout Rifle Blueprint";
+            content =
+                new overlay::OverlayConstructionWidget(fixture_record(fake, "blueprints", title), client);
+        } else {
+            title = "Harbor Scout Rifle";
+            tiers = new overlay::OverlayTiersWidget(fixture_record(fake, "weapons", title), client);
+            content = tiers;
+        }
+        auto card = card_stand_in(context.shell.config(), QString::fromStdString(title), content);
+        card->show();
+        bool ready = true;
+        if (tiers) {
+            ready = QTest::qWaitFor(
+                [&] { return tiers->source_button(data::MarkupSource::market)->isEnabled(); }, 10000);
+            if (view == CostShotView::tiers_market) tiers->choose_source(data::MarkupSource::market);
+        }
+        QTest::qWait(20);
+        // As the card shows in the game, without the activation that focuses a first box.
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        if (ready) image = compose_overlay_shot({card.get()});
+    }
     fake.stop();
     return image;
 }

@@ -20,4 +20,14 @@ enum class CalcShotView {
 
 QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view);
 
+// The tier and construction cost calculators in the card stand-in, on the
+// markup fixtures' own fake, with stored markups in a private package folder.
+enum class CostShotView {
+    tiers_custom,
+    tiers_market,
+    construction,
+};
+
+QImage itemoverlay_cost_shot(ShotContext& context, CostShotView view);
+
 }  // namespace vardant::tools

@@ -326,11 +326,9 @@ void _TiersWidget::start_fetches() {
     start_thread(
         "tier-market",
         [client = client_, self] {
-            const Json items = client->get_exchange_items();
-            if (!items.is_array() || items.empty()) return;
-            data::MarkupSources fetched;
-            data::read_market_items(items, fetched);
-            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget* widget) mutable {
+            auto fetched = data::fetch_market_sources(*client);
+            if (!fetched) return;
+            post_to_gui(self, [fetched = std::move(*fetched)](_TiersWidget* widget) mutable {
                 widget->install_market(std::move(fetched));
             });
         },
@@ -338,12 +336,9 @@ void _TiersWidget::start_fetches() {
     start_thread(
         "tier-inventory",
         [client = client_, self] {
-            if (!client->is_authenticated()) return;
-            const std::optional<Json> entries = client->get_inventory_markups();
-            if (!entries || !entries->is_array() || entries->empty()) return;
-            data::MarkupSources fetched;
-            data::read_inventory_markups(*entries, fetched);
-            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget* widget) mutable {
+            auto fetched = data::fetch_inventory_sources(*client);
+            if (!fetched) return;
+            post_to_gui(self, [fetched = std::move(*fetched)](_TiersWidget* widget) mutable {
                 widget->install_inventory(std::move(fetched));
             });
         },
@@ -369,12 +364,7 @@ void _TiersWidget::persist() {
     save_timer_.stop();
     data::TierStoreChanges changes{family_, std::move(changed_), sources_.source};
     changed_.clear();
-    data::save_tier_store_file(changes);
-    if (!signed_in(client_)) return;
-    start_thread(
-        "tier-mu-save",
-        [client = client_, changes = std::move(changes)] { data::save_tier_store_account(*client, changes); },
-        true);
+    data::save_tier_store(client_, std::move(changes));
 }
 
 std::vector<std::vector<QString>> _TiersWidget::row_texts() const {

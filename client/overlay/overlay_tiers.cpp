@@ -1,0 +1,366 @@
+#include "client/overlay/overlay_tiers.h"
+
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+#include "client/api/vardant_client.h"
+#include "client/core/thread.h"
+#include "client/data/markup_stores.h"
+#include "client/data/wiki_formats.h"
+#include "client/data/wiki_record.h"
+#include "client/overlay/calc_palette.h"
+#include "client/overlay/community_card.h"
+
+namespace vardant::overlay {
+
+namespace dov = detail_overlay;
+using data::MarkupSource;
+
+namespace {
+
+bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
+    return client && client->is_authenticated();
+}
+
+std::string family_of(const Json& record) {
+    const Json& type = data::deep_get(record, "Type");
+    return type.is_string() ? type.get<std::string>() : std::string("Weapon");
+}
+
+QString tier_button_style(const char* fill, const char* text, const char* border, const char* border_style) {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: 1px %4 %3; border-radius: 4px;"
+               " font-size: 12px; font-weight: 600; padding: 0; }")
+        .arg(QLatin1String(fill), QLatin1String(text), QLatin1String(border), QLatin1String(border_style));
+}
+
+QString source_button_style(const char* fill, const char* text, const char* border) {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 3px;"
+               " font-size: 12px; padding: 0 6px; }")
+        .arg(QLatin1String(fill), QLatin1String(text), QLatin1String(border));
+}
+
+constexpr char DATA_FILL[] = "rgba(40, 40, 60, 180)";
+constexpr char DATA_BORDER[] = "rgba(80, 80, 110, 180)";
+constexpr char EMPTY_FILL[] = "rgba(30, 30, 45, 120)";
+constexpr char EMPTY_BORDER[] = "rgba(60, 60, 80, 120)";
+
+}  // namespace
+
+OverlayTiersWidget::OverlayTiersWidget(const Json& record, std::shared_ptr<api::VardantClient> vardant_client,
+                                       CostCalcTiming timing, QWidget* parent)
+    : QWidget(parent), family_(family_of(record)), client_(std::move(vardant_client)) {
+    const Json& tiers = data::deep_get(record, "Tiers");
+    tiers_ = data::tier_map(data::_extrapolate_tiers(tiers.is_array() ? tiers : Json::array(), family_));
+    if (!tiers_.empty()) selected_ = tiers_.begin()->first;
+    save_timer_.setSingleShot(true);
+    save_timer_.setInterval(timing.save_debounce);
+    connect(&save_timer_, &QTimer::timeout, this, [this] { save_markups(); });
+
+    if (signed_in(client_)) {
+        // The account may take the client's whole time-out: never on the GUI thread.
+        store_loaded_ = false;
+        start_thread(
+            "tier-mu-load",
+            [client = client_, self = QPointer<OverlayTiersWidget>(this)] {
+                Json document = data::read_tier_store(client.get());
+                post_to_gui(self, [document = std::move(document)](OverlayTiersWidget& widget) {
+                    widget.apply_store(document);
+                    widget.store_loaded_ = true;
+                    widget.update_source_controls();
+                    widget.recalculate();
+                });
+            },
+            true);
+    } else {
+        apply_store(data::read_tier_store(nullptr));
+    }
+    build();
+    load_source_data();
+}
+
+OverlayTiersWidget::~OverlayTiersWidget() {
+    if (save_timer_.isActive()) save_markups();
+}
+
+void OverlayTiersWidget::apply_store(const Json& document) {
+    data::TierStoreState state = data::parse_tier_store(document, family_);
+    sources_.source = state.source;
+    stored_ = std::move(state.markups);
+}
+
+void OverlayTiersWidget::build() {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(3);
+    layout->addWidget(button_row());
+    layout->addWidget(source_row());
+    layout->addWidget(cost_divider());
+    auto* materials = new QWidget;
+    materials_layout_ = new QVBoxLayout(materials);
+    materials_layout_->setContentsMargins(0, 0, 0, 0);
+    materials_layout_->setSpacing(2);
+    layout->addWidget(materials);
+
+    footer_ = new QWidget;
+    auto* footer_layout = new QVBoxLayout(footer_);
+    footer_layout->setContentsMargins(0, 0, 0, 0);
+    footer_layout->setSpacing(2);
+    footer_layout->addWidget(cost_divider());
+    summaries_[0] = make_cost_summary(QStringLiteral("Tier 1"));
+    summaries_[1] = make_cost_summary(QStringLiteral("Up to 1"));
+    for (const CostSummary& summary : summaries_) footer_layout->addWidget(summary.widget);
+    footer_->hide();
+    layout->addWidget(footer_);
+    layout->addStretch(1);
+
+    style_tier_buttons();
+    update_source_controls();
+    show_materials();
+}
+
+QWidget* OverlayTiersWidget::button_row() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(dov::TIER_BTN_SPACING);
+    for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
+        auto* button = new QPushButton(QString::number(tier));
+        button->setFixedSize(dov::TIER_BTN_SIZE, dov::TIER_BTN_SIZE);
+        const bool known = tiers_.contains(tier);
+        button->setEnabled(known);
+        if (known) button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, tier] { select_tier(tier); });
+        tier_buttons_[static_cast<size_t>(tier - 1)] = button;
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* OverlayTiersWidget::source_row() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    layout->addWidget(cost_label(QStringLiteral("MU:"), 12, dov::TEXT_DIM));
+    const auto add = [this, layout](const QString& text, MarkupSource source) {
+        auto* button = new QPushButton(text);
+        button->setFixedHeight(dov::MU_SOURCE_BTN_H);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, source] { choose_source(source); });
+        layout->addWidget(button);
+        return button;
+    };
+    custom_button_ = add(QStringLiteral("Custom"), MarkupSource::custom);
+    market_button_ = add(QStringLiteral("Market"), MarkupSource::market);
+    inventory_button_ = add(QStringLiteral("Inventory"), MarkupSource::inventory);
+    layout->addStretch(1);
+    return row;
+}
+
+QPushButton* OverlayTiersWidget::source_button(MarkupSource source) const {
+    switch (source) {
+        case MarkupSource::market:
+            return market_button_;
+        case MarkupSource::inventory:
+            return inventory_button_;
+        case MarkupSource::custom:
+            break;
+    }
+    return custom_button_;
+}
+
+void OverlayTiersWidget::style_tier_buttons() {
+    for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
+        QPushButton* button = tier_button(tier);
+        const auto found = tiers_.find(tier);
+        if (found == tiers_.end()) {
+            button->setStyleSheet(tier_button_style(EMPTY_FILL, dov::TEXT_DIM, EMPTY_BORDER, "solid"));
+        } else if (tier == selected_) {
+            button->setStyleSheet(tier_button_style(dov::ACCENT, "#ffffff", dov::ACCENT, "solid"));
+        } else {
+            const bool estimated = data::deep_get(found->second, "Properties", "IsExtrapolated") == true;
+            button->setStyleSheet(
+                tier_button_style(DATA_FILL, dov::TEXT_COLOR, DATA_BORDER, estimated ? "dashed" : "solid"));
+        }
+    }
+}
+
+void OverlayTiersWidget::update_source_controls() {
+    custom_button_->setEnabled(store_loaded_);
+    market_button_->setEnabled(store_loaded_ && market_ready_);
+    inventory_button_->setEnabled(store_loaded_ && inventory_ready_);
+    for (const MarkupSource source : {MarkupSource::custom, MarkupSource::market, MarkupSource::inventory}) {
+        QPushButton* button = source_button(source);
+        if (source == sources_.source) {
+            button->setStyleSheet(source_button_style(dov::ACCENT, "#ffffff", dov::ACCENT));
+        } else if (!button->isEnabled()) {
+            button->setStyleSheet(source_button_style(EMPTY_FILL, dov::TEXT_DIM, EMPTY_BORDER));
+        } else {
+            button->setStyleSheet(source_button_style(DATA_FILL, dov::TEXT_DIM, DATA_BORDER));
+        }
+    }
+    const bool editable = store_loaded_ && sources_.source == MarkupSource::custom;
+    for (const CostRow& row : cost_rows_) row.box->setEnabled(editable);
+}
+
+const data::TierMarkups* OverlayTiersWidget::stored_for(int tier) const {
+    const auto found = stored_.find(tier);
+    return found != stored_.end() ? &found->second : nullptr;
+}
+
+void OverlayTiersWidget::show_materials() {
+    while (QLayoutItem* item = materials_layout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    cost_rows_.clear();
+    rows_.clear();
+    notice_ = nullptr;
+
+    const auto found = tiers_.find(selected_);
+    if (found != tiers_.end()) rows_ = data::tier_rows(found->second);
+    if (rows_.empty()) {
+        notice_ = cost_notice(found == tiers_.end() ? QStringLiteral("No tier data available")
+                                                    : QStringLiteral("No material data"));
+        materials_layout_->addWidget(notice_);
+        footer_->hide();
+        return;
+    }
+    materials_layout_->addWidget(cost_header(QStringLiteral("Material")));
+    materials_layout_->addWidget(cost_divider());
+    const data::TierMarkups* stored = stored_for(selected_);
+    const bool editable = store_loaded_ && sources_.source == MarkupSource::custom;
+    for (size_t index = 0; index < rows_.size(); ++index) {
+        const int at = static_cast<int>(index);
+        const data::TierRow& material = rows_[index];
+        CostRow row = make_cost_row(material.name, QString::fromStdString(data::fmt_int(material.amount)),
+                                    data::resolve_markup(sources_, material.name, at, stored));
+        row.box->setEnabled(editable);
+        connect(row.box, &QDoubleSpinBox::valueChanged, this,
+                [this, at](double value) { on_markup_changed(at, value); });
+        materials_layout_->addWidget(row.widget);
+        cost_rows_.push_back(row);
+    }
+    footer_->show();
+    recalculate();
+}
+
+void OverlayTiersWidget::recalculate() {
+    if (cost_rows_.empty()) return;
+    const auto costs = data::tier_row_costs(rows_, sources_, stored_for(selected_));
+    for (size_t index = 0; index < costs.size(); ++index) {
+        show_overlay_markup(cost_rows_[index].box, costs[index].markup);
+        cost_rows_[index].cost->setText(QString::fromStdString(data::_fmt_ped(costs[index].cost)));
+    }
+    const data::CostSums tier = data::sum_costs(costs);
+    const data::CostSums cumulative = data::cumulative_sums(tiers_, selected_, sources_, stored_);
+    summaries_[0].label->setText(QStringLiteral("Tier %1").arg(selected_));
+    summaries_[1].label->setText(QStringLiteral("Up to %1").arg(selected_));
+    summaries_[0].show(tier.tt, tier.total);
+    summaries_[1].show(cumulative.tt, cumulative.total);
+}
+
+void OverlayTiersWidget::on_markup_changed(int row, double value) {
+    if (sources_.source != MarkupSource::custom || !store_loaded_) return;
+    stored_[selected_][row] = value;
+    changed_[{selected_, row}] = value;
+    recalculate();
+    save_timer_.start();
+}
+
+void OverlayTiersWidget::select_tier(int tier) {
+    if (!tiers_.contains(tier)) return;
+    selected_ = tier;
+    style_tier_buttons();
+    show_materials();
+}
+
+void OverlayTiersWidget::choose_source(MarkupSource source) {
+    if (source == sources_.source || !source_button(source)->isEnabled()) return;
+    sources_.source = source;
+    update_source_controls();
+    recalculate();
+    save_timer_.start();
+}
+
+void OverlayTiersWidget::load_source_data() {
+    if (!client_) return;
+    const QPointer<OverlayTiersWidget> self(this);
+    start_thread(
+        "tier-market",
+        [client = client_, self] {
+            if (auto fetched = data::fetch_market_sources(*client)) {
+                post_to_gui(self, [fetched = std::move(*fetched)](OverlayTiersWidget& widget) mutable {
+                    widget.take_market(std::move(fetched));
+                });
+            }
+        },
+        true);
+    start_thread(
+        "tier-inventory",
+        [client = client_, self] {
+            if (auto fetched = data::fetch_inventory_sources(*client)) {
+                post_to_gui(self, [fetched = std::move(*fetched)](OverlayTiersWidget& widget) mutable {
+                    widget.take_inventory(std::move(fetched));
+                });
+            }
+        },
+        true);
+}
+
+void OverlayTiersWidget::take_market(data::MarkupSources fetched) {
+    sources_.market_prices = std::move(fetched.market_prices);
+    sources_.market_ids = std::move(fetched.market_ids);
+    market_ready_ = !sources_.market_prices.empty();
+    update_source_controls();
+    if (sources_.source != MarkupSource::custom) recalculate();
+}
+
+void OverlayTiersWidget::take_inventory(data::MarkupSources fetched) {
+    sources_.inventory_markups = std::move(fetched.inventory_markups);
+    inventory_ready_ = !sources_.inventory_markups.empty();
+    update_source_controls();
+    if (sources_.source == MarkupSource::inventory) recalculate();
+}
+
+void OverlayTiersWidget::save_markups() {
+    save_timer_.stop();
+    data::TierStoreChanges changes{family_, std::move(changed_), sources_.source};
+    changed_.clear();
+    data::save_tier_store(client_, std::move(changes));
+}
+
+std::vector<std::vector<QString>> OverlayTiersWidget::row_texts() const {
+    std::vector<std::vector<QString>> texts;
+    for (size_t index = 0; index < cost_rows_.size(); ++index) {
+        const CostRow& row = cost_rows_[index];
+        texts.push_back({QString::fromStdString(rows_[index].name), row.amount->text(), row.box->text(),
+                         row.cost->text()});
+    }
+    return texts;
+}
+
+std::vector<QString> OverlayTiersWidget::summary_texts(int index) const {
+    return summaries_.at(static_cast<size_t>(index)).texts();
+}
+
+bool OverlayTiersWidget::footer_visible() const { return footer_->isVisibleTo(this); }
+
+QString OverlayTiersWidget::notice_text() const { return notice_ ? notice_->text() : QString(); }
+
+OverlayTiersWidget* _build_overlay_tiers(const Json& record,
+                                         std::shared_ptr<api::VardantClient> vardant_client) {
+    return new OverlayTiersWidget(record, std::move(vardant_client));
+}
+
+}  // namespace vardant::overlay
