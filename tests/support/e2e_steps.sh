@@ -65,3 +65,13 @@ import json, sys
 for r in json.load(sys.stdin):
     print(r["method"], r["path"])'
 }
+
+# The fake game window covering the whole screen, in front; sets `game` to its
+# window id.
+e2e_start_game() {
+  "$build/tests/ocr/fake_game_window" --pos 0,0 --size 1920x1080 --color 285a28 >"$work/game.log" 2>&1 &
+  pids+=($!)
+  game_ready() { grep -q "^ready " "$work/game.log"; }
+  wait_for "the game window" game_ready
+  game="$(grep -o "^ready [0-9]*" "$work/game.log" | cut -d' ' -f2)"
+}
