@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/core/thread.h"
 #include "client/data/wiki_record.h"
 
 namespace vardant::data {
@@ -89,6 +90,23 @@ TierStoreChanges TierCalculator::take_changes() {
     TierStoreChanges changes{family_, std::move(changed_), sources_.source};
     changed_.clear();
     return changes;
+}
+
+void start_source_fetches(const std::shared_ptr<api::VardantClient>& client, SourcesReceiver on_market,
+                          SourcesReceiver on_inventory) {
+    if (!client) return;
+    start_thread(
+        "tier-market",
+        [client, on_market = std::move(on_market)] {
+            if (auto fetched = fetch_market_sources(*client)) on_market(std::move(*fetched));
+        },
+        true);
+    start_thread(
+        "tier-inventory",
+        [client, on_inventory = std::move(on_inventory)] {
+            if (auto fetched = fetch_inventory_sources(*client)) on_inventory(std::move(*fetched));
+        },
+        true);
 }
 
 ConstructionCalculator::ConstructionCalculator(const Json& materials) : lines_(material_lines(materials)) {}

@@ -7,7 +7,9 @@
 //
 // Not thread-safe: one calculator belongs to its widget's thread; workers
 // hand their results to it through that thread.
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,10 @@
 #include "client/data/blueprint_costs.h"
 #include "client/data/markup_stores.h"
 #include "client/data/wiki_tiers.h"
+
+namespace vardant::api {
+class VardantClient;
+}
 
 namespace vardant::data {
 
@@ -77,6 +83,13 @@ private:
     bool inventory_ready_ = false;
     std::vector<TierRow> rows_;
 };
+
+// Starts the workers "tier-market" and "tier-inventory" that fetch a tier
+// calculator's two sources (nothing without a client). Each hands what it got
+// to its function on its own thread, and nothing on failure or an empty answer.
+using SourcesReceiver = std::function<void(MarkupSources)>;
+void start_source_fetches(const std::shared_ptr<api::VardantClient>& client, SourcesReceiver on_market,
+                          SourcesReceiver on_inventory);
 
 class ConstructionCalculator {
 public:

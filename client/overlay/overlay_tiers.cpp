@@ -272,28 +272,19 @@ void OverlayTiersWidget::choose_source(MarkupSource source) {
 }
 
 void OverlayTiersWidget::load_source_data() {
-    if (!client_) return;
     const QPointer<OverlayTiersWidget> self(this);
-    start_thread(
-        "tier-market",
-        [client = client_, self] {
-            if (auto fetched = data::fetch_market_sources(*client)) {
-                post_to_gui(self, [fetched = std::move(*fetched)](OverlayTiersWidget& widget) mutable {
-                    widget.take_market(std::move(fetched));
-                });
-            }
+    data::start_source_fetches(
+        client_,
+        [self](data::MarkupSources fetched) {
+            post_to_gui(self, [fetched = std::move(fetched)](OverlayTiersWidget& widget) mutable {
+                widget.take_market(std::move(fetched));
+            });
         },
-        true);
-    start_thread(
-        "tier-inventory",
-        [client = client_, self] {
-            if (auto fetched = data::fetch_inventory_sources(*client)) {
-                post_to_gui(self, [fetched = std::move(*fetched)](OverlayTiersWidget& widget) mutable {
-                    widget.take_inventory(std::move(fetched));
-                });
-            }
-        },
-        true);
+        [self](data::MarkupSources fetched) {
+            post_to_gui(self, [fetched = std::move(fetched)](OverlayTiersWidget& widget) mutable {
+                widget.take_inventory(std::move(fetched));
+            });
+        });
 }
 
 void OverlayTiersWidget::take_market(data::MarkupSources fetched) {

@@ -299,28 +299,19 @@ void _TiersWidget::choose_source(MarkupSource source) {
 }
 
 void _TiersWidget::start_fetches() {
-    if (!client_) return;
-    QPointer<_TiersWidget> self(this);
-    start_thread(
-        "tier-market",
-        [client = client_, self] {
-            auto fetched = data::fetch_market_sources(*client);
-            if (!fetched) return;
-            post_to_gui(self, [fetched = std::move(*fetched)](_TiersWidget* widget) mutable {
+    const QPointer<_TiersWidget> self(this);
+    data::start_source_fetches(
+        client_,
+        [self](data::MarkupSources fetched) {
+            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget* widget) mutable {
                 widget->install_market(std::move(fetched));
             });
         },
-        true);
-    start_thread(
-        "tier-inventory",
-        [client = client_, self] {
-            auto fetched = data::fetch_inventory_sources(*client);
-            if (!fetched) return;
-            post_to_gui(self, [fetched = std::move(*fetched)](_TiersWidget* widget) mutable {
+        [self](data::MarkupSources fetched) {
+            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget* widget) mutable {
                 widget->install_inventory(std::move(fetched));
             });
-        },
-        true);
+        });
 }
 
 void _TiersWidget::install_market(data::MarkupSources fetched) {
