@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/api/vardant_client.h"
 #include "client/core/thread.h"
 #include "client/data/wiki_record.h"
 
@@ -90,6 +91,10 @@ TierStoreChanges TierCalculator::take_changes() {
     TierStoreChanges changes{family_, std::move(changed_), sources_.source};
     changed_.clear();
     return changes;
+}
+
+bool stores_on_account(const std::shared_ptr<api::VardantClient>& client) {
+    return client && client->is_authenticated();
 }
 
 void start_source_fetches(const std::shared_ptr<api::VardantClient>& client, SourcesReceiver on_market,

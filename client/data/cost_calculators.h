@@ -84,6 +84,10 @@ private:
     std::vector<TierRow> rows_;
 };
 
+// Whether the markup stores are the account's: then reading and saving them
+// block on the web service and belong on a worker.
+bool stores_on_account(const std::shared_ptr<api::VardantClient>& client);
+
 // Starts the workers "tier-market" and "tier-inventory" that fetch a tier
 // calculator's two sources (nothing without a client). Each hands what it got
 // to its function on its own thread, and nothing on failure or an empty answer.

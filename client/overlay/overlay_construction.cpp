@@ -17,14 +17,6 @@ namespace vardant::overlay {
 
 namespace dov = detail_overlay;
 
-namespace {
-
-bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
-    return client && client->is_authenticated();
-}
-
-}  // namespace
-
 OverlayConstructionWidget::OverlayConstructionWidget(const Json& record,
                                                      std::shared_ptr<api::VardantClient> vardant_client,
                                                      CostCalcTiming timing, QWidget* parent)
@@ -60,7 +52,7 @@ OverlayConstructionWidget::OverlayConstructionWidget(const Json& record,
     layout->addWidget(footer_.widget);
     layout->addStretch(1);
 
-    if (signed_in(client_)) {
+    if (data::stores_on_account(client_)) {
         // The account may take the client's whole time-out: never on the GUI thread.
         calc_.begin_store_load();
         for (const CostRow& row : cost_rows_) row.box->setEnabled(false);

@@ -23,10 +23,6 @@ using data::MarkupSource;
 
 namespace {
 
-bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
-    return client && client->is_authenticated();
-}
-
 std::string family_of(const Json& record) {
     const Json& type = data::deep_get(record, "Type");
     return type.is_string() ? type.get<std::string>() : std::string("Weapon");
@@ -66,7 +62,7 @@ OverlayTiersWidget::OverlayTiersWidget(const Json& record, std::shared_ptr<api::
     save_timer_.setInterval(timing.save_debounce);
     connect(&save_timer_, &QTimer::timeout, this, [this] { save_markups(); });
 
-    if (signed_in(client_)) {
+    if (data::stores_on_account(client_)) {
         // The account may take the client's whole time-out: never on the GUI thread.
         calc_.begin_store_load();
         start_thread(

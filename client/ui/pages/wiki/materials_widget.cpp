@@ -20,14 +20,6 @@
 
 namespace vardant::ui {
 
-namespace {
-
-bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
-    return client && client->is_authenticated();
-}
-
-}  // namespace
-
 _MaterialsWidget::_MaterialsWidget(const Json& materials, std::shared_ptr<api::VardantClient> vardant_client,
                                    WikiTiming timing, QWidget* parent)
     : QWidget(parent), client_(std::move(vardant_client)), calc_(materials) {
@@ -78,7 +70,7 @@ _MaterialsWidget::_MaterialsWidget(const Json& materials, std::shared_ptr<api::V
     footer_total_ = add_value("Total:", theme::ACCENT);
     layout->addLayout(footer);
 
-    if (signed_in(client_)) {
+    if (data::stores_on_account(client_)) {
         calc_.begin_store_load();
         set_boxes_enabled(false);
         QPointer<_MaterialsWidget> self(this);
@@ -134,7 +126,7 @@ void _MaterialsWidget::_recalculate() {
 void _MaterialsWidget::_persist_markups() {
     save_timer_.stop();
     data::BlueprintChanges changes = calc_.take_changes();
-    if (!signed_in(client_)) {
+    if (!data::stores_on_account(client_)) {
         data::save_bp_store(nullptr, changes);
         return;
     }

@@ -29,10 +29,6 @@ using data::MarkupSource;
 
 QString ped(double value) { return QString::fromStdString(data::_fmt_ped(value)) + QStringLiteral(" PED"); }
 
-bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
-    return client && client->is_authenticated();
-}
-
 QString tier_button_style(const char* fill, const char* text, const char* border, const char* border_style) {
     return QStringLiteral(
                "QPushButton { background: %1; color: %2; border: 1px %4 %3; border-radius: 6px;"
@@ -61,7 +57,7 @@ _TiersWidget::_TiersWidget(const Json& tiers_data, std::string entity_type,
     save_timer_.setInterval(timing_.save_debounce);
     connect(&save_timer_, &QTimer::timeout, this, [this] { persist(); });
 
-    if (signed_in(client_)) {
+    if (data::stores_on_account(client_)) {
         // The account may take its whole time-out: read it off the GUI thread.
         calc_.begin_store_load();
         QPointer<_TiersWidget> self(this);
