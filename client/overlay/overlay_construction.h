@@ -18,6 +18,7 @@
 
 #include "client/core/json.h"
 #include "client/data/blueprint_costs.h"
+#include "client/data/cost_calculators.h"
 #include "client/data/markup_stores.h"
 #include "client/overlay/overlay_cost_rows.h"
 
@@ -39,8 +40,8 @@ public:
     ~OverlayConstructionWidget() override;
 
     // What the user sees, for tests and shots.
-    bool store_loaded() const { return store_loaded_; }
-    int row_count() const { return static_cast<int>(lines_.size()); }
+    bool store_loaded() const { return calc_.store_loaded(); }
+    int row_count() const { return static_cast<int>(calc_.lines().size()); }
     QDoubleSpinBox* markup_box(int row) const { return cost_rows_.at(static_cast<size_t>(row)).box; }
     // Name, amount, markup box and cost of each row.
     std::vector<std::vector<QString>> row_texts() const;
@@ -56,10 +57,7 @@ private:
     void persist_markups();
 
     std::shared_ptr<api::VardantClient> client_;
-    std::vector<data::MaterialLine> lines_;
-    std::map<int, double> row_markups_;
-    data::BlueprintChanges changed_;
-    bool store_loaded_ = true;
+    data::ConstructionCalculator calc_;
 
     QLabel* notice_ = nullptr;
     std::vector<CostRow> cost_rows_;

@@ -23,10 +23,6 @@ using data::MarkupSource;
 
 namespace {
 
-bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
-    return client && client->is_authenticated();
-}
-
 std::string family_of(const Json& record) {
     const Json& type = data::deep_get(record, "Type");
     return type.is_string() ? type.get<std::string>() : std::string("Weapon");
@@ -51,35 +47,37 @@ constexpr char DATA_BORDER[] = "rgba(80, 80, 110, 180)";
 constexpr char EMPTY_FILL[] = "rgba(30, 30, 45, 120)";
 constexpr char EMPTY_BORDER[] = "rgba(60, 60, 80, 120)";
 
+const Json& tiers_of(const Json& record) {
+    static const Json none = Json::array();
+    const Json& tiers = data::deep_get(record, "Tiers");
+    return tiers.is_array() ? tiers : none;
+}
+
 }  // namespace
 
 OverlayTiersWidget::OverlayTiersWidget(const Json& record, std::shared_ptr<api::VardantClient> vardant_client,
                                        CostCalcTiming timing, QWidget* parent)
-    : QWidget(parent), family_(family_of(record)), client_(std::move(vardant_client)) {
-    const Json& tiers = data::deep_get(record, "Tiers");
-    tiers_ = data::tier_map(data::_extrapolate_tiers(tiers.is_array() ? tiers : Json::array(), family_));
-    if (!tiers_.empty()) selected_ = tiers_.begin()->first;
+    : QWidget(parent), calc_(tiers_of(record), family_of(record)), client_(std::move(vardant_client)) {
     save_timer_.setSingleShot(true);
     save_timer_.setInterval(timing.save_debounce);
     connect(&save_timer_, &QTimer::timeout, this, [this] { save_markups(); });
 
-    if (signed_in(client_)) {
+    if (data::stores_on_account(client_)) {
         // The account may take the client's whole time-out: never on the GUI thread.
-        store_loaded_ = false;
+        calc_.begin_store_load();
         start_thread(
             "tier-mu-load",
             [client = client_, self = QPointer<OverlayTiersWidget>(this)] {
                 Json document = data::read_tier_store(client.get());
                 post_to_gui(self, [document = std::move(document)](OverlayTiersWidget& widget) {
-                    widget.apply_store(document);
-                    widget.store_loaded_ = true;
+                    widget.calc_.load_store(document);
                     widget.update_source_controls();
                     widget.recalculate();
                 });
             },
             true);
     } else {
-        apply_store(data::read_tier_store(nullptr));
+        calc_.load_store(data::read_tier_store(nullptr));
     }
     build();
     load_source_data();
@@ -87,12 +85,6 @@ OverlayTiersWidget::OverlayTiersWidget(const Json& record, std::shared_ptr<api::
 
 OverlayTiersWidget::~OverlayTiersWidget() {
     if (save_timer_.isActive()) save_markups();
-}
-
-void OverlayTiersWidget::apply_store(const Json& document) {
-    data::TierStoreState state = data::parse_tier_store(document, family_);
-    sources_.source = state.source;
-    stored_ = std::move(state.markups);
 }
 
 void OverlayTiersWidget::build() {
@@ -135,7 +127,7 @@ QWidget* OverlayTiersWidget::button_row() {
     for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
         auto* button = new QPushButton(QString::number(tier));
         button->setFixedSize(dov::TIER_BTN_SIZE, dov::TIER_BTN_SIZE);
-        const bool known = tiers_.contains(tier);
+        const bool known = calc_.has_tier(tier);
         button->setEnabled(known);
         if (known) button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, tier] { select_tier(tier); });
@@ -182,26 +174,22 @@ QPushButton* OverlayTiersWidget::source_button(MarkupSource source) const {
 void OverlayTiersWidget::style_tier_buttons() {
     for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
         QPushButton* button = tier_button(tier);
-        const auto found = tiers_.find(tier);
-        if (found == tiers_.end()) {
+        if (!calc_.has_tier(tier)) {
             button->setStyleSheet(tier_button_style(EMPTY_FILL, dov::TEXT_DIM, EMPTY_BORDER, "solid"));
-        } else if (tier == selected_) {
+        } else if (tier == calc_.selected()) {
             button->setStyleSheet(tier_button_style(dov::ACCENT, "#ffffff", dov::ACCENT, "solid"));
         } else {
-            const bool estimated = data::deep_get(found->second, "Properties", "IsExtrapolated") == true;
-            button->setStyleSheet(
-                tier_button_style(DATA_FILL, dov::TEXT_COLOR, DATA_BORDER, estimated ? "dashed" : "solid"));
+            button->setStyleSheet(tier_button_style(DATA_FILL, dov::TEXT_COLOR, DATA_BORDER,
+                                                    calc_.estimated(tier) ? "dashed" : "solid"));
         }
     }
 }
 
 void OverlayTiersWidget::update_source_controls() {
-    custom_button_->setEnabled(store_loaded_);
-    market_button_->setEnabled(store_loaded_ && market_ready_);
-    inventory_button_->setEnabled(store_loaded_ && inventory_ready_);
     for (const MarkupSource source : {MarkupSource::custom, MarkupSource::market, MarkupSource::inventory}) {
         QPushButton* button = source_button(source);
-        if (source == sources_.source) {
+        button->setEnabled(calc_.source_available(source));
+        if (source == calc_.source()) {
             button->setStyleSheet(source_button_style(dov::ACCENT, "#ffffff", dov::ACCENT));
         } else if (!button->isEnabled()) {
             button->setStyleSheet(source_button_style(EMPTY_FILL, dov::TEXT_DIM, EMPTY_BORDER));
@@ -209,13 +197,7 @@ void OverlayTiersWidget::update_source_controls() {
             button->setStyleSheet(source_button_style(DATA_FILL, dov::TEXT_DIM, DATA_BORDER));
         }
     }
-    const bool editable = store_loaded_ && sources_.source == MarkupSource::custom;
-    for (const CostRow& row : cost_rows_) row.box->setEnabled(editable);
-}
-
-const data::TierMarkups* OverlayTiersWidget::stored_for(int tier) const {
-    const auto found = stored_.find(tier);
-    return found != stored_.end() ? &found->second : nullptr;
+    for (const CostRow& row : cost_rows_) row.box->setEnabled(calc_.editable());
 }
 
 void OverlayTiersWidget::show_materials() {
@@ -224,28 +206,24 @@ void OverlayTiersWidget::show_materials() {
         delete item;
     }
     cost_rows_.clear();
-    rows_.clear();
     notice_ = nullptr;
 
-    const auto found = tiers_.find(selected_);
-    if (found != tiers_.end()) rows_ = data::tier_rows(found->second);
-    if (rows_.empty()) {
-        notice_ = cost_notice(found == tiers_.end() ? QStringLiteral("No tier data available")
-                                                    : QStringLiteral("No material data"));
+    const std::vector<data::TierRow>& rows = calc_.rows();
+    if (rows.empty()) {
+        notice_ = cost_notice(!calc_.has_tier(calc_.selected()) ? QStringLiteral("No tier data available")
+                                                                : QStringLiteral("No material data"));
         materials_layout_->addWidget(notice_);
         footer_->hide();
         return;
     }
     materials_layout_->addWidget(cost_header(QStringLiteral("Material")));
     materials_layout_->addWidget(cost_divider());
-    const data::TierMarkups* stored = stored_for(selected_);
-    const bool editable = store_loaded_ && sources_.source == MarkupSource::custom;
-    for (size_t index = 0; index < rows_.size(); ++index) {
+    for (size_t index = 0; index < rows.size(); ++index) {
         const int at = static_cast<int>(index);
-        const data::TierRow& material = rows_[index];
+        const data::TierRow& material = rows[index];
         CostRow row = make_cost_row(material.name, QString::fromStdString(data::fmt_int(material.amount)),
-                                    data::resolve_markup(sources_, material.name, at, stored));
-        row.box->setEnabled(editable);
+                                    calc_.markup(at));
+        row.box->setEnabled(calc_.editable());
         connect(row.box, &QDoubleSpinBox::valueChanged, this,
                 [this, at](double value) { on_markup_changed(at, value); });
         materials_layout_->addWidget(row.widget);
@@ -257,95 +235,77 @@ void OverlayTiersWidget::show_materials() {
 
 void OverlayTiersWidget::recalculate() {
     if (cost_rows_.empty()) return;
-    const auto costs = data::tier_row_costs(rows_, sources_, stored_for(selected_));
+    const auto costs = calc_.row_costs();
     for (size_t index = 0; index < costs.size(); ++index) {
         show_overlay_markup(cost_rows_[index].box, costs[index].markup);
         cost_rows_[index].cost->setText(QString::fromStdString(data::_fmt_ped(costs[index].cost)));
     }
     const data::CostSums tier = data::sum_costs(costs);
-    const data::CostSums cumulative = data::cumulative_sums(tiers_, selected_, sources_, stored_);
-    summaries_[0].label->setText(QStringLiteral("Tier %1").arg(selected_));
-    summaries_[1].label->setText(QStringLiteral("Up to %1").arg(selected_));
+    const data::CostSums cumulative = calc_.cumulative();
+    summaries_[0].label->setText(QStringLiteral("Tier %1").arg(calc_.selected()));
+    summaries_[1].label->setText(QStringLiteral("Up to %1").arg(calc_.selected()));
     summaries_[0].show(tier.tt, tier.total);
     summaries_[1].show(cumulative.tt, cumulative.total);
 }
 
 void OverlayTiersWidget::on_markup_changed(int row, double value) {
-    if (sources_.source != MarkupSource::custom || !store_loaded_) return;
-    stored_[selected_][row] = value;
-    changed_[{selected_, row}] = value;
+    if (!calc_.set_markup(row, value)) return;
     recalculate();
     save_timer_.start();
 }
 
 void OverlayTiersWidget::select_tier(int tier) {
-    if (!tiers_.contains(tier)) return;
-    selected_ = tier;
+    if (!calc_.select(tier)) return;
     style_tier_buttons();
     show_materials();
 }
 
 void OverlayTiersWidget::choose_source(MarkupSource source) {
-    if (source == sources_.source || !source_button(source)->isEnabled()) return;
-    sources_.source = source;
+    if (!calc_.choose_source(source)) return;
     update_source_controls();
     recalculate();
     save_timer_.start();
 }
 
 void OverlayTiersWidget::load_source_data() {
-    if (!client_) return;
     const QPointer<OverlayTiersWidget> self(this);
-    start_thread(
-        "tier-market",
-        [client = client_, self] {
-            if (auto fetched = data::fetch_market_sources(*client)) {
-                post_to_gui(self, [fetched = std::move(*fetched)](OverlayTiersWidget& widget) mutable {
-                    widget.take_market(std::move(fetched));
-                });
-            }
+    data::start_source_fetches(
+        client_,
+        [self](data::MarkupSources fetched) {
+            post_to_gui(self, [fetched = std::move(fetched)](OverlayTiersWidget& widget) mutable {
+                widget.take_market(std::move(fetched));
+            });
         },
-        true);
-    start_thread(
-        "tier-inventory",
-        [client = client_, self] {
-            if (auto fetched = data::fetch_inventory_sources(*client)) {
-                post_to_gui(self, [fetched = std::move(*fetched)](OverlayTiersWidget& widget) mutable {
-                    widget.take_inventory(std::move(fetched));
-                });
-            }
-        },
-        true);
+        [self](data::MarkupSources fetched) {
+            post_to_gui(self, [fetched = std::move(fetched)](OverlayTiersWidget& widget) mutable {
+                widget.take_inventory(std::move(fetched));
+            });
+        });
 }
 
 void OverlayTiersWidget::take_market(data::MarkupSources fetched) {
-    sources_.market_prices = std::move(fetched.market_prices);
-    sources_.market_ids = std::move(fetched.market_ids);
-    market_ready_ = !sources_.market_prices.empty();
+    const bool shown_changes = calc_.take_market(std::move(fetched));
     update_source_controls();
-    if (sources_.source != MarkupSource::custom) recalculate();
+    if (shown_changes) recalculate();
 }
 
 void OverlayTiersWidget::take_inventory(data::MarkupSources fetched) {
-    sources_.inventory_markups = std::move(fetched.inventory_markups);
-    inventory_ready_ = !sources_.inventory_markups.empty();
+    const bool shown_changes = calc_.take_inventory(std::move(fetched));
     update_source_controls();
-    if (sources_.source == MarkupSource::inventory) recalculate();
+    if (shown_changes) recalculate();
 }
 
 void OverlayTiersWidget::save_markups() {
     save_timer_.stop();
-    data::TierStoreChanges changes{family_, std::move(changed_), sources_.source};
-    changed_.clear();
-    data::save_tier_store(client_, std::move(changes));
+    data::save_tier_store(client_, calc_.take_changes());
 }
 
 std::vector<std::vector<QString>> OverlayTiersWidget::row_texts() const {
     std::vector<std::vector<QString>> texts;
     for (size_t index = 0; index < cost_rows_.size(); ++index) {
         const CostRow& row = cost_rows_[index];
-        texts.push_back({QString::fromStdString(rows_[index].name), row.amount->text(), row.box->text(),
-                         row.cost->text()});
+        texts.push_back({QString::fromStdString(calc_.rows()[index].name), row.amount->text(),
+                         row.box->text(), row.cost->text()});
     }
     return texts;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "client/core/json.h"
+#include "client/data/cost_calculators.h"
 #include "client/data/wiki_tiers.h"
 #include "client/overlay/overlay_cost_rows.h"
 
@@ -44,13 +45,13 @@ public:
     ~OverlayTiersWidget() override;
 
     // What the user sees, for tests and shots.
-    const std::string& family() const { return family_; }
-    int selected_tier() const { return selected_; }
-    data::MarkupSource source() const { return sources_.source; }
-    bool store_loaded() const { return store_loaded_; }
+    const std::string& family() const { return calc_.family(); }
+    int selected_tier() const { return calc_.selected(); }
+    data::MarkupSource source() const { return calc_.source(); }
+    bool store_loaded() const { return calc_.store_loaded(); }
     QPushButton* tier_button(int tier) const { return tier_buttons_.at(static_cast<size_t>(tier - 1)); }
     QPushButton* source_button(data::MarkupSource source) const;
-    int row_count() const { return static_cast<int>(rows_.size()); }
+    int row_count() const { return static_cast<int>(calc_.rows().size()); }
     QDoubleSpinBox* markup_box(int row) const { return cost_rows_.at(static_cast<size_t>(row)).box; }
     // Name, amount, markup box and cost of each row.
     std::vector<std::vector<QString>> row_texts() const;
@@ -73,24 +74,13 @@ private:
     void show_materials();
     void recalculate();
     void on_markup_changed(int row, double value);
-    void apply_store(const Json& document);
     void load_source_data();
     void take_market(data::MarkupSources fetched);
     void take_inventory(data::MarkupSources fetched);
     void save_markups();
-    const data::TierMarkups* stored_for(int tier) const;
 
-    std::string family_;
+    data::TierCalculator calc_;
     std::shared_ptr<api::VardantClient> client_;
-    std::map<int, Json> tiers_;
-    data::MarkupSources sources_;
-    data::CustomMarkups stored_;
-    std::map<std::pair<int, int>, double> changed_;
-    int selected_ = 1;
-    bool store_loaded_ = true;
-    bool market_ready_ = false;
-    bool inventory_ready_ = false;
-    std::vector<data::TierRow> rows_;
 
     std::array<QPushButton*, data::_MAX_TIERS> tier_buttons_{};
     QPushButton* custom_button_ = nullptr;

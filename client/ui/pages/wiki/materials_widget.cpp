@@ -20,23 +20,16 @@
 
 namespace vardant::ui {
 
-namespace {
-
-bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
-    return client && client->is_authenticated();
-}
-
-}  // namespace
-
 _MaterialsWidget::_MaterialsWidget(const Json& materials, std::shared_ptr<api::VardantClient> vardant_client,
                                    WikiTiming timing, QWidget* parent)
-    : QWidget(parent), client_(std::move(vardant_client)), lines_(data::material_lines(materials)) {
+    : QWidget(parent), client_(std::move(vardant_client)), calc_(materials) {
     setLocale(QLocale::c());
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    if (lines_.empty()) {
+    const std::vector<data::MaterialLine>& lines = calc_.lines();
+    if (lines.empty()) {
         layout->addWidget(no_data_label(QStringLiteral("No material information available.")));
         return;
     }
@@ -46,10 +39,10 @@ _MaterialsWidget::_MaterialsWidget(const Json& materials, std::shared_ptr<api::V
 
     table_ = make_calculator_table({QStringLiteral("Ingredient"), QStringLiteral("Amount"),
                                     QStringLiteral("TT"), QStringLiteral("MU %"), QStringLiteral("Cost")},
-                                   static_cast<int>(lines_.size()), 0, {3, 4});
-    for (size_t index = 0; index < lines_.size(); ++index) {
+                                   static_cast<int>(lines.size()), 0, {3, 4});
+    for (size_t index = 0; index < lines.size(); ++index) {
         const int at = static_cast<int>(index);
-        const data::MaterialLine& line = lines_[index];
+        const data::MaterialLine& line = lines[index];
         table_->setItem(at, 0, calculator_cell(QString::fromStdString(line.name), false));
         table_->setItem(at, 1, calculator_cell(QString::fromStdString(data::fmt_int(line.amount)), true));
         table_->setItem(at, 2,
@@ -77,8 +70,8 @@ _MaterialsWidget::_MaterialsWidget(const Json& materials, std::shared_ptr<api::V
     footer_total_ = add_value("Total:", theme::ACCENT);
     layout->addLayout(footer);
 
-    if (signed_in(client_)) {
-        store_loaded_ = false;
+    if (data::stores_on_account(client_)) {
+        calc_.begin_store_load();
         set_boxes_enabled(false);
         QPointer<_MaterialsWidget> self(this);
         start_thread(
@@ -87,7 +80,6 @@ _MaterialsWidget::_MaterialsWidget(const Json& materials, std::shared_ptr<api::V
                 data::BlueprintMarkups stored = data::load_bp_store(client.get());
                 post_to_gui(self, [stored = std::move(stored)](_MaterialsWidget* widget) {
                     widget->apply_store(stored);
-                    widget->store_loaded_ = true;
                     widget->set_boxes_enabled(true);
                 });
             },
@@ -105,12 +97,8 @@ _MaterialsWidget::~_MaterialsWidget() {
 data::BlueprintMarkups _MaterialsWidget::_load_all_markups() { return data::load_bp_store(client_.get()); }
 
 void _MaterialsWidget::apply_store(const data::BlueprintMarkups& stored) {
-    for (size_t index = 0; index < lines_.size(); ++index) {
-        const auto found = stored.find(lines_[index].name);
-        if (found == stored.end() || found->second == 100.0) continue;
-        markups_[static_cast<int>(index)] = found->second;
-        show_markup(boxes_[index], found->second);
-    }
+    for (const auto& [row, markup] : calc_.load_store(stored))
+        show_markup(boxes_[static_cast<size_t>(row)], markup);
     _recalculate();
 }
 
@@ -119,22 +107,17 @@ void _MaterialsWidget::set_boxes_enabled(bool enabled) {
 }
 
 void _MaterialsWidget::_on_markup_changed(int index, double value) {
-    if (index < 0 || static_cast<size_t>(index) >= lines_.size()) return;
-    markups_[index] = value;
-    changed_[lines_[static_cast<size_t>(index)].name] = value;
+    if (!calc_.set_markup(index, value)) return;
     _recalculate();
     save_timer_.start();
 }
 
 void _MaterialsWidget::_recalculate() {
     if (!table_) return;
-    for (size_t index = 0; index < lines_.size(); ++index) {
-        const auto found = markups_.find(static_cast<int>(index));
-        const double markup = found != markups_.end() ? found->second : 100.0;
-        table_->item(static_cast<int>(index), 4)
-            ->setText(QString::fromStdString(data::_fmt_ped(lines_[index].cost(markup))));
+    for (int row = 0; row < static_cast<int>(calc_.lines().size()); ++row) {
+        table_->item(row, 4)->setText(QString::fromStdString(data::_fmt_ped(calc_.row_cost(row))));
     }
-    const data::ConstructionTotals totals = data::construction_totals(lines_, markups_);
+    const data::ConstructionTotals totals = calc_.totals();
     footer_tt_->setText(QString::fromStdString(data::ped_text(totals.tt)));
     footer_mu_->setText(QString::fromStdString(data::ped_text(totals.markup())));
     footer_total_->setText(QString::fromStdString(data::ped_text(totals.total)));
@@ -142,9 +125,8 @@ void _MaterialsWidget::_recalculate() {
 
 void _MaterialsWidget::_persist_markups() {
     save_timer_.stop();
-    data::BlueprintChanges changes = std::move(changed_);
-    changed_.clear();
-    if (!signed_in(client_)) {
+    data::BlueprintChanges changes = calc_.take_changes();
+    if (!data::stores_on_account(client_)) {
         data::save_bp_store(nullptr, changes);
         return;
     }

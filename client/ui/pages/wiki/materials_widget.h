@@ -17,6 +17,7 @@
 
 #include "client/core/json.h"
 #include "client/data/blueprint_costs.h"
+#include "client/data/cost_calculators.h"
 #include "client/data/markup_stores.h"
 #include "client/ui/pages/wiki/wiki_timing.h"
 
@@ -44,7 +45,7 @@ public:
     void _persist_markups();
     void _recalculate();
 
-    bool store_loaded() const { return store_loaded_; }
+    bool store_loaded() const { return calc_.store_loaded(); }
     // Null without materials.
     QTableWidget* table() const { return table_; }
     QDoubleSpinBox* markup_box(int row) const { return boxes_.at(static_cast<size_t>(row)); }
@@ -58,10 +59,7 @@ private:
     void set_boxes_enabled(bool enabled);
 
     std::shared_ptr<api::VardantClient> client_;
-    std::vector<data::MaterialLine> lines_;
-    std::map<int, double> markups_;
-    data::BlueprintChanges changed_;
-    bool store_loaded_ = true;
+    data::ConstructionCalculator calc_;
     QTableWidget* table_ = nullptr;
     std::vector<QDoubleSpinBox*> boxes_;
     QLabel* footer_tt_ = nullptr;

@@ -29,10 +29,6 @@ using data::MarkupSource;
 
 QString ped(double value) { return QString::fromStdString(data::_fmt_ped(value)) + QStringLiteral(" PED"); }
 
-bool signed_in(const std::shared_ptr<api::VardantClient>& client) {
-    return client && client->is_authenticated();
-}
-
 QString tier_button_style(const char* fill, const char* text, const char* border, const char* border_style) {
     return QStringLiteral(
                "QPushButton { background: %1; color: %2; border: 1px %4 %3; border-radius: 6px;"
@@ -52,32 +48,32 @@ QString source_button_style(const char* fill, const char* text, const char* bord
 _TiersWidget::_TiersWidget(const Json& tiers_data, std::string entity_type,
                            std::shared_ptr<api::VardantClient> vardant_client, WikiTiming timing,
                            QWidget* parent)
-    : QWidget(parent), family_(std::move(entity_type)), client_(std::move(vardant_client)), timing_(timing) {
+    : QWidget(parent),
+      calc_(tiers_data, std::move(entity_type)),
+      client_(std::move(vardant_client)),
+      timing_(timing) {
     setLocale(QLocale::c());
-    tiers_ = data::tier_map(data::_extrapolate_tiers(tiers_data, family_));
-    if (!tiers_.empty()) selected_ = tiers_.begin()->first;
     save_timer_.setSingleShot(true);
     save_timer_.setInterval(timing_.save_debounce);
     connect(&save_timer_, &QTimer::timeout, this, [this] { persist(); });
 
-    if (signed_in(client_)) {
+    if (data::stores_on_account(client_)) {
         // The account may take its whole time-out: read it off the GUI thread.
-        store_loaded_ = false;
+        calc_.begin_store_load();
         QPointer<_TiersWidget> self(this);
         start_thread(
             "tier-mu-load",
             [client = client_, self] {
                 Json document = data::read_tier_store(client.get());
                 post_to_gui(self, [document = std::move(document)](_TiersWidget* widget) {
-                    widget->apply_store(document);
-                    widget->store_loaded_ = true;
+                    widget->calc_.load_store(document);
                     widget->update_controls();
                     widget->recalculate();
                 });
             },
             true);
     } else {
-        apply_store(data::read_tier_store(nullptr));
+        calc_.load_store(data::read_tier_store(nullptr));
     }
     build();
     start_fetches();
@@ -85,14 +81,6 @@ _TiersWidget::_TiersWidget(const Json& tiers_data, std::string entity_type,
 
 _TiersWidget::~_TiersWidget() {
     if (save_timer_.isActive()) persist();
-}
-
-void _TiersWidget::apply_store(const Json& document) {
-    data::TierStoreState state = data::parse_tier_store(document, family_);
-    sources_.source = state.source;
-    custom_ = std::move(state.markups);
-    // Cells changed before the load arrived stay the user's.
-    for (const auto& [cell, value] : changed_) custom_[cell.first][cell.second] = value;
 }
 
 void _TiersWidget::build() {
@@ -106,7 +94,7 @@ void _TiersWidget::build() {
     for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
         auto* button = new QPushButton(QString::number(tier));
         button->setFixedSize(_TIER_BTN_SIZE, _TIER_BTN_SIZE);
-        const bool known = tiers_.contains(tier);
+        const bool known = calc_.has_tier(tier);
         button->setEnabled(known);
         if (known) button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, tier] { select_tier(tier); });
@@ -193,13 +181,11 @@ QPushButton* _TiersWidget::source_button(MarkupSource source) const {
 void _TiersWidget::style_buttons() {
     for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
         QPushButton* button = tier_buttons_[tier - 1];
-        const auto found = tiers_.find(tier);
-        if (tier == selected_ && found != tiers_.end()) {
+        if (tier == calc_.selected() && calc_.has_tier(tier)) {
             button->setStyleSheet(tier_button_style(theme::ACCENT, "#ffffff", theme::ACCENT, "solid"));
-        } else if (found != tiers_.end()) {
-            const bool estimated = data::deep_get(found->second, "Properties", "IsExtrapolated") == true;
+        } else if (calc_.has_tier(tier)) {
             button->setStyleSheet(tier_button_style(theme::PRIMARY, theme::TEXT, theme::BORDER,
-                                                    estimated ? "dashed" : "solid"));
+                                                    calc_.estimated(tier) ? "dashed" : "solid"));
         } else {
             button->setStyleSheet(
                 tier_button_style(theme::PRIMARY, theme::TEXT_MUTED, theme::BORDER, "solid"));
@@ -207,7 +193,7 @@ void _TiersWidget::style_buttons() {
     }
     for (const MarkupSource source : {MarkupSource::custom, MarkupSource::market, MarkupSource::inventory}) {
         QPushButton* button = source_button(source);
-        if (source == sources_.source) {
+        if (source == calc_.source()) {
             button->setStyleSheet(source_button_style(theme::ACCENT, "#ffffff", theme::ACCENT));
         } else if (!button->isEnabled()) {
             button->setStyleSheet(source_button_style(theme::PRIMARY, theme::BORDER, theme::BORDER));
@@ -218,11 +204,10 @@ void _TiersWidget::style_buttons() {
 }
 
 void _TiersWidget::update_controls() {
-    custom_button_->setEnabled(store_loaded_);
-    market_button_->setEnabled(store_loaded_ && market_ready_);
-    inventory_button_->setEnabled(store_loaded_ && inventory_ready_);
-    const bool editable = store_loaded_ && sources_.source == MarkupSource::custom;
-    for (QDoubleSpinBox* box : boxes_) box->setEnabled(editable);
+    for (const MarkupSource source : {MarkupSource::custom, MarkupSource::market, MarkupSource::inventory}) {
+        source_button(source)->setEnabled(calc_.source_available(source));
+    }
+    for (QDoubleSpinBox* box : boxes_) box->setEnabled(calc_.editable());
     style_buttons();
 }
 
@@ -236,11 +221,9 @@ void _TiersWidget::show_tier() {
     table_ = nullptr;
     no_data_ = nullptr;
     boxes_.clear();
-    rows_.clear();
 
-    const auto found = tiers_.find(selected_);
-    if (found != tiers_.end()) rows_ = data::tier_rows(found->second);
-    if (rows_.empty()) {
+    const std::vector<data::TierRow>& rows = calc_.rows();
+    if (rows.empty()) {
         no_data_ = no_data_label(QStringLiteral("No material information available for this tier."));
         area_layout_->addWidget(no_data_);
         summary_card_->hide();
@@ -248,23 +231,20 @@ void _TiersWidget::show_tier() {
         area_->setMinimumHeight(0);
         return;
     }
-    notice_->setVisible(data::deep_get(found->second, "Properties", "IsExtrapolated") == true);
+    notice_->setVisible(calc_.estimated(calc_.selected()));
 
     table_ = make_calculator_table({QStringLiteral("Material"), QStringLiteral("TT"),
                                     QStringLiteral("Amount"), QStringLiteral("MU %"), QStringLiteral("Cost")},
-                                   static_cast<int>(rows_.size()), 0, {3, 4});
-    const auto custom = custom_.find(selected_);
-    const data::TierMarkups* markups = custom != custom_.end() ? &custom->second : nullptr;
-    const bool editable = store_loaded_ && sources_.source == MarkupSource::custom;
-    for (size_t index = 0; index < rows_.size(); ++index) {
-        const data::TierRow& row = rows_[index];
+                                   static_cast<int>(rows.size()), 0, {3, 4});
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const data::TierRow& row = rows[index];
         const int at = static_cast<int>(index);
-        const double markup = data::resolve_markup(sources_, row.name, at, markups);
+        const double markup = calc_.markup(at);
         table_->setItem(at, 0, calculator_cell(QString::fromStdString(row.name), false));
         table_->setItem(at, 1, calculator_cell(QString::fromStdString(format_fixed(row.tt, 4)), true));
         table_->setItem(at, 2, calculator_cell(QString::fromStdString(data::fmt_int(row.amount)), true));
         QDoubleSpinBox* box = make_markup_spin_box(markup);
-        box->setEnabled(editable);
+        box->setEnabled(calc_.editable());
         connect(box, &QDoubleSpinBox::valueChanged, this,
                 [this, at](double value) { on_markup_changed(at, value); });
         table_->setCellWidget(at, 3, box);
@@ -279,17 +259,15 @@ void _TiersWidget::show_tier() {
 
 void _TiersWidget::recalculate() {
     if (!table_) return;
-    const auto custom = custom_.find(selected_);
-    const auto costs =
-        data::tier_row_costs(rows_, sources_, custom != custom_.end() ? &custom->second : nullptr);
+    const auto costs = calc_.row_costs();
     for (size_t index = 0; index < costs.size(); ++index) {
         table_->item(static_cast<int>(index), 4)
             ->setText(QString::fromStdString(data::_fmt_ped(costs[index].cost)));
         show_markup(boxes_[index], costs[index].markup);
     }
     const data::CostSums current = data::sum_costs(costs);
-    const data::CostSums cumulative = data::cumulative_sums(tiers_, selected_, sources_, custom_);
-    summary_[1].label->setText(QStringLiteral("Up To Tier %1").arg(selected_));
+    const data::CostSums cumulative = calc_.cumulative();
+    summary_[1].label->setText(QStringLiteral("Up To Tier %1").arg(calc_.selected()));
     for (const auto& [row, sums] : {std::pair{&summary_[0], current}, std::pair{&summary_[1], cumulative}}) {
         row->tt->setText(ped(sums.tt));
         row->mu->setText(ped(sums.markup()));
@@ -298,73 +276,55 @@ void _TiersWidget::recalculate() {
 }
 
 void _TiersWidget::on_markup_changed(int row, double value) {
-    if (sources_.source != MarkupSource::custom || !store_loaded_) return;
-    custom_[selected_][row] = value;
-    changed_[{selected_, row}] = value;
+    if (!calc_.set_markup(row, value)) return;
     recalculate();
     save_timer_.start();
 }
 
 void _TiersWidget::select_tier(int tier) {
-    if (!tiers_.contains(tier)) return;
-    selected_ = tier;
+    if (!calc_.select(tier)) return;
     style_buttons();
     show_tier();
 }
 
 void _TiersWidget::choose_source(MarkupSource source) {
-    if (source == sources_.source || !source_button(source)->isEnabled()) return;
-    sources_.source = source;
+    if (!calc_.choose_source(source)) return;
     update_controls();
     recalculate();
     save_timer_.start();
 }
 
 void _TiersWidget::start_fetches() {
-    if (!client_) return;
-    QPointer<_TiersWidget> self(this);
-    start_thread(
-        "tier-market",
-        [client = client_, self] {
-            auto fetched = data::fetch_market_sources(*client);
-            if (!fetched) return;
-            post_to_gui(self, [fetched = std::move(*fetched)](_TiersWidget* widget) mutable {
+    const QPointer<_TiersWidget> self(this);
+    data::start_source_fetches(
+        client_,
+        [self](data::MarkupSources fetched) {
+            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget* widget) mutable {
                 widget->install_market(std::move(fetched));
             });
         },
-        true);
-    start_thread(
-        "tier-inventory",
-        [client = client_, self] {
-            auto fetched = data::fetch_inventory_sources(*client);
-            if (!fetched) return;
-            post_to_gui(self, [fetched = std::move(*fetched)](_TiersWidget* widget) mutable {
+        [self](data::MarkupSources fetched) {
+            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget* widget) mutable {
                 widget->install_inventory(std::move(fetched));
             });
-        },
-        true);
+        });
 }
 
 void _TiersWidget::install_market(data::MarkupSources fetched) {
-    sources_.market_prices = std::move(fetched.market_prices);
-    sources_.market_ids = std::move(fetched.market_ids);
-    market_ready_ = market_ready_ || !sources_.market_prices.empty();
+    const bool shown_changes = calc_.take_market(std::move(fetched));
     update_controls();
-    if (sources_.source != MarkupSource::custom) recalculate();
+    if (shown_changes) recalculate();
 }
 
 void _TiersWidget::install_inventory(data::MarkupSources fetched) {
-    sources_.inventory_markups = std::move(fetched.inventory_markups);
-    inventory_ready_ = inventory_ready_ || !sources_.inventory_markups.empty();
+    const bool shown_changes = calc_.take_inventory(std::move(fetched));
     update_controls();
-    if (sources_.source == MarkupSource::inventory) recalculate();
+    if (shown_changes) recalculate();
 }
 
 void _TiersWidget::persist() {
     save_timer_.stop();
-    data::TierStoreChanges changes{family_, std::move(changed_), sources_.source};
-    changed_.clear();
-    data::save_tier_store(client_, std::move(changes));
+    data::save_tier_store(client_, calc_.take_changes());
 }
 
 std::vector<std::vector<QString>> _TiersWidget::row_texts() const {

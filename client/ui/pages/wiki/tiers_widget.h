@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "client/core/json.h"
+#include "client/data/cost_calculators.h"
 #include "client/data/wiki_tiers.h"
 #include "client/ui/pages/wiki/wiki_timing.h"
 
@@ -47,9 +48,9 @@ public:
     ~_TiersWidget() override;
 
     // What the user sees, for tests and the view dump.
-    int selected_tier() const { return selected_; }
-    data::MarkupSource source() const { return sources_.source; }
-    bool store_loaded() const { return store_loaded_; }
+    int selected_tier() const { return calc_.selected(); }
+    data::MarkupSource source() const { return calc_.source(); }
+    bool store_loaded() const { return calc_.store_loaded(); }
     QPushButton* tier_button(int tier) const { return tier_buttons_.at(tier - 1); }
     QPushButton* source_button(data::MarkupSource source) const;
     QLabel* notice() const { return notice_; }
@@ -82,25 +83,15 @@ private:
     void show_tier();
     void recalculate();
     void on_markup_changed(int row, double value);
-    void apply_store(const Json& document);
     void start_fetches();
     void install_market(data::MarkupSources fetched);
     void install_inventory(data::MarkupSources fetched);
     void update_controls();
     void persist();
 
-    std::string family_;
+    data::TierCalculator calc_;
     std::shared_ptr<api::VardantClient> client_;
     WikiTiming timing_;
-    std::map<int, Json> tiers_;
-    data::MarkupSources sources_;
-    data::CustomMarkups custom_;
-    std::map<std::pair<int, int>, double> changed_;
-    int selected_ = 1;
-    bool store_loaded_ = true;
-    bool market_ready_ = false;
-    bool inventory_ready_ = false;
-    std::vector<data::TierRow> rows_;
 
     std::array<QPushButton*, data::_MAX_TIERS> tier_buttons_{};
     QPushButton* custom_button_ = nullptr;
