@@ -141,6 +141,46 @@ TEST_F(ItemOverlayListTabs, MaturitiesPutBossesLastAndLootsSortByFrequency) {
     EXPECT_EQ(dump_details(none.get()), (std::vector<std::string>{"No loot data"}));
 }
 
+TEST_F(ItemOverlayListTabs, LocationsNameTheSpawnsMaturitiesNeighboursAndDensity) {
+    const Json young{{"Name", "Young"}, {"Mob", {{"Name", "Foo"}}}, {"Properties", {{"Level", 1}, {"Health", 10}}}};
+    const Json old{{"Name", "Old"}, {"Mob", "Foo"}, {"Properties", {{"Level", 9}, {"Health", 90}}}};
+    const Json mob{
+        {"Name", "Foo"},
+        {"Spawns",
+         {{{"Id", 3101},
+           {"Name", "Foo Plains"},
+           {"Planet", {{"Name", "Calypso"}}},
+           {"Properties", {{"Density", 2}, {"Coordinates", {{"Longitude", 612.6}, {"Latitude", 752.2}}}}},
+           {"Maturities",
+            {{{"Maturity", old}},
+             {{"Maturity", {{"Name", "Big"}, {"Mob", {{"Name", "A"}}}}}},
+             {{"Maturity", young}},
+             {{"Maturity", {{"Name", "Small"}, {"Mob", "B"}}}},
+             {{"Maturity", {{"Name", "Huge"}, {"Mob", "A"}}}}}}},
+          {{"Properties", {{"Density", 7}, {"Coordinates", {{"Longitude", 1}}}}},
+           {"Maturities",
+            {{{"Maturity", {{"Name", "Queen"}, {"Mob", "C"}, {"Properties", {{"Level", 40}, {"Boss", true}}}}}}}}},
+          {{"Properties", {{"Density", 3}}}}}}};
+    std::unique_ptr<QWidget> page(_build_locations_content(mob));
+    EXPECT_EQ(dump_details(page.get()), (std::vector<std::string>{"Young, Old", "[Very Low]", "All", "[Boss]", "All"}));
+    std::vector<QString> infos;
+    for (QLabel* info : page->findChildren<QLabel*>("detailSpawnInfo")) infos.push_back(info->text());
+    EXPECT_EQ(infos, (std::vector<QString>{"Also: A, B | Density: Med", "Also: C | Density: 7", "Density: High"}));
+    // Only the spawn with both coordinates has buttons; the waypoint names the spawn.
+    const auto waypoints = page->findChildren<QPushButton*>("detailWaypoint");
+    ASSERT_EQ(waypoints.size(), 1);
+    EXPECT_TRUE(waypoints[0]->toolTip().contains("/wp [Calypso, 613, 752, 100, Foo Plains]"));
+    const auto maps = page->findChildren<QPushButton*>("detailMapButton");
+    ASSERT_EQ(maps.size(), 1);
+    std::vector<std::pair<std::string, int64_t>> calls;
+    _map_overlay_callback = [&](const std::string& planet, int64_t id) { calls.emplace_back(planet, id); };
+    maps[0]->click();
+    _map_overlay_callback = nullptr;
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, int64_t>>{{"Calypso", 3101}}));
+    std::unique_ptr<QWidget> none(_build_locations_content(Json{{"Name", "Foo"}, {"Spawns", Json::array()}}));
+    EXPECT_EQ(dump_details(none.get()), (std::vector<std::string>{"No location data"}));
+}
+
 TEST_F(ItemOverlayListTabs, RewardsOffersAndUnlocks) {
     std::unique_ptr<QWidget> one(_build_rewards_content(
         Json{{"Rewards", {{"Items", {{{"itemName", "Gem"}, {"quantity", 5}}}}, {"Unlocks", {"Door"}}}}}, {}));
