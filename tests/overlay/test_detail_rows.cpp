@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 
 #include <memory>
 
@@ -17,7 +18,10 @@
 #include "client/overlay/detail_overlay.h"
 #include "client/overlay/detail_rows.h"
 #include "client/platform/fake/recording_url_opener.h"
+#include "client/ui/sidebar.h"
 #include "tests/overlay/detail_card_rig.h"
+#include "tests/support/ui/fake_maps_page.h"
+#include "tests/support/ui/window_harness.h"
 
 namespace vardant::test {
 namespace {
@@ -69,6 +73,33 @@ TEST(ItemOverlayRows, TheMapButtonUsesOnlyTheHookAndNeedsAnId) {
     _map_overlay_callback = nullptr;
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], std::make_pair(std::string("Calypso"), int64_t{1003}));
+}
+
+TEST(ItemOverlayRows, WithoutTheHookTheMapButtonShowsTheMainWindowsMapsPage) {
+    ASSERT_FALSE(_map_overlay_callback);
+    {
+        // No main window: nothing happens.
+        std::unique_ptr<QPushButton> button(_overlay_map_btn("Calypso", Json(1003)));
+        button->click();
+        EXPECT_EQ(ui::find_main_window(), nullptr);
+    }
+    WindowHarness harness;
+    FakeMapsPage* maps = nullptr;
+    ui::MainWindow& window = harness.make_window(fake_page_wiring_with_maps(harness.journal, &maps));
+    ASSERT_NE(window._sidebar->active_index(), ui::PAGE_MAPS);
+    // An id of 0 does nothing, not even show the window; a real id shows it on Maps.
+    std::unique_ptr<QPushButton> none(_overlay_map_btn("Calypso", Json(0)));
+    none->click();
+    EXPECT_TRUE(window.isHidden());
+    std::unique_ptr<QPushButton> button(_overlay_map_btn("Calypso", Json(1003.0)));
+    button->click();
+    EXPECT_FALSE(window.isHidden());
+    EXPECT_EQ(window._sidebar->active_index(), ui::PAGE_MAPS);
+    ASSERT_NE(maps, nullptr);
+    EXPECT_EQ(window._pages->currentIndex(), ui::PAGE_MAPS);
+    EXPECT_EQ(window._pages->currentWidget(), maps);
+    EXPECT_EQ(maps->locations(), (std::vector<std::pair<QString, Json>>{{"Calypso", Json(1003)}}));
+    EXPECT_TRUE(maps->locations()[0].second.is_number_integer());
 }
 
 TEST(ItemOverlayRows, LinksPassCopiesAndTheMiddleButtonAsksForANewCard) {
