@@ -161,6 +161,10 @@ TEST_F(ItemOverlayListTabs, MaturitiesPutBossesLastAndLootsSortByFrequency) {
     EXPECT_EQ(dump_details(maturities.get()),
               (std::vector<std::string>{"Name|Lvl|HP|HP/L|Dmg|Def", "Old|0|300|-|12.0|2.5", "?|2|30|15.0|-|-",
                                         "Queen|1|900|900.0|-|-"}));
+    const auto names = maturities->findChildren<QLabel*>(ROW_LABEL_NAME);
+    ASSERT_EQ(names.size(), 4);
+    EXPECT_TRUE(names[3]->styleSheet().contains("#fbbf24"));
+    EXPECT_FALSE(names[1]->styleSheet().contains("#fbbf24"));
     std::unique_ptr<QWidget> loots(_build_loots_content(mob, record_clicks()));
     EXPECT_EQ(dump_details(loots.get()),
               (std::vector<std::string>{"Hide|Always", "Gem|Rare  Young+", "Odd|Weird"}));
