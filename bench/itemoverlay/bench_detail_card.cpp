@@ -40,11 +40,13 @@ Json synthetic(const std::string& type, int count, int offset) {
             record["Maturities"] = {
                 {{"Name", "Young"}, {"Properties", {{"Level", 1}, {"Health", 40}}}, {"Attacks", attacks}},
                 {{"Name", "Old"}, {"Properties", {{"Level", 9}, {"Health", 400}}}, {"Attacks", attacks}}};
-            record["Spawns"] = {{{"Id", 900000 + i},
-                                 {"Name", "Spawn " + std::to_string(i)},
-                                 {"Planet", {{"Name", "Calypso"}}},
-                                 {"Properties", {{"Density", 2}, {"Coordinates", {{"Longitude", 1}, {"Latitude", 2}}}}},
-                                 {"Maturities", {{{"Maturity", {{"Name", "Young"}, {"Mob", type + " " + std::to_string(i)}}}}}}}};
+            record["Spawns"] = {
+                {{"Id", 900000 + i},
+                 {"Name", "Spawn " + std::to_string(i)},
+                 {"Planet", {{"Name", "Calypso"}}},
+                 {"Properties", {{"Density", 2}, {"Coordinates", {{"Longitude", 1}, {"Latitude", 2}}}}},
+                 {"Maturities",
+                  {{{"Maturity", {{"Name", "Young"}, {"Mob", type + " " + std::to_string(i)}}}}}}}};
         }
         list.push_back(std::move(record));
     }

@@ -62,10 +62,13 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
     heading(layout, "Key Stats");
     row(layout, "Avg HP/Lvl",
         stats.hp_per_level && *stats.hp_per_level != 0 ? _fv(Json(*stats.hp_per_level), 2) : "N/A");
-    auto range_row = [&](const std::optional<data::ValueRange>& range, const char* single, const char* plural) {
+    auto range_row = [&](const std::optional<data::ValueRange>& range, const char* single,
+                         const char* plural) {
         if (!range) return;
-        if (range->lowest == range->highest) row(layout, single, fmt_int(range->lowest));
-        else row(layout, plural, fmt_int(range->lowest) + " - " + fmt_int(range->highest));
+        if (range->lowest == range->highest)
+            row(layout, single, fmt_int(range->lowest));
+        else
+            row(layout, plural, fmt_int(range->lowest) + " - " + fmt_int(range->highest));
     };
     range_row(stats.level, "Level", "Level Range");
     range_row(stats.health, "HP", "HP Range");

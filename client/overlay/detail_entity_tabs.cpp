@@ -97,7 +97,8 @@ std::vector<std::string> other_creatures(const Json& spawn, const std::string& c
     for (const Json& entry : maturities) {
         const Json& mob = deep_get(entry, "Maturity", "Mob");
         const std::string name = mob.is_object() ? text_of(deep_get(mob, "Name")) : text_of(mob);
-        if (name.empty() || name == creature || std::find(names.begin(), names.end(), name) != names.end()) continue;
+        if (name.empty() || name == creature || std::find(names.begin(), names.end(), name) != names.end())
+            continue;
         names.push_back(name);
     }
     return names;
@@ -126,7 +127,8 @@ QWidget* spawn_block(const Json& spawn, const std::string& creature) {
     title_layout->setSpacing(6);
     std::string title = data::_spawn_maturities_for_mob(spawn, creature);
     if (title.empty()) title = "All";
-    auto* title_label = small_label(qs(title), QString("color: %1; font-size: 12px; font-weight: 500;").arg(TEXT_COLOR));
+    auto* title_label =
+        small_label(qs(title), QString("color: %1; font-size: 12px; font-weight: 500;").arg(TEXT_COLOR));
     title_label->setObjectName("detailCaption");
     title_label->setWordWrap(true);
     title_layout->addWidget(title_label, 1);
@@ -139,7 +141,8 @@ QWidget* spawn_block(const Json& spawn, const std::string& creature) {
     if (!others.empty()) info.push_back("Also: " + join(others, ", "));
     if (!density.empty()) info.push_back("Density: " + density);
     if (!info.empty()) {
-        auto* info_label = small_label(qs(join(info, " | ")), QString("color: %1; font-size: 11px;").arg(TEXT_DIM));
+        auto* info_label =
+            small_label(qs(join(info, " | ")), QString("color: %1; font-size: 11px;").arg(TEXT_DIM));
         info_label->setObjectName("detailSpawnInfo");
         info_label->setWordWrap(true);
         layout->addWidget(info_label);

@@ -1,5 +1,5 @@
 #pragma once
-// The contents of the card's type-specific tabs: maturities, loots, steps,
+// The contents of the card's type-specific tabs: maturities, loots, locations, steps,
 // rewards, offers, unlocks, acquisition, usage and the description. Each
 // builder takes the loaded record (or reply, or text) and returns one new
 // content widget for its tab's page; the map tab lives with the card, which

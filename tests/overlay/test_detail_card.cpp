@@ -184,8 +184,8 @@ TEST_F(ItemOverlayCardTest, AMobsLocationsAreFilledWhenItsRecordArrives) {
     EXPECT_EQ(info->text(), "Also: Alpha Cat, Bee | Density: Med");
     card->_navigate_to(entity("Level Five", "Mob"));
     EXPECT_EQ(placeholder_of(page_content(*card, "locations")), "Loading...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return placeholder_of(page_content(*card, "locations")) == "No location data"; },
-                                kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return placeholder_of(page_content(*card, "locations")) == "No location data"; }, kWaitMs));
 }
 
 TEST_F(ItemOverlayCardTest, ATypeWithoutAWikiPathKeepsItsPlaceholdersAndAsksNothing) {

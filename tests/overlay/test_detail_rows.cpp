@@ -177,7 +177,8 @@ TEST_F(ItemOverlayListTabs, MaturitiesPutBossesLastAndLootsSortByFrequency) {
 }
 
 TEST_F(ItemOverlayListTabs, LocationsNameTheSpawnsMaturitiesNeighboursAndDensity) {
-    const Json young{{"Name", "Young"}, {"Mob", {{"Name", "Foo"}}}, {"Properties", {{"Level", 1}, {"Health", 10}}}};
+    const Json young{
+        {"Name", "Young"}, {"Mob", {{"Name", "Foo"}}}, {"Properties", {{"Level", 1}, {"Health", 10}}}};
     const Json old{{"Name", "Old"}, {"Mob", "Foo"}, {"Properties", {{"Level", 9}, {"Health", 90}}}};
     const Json mob{
         {"Name", "Foo"},
@@ -194,13 +195,16 @@ TEST_F(ItemOverlayListTabs, LocationsNameTheSpawnsMaturitiesNeighboursAndDensity
              {{"Maturity", {{"Name", "Huge"}, {"Mob", "A"}}}}}}},
           {{"Properties", {{"Density", 7}, {"Coordinates", {{"Longitude", 1}}}}},
            {"Maturities",
-            {{{"Maturity", {{"Name", "Queen"}, {"Mob", "C"}, {"Properties", {{"Level", 40}, {"Boss", true}}}}}}}}},
+            {{{"Maturity",
+               {{"Name", "Queen"}, {"Mob", "C"}, {"Properties", {{"Level", 40}, {"Boss", true}}}}}}}}},
           {{"Properties", {{"Density", 3}}}}}}};
     std::unique_ptr<QWidget> page(_build_locations_content(mob));
-    EXPECT_EQ(dump_details(page.get()), (std::vector<std::string>{"Young, Old", "[Very Low]", "All", "[Boss]", "All"}));
+    EXPECT_EQ(dump_details(page.get()),
+              (std::vector<std::string>{"Young, Old", "[Very Low]", "All", "[Boss]", "All"}));
     std::vector<QString> infos;
     for (QLabel* info : page->findChildren<QLabel*>("detailSpawnInfo")) infos.push_back(info->text());
-    EXPECT_EQ(infos, (std::vector<QString>{"Also: A, B | Density: Med", "Also: C | Density: 7", "Density: High"}));
+    EXPECT_EQ(infos,
+              (std::vector<QString>{"Also: A, B | Density: Med", "Also: C | Density: 7", "Density: High"}));
     // Only the spawn with both coordinates has buttons; the waypoint names the spawn.
     const auto waypoints = page->findChildren<QPushButton*>("detailWaypoint");
     ASSERT_EQ(waypoints.size(), 1);
