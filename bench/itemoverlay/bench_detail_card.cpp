@@ -34,9 +34,20 @@ Json synthetic(const std::string& type, int count, int offset) {
                       {"Coordinates", {{"Longitude", 1000 + i}, {"Latitude", 2000 + i}}},
                       {"Economy", {{"MaxTT", 100}, {"MinTT", 1}, {"Decay", 0.2}, {"AmmoBurn", 50}, {"Efficiency", 60}}},
                       {"Damage", {{"Cut", 10}, {"Burn", 5}}}}}};
-        if (type == "Mob")
-            record["Maturities"] = {{{"Name", "Young"}, {"Properties", {{"Level", 1}, {"Health", 40}}}},
-                                    {{"Name", "Old"}, {"Properties", {{"Level", 9}, {"Health", 400}}}}};
+        if (type == "Mob") {
+            const Json attacks{{{"Name", "Primary"}, {"Damage", {{"Cut", 10}, {"Burn", 5}}}},
+                               {{"Name", "Secondary"}, {"Damage", {{"Acid", 4}}}}};
+            record["Maturities"] = {
+                {{"Name", "Young"}, {"Properties", {{"Level", 1}, {"Health", 40}}}, {"Attacks", attacks}},
+                {{"Name", "Old"}, {"Properties", {{"Level", 9}, {"Health", 400}}}, {"Attacks", attacks}}};
+            record["Spawns"] = {
+                {{"Id", 900000 + i},
+                 {"Name", "Spawn " + std::to_string(i)},
+                 {"Planet", {{"Name", "Calypso"}}},
+                 {"Properties", {{"Density", 2}, {"Coordinates", {{"Longitude", 1}, {"Latitude", 2}}}}},
+                 {"Maturities",
+                  {{{"Maturity", {{"Name", "Young"}, {"Mob", type + " " + std::to_string(i)}}}}}}}};
+        }
         list.push_back(std::move(record));
     }
     return list;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "client/data/wiki_formats.h"
+#include "client/data/wiki_mobs.h"
 #include "client/data/wiki_record.h"
 #include "client/overlay/detail_item_details.h"
 #include "client/overlay/detail_overlay.h"
@@ -57,6 +58,20 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
     auto [page, layout] = _details_container();
     const std::string type = or_dash(text_of(deep_get(record, "Type")));
     const bool asteroid = type == "Asteroid";
+    const data::MaturityStats stats = data::_maturity_stats(record);
+    heading(layout, "Key Stats");
+    row(layout, "Avg HP/Lvl",
+        stats.hp_per_level && *stats.hp_per_level != 0 ? _fv(Json(*stats.hp_per_level), 2) : "N/A");
+    auto range_row = [&](const std::optional<data::ValueRange>& range, const char* single,
+                         const char* plural) {
+        if (!range) return;
+        if (range->lowest == range->highest)
+            row(layout, single, fmt_int(range->lowest));
+        else
+            row(layout, plural, fmt_int(range->lowest) + " - " + fmt_int(range->highest));
+    };
+    range_row(stats.level, "Level", "Level Range");
+    range_row(stats.health, "HP", "HP Range");
     heading(layout, "General");
     const std::string species = text_of(deep_get(record, "Species", "Name"));
     if (!species.empty()) row(layout, "Species", species);
@@ -74,6 +89,21 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
     const Json& sweat = deep_get(record, "Properties", "IsSweatable");
     row(layout, "Sweatable", data::fmt_bool(sweat),
         (sweat.is_boolean() && sweat.get<bool>()) || data::number_value(sweat) == 1.0);
+    const Json& maturities = deep_get(record, "Maturities");
+    if (!asteroid && non_empty_list(maturities)) {
+        bool headed = false;
+        for (const char* attack : {"Primary", "Secondary", "Tertiary"}) {
+            const auto groups = data::_get_damage_groups(maturities, attack);
+            if (!groups) continue;
+            if (!headed) heading(layout, "Damage");
+            headed = true;
+            for (const auto& group : *groups) {
+                const std::string label = data::_format_maturity_label(group.maturities, maturities.size());
+                const std::string caption = label.empty() ? attack : std::string(attack) + " (" + label + ")";
+                layout->addWidget(_overlay_damage_bars(group.spread, qs(caption), true, false));
+            }
+        }
+    }
     if (!asteroid) {
         const std::string defense = text_of(deep_get(record, "DefensiveProfession", "Name"));
         const std::string scanning = text_of(deep_get(record, "Species", "Properties", "ScanningProfession"));
@@ -134,16 +164,7 @@ QWidget* _build_location_details(const Json& record, std::string_view, const Ent
         head_layout->setSpacing(6);
         head_layout->addWidget(_section_label("Mobs"));
         if (const auto difficulty = ui::_mob_area_difficulty(record)) {
-            const ui::Rgb c = ui::_difficulty_color(difficulty->band);
-            auto* badge = new QLabel();
-            badge->setObjectName("detailBadge");
-            ui::show_plain(badge, qs(difficulty->label));
-            badge->setStyleSheet(QString("color: rgb(%1, %2, %3); background: rgba(%1, %2, %3, 30);"
-                                         " font-size: 10px; border-radius: 2px; padding: 1px 4px;")
-                                     .arg(c.r)
-                                     .arg(c.g)
-                                     .arg(c.b));
-            head_layout->addWidget(badge);
+            head_layout->addWidget(difficulty_badge(difficulty->band, difficulty->label));
         }
         head_layout->addStretch(1);
         layout->addWidget(head);

@@ -17,11 +17,13 @@
 #include "client/core/thread.h"
 #include "client/data/wiki_derived.h"
 #include "client/data/wiki_formats.h"
+#include "client/data/wiki_mobs.h"
 #include "client/data/wiki_record.h"
 #include "client/overlay/detail_overlay.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/widgets/map_canvas.h"
+#include "client/ui/widgets/mob_areas.h"
 #include "client/ui/widgets/planet_image_cache.h"
 
 namespace vardant::overlay {
@@ -87,7 +89,92 @@ size_t frequency_rank(const Json& frequency) {
     return std::size(FREQ_COLORS);
 }
 
+// The other creatures a spawn lists, in first-seen order.
+std::vector<std::string> other_creatures(const Json& spawn, const std::string& creature) {
+    std::vector<std::string> names;
+    const Json& maturities = deep_get(spawn, "Maturities");
+    if (!maturities.is_array()) return names;
+    for (const Json& entry : maturities) {
+        const Json& mob = deep_get(entry, "Maturity", "Mob");
+        const std::string name = mob.is_object() ? text_of(deep_get(mob, "Name")) : text_of(mob);
+        if (name.empty() || name == creature || std::find(names.begin(), names.end(), name) != names.end())
+            continue;
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The card's short density words; other values as they are.
+std::string density_text(const Json& density) {
+    if (density.is_null()) return {};
+    if (const auto value = data::number_value(density)) {
+        if (*value == 1) return "Low";
+        if (*value == 2) return "Med";
+        if (*value == 3) return "High";
+    }
+    return data::plain_text(density);
+}
+
+QWidget* spawn_block(const Json& spawn, const std::string& creature) {
+    auto* block = new QWidget();
+    block->setObjectName("detailSpawn");
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(2);
+    auto* title_row = new QWidget();
+    auto* title_layout = new QHBoxLayout(title_row);
+    title_layout->setContentsMargins(0, 0, 0, 0);
+    title_layout->setSpacing(6);
+    std::string title = data::_spawn_maturities_for_mob(spawn, creature);
+    if (title.empty()) title = "All";
+    auto* title_label =
+        small_label(qs(title), QString("color: %1; font-size: 12px; font-weight: 500;").arg(TEXT_COLOR));
+    title_label->setObjectName("detailCaption");
+    title_label->setWordWrap(true);
+    title_layout->addWidget(title_label, 1);
+    if (const auto difficulty = ui::_mob_area_difficulty(spawn))
+        title_layout->addWidget(difficulty_badge(difficulty->band, difficulty->label), 0, Qt::AlignTop);
+    layout->addWidget(title_row);
+    const std::vector<std::string> others = other_creatures(spawn, creature);
+    const std::string density = density_text(deep_get(spawn, "Properties", "Density"));
+    std::vector<std::string> info;
+    if (!others.empty()) info.push_back("Also: " + join(others, ", "));
+    if (!density.empty()) info.push_back("Density: " + density);
+    if (!info.empty()) {
+        auto* info_label =
+            small_label(qs(join(info, " | ")), QString("color: %1; font-size: 11px;").arg(TEXT_DIM));
+        info_label->setObjectName("detailSpawnInfo");
+        info_label->setWordWrap(true);
+        layout->addWidget(info_label);
+    }
+    const Json& coordinates = deep_get(spawn, "Properties", "Coordinates");
+    if (!deep_get(coordinates, "Longitude").is_null() && !deep_get(coordinates, "Latitude").is_null()) {
+        const std::string planet = text_of(deep_get(spawn, "Planet", "Name"));
+        auto* buttons = new QWidget();
+        auto* row = new QHBoxLayout(buttons);
+        row->setContentsMargins(0, 2, 0, 2);
+        row->setSpacing(4);
+        row->addWidget(_overlay_waypoint_btn(planet, coordinates, name_or_unknown(deep_get(spawn, "Name"))));
+        row->addWidget(_overlay_map_btn(planet, deep_get(spawn, "Id")));
+        row->addStretch(1);
+        layout->addWidget(buttons);
+    }
+    return block;
+}
+
 }  // namespace
+
+QWidget* _build_locations_content(const Json& record) {
+    const Json& spawns = deep_get(record, "Spawns");
+    if (!non_empty_list(spawns)) return _make_centered_label("No location data");
+    auto [page, layout] = _details_container();
+    const std::string creature = text_of(deep_get(record, "Name"));
+    for (const Json& spawn : spawns) {
+        layout->addWidget(spawn_block(spawn, creature));
+        layout->addWidget(line("rgba(100, 100, 120, 40)"));
+    }
+    return finish(page, layout);
+}
 
 QWidget* _build_maturities_content(const Json& record) {
     const Json& maturities = deep_get(record, "Maturities");

@@ -1,5 +1,5 @@
 #pragma once
-// The contents of the card's type-specific tabs: maturities, loots, steps,
+// The contents of the card's type-specific tabs: maturities, loots, locations, steps,
 // rewards, offers, unlocks, acquisition, usage and the description. Each
 // builder takes the loaded record (or reply, or text) and returns one new
 // content widget for its tab's page; the map tab lives with the card, which
@@ -45,6 +45,9 @@ struct ListTabContext {
 
 QWidget* _build_maturities_content(const Json& record);
 QWidget* _build_loots_content(const Json& record, const EntityClick& on_entity);
+// One block per spawn of the creature: its maturities there, the other
+// creatures and the density, and the waypoint and map buttons.
+QWidget* _build_locations_content(const Json& record);
 QWidget* _build_steps_content(const Json& record);
 QWidget* _build_rewards_content(const Json& record, const EntityClick& on_entity);
 QWidget* _build_offers_content(const Json& record, const EntityClick& on_entity);

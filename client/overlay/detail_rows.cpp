@@ -28,6 +28,7 @@
 #include "client/ui/page_base.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/theme.h"
+#include "client/ui/widgets/mob_areas.h"
 
 namespace vardant::overlay {
 
@@ -370,6 +371,19 @@ QWidget* _overlay_damage_bars(const Json& spread, const QString& label, bool per
         layout->addWidget(row);
     }
     return column;
+}
+
+QLabel* difficulty_badge(int band, const std::string& label) {
+    const ui::Rgb c = ui::_difficulty_color(band);
+    auto* badge = new QLabel();
+    badge->setObjectName("detailBadge");
+    ui::show_plain(badge, qs(label));
+    badge->setStyleSheet(QString("color: rgb(%1, %2, %3); background: rgba(%1, %2, %3, 30);"
+                                 " font-size: 10px; border-radius: 2px; padding: 1px 4px;")
+                             .arg(c.r)
+                             .arg(c.g)
+                             .arg(c.b));
+    return badge;
 }
 
 void _add_skill_section(QVBoxLayout* layout, const Json& record) {

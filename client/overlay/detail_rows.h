@@ -90,6 +90,8 @@ void open_location_on_map(const std::string& planet, const Json& location_id);
 std::pair<int, int> bar_stretch(double value, double max);
 QWidget* _overlay_damage_bars(const Json& spread, const QString& label = {}, bool percent_mode = true,
                               bool show_total = false);
+// A mob spawn's difficulty label in its band's colour.
+QLabel* difficulty_badge(int band, const std::string& label);
 void _add_skill_section(QVBoxLayout* layout, const Json& record);
 void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::vector<std::string>& keys);
 

@@ -288,6 +288,7 @@ void DetailOverlayWidget::build_entity_tabs() {
     for (const auto& id : _tab_ids) {
         if (id == TAB_MATURITIES) set_page_content(id, _build_maturities_content(record));
         else if (id == TAB_LOOTS) set_page_content(id, _build_loots_content(record, click));
+        else if (id == TAB_LOCATIONS) set_page_content(id, _build_locations_content(record));
         else if (id == TAB_STEPS) set_page_content(id, _build_steps_content(record));
         else if (id == TAB_REWARDS) set_page_content(id, _build_rewards_content(record, click));
         else if (id == TAB_OFFERS) set_page_content(id, _build_offers_content(record, click));

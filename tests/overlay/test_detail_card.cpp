@@ -172,6 +172,22 @@ TEST_F(ItemOverlayCardTest, OutsideTextShowsLiterally) {
     EXPECT_FALSE(description->text().contains("passwd"));
 }
 
+TEST_F(ItemOverlayCardTest, AMobsLocationsAreFilledWhenItsRecordArrives) {
+    auto card = service_.open(entity("Foo Beast", "Mob"));
+    EXPECT_EQ(placeholder_of(page_content(*card, "locations")), "Loading...");
+    ASSERT_TRUE(wait_loaded(*card));
+    QWidget* locations = page_content(*card, "locations");
+    EXPECT_EQ(placeholder_of(locations), "");
+    EXPECT_EQ(dump_details(locations), (std::vector<std::string>{"Young"}));
+    auto* info = locations->findChild<QLabel*>("detailSpawnInfo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->text(), "Also: Alpha Cat, Bee | Density: Med");
+    card->_navigate_to(entity("Level Five", "Mob"));
+    EXPECT_EQ(placeholder_of(page_content(*card, "locations")), "Loading...");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return placeholder_of(page_content(*card, "locations")) == "No location data"; }, kWaitMs));
+}
+
 TEST_F(ItemOverlayCardTest, ATypeWithoutAWikiPathKeepsItsPlaceholdersAndAsksNothing) {
     auto card = service_.open(entity("Foo", "Shop"));
     QTest::qWait(0);

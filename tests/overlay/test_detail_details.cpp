@@ -118,6 +118,26 @@ TEST(ItemOverlayDetails, EdgeCases) {
         {"an asteroid",
          J(R"({"Type": "Asteroid", "Properties": {"AttacksPerMinute": 9}, "DefensiveProfession": {"Name": "Evader"}})"),
          "mobs", {"Type|Asteroid"}, {"APM|9.0", "SKILLS", "Defense|Evader"}},
+        {"an asteroid with attacks has no damage",
+         J(R"({"Type": "Asteroid", "Maturities": [{"Name": "S", "Properties": {"Level": 1, "Health": 9},
+               "Attacks": [{"Name": "Primary", "Damage": {"Cut": 3}}]}]})"),
+         "mobs", {"KEY STATS", "Level|1", "HP|9"}, {"DAMAGE", "Primary", "Cut|3.0%"}},
+        {"a mob without maturities", J(R"({"Type": "Animal"})"), "mobs", {"Avg HP/Lvl|N/A"},
+         {"Level|-", "HP|-", "DAMAGE"}},
+        {"level 0 gives no ratio",
+         J(R"({"Maturities": [{"Properties": {"Level": 0, "Health": 40}}, {"Properties": {"Level": 5}}]})"), "mobs",
+         {"Avg HP/Lvl|N/A", "Level Range|0 - 5", "HP|40", "Type|-"}, {}},
+        {"damage captions name runs of maturities",
+         J(R"({"Type": "Animal", "Maturities": [
+               {"Name": "Young", "Properties": {"Level": 1, "Health": 10}, "Attacks": [{"Name": "Primary", "Damage": {"Cut": 4.4}}]},
+               {"Name": "Mature", "Properties": {"Level": 2, "Health": 10}, "Attacks": [{"Name": "Primary", "Damage": {"Cut": 3.6}}]},
+               {"Name": "Old", "Properties": {"Level": 3, "Health": 10}, "Attacks": [{"Name": "Primary", "Damage": {"Cut": 8}}]},
+               {"Name": "Elder", "Properties": {"Level": 4, "Health": 10}, "Attacks": [{"Name": "Primary", "Damage": {"Cut": 8}}]},
+               {"Name": "Provider", "Properties": {"Level": 5, "Health": 10}, "Attacks": [{"Name": "Primary", "Damage": {"Cut": 8}}]},
+               {"Name": "King", "Properties": {"Level": 1, "Health": 1, "Boss": true},
+                "Attacks": [{"Name": "Primary", "Damage": {"Cut": 20}}, {"Name": "Tertiary", "Damage": {}}]}]})"),
+         "mobs", {"DAMAGE", "Primary (Young, Mature)", "Cut|4.4%", "Primary (Old – Provider)", "Primary (King)"},
+         {"Tertiary", "Secondary", "Cut|3.6%"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

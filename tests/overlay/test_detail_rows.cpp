@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 
 #include <memory>
 
@@ -17,7 +18,10 @@
 #include "client/overlay/detail_overlay.h"
 #include "client/overlay/detail_rows.h"
 #include "client/platform/fake/recording_url_opener.h"
+#include "client/ui/sidebar.h"
 #include "tests/overlay/detail_card_rig.h"
+#include "tests/support/ui/fake_maps_page.h"
+#include "tests/support/ui/window_harness.h"
 
 namespace vardant::test {
 namespace {
@@ -69,6 +73,33 @@ TEST(ItemOverlayRows, TheMapButtonUsesOnlyTheHookAndNeedsAnId) {
     _map_overlay_callback = nullptr;
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], std::make_pair(std::string("Calypso"), int64_t{1003}));
+}
+
+TEST(ItemOverlayRows, WithoutTheHookTheMapButtonShowsTheMainWindowsMapsPage) {
+    ASSERT_FALSE(_map_overlay_callback);
+    {
+        // No main window: nothing happens.
+        std::unique_ptr<QPushButton> button(_overlay_map_btn("Calypso", Json(1003)));
+        button->click();
+        EXPECT_EQ(ui::find_main_window(), nullptr);
+    }
+    WindowHarness harness;
+    FakeMapsPage* maps = nullptr;
+    ui::MainWindow& window = harness.make_window(fake_page_wiring_with_maps(harness.journal, &maps));
+    ASSERT_NE(window._sidebar->active_index(), ui::PAGE_MAPS);
+    // An id of 0 does nothing, not even show the window; a real id shows it on Maps.
+    std::unique_ptr<QPushButton> none(_overlay_map_btn("Calypso", Json(0)));
+    none->click();
+    EXPECT_TRUE(window.isHidden());
+    std::unique_ptr<QPushButton> button(_overlay_map_btn("Calypso", Json(1003.0)));
+    button->click();
+    EXPECT_FALSE(window.isHidden());
+    EXPECT_EQ(window._sidebar->active_index(), ui::PAGE_MAPS);
+    ASSERT_NE(maps, nullptr);
+    EXPECT_EQ(window._pages->currentIndex(), ui::PAGE_MAPS);
+    EXPECT_EQ(window._pages->currentWidget(), maps);
+    EXPECT_EQ(maps->locations(), (std::vector<std::pair<QString, Json>>{{"Calypso", Json(1003)}}));
+    EXPECT_TRUE(maps->locations()[0].second.is_number_integer());
 }
 
 TEST(ItemOverlayRows, LinksPassCopiesAndTheMiddleButtonAsksForANewCard) {
@@ -130,6 +161,10 @@ TEST_F(ItemOverlayListTabs, MaturitiesPutBossesLastAndLootsSortByFrequency) {
     EXPECT_EQ(dump_details(maturities.get()),
               (std::vector<std::string>{"Name|Lvl|HP|HP/L|Dmg|Def", "Old|0|300|-|12.0|2.5", "?|2|30|15.0|-|-",
                                         "Queen|1|900|900.0|-|-"}));
+    const auto names = maturities->findChildren<QLabel*>(ROW_LABEL_NAME);
+    ASSERT_EQ(names.size(), 4);
+    EXPECT_TRUE(names[3]->styleSheet().contains("#fbbf24"));
+    EXPECT_FALSE(names[1]->styleSheet().contains("#fbbf24"));
     std::unique_ptr<QWidget> loots(_build_loots_content(mob, record_clicks()));
     EXPECT_EQ(dump_details(loots.get()),
               (std::vector<std::string>{"Hide|Always", "Gem|Rare  Young+", "Odd|Weird"}));
@@ -139,6 +174,50 @@ TEST_F(ItemOverlayListTabs, MaturitiesPutBossesLastAndLootsSortByFrequency) {
     EXPECT_TRUE(infos[2]->styleSheet().contains("#999999"));
     std::unique_ptr<QWidget> none(_build_loots_content(Json::object(), {}));
     EXPECT_EQ(dump_details(none.get()), (std::vector<std::string>{"No loot data"}));
+}
+
+TEST_F(ItemOverlayListTabs, LocationsNameTheSpawnsMaturitiesNeighboursAndDensity) {
+    const Json young{
+        {"Name", "Young"}, {"Mob", {{"Name", "Foo"}}}, {"Properties", {{"Level", 1}, {"Health", 10}}}};
+    const Json old{{"Name", "Old"}, {"Mob", "Foo"}, {"Properties", {{"Level", 9}, {"Health", 90}}}};
+    const Json mob{
+        {"Name", "Foo"},
+        {"Spawns",
+         {{{"Id", 3101},
+           {"Name", "Foo Plains"},
+           {"Planet", {{"Name", "Calypso"}}},
+           {"Properties", {{"Density", 2}, {"Coordinates", {{"Longitude", 612.6}, {"Latitude", 752.2}}}}},
+           {"Maturities",
+            {{{"Maturity", old}},
+             {{"Maturity", {{"Name", "Big"}, {"Mob", {{"Name", "A"}}}}}},
+             {{"Maturity", young}},
+             {{"Maturity", {{"Name", "Small"}, {"Mob", "B"}}}},
+             {{"Maturity", {{"Name", "Huge"}, {"Mob", "A"}}}}}}},
+          {{"Properties", {{"Density", 7}, {"Coordinates", {{"Longitude", 1}}}}},
+           {"Maturities",
+            {{{"Maturity",
+               {{"Name", "Queen"}, {"Mob", "C"}, {"Properties", {{"Level", 40}, {"Boss", true}}}}}}}}},
+          {{"Properties", {{"Density", 3}}}}}}};
+    std::unique_ptr<QWidget> page(_build_locations_content(mob));
+    EXPECT_EQ(dump_details(page.get()),
+              (std::vector<std::string>{"Young, Old", "[Very Low]", "All", "[Boss]", "All"}));
+    std::vector<QString> infos;
+    for (QLabel* info : page->findChildren<QLabel*>("detailSpawnInfo")) infos.push_back(info->text());
+    EXPECT_EQ(infos,
+              (std::vector<QString>{"Also: A, B | Density: Med", "Also: C | Density: 7", "Density: High"}));
+    // Only the spawn with both coordinates has buttons; the waypoint names the spawn.
+    const auto waypoints = page->findChildren<QPushButton*>("detailWaypoint");
+    ASSERT_EQ(waypoints.size(), 1);
+    EXPECT_TRUE(waypoints[0]->toolTip().contains("/wp [Calypso, 613, 752, 100, Foo Plains]"));
+    const auto maps = page->findChildren<QPushButton*>("detailMapButton");
+    ASSERT_EQ(maps.size(), 1);
+    std::vector<std::pair<std::string, int64_t>> calls;
+    _map_overlay_callback = [&](const std::string& planet, int64_t id) { calls.emplace_back(planet, id); };
+    maps[0]->click();
+    _map_overlay_callback = nullptr;
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, int64_t>>{{"Calypso", 3101}}));
+    std::unique_ptr<QWidget> none(_build_locations_content(Json{{"Name", "Foo"}, {"Spawns", Json::array()}}));
+    EXPECT_EQ(dump_details(none.get()), (std::vector<std::string>{"No location data"}));
 }
 
 TEST_F(ItemOverlayListTabs, RewardsOffersAndUnlocks) {

@@ -139,6 +139,8 @@ const std::vector<Shot>& shot_table() {
         {"itemoverlay-blueprint",
          [](ShotContext& c) { return detail_card_shot(c, "Long Blade Blueprint", "Blueprint"); }},
         {"itemoverlay-mob", [](ShotContext& c) { return detail_card_shot(c, "Foo Beast", "Mob"); }},
+        {"itemoverlay-mob-damage",
+         [](ShotContext& c) { return detail_card_shot(c, "Three Strikes", "Mob", "", false, true); }},
         {"itemoverlay-mob-maturities",
          [](ShotContext& c) { return detail_card_shot(c, "Foo Beast", "Mob", "maturities"); }},
         {"itemoverlay-mob-loots",
