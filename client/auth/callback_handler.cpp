@@ -1,5 +1,7 @@
 #include "client/auth/callback_handler.h"
 
+#include "client/core/html_text.h"
+
 #include "client/auth/oauth_constants.h"
 
 namespace vardant::auth {
@@ -31,33 +33,6 @@ CallbackReply failure_page(std::string_view reason, CallbackOutcome outcome) {
 }
 
 }  // namespace
-
-std::string escape_html(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#x27;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 CallbackReply CallbackHandler::handle(const CallbackRequest& request) const {
     if (request.path != CALLBACK_PATH) return {404, {}, {}, std::nullopt};

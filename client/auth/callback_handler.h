@@ -47,7 +47,4 @@ private:
     std::string expected_state_;
 };
 
-// The five HTML special characters as character references.
-std::string escape_html(std::string_view text);
-
 }  // namespace vardant::auth

@@ -10,6 +10,7 @@
 
 #include <QUrl>
 
+#include "client/core/html_text.h"
 #include "client/ui/outside_text.h"
 
 namespace vardant::ui {
@@ -37,30 +38,6 @@ bool listed(const std::array<std::string_view, N>& names, std::string_view name)
 
 std::string_view text_of(const xmlChar* text) {
     return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
-}
-
-void append_escaped(std::string& out, std::string_view text, bool attribute) {
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                if (attribute) {
-                    out += "&quot;";
-                    break;
-                }
-                [[fallthrough]];
-            default:
-                out += c;
-        }
-    }
 }
 
 std::string attribute(xmlNode* node, const char* name) {
@@ -105,7 +82,7 @@ private:
         switch (node->type) {
             case XML_TEXT_NODE:
             case XML_CDATA_SECTION_NODE:
-                append_escaped(out_, text_of(node->content), false);
+                append_html_escaped(out_, text_of(node->content), HtmlQuotes::none);
                 return;
             case XML_ELEMENT_NODE:
                 element(node);
@@ -160,7 +137,7 @@ private:
             const std::string href = policy_.links ? link_target(node) : std::string();
             if (href.empty()) return nodes(node->children);
             out_ += "<a href=\"";
-            append_escaped(out_, href, true);
+            append_html_escaped(out_, href, HtmlQuotes::double_quote);
             out_ += "\">";
             nodes(node->children);
             out_ += "</a>";
@@ -185,12 +162,12 @@ private:
         if (src.empty()) return;
         if (policy_.images && (!policy_.allow_image || policy_.allow_image(src))) {
             out_ += "<img src=\"";
-            append_escaped(out_, src, true);
+            append_html_escaped(out_, src, HtmlQuotes::double_quote);
             out_ += "\"";
             const std::string alt = attribute(node, "alt");
             if (!alt.empty()) {
                 out_ += " alt=\"";
-                append_escaped(out_, alt, true);
+                append_html_escaped(out_, alt, HtmlQuotes::double_quote);
                 out_ += "\"";
             }
             for (const char* size : {"width", "height"}) {
@@ -202,7 +179,7 @@ private:
         }
         if (!policy_.image_links || !policy_.links) return;
         out_ += "<a href=\"";
-        append_escaped(out_, src, true);
+        append_html_escaped(out_, src, HtmlQuotes::double_quote);
         out_ += "\">[image]</a>";
     }
 

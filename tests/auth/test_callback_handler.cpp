@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "client/auth/callback_handler.h"
+#include "client/core/html_text.h"
 
 namespace vardant::auth {
 namespace {

@@ -1,6 +1,6 @@
 #include "client/ui/pages/dashboard/article_html.h"
 
-#include "client/auth/callback_handler.h"
+#include "client/core/html_text.h"
 #include "client/core/regex.h"
 
 namespace vardant::ui {
@@ -30,7 +30,7 @@ constexpr std::string_view kWrapperOpen = R"(<div\b[^>]*class="video-embed-wrapp
 }  // namespace
 
 std::string thumbnail_link(std::string_view target, std::string_view still) {
-    return "<a href=\"" + auth::escape_html(target) + "\"><img src=\"" + auth::escape_html(still) +
+    return "<a href=\"" + escape_html(target) + "\"><img src=\"" + escape_html(still) +
            "\" width=\"480\" border=\"0\"></a>";
 }
 
@@ -72,7 +72,7 @@ std::string ArticleHtml::prepare_html_for_textbrowser(std::string_view html, std
     text = replace_all(text, *wrapped_embed_, thumbnail);
     text = replace_all(text, *bare_embed_, thumbnail);
     text = replace_all(text, *player_embed_, [&](const RegexMatch& match) {
-        return "<a href=\"" + auth::escape_html(links_.player_page_url(match.group(1))) +
+        return "<a href=\"" + escape_html(links_.player_page_url(match.group(1))) +
                "\">\u25B6 Watch on Vimeo</a>";
     });
     text = replace_all(text, *site_image_, [&](const RegexMatch& match) {

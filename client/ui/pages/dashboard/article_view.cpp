@@ -7,7 +7,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "client/auth/callback_handler.h"
+#include "client/core/html_text.h"
 #include "client/ui/pages/dashboard/article_html.h"
 #include "client/ui/pages/dashboard/image_source.h"
 #include "client/ui/pages/dashboard/news_dates.h"
@@ -57,7 +57,7 @@ QImage blank_picture() {
 }
 
 QString escaped_paragraph(const std::string& text) {
-    return QStringLiteral("<p>") + QString::fromStdString(auth::escape_html(text)) + QStringLiteral("</p>");
+    return QStringLiteral("<p>") + QString::fromStdString(escape_html(text)) + QStringLiteral("</p>");
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ void ArticleView::show_article(const Json& article, const Json& list_post) {
             prepared =
                 args_.html.prepare_html_for_textbrowser(content, args_.base_url, text_member(article, "id"));
         } catch (const std::exception&) {
-            prepared = auth::escape_html(content);  // text that is not UTF-8 shows as text
+            prepared = escape_html(content);  // text that is not UTF-8 shows as text
         }
         body = sanitized_rich_text(QString::fromStdString(prepared), policy_);
     } else {

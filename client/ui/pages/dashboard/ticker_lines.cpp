@@ -1,6 +1,6 @@
 #include "client/ui/pages/dashboard/ticker_lines.h"
 
-#include "client/auth/callback_handler.h"
+#include "client/core/html_text.h"
 #include "client/core/numbers.h"
 #include "client/core/unicode_text.h"
 #include "client/ui/theme.h"
@@ -49,9 +49,9 @@ int target_width(int log_width) { return static_cast<int>(log_width * 0.35 * 0.9
 std::string global_line(const notifications::GlobalFacts& global, int log_width, const TextWidth& width) {
     const GlobalLabel label = global_label(global.global_type);
     const std::string player =
-        auth::escape_html(shorten_to_width(global.player_name, player_width(log_width), width));
+        escape_html(shorten_to_width(global.player_name, player_width(log_width), width));
     const std::string target =
-        auth::escape_html(shorten_to_width(global.target_name, target_width(log_width), width));
+        escape_html(shorten_to_width(global.target_name, target_width(log_width), width));
     std::string badge;
     if (global.is_ath) {
         badge = "ATH";
@@ -65,14 +65,14 @@ std::string global_line(const notifications::GlobalFacts& global, int log_width,
     line += cell("8%", label.text, std::string(";color:") + label.color);
     line += cell("27%", player);
     line += cell("35%", target, std::string(";color:") + theme::TEXT_MUTED);
-    line += cell("22%", format_fixed(global.value, 2) + " " + auth::escape_html(global.value_unit), {}, true);
+    line += cell("22%", format_fixed(global.value, 2) + " " + escape_html(global.value_unit), {}, true);
     line += cell("8%", badge, {}, true);
     return line + "</tr></table>";
 }
 
 std::string trade_line(std::string_view channel, std::string_view username, std::string_view message_html) {
-    return "<span style=\"color:" + std::string(theme::ACCENT) + "\">[" + auth::escape_html(channel) + ":" +
-           auth::escape_html(username) + "]</span> " + std::string(message_html);
+    return "<span style=\"color:" + std::string(theme::ACCENT) + "\">[" + escape_html(channel) + ":" +
+           escape_html(username) + "]</span> " + std::string(message_html);
 }
 
 }  // namespace vardant::ui

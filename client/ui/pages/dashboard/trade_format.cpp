@@ -1,7 +1,7 @@
 #include "client/ui/pages/dashboard/trade_format.h"
 
 #include "client/api/url_encoding.h"
-#include "client/auth/callback_handler.h"
+#include "client/core/html_text.h"
 #include "client/core/regex.h"
 #include "client/core/unicode_text.h"
 #include "client/ui/theme.h"
@@ -66,8 +66,8 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
 }
 
 std::string link(std::string_view target, std::string_view shown) {
-    return "<a href=\"" + auth::escape_html(target) + "\" style=\"color:" + theme::ACCENT +
-           ";text-decoration:underline\">" + auth::escape_html(shown) + "</a>";
+    return "<a href=\"" + escape_html(target) + "\" style=\"color:" + theme::ACCENT +
+           ";text-decoration:underline\">" + escape_html(shown) + "</a>";
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ std::string format_trade_message(std::string_view text, std::string_view base_ur
     size_t copied = 0;
     RegexMatch match;
     while (copied < text.size() && bracket_pattern().search(text, copied, match)) {
-        out += auth::escape_html(text.substr(copied, match.start(0) - copied));
+        out += escape_html(text.substr(copied, match.start(0) - copied));
         const std::string_view part = match.group(0);
         const std::string_view inside = part.substr(1, part.size() - 2);
         if (is_waypoint(inside)) {
@@ -125,7 +125,7 @@ std::string format_trade_message(std::string_view text, std::string_view base_ur
         }
         copied = match.end(0);
     }
-    if (copied < text.size()) out += auth::escape_html(text.substr(copied));
+    if (copied < text.size()) out += escape_html(text.substr(copied));
     return out;
 }
 
