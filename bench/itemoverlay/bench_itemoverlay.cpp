@@ -212,12 +212,3 @@ BENCHMARK(BM_TierRecalculate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vardant
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

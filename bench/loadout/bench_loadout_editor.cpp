@@ -154,12 +154,3 @@ BENCHMARK(BM_Merge_200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vardant
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

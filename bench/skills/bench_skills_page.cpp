@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ui/offscreen_benchmarks.h"
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
@@ -163,13 +164,5 @@ BENCHMARK(BM_construction_to_first_paint)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VARDANT_SOURCE_DIR "/tests/ui/qpa/one_screen.json");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    app.setStyleSheet(ui::theme::get_stylesheet());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vardant::bench::run_offscreen_benchmarks(argc, argv, VARDANT_SOURCE_DIR);
 }
