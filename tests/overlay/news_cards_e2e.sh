@@ -26,11 +26,7 @@ e2e_start_xvfb
 
 e2e_start_fake "$source_dir/tests/fixtures/news/service"
 
-"$build/tests/ocr/fake_game_window" --pos 0,0 --size 1920x1080 --color 285a28 >"$work/game.log" 2>&1 &
-pids+=($!)
-game_ready() { grep -q "^ready " "$work/game.log"; }
-wait_for "the game window" game_ready
-game="$(grep -o "^ready [0-9]*" "$work/game.log" | cut -d' ' -f2)"
+e2e_start_game
 
 : >"$work/chat.log"
 cat >"$work/c.json" <<JSON
