@@ -170,20 +170,29 @@ void BM_ShowInfoPanel(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowInfoPanel)->Unit(benchmark::kMillisecond);
 
-// What accepting a planet's data costs the GUI thread: the pixmap, the
-// canvas's new planet, the layers, the search run again and the placement.
-void BM_PageHandover(benchmark::State& state) {
-    test::TempDir cache("vardant-maps-bench");
+// A map view's surroundings without a service: a private cache, default
+// settings, a data client and a planet source that finds no planet, so the
+// views' own loads hand nothing over.
+struct NoService {
+    test::TempDir cache{"vardant-maps-bench"};
     AppConfig config;
-    api::DataClientOptions options;
-    options.cache_dir = cache.path();
-    auto data_client = std::make_shared<api::DataClient>(config, options);
+    std::shared_ptr<api::DataClient> data_client = [this] {
+        api::DataClientOptions options;
+        options.cache_dir = cache.path();
+        return std::make_shared<api::DataClient>(config, options);
+    }();
     platform::RecordingUrlOpener opener;
-    // No service: the page's own loads find no planet and hand nothing over.
     ui::maps::PlanetSource nothing{[] { return std::make_shared<const Json>(Json::array()); },
                                    [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
                                    [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
                                    [](std::string_view) { return std::make_shared<const Json>(Json::array()); }};
+};
+
+// What accepting a planet's data costs the GUI thread: the pixmap, the
+// canvas's new planet, the layers, the search run again and the placement.
+void BM_PageHandover(benchmark::State& state) {
+    NoService rig;
+    auto& [cache, config, data_client, opener, nothing] = rig;
     ui::maps::MapsPage page(ui::maps::MapsPageArgs{data_client, config, opener, {}, nothing});
     page.resize(1100, 640);
     page.show();
@@ -214,16 +223,8 @@ double status_mib(const std::string& key) {
 // its loader does. "held" is what the views keep; "peak" is the process's high
 // mark, meaningful when this benchmark runs alone (--benchmark_filter).
 void BM_PageAndOverlayMemory(benchmark::State& state) {
-    test::TempDir cache("vardant-maps-bench");
-    AppConfig config;
-    api::DataClientOptions options;
-    options.cache_dir = cache.path();
-    auto data_client = std::make_shared<api::DataClient>(config, options);
-    platform::RecordingUrlOpener opener;
-    ui::maps::PlanetSource nothing{[] { return std::make_shared<const Json>(Json::array()); },
-                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
-                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
-                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); }};
+    NoService rig;
+    auto& [cache, config, data_client, opener, nothing] = rig;
     (void)planet();
     const double before = status_mib("VmRSS");
     for (auto _ : state) {
