@@ -12,10 +12,11 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# Runs "$@" until it succeeds, for at most E2E_WAIT seconds (20).
+# Runs "$@" until it succeeds, for at most E2E_WAIT seconds (45: a loaded
+# machine, such as a build running beside the tests, can take that long).
 wait_for() {
   local what="$1"; shift
-  local end=$((SECONDS + ${E2E_WAIT:-20}))
+  local end=$((SECONDS + ${E2E_WAIT:-45}))
   until "$@"; do
     [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
     sleep 0.1

@@ -74,7 +74,7 @@ cp -r "$source_dir/tests/fixtures/inventory/service/." "$work/empty/"
 echo '[]' >"$work/empty/site/inventory.json"
 start_run "$work/empty" first
 reloaded() { inventory_requests | grep -A 100 "^PUT" | grep -q "^GET"; }
-E2E_WAIT=30 wait_for "the upload and the reload after it" reloaded
+wait_for "the upload and the reload after it" reloaded
 [ "$(inventory_requests | grep -c '^PUT')" -eq 1 ] || fail "not one upload: $(inventory_requests)"
 curl -sf "$base/__fake/requests" | python3 -c '
 import json, sys
