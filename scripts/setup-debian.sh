@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool libx11-dev libxext-dev x11-utils
   libfreetype-dev fonts-dejavu-core libxml2-dev
-  gnome-keyring libsecret-1-0 dbus-daemon curl
+  gnome-keyring libsecret-1-0 dbus-daemon curl python3
   locales
 )
 
