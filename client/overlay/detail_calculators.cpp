@@ -14,12 +14,8 @@ namespace vardant::overlay {
 
 DetailCalculators default_detail_calculators() {
     DetailCalculators calculators;
-    calculators.tiers = [](const Json& record, std::shared_ptr<api::VardantClient> client) -> QWidget* {
-        return _build_overlay_tiers(record, std::move(client));
-    };
-    calculators.construction = [](const Json& record, std::shared_ptr<api::VardantClient> client) -> QWidget* {
-        return _build_overlay_construction(record, std::move(client));
-    };
+    calculators.tiers = _build_overlay_tiers;
+    calculators.construction = _build_overlay_construction;
     calculators.calculator = [](std::shared_ptr<api::DataClient> data_client, const Json& weapon_reference,
                                 AppConfig& config) {
         // The loadout scripts' folder as the settings name it now; empty: the package's own.

@@ -29,10 +29,8 @@ class LoadoutPageE2e : public test::WindowedProgram {
 protected:
     LoadoutPageE2e() : fake({}, std::chrono::seconds(10), test::fixture_path("loadout/service")) {
         private_package();
-        const fs::path build = test::vardant_binary().parent_path();
         fs::copy_file(test::env_path("VARDANT_JS_HOST"), package / "vardant-js-host",
                       fs::copy_options::overwrite_existing);
-        fs::copy_file(build / "VERSION", package / "VERSION", fs::copy_options::overwrite_existing);
         // Two cached records: "L-1" (the ranged loadout) and one never stored on an account.
         Json ranged = Json::parse(test::read_file(test::fixture_path("loadout/loadouts/ranged.json")));
         ranged["Id"] = "L-1";

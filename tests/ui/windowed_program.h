@@ -44,7 +44,7 @@ protected:
     }
 
     // The program copied into a package folder of this test's own, with its
-    // assets: its data cache (beside the program) is then private, so no other
+    // assets and VERSION: its data cache (beside the program) is then private, so no other
     // run's cached lists stand in for this test's fake service. Returns the copy.
     std::filesystem::path private_package() {
         const std::filesystem::path package = temp.path() / "package";
@@ -56,6 +56,9 @@ protected:
         const std::filesystem::path assets = test::vardant_binary().parent_path() / "assets";
         if (std::filesystem::exists(assets) && !std::filesystem::exists(package / "assets"))
             std::filesystem::copy(assets, package / "assets", std::filesystem::copy_options::recursive);
+        const std::filesystem::path version = test::vardant_binary().parent_path() / "VERSION";
+        if (std::filesystem::exists(version))
+            std::filesystem::copy_file(version, package / "VERSION", std::filesystem::copy_options::overwrite_existing);
         return package / "vardant";
     }
 

@@ -60,7 +60,6 @@ public:
 
     AppServices& services() { return *services_; }
     EventBus& bus() { return bus_; }
-    const AppConfig& config() const { return *config_; }
     const std::filesystem::path& database_path() const { return database_; }
 
     // Starts the tracker, then the watcher, and waits for the watcher's first
@@ -72,13 +71,13 @@ public:
     // Runs one command; false for "quit" (the workers are then stopped).
     bool run(const std::string& line);
 
-    // The tracker's running session, if any.
-    std::optional<std::string> session_id() const;
-
     // Stops the watcher and the tracker; idempotent.
     void stop();
 
 private:
+    // The tracker's running session, if any.
+    std::optional<std::string> session_id() const;
+
     HarnessOptions options_;
     std::filesystem::path scenario_;
     std::filesystem::path chat_log_;

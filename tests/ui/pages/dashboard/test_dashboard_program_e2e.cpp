@@ -56,10 +56,6 @@ TEST_F(NewsDashboardE2e, OpensOnTheNewsShowsAnArticleGoesBackAndTicks) {
                           << fake.site_base() << R"(/pub", "vardant_base_url": ")" << fake.site_base()
                           << R"(", "tos_accepted_version": "1.0"})";
     const std::filesystem::path binary = private_package();
-    const std::filesystem::path built = test::vardant_binary().parent_path();
-    if (std::filesystem::exists(built / "VERSION"))
-        std::filesystem::copy(built / "VERSION", binary.parent_path() / "VERSION",
-                              std::filesystem::copy_options::overwrite_existing);
     auto program = std::make_unique<test::ProcessRunner>(
         test::ProcessOptions{binary, {"--config", config.string()}, env(), {}});
     ASSERT_EQ(drive(program->pid(), {"offline"}).exit_status, 0) << program->stderr_text();

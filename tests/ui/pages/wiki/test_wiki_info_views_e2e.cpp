@@ -25,7 +25,6 @@ TEST_F(WikiInfoViewsE2e, SearchOpensEachViewWithItsPicture) {
     test::write_wiki_settings(config, temp.path(), db, fake);
     const std::filesystem::path program_path = private_package();
     const std::filesystem::path built = test::vardant_binary().parent_path();
-    std::filesystem::copy(built / "VERSION", program_path.parent_path() / "VERSION");
     std::filesystem::copy(built / "data" / "changelog.json",
                           program_path.parent_path() / "data" / "changelog.json");
     auto program = std::make_unique<test::ProcessRunner>(

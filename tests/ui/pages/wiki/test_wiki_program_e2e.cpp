@@ -23,14 +23,10 @@ TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     test::FakeServiceProcess fake({}, 10s, test::fixture_path("wiki/service"));
     // A copy of the program in its own package folder: the data cache lies
     // beside the program, and a cache left by an earlier run would answer the warm-up.
-    const std::filesystem::path package = temp.path() / "package";
-    const std::filesystem::path built = test::vardant_binary().parent_path();
-    std::filesystem::create_directories(package / "data");
-    std::filesystem::copy(test::vardant_binary(), package / "vardant");
-    std::filesystem::copy(built / "VERSION", package / "VERSION");
-    std::filesystem::copy(built / "assets", package / "assets", std::filesystem::copy_options::recursive);
-    std::filesystem::copy(built / "data" / "changelog.json", package / "data" / "changelog.json");
-    auto program = start_on_wiki(package / "vardant", fake);
+    const std::filesystem::path program_path = private_package();
+    std::filesystem::copy(test::vardant_binary().parent_path() / "data" / "changelog.json",
+                          program_path.parent_path() / "data" / "changelog.json");
+    auto program = start_on_wiki(program_path, fake);
     ASSERT_NE(program, nullptr);
     const std::vector<std::string> leaves{"weapons",
                                           "armorsets",
