@@ -2,6 +2,7 @@
 
 #include "client/core/clock.h"
 #include "client/core/database/database_sqlite.h"
+#include "client/core/database/held_rows.h"
 
 #include <sqlite3.h>
 
@@ -38,7 +39,7 @@ DatabaseError reentry_error() {
 Database::Database(const std::filesystem::path& path) : Database(path, DatabaseOptions{}) {}
 
 Database::Database(const std::filesystem::path& path, const DatabaseOptions& options)
-    : path_(path), clock_(options.clock) {
+    : path_(path), clock_(options.clock), held_(std::make_unique<HeldRows>()) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     connection_ = std::make_unique<SqliteConnection>(path, options.busy_timeout);
     open_schema();
@@ -60,11 +61,15 @@ Database::~Database() {
 void Database::close() {
     if (owner_.load() == std::this_thread::get_id()) throw reentry_error();
     std::lock_guard lock(mutex_);
+    held_->clear();  // never committed, like the rest of an open batch
     connection_.reset();
     closed_.store(true);
 }
 
-void Database::begin_batch() { batch_.store(true); }
+void Database::begin_batch() {
+    batch_owner_.store(std::this_thread::get_id());
+    batch_.store(true);
+}
 
 void Database::end_batch() {
     run_unit(CommitRule::always, UnitBody{nullptr, [](void*, DatabaseUnit&) {}}, UnitKind::end_of_batch);
@@ -91,9 +96,18 @@ void Database::run_unit(CommitRule rule, UnitBody body, UnitKind kind) {
     std::lock_guard lock(mutex_);
     OwnerScope owner(owner_);
     if (!connection_) throw closed_error();
-    match_durability();
     const bool ends_batch = kind == UnitKind::end_of_batch;
-    const bool single_write = kind == UnitKind::single_write;
+    const bool single_write = kind == UnitKind::single_write || kind == UnitKind::single_chat_write;
+    const bool chat_write = kind == UnitKind::chat_write || kind == UnitKind::single_chat_write;
+    try {
+        raise_loss_for_owner();
+        // Held rows go first, unless this unit neither reads them nor commits.
+        if (!(chat_write && rule == CommitRule::automatic && batch_.load())) write_held_rows();
+    } catch (...) {
+        if (ends_batch) batch_.store(false);
+        throw;
+    }
+    match_durability();
     // Only end_batch clears the flag, under this lock: an automatic unit that
     // starts in batch mode ends without a commit, so nothing can need taking
     // back beyond its one statement, which SQLite undoes by itself.
@@ -113,12 +127,67 @@ void Database::run_unit(CommitRule rule, UnitBody body, UnitKind kind) {
         } else {
             unit.release();
         }
+    } catch (const DatabaseError& error) {
+        unit.abandon();
+        note_failure(error);
+        if (ends_batch) batch_.store(false);
+        throw;
     } catch (...) {
         unit.abandon();
         if (ends_batch) batch_.store(false);
         throw;
     }
     if (ends_batch) batch_.store(false);
+}
+
+bool Database::hold_row(HeldTable table, HeldRowAdder adder) {
+    if (!batch_.load() || batch_owner_.load() != std::this_thread::get_id()) return false;
+    if (owner_.load() == std::this_thread::get_id()) throw reentry_error();
+    std::lock_guard lock(mutex_);
+    OwnerScope owner(owner_);
+    if (!connection_) throw closed_error();
+    raise_loss_for_owner();
+    // Only inside a transaction that holds the write lock already: the
+    // schema cannot change under the held rows, and no lock is waited for
+    // when they are written. A trigger could fail a row, so a table with one
+    // takes its rows at once.
+    if (!batch_.load() || !connection_->in_write_transaction()) return false;
+    if (!held_->holds(table) &&
+        connection_->table_has_triggers(table == HeldTable::skill_gains ? "skill_gains" : "combat_events")) {
+        return false;
+    }
+    if (held_->size() >= HeldRows::kCapacity) write_held_rows();
+    adder.add(adder.row, *held_);
+    return true;
+}
+
+void Database::write_held_rows() {
+    if (held_->empty()) return;
+    try {
+        held_->write(*connection_);
+    } catch (const DatabaseError& error) {
+        note_failure(error);
+        throw;
+    }
+}
+
+void Database::note_failure(const DatabaseError& error) {
+    if (!error.rolled_back()) return;
+    // The rows held are of lines read after the last commit, which the owner
+    // reads again once it knows.
+    held_->clear();
+    if (batch_.load() && batch_owner_.load() != std::this_thread::get_id()) {
+        owner_loss_ = DatabaseError(
+            error.code(), error.extended_code(),
+            std::string("the batch was rolled back by another operation: ") + error.what(), true);
+    }
+}
+
+void Database::raise_loss_for_owner() {
+    if (!owner_loss_ || batch_owner_.load() != std::this_thread::get_id()) return;
+    DatabaseError loss = std::move(*owner_loss_);
+    owner_loss_.reset();
+    throw loss;
 }
 
 }  // namespace vardant

@@ -27,7 +27,9 @@
 namespace vardant {
 
 class Clock;
+class HeldRows;
 class SqliteConnection;
+enum class HeldTable;
 
 struct DatabaseOptions {
     // How long a statement waits for a lock held by another process.
@@ -71,6 +73,17 @@ public:
     // NORMAL): a power loss may then take back the last batches whole, and
     // since a batch commits the read position with its rows, their lines are
     // read again. Other writes keep SQLite's default durability.
+    //
+    // The thread that begins the batch owns it. Once its transaction has
+    // written, the owner's skill gains and combat events may be held back
+    // and written many rows to a statement: before any other operation runs
+    // (so every reader sees them) and always before a commit. A row waits
+    // only where its insert could fail for no reason of its own (a table
+    // without triggers, no NULL in a NOT NULL column); a failure of the
+    // later write arrives at the operation that made it. When the batch's
+    // transaction is rolled back in another thread's operation, the owner's
+    // next operation raises that failure too, so the owner reads its lost
+    // lines again.
     void begin_batch();
     // Commits and clears the flag within one holding of the lock.
     void end_batch();
@@ -159,9 +172,17 @@ protected:
     // second write statement raises.
     template <class Body>
     auto run_single_write(CommitRule rule, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
+    // The same for the chat handlers' inserts into tables whose rows are
+    // never held (automatic rule): rows held in batch mode stay held across them.
+    template <class Body>
+    auto run_chat_write(Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
+    template <class Body>
+    auto run_single_chat_write(Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
 
 private:
-    enum class UnitKind { several_writes, single_write, end_of_batch };
+    // `chat_write` kinds are the chat handlers' inserts into tables whose rows
+    // are never held: held rows may stay held across them.
+    enum class UnitKind { several_writes, single_write, end_of_batch, chat_write, single_chat_write };
     // A reference to the body without allocating.
     struct UnitBody {
         void* body;
@@ -170,6 +191,25 @@ private:
     void run_unit(CommitRule rule, UnitBody body, UnitKind kind);
     template <class Body>
     auto run_as(CommitRule rule, UnitKind kind, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
+    // Holds the row that `add` adds instead of writing it now, when it may
+    // wait (see begin_batch); false when it must be written now.
+    struct HeldRowAdder {
+        const void* row;
+        void (*add)(const void* row, HeldRows& rows);
+    };
+    bool hold_row(HeldTable table, HeldRowAdder adder);
+    template <class Add>
+    static HeldRowAdder held_row_adder(const Add& add) {
+        return HeldRowAdder{&add,
+                            [](const void* row, HeldRows& rows) { (*static_cast<const Add*>(row))(rows); }};
+    }
+    // Under the lock: the held rows go to the database.
+    void write_held_rows();
+    // Under the lock, after a failure: held rows lost with the transaction
+    // are dropped, and the batch's owner learns of a loss caused elsewhere.
+    void note_failure(const DatabaseError& error);
+    // Under the lock: raises a loss of the batch kept for the calling thread.
+    void raise_loss_for_owner();
     void open_schema();
     // Outside a transaction: the durability of the next commit, by the batch flag.
     void match_durability();
@@ -181,6 +221,9 @@ private:
     std::mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     std::atomic<bool> batch_{false};
+    std::atomic<std::thread::id> batch_owner_{};
+    std::unique_ptr<HeldRows> held_;
+    std::optional<DatabaseError> owner_loss_;
     std::atomic<bool> closed_{false};
     std::unique_ptr<SqliteConnection> connection_;
     BeforeCommitHook before_commit_;
@@ -196,6 +239,16 @@ auto Database::run(CommitRule rule, Body&& body) -> std::invoke_result_t<Body&, 
 template <class Body>
 auto Database::run_single_write(CommitRule rule, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&> {
     return run_as(rule, UnitKind::single_write, std::forward<Body>(body));
+}
+
+template <class Body>
+auto Database::run_chat_write(Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&> {
+    return run_as(CommitRule::automatic, UnitKind::chat_write, std::forward<Body>(body));
+}
+
+template <class Body>
+auto Database::run_single_chat_write(Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&> {
+    return run_as(CommitRule::automatic, UnitKind::single_chat_write, std::forward<Body>(body));
 }
 
 template <class Body>

@@ -1,7 +1,11 @@
 // Operations of the chat-log pipeline and the screen reader.
 #include "client/core/database/database.h"
 
+#include "client/core/database/held_rows.h"
+
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 namespace vardant {
 
@@ -24,7 +28,7 @@ std::optional<ParserPosition> Database::get_parser_state(std::string_view file_p
 void Database::save_parser_state(std::string_view file_path, int64_t byte_offset, int64_t last_line_number,
                                  std::optional<std::string> last_timestamp,
                                  std::optional<std::string> file_hash) {
-    run_single_write(CommitRule::automatic, [&](DatabaseUnit& unit) {
+    run_single_chat_write([&](DatabaseUnit& unit) {
         save_parser_state(unit, file_path, byte_offset, last_line_number, std::move(last_timestamp),
                           std::move(file_hash));
     });
@@ -43,6 +47,14 @@ void Database::save_parser_state(DatabaseUnit& unit, std::string_view file_path,
 
 void Database::insert_skill_gain(std::string_view timestamp, std::string_view skill_name, double amount,
                                  bool is_attribute, std::optional<std::string> session_id) {
+    // NaN and a missing text would be NULL in a NOT NULL column: such a row
+    // fails, and fails now.
+    if (timestamp.data() != nullptr && skill_name.data() != nullptr && !std::isnan(amount)) {
+        const auto add = [&](HeldRows& rows) {
+            rows.add_skill_gain(timestamp, skill_name, amount, is_attribute, session_id);
+        };
+        if (hold_row(HeldTable::skill_gains, held_row_adder(add))) return;
+    }
     run_single_write(CommitRule::automatic, [&](DatabaseUnit& unit) {
         unit.execute(
             "INSERT INTO skill_gains (timestamp, skill_name, amount, is_attribute, session_id) "
@@ -53,6 +65,12 @@ void Database::insert_skill_gain(std::string_view timestamp, std::string_view sk
 
 void Database::insert_combat_event(std::string_view timestamp, std::string_view event_type,
                                    std::optional<double> amount, std::optional<std::string> session_id) {
+    if (timestamp.data() != nullptr && event_type.data() != nullptr) {
+        const auto add = [&](HeldRows& rows) {
+            rows.add_combat_event(timestamp, event_type, amount, session_id);
+        };
+        if (hold_row(HeldTable::combat_events, held_row_adder(add))) return;
+    }
     run_single_write(CommitRule::automatic, [&](DatabaseUnit& unit) {
         unit.execute(
             "INSERT INTO combat_events (timestamp, event_type, amount, session_id) VALUES (?, ?, ?, ?)",
@@ -63,7 +81,7 @@ void Database::insert_combat_event(std::string_view timestamp, std::string_view 
 int64_t Database::insert_loot_group(std::string_view timestamp, double total_value,
                                     const std::vector<LootLine>& items,
                                     std::optional<std::string> session_id) {
-    return run(CommitRule::automatic, [&](DatabaseUnit& unit) {
+    return run_chat_write([&](DatabaseUnit& unit) {
         unit.execute("INSERT INTO loot_groups (timestamp, total_value_ped, session_id) VALUES (?, ?, ?)",
                      {timestamp, total_value, session_id});
         const int64_t group_id = unit.last_insert_id();
@@ -79,7 +97,7 @@ int64_t Database::insert_loot_group(std::string_view timestamp, double total_val
 void Database::insert_enhancer_break(std::string_view timestamp, std::string_view enhancer_name,
                                      std::string_view item_name, int64_t remaining, double shrapnel_ped,
                                      std::optional<std::string> session_id) {
-    run_single_write(CommitRule::automatic, [&](DatabaseUnit& unit) {
+    run_single_chat_write([&](DatabaseUnit& unit) {
         unit.execute(
             "INSERT INTO enhancer_breaks (timestamp, enhancer_name, item_name, remaining, shrapnel_ped, "
             "session_id) "
@@ -89,7 +107,7 @@ void Database::insert_enhancer_break(std::string_view timestamp, std::string_vie
 }
 
 void Database::insert_tier_increase(std::string_view timestamp, std::string_view item_name, double tier) {
-    run_single_write(CommitRule::automatic, [&](DatabaseUnit& unit) {
+    run_single_chat_write([&](DatabaseUnit& unit) {
         unit.execute("INSERT INTO tier_increases (timestamp, item_name, tier) VALUES (?, ?, ?)",
                      {timestamp, item_name, tier});
     });

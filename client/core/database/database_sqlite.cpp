@@ -104,6 +104,16 @@ bool SqliteConnection::schema_has(std::string_view name) {
     return rc == SQLITE_ROW;
 }
 
+bool SqliteConnection::table_has_triggers(std::string_view table) {
+    sqlite3_stmt* statement =
+        prepare_static("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?");
+    StatementReset reset(statement);
+    sqlite3_bind_text64(statement, 1, table.data(), table.size(), SQLITE_STATIC, SQLITE_UTF8);
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw error(rc, in_transaction());
+    return rc == SQLITE_ROW;
+}
+
 int SqliteConnection::synchronous() {
     sqlite3_stmt* statement = prepare_static("PRAGMA synchronous");
     StatementReset reset(statement);
@@ -120,6 +130,10 @@ void SqliteConnection::set_synchronous(int level) {
 }
 
 bool SqliteConnection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+bool SqliteConnection::in_write_transaction() const {
+    return sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE;
+}
 
 int64_t SqliteConnection::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
 

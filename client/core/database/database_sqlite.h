@@ -42,6 +42,10 @@ public:
     bool schema_has(std::string_view name);
 
     bool in_transaction() const;
+    // A transaction is open and holds the write lock (it has written).
+    bool in_write_transaction() const;
+    // True when a trigger is defined on `table`.
+    bool table_has_triggers(std::string_view table);
 
     // SQLite's synchronous level (0 OFF to 3 EXTRA); changed outside a transaction only.
     int synchronous();

@@ -53,7 +53,7 @@ void Database::insert_global(std::string_view timestamp, std::string_view global
                              std::string_view player_name, std::string_view target_name, double value,
                              std::string_view value_unit, std::optional<std::string> location, bool is_hof,
                              bool is_ath) {
-    run_single_write(CommitRule::automatic, [&](DatabaseUnit& unit) {
+    run_single_chat_write([&](DatabaseUnit& unit) {
         // ON CONFLICT, not OR IGNORE: only the duplicate rule may skip a row,
         // a NOT NULL or CHECK failure still raises.
         unit.execute(
@@ -66,7 +66,7 @@ void Database::insert_global(std::string_view timestamp, std::string_view global
 
 void Database::insert_trade_message(std::string_view timestamp, std::string_view channel,
                                     std::string_view username, std::string_view message) {
-    run_single_write(CommitRule::automatic, [&](DatabaseUnit& unit) {
+    run_single_chat_write([&](DatabaseUnit& unit) {
         unit.execute(
             "INSERT INTO trade_messages (timestamp, channel, username, message) VALUES (?, ?, ?, ?) "
             "ON CONFLICT DO NOTHING",

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "client/core/database/database.h"
@@ -15,10 +16,11 @@
 
 namespace vardant::test {
 
-// Opens up the single-write entry for test-only operations.
+// Opens up the single-write and chat-write entries for test-only operations.
 class TestDatabase : public Database {
 public:
     using Database::Database;
+    using Database::run_chat_write;
     using Database::run_single_write;
 };
 
@@ -34,6 +36,17 @@ protected:
         path_ = dir_->path() / "vardant.db";
         db_ = std::make_unique<TestDatabase>(path_, DatabaseOptions{busy_timeout, &clock_});
         observer_ = std::make_unique<SqliteObserver>(path_);
+    }
+
+    // The failure of `operation`, which must raise.
+    static DatabaseError failure_of(const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const DatabaseError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "no DatabaseError";
+        return DatabaseError(0, "none");
     }
 
     TestDatabase& db() { return *db_; }

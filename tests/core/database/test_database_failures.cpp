@@ -22,19 +22,7 @@ constexpr const char* kTime = "2024-05-01T12:00:00";
 constexpr int kConstraint = 19;  // SQLITE_CONSTRAINT
 constexpr int kBusy = 5;         // SQLITE_BUSY
 
-class DatabaseFailuresTest : public DatabaseTest {
-protected:
-    // The failure of `operation`, which must raise.
-    static DatabaseError failure_of(const std::function<void()>& operation) {
-        try {
-            operation();
-        } catch (const DatabaseError& error) {
-            return error;
-        }
-        ADD_FAILURE() << "no DatabaseError";
-        return DatabaseError(0, "none");
-    }
-};
+using DatabaseFailuresTest = DatabaseTest;
 
 TEST_F(DatabaseFailuresTest, AFailedLootGroupLeavesNoGroupWhileTheBatchKeepsItsRows) {
     observer().exec(

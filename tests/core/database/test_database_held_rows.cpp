@@ -1,0 +1,179 @@
+// Skill gains and combat events of a batch wait and go in as statements of
+// many rows. Nothing of that may show: every operation and every commit sees
+// the rows in the order they came, a row that must fail fails at its own
+// insert, and a batch rolled back elsewhere reaches its owner.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "client/core/thread.h"
+#include "tests/core/database/database_fixture.h"
+
+namespace vardant::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+constexpr const char* kTime = "2024-05-01 12:00:00";
+constexpr int kConstraint = 19;  // SQLITE_CONSTRAINT
+
+class DatabaseHeldRowsTest : public DatabaseTest {
+protected:
+    // Every chat table, ids included, as the observer reads it.
+    Rows chat_tables() {
+        Rows all;
+        for (const char* sql :
+             {"SELECT 'skill', * FROM skill_gains ORDER BY id", "SELECT 'combat', * FROM combat_events ORDER BY id",
+              "SELECT 'group', * FROM loot_groups ORDER BY id", "SELECT 'item', * FROM loot_items ORDER BY id",
+              "SELECT 'tier', * FROM tier_increases ORDER BY id",
+              "SELECT 'seq', * FROM sqlite_sequence ORDER BY name"}) {
+            for (auto& row : observer().rows(sql)) all.push_back(std::move(row));
+        }
+        return all;
+    }
+
+    // A mix as the chat handlers write it: long runs of combat and skill rows
+    // (more than one statement and more than the held capacity), broken by
+    // loot groups and tier increases, optional values both ways.
+    static void write_mix(Database& db) {
+        for (int i = 0; i < 700; ++i) {
+            const std::string n = std::to_string(i);
+            db.insert_combat_event(kTime, i % 3 == 0 ? "damage_taken" : "damage_dealt",
+                                   i % 7 == 0 ? std::nullopt : std::optional<double>(i * 0.5),
+                                   i % 50 == 0 ? std::optional<std::string>("s" + n) : std::nullopt);
+            if (i % 2 == 0) db.insert_skill_gain(kTime, "Skill " + n, 0.01 * i, i % 4 == 0);
+            if (i % 37 == 0) db.insert_loot_group(kTime, 1.5, {{"Shrapnel " + n, 10, 0.1}, {"Oil", 1, 1.4}});
+            if (i % 101 == 0) db.insert_tier_increase(kTime, "Rifle " + n, 1.5);
+        }
+    }
+};
+
+TEST_F(DatabaseHeldRowsTest, ABatchStoresTheSameRowsAndIdsAsSingleWrites) {
+    write_mix(db());
+    const Rows direct = chat_tables();
+    ASSERT_EQ(direct.size(), 700u + 350 + 19 + 38 + 7 + 5);
+
+    reopen();
+    db().begin_batch();
+    write_mix(db());
+    // Nothing commits before the batch does.
+    EXPECT_EQ(observer().count("combat_events"), 0);
+    db().end_batch();
+    EXPECT_EQ(chat_tables(), direct);
+}
+
+TEST_F(DatabaseHeldRowsTest, OperationsInsideTheBatchSeeEveryRowSoFar) {
+    db().begin_batch();
+    for (int i = 0; i < 10; ++i) {
+        db().insert_combat_event(kTime, "damage_dealt", i);
+        db().insert_skill_gain(kTime, "Rifle", 1, false);
+        const auto counted = db().run(CommitRule::none, [](DatabaseUnit& unit) {
+            return unit.query_one(
+                "SELECT (SELECT count(*) FROM combat_events) || ' ' || (SELECT count(*) FROM skill_gains) AS n");
+        });
+        EXPECT_EQ((*counted)["n"], std::to_string(i + 1) + " " + std::to_string(i + 1));
+    }
+    // The hook of a commit sees them too, so a position it writes agrees with the rows.
+    int64_t counted_by_hook = -1;
+    db().set_before_commit_hook([&](DatabaseUnit& unit) {
+        counted_by_hook = (*unit.query_one("SELECT count(*) AS n FROM combat_events"))["n"].get<int64_t>();
+    });
+    db().insert_combat_event(kTime, "damage_dealt", 99);
+    db().end_batch();
+    EXPECT_EQ(counted_by_hook, 11);
+    EXPECT_EQ(observer().count("combat_events"), 11);
+}
+
+// Rows that SQLite must refuse are refused at their own insert, as outside a
+// batch: a NaN amount in a NOT NULL column, and any row of a table with a
+// trigger, which may refuse it.
+TEST_F(DatabaseHeldRowsTest, ARowThatMustFailFailsAtItsOwnInsert) {
+    observer().exec(
+        "CREATE TRIGGER f BEFORE INSERT ON combat_events WHEN NEW.event_type = 'bad' "
+        "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+    db().begin_batch();
+    db().insert_skill_gain(kTime, "Rifle", 1, false);
+    db().insert_combat_event(kTime, "damage_dealt", 1);
+    const DatabaseError nan = failure_of(
+        [&] { db().insert_skill_gain(kTime, "Rifle", std::numeric_limits<double>::quiet_NaN(), false); });
+    EXPECT_EQ(nan.code(), kConstraint);
+    EXPECT_FALSE(nan.rolled_back());
+    const DatabaseError triggered = failure_of([&] { db().insert_combat_event(kTime, "bad", 1); });
+    EXPECT_STREQ(triggered.what(), "injected");
+    db().insert_skill_gain(kTime, "Pistol", 2, false);
+    db().insert_combat_event(kTime, "damage_taken", 2);
+    db().end_batch();
+    EXPECT_EQ(observer().rows("SELECT skill_name FROM skill_gains ORDER BY id"), (Rows{"Rifle", "Pistol"}));
+    EXPECT_EQ(observer().rows("SELECT event_type FROM combat_events ORDER BY id"),
+              (Rows{"damage_dealt", "damage_taken"}));
+}
+
+// Another thread's operation ends in a rollback of the batch's transaction
+// (as a full disk may) while the owner's rows wait: they are gone with it, and
+// the owner's next operation says so instead of carrying on as if stored.
+TEST_F(DatabaseHeldRowsTest, ARollbackInAnotherThreadReachesTheBatchOwner) {
+    observer().exec(
+        "CREATE TRIGGER f BEFORE INSERT ON tier_increases WHEN NEW.item_name = 'bad' "
+        "BEGIN SELECT RAISE(ROLLBACK, 'injected'); END");
+    db().begin_batch();
+    db().insert_tier_increase(kTime, "first", 1);
+    for (int i = 0; i < 5; ++i) db().insert_combat_event(kTime, "damage_dealt", i);
+
+    bool rolled_back_elsewhere = false;
+    start_thread("other", [&] {
+        try {
+            db().insert_tier_increase(kTime, "bad", 1);
+        } catch (const DatabaseError& error) {
+            rolled_back_elsewhere = error.rolled_back();
+        }
+    }).join();
+    ASSERT_TRUE(rolled_back_elsewhere);
+
+    const DatabaseError loss = failure_of([&] { db().insert_combat_event(kTime, "damage_dealt", 5); });
+    EXPECT_TRUE(loss.rolled_back());
+    // Told once; the owner goes on and the batch holds only what came after.
+    db().insert_combat_event(kTime, "damage_dealt", 6);
+    db().end_batch();
+    EXPECT_EQ(observer().rows("SELECT amount FROM combat_events"), (Rows{"6.0"}));
+    EXPECT_EQ(observer().count("tier_increases"), 0);
+}
+
+// The disk fills while held rows are written: whatever SQLite kept is stored
+// once, whatever it refused stays held and goes in once there is room, and
+// no row is stored twice or lost.
+TEST_F(DatabaseHeldRowsTest, AFailedWriteOfHeldRowsLosesAndRepeatsNothing) {
+    db().begin_batch();
+    db().insert_tier_increase(kTime, "open", 1);
+    // A fresh file has a page per table and index; 20 more hold some of the rows below.
+    ASSERT_LT(std::stoll(observer().scalar("PRAGMA page_count")), 60);
+    db().run(CommitRule::automatic, [](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 80"); });
+    const std::string name(400, 'x');
+    std::optional<DatabaseError> full;
+    int written = 0;
+    for (; written < 2000 && !full; ++written) {
+        try {
+            db().insert_skill_gain(kTime, name + std::to_string(written), 1, false);
+        } catch (const DatabaseError& error) {
+            full = error;
+        }
+    }
+    ASSERT_TRUE(full.has_value());
+    // Room again, without writing the held rows first.
+    db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 1000000"); });
+    if (full->rolled_back()) {
+        db().end_batch();
+        EXPECT_EQ(observer().count("skill_gains"), 0);
+        return;
+    }
+    db().end_batch();
+    const Rows names = observer().rows("SELECT skill_name FROM skill_gains ORDER BY id");
+    ASSERT_EQ(names.size(), static_cast<size_t>(written - 1));  // the failing insert never joined
+    for (int i = 0; i < written - 1; ++i) EXPECT_EQ(names[i], name + std::to_string(i));
+}
+
+}  // namespace
+}  // namespace vardant::test
