@@ -30,8 +30,8 @@ public:
 
     void add_skill_gain(std::string_view timestamp, std::string_view skill_name, double amount,
                         bool is_attribute, const std::optional<std::string>& session_id);
-    void add_combat_event(std::string_view timestamp, std::string_view event_type, std::optional<double> amount,
-                          const std::optional<std::string>& session_id);
+    void add_combat_event(std::string_view timestamp, std::string_view event_type,
+                          std::optional<double> amount, const std::optional<std::string>& session_id);
 
     // Writes every held row, each table's in the order they came. When a
     // statement fails, the rows of the statements before it stay written and

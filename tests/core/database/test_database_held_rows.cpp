@@ -26,11 +26,12 @@ protected:
     // Every chat table, ids included, as the observer reads it.
     Rows chat_tables() {
         Rows all;
-        for (const char* sql :
-             {"SELECT 'skill', * FROM skill_gains ORDER BY id", "SELECT 'combat', * FROM combat_events ORDER BY id",
-              "SELECT 'group', * FROM loot_groups ORDER BY id", "SELECT 'item', * FROM loot_items ORDER BY id",
-              "SELECT 'tier', * FROM tier_increases ORDER BY id",
-              "SELECT 'seq', * FROM sqlite_sequence ORDER BY name"}) {
+        for (const char* sql : {"SELECT 'skill', * FROM skill_gains ORDER BY id",
+                                "SELECT 'combat', * FROM combat_events ORDER BY id",
+                                "SELECT 'group', * FROM loot_groups ORDER BY id",
+                                "SELECT 'item', * FROM loot_items ORDER BY id",
+                                "SELECT 'tier', * FROM tier_increases ORDER BY id",
+                                "SELECT 'seq', * FROM sqlite_sequence ORDER BY name"}) {
             for (auto& row : observer().rows(sql)) all.push_back(std::move(row));
         }
         return all;
@@ -73,7 +74,8 @@ TEST_F(DatabaseHeldRowsTest, OperationsInsideTheBatchSeeEveryRowSoFar) {
         db().insert_skill_gain(kTime, "Rifle", 1, false);
         const auto counted = db().run(CommitRule::none, [](DatabaseUnit& unit) {
             return unit.query_one(
-                "SELECT (SELECT count(*) FROM combat_events) || ' ' || (SELECT count(*) FROM skill_gains) AS n");
+                "SELECT (SELECT count(*) FROM combat_events) || ' ' || (SELECT count(*) FROM skill_gains) AS "
+                "n");
         });
         EXPECT_EQ((*counted)["n"], std::to_string(i + 1) + " " + std::to_string(i + 1));
     }
