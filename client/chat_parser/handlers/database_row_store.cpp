@@ -18,7 +18,7 @@ void DatabaseRowStore::insert_loot_group(const LootGroup& group) {
     lines.reserve(group.items.size());
     for (const LootItem& item : group.items)
         lines.push_back(LootLine{item.item_name, item.quantity, item.value_ped});
-    database_.insert_loot_group(group.timestamp.text().view(), group.total_value_ped, lines);
+    database_.store_loot_group(group.timestamp.text().view(), group.total_value_ped, lines);
 }
 
 void DatabaseRowStore::insert_enhancer_break(const EnhancerBreakEvent& event) {

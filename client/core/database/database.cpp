@@ -39,7 +39,7 @@ DatabaseError reentry_error() {
 Database::Database(const std::filesystem::path& path) : Database(path, DatabaseOptions{}) {}
 
 Database::Database(const std::filesystem::path& path, const DatabaseOptions& options)
-    : path_(path), clock_(options.clock), held_(std::make_unique<HeldRows>()) {
+    : path_(path), clock_(options.clock), held_(std::make_unique<HeldRowsState>()) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     connection_ = std::make_unique<SqliteConnection>(path, options.busy_timeout);
     open_schema();
@@ -60,8 +60,9 @@ Database::~Database() {
 
 void Database::close() {
     if (owner_.load() == std::this_thread::get_id()) throw reentry_error();
+    stop_held_rows_writer();
     std::lock_guard lock(mutex_);
-    held_->clear();  // never committed, like the rest of an open batch
+    drop_held_rows();  // never committed, like the rest of an open batch
     connection_.reset();
     closed_.store(true);
 }
@@ -100,7 +101,7 @@ void Database::run_unit(CommitRule rule, UnitBody body, UnitKind kind) {
     const bool single_write = kind == UnitKind::single_write || kind == UnitKind::single_chat_write;
     const bool chat_write = kind == UnitKind::chat_write || kind == UnitKind::single_chat_write;
     try {
-        raise_loss_for_owner();
+        raise_owner_error();
         // Held rows go first, unless this unit neither reads them nor commits.
         if (!(chat_write && rule == CommitRule::automatic && batch_.load())) write_held_rows();
     } catch (...) {
@@ -140,34 +141,130 @@ void Database::run_unit(CommitRule rule, UnitBody body, UnitKind kind) {
     if (ends_batch) batch_.store(false);
 }
 
-bool Database::hold_row(HeldTable table, HeldRowAdder adder) {
+bool Database::hold_row(HeldRowAdder adder) {
     if (!batch_.load() || batch_owner_.load() != std::this_thread::get_id()) return false;
     if (owner_.load() == std::this_thread::get_id()) throw reentry_error();
+    {
+        std::unique_lock held(held_->mutex);
+        for (;;) {
+            if (held_->owner_error) {
+                DatabaseError error = std::move(*held_->owner_error);
+                held_->owner_error.reset();
+                throw error;
+            }
+            if (!held_->may_hold || held_->stop) break;
+            if (held_->filling.size() < HeldRows::kCapacity) {
+                adder.add(adder.row, held_->filling);
+                return true;
+            }
+            if (held_->handed) {
+                // The writer is still at the rows before: wait for it.
+                held_->changed.wait(held);
+                continue;
+            }
+            std::swap(held_->filling, held_->in_flight);
+            held_->handed = true;
+            held_->writer_due = true;
+            if (!held_->writer.valid()) {
+                held_->writer = start_thread(
+                    "db-held-rows", [this] { run_held_rows_writer(); }, true);
+            }
+            held_->changed.notify_all();
+        }
+    }
+    return hold_row_checked(adder);
+}
+
+bool Database::hold_row_checked(HeldRowAdder adder) {
     std::lock_guard lock(mutex_);
     OwnerScope owner(owner_);
     if (!connection_) throw closed_error();
-    raise_loss_for_owner();
+    raise_owner_error();
     // Only inside a transaction that holds the write lock already: the
-    // schema cannot change under the held rows, and no lock is waited for
-    // when they are written. A trigger could fail a row, so a table with one
-    // takes its rows at once.
+    // schema cannot change under the held rows, no lock is waited for when
+    // they are written, and no commit comes before they are. A trigger could
+    // fail a row, so while any of the tables has one, every row goes in at once.
     if (!batch_.load() || !connection_->in_write_transaction()) return false;
-    if (!held_->holds(table) &&
-        connection_->table_has_triggers(table == HeldTable::skill_gains ? "skill_gains" : "combat_events")) {
-        return false;
+    for (const std::string_view table :
+         {"skill_gains", "combat_events", "enhancer_breaks", "tier_increases", "loot_groups", "loot_items"}) {
+        if (connection_->table_has_triggers(table)) return false;
     }
-    if (held_->size() >= HeldRows::kCapacity) write_held_rows();
-    adder.add(adder.row, *held_);
+    bool full = false;
+    {
+        std::lock_guard held(held_->mutex);
+        full = held_->filling.size() >= HeldRows::kCapacity;
+    }
+    if (full) write_held_rows();
+    std::lock_guard held(held_->mutex);
+    held_->may_hold = true;
+    adder.add(adder.row, held_->filling);
     return true;
 }
 
 void Database::write_held_rows() {
-    if (held_->empty()) return;
+    HeldRows newest;
+    bool handed = false;
+    {
+        std::lock_guard held(held_->mutex);
+        // Whatever this operation does (it may commit), the next row is
+        // checked again before it may wait.
+        held_->may_hold = false;
+        handed = held_->handed;
+        if (!handed && held_->filling.empty()) return;
+        std::swap(newest, held_->filling);
+    }
+    // The writer does not write while this thread holds the database's lock,
+    // and the owner does not touch `in_flight` while it is handed.
     try {
-        held_->write(*connection_);
+        if (handed) {
+            held_->in_flight.write(*connection_);
+            std::lock_guard held(held_->mutex);
+            held_->handed = false;
+            held_->changed.notify_all();
+        }
+        newest.write(*connection_);
     } catch (const DatabaseError& error) {
+        {
+            // Nothing was added meanwhile: adding needs this lock or `may_hold`.
+            std::lock_guard held(held_->mutex);
+            std::swap(newest, held_->filling);
+        }
         note_failure(error);
         throw;
+    }
+}
+
+void Database::run_held_rows_writer() {
+    for (;;) {
+        {
+            std::unique_lock held(held_->mutex);
+            held_->changed.wait(held, [this] { return held_->stop || held_->writer_due; });
+            if (held_->stop) return;
+            held_->writer_due = false;
+        }
+        std::lock_guard lock(mutex_);
+        {
+            std::lock_guard held(held_->mutex);
+            if (!held_->handed || !connection_) continue;  // written by an operation meanwhile
+        }
+        try {
+            if (!connection_->in_write_transaction()) {
+                throw DatabaseError(SQLITE_ABORT, SQLITE_ABORT, "held rows outlived their transaction", true);
+            }
+            held_->in_flight.write(*connection_);
+            std::lock_guard held(held_->mutex);
+            held_->handed = false;
+            held_->changed.notify_all();
+        } catch (const DatabaseError& error) {
+            note_failure(error);
+            std::lock_guard held(held_->mutex);
+            if (!error.rolled_back()) {
+                // The rows not written stay handed: the next operation writes them first.
+                held_->owner_error = error;
+                held_->may_hold = false;
+            }
+            held_->changed.notify_all();
+        }
     }
 }
 
@@ -175,19 +272,47 @@ void Database::note_failure(const DatabaseError& error) {
     if (!error.rolled_back()) return;
     // The rows held are of lines read after the last commit, which the owner
     // reads again once it knows.
-    held_->clear();
+    std::lock_guard held(held_->mutex);
+    held_->filling.clear();
+    held_->in_flight.clear();
+    held_->handed = false;
+    held_->may_hold = false;
     if (batch_.load() && batch_owner_.load() != std::this_thread::get_id()) {
-        owner_loss_ = DatabaseError(
-            error.code(), error.extended_code(),
-            std::string("the batch was rolled back by another operation: ") + error.what(), true);
+        held_->owner_error =
+            DatabaseError(error.code(), error.extended_code(),
+                          std::string("the batch's transaction was rolled back: ") + error.what(), true);
     }
+    held_->changed.notify_all();
 }
 
-void Database::raise_loss_for_owner() {
-    if (!owner_loss_ || batch_owner_.load() != std::this_thread::get_id()) return;
-    DatabaseError loss = std::move(*owner_loss_);
-    owner_loss_.reset();
-    throw loss;
+void Database::drop_held_rows() {
+    std::lock_guard held(held_->mutex);
+    held_->filling.clear();
+    held_->in_flight.clear();
+    held_->handed = false;
+    held_->may_hold = false;
+    held_->owner_error.reset();
+    held_->changed.notify_all();
+}
+
+void Database::raise_owner_error() {
+    if (batch_owner_.load() != std::this_thread::get_id()) return;
+    std::lock_guard held(held_->mutex);
+    if (!held_->owner_error) return;
+    DatabaseError error = std::move(*held_->owner_error);
+    held_->owner_error.reset();
+    throw error;
+}
+
+void Database::stop_held_rows_writer() {
+    ThreadHandle writer;
+    {
+        std::lock_guard held(held_->mutex);
+        held_->stop = true;
+        held_->changed.notify_all();
+        writer = std::move(held_->writer);
+    }
+    if (writer.valid()) writer.join();
 }
 
 }  // namespace vardant

@@ -28,8 +28,8 @@ namespace vardant {
 
 class Clock;
 class HeldRows;
+struct HeldRowsState;
 class SqliteConnection;
-enum class HeldTable;
 
 struct DatabaseOptions {
     // How long a statement waits for a lock held by another process.
@@ -75,9 +75,11 @@ public:
     // read again. Other writes keep SQLite's default durability.
     //
     // The thread that begins the batch owns it. Once its transaction has
-    // written, the owner's skill gains and combat events may be held back
-    // and written many rows to a statement: before any other operation runs
-    // (so every reader sees them) and always before a commit. A row waits
+    // written, the owner's chat rows (skill gains, combat events, enhancer
+    // breaks, tier increases, loot groups stored without asking their id) may be held back
+    // and written many rows to a statement, by a thread of the database's
+    // own while the owner goes on, and in any case before any other
+    // operation runs (so every reader sees them) and before a commit. A row waits
     // only where its insert could fail for no reason of its own (a table
     // without triggers, no NULL in a NOT NULL column); a failure of the
     // later write arrives at the operation that made it. When the batch's
@@ -123,6 +125,9 @@ public:
     int64_t insert_loot_group(std::string_view timestamp, double total_value,
                               const std::vector<LootLine>& items,
                               std::optional<std::string> session_id = std::nullopt);
+    // The same without the id, so that in batch mode the group may wait (see begin_batch).
+    void store_loot_group(std::string_view timestamp, double total_value, const std::vector<LootLine>& items,
+                          std::optional<std::string> session_id = std::nullopt);
     void insert_enhancer_break(std::string_view timestamp, std::string_view enhancer_name,
                                std::string_view item_name, int64_t remaining, double shrapnel_ped,
                                std::optional<std::string> session_id = std::nullopt);
@@ -197,19 +202,24 @@ private:
         const void* row;
         void (*add)(const void* row, HeldRows& rows);
     };
-    bool hold_row(HeldTable table, HeldRowAdder adder);
+    bool hold_row(HeldRowAdder adder);
     template <class Add>
     static HeldRowAdder held_row_adder(const Add& add) {
         return HeldRowAdder{&add,
                             [](const void* row, HeldRows& rows) { (*static_cast<const Add*>(row))(rows); }};
     }
-    // Under the lock: the held rows go to the database.
+    // The first row that may wait, under the lock: checks the transaction and the table.
+    bool hold_row_checked(HeldRowAdder adder);
+    // Under the lock: every held row goes to the database, oldest first.
     void write_held_rows();
     // Under the lock, after a failure: held rows lost with the transaction
     // are dropped, and the batch's owner learns of a loss caused elsewhere.
     void note_failure(const DatabaseError& error);
-    // Under the lock: raises a loss of the batch kept for the calling thread.
-    void raise_loss_for_owner();
+    void drop_held_rows();
+    // Raises, once, a failure kept for the batch's owner when the caller is the owner.
+    void raise_owner_error();
+    void run_held_rows_writer();
+    void stop_held_rows_writer();
     void open_schema();
     // Outside a transaction: the durability of the next commit, by the batch flag.
     void match_durability();
@@ -222,8 +232,7 @@ private:
     std::atomic<std::thread::id> owner_{};
     std::atomic<bool> batch_{false};
     std::atomic<std::thread::id> batch_owner_{};
-    std::unique_ptr<HeldRows> held_;
-    std::optional<DatabaseError> owner_loss_;
+    std::unique_ptr<HeldRowsState> held_;
     std::atomic<bool> closed_{false};
     std::unique_ptr<SqliteConnection> connection_;
     BeforeCommitHook before_commit_;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vardant {
@@ -53,7 +54,7 @@ void Database::insert_skill_gain(std::string_view timestamp, std::string_view sk
         const auto add = [&](HeldRows& rows) {
             rows.add_skill_gain(timestamp, skill_name, amount, is_attribute, session_id);
         };
-        if (hold_row(HeldTable::skill_gains, held_row_adder(add))) return;
+        if (hold_row(held_row_adder(add))) return;
     }
     run_single_write(CommitRule::automatic, [&](DatabaseUnit& unit) {
         unit.execute(
@@ -69,7 +70,7 @@ void Database::insert_combat_event(std::string_view timestamp, std::string_view 
         const auto add = [&](HeldRows& rows) {
             rows.add_combat_event(timestamp, event_type, amount, session_id);
         };
-        if (hold_row(HeldTable::combat_events, held_row_adder(add))) return;
+        if (hold_row(held_row_adder(add))) return;
     }
     run_single_write(CommitRule::automatic, [&](DatabaseUnit& unit) {
         unit.execute(
@@ -78,10 +79,23 @@ void Database::insert_combat_event(std::string_view timestamp, std::string_view 
     });
 }
 
+void Database::store_loot_group(std::string_view timestamp, double total_value,
+                                const std::vector<LootLine>& items, std::optional<std::string> session_id) {
+    const auto item_may_wait = [](const LootLine& item) { return !std::isnan(item.value); };
+    if (timestamp.data() != nullptr && !std::isnan(total_value) &&
+        std::all_of(items.begin(), items.end(), item_may_wait)) {
+        const auto add = [&](HeldRows& rows) {
+            rows.add_loot_group(timestamp, total_value, items, session_id);
+        };
+        if (hold_row(held_row_adder(add))) return;
+    }
+    insert_loot_group(timestamp, total_value, items, std::move(session_id));
+}
+
 int64_t Database::insert_loot_group(std::string_view timestamp, double total_value,
                                     const std::vector<LootLine>& items,
                                     std::optional<std::string> session_id) {
-    return run_chat_write([&](DatabaseUnit& unit) {
+    return run(CommitRule::automatic, [&](DatabaseUnit& unit) {
         unit.execute("INSERT INTO loot_groups (timestamp, total_value_ped, session_id) VALUES (?, ?, ?)",
                      {timestamp, total_value, session_id});
         const int64_t group_id = unit.last_insert_id();
@@ -97,7 +111,14 @@ int64_t Database::insert_loot_group(std::string_view timestamp, double total_val
 void Database::insert_enhancer_break(std::string_view timestamp, std::string_view enhancer_name,
                                      std::string_view item_name, int64_t remaining, double shrapnel_ped,
                                      std::optional<std::string> session_id) {
-    run_single_chat_write([&](DatabaseUnit& unit) {
+    if (timestamp.data() != nullptr && enhancer_name.data() != nullptr && item_name.data() != nullptr &&
+        !std::isnan(shrapnel_ped)) {
+        const auto add = [&](HeldRows& rows) {
+            rows.add_enhancer_break(timestamp, enhancer_name, item_name, remaining, shrapnel_ped, session_id);
+        };
+        if (hold_row(held_row_adder(add))) return;
+    }
+    run_single_write(CommitRule::automatic, [&](DatabaseUnit& unit) {
         unit.execute(
             "INSERT INTO enhancer_breaks (timestamp, enhancer_name, item_name, remaining, shrapnel_ped, "
             "session_id) "
@@ -107,7 +128,11 @@ void Database::insert_enhancer_break(std::string_view timestamp, std::string_vie
 }
 
 void Database::insert_tier_increase(std::string_view timestamp, std::string_view item_name, double tier) {
-    run_single_chat_write([&](DatabaseUnit& unit) {
+    if (timestamp.data() != nullptr && item_name.data() != nullptr && !std::isnan(tier)) {
+        const auto add = [&](HeldRows& rows) { rows.add_tier_increase(timestamp, item_name, tier); };
+        if (hold_row(held_row_adder(add))) return;
+    }
+    run_single_write(CommitRule::automatic, [&](DatabaseUnit& unit) {
         unit.execute("INSERT INTO tier_increases (timestamp, item_name, tier) VALUES (?, ?, ?)",
                      {timestamp, item_name, tier});
     });

@@ -1,5 +1,6 @@
 #include "client/core/database/held_rows.h"
 
+#include "client/core/database/database.h"
 #include "client/core/database/database_sqlite.h"
 
 #include <sqlite3.h>
@@ -14,15 +15,26 @@ struct TableShape {
     std::size_t columns;
 };
 
+// OR FAIL: a failing row keeps the rows before it instead of undoing the
+// statement, so SQLite needs no statement journal (a copy of every page the
+// statement changes). The rows are checked before they are held, and a
+// failure that is not the row's (a full disk) takes the transaction back.
 constexpr TableShape kShapes[] = {
-    {"INSERT INTO skill_gains (timestamp, skill_name, amount, is_attribute, session_id) VALUES ", 5},
-    {"INSERT INTO combat_events (timestamp, event_type, amount, session_id) VALUES ", 4},
+    {"INSERT OR FAIL INTO skill_gains (timestamp, skill_name, amount, is_attribute, session_id) VALUES ", 5},
+    {"INSERT OR FAIL INTO combat_events (timestamp, event_type, amount, session_id) VALUES ", 4},
+    {"INSERT OR FAIL INTO enhancer_breaks (timestamp, enhancer_name, item_name, remaining, shrapnel_ped, "
+     "session_id) VALUES ",
+     6},
+    {"INSERT OR FAIL INTO tier_increases (timestamp, item_name, tier) VALUES ", 3},
+    {"INSERT OR FAIL INTO loot_groups (timestamp, total_value_ped, session_id) VALUES ", 3},
+    {"INSERT OR FAIL INTO loot_items (group_id, item_name, quantity, value_ped) VALUES ", 4},
 };
+constexpr std::size_t kGroupColumn = 0;  // of loot_items
 
 // Rows per statement, largest first: any count is written with few statements.
 constexpr std::array<std::size_t, 4> kChunks = {64, 16, 4, 1};
 
-const std::string& insert_text(HeldTable table, std::size_t chunk_index) {
+const std::string& insert_text(std::size_t table, std::size_t chunk_index) {
     static const auto texts = [] {
         std::array<std::array<std::string, kChunks.size()>, std::size(kShapes)> built;
         for (std::size_t t = 0; t < std::size(kShapes); ++t) {
@@ -40,16 +52,17 @@ const std::string& insert_text(HeldTable table, std::size_t chunk_index) {
         }
         return built;
     }();
-    return texts[static_cast<std::size_t>(table)][chunk_index];
+    return texts[table][chunk_index];
 }
+
+constexpr std::string_view kSavepoint = "SAVEPOINT held_loot";
+constexpr std::string_view kRelease = "RELEASE held_loot";
+constexpr std::string_view kRollbackTo = "ROLLBACK TO held_loot";
 
 }  // namespace
 
-std::size_t HeldRows::size() const { return tables_[0].row_count + tables_[1].row_count; }
-
-bool HeldRows::holds(HeldTable table) const { return rows_of(table).row_count > 0; }
-
-void HeldRows::add_text(Rows& rows, std::string_view text) {
+void HeldRows::add_text(Table table, std::string_view text) {
+    Rows& rows = tables_[table];
     Value value;
     value.kind = Value::Kind::text;
     value.offset = rows.text.size();
@@ -58,46 +71,132 @@ void HeldRows::add_text(Rows& rows, std::string_view text) {
     rows.values.push_back(value);
 }
 
-void HeldRows::add_optional_text(Rows& rows, const std::optional<std::string>& text) {
+void HeldRows::add_optional_text(Table table, const std::optional<std::string>& text) {
     if (text) {
-        add_text(rows, *text);
+        add_text(table, *text);
     } else {
-        rows.values.emplace_back();
+        tables_[table].values.emplace_back();
     }
+}
+
+void HeldRows::add_integer(Table table, int64_t value) {
+    tables_[table].values.push_back(Value{Value::Kind::integer, value});
+}
+
+void HeldRows::add_real(Table table, double value) {
+    tables_[table].values.push_back(Value{Value::Kind::real, 0, value});
+}
+
+void HeldRows::end_row(Table table) {
+    ++tables_[table].row_count;
+    ++size_;
 }
 
 void HeldRows::add_skill_gain(std::string_view timestamp, std::string_view skill_name, double amount,
                               bool is_attribute, const std::optional<std::string>& session_id) {
-    Rows& rows = rows_of(HeldTable::skill_gains);
-    add_text(rows, timestamp);
-    add_text(rows, skill_name);
-    rows.values.push_back(Value{Value::Kind::real, 0, amount});
-    rows.values.push_back(Value{Value::Kind::integer, is_attribute ? 1 : 0});
-    add_optional_text(rows, session_id);
-    ++rows.row_count;
+    add_text(skill_gains, timestamp);
+    add_text(skill_gains, skill_name);
+    add_real(skill_gains, amount);
+    add_integer(skill_gains, is_attribute ? 1 : 0);
+    add_optional_text(skill_gains, session_id);
+    end_row(skill_gains);
 }
 
 void HeldRows::add_combat_event(std::string_view timestamp, std::string_view event_type,
                                 std::optional<double> amount, const std::optional<std::string>& session_id) {
-    Rows& rows = rows_of(HeldTable::combat_events);
-    add_text(rows, timestamp);
-    add_text(rows, event_type);
+    add_text(combat_events, timestamp);
+    add_text(combat_events, event_type);
     if (amount) {
-        rows.values.push_back(Value{Value::Kind::real, 0, *amount});
+        add_real(combat_events, *amount);
     } else {
-        rows.values.emplace_back();
+        tables_[combat_events].values.emplace_back();
     }
-    add_optional_text(rows, session_id);
-    ++rows.row_count;
+    add_optional_text(combat_events, session_id);
+    end_row(combat_events);
+}
+
+void HeldRows::add_enhancer_break(std::string_view timestamp, std::string_view enhancer_name,
+                                  std::string_view item_name, int64_t remaining, double shrapnel_ped,
+                                  const std::optional<std::string>& session_id) {
+    add_text(enhancer_breaks, timestamp);
+    add_text(enhancer_breaks, enhancer_name);
+    add_text(enhancer_breaks, item_name);
+    add_integer(enhancer_breaks, remaining);
+    add_real(enhancer_breaks, shrapnel_ped);
+    add_optional_text(enhancer_breaks, session_id);
+    end_row(enhancer_breaks);
+}
+
+void HeldRows::add_tier_increase(std::string_view timestamp, std::string_view item_name, double tier) {
+    add_text(tier_increases, timestamp);
+    add_text(tier_increases, item_name);
+    add_real(tier_increases, tier);
+    end_row(tier_increases);
+}
+
+void HeldRows::add_loot_group(std::string_view timestamp, double total_value,
+                              const std::vector<LootLine>& items,
+                              const std::optional<std::string>& session_id) {
+    const auto group = static_cast<int64_t>(tables_[loot_groups].row_count);
+    add_text(loot_groups, timestamp);
+    add_real(loot_groups, total_value);
+    add_optional_text(loot_groups, session_id);
+    end_row(loot_groups);
+    for (const LootLine& item : items) {
+        add_integer(loot_items, group);  // the group's place; its id once written
+        add_text(loot_items, item.item_name);
+        add_integer(loot_items, item.quantity);
+        add_real(loot_items, item.value);
+        end_row(loot_items);
+    }
 }
 
 void HeldRows::write(SqliteConnection& connection) {
-    write_table(connection, HeldTable::combat_events, rows_of(HeldTable::combat_events));
-    write_table(connection, HeldTable::skill_gains, rows_of(HeldTable::skill_gains));
+    for (const Table table : {combat_events, skill_gains, enhancer_breaks, tier_increases}) {
+        const std::size_t before = tables_[table].row_count;
+        try {
+            write_table(connection, table, tables_[table], nullptr, nullptr);
+        } catch (...) {
+            size_ -= before - tables_[table].row_count;
+            throw;
+        }
+        size_ -= before;
+    }
+    write_loot(connection);
 }
 
-void HeldRows::write_table(SqliteConnection& connection, HeldTable table, Rows& rows) {
-    const std::size_t columns = kShapes[static_cast<std::size_t>(table)].columns;
+void HeldRows::write_loot(SqliteConnection& connection) {
+    if (tables_[loot_groups].row_count == 0) return;
+    // The items need their groups' ids: the groups and items go in whole, or
+    // stay held whole.
+    connection.exec_cached(kSavepoint);
+    Rows groups = tables_[loot_groups];
+    Rows items = tables_[loot_items];
+    try {
+        std::vector<int64_t> ids;
+        ids.reserve(groups.row_count);
+        write_table(connection, loot_groups, groups, &ids, nullptr);
+        write_table(connection, loot_items, items, nullptr, &ids);
+        connection.exec_cached(kRelease);
+    } catch (...) {
+        if (connection.in_transaction()) {
+            try {
+                connection.exec_cached(kRollbackTo);
+                connection.exec_cached(kRelease);
+            } catch (const DatabaseError&) {
+                // The original failure is what the caller sees.
+            }
+        }
+        throw;
+    }
+    size_ -= tables_[loot_groups].row_count + tables_[loot_items].row_count;
+    reset(tables_[loot_groups]);
+    reset(tables_[loot_items]);
+}
+
+void HeldRows::write_table(SqliteConnection& connection, Table table, Rows& rows,
+                           std::vector<int64_t>* new_ids, const std::vector<int64_t>* group_ids) {
+    const std::size_t columns = kShapes[table].columns;
     std::size_t written = 0;
     try {
         while (written < rows.row_count) {
@@ -106,27 +205,38 @@ void HeldRows::write_table(SqliteConnection& connection, HeldTable table, Rows& 
             while (kChunks[chunk_index] > left) ++chunk_index;
             const std::size_t chunk = kChunks[chunk_index];
             sqlite3_stmt* statement = connection.prepare_cached(insert_text(table, chunk_index));
-            StatementReset reset(statement);
+            StatementReset reset_statement(statement);
             const Value* value = rows.values.data() + written * columns;
-            for (int index = 1; index <= static_cast<int>(chunk * columns); ++index, ++value) {
+            for (std::size_t index = 0; index < chunk * columns; ++index, ++value) {
+                const int place = static_cast<int>(index) + 1;
                 switch (value->kind) {
                     case Value::Kind::null:
-                        sqlite3_bind_null(statement, index);
+                        sqlite3_bind_null(statement, place);
                         break;
                     case Value::Kind::integer:
-                        sqlite3_bind_int64(statement, index, value->integer);
+                        sqlite3_bind_int64(statement, place,
+                                           group_ids != nullptr && index % columns == kGroupColumn
+                                               ? (*group_ids)[static_cast<std::size_t>(value->integer)]
+                                               : value->integer);
                         break;
                     case Value::Kind::real:
-                        sqlite3_bind_double(statement, index, value->real);
+                        sqlite3_bind_double(statement, place, value->real);
                         break;
                     case Value::Kind::text:
-                        sqlite3_bind_text64(statement, index, rows.text.data() + value->offset, value->size,
+                        sqlite3_bind_text64(statement, place, rows.text.data() + value->offset, value->size,
                                             SQLITE_STATIC, SQLITE_UTF8);
                         break;
                 }
             }
             const int rc = sqlite3_step(statement);
             if (rc != SQLITE_DONE) throw connection.error(rc, true);
+            if (new_ids != nullptr) {
+                // One writer inside the transaction and an AUTOINCREMENT key:
+                // the statement's rows took the ids up to the last one in turn.
+                const int64_t last = connection.last_insert_id();
+                for (std::size_t k = chunk; k > 0; --k)
+                    new_ids->push_back(last - static_cast<int64_t>(k) + 1);
+            }
             written += chunk;
         }
     } catch (...) {
@@ -136,17 +246,18 @@ void HeldRows::write_table(SqliteConnection& connection, HeldTable table, Rows& 
         rows.row_count -= written;
         throw;
     }
+    reset(rows);
+}
+
+void HeldRows::reset(Rows& rows) {
     rows.values.clear();
     rows.text.clear();
     rows.row_count = 0;
 }
 
 void HeldRows::clear() {
-    for (Rows& rows : tables_) {
-        rows.values.clear();
-        rows.text.clear();
-        rows.row_count = 0;
-    }
+    for (Rows& rows : tables_) reset(rows);
+    size_ = 0;
 }
 
 }  // namespace vardant

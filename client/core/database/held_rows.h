@@ -1,13 +1,18 @@
 #pragma once
-// Rows of the two busiest chat tables held back during a batch and written
-// later as statements of many rows each: a statement of one row spends most
-// of its time opening and closing the table and its indexes, so writing 64
-// rows at once costs about half as much per row.
+// Chat rows held back during a batch and written later as statements of many
+// rows each: a statement of one row spends most of its time opening and
+// closing the table and its indexes, so writing 64 rows at once costs about
+// half as much per row.
 //
 // Nothing here decides when a row may wait; Database does (see
-// database_held_rows.cpp). Used under the database's lock only.
+// Database::begin_batch).
+#include "client/core/database/database_error.h"
+#include "client/core/thread.h"
+
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,30 +21,46 @@
 namespace vardant {
 
 class SqliteConnection;
-
-enum class HeldTable { skill_gains, combat_events };
+struct LootLine;
 
 class HeldRows {
 public:
-    // Held rows of all tables at most; the next row waits for them to be written.
+    // Held rows of all tables at most (a loot group counts with its items);
+    // the next row waits for them to be written.
     static constexpr std::size_t kCapacity = 256;
 
-    bool empty() const { return size() == 0; }
-    std::size_t size() const;
-    bool holds(HeldTable table) const;
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
 
     void add_skill_gain(std::string_view timestamp, std::string_view skill_name, double amount,
                         bool is_attribute, const std::optional<std::string>& session_id);
     void add_combat_event(std::string_view timestamp, std::string_view event_type,
                           std::optional<double> amount, const std::optional<std::string>& session_id);
+    void add_enhancer_break(std::string_view timestamp, std::string_view enhancer_name,
+                            std::string_view item_name, int64_t remaining, double shrapnel_ped,
+                            const std::optional<std::string>& session_id);
+    void add_tier_increase(std::string_view timestamp, std::string_view item_name, double tier);
+    void add_loot_group(std::string_view timestamp, double total_value, const std::vector<LootLine>& items,
+                        const std::optional<std::string>& session_id);
 
     // Writes every held row, each table's in the order they came. When a
     // statement fails, the rows of the statements before it stay written and
-    // are no longer held; its own rows and the later ones stay held.
+    // are no longer held; its own rows and the later ones stay held. A loot
+    // group and its items are written whole or not at all.
     void write(SqliteConnection& connection);
     void clear();
 
 private:
+    enum Table : std::size_t {
+        skill_gains,
+        combat_events,
+        enhancer_breaks,
+        tier_increases,
+        loot_groups,
+        loot_items
+    };
+    static constexpr std::size_t kTables = 6;
+
     // One bound value: NULL, an integer, a real or text kept in `text`.
     struct Value {
         enum class Kind : uint8_t { null, integer, real, text } kind = Kind::null;
@@ -54,13 +75,37 @@ private:
         std::size_t row_count = 0;
     };
 
-    Rows& rows_of(HeldTable table) { return tables_[static_cast<std::size_t>(table)]; }
-    const Rows& rows_of(HeldTable table) const { return tables_[static_cast<std::size_t>(table)]; }
-    static void add_text(Rows& rows, std::string_view text);
-    static void add_optional_text(Rows& rows, const std::optional<std::string>& text);
-    static void write_table(SqliteConnection& connection, HeldTable table, Rows& rows);
+    void add_text(Table table, std::string_view text);
+    void add_optional_text(Table table, const std::optional<std::string>& text);
+    void add_integer(Table table, int64_t value);
+    void add_real(Table table, double value);
+    void end_row(Table table);
+    // `group_ids`: for loot items, the ids of the held groups, by their place.
+    static void write_table(SqliteConnection& connection, Table table, Rows& rows,
+                            std::vector<int64_t>* new_ids, const std::vector<int64_t>* group_ids);
+    void write_loot(SqliteConnection& connection);
+    static void reset(Rows& rows);
 
-    Rows tables_[2];
+    Rows tables_[kTables];
+    std::size_t size_ = 0;
+};
+
+// The batch owner's held rows and the thread that writes them while the
+// owner reads on. Lock order: the database's lock, then `mutex`.
+struct HeldRowsState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Guarded by `mutex`:
+    HeldRows filling;                          // the newest rows
+    bool handed = false;                       // `in_flight` holds older rows, to be written first
+    bool may_hold = false;                     // the open write transaction was checked: rows may wait
+    bool writer_due = false;                   // rows were handed since the writer last looked
+    bool stop = false;                         // the writer ends
+    std::optional<DatabaseError> owner_error;  // for the batch's owner, raised once
+    // Written by whoever holds the database's lock while `handed` is set;
+    // swapped with `filling` under `mutex` while it is not.
+    HeldRows in_flight;
+    ThreadHandle writer;
 };
 
 }  // namespace vardant

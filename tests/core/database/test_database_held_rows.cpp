@@ -30,6 +30,7 @@ protected:
                                 "SELECT 'combat', * FROM combat_events ORDER BY id",
                                 "SELECT 'group', * FROM loot_groups ORDER BY id",
                                 "SELECT 'item', * FROM loot_items ORDER BY id",
+                                "SELECT 'enhancer', * FROM enhancer_breaks ORDER BY id",
                                 "SELECT 'tier', * FROM tier_increases ORDER BY id",
                                 "SELECT 'seq', * FROM sqlite_sequence ORDER BY name"}) {
             for (auto& row : observer().rows(sql)) all.push_back(std::move(row));
@@ -38,8 +39,9 @@ protected:
     }
 
     // A mix as the chat handlers write it: long runs of combat and skill rows
-    // (more than one statement and more than the held capacity), broken by
-    // loot groups and tier increases, optional values both ways.
+    // (more than one statement and more than the held capacity, so the
+    // writer takes some), broken by loot groups (one without items),
+    // enhancer breaks and tier increases, optional values both ways.
     static void write_mix(Database& db) {
         for (int i = 0; i < 700; ++i) {
             const std::string n = std::to_string(i);
@@ -47,8 +49,13 @@ protected:
                                    i % 7 == 0 ? std::nullopt : std::optional<double>(i * 0.5),
                                    i % 50 == 0 ? std::optional<std::string>("s" + n) : std::nullopt);
             if (i % 2 == 0) db.insert_skill_gain(kTime, "Skill " + n, 0.01 * i, i % 4 == 0);
-            if (i % 37 == 0) db.insert_loot_group(kTime, 1.5, {{"Shrapnel " + n, 10, 0.1}, {"Oil", 1, 1.4}});
+            if (i % 37 == 0) {
+                std::vector<LootLine> items;
+                for (int k = 0; k < i % 5; ++k) items.push_back({"Shrapnel " + n, 10 + k, 0.1 * k});
+                db.store_loot_group(kTime, 1.5, items);
+            }
             if (i % 101 == 0) db.insert_tier_increase(kTime, "Rifle " + n, 1.5);
+            if (i % 90 == 0) db.insert_enhancer_break(kTime, "Damage Enhancer " + n, "Rifle", 7, 0.8);
         }
     }
 };
@@ -56,7 +63,7 @@ protected:
 TEST_F(DatabaseHeldRowsTest, ABatchStoresTheSameRowsAndIdsAsSingleWrites) {
     write_mix(db());
     const Rows direct = chat_tables();
-    ASSERT_EQ(direct.size(), 700u + 350 + 19 + 38 + 7 + 5);
+    ASSERT_EQ(direct.size(), 700u + 350 + 19 + 37 + 8 + 7 + 6);
 
     reopen();
     db().begin_batch();
@@ -88,6 +95,22 @@ TEST_F(DatabaseHeldRowsTest, OperationsInsideTheBatchSeeEveryRowSoFar) {
     db().end_batch();
     EXPECT_EQ(counted_by_hook, 11);
     EXPECT_EQ(observer().count("combat_events"), 11);
+}
+
+// Rows handed to the writer and rows still filling are all seen by an
+// operation of another thread, in order.
+TEST_F(DatabaseHeldRowsTest, AnotherThreadSeesEveryRowOfTheOwnerSoFar) {
+    db().begin_batch();
+    for (int i = 0; i < 1000; ++i) db().insert_combat_event(kTime, "damage_dealt", i);
+    std::vector<Json> seen;
+    start_thread("reader", [&] {
+        seen = db().run(CommitRule::none, [](DatabaseUnit& unit) {
+            return unit.query("SELECT amount FROM combat_events ORDER BY id");
+        });
+    }).join();
+    ASSERT_EQ(seen.size(), 1000u);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(seen[i]["amount"], i);
+    db().end_batch();
 }
 
 // Rows that SQLite must refuse are refused at their own insert, as outside a
