@@ -18,7 +18,8 @@ cmake --build build --parallel "$jobs" --target vardant-js-host
 cmake -S . -B build-tsan -G Ninja -DVARDANT_SANITIZE=thread -DVARDANT_WERROR=ON \
   -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-tsan --parallel "$jobs" \
-  --target core_concurrency_tests db_database_threads_tests db_database_held_rows_tests web_data_client_threads \
+  --target core_concurrency_tests db_database_threads_tests db_database_held_rows_tests chat_line_source \
+  web_data_client_threads \
   ocr_scan_threads \
   ui_app_signals ui_sidebar_status_bar ui_main_window_glue ui_splash overlay_hotkey_filter overlay_manager \
   ui_settings_page ui_notification_delivery \
@@ -35,6 +36,8 @@ HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurr
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
 # The batch owner reads on while a thread of the database writes its held rows.
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_held_rows_tests
+# A long read splits its lines on a thread of their own, ahead of the handling.
+HOME="$(mktemp -d)" build-tsan/tests/chat_parser/chat_line_source
 HOME="$(mktemp -d)" build-tsan/tests/hunt/hunt_tracker_threads
 # cpp-httplib is not built with the sanitizer; its internals are suppressed.
 TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/fake_service/tsan.supp" \

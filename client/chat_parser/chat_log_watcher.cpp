@@ -217,7 +217,8 @@ ChatLogWatcher::JobResult ChatLogWatcher::run_muted_read(bool reset_first) {
 }
 
 std::shared_ptr<ChatWatcherWorker> make_chat_log_watcher(AppServices& services, bool authenticated) {
-    return std::make_shared<ChatLogWatcher>(services.settings(), services.bus(), services.database(), authenticated);
+    return std::make_shared<ChatLogWatcher>(services.settings(), services.bus(), services.database(),
+                                            authenticated);
 }
 
 }  // namespace vardant::chat

@@ -21,7 +21,6 @@
 #include <string>
 #include <string_view>
 
-#include "client/chat_parser/line_parser.h"
 #include "client/chat_parser/ordered_jobs.h"
 #include "client/core/event_bus.h"
 #include "client/core/thread.h"
@@ -38,6 +37,8 @@ class FolderWatch;
 }  // namespace vardant
 
 namespace vardant::chat {
+
+struct SplitLine;
 
 class ChatLogFile;
 class MessageClassifier;
@@ -105,7 +106,7 @@ private:
     // The rest runs under lock_.
     ReadEnd read_new_lines(ReadMode mode);
     ReadEnd read_lines(const ChatLogFile& file, int64_t size, ReadMode mode);
-    bool handle_line(std::string_view bytes, int64_t number);
+    bool handle_line(const SplitLine& line, int64_t number);
     bool commit_due(int64_t uncommitted) const;
     // Saves the position and commits it with the batch's rows; batch mode stays on.
     void commit_with_position();
@@ -132,7 +133,6 @@ private:
     const std::string path_;  // as in the settings; the key of the stored position
     const std::filesystem::path file_;
     const std::string normalised_path_;
-    LineParser parser_;
     std::unique_ptr<MessageClassifier> classifier_;
 
     // The watcher's lock: held for every read and every change of the position.

@@ -6,10 +6,10 @@
 
 #include "client/chat_parser/chat_log_fingerprint.h"
 #include "client/chat_parser/chat_log_lines.h"
+#include "client/chat_parser/chat_log_prefetch.h"
 #include "client/chat_parser/chat_log_watcher.h"
 #include "client/chat_parser/chat_records.h"
 #include "client/chat_parser/message_classifier.h"
-#include "client/chat_parser/chat_records.h"
 #include "client/core/constants.h"
 #include "client/core/database/database.h"
 #include "client/core/logger.h"
@@ -33,6 +33,9 @@ bool is_failure_of_the_line(const DatabaseError& error) {
             return false;
     }
 }
+
+// A read at least this long splits its lines ahead on a thread of their own.
+constexpr int64_t kReadAheadBytes = int64_t{1} << 20;
 
 // Failure texts may quote the line; a log line carries at most a short part.
 std::string shortened(std::string_view text) {
@@ -74,8 +77,11 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_new_lines(ReadMode mode) {
 ChatLogWatcher::ReadEnd ChatLogWatcher::read_lines(const ChatLogFile& file, int64_t size, ReadMode mode) {
     const int64_t start = seen_end_;
     const int64_t pending = size - start;
-    ChatLogLineReader reader(file, offset_, overlong_scanned_);
-    ChatLogLine line;
+    // A long batched read splits its lines on a thread of their own, ahead
+    // of the handling; a live read takes each line as it comes.
+    ChatLogLineSource lines(file, offset_, overlong_scanned_, line_ + 1,
+                            mode.batched && pending >= kReadAheadBytes);
+    const SplitLine* line = nullptr;
     int64_t count = 0;
     int64_t uncommitted = 0;
     ReadEnd end = ReadEnd::done;
@@ -85,18 +91,18 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_lines(const ChatLogFile& file, int6
             end = ReadEnd::stopped;
             break;
         }
-        if (!reader.next(line)) break;
+        if (!lines.next(line)) break;
         const int64_t number = line_ + 1;
         ++count;
         // A line being handled counts as consumed: a commit made meanwhile, by
         // any thread, stores the position after it along with its rows.
-        share_position(line.end, number);
-        if (line.overlong) {
-            logger().warning("Line {} is longer than 1 MiB ({} bytes), skipped", number, line.length);
-        } else if (!handle_line(line.bytes, number)) {
+        share_position(line->end, number);
+        if (line->overlong) {
+            logger().warning("Line {} is longer than 1 MiB ({} bytes), skipped", number, line->length);
+        } else if (!handle_line(*line, number)) {
             return ReadEnd::failed;
         }
-        offset_ = line.end;
+        offset_ = line->end;
         line_ = number;
         seen_end_ = std::max(seen_end_, offset_);
         if (mode.progress && pending > CATCHUP_PROGRESS_THRESHOLD && count % CATCHUP_PROGRESS_STEP == 0) {
@@ -109,17 +115,17 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_lines(const ChatLogFile& file, int6
         }
     }
     if (end == ReadEnd::done) {
-        seen_end_ = std::max(offset_, reader.seen_end());
-        overlong_scanned_ = reader.overlong_scanned_to();
+        seen_end_ = std::max(offset_, lines.seen_end());
+        overlong_scanned_ = lines.overlong_scanned_to();
     }
     save_position_logged();
     return end;
 }
 
-bool ChatLogWatcher::handle_line(std::string_view bytes, int64_t number) {
+bool ChatLogWatcher::handle_line(const SplitLine& line, int64_t number) {
     try {
-        // The parser repairs bytes that are not UTF-8 itself.
-        if (auto parsed = parser_.parse(bytes, number)) classifier_->classify_and_handle(*parsed);
+        if (line.failure) std::rethrow_exception(line.failure);
+        if (line.parsed) classifier_->classify_and_handle(*line.parsed);
         return true;
     } catch (const DatabaseError& error) {
         if (!is_failure_of_the_line(error)) {

@@ -153,23 +153,22 @@ bool Database::hold_row(HeldRowAdder adder) {
                 throw error;
             }
             if (!held_->may_hold || held_->stop) break;
+            if (!held_->handed && held_->filling.size() >= HeldRows::kHandOff) {
+                std::swap(held_->filling, held_->in_flight);
+                held_->handed = true;
+                held_->writer_due = true;
+                if (!held_->writer.valid()) {
+                    held_->writer = start_thread(
+                        "db-held-rows", [this] { run_held_rows_writer(); }, true);
+                }
+                held_->changed.notify_all();
+            }
             if (held_->filling.size() < HeldRows::kCapacity) {
                 adder.add(adder.row, held_->filling);
                 return true;
             }
-            if (held_->handed) {
-                // The writer is still at the rows before: wait for it.
-                held_->changed.wait(held);
-                continue;
-            }
-            std::swap(held_->filling, held_->in_flight);
-            held_->handed = true;
-            held_->writer_due = true;
-            if (!held_->writer.valid()) {
-                held_->writer = start_thread(
-                    "db-held-rows", [this] { run_held_rows_writer(); }, true);
-            }
-            held_->changed.notify_all();
+            // The writer is still at the rows before: wait for it.
+            held_->changed.wait(held);
         }
     }
     return hold_row_checked(adder);

@@ -25,9 +25,11 @@ struct LootLine;
 
 class HeldRows {
 public:
-    // Held rows of all tables at most (a loot group counts with its items);
-    // the next row waits for them to be written.
-    static constexpr std::size_t kCapacity = 256;
+    // Rows (a loot group counts with its items) handed to the writer at once
+    // when it is free; while it is not, up to kCapacity rows gather, then the
+    // next row waits.
+    static constexpr std::size_t kHandOff = 256;
+    static constexpr std::size_t kCapacity = 4096;
 
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }
