@@ -54,6 +54,13 @@ void ChatLogLineSource::fill(Batch& batch, size_t limit) {
 void ChatLogLineSource::read_ahead() {
     for (;;) {
         Batch batch;
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                batch.lines = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
         batch.lines.reserve(kBatchLines);
         fill(batch, kBatchLines);
         const bool last = batch.last;
@@ -85,7 +92,9 @@ bool ChatLogLineSource::next(const SplitLine*& line) {
             fill(current_, 1);
             continue;
         }
+        current_.lines.clear();
         std::unique_lock lock(mutex_);
+        if (spare_.size() < kBatchesAhead) spare_.push_back(std::move(current_.lines));
         changed_.wait(lock, [this] { return !ready_.empty(); });
         current_ = std::move(ready_.front());
         ready_.pop_front();

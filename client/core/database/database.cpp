@@ -201,7 +201,6 @@ bool Database::hold_row_checked(HeldRowAdder adder) {
 }
 
 void Database::write_held_rows() {
-    HeldRows newest;
     bool handed = false;
     {
         std::lock_guard held(held_->mutex);
@@ -210,10 +209,10 @@ void Database::write_held_rows() {
         held_->may_hold = false;
         handed = held_->handed;
         if (!handed && held_->filling.empty()) return;
-        std::swap(newest, held_->filling);
     }
-    // The writer does not write while this thread holds the database's lock,
-    // and the owner does not touch `in_flight` while it is handed.
+    // Nobody else touches the held rows now: the writer writes only while it
+    // holds the database's lock, and the owner adds only while `may_hold` is
+    // set or while it holds that lock.
     try {
         if (handed) {
             held_->in_flight.write(*connection_);
@@ -221,13 +220,8 @@ void Database::write_held_rows() {
             held_->handed = false;
             held_->changed.notify_all();
         }
-        newest.write(*connection_);
+        held_->filling.write(*connection_);
     } catch (const DatabaseError& error) {
-        {
-            // Nothing was added meanwhile: adding needs this lock or `may_hold`.
-            std::lock_guard held(held_->mutex);
-            std::swap(newest, held_->filling);
-        }
         note_failure(error);
         throw;
     }
