@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <random>
+#include <thread>
 
 #include "bench/chat_parser/chat_log_generator.h"
 #include "tests/chat_parser/e2e_folder.h"
@@ -92,7 +94,10 @@ protected:
         logs_ = new TempDir();
         bench::write_chat_log(*logs_ / "chat.log", 100'000'000, 20240501);
         reference_ = new ChatRunFolder(log());
+        const auto start = std::chrono::steady_clock::now();
         const auto result = run_process(reference_->run({"--parse"}), kLong);
+        reference_duration_ =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         reference_failure_ = result.exit_status == 0 ? "" : "the reference parse failed: " + result.err;
     }
     static void TearDownTestSuite() {
@@ -104,14 +109,35 @@ protected:
     static std::filesystem::path log() { return *logs_ / "chat.log"; }
     static SqliteObserver& reference() { return reference_->observer(); }
 
+    // After parses killed somewhere: one parse to the end, then every row of
+    // the reference once. A loot group pending at a kill is lost; no other
+    // group is missing, none is there twice.
+    static void expect_reference_after_kills(ChatRunFolder& folder, size_t kills) {
+        const auto last = run_process(folder.run({"--parse"}), kLong);
+        ASSERT_EQ(last.exit_status, 0) << last.err;
+        auto& a = reference();
+        auto& db = folder.observer();
+        expect_plain_tables_equal(a, db);
+        Rows remaining = loot_groups(a);
+        const size_t reference_groups = remaining.size();
+        for (const auto& group : loot_groups(db)) {
+            auto found = std::find(remaining.begin(), remaining.end(), group);
+            ASSERT_NE(found, remaining.end()) << "not in the reference, or stored twice: " << group;
+            remaining.erase(found);
+        }
+        EXPECT_LE(remaining.size(), kills) << "of " << reference_groups;
+    }
+
     static TempDir* logs_;
     static ChatRunFolder* reference_;
     static std::string reference_failure_;
+    static std::chrono::milliseconds reference_duration_;
 };
 
 TempDir* ChatKillsEndToEnd::logs_ = nullptr;
 ChatRunFolder* ChatKillsEndToEnd::reference_ = nullptr;
 std::string ChatKillsEndToEnd::reference_failure_;
+std::chrono::milliseconds ChatKillsEndToEnd::reference_duration_{0};
 
 TEST_F(ChatKillsEndToEnd, BatchParsesKilledAtRandomMomentsStoreNoRowTwice) {
     auto& a = reference();
@@ -128,20 +154,26 @@ TEST_F(ChatKillsEndToEnd, BatchParsesKilledAtRandomMomentsStoreNoRowTwice) {
         run.send_signal(SIGKILL);
         ASSERT_TRUE(run.wait_for_exit(60s).has_value());
     }
-    const auto last = run_process(b.run({"--parse"}), kLong);
-    ASSERT_EQ(last.exit_status, 0) << last.err;
+    expect_reference_after_kills(b, targets.size());
+}
 
-    auto& db = b.observer();
-    expect_plain_tables_equal(a, db);
-    // A group pending at a kill is lost; no other group is missing, none is there twice.
-    Rows remaining = loot_groups(a);
-    const size_t reference_groups = remaining.size();
-    for (const auto& group : loot_groups(db)) {
-        auto found = std::find(remaining.begin(), remaining.end(), group);
-        ASSERT_NE(found, remaining.end()) << "not in the reference, or stored twice: " << group;
-        remaining.erase(found);
+// Killed at moments drawn from the whole length of one parse, so that the
+// kills also fall while lines are read ahead, rows wait to be written or a
+// thread writes them, not only just after a commit.
+TEST_F(ChatKillsEndToEnd, BatchParsesKilledAtRandomTimesStoreNoRowTwice) {
+    ChatRunFolder b(log());
+    std::mt19937_64 random(777);
+    const int64_t longest = std::max<int64_t>(reference_duration_.count(), 50);
+    constexpr size_t kKills = 6;
+    for (size_t kill = 0; kill < kKills; ++kill) {
+        ProcessRunner run(b.run({"--parse"}));
+        // The moment itself is what is drawn; there is nothing to wait for.
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int64_t>(20, longest)(random)));
+        run.send_signal(SIGKILL);
+        ASSERT_TRUE(run.wait_for_exit(60s).has_value());
     }
-    EXPECT_LE(remaining.size(), 5u) << "of " << reference_groups;
+    expect_reference_after_kills(b, kKills);
 }
 
 TEST_F(ChatKillsEndToEnd, AHeadlessCatchUpStoppedAndStartedAgainEqualsOneParse) {

@@ -257,6 +257,13 @@ void Database::run_held_rows_writer() {
                 held_->may_hold = false;
             }
             held_->changed.notify_all();
+        } catch (const std::exception& error) {
+            // Out of memory, most likely: the rows stay handed, as above.
+            std::lock_guard held(held_->mutex);
+            held_->owner_error =
+                DatabaseError(SQLITE_ERROR, std::string("writing the held rows failed: ") + error.what());
+            held_->may_hold = false;
+            held_->changed.notify_all();
         }
     }
 }
