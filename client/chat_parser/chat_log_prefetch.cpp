@@ -52,6 +52,19 @@ void ChatLogLineSource::fill(Batch& batch, size_t limit) {
 }
 
 void ChatLogLineSource::read_ahead() {
+    try {
+        read_batches();
+    } catch (...) {
+        // Out of memory, most likely: the reader hears of it where the next
+        // batch would have been.
+        std::lock_guard lock(mutex_);
+        thread_failure_ = std::current_exception();
+        thread_done_ = true;
+        changed_.notify_all();
+    }
+}
+
+void ChatLogLineSource::read_batches() {
     for (;;) {
         Batch batch;
         {
@@ -95,7 +108,14 @@ bool ChatLogLineSource::next(const SplitLine*& line) {
         current_.lines.clear();
         std::unique_lock lock(mutex_);
         if (spare_.size() < kBatchesAhead) spare_.push_back(std::move(current_.lines));
-        changed_.wait(lock, [this] { return !ready_.empty(); });
+        changed_.wait(lock, [this] { return !ready_.empty() || thread_done_; });
+        if (ready_.empty()) {
+            current_.last = true;
+            current_.failure = thread_failure_;
+            current_.seen_end = reader_.seen_end();
+            current_.overlong_scanned_to = reader_.overlong_scanned_to();
+            continue;
+        }
         current_ = std::move(ready_.front());
         ready_.pop_front();
         changed_.notify_all();

@@ -61,6 +61,7 @@ private:
     // Fills `batch` with up to `limit` lines; on the thread when reading ahead.
     void fill(Batch& batch, size_t limit);
     void read_ahead();
+    void read_batches();
 
     ChatLogLineReader reader_;
     LineParser parser_;
@@ -79,6 +80,9 @@ private:
     // freed on one thread and taken again on the other; guarded by mutex_.
     std::vector<std::vector<SplitLine>> spare_;
     bool stop_ = false;  // guarded by mutex_
+    // The thread ended without its last batch; guarded by mutex_.
+    bool thread_done_ = false;
+    std::exception_ptr thread_failure_;
     ThreadHandle thread_;
 };
 

@@ -119,7 +119,10 @@ void Database::run_unit(CommitRule rule, UnitBody body, UnitKind kind) {
         const bool commits = rule == CommitRule::always || (rule == CommitRule::automatic && !batch_.load());
         if (commits && connection_->in_transaction()) {
             unit.single_write_ = false;  // the hook's writes join the unit
-            if (before_commit_) before_commit_(unit);
+            // While the batch's owner has not yet heard that its rows were
+            // rolled back, the position it shares runs ahead of what is
+            // stored: the stored one stays until the owner reads again.
+            if (before_commit_ && !owner_loss_pending()) before_commit_(unit);
             // COMMIT with the unit's savepoint still open: should the commit
             // fail and leave the transaction open, abandon() can still take
             // this unit's writes back.
@@ -183,17 +186,24 @@ bool Database::hold_row_checked(HeldRowAdder adder) {
     // schema cannot change under the held rows, no lock is waited for when
     // they are written, and no commit comes before they are. A trigger could
     // fail a row, so while any of the tables has one, every row goes in at once.
-    if (!batch_.load() || !connection_->in_write_transaction()) return false;
-    for (const std::string_view table :
-         {"skill_gains", "combat_events", "enhancer_breaks", "tier_increases", "loot_groups", "loot_items"}) {
-        if (connection_->table_has_triggers(table)) return false;
+    try {
+        if (!batch_.load() || !connection_->in_write_transaction()) return false;
+        for (const std::string_view table : {"skill_gains", "combat_events", "enhancer_breaks",
+                                             "tier_increases", "loot_groups", "loot_items"}) {
+            if (connection_->table_has_triggers(table)) return false;
+        }
+    } catch (const DatabaseError& error) {
+        note_failure(error);
+        throw;
     }
-    bool full = false;
+    bool pending = false;
     {
         std::lock_guard held(held_->mutex);
-        full = held_->filling.size() >= HeldRows::kCapacity;
+        // Rows a failed write left behind go first, or the new ones would
+        // wait behind them for a writer that is not coming.
+        pending = held_->handed || held_->filling.size() >= HeldRows::kCapacity;
     }
-    if (full) write_held_rows();
+    if (pending) write_held_rows();
     std::lock_guard held(held_->mutex);
     held_->may_hold = true;
     adder.add(adder.row, held_->filling);
@@ -223,6 +233,13 @@ void Database::write_held_rows() {
         held_->filling.write(*connection_);
     } catch (const DatabaseError& error) {
         note_failure(error);
+        if (!error.rolled_back()) {
+            // The owner's rows stay held; the owner learns that they could not be written.
+            std::lock_guard held(held_->mutex);
+            if (batch_.load() && batch_owner_.load() != std::this_thread::get_id())
+                held_->owner_error = error;
+            held_->changed.notify_all();
+        }
         throw;
     }
 }
@@ -293,6 +310,11 @@ void Database::drop_held_rows() {
     held_->may_hold = false;
     held_->owner_error.reset();
     held_->changed.notify_all();
+}
+
+bool Database::owner_loss_pending() {
+    std::lock_guard held(held_->mutex);
+    return held_->owner_error && held_->owner_error->rolled_back();
 }
 
 void Database::raise_owner_error() {

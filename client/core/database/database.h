@@ -218,6 +218,7 @@ private:
     void drop_held_rows();
     // Raises, once, a failure kept for the batch's owner when the caller is the owner.
     void raise_owner_error();
+    bool owner_loss_pending();
     void run_held_rows_writer();
     void stop_held_rows_writer();
     void open_schema();

@@ -58,6 +58,7 @@ const std::string& insert_text(std::size_t table, std::size_t chunk_index) {
 constexpr std::string_view kSavepoint = "SAVEPOINT held_loot";
 constexpr std::string_view kRelease = "RELEASE held_loot";
 constexpr std::string_view kRollbackTo = "ROLLBACK TO held_loot";
+constexpr std::string_view kRollback = "ROLLBACK";
 
 }  // namespace
 
@@ -229,7 +230,27 @@ void HeldRows::write_table(SqliteConnection& connection, Table table, Rows& rows
                 }
             }
             const int rc = sqlite3_step(statement);
-            if (rc != SQLITE_DONE) throw connection.error(rc, true);
+            if (rc != SQLITE_DONE) {
+                DatabaseError failure = connection.error(rc, true);
+                // OR FAIL keeps the rows before the failing one, and which
+                // ones those are is not known. Where SQLite kept the
+                // transaction, it is taken back here: every row since the
+                // last commit is read again, none is stored twice. A loot
+                // write takes back only its own savepoint.
+                if (!failure.rolled_back() && table != loot_groups && table != loot_items &&
+                    connection.in_transaction()) {
+                    try {
+                        connection.exec_cached(kRollback);
+                    } catch (const DatabaseError&) {
+                        // Whether it went is asked below.
+                    }
+                    if (!connection.in_transaction()) {
+                        failure =
+                            DatabaseError(failure.code(), failure.extended_code(), failure.what(), true);
+                    }
+                }
+                throw failure;
+            }
             if (new_ids != nullptr) {
                 // One writer inside the transaction and an AUTOINCREMENT key:
                 // the statement's rows took the ids up to the last one in turn.

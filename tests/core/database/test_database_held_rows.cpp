@@ -200,5 +200,102 @@ TEST_F(DatabaseHeldRowsTest, AFailedWriteOfHeldRowsLosesAndRepeatsNothing) {
     for (int i = 0; i < written - 1; ++i) EXPECT_EQ(names[i], name + std::to_string(i));
 }
 
+// Held rows that cannot be written (a full disk) never stall the owner: each
+// failure reaches it, every insert that returned is stored once and in
+// order, and what a rollback took back is reported as such.
+TEST_F(DatabaseHeldRowsTest, RowsThatCannotBeWrittenReachTheOwnerAndNeverStallIt) {
+    db().begin_batch();
+    db().insert_tier_increase(kTime, "open", 1);
+    ASSERT_LT(std::stoll(observer().scalar("PRAGMA page_count")), 60);
+    db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 70"); });
+
+    Rows expected_groups;
+    Rows expected_combat;
+    int failures = 0;
+    auto attempt = [&](const std::function<void()>& insert, Rows& expected, const std::string& name) {
+        try {
+            insert();
+            expected.push_back(name);
+        } catch (const DatabaseError& error) {
+            ++failures;
+            if (error.rolled_back()) {
+                expected_groups.clear();
+                expected_combat.clear();
+            }
+        }
+    };
+    const std::string filler(300, 'x');
+    for (int i = 0; i < 3000 && failures == 0; ++i) {
+        const std::string name = "group " + std::to_string(i);
+        attempt(
+            [&] {
+                db().store_loot_group(kTime, 1, {{name + filler, 1, 1}, {name, 2, 1}});
+            },
+            expected_groups, name);
+    }
+    ASSERT_GT(failures, 0);
+    // More rows than the held capacity while the disk stays full.
+    for (int i = 0; i < 6000; ++i) {
+        const std::string name = "hit " + std::to_string(i);
+        attempt([&] { db().insert_combat_event(kTime, name); }, expected_combat, name);
+    }
+    db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 1000000"); });
+    attempt([&] { db().insert_combat_event(kTime, "last"); }, expected_combat, "last");
+    db().end_batch();
+
+    Rows groups;
+    for (const auto& row : observer().rows("SELECT i.item_name FROM loot_items i JOIN loot_groups g ON "
+                                           "g.id = i.group_id WHERE i.quantity = 2 ORDER BY g.id")) {
+        groups.push_back(row);
+    }
+    EXPECT_EQ(groups, expected_groups);
+    EXPECT_EQ(observer().scalar("SELECT count(*) FROM loot_items"),
+              std::to_string(2 * expected_groups.size()));
+    EXPECT_EQ(observer().rows("SELECT event_type FROM combat_events ORDER BY id"), expected_combat);
+}
+
+// The batch is rolled back in another thread's operation while the owner's
+// rows wait. Until the owner has heard of it, the position it shares is
+// ahead of what is stored, so a commit made meanwhile writes no position.
+TEST_F(DatabaseHeldRowsTest, NoPositionIsCommittedUntilTheOwnerHearsOfALostBatch) {
+    int positions = 0;  // guarded by the database's lock
+    db().set_before_commit_hook([&](DatabaseUnit& unit) {
+        ++positions;
+        Database::save_parser_state(unit, "/chat.log", positions, positions);
+    });
+    db().begin_batch();
+    db().insert_tier_increase(kTime, "open", 1);
+    ASSERT_LT(std::stoll(observer().scalar("PRAGMA page_count")), 60);
+    db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 70"); });
+    const std::string filler(2000, 'x');
+    for (int i = 0; i < 100; ++i) db().insert_combat_event(kTime, filler + std::to_string(i));
+
+    // Another thread commits: its operation writes the held rows first (or
+    // the writer thread did), the disk is full, the batch is gone; a second
+    // try commits that thread's own row.
+    bool committed = false;
+    start_thread("other", [&] {
+        for (int attempt = 0; attempt < 2 && !committed; ++attempt) {
+            try {
+                db().save_pending_ingestion("trade", {Json{{"attempt", attempt}}});
+                committed = true;
+            } catch (const DatabaseError&) {
+            }
+        }
+    }).join();
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(observer().count("pending_ingestion"), 1);
+    EXPECT_EQ(observer().count("parser_state"), 0);
+    EXPECT_EQ(observer().count("combat_events"), 0);
+
+    const DatabaseError loss = failure_of([&] { db().insert_combat_event(kTime, "after"); });
+    EXPECT_TRUE(loss.rolled_back());
+    db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 1000000"); });
+    db().insert_combat_event(kTime, "again");
+    db().end_batch();
+    EXPECT_EQ(observer().rows("SELECT event_type FROM combat_events"), (Rows{"again"}));
+    EXPECT_EQ(observer().count("parser_state"), 1);
+}
+
 }  // namespace
 }  // namespace vardant::test
