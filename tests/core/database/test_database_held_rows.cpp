@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -167,91 +168,89 @@ TEST_F(DatabaseHeldRowsTest, ARollbackInAnotherThreadReachesTheBatchOwner) {
     EXPECT_EQ(observer().count("tier_increases"), 0);
 }
 
-// The disk fills while held rows are written: whatever SQLite kept is stored
-// once, whatever it refused stays held and goes in once there is room, and
-// no row is stored twice or lost.
-TEST_F(DatabaseHeldRowsTest, AFailedWriteOfHeldRowsLosesAndRepeatsNothing) {
-    db().begin_batch();
-    db().insert_tier_increase(kTime, "open", 1);
-    // A fresh file has a page per table and index; 20 more hold some of the rows below.
-    ASSERT_LT(std::stoll(observer().scalar("PRAGMA page_count")), 60);
-    db().run(CommitRule::automatic, [](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 80"); });
-    const std::string name(400, 'x');
-    std::optional<DatabaseError> full;
-    int written = 0;
-    for (; written < 2000 && !full; ++written) {
+// The disk fills while held rows are written, on the writer thread or by an
+// operation: whatever SQLite kept is stored once, whatever it refused stays
+// held and goes in once there is room, each failure reaches the owner, and
+// the owner never waits for good. Every insert that returned is stored once
+// and in order, unless a rollback reported to the owner took it back.
+class HeldRowsOnAFullDisk : public DatabaseHeldRowsTest {
+protected:
+    void SetUp() override {
+        DatabaseHeldRowsTest::SetUp();
+        db().begin_batch();
+        db().insert_tier_increase(kTime, "open", 1);
+        // A fresh file has a page per table and index; the rest hold some of the rows below.
+        ASSERT_LT(std::stoll(observer().scalar("PRAGMA page_count")), 60);
+        db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 70"); });
+    }
+
+    // One operation of the owner's; `name` is expected in `table` when it returned.
+    void attempt(const std::string& table, const std::string& name, const std::function<void()>& operation) {
         try {
-            db().insert_skill_gain(kTime, name + std::to_string(written), 1, false);
+            operation();
+            if (!table.empty()) expected_[table].push_back(name);
         } catch (const DatabaseError& error) {
-            full = error;
+            ++failures_;
+            if (error.rolled_back()) expected_.clear();
         }
     }
-    ASSERT_TRUE(full.has_value());
-    // Room again, without writing the held rows first.
-    db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 1000000"); });
-    if (full->rolled_back()) {
-        db().end_batch();
-        EXPECT_EQ(observer().count("skill_gains"), 0);
-        return;
+
+    // Room again, without writing the held rows first; a failure not yet
+    // heard of may come first, at this operation.
+    void make_room() {
+        bool done = false;
+        for (int tries = 0; tries < 2 && !done; ++tries) {
+            attempt("", "", [&] {
+                db().run_chat_write(
+                    [](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 1000000"); });
+                done = true;
+            });
+        }
+        ASSERT_TRUE(done);
     }
+
+    std::map<std::string, Rows> expected_;
+    int failures_ = 0;
+};
+
+TEST_F(HeldRowsOnAFullDisk, SkillGainsAreStoredOnceOrReportedLost) {
+    const std::string name(400, 'x');
+    for (int i = 0; i < 2000; ++i) {
+        attempt("skill", name + std::to_string(i),
+                [&] { db().insert_skill_gain(kTime, name + std::to_string(i), 1, false); });
+    }
+    // A read of the owner's writes what is still held, if nothing did yet.
+    attempt("", "", [&] { db().run(CommitRule::none, [](DatabaseUnit& unit) { unit.query("SELECT 1"); }); });
+    ASSERT_GT(failures_, 0);
+    make_room();
     db().end_batch();
-    const Rows names = observer().rows("SELECT skill_name FROM skill_gains ORDER BY id");
-    ASSERT_EQ(names.size(), static_cast<size_t>(written - 1));  // the failing insert never joined
-    for (int i = 0; i < written - 1; ++i) EXPECT_EQ(names[i], name + std::to_string(i));
+    EXPECT_EQ(observer().rows("SELECT skill_name FROM skill_gains ORDER BY id"), expected_["skill"]);
 }
 
-// Held rows that cannot be written (a full disk) never stall the owner: each
-// failure reaches it, every insert that returned is stored once and in
-// order, and what a rollback took back is reported as such.
-TEST_F(DatabaseHeldRowsTest, RowsThatCannotBeWrittenReachTheOwnerAndNeverStallIt) {
-    db().begin_batch();
-    db().insert_tier_increase(kTime, "open", 1);
-    ASSERT_LT(std::stoll(observer().scalar("PRAGMA page_count")), 60);
-    db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 70"); });
-
-    Rows expected_groups;
-    Rows expected_combat;
-    int failures = 0;
-    auto attempt = [&](const std::function<void()>& insert, Rows& expected, const std::string& name) {
-        try {
-            insert();
-            expected.push_back(name);
-        } catch (const DatabaseError& error) {
-            ++failures;
-            if (error.rolled_back()) {
-                expected_groups.clear();
-                expected_combat.clear();
-            }
-        }
-    };
+TEST_F(HeldRowsOnAFullDisk, LootGroupsAndLaterRowsNeverStallTheOwner) {
     const std::string filler(300, 'x');
-    for (int i = 0; i < 3000 && failures == 0; ++i) {
+    for (int i = 0; i < 3000 && failures_ == 0; ++i) {
         const std::string name = "group " + std::to_string(i);
-        attempt(
-            [&] {
-                db().store_loot_group(kTime, 1, {{name + filler, 1, 1}, {name, 2, 1}});
-            },
-            expected_groups, name);
+        attempt("group", name, [&] {
+            db().store_loot_group(kTime, 1, {{name + filler, 1, 1}, {name, 2, 1}});
+        });
     }
-    ASSERT_GT(failures, 0);
+    ASSERT_GT(failures_, 0);
     // More rows than the held capacity while the disk stays full.
     for (int i = 0; i < 6000; ++i) {
         const std::string name = "hit " + std::to_string(i);
-        attempt([&] { db().insert_combat_event(kTime, name); }, expected_combat, name);
+        attempt("combat", name, [&] { db().insert_combat_event(kTime, name); });
     }
-    db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 1000000"); });
-    attempt([&] { db().insert_combat_event(kTime, "last"); }, expected_combat, "last");
+    make_room();
+    attempt("combat", "last", [&] { db().insert_combat_event(kTime, "last"); });
     db().end_batch();
 
-    Rows groups;
-    for (const auto& row : observer().rows("SELECT i.item_name FROM loot_items i JOIN loot_groups g ON "
-                                           "g.id = i.group_id WHERE i.quantity = 2 ORDER BY g.id")) {
-        groups.push_back(row);
-    }
-    EXPECT_EQ(groups, expected_groups);
+    EXPECT_EQ(observer().rows("SELECT i.item_name FROM loot_items i JOIN loot_groups g ON g.id = i.group_id "
+                              "WHERE i.quantity = 2 ORDER BY g.id"),
+              expected_["group"]);
     EXPECT_EQ(observer().scalar("SELECT count(*) FROM loot_items"),
-              std::to_string(2 * expected_groups.size()));
-    EXPECT_EQ(observer().rows("SELECT event_type FROM combat_events ORDER BY id"), expected_combat);
+              std::to_string(2 * expected_["group"].size()));
+    EXPECT_EQ(observer().rows("SELECT event_type FROM combat_events ORDER BY id"), expected_["combat"]);
 }
 
 // The batch is rolled back in another thread's operation while the owner's
