@@ -76,16 +76,17 @@ public:
     //
     // The thread that begins the batch owns it. Once its transaction has
     // written, the owner's chat rows (skill gains, combat events, enhancer
-    // breaks, tier increases, loot groups stored without asking their id) may be held back
-    // and written many rows to a statement, by a thread of the database's
-    // own while the owner goes on, and in any case before any other
-    // operation runs (so every reader sees them) and before a commit. A row waits
-    // only where its insert could fail for no reason of its own (a table
-    // without triggers, no NULL in a NOT NULL column); a failure of the
-    // later write arrives at the operation that made it. When the batch's
-    // transaction is rolled back in another thread's operation, the owner's
-    // next operation raises that failure too, so the owner reads its lost
-    // lines again.
+    // breaks, tier increases, loot groups stored without asking their id)
+    // may be held back and written many rows to a statement: by a thread of
+    // the database's own while the owner goes on, and in any case before any
+    // other operation runs (so every reader sees them) and before a commit.
+    // A row waits only where its insert cannot fail for a reason of its own
+    // (no trigger on these tables, no NULL in a NOT NULL column). A failure of
+    // the later write arrives at the operation that made it and at the
+    // owner's next operation. When the batch's transaction is rolled back
+    // anywhere but in the owner's own operation, the owner's next operation
+    // raises that too, so the owner reads its lost lines again; until then
+    // no commit writes the read position.
     void begin_batch();
     // Commits and clears the flag within one holding of the lock.
     void end_batch();
@@ -208,7 +209,7 @@ private:
         return HeldRowAdder{&add,
                             [](const void* row, HeldRows& rows) { (*static_cast<const Add*>(row))(rows); }};
     }
-    // The first row that may wait, under the lock: checks the transaction and the table.
+    // The first row that may wait, under the lock: checks the transaction and the tables.
     bool hold_row_checked(HeldRowAdder adder);
     // Under the lock: every held row goes to the database, oldest first.
     void write_held_rows();
