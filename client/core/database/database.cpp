@@ -99,7 +99,7 @@ void Database::run_unit(CommitRule rule, UnitBody body, UnitKind kind) {
     if (!connection_) throw closed_error();
     const bool ends_batch = kind == UnitKind::end_of_batch;
     const bool single_write = kind == UnitKind::single_write || kind == UnitKind::single_chat_write;
-    const bool chat_write = kind == UnitKind::chat_write || kind == UnitKind::single_chat_write;
+    const bool chat_write = kind == UnitKind::single_chat_write;
     try {
         raise_owner_error();
         // Held rows go first, unless this unit neither reads them nor commits.

@@ -178,17 +178,14 @@ protected:
     // second write statement raises.
     template <class Body>
     auto run_single_write(CommitRule rule, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
-    // The same for the chat handlers' inserts into tables whose rows are
-    // never held (automatic rule): rows held in batch mode stay held across them.
-    template <class Body>
-    auto run_chat_write(Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
+    // The same for a chat handler's insert into a table whose rows are never
+    // held (automatic rule): rows held in batch mode stay held across it.
     template <class Body>
     auto run_single_chat_write(Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&>;
 
 private:
-    // `chat_write` kinds are the chat handlers' inserts into tables whose rows
-    // are never held: held rows may stay held across them.
-    enum class UnitKind { several_writes, single_write, end_of_batch, chat_write, single_chat_write };
+    // `single_chat_write`: see run_single_chat_write.
+    enum class UnitKind { several_writes, single_write, end_of_batch, single_chat_write };
     // A reference to the body without allocating.
     struct UnitBody {
         void* body;
@@ -250,11 +247,6 @@ auto Database::run(CommitRule rule, Body&& body) -> std::invoke_result_t<Body&, 
 template <class Body>
 auto Database::run_single_write(CommitRule rule, Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&> {
     return run_as(rule, UnitKind::single_write, std::forward<Body>(body));
-}
-
-template <class Body>
-auto Database::run_chat_write(Body&& body) -> std::invoke_result_t<Body&, DatabaseUnit&> {
-    return run_as(CommitRule::automatic, UnitKind::chat_write, std::forward<Body>(body));
 }
 
 template <class Body>

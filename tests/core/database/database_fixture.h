@@ -20,7 +20,7 @@ namespace vardant::test {
 class TestDatabase : public Database {
 public:
     using Database::Database;
-    using Database::run_chat_write;
+    using Database::run_single_chat_write;
     using Database::run_single_write;
 };
 

@@ -181,7 +181,7 @@ protected:
         db().insert_tier_increase(kTime, "open", 1);
         // A fresh file has a page per table and index; the rest hold some of the rows below.
         ASSERT_LT(std::stoll(observer().scalar("PRAGMA page_count")), 60);
-        db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 70"); });
+        db().run_single_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 70"); });
     }
 
     // One operation of the owner's; `name` is expected in `table` when it returned.
@@ -201,7 +201,7 @@ protected:
         bool done = false;
         for (int tries = 0; tries < 2 && !done; ++tries) {
             attempt("", "", [&] {
-                db().run_chat_write(
+                db().run_single_chat_write(
                     [](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 1000000"); });
                 done = true;
             });
@@ -265,7 +265,7 @@ TEST_F(DatabaseHeldRowsTest, NoPositionIsCommittedUntilTheOwnerHearsOfALostBatch
     db().begin_batch();
     db().insert_tier_increase(kTime, "open", 1);
     ASSERT_LT(std::stoll(observer().scalar("PRAGMA page_count")), 60);
-    db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 70"); });
+    db().run_single_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 70"); });
     const std::string filler(2000, 'x');
     for (int i = 0; i < 100; ++i) db().insert_combat_event(kTime, filler + std::to_string(i));
 
@@ -289,7 +289,7 @@ TEST_F(DatabaseHeldRowsTest, NoPositionIsCommittedUntilTheOwnerHearsOfALostBatch
 
     const DatabaseError loss = failure_of([&] { db().insert_combat_event(kTime, "after"); });
     EXPECT_TRUE(loss.rolled_back());
-    db().run_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 1000000"); });
+    db().run_single_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 1000000"); });
     db().insert_combat_event(kTime, "again");
     db().end_batch();
     EXPECT_EQ(observer().rows("SELECT event_type FROM combat_events"), (Rows{"again"}));
