@@ -150,11 +150,7 @@ bool Database::hold_row(HeldRowAdder adder) {
     {
         std::unique_lock held(held_->mutex);
         for (;;) {
-            if (held_->owner_error) {
-                DatabaseError error = std::move(*held_->owner_error);
-                held_->owner_error.reset();
-                throw error;
-            }
+            held_->raise_owner_error_locked();
             if (!held_->may_hold || held_->stop) break;
             if (!held_->handed && held_->filling.size() >= HeldRows::kHandOff) {
                 std::swap(held_->filling, held_->in_flight);
@@ -226,19 +222,14 @@ void Database::write_held_rows() {
     try {
         if (handed) {
             held_->in_flight.write(*connection_);
-            std::lock_guard held(held_->mutex);
-            held_->handed = false;
-            held_->changed.notify_all();
+            held_->in_flight_written();
         }
         held_->filling.write(*connection_);
     } catch (const DatabaseError& error) {
         note_failure(error);
-        if (!error.rolled_back()) {
-            // The owner's rows stay held; the owner learns that they could not be written.
-            std::lock_guard held(held_->mutex);
-            if (batch_.load() && batch_owner_.load() != std::this_thread::get_id())
-                held_->owner_error = error;
-            held_->changed.notify_all();
+        // The owner's rows stay held; the owner learns that they could not be written.
+        if (!error.rolled_back() && batch_.load() && batch_owner_.load() != std::this_thread::get_id()) {
+            held_->keep_for_owner(error);
         }
         throw;
     }
@@ -262,25 +253,15 @@ void Database::run_held_rows_writer() {
                 throw DatabaseError(SQLITE_ABORT, SQLITE_ABORT, "held rows outlived their transaction", true);
             }
             held_->in_flight.write(*connection_);
-            std::lock_guard held(held_->mutex);
-            held_->handed = false;
-            held_->changed.notify_all();
+            held_->in_flight_written();
         } catch (const DatabaseError& error) {
             note_failure(error);
-            std::lock_guard held(held_->mutex);
-            if (!error.rolled_back()) {
-                // The rows not written stay handed: the next operation writes them first.
-                held_->owner_error = error;
-                held_->may_hold = false;
-            }
-            held_->changed.notify_all();
+            // The rows not written stay handed: the next operation writes them first.
+            if (!error.rolled_back()) held_->keep_for_owner(error);
         } catch (const std::exception& error) {
             // Out of memory, most likely: the rows stay handed, as above.
-            std::lock_guard held(held_->mutex);
-            held_->owner_error =
-                DatabaseError(SQLITE_ERROR, std::string("writing the held rows failed: ") + error.what());
-            held_->may_hold = false;
-            held_->changed.notify_all();
+            held_->keep_for_owner(
+                DatabaseError(SQLITE_ERROR, std::string("writing the held rows failed: ") + error.what()));
         }
     }
 }
@@ -289,27 +270,18 @@ void Database::note_failure(const DatabaseError& error) {
     if (!error.rolled_back()) return;
     // The rows held are of lines read after the last commit, which the owner
     // reads again once it knows.
-    std::lock_guard held(held_->mutex);
-    held_->filling.clear();
-    held_->in_flight.clear();
-    held_->handed = false;
-    held_->may_hold = false;
+    held_->drop();
     if (batch_.load() && batch_owner_.load() != std::this_thread::get_id()) {
-        held_->owner_error =
+        held_->keep_for_owner(
             DatabaseError(error.code(), error.extended_code(),
-                          std::string("the batch's transaction was rolled back: ") + error.what(), true);
+                          std::string("the batch's transaction was rolled back: ") + error.what(), true));
     }
-    held_->changed.notify_all();
 }
 
 void Database::drop_held_rows() {
+    held_->drop();
     std::lock_guard held(held_->mutex);
-    held_->filling.clear();
-    held_->in_flight.clear();
-    held_->handed = false;
-    held_->may_hold = false;
     held_->owner_error.reset();
-    held_->changed.notify_all();
 }
 
 bool Database::owner_loss_pending() {
@@ -320,10 +292,7 @@ bool Database::owner_loss_pending() {
 void Database::raise_owner_error() {
     if (batch_owner_.load() != std::this_thread::get_id()) return;
     std::lock_guard held(held_->mutex);
-    if (!held_->owner_error) return;
-    DatabaseError error = std::move(*held_->owner_error);
-    held_->owner_error.reset();
-    throw error;
+    held_->raise_owner_error_locked();
 }
 
 void Database::stop_held_rows_writer() {

@@ -154,14 +154,15 @@ void HeldRows::add_loot_group(std::string_view timestamp, double total_value,
 
 void HeldRows::write(SqliteConnection& connection) {
     for (const Table table : {combat_events, skill_gains, enhancer_breaks, tier_increases}) {
-        const std::size_t before = tables_[table].row_count;
+        std::size_t written = 0;
         try {
-            write_table(connection, table, tables_[table], nullptr, nullptr);
+            write_table(connection, table, tables_[table], written, nullptr, nullptr);
         } catch (...) {
-            size_ -= before - tables_[table].row_count;
+            // The written rows are stored; the rest stay held, in order.
+            drop_front(table, written);
             throw;
         }
-        size_ -= before;
+        drop_front(table, written);
     }
     write_loot(connection);
 }
@@ -171,13 +172,12 @@ void HeldRows::write_loot(SqliteConnection& connection) {
     // The items need their groups' ids: the groups and items go in whole, or
     // stay held whole.
     connection.exec_cached(kSavepoint);
-    Rows groups = tables_[loot_groups];
-    Rows items = tables_[loot_items];
     try {
         std::vector<int64_t> ids;
-        ids.reserve(groups.row_count);
-        write_table(connection, loot_groups, groups, &ids, nullptr);
-        write_table(connection, loot_items, items, nullptr, &ids);
+        ids.reserve(tables_[loot_groups].row_count);
+        std::size_t written = 0;
+        write_table(connection, loot_groups, tables_[loot_groups], written, &ids, nullptr);
+        write_table(connection, loot_items, tables_[loot_items], written, nullptr, &ids);
         connection.exec_cached(kRelease);
     } catch (...) {
         if (connection.in_transaction()) {
@@ -190,95 +190,122 @@ void HeldRows::write_loot(SqliteConnection& connection) {
         }
         throw;
     }
-    size_ -= tables_[loot_groups].row_count + tables_[loot_items].row_count;
-    reset(tables_[loot_groups]);
-    reset(tables_[loot_items]);
+    drop_front(loot_groups, tables_[loot_groups].row_count);
+    drop_front(loot_items, tables_[loot_items].row_count);
 }
 
-void HeldRows::write_table(SqliteConnection& connection, Table table, Rows& rows,
+void HeldRows::drop_front(Table table, std::size_t count) {
+    Rows& rows = tables_[table];
+    size_ -= count;
+    if (count == rows.row_count) {
+        rows.values.clear();
+        rows.text.clear();  // nothing refers to it any more
+        rows.row_count = 0;
+        return;
+    }
+    rows.values.erase(rows.values.begin(),
+                      rows.values.begin() + static_cast<std::ptrdiff_t>(count * kShapes[table].columns));
+    rows.row_count -= count;
+}
+
+void HeldRows::write_table(SqliteConnection& connection, Table table, const Rows& rows, std::size_t& written,
                            std::vector<int64_t>* new_ids, const std::vector<int64_t>* group_ids) {
     const std::size_t columns = kShapes[table].columns;
-    std::size_t written = 0;
-    try {
-        while (written < rows.row_count) {
-            const std::size_t left = rows.row_count - written;
-            std::size_t chunk_index = 0;
-            while (kChunks[chunk_index] > left) ++chunk_index;
-            const std::size_t chunk = kChunks[chunk_index];
-            sqlite3_stmt* statement = connection.prepare_cached(insert_text(table, chunk_index));
-            StatementReset reset_statement(statement);
-            const Value* value = rows.values.data() + written * columns;
-            for (std::size_t index = 0; index < chunk * columns; ++index, ++value) {
-                const int place = static_cast<int>(index) + 1;
-                switch (value->kind) {
-                    case Value::Kind::null:
-                        sqlite3_bind_null(statement, place);
-                        break;
-                    case Value::Kind::integer:
-                        sqlite3_bind_int64(statement, place,
-                                           group_ids != nullptr && index % columns == kGroupColumn
-                                               ? (*group_ids)[static_cast<std::size_t>(value->integer)]
-                                               : value->integer);
-                        break;
-                    case Value::Kind::real:
-                        sqlite3_bind_double(statement, place, value->real);
-                        break;
-                    case Value::Kind::text:
-                        sqlite3_bind_text64(statement, place, rows.text.data() + value->offset, value->size,
-                                            SQLITE_STATIC, SQLITE_UTF8);
-                        break;
-                }
+    written = 0;
+    while (written < rows.row_count) {
+        const std::size_t left = rows.row_count - written;
+        std::size_t chunk_index = 0;
+        while (kChunks[chunk_index] > left) ++chunk_index;
+        const std::size_t chunk = kChunks[chunk_index];
+        sqlite3_stmt* statement = connection.prepare_cached(insert_text(table, chunk_index));
+        StatementReset reset_statement(statement);
+        const Value* value = rows.values.data() + written * columns;
+        for (std::size_t index = 0; index < chunk * columns; ++index, ++value) {
+            const int place = static_cast<int>(index) + 1;
+            switch (value->kind) {
+                case Value::Kind::null:
+                    sqlite3_bind_null(statement, place);
+                    break;
+                case Value::Kind::integer:
+                    sqlite3_bind_int64(statement, place,
+                                       group_ids != nullptr && index % columns == kGroupColumn
+                                           ? (*group_ids)[static_cast<std::size_t>(value->integer)]
+                                           : value->integer);
+                    break;
+                case Value::Kind::real:
+                    sqlite3_bind_double(statement, place, value->real);
+                    break;
+                case Value::Kind::text:
+                    sqlite3_bind_text64(statement, place, rows.text.data() + value->offset, value->size,
+                                        SQLITE_STATIC, SQLITE_UTF8);
+                    break;
             }
-            const int rc = sqlite3_step(statement);
-            if (rc != SQLITE_DONE) {
-                DatabaseError failure = connection.error(rc, true);
-                // OR FAIL keeps the rows before the failing one, and which
-                // ones those are is not known. Where SQLite kept the
-                // transaction, it is taken back here: every row since the
-                // last commit is read again, none is stored twice. A loot
-                // write takes back only its own savepoint.
-                if (!failure.rolled_back() && table != loot_groups && table != loot_items &&
-                    connection.in_transaction()) {
-                    try {
-                        connection.exec_cached(kRollback);
-                    } catch (const DatabaseError&) {
-                        // Whether it went is asked below.
-                    }
-                    if (!connection.in_transaction()) {
-                        failure =
-                            DatabaseError(failure.code(), failure.extended_code(), failure.what(), true);
-                    }
-                }
-                throw failure;
-            }
-            if (new_ids != nullptr) {
-                // One writer inside the transaction and an AUTOINCREMENT key:
-                // the statement's rows took the ids up to the last one in turn.
-                const int64_t last = connection.last_insert_id();
-                for (std::size_t k = chunk; k > 0; --k)
-                    new_ids->push_back(last - static_cast<int64_t>(k) + 1);
-            }
-            written += chunk;
         }
-    } catch (...) {
-        // The written rows are stored; the rest stay held, in order.
-        rows.values.erase(rows.values.begin(),
-                          rows.values.begin() + static_cast<std::ptrdiff_t>(written * columns));
-        rows.row_count -= written;
-        throw;
+        const int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) {
+            DatabaseError failure = connection.error(rc, true);
+            // OR FAIL keeps the rows before the failing one, and which
+            // ones those are is not known. Where SQLite kept the
+            // transaction, it is taken back here: every row since the
+            // last commit is read again, none is stored twice. A loot
+            // write takes back only its own savepoint.
+            if (!failure.rolled_back() && table != loot_groups && table != loot_items &&
+                connection.in_transaction()) {
+                try {
+                    connection.exec_cached(kRollback);
+                } catch (const DatabaseError&) {
+                    // Whether it went is asked below.
+                }
+                if (!connection.in_transaction()) {
+                    failure = DatabaseError(failure.code(), failure.extended_code(), failure.what(), true);
+                }
+            }
+            throw failure;
+        }
+        if (new_ids != nullptr) {
+            // One writer inside the transaction and an AUTOINCREMENT key:
+            // the statement's rows took the ids up to the last one in turn.
+            const int64_t last = connection.last_insert_id();
+            for (std::size_t k = chunk; k > 0; --k) new_ids->push_back(last - static_cast<int64_t>(k) + 1);
+        }
+        written += chunk;
     }
-    reset(rows);
-}
-
-void HeldRows::reset(Rows& rows) {
-    rows.values.clear();
-    rows.text.clear();
-    rows.row_count = 0;
 }
 
 void HeldRows::clear() {
-    for (Rows& rows : tables_) reset(rows);
-    size_ = 0;
+    for (const Table table :
+         {skill_gains, combat_events, enhancer_breaks, tier_increases, loot_groups, loot_items}) {
+        drop_front(table, tables_[table].row_count);
+    }
+}
+
+void HeldRowsState::drop() {
+    std::lock_guard lock(mutex);
+    filling.clear();
+    in_flight.clear();
+    handed = false;
+    may_hold = false;
+    changed.notify_all();
+}
+
+void HeldRowsState::in_flight_written() {
+    std::lock_guard lock(mutex);
+    handed = false;
+    changed.notify_all();
+}
+
+void HeldRowsState::keep_for_owner(const DatabaseError& error) {
+    std::lock_guard lock(mutex);
+    owner_error = error;
+    may_hold = false;
+    changed.notify_all();
+}
+
+void HeldRowsState::raise_owner_error_locked() {
+    if (!owner_error) return;
+    DatabaseError error = std::move(*owner_error);
+    owner_error.reset();
+    throw error;
 }
 
 }  // namespace vardant

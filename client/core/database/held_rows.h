@@ -82,11 +82,15 @@ private:
     void add_integer(Table table, int64_t value);
     void add_real(Table table, double value);
     void end_row(Table table);
-    // `group_ids`: for loot items, the ids of the held groups, by their place.
-    static void write_table(SqliteConnection& connection, Table table, Rows& rows,
+    // Writes `rows` in statements of many rows, leaving them as they are;
+    // `written` counts the rows of the statements that went in, also when
+    // one fails. `group_ids`: for loot items, the ids of the held groups, by
+    // their place; `new_ids` gets the ids of the rows written.
+    static void write_table(SqliteConnection& connection, Table table, const Rows& rows, std::size_t& written,
                             std::vector<int64_t>* new_ids, const std::vector<int64_t>* group_ids);
     void write_loot(SqliteConnection& connection);
-    static void reset(Rows& rows);
+    // Forgets the first `count` rows of `table`.
+    void drop_front(Table table, std::size_t count);
 
     Rows tables_[kTables];
     std::size_t size_ = 0;
@@ -108,6 +112,14 @@ struct HeldRowsState {
     // swapped with `filling` under `mutex` while it is not.
     HeldRows in_flight;
     ThreadHandle writer;
+
+    // Each takes `mutex` and wakes whoever waits on `changed`.
+    void drop();               // no rows held, none may be held unchecked
+    void in_flight_written();  // `in_flight` went in
+    // A failure for the owner's next operation; the next row is checked again.
+    void keep_for_owner(const DatabaseError& error);
+    // With `mutex` held: raises the owner's failure, once.
+    void raise_owner_error_locked();
 };
 
 }  // namespace vardant
