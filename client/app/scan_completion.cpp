@@ -4,6 +4,7 @@
 #include <QStackedWidget>
 
 #include "client/api/vardant_client.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/skills/skill_data_manager.h"
@@ -56,18 +57,15 @@ void ScanCompletion::_on_scan_marked_complete(const std::vector<ocr::SkillReadin
         "scan-complete-load",
         [self, manager, skills] {
             const bool loaded = manager->load_account_merged();
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, manager, skills, loaded] {
-                    if (!self) return;
-                    if (!loaded) {
-                        logger().warning(
-                            "Scan results not synced: skill values could not be loaded from the account");
-                        return;
-                    }
-                    self->compare_and_sync(manager, skills);
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([self, manager, skills, loaded] {
+                if (!self) return;
+                if (!loaded) {
+                    logger().warning(
+                        "Scan results not synced: skill values could not be loaded from the account");
+                    return;
+                }
+                self->compare_and_sync(manager, skills);
+            });
         },
         true);
 }

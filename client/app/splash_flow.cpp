@@ -11,6 +11,7 @@
 #include "client/core/auth_state.h"
 #include "client/core/event_bus.h"
 #include "client/core/failure_text.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 
@@ -34,12 +35,9 @@ std::string failure_message() {
 // The sign-in thread reaches the splash only through the application's queue,
 // and only while the splash still exists.
 void report_to(QPointer<ui::SplashScreen> splash, const std::string& message) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [splash, text = QString::fromStdString(message)] {
-            if (splash) splash->show_login_error(text);
-        },
-        Qt::QueuedConnection);
+    vardant::post_to_gui([splash, text = QString::fromStdString(message)] {
+        if (splash) splash->show_login_error(text);
+    });
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include "client/core/clock.h"
 #include "client/core/event_bus.h"
 #include "client/core/failure_text.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
-#include "client/exchange/gui_handoff.h"
 
 namespace vardant::exchange {
 

@@ -13,9 +13,9 @@
 
 #include "client/api/vardant_client.h"
 #include "client/core/failure_text.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
-#include "client/exchange/gui_handoff.h"
 #include "client/platform/file_system.h"
 #include "client/platform/process.h"
 

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "client/api/data_client.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/thread.h"
 #include "client/data/wiki_record.h"
 #include "client/loadout/loadout_record.h"
@@ -289,12 +290,10 @@ void CalcTab::_fetch_data() {
                 evaluator.reset();
             }
             std::shared_ptr<const Lists> loaded = evaluator ? std::move(lists) : nullptr;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
+            vardant::post_to_gui(
                 [tab, loaded = std::move(loaded), evaluator = std::move(evaluator)]() mutable {
                     if (tab) tab->_on_data_loaded(std::move(loaded), std::move(evaluator));
-                },
-                Qt::QueuedConnection);
+                });
         },
         true);
 }
@@ -332,12 +331,9 @@ void CalcTab::_on_data_loaded(std::shared_ptr<const Lists> lists, std::shared_pt
                     const std::lock_guard stale(state->mutex);
                     if (state->mailbox || state->tab_gone) continue;
                 }
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [state, generation, stats = std::move(stats)] {
-                        if (CalcTab* tab = state->tab) tab->_on_stats_ready(generation, stats);
-                    },
-                    Qt::QueuedConnection);
+                vardant::post_to_gui([state, generation, stats = std::move(stats)] {
+                    if (CalcTab* tab = state->tab) tab->_on_stats_ready(generation, stats);
+                });
             }
         },
         true);

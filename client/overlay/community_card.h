@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/gui_handoff.h"
 #include "client/core/json.h"
 #include "client/overlay/entity_overlay.h"
 
@@ -176,14 +177,9 @@ private:
 
 template <class T, class Fn>
 void post_to_gui(QPointer<T> target, Fn fn) {
-    QObject* app = QCoreApplication::instance();
-    if (app == nullptr) return;
-    QMetaObject::invokeMethod(
-        app,
-        [target, fn = std::move(fn)]() mutable {
-            if (target) fn(*target);
-        },
-        Qt::QueuedConnection);
+    vardant::post_to_gui([target = std::move(target), fn = std::move(fn)]() mutable {
+        if (target) fn(*target);
+    });
 }
 
 }  // namespace vardant::overlay

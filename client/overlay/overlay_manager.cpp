@@ -6,6 +6,7 @@
 
 #include "client/core/config.h"
 #include "client/core/constants.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/overlay/overlay_geometry.h"
 #include "client/overlay/overlay_widget.h"
@@ -26,11 +27,13 @@ OverlayManager::OverlayManager(AppConfig& config, QObject* parent, OverlayPlatfo
     _timer.setInterval(timing.poll_ms);
     connect(&_timer, &QTimer::timeout, this, &OverlayManager::poll_focus);
     if (_platform.desktop) {
-        _hotkey_filter = std::make_unique<HotkeyFilter>(*_platform.desktop, [this](Hotkey hotkey) {
-            // On the filter's thread: only hand the key over to the GUI thread.
-            QMetaObject::invokeMethod(
-                this, [this, hotkey] { emit_hotkey(hotkey); }, Qt::QueuedConnection);
-        });
+        _hotkey_filter = std::make_unique<HotkeyFilter>(
+            *_platform.desktop, [self = QPointer<OverlayManager>(this)](Hotkey hotkey) {
+                // On the filter's thread: only hand the key over to the GUI thread.
+                vardant::post_to_gui([self, hotkey] {
+                    if (self) self->emit_hotkey(hotkey);
+                });
+            });
         if (config.overlay_enabled()) _timer.start();
     }
 }

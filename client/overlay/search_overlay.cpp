@@ -13,6 +13,7 @@
 
 #include "client/api/data_client.h"
 #include "client/core/config.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/thread.h"
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/overlay_manager.h"
@@ -178,12 +179,9 @@ void SearchOverlayWidget::start_search() {
             } catch (...) {
                 hits = Json::array();
             }
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, hits = std::move(hits), query, version] {
-                    if (self) self->deliver(hits, query, version);
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([self, hits = std::move(hits), query, version] {
+                if (self) self->deliver(hits, query, version);
+            });
         },
         /*daemon*/ true);
 }

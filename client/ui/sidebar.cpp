@@ -10,6 +10,7 @@
 #include "client/api/http_client.h"
 #include "client/core/auth_state.h"
 #include "client/core/config.h"
+#include "client/core/gui_handoff.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/avatar_download.h"
 #include "client/ui/icons.h"
@@ -194,12 +195,9 @@ void IconSidebar::_load_avatar(const std::string& user_id, const std::optional<s
             if (image.isNull() || download->stop.load()) return;
             QCoreApplication* app = QCoreApplication::instance();
             if (app == nullptr) return;
-            QMetaObject::invokeMethod(
-                app,
-                [self, generation, image = std::move(image)] {
-                    if (self) self->apply_picture(generation, image);
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([self, generation, image = std::move(image)] {
+                if (self) self->apply_picture(generation, image);
+            });
         },
         true);
 }

@@ -17,6 +17,7 @@
 #include <QStyleOption>
 
 #include "client/api/data_client.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/unicode_text.h"
 #include "client/ui/fuzzy_line_edit.h"
 #include "client/ui/icons.h"
@@ -307,12 +308,9 @@ void CustomTitleBar::_perform_search() {
             Json results = client->search(text);
             QCoreApplication* app = QCoreApplication::instance();
             if (app == nullptr) return;
-            QMetaObject::invokeMethod(
-                app,
-                [receiver, results = std::move(results), query, version] {
-                    if (receiver) receiver->_on_search_results(results, query, version);
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([receiver, results = std::move(results), query, version] {
+                if (receiver) receiver->_on_search_results(results, query, version);
+            });
         },
         /*daemon=*/true);
 }

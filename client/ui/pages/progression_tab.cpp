@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/core/clock.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/thread.h"
 #include "client/skills/skill_data_manager.h"
 #include "client/skills/skill_listing.h"
@@ -76,12 +77,9 @@ void ProgressionTab::_load_progression() {
         "skills-history",
         [manager, names, from_date, tab] {
             std::optional<Json> entries = manager->get_skill_history(names, from_date);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [tab, entries = std::move(entries)] {
-                    if (tab) tab->_on_progression_loaded(entries);
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([tab, entries = std::move(entries)] {
+                if (tab) tab->_on_progression_loaded(entries);
+            });
         },
         true);
 }

@@ -13,6 +13,7 @@
 
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/thread.h"
 #include "client/ocr/scan_records.h"
 #include "client/skills/skill_data_manager.h"
@@ -196,12 +197,9 @@ void ScanningTab::_import_skills() {
         "skills-import",
         [manager, values = std::move(values), page] {
             auto refresh = [page] {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [page] {
-                        if (page) page->refresh_value_tabs();
-                    },
-                    Qt::QueuedConnection);
+                vardant::post_to_gui([page] {
+                    if (page) page->refresh_value_tabs();
+                });
             };
             // Once stored, and again after an upload that merged the account's values in.
             manager->apply_imported_values(values, refresh);

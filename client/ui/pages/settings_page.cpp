@@ -8,6 +8,7 @@
 #include "client/core/config.h"
 #include "client/core/config_values.h"
 #include "client/core/event_bus.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/ui/app_signals.h"
@@ -318,12 +319,9 @@ void SettingsPage::_on_login() {
                 failure = QStringLiteral("Login failed — check logs for details");
             }
             if (failure.isEmpty()) return;  // the new auth state updates the page
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [page, failure] {
-                    if (page) page->on_login_failed(failure);
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([page, failure] {
+                if (page) page->on_login_failed(failure);
+            });
         },
         true);
 }

@@ -12,6 +12,7 @@
 
 #include "client/api/access_token_source.h"
 #include "client/core/auth_state.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/thread.h"
 #include "client/skills/skill_data_manager.h"
 #include "client/ui/app_signals.h"
@@ -118,13 +119,10 @@ void SkillsPage::start_sync(const char* thread_name, bool load_metadata) {
             } else {
                 manager->sync_from_vardant();
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [page, load_metadata, thresholds = std::move(thresholds)] {
-                    if (!page) return;
-                    page->_on_data_loaded(load_metadata ? thresholds : page->_rank_thresholds);
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([page, load_metadata, thresholds = std::move(thresholds)] {
+                if (!page) return;
+                page->_on_data_loaded(load_metadata ? thresholds : page->_rank_thresholds);
+            });
         },
         true);
 }

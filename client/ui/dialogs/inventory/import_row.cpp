@@ -1,6 +1,7 @@
 #include "client/ui/dialogs/inventory/import_row.h"
 
 #include "client/api/vardant_client.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/inventory_utils.h"
 #include "client/core/logger.h"
 #include "client/core/numbers.h"
@@ -187,12 +188,9 @@ void ImportRow::_toggle_expand() {
             } catch (...) {
                 error = QStringLiteral("Failed to load details.");
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [row, deltas = std::move(deltas), error] {
-                    if (row) row->on_deltas(deltas, error);
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([row, deltas = std::move(deltas), error] {
+                if (row) row->on_deltas(deltas, error);
+            });
         },
         true);
 }

@@ -2,6 +2,7 @@
 
 #include "client/api/vardant_client.h"
 #include "client/core/clock.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/ui/dialogs/inventory/import_row.h"
 #include "client/ui/dialogs/inventory/value_chart.h"
@@ -148,12 +149,9 @@ void InventoryHistoryDialog::start_loader(int offset, bool first) {
             } catch (...) {
                 reply.error = QStringLiteral("Failed to load history.");
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [dialog, reply = std::move(reply)]() mutable {
-                    if (dialog) dialog->on_page(std::move(reply));
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([dialog, reply = std::move(reply)]() mutable {
+                if (dialog) dialog->on_page(std::move(reply));
+            });
         },
         true);
 }

@@ -2,6 +2,7 @@
 
 #include "client/api/vardant_client.h"
 #include "client/core/database/database.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/core/numbers.h"
 #include "client/core/utf8.h"
@@ -124,12 +125,9 @@ ImportWorker::ImportWorker(std::shared_ptr<api::VardantClient> client, Json item
                 error = QString::fromUtf8(failure.what());
                 result.reset();
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, done, result = std::move(result), error]() mutable {
-                    if (guard) done(std::move(result), error);
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([guard, done, result = std::move(result), error]() mutable {
+                if (guard) done(std::move(result), error);
+            });
         },
         true);
 }

@@ -1,6 +1,7 @@
 #include "client/ui/pages/inventory/inventory_page.h"
 
 #include "client/api/vardant_client.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
@@ -180,12 +181,9 @@ void InventoryPage::_load() {
                 logger().error("DataLoader error: unknown failure");
                 reply.error = QStringLiteral("unknown failure");
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [page, reply = std::move(reply)]() mutable {
-                    if (page) page->_on_loaded(std::move(reply));
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([page, reply = std::move(reply)]() mutable {
+                if (page) page->_on_loaded(std::move(reply));
+            });
         },
         true));
 }

@@ -5,6 +5,7 @@
 
 #include "client/api/vardant_client.h"
 #include "client/core/database/database.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/dialogs/inventory/inventory_conflict_dialog.h"
@@ -30,12 +31,9 @@ ThreadHandle run_for_page(const char* name, QPointer<InventoryPage> page, Work w
         name,
         [page, work = std::move(work), reply = std::move(reply)]() mutable {
             auto result = work();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [page, reply = std::move(reply), result = std::move(result)]() mutable {
-                    if (page) reply(*page, std::move(result));
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([page, reply = std::move(reply), result = std::move(result)]() mutable {
+                if (page) reply(*page, std::move(result));
+            });
         },
         true);
 }

@@ -3,6 +3,7 @@
 // 500 ms after the last change of the view or a filter.
 #include "client/api/vardant_client.h"
 #include "client/core/config.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/ui/pages/inventory/inventory_page.h"
 #include "client/ui/theme.h"
@@ -55,12 +56,9 @@ void InventoryPage::_load_prefs() {
                 return;
             }
             if (!preferences) return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [page, preferences = std::move(*preferences)] {
-                    if (page) page->on_account_prefs(preferences);
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([page, preferences = std::move(*preferences)] {
+                if (page) page->on_account_prefs(preferences);
+            });
         },
         true);
 }

@@ -1,6 +1,7 @@
 #include "client/ui/pages/inventory/markup_editor.h"
 
 #include "client/api/vardant_client.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/numbers.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
@@ -88,8 +89,7 @@ ThreadHandle start_markup_saver(std::shared_ptr<api::VardantClient> client, int6
             } catch (...) {
                 error = QStringLiteral("Save failed");
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [done, ok, error] { done(ok, error); }, Qt::QueuedConnection);
+            vardant::post_to_gui([done, ok, error] { done(ok, error); });
         },
         true);
 }

@@ -31,6 +31,7 @@
 #include "client/core/auth_state.h"
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/core/unicode_text.h"
@@ -1200,8 +1201,7 @@ void LoadoutPage::_poll_loadouts() {
             } catch (const std::exception& error) {
                 logger().error("Poll fetch failed: {}", error.what());
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
+            vardant::post_to_gui(
                 [page, answer = std::move(answer)] {
                     if (!page) return;
                     if (!answer || !answer->is_array()) {
@@ -1228,7 +1228,8 @@ void LoadoutPage::_poll_loadouts() {
                     {
                         const QSignalBlocker blocker(self.list_box_);
                         self.list_box_->clear();
-                        for (std::size_t i = 0; i < self.sync_.entries().size(); ++i) self.list_box_->addItem(QString());
+                        for (std::size_t i = 0; i < self.sync_.entries().size(); ++i)
+                            self.list_box_->addItem(QString());
                     }
                     self.restyle_list();
                     const auto key = self.sync_.current();
@@ -1244,8 +1245,7 @@ void LoadoutPage::_poll_loadouts() {
                         self.take_up(0);
                     }
                     self.poll_timer_->start();
-                },
-                Qt::QueuedConnection);
+                });
         },
         true);
 }
@@ -1512,12 +1512,9 @@ void LoadoutPage::run_worker(const char* name, const char* failure_line,
                 logger().error(fmt::runtime(line), error.what());
             }
             if (!done) return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [page, done = std::move(done)] {
-                    if (page) done(*page);
-                },
-                Qt::QueuedConnection);
+            vardant::post_to_gui([page, done = std::move(done)] {
+                if (page) done(*page);
+            });
         },
         true);
 }

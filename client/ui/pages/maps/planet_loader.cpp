@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/api/data_client.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/ui/widgets/location_record.h"
@@ -79,12 +80,9 @@ const Json& list_or_empty(const SharedRecords& records) {
 void hand_over(const QPointer<QObject>& receiver, std::function<void()> fn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return;
-    QMetaObject::invokeMethod(
-        app,
-        [receiver, fn = std::move(fn)] {
-            if (receiver) fn();
-        },
-        Qt::QueuedConnection);
+    vardant::post_to_gui([receiver, fn = std::move(fn)] {
+        if (receiver) fn();
+    });
 }
 
 }  // namespace
