@@ -18,6 +18,7 @@
 #include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/failure_text.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/platform/qt/keychain_credential_backend.h"
 #include "client/platform/qt/qt_url_opener.h"
@@ -194,6 +195,7 @@ int _run_gui(int& argc, char** argv, AppServices& services, const std::string& c
     QApplication::setApplicationName(QStringLiteral("Vardant"));
     QApplication::setQuitOnLastWindowClosed(false);
     ui::set_qt_app(app);
+    prepare_gui_handoff();
     WindowedStartup startup(services, config_path, allow_multiple, wiring, ui_wiring);
     return startup.run();
 }

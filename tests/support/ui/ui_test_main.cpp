@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "client/core/crash_handler.h"
+#include "client/core/gui_handoff.h"
 #include "client/ui/guarded_application.h"
 #include "client/ui/theme.h"
 #include "tests/support/fake_crash_presenter.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     vardant::ui::GuardedApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     app.setStyleSheet(vardant::ui::theme::get_stylesheet());
+    vardant::prepare_gui_handoff();
 
     vardant::test::FakeCrashPresenter presenter;
     // Listeners added here are owned by GoogleTest.
