@@ -273,9 +273,8 @@ std::optional<Fault> FakeService::take_fault(const RecordedRequest& request) {
     return std::nullopt;
 }
 
-bool FakeService::wait_delay(std::chrono::milliseconds delay) {
+bool FakeService::wait_delay(std::chrono::milliseconds delay, unsigned round) {
     std::unique_lock lock(mutex_);
-    const unsigned round = release_round_;
     changed_.wait_for(lock, delay, [&] { return stopping_ || release_round_ != round; });
     return !stopping_;
 }
@@ -290,14 +289,18 @@ void FakeService::release_delayed() {
 
 FakeService::Outcome FakeService::handle(RecordedRequest& request) {
     if (request.raw_path().rfind("/__fake/", 0) == 0) return {control(request), std::nullopt};
+    // A release that comes once the request can be seen in the list frees it,
+    // however late its handler starts waiting.
+    unsigned round = 0;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
+        round = release_round_;
     }
     changed_.notify_all();
 
     std::optional<Fault> fault = take_fault(request);
-    if (fault && fault->delay.count() > 0 && !wait_delay(fault->delay)) {
+    if (fault && fault->delay.count() > 0 && !wait_delay(fault->delay, round)) {
         return {Reply::error(503, "the fake service is stopping"), std::nullopt};
     }
     if (fault && fault->status != 0) {

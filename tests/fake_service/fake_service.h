@@ -53,8 +53,9 @@ public:
 
     void add_fault(Fault fault);
     void clear_faults();
-    // Ends the waits of the delayed answers under way: each answers now, as it
-    // would have after its delay. Later delays wait again.
+    // Ends the waits of the delayed answers to every request recorded so far
+    // (even one whose handler has not begun to wait): each answers now, as it
+    // would have after its delay. Later requests' delays wait again.
     void release_delayed();
 
     // The fake expires or revokes a token only when told, never by a clock.
@@ -88,8 +89,9 @@ private:
     Reply route(const RecordedRequest& request);
     Reply control(const RecordedRequest& request);
     std::optional<Fault> take_fault(const RecordedRequest& request);
-    // False when the service stopped during the wait.
-    bool wait_delay(std::chrono::milliseconds delay);
+    // Waits `delay`, or until a release after `round` (the release count when
+    // the request was recorded). False when the service stopped during the wait.
+    bool wait_delay(std::chrono::milliseconds delay, unsigned round);
     void notify(const RecordedRequest& request, int status);
 
     std::filesystem::path fixtures_dir_;
