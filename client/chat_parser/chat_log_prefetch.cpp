@@ -74,6 +74,8 @@ void ChatLogLineSource::read_batches() {
                 spare_.pop_back();
             }
         }
+        // The lines' text was taken on this thread: it is given back here too.
+        batch.lines.clear();
         batch.lines.reserve(kBatchLines);
         fill(batch, kBatchLines);
         const bool last = batch.last;
@@ -105,7 +107,6 @@ bool ChatLogLineSource::next(const SplitLine*& line) {
             fill(current_, 1);
             continue;
         }
-        current_.lines.clear();
         std::unique_lock lock(mutex_);
         if (spare_.size() < kBatchesAhead) spare_.push_back(std::move(current_.lines));
         changed_.wait(lock, [this] { return !ready_.empty() || thread_done_; });

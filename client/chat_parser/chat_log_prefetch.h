@@ -76,8 +76,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Batch> ready_;  // guarded by mutex_
-    // Emptied line lists handed back for reuse, so that no large block is
-    // freed on one thread and taken again on the other; guarded by mutex_.
+    // Handled line lists handed back for reuse, lines and all: the thread that
+    // allocated their text frees it, and no large block is freed on one thread
+    // and taken again on the other; guarded by mutex_.
     std::vector<std::vector<SplitLine>> spare_;
     bool stop_ = false;  // guarded by mutex_
     // The thread ended without its last batch; guarded by mutex_.
