@@ -1,6 +1,5 @@
 #include "client/app/scan_completion.h"
 
-#include <QCoreApplication>
 #include <QStackedWidget>
 
 #include "client/api/vardant_client.h"

@@ -1,6 +1,5 @@
 #include "client/app/splash_flow.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>

@@ -7,7 +7,6 @@
 // back as a function posted to the GUI thread, which does nothing once the
 // card is gone. Stale profile and society replies are recognised by a
 // generation counter that the workers share with the card.
-#include <QCoreApplication>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>

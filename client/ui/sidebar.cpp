@@ -193,8 +193,6 @@ void IconSidebar::_load_avatar(const std::string& user_id, const std::optional<s
          generation] {
             QImage image = fetch_avatar(*http, addresses, timeout, *download);
             if (image.isNull() || download->stop.load()) return;
-            QCoreApplication* app = QCoreApplication::instance();
-            if (app == nullptr) return;
             vardant::post_to_gui([self, generation, image = std::move(image)] {
                 if (self) self->apply_picture(generation, image);
             });

@@ -306,8 +306,6 @@ void CustomTitleBar::_perform_search() {
         "title-search",
         [client = data_client_, text = query.toStdString(), query, version, receiver] {
             Json results = client->search(text);
-            QCoreApplication* app = QCoreApplication::instance();
-            if (app == nullptr) return;
             vardant::post_to_gui([receiver, results = std::move(results), query, version] {
                 if (receiver) receiver->_on_search_results(results, query, version);
             });

@@ -1,7 +1,6 @@
 #include "client/ui/pages/progression_tab.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>

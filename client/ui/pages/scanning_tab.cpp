@@ -1,7 +1,6 @@
 #include "client/ui/pages/scanning_tab.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,7 +1,6 @@
 #include "client/ui/pages/skills_page.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>

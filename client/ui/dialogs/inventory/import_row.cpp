@@ -10,7 +10,6 @@
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>

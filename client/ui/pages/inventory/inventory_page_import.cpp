@@ -11,7 +11,6 @@
 #include "client/ui/dialogs/inventory/inventory_conflict_dialog.h"
 #include "client/ui/dialogs/inventory/inventory_import_dialog.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
 

@@ -9,7 +9,6 @@
 #include "client/ui/theme.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>

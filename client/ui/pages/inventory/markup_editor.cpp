@@ -7,7 +7,6 @@
 #include "client/ui/pages/inventory/inventory_view_logic.h"
 #include "client/ui/theme.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,5 @@
 #include "client/ui/pages/maps/planet_loader.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <nlohmann/json.hpp>
@@ -78,8 +76,6 @@ const Json& list_or_empty(const SharedRecords& records) {
 
 // Runs `fn` on the GUI thread while `receiver` lives.
 void hand_over(const QPointer<QObject>& receiver, std::function<void()> fn) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return;
     vardant::post_to_gui([receiver, fn = std::move(fn)] {
         if (receiver) fn();
     });
