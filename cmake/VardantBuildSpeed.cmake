@@ -25,6 +25,30 @@ if(VARDANT_HAVE_GOLD)
   add_link_options(-fuse-ld=gold)
 endif()
 
+# Disk: a few hundred test programs link most of the program's libraries, and
+# each took its own copy of their debug information (300 MB a program, more
+# than 20 GB a build). Debug sections are written compressed, and outside the
+# sanitizer builds the bulk of the debug information stays beside each object
+# (.dwo, read by gdb from the build folder). The sanitizers' own symbolizer
+# does not read .dwo files, so their builds keep it in the programs, where it
+# names the files and lines of a report.
+check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" VARDANT_HAVE_COMPRESSED_DEBUG)
+if(VARDANT_HAVE_COMPRESSED_DEBUG)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+option(VARDANT_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
+if(VARDANT_SPLIT_DWARF AND NOT VARDANT_SANITIZE AND VARDANT_HAVE_GOLD)
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-gsplit-dwarf VARDANT_HAVE_SPLIT_DWARF)
+  if(VARDANT_HAVE_SPLIT_DWARF)
+    # The compiler adds name tables for an index to split objects; gold turns
+    # them into the index instead of copying them into every program, which
+    # it can do for DWARF 4 only.
+    add_compile_options("$<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf;-gdwarf-4>")
+    add_link_options(-Wl,--gdb-index)
+  endif()
+endif()
+
 set(VARDANT_PCH_STD_HEADERS
   <algorithm> <atomic> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex>
   <optional> <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>)

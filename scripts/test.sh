@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 jobs=$(nproc)
+# Three builds share the disk; what was free is in the log if one runs out.
+df -h . | sed 's/^/disk: /'
 # Cached compiles are found again from a clone in another folder (CI builds a
 # fresh clone): ccache hashes paths below the checkout relative to it.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
@@ -133,4 +135,5 @@ HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" \
 
 cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"
+df -h . | sed 's/^/disk: /'
 ctest --test-dir build --output-on-failure -j "$jobs"
