@@ -9,7 +9,9 @@ jobs=$(nproc)
 # Three builds share the disk; what was free is in the log if one runs out.
 df -h . | sed 's/^/disk: /'
 # Cached compiles are found again from a clone in another folder (CI builds a
-# fresh clone): ccache hashes paths below the checkout relative to it.
+# fresh clone): ccache hashes paths below the checkout relative to it. Not
+# those that use a precompiled header: its hash is part of their key, and the
+# header built in another folder differs.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 # The loadout scripts' helper runs beside the instrumented tests from the plain
