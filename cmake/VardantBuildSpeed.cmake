@@ -26,8 +26,8 @@ if(VARDANT_HAVE_GOLD)
 endif()
 
 # Disk: a few hundred test programs link most of the program's libraries, and
-# each took its own copy of their debug information (300 MB a program, more
-# than 20 GB a build). Debug sections are written compressed, and outside the
+# each would carry its own copy of their debug information (300 MB a program,
+# more than 20 GB a build). Debug sections are written compressed, and outside the
 # sanitizer builds the bulk of the debug information stays beside each object
 # (.dwo, read by gdb from the build folder). The sanitizers' own symbolizer
 # does not read .dwo files, so their builds keep it in the programs, where it
