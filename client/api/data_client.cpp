@@ -16,7 +16,7 @@ namespace {
 
 constexpr auto kTtl = std::chrono::seconds(CACHE_TTL_SECONDS);
 
-log::Logger& logger() { return log::get_logger("DataAPI"); }
+log::Logger& data_api_log() { return log::get_logger("DataAPI"); }
 
 const SharedJson& empty_array() {
     static const SharedJson value = std::make_shared<const Json>(Json::array());
@@ -45,8 +45,8 @@ DataClient::DataClient(const AppConfig& config, DataClientOptions options)
     std::filesystem::create_directories(cache_dir_, error);
     if (error || !std::filesystem::is_directory(cache_dir_, error)) {
         files_usable_ = false;
-        logger().warning("Cannot create cache folder {}: {}; caching in memory only", cache_dir_.string(),
-                         error ? error.message() : "not a folder");
+        data_api_log().warning("Cannot create cache folder {}: {}; caching in memory only",
+                               cache_dir_.string(), error ? error.message() : "not a folder");
     }
 }
 
@@ -128,12 +128,13 @@ SharedJson DataClient::lookup(const std::string& endpoint, std::chrono::system_c
     std::lock_guard lock(mutex_);
     const auto it = memory_.find(endpoint);
     if (it == memory_.end()) return nullptr;
-    if (fresh_only && (now - it->second.stored >= kTtl || it->second.generation != generation_)) return nullptr;
+    if (fresh_only && (now - it->second.stored >= kTtl || it->second.generation != generation_))
+        return nullptr;
     return it->second.value;
 }
 
-void DataClient::store(const std::string& endpoint, SharedJson value, std::chrono::system_clock::time_point now,
-                       uint64_t generation) {
+void DataClient::store(const std::string& endpoint, SharedJson value,
+                       std::chrono::system_clock::time_point now, uint64_t generation) {
     std::lock_guard lock(mutex_);
     memory_[endpoint] = Entry{now, std::move(value), generation};
 }
@@ -179,14 +180,14 @@ SharedJson DataClient::get_cached(const Fetch& fetch) {
             try {
                 api::write_cache_file(file, *value);
             } catch (const std::exception& error) {
-                logger().warning("Failed to write cache file {}: {}", file.string(), error.what());
+                data_api_log().warning("Failed to write cache file {}: {}", file.string(), error.what());
             }
         }
         store(fetch.endpoint, value, now, generation);
         return value;
     }
 
-    logger().error("Failed to fetch {}: {}", fetch.endpoint, answer.error);
+    data_api_log().error("Failed to fetch {}: {}", fetch.endpoint, answer.error);
     if (auto any = lookup(fetch.endpoint, now, false)) return any;
     if (files_usable_) {
         if (auto value = api::read_cache_file(file)) return value;
@@ -200,7 +201,8 @@ std::optional<Json> DataClient::get_mission_chain_detail(std::string_view name) 
     request.timeout = fetch_timeout_;
     api::JsonAnswer answer = api::read_json_answer(http_->send(request));
     if (answer.value) return std::move(answer.value);
-    if (!answer.status_failure) logger().error("Failed to fetch mission chain '{}': {}", name, answer.error);
+    if (!answer.status_failure)
+        data_api_log().error("Failed to fetch mission chain '{}': {}", name, answer.error);
     return std::nullopt;
 }
 
@@ -211,7 +213,7 @@ Json DataClient::search(std::string_view query) {
     request.timeout = search_timeout_;
     api::JsonAnswer answer = api::read_json_answer(http_->send(request));
     if (!answer.value) {
-        logger().error("Search failed for '{}': {}", query, answer.error);
+        data_api_log().error("Search failed for '{}': {}", query, answer.error);
         return Json::array();
     }
     return answer.value->is_array() ? std::move(*answer.value) : Json::array();
@@ -220,7 +222,7 @@ Json DataClient::search(std::string_view query) {
 void DataClient::remove_file(const std::filesystem::path& path) {
     std::error_code error;
     std::filesystem::remove(path, error);
-    if (error) logger().warning("Failed to delete cache file {}: {}", path.string(), error.message());
+    if (error) data_api_log().warning("Failed to delete cache file {}: {}", path.string(), error.message());
 }
 
 void DataClient::invalidate_cache(std::optional<std::string_view> endpoint) {
@@ -265,7 +267,8 @@ void DataClient::invalidate_cache(std::optional<std::string_view> endpoint) {
         if (it->is_regular_file(type_error) && owned(it->path().filename().string()))
             doomed.push_back(it->path());
     }
-    if (error) logger().warning("Failed to list cache folder {}: {}", cache_dir_.string(), error.message());
+    if (error)
+        data_api_log().warning("Failed to list cache folder {}: {}", cache_dir_.string(), error.message());
     for (const auto& path : doomed) remove_file(path);
 }
 

@@ -8,12 +8,6 @@
 #include <cstdio>
 
 namespace vardant::app {
-namespace {
-
-void append(WorkerList& workers, WorkerList more) { workers.insert(workers.end(), more.begin(), more.end()); }
-
-}  // namespace
-
 void _run_headless(AppServices& services, const AppWiring& wiring, const HeadlessTiming& timing) {
     auto& logger = log::get_logger("App");
     auto& stop_signal = platform::StopSignal::install();

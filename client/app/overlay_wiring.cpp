@@ -1,4 +1,5 @@
 #include "client/app/overlay_wiring.h"
+#include "client/app/app_log.h"
 
 #include <algorithm>
 #include <exception>
@@ -33,8 +34,6 @@ namespace vardant::app {
 
 namespace {
 
-log::Logger& logger() { return log::get_logger("App"); }
-
 // Builds one optional overlay; a failure (an empty slot included) is logged
 // and the run goes on without it.
 template <typename Build>
@@ -42,7 +41,7 @@ void build_guarded(const char* what, Build&& build) {
     try {
         build();
     } catch (...) {
-        logger().warning("{} failed: {}", what, current_failure_text());
+        app_log().warning("{} failed: {}", what, current_failure_text());
     }
 }
 

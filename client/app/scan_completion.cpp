@@ -1,4 +1,5 @@
 #include "client/app/scan_completion.h"
+#include "client/app/app_log.h"
 
 #include <QStackedWidget>
 
@@ -13,8 +14,6 @@
 namespace vardant::app {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("App"); }
 
 ui::SkillsPage* skills_page_of(ui::MainWindow& window) {
     return qobject_cast<ui::SkillsPage*>(window._pages->widget(ui::PAGE_SKILLS));
@@ -59,7 +58,7 @@ void ScanCompletion::_on_scan_marked_complete(const std::vector<ocr::SkillReadin
             vardant::post_to_gui([self, manager, skills, loaded] {
                 if (!self) return;
                 if (!loaded) {
-                    logger().warning(
+                    app_log().warning(
                         "Scan results not synced: skill values could not be loaded from the account");
                     return;
                 }
@@ -73,7 +72,7 @@ void ScanCompletion::compare_and_sync(const std::shared_ptr<skills::SkillDataMan
                                       const std::vector<ocr::SkillReading>& skills) {
     const skills::ScanDelta delta = manager->sync_scan_results(skills);
     if (delta.changes.empty()) {
-        logger().info("Scan complete \u2014 no changes to sync");
+        app_log().info("Scan complete \u2014 no changes to sync");
         return;
     }
     const std::size_t changes = delta.changes.size();
@@ -105,9 +104,9 @@ void ScanCompletion::start_sync(std::shared_ptr<skills::SkillDataManager> manage
         "scan-sync",
         [manager = std::move(manager), skills = std::move(skills), changes] {
             if (manager->apply_scan_results(skills))
-                logger().info("Scan results synced: {} changes", changes);
+                app_log().info("Scan results synced: {} changes", changes);
             else
-                logger().error("Scan results sync failed");
+                app_log().error("Scan results sync failed");
         },
         true);
 }

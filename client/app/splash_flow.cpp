@@ -1,7 +1,6 @@
 #include "client/app/splash_flow.h"
 
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QPointer>
 #include <exception>
 #include <string>
@@ -65,9 +64,14 @@ bool _show_splash(std::shared_ptr<auth::OAuthClient> oauth, EventBus& bus, ui::S
         closed = true;
         loop.quit();
     });
-    // Any new sign-in state ends the splash; the callback runs on the publishing thread.
-    Subscription auth_step(bus, auth_state_changed_event, [&loop](const AuthState&) {
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // Any new sign-in state ends the splash. The callback runs on the publishing
+    // thread, so it reaches the loop through the GUI hand-over, and only while
+    // the loop still exists.
+    const QPointer<QEventLoop> loop_guard(&loop);
+    Subscription auth_step(bus, auth_state_changed_event, [loop_guard](const AuthState&) {
+        vardant::post_to_gui([loop_guard] {
+            if (loop_guard) loop_guard->quit();
+        });
     });
 
     splash.show_centred();

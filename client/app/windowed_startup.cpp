@@ -32,11 +32,7 @@
 
 namespace vardant::app {
 
-namespace {
-
-void append(WorkerList& workers, WorkerList more) { workers.insert(workers.end(), more.begin(), more.end()); }
-
-}  // namespace
+namespace {}  // namespace
 
 WindowedStartup::WindowedStartup(AppServices& services, std::filesystem::path config_path,
                                  bool allow_multiple, const AppWiring& wiring, ui::UiWiring ui_wiring,

@@ -1,4 +1,5 @@
 #include "client/app/app.h"
+#include "client/app/app_log.h"
 #include "client/app/failure_text.h"
 #include "client/core/app_services.h"
 #include "client/core/config.h"
@@ -12,8 +13,6 @@
 
 namespace vardant::app {
 namespace {
-
-log::Logger& logger() { return log::get_logger("App"); }
 
 // A factory that is missing, or that gives nothing, counts as a failure to create.
 template <class Factory, class... Args>
@@ -29,7 +28,7 @@ void guarded(std::string_view failure, const std::function<void()>& step) {
     try {
         step();
     } catch (...) {
-        logger().error("{}: {}", failure, current_failure_text());
+        app_log().error("{}: {}", failure, current_failure_text());
     }
 }
 
@@ -41,7 +40,7 @@ void create_and_start(WorkerList& workers, std::string_view failure, const Creat
         std::shared_ptr<StartableWorker> worker = create_worker();
         worker->start();
         workers.push_back(worker);
-        if (!started.empty()) logger().info("{}", started);
+        if (!started.empty()) app_log().info("{}", started);
     });
 }
 
@@ -69,7 +68,7 @@ WorkerList _start_ocr_pipeline(AppServices& services, const AppWiring& wiring, c
     WorkerList workers;
     guarded("OCR init failed", [&] {
         std::shared_ptr<ScanRunner> orchestrator = create(wiring.scan_orchestrator, services);
-        logger().info("OCR pipeline ready");
+        app_log().info("OCR pipeline ready");
         start_thread(
             "ocr-scan", [orchestrator, timing] { run_ocr_restart_loop(*orchestrator, timing); }, true);
         workers.push_back(orchestrator);
@@ -103,7 +102,7 @@ WorkerList _start_hunt_tracker(AppServices& services, const AppWiring& wiring) {
     WorkerList workers;
     guarded("Hunt tracker failed to start", [&] {
         workers.push_back(create(wiring.hunt_tracker, services));
-        logger().info("Hunt tracker ready");
+        app_log().info("Hunt tracker ready");
     });
     return workers;
 }
@@ -114,7 +113,7 @@ void _cleanup_workers(const WorkerList& workers) {
         try {
             worker->stop();
         } catch (...) {
-            logger().error("Error stopping {}: {}", worker->class_name(), current_failure_text());
+            app_log().error("Error stopping {}: {}", worker->class_name(), current_failure_text());
         }
     }
 }

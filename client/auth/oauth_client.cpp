@@ -1,4 +1,5 @@
 #include "client/auth/oauth_client.h"
+#include "client/auth/auth_log.h"
 
 #include "client/api/http_client.h"
 #include "client/api/url_encoding.h"
@@ -10,11 +11,7 @@
 
 namespace vardant::auth {
 
-namespace {
-
-log::Logger& logger() { return log::get_logger("Auth"); }
-
-}  // namespace
+namespace {}  // namespace
 
 std::shared_ptr<OAuthClient> OAuthClient::create(const AppConfig& config, EventBus& bus, TokenStore store,
                                                  platform::UrlOpener& opener, OAuthOptions options) {
@@ -63,7 +60,7 @@ void OAuthClient::update_auth_state(AuthState state, uint64_t session) {
 uint64_t OAuthClient::forget_tokens() {
     tokens_.reset();
     const auto cleared = store_.clear();
-    if (!cleared.ok) logger().error("Failed to clear the stored tokens: {}", cleared.error);
+    if (!cleared.ok) auth_log().error("Failed to clear the stored tokens: {}", cleared.error);
     return ++session_;
 }
 

@@ -2,6 +2,7 @@
 #include <variant>
 
 #include "client/api/url_encoding.h"
+#include "client/auth/auth_log.h"
 #include "client/auth/auth_url.h"
 #include "client/auth/callback_listener.h"
 #include "client/auth/oauth_client.h"
@@ -16,8 +17,6 @@ namespace vardant::auth {
 namespace {
 
 constexpr size_t kBodyExcerpt = 500;
-
-log::Logger& logger() { return log::get_logger("Auth"); }
 
 // The first `count` characters of a body, never cutting a UTF-8 sequence.
 std::string excerpt(const std::string& body, size_t count) {
@@ -36,7 +35,7 @@ std::string excerpt(const std::string& body, size_t count) {
 bool OAuthClient::login() {
     const std::string base = base_url();
     if (const auto reason = untrusted_base(base)) {
-        logger().error("Login refused: {}", *reason);
+        auth_log().error("Login refused: {}", *reason);
         return false;
     }
     const std::string verifier = generate_code_verifier();
@@ -47,19 +46,19 @@ bool OAuthClient::login() {
 
     CallbackListener listener(port, state);
     opener_.open(build_auth_url(base, redirect, state, challenge));
-    logger().info("Opened browser for login. Waiting for callback on port {}...", port);
+    auth_log().info("Opened browser for login. Waiting for callback on port {}...", port);
     const auto outcome = listener.wait(timings_.callback_wait);
 
     if (outcome && outcome->error) {
-        logger().error("Login failed: {}", *outcome->error);
+        auth_log().error("Login failed: {}", *outcome->error);
         return false;
     }
     if (!outcome || !outcome->code) {
-        logger().error("Login timed out or no code received");
+        auth_log().error("Login timed out or no code received");
         return false;
     }
     if (!outcome->state_matches) {
-        logger().error("State mismatch — possible CSRF attack");
+        auth_log().error("State mismatch — possible CSRF attack");
         return false;
     }
     return exchange_code(base, *outcome->code, verifier, redirect);
@@ -74,18 +73,18 @@ bool OAuthClient::exchange_code(const std::string& base, const std::string& code
                                    {"redirect_uri", redirect},
                                    {"code_verifier", verifier}});
     if (!result.has_response()) {
-        logger().error("Token exchange failed: {}", result.error().text);
+        auth_log().error("Token exchange failed: {}", result.error().text);
         return false;
     }
     const auto& response = result.response();
     if (response.status >= 400) {
-        logger().error("Token exchange failed: {} — {}", response.status_text(),
-                       excerpt(response.body, kBodyExcerpt));
+        auth_log().error("Token exchange failed: {} — {}", response.status_text(),
+                         excerpt(response.body, kBodyExcerpt));
         return false;
     }
     auto parsed = parse_token_reply(response.body, utc_now_micros(clock_), SCOPES, std::nullopt);
     if (const auto* error = std::get_if<std::string>(&parsed)) {
-        logger().error("Token exchange failed: {}", *error);
+        auth_log().error("Token exchange failed: {}", *error);
         return false;
     }
     {
@@ -93,14 +92,14 @@ bool OAuthClient::exchange_code(const std::string& base, const std::string& code
         // Saved first: a pair the store refused is not kept, so state and store agree.
         const auto saved = store_.save(std::get<TokenSet>(parsed));
         if (!saved.ok) {
-            logger().error("Token exchange failed: {}", saved.error);
+            auth_log().error("Token exchange failed: {}", saved.error);
             return false;
         }
         tokens_ = std::move(std::get<TokenSet>(parsed));
         ++session_;
     }
     refresh_user_info();
-    logger().warning("Login successful");
+    auth_log().warning("Login successful");
     return true;
 }
 

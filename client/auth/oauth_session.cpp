@@ -1,4 +1,5 @@
 // The user's details after sign-in, and sign-out.
+#include "client/auth/auth_log.h"
 #include "client/auth/oauth_client.h"
 #include "client/core/json.h"
 #include "client/core/logger.h"
@@ -8,8 +9,6 @@
 namespace vardant::auth {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("Auth"); }
 
 std::optional<std::string> text_or_null(const Json& object, const char* name) {
     const auto it = object.find(name);
@@ -56,7 +55,7 @@ void OAuthClient::refresh_user_info() {
     {
         std::lock_guard lock(token_mutex_);
         if (!failure.empty() && !tokens_) {
-            logger().error("Failed to fetch user info: {}", failure);
+            auth_log().error("Failed to fetch user info: {}", failure);
             return;
         }
         state.authenticated = true;
@@ -68,7 +67,7 @@ void OAuthClient::refresh_user_info() {
         state.user_id = integer_or_null(info, "id");
     } else {
         // The user stays signed in: only the details are missing.
-        logger().error("Failed to fetch user info: {}", failure);
+        auth_log().error("Failed to fetch user info: {}", failure);
     }
     update_auth_state(std::move(state), grant.session);
 }
@@ -86,18 +85,18 @@ void OAuthClient::logout() {
         session = forget_tokens();
     }
     update_auth_state(AuthState{}, session);
-    logger().warning("Logged out");
+    auth_log().warning("Logged out");
 }
 
 void OAuthClient::revoke_token(const std::string& access_token) {
     const std::string base = base_url();
     if (const auto reason = untrusted_base(base)) {
-        logger().warning("Token revocation skipped: {}", *reason);
+        auth_log().warning("Token revocation skipped: {}", *reason);
         return;
     }
     const auto result = post_form(base, REVOKE_PATH,
                                   {{"token", access_token}, {"client_id", std::string(DEFAULT_CLIENT_ID)}});
-    if (!result.has_response()) logger().error("Token revocation failed: {}", result.error().text);
+    if (!result.has_response()) auth_log().error("Token revocation failed: {}", result.error().text);
 }
 
 }  // namespace vardant::auth

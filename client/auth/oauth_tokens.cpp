@@ -1,6 +1,7 @@
 // The access token: handing it out, refreshing it, and the background refresh at start.
 #include <variant>
 
+#include "client/auth/auth_log.h"
 #include "client/auth/oauth_client.h"
 #include "client/auth/token_reply.h"
 #include "client/core/logger.h"
@@ -8,8 +9,6 @@
 namespace vardant::auth {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("Auth"); }
 
 AuthState flag_only() {
     AuthState state;
@@ -44,7 +43,7 @@ OAuthClient::RefreshResult OAuthClient::refresh_token() {
     if (!tokens_ || tokens_->refresh_token.empty()) return RefreshResult::failed;
     const std::string base = base_url();
     if (const auto reason = untrusted_base(base)) {
-        logger().warning("Token refresh failed (network): {}", *reason);
+        auth_log().warning("Token refresh failed (network): {}", *reason);
         return RefreshResult::failed;
     }
     const auto result = post_form(base, TOKEN_PATH,
@@ -52,31 +51,31 @@ OAuthClient::RefreshResult OAuthClient::refresh_token() {
                                    {"refresh_token", tokens_->refresh_token},
                                    {"client_id", std::string(DEFAULT_CLIENT_ID)}});
     if (!result.has_response()) {
-        logger().warning("Token refresh failed (network): {}", result.error().text);
+        auth_log().warning("Token refresh failed (network): {}", result.error().text);
         return RefreshResult::failed;
     }
     const int status = result.response().status;
     if (status == 401 || status == 403) {
-        logger().error("Refresh token rejected (HTTP {}), clearing session", status);
+        auth_log().error("Refresh token rejected (HTTP {}), clearing session", status);
         forget_tokens();
         return RefreshResult::rejected;
     }
     if (status >= 400) {
-        logger().warning("Token refresh failed (HTTP {}), will retry", status);
+        auth_log().warning("Token refresh failed (HTTP {}), will retry", status);
         return RefreshResult::failed;
     }
     // Servers may leave the refresh token out of a refresh: the old one stays valid.
     auto parsed = parse_token_reply(result.response().body, utc_now_micros(clock_), tokens_->scope,
                                     tokens_->refresh_token);
     if (const auto* error = std::get_if<std::string>(&parsed)) {
-        logger().warning("Token refresh failed (network): {}", *error);
+        auth_log().warning("Token refresh failed (network): {}", *error);
         return RefreshResult::failed;
     }
     // Kept even when the store refuses it: the old refresh token may already be rotated away.
     tokens_ = std::move(std::get<TokenSet>(parsed));
     const auto saved = store_.save(*tokens_);
     if (!saved.ok) {
-        logger().warning("Token refresh failed (network): {}", saved.error);
+        auth_log().warning("Token refresh failed (network): {}", saved.error);
         return RefreshResult::failed;
     }
     return RefreshResult::refreshed;
@@ -90,7 +89,7 @@ void OAuthClient::run_background_refresh() {
         std::lock_guard lock(token_mutex_);
         if (!tokens_) return;
         if (tokens_->is_expired(clock_) && !tokens_->refresh_token.empty()) {
-            logger().info("Access token expired, refreshing via refresh token...");
+            auth_log().info("Access token expired, refreshing via refresh token...");
             const RefreshResult result = refresh_token();
             session = session_.load();
             if (result == RefreshResult::rejected) {

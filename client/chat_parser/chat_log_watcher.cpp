@@ -1,4 +1,5 @@
 #include "client/chat_parser/chat_log_watcher.h"
+#include "client/chat_parser/watcher_log.h"
 
 #include <atomic>
 #include <shared_mutex>
@@ -17,8 +18,6 @@
 
 namespace vardant::chat {
 namespace {
-
-log::Logger& logger() { return log::get_logger("Watcher"); }
 
 std::filesystem::path folder_of(const std::filesystem::path& file) {
     return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
@@ -67,7 +66,7 @@ void ChatLogWatcher::resume() {
     if (!stored) return;
     auto current = chat_log_fingerprint(file_);
     if (stored->file_hash && current && !fingerprint_matches(*stored->file_hash, file_)) {
-        logger().warning("Chat log file changed (rotated/replaced), resetting to beginning");
+        watcher_log().warning("Chat log file changed (rotated/replaced), resetting to beginning");
         fingerprint_ = current;
         share_fingerprint();
         return;
@@ -76,7 +75,7 @@ void ChatLogWatcher::resume() {
     line_ = stored->last_line_number;
     fingerprint_ = current ? current : stored->file_hash;
     share_fingerprint();
-    logger().info("Resuming from byte {}, line {}", offset_, line_);
+    watcher_log().info("Resuming from byte {}, line {}", offset_, line_);
 }
 
 void ChatLogWatcher::start() {
@@ -87,7 +86,7 @@ void ChatLogWatcher::start() {
             if (running_.load()) jobs_.run("watcher-reparse", [this] { reparse(); });
         });
         start_folder_watch();
-        logger().info("Watching {}", path_);
+        watcher_log().info("Watching {}", path_);
         jobs_.run("watcher-catchup", [this] { catch_up(); });
     } catch (...) {
         // A watcher in no worker list must not answer a later re-parse request.
@@ -143,7 +142,7 @@ void ChatLogWatcher::stop() {
         save_position_logged();
     }
     remove_hook();
-    logger().info("Stopped");
+    watcher_log().info("Stopped");
 }
 
 void ChatLogWatcher::parse_file() {
@@ -169,20 +168,20 @@ void ChatLogWatcher::on_file_modified(const std::filesystem::path& path, bool is
         read_new_lines(ReadMode{.batched = false, .progress = false});
     } catch (const std::exception& error) {
         // The watch's thread goes on: the next change retries from the position kept.
-        logger().error("Error reading file: {}", error.what());
+        watcher_log().error("Error reading file: {}", error.what());
     }
 }
 
 void ChatLogWatcher::catch_up() {
     if (!running_.load()) return;
-    logger().info("Catching up on new lines...");
+    watcher_log().info("Catching up on new lines...");
     if (report_job("Catch-up", run_muted_read(false))) bus_.publish(catchup_complete_event);
 }
 
 void ChatLogWatcher::reparse() {
     if (!running_.load()) return;
-    logger().info("Re-parsing chat.log from beginning...");
-    logger().info("Clearing non-deduped tables before reparse...");
+    watcher_log().info("Re-parsing chat.log from beginning...");
+    watcher_log().info("Clearing non-deduped tables before reparse...");
     if (report_job("Re-parse", run_muted_read(true))) {
         bus_.publish(reparse_complete_event);
         bus_.publish(catchup_complete_event);
@@ -192,13 +191,14 @@ void ChatLogWatcher::reparse() {
 bool ChatLogWatcher::report_job(std::string_view job, const JobResult& result) {
     const bool running = running_.load();
     if (result.end == ReadEnd::done && running) {
-        logger().info("{} complete (line {}, offset {})", job, result.line, result.offset);
+        watcher_log().info("{} complete (line {}, offset {})", job, result.line, result.offset);
         return true;
     }
     if (result.end == ReadEnd::failed && running) {
-        logger().warning("{} ended by a failure at line {}, will retry on the next change", job, result.line);
+        watcher_log().warning("{} ended by a failure at line {}, will retry on the next change", job,
+                              result.line);
     } else {
-        logger().info("{} interrupted at line {}, will resume next startup", job, result.line);
+        watcher_log().info("{} interrupted at line {}, will resume next startup", job, result.line);
     }
     return false;
 }

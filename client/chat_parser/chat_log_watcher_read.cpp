@@ -10,14 +10,13 @@
 #include "client/chat_parser/chat_log_watcher.h"
 #include "client/chat_parser/chat_records.h"
 #include "client/chat_parser/message_classifier.h"
+#include "client/chat_parser/watcher_log.h"
 #include "client/core/constants.h"
 #include "client/core/database/database.h"
 #include "client/core/logger.h"
 
 namespace vardant::chat {
 namespace {
-
-log::Logger& logger() { return log::get_logger("Watcher"); }
 
 // Failures that come from the line's own data and would come again on every
 // retry: such a line is skipped like any other line that cannot be handled.
@@ -53,7 +52,7 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_new_lines(ReadMode mode) {
         if (!file) return ReadEnd::done;
         const int64_t size = file->size();
         if (size < seen_end_) {
-            logger().warning("File appears truncated, resetting to beginning");
+            watcher_log().warning("File appears truncated, resetting to beginning");
             offset_ = seen_end_ = line_ = 0;
             overlong_scanned_.reset();
             classifier_->forget_published_lines();
@@ -69,7 +68,7 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_new_lines(ReadMode mode) {
         return read_lines(*file, size, mode);
     } catch (const std::system_error& error) {
         // The position stays after the last line consumed; the next change retries.
-        logger().error("Error reading file: {}", error.what());
+        watcher_log().error("Error reading file: {}", error.what());
         return ReadEnd::failed;
     }
 }
@@ -87,7 +86,7 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_lines(const ChatLogFile& file, int6
     ReadEnd end = ReadEnd::done;
     for (;;) {
         if (!running_.load(std::memory_order_relaxed)) {
-            logger().info("Shutdown requested at line {}, saving progress", line_);
+            watcher_log().info("Shutdown requested at line {}, saving progress", line_);
             end = ReadEnd::stopped;
             break;
         }
@@ -98,7 +97,7 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_lines(const ChatLogFile& file, int6
         // any thread, stores the position after it along with its rows.
         share_position(line->end, number);
         if (line->overlong) {
-            logger().warning("Line {} is longer than 1 MiB ({} bytes), skipped", number, line->length);
+            watcher_log().warning("Line {} is longer than 1 MiB ({} bytes), skipped", number, line->length);
         } else if (!handle_line(*line, number)) {
             return ReadEnd::failed;
         }
@@ -129,19 +128,19 @@ bool ChatLogWatcher::handle_line(const SplitLine& line, int64_t number) {
         return true;
     } catch (const DatabaseError& error) {
         if (!is_failure_of_the_line(error)) {
-            logger().error("Database error at line {}, reading stops until the next change: {}", number,
-                           shortened(error.what()));
+            watcher_log().error("Database error at line {}, reading stops until the next change: {}", number,
+                                shortened(error.what()));
             // Back to the last line handled in full, or to what SQLite kept.
             share_position(offset_, line_);
             if (!error.rolled_back()) save_position_logged();
             after_database_failure(error);
             return false;
         }
-        logger().error("Error handling line {}: {}", number, shortened(error.what()));
+        watcher_log().error("Error handling line {}: {}", number, shortened(error.what()));
     } catch (const std::exception& error) {
-        logger().error("Error handling line {}: {}", number, shortened(error.what()));
+        watcher_log().error("Error handling line {}: {}", number, shortened(error.what()));
     } catch (...) {
-        logger().error("Error handling line {}: unknown failure", number);
+        watcher_log().error("Error handling line {}: unknown failure", number);
     }
     return true;
 }
@@ -200,7 +199,7 @@ bool ChatLogWatcher::reset_for_reparse() {
         classifier_->forget_published_lines();
         return true;
     } catch (const DatabaseError& error) {
-        logger().error("Error committing the cleared tables: {}", shortened(error.what()));
+        watcher_log().error("Error committing the cleared tables: {}", shortened(error.what()));
         // Whether the clear committed is known only to the database now.
         resync_needed_ = true;
         try_resync();
@@ -213,7 +212,7 @@ bool ChatLogWatcher::run_logged(std::string_view failure, const std::function<vo
         step();
         return true;
     } catch (const DatabaseError& error) {
-        logger().error("{}: {}", failure, shortened(error.what()));
+        watcher_log().error("{}: {}", failure, shortened(error.what()));
         after_database_failure(error);
         return false;
     }
@@ -267,7 +266,7 @@ bool ChatLogWatcher::try_resync() {
         share_position(offset_, line_);
         return true;
     } catch (const DatabaseError& error) {
-        logger().error("Error reading the stored position: {}", shortened(error.what()));
+        watcher_log().error("Error reading the stored position: {}", shortened(error.what()));
         return false;
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
-// JSON values of the program and its one writer. Only the declarations of
-// the JSON types: a file that works on Json values includes
-// <nlohmann/json.hpp> itself.
-#include <nlohmann/json_fwd.hpp>
+// JSON values of the program and its one writer. The JSON type is complete
+// wherever this header is seen: classes hold Json members, and Qt's meta-object
+// code for a signal with a Json argument needs the complete type (with only a
+// declaration, the argument would be looked up by its name at run time and
+// fail in queued connections and signal spies).
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>
@@ -33,6 +35,12 @@ std::string write_json(const Json& value, const JsonStyle& style = JsonStyle::co
 // A member of a record from the service as text: missing or null gives the
 // fallback, a string its text, any other value its JSON text.
 std::string text_member(const Json& record, const char* key, std::string_view fallback = {});
+// A member's text when it is a string; empty for any other value or none.
+std::string string_member(const Json& record, const char* key);
+// The member `key` of an object, or null when `record` is no object or lacks it.
+const Json* find_member(const Json& record, const char* key);
+// The value itself when it is an array, else an empty array.
+const Json& list_or_empty(const Json& value);
 // True only for a member that is the boolean true.
 bool flag_member(const Json& record, const char* key);
 

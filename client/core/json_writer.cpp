@@ -7,73 +7,16 @@
 
 #include "client/core/json.h"
 #include "client/core/numbers.h"
+#include "client/core/utf8.h"
 
 namespace vardant {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one code point at `pos` and advances past it. An ill-formed
-// sequence yields U+FFFD and is skipped by its longest valid prefix (at least
-// one byte), so one bad byte never swallows the good text after it.
-char32_t next_code_point(std::string_view text, size_t& pos) {
-    const auto lead = static_cast<unsigned char>(text[pos++]);
-    if (lead < 0x80) return lead;
-    int continuation = 0;
-    char32_t code = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        continuation = 1;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        continuation = 2;
-        code = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        continuation = 3;
-        code = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;   // overlong
-        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-        return kReplacement;
-    }
-    for (int i = 0; i < continuation; ++i) {
-        if (pos >= text.size()) return kReplacement;
-        const auto byte = static_cast<unsigned char>(text[pos]);
-        if (byte < low || byte > high) return kReplacement;
-        low = 0x80;
-        high = 0xBF;
-        code = (code << 6) | (byte & 0x3F);
-        ++pos;
-    }
-    return code;
-}
-
 void append_hex4(std::string& out, uint32_t unit) {
     static constexpr char kDigits[] = "0123456789abcdef";
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
-}
-
-void append_utf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 class Writer {
@@ -218,6 +161,22 @@ std::string text_member(const Json& record, const char* key, std::string_view fa
     const auto it = record.find(key);
     if (it == record.end() || it->is_null()) return std::string(fallback);
     return it->is_string() ? it->get<std::string>() : write_json(*it);
+}
+
+std::string string_member(const Json& record, const char* key) {
+    const Json* member = find_member(record, key);
+    return member && member->is_string() ? member->get<std::string>() : std::string();
+}
+
+const Json* find_member(const Json& record, const char* key) {
+    if (!record.is_object()) return nullptr;
+    const auto it = record.find(key);
+    return it == record.end() ? nullptr : &*it;
+}
+
+const Json& list_or_empty(const Json& value) {
+    static const Json empty = Json::array();
+    return value.is_array() ? value : empty;
 }
 
 bool flag_member(const Json& record, const char* key) {

@@ -26,16 +26,6 @@ char32_t lower(char32_t c) {
     return locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale)) : c;
 }
 
-// The code point at `pos` of well-formed text; `pos` moves past it.
-char32_t next_code_point(std::string_view text, size_t& pos) {
-    const auto lead = static_cast<unsigned char>(text[pos++]);
-    if (lead < 0x80) return lead;
-    const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-    char32_t c = lead & (0x3F >> extra);
-    for (int i = 0; i < extra; ++i) c = (c << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
-    return c;
-}
-
 }  // namespace
 
 size_t count_code_points(std::string_view utf8) {
@@ -55,19 +45,19 @@ std::string_view first_code_points(std::string_view utf8, size_t count) {
 
 namespace {
 
-// Calls `emit` with each lower-cased code point of `utf8`.
+// Calls `on_code_point` with each lower-cased code point of `utf8`.
 template <typename Emit>
-void for_each_lower_code_point(std::string_view utf8, Emit&& emit) {
+void for_each_lower_code_point(std::string_view utf8, Emit&& on_code_point) {
     std::string decoded;
     utf8 = well_formed_utf8(utf8, decoded);
     for (size_t pos = 0; pos < utf8.size();) {
         const auto byte = static_cast<unsigned char>(utf8[pos]);
         if (byte < 0x80) {
-            emit(static_cast<char32_t>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+            on_code_point(static_cast<char32_t>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
             ++pos;
             continue;
         }
-        emit(lower(next_code_point(utf8, pos)));
+        on_code_point(lower(next_code_point(utf8, pos)));
     }
 }
 
@@ -77,8 +67,10 @@ std::string lower_text(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for_each_lower_code_point(utf8, [&out](char32_t c) {
-        if (c < 0x80) out.push_back(static_cast<char>(c));
-        else append_utf8(out, c);
+        if (c < 0x80)
+            out.push_back(static_cast<char>(c));
+        else
+            append_utf8(out, c);
     });
     return out;
 }

@@ -101,6 +101,19 @@ std::string decode_utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+char32_t next_code_point(std::string_view bytes, size_t& pos) {
+    const int length = sequence_length(bytes, pos);
+    if (length < 0) {
+        pos += static_cast<size_t>(-length);
+        return 0xFFFD;
+    }
+    const auto lead = static_cast<unsigned char>(bytes[pos]);
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(bytes[pos + i]) & 0x3F);
+    pos += static_cast<size_t>(length);
+    return code;
+}
+
 void append_utf8(std::string& out, char32_t code_point) {
     auto c = static_cast<uint32_t>(code_point);
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;  // never write ill-formed text

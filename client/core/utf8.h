@@ -17,6 +17,11 @@ std::string decode_utf8_lossy(std::string_view bytes);
 // The regex wrapper refuses text that is not UTF-8.
 std::string_view well_formed_utf8(std::string_view bytes, std::string& storage);
 
+// Decodes the code point at `pos` and moves `pos` past it. An ill-formed
+// sequence yields U+FFFD and is skipped by its maximal subpart (at least one
+// byte), so one bad byte never swallows the good text after it.
+char32_t next_code_point(std::string_view bytes, size_t& pos);
+
 // Appends the UTF-8 form of a code point; a surrogate or a value above
 // U+10FFFF becomes U+FFFD.
 void append_utf8(std::string& out, char32_t code_point);

@@ -46,4 +46,9 @@ public:
 
 using WorkerList = std::vector<std::shared_ptr<Worker>>;
 
+// Adds `more` at the end of `workers`.
+inline void append(WorkerList& workers, const WorkerList& more) {
+    workers.insert(workers.end(), more.begin(), more.end());
+}
+
 }  // namespace vardant

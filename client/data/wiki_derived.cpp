@@ -1,4 +1,5 @@
 #include "client/data/wiki_derived.h"
+#include "client/core/unicode_text.h"
 
 #include <cmath>
 #include <limits>
@@ -65,13 +66,6 @@ Json skill_level(const Json& item, std::string_view end) {
     if (has_hit) return hit;
     if (has_dmg) return dmg;
     return nullptr;
-}
-
-std::string trimmed(const std::string& text) {
-    constexpr const char* kBlank = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(kBlank);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
 }
 
 std::string text_at(const Json& value) {
@@ -243,7 +237,7 @@ bool _has_item_tag(const Json& name, std::string_view tag) {
 }
 
 Json maturity_row(const Json& mob, const std::string& mob_name, const Json& maturity) {
-    std::string maturity_name = trimmed(text_at(deep_get(maturity, "Name")));
+    std::string maturity_name = std::string(trim_white_space(text_at(deep_get(maturity, "Name"))));
     if (maturity_name.empty()) maturity_name = "Single Maturity";
     const Json& level = deep_get(maturity, "Properties", "Level");
     const Json& health = deep_get(maturity, "Properties", "Health");

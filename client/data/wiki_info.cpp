@@ -12,11 +12,6 @@ namespace vardant::data {
 
 namespace {
 
-const Json& list_at(const Json& value) {
-    static const Json none = Json::array();
-    return value.is_array() ? value : none;
-}
-
 // The first of the keyed values that is a non-empty text, else `fallback`.
 std::string first_text(const Json& record,
                        std::initializer_list<std::initializer_list<std::string_view>> paths,
@@ -83,19 +78,19 @@ std::string facility_name(const Json& facility) {
 Json mission_reward_rows(const Json& mission) {
     Json rows = Json::array();
     const Json& rewards = deep_get(mission, "Rewards");
-    for (const Json& item : list_at(deep_get(rewards, "Items"))) {
+    for (const Json& item : list_or_empty(deep_get(rewards, "Items"))) {
         Json amount = deep_get(item, "Amount");
         if (amount.is_null()) amount = deep_get(item, "Quantity");
         rows.push_back({{"Reward", first_text(item, {{"Item", "Name"}, {"Name"}}, "Unknown")},
                         {"Amount", amount_cell(amount)},
                         {"Type", "Item"}});
     }
-    for (const Json& skill : list_at(deep_get(rewards, "Skills"))) {
+    for (const Json& skill : list_or_empty(deep_get(rewards, "Skills"))) {
         rows.push_back({{"Reward", first_text(skill, {{"Skill", "Name"}, {"Name"}}, "Unknown")},
                         {"Amount", amount_cell(deep_get(skill, "Amount"))},
                         {"Type", "Skill"}});
     }
-    for (const Json& unlock : list_at(deep_get(rewards, "Unlocks"))) {
+    for (const Json& unlock : list_or_empty(deep_get(rewards, "Unlocks"))) {
         rows.push_back(
             {{"Reward", first_text(unlock, {{"Name"}}, "Unknown")}, {"Amount", "-"}, {"Type", "Unlock"}});
     }
@@ -107,7 +102,7 @@ Json mission_dependency_rows(const Json& mission) {
     const Json& dependencies = deep_get(mission, "Dependencies");
     for (const auto& [key, relation] :
          {std::pair{"Prerequisites", "Prerequisite"}, {"Dependents", "Dependent"}}) {
-        for (const Json& link : list_at(deep_get(dependencies, key))) {
+        for (const Json& link : list_or_empty(deep_get(dependencies, key))) {
             const std::string name = first_text(link, {{"Mission", "Name"}, {"Name"}}, "Unknown");
             rows.push_back(linked_row({{"Mission", name}, {"Relation", relation}}, name, "Mission"));
         }
@@ -117,8 +112,8 @@ Json mission_dependency_rows(const Json& mission) {
 
 Json chain_edge_rows(const Json& graph) {
     Json rows = Json::array();
-    const Json& nodes = list_at(deep_get(graph, "nodes"));
-    const Json& edges = list_at(deep_get(graph, "edges"));
+    const Json& nodes = list_or_empty(deep_get(graph, "nodes"));
+    const Json& edges = list_or_empty(deep_get(graph, "edges"));
     if (nodes.empty() || edges.empty()) return rows;
     std::map<std::string, std::string> names;
     for (const Json& node : nodes) {
@@ -141,7 +136,7 @@ Json chain_edge_rows(const Json& graph) {
 
 Json unlock_rows(const Json& unlocks, const std::string& entity, const std::string& level_header) {
     Json rows = Json::array();
-    for (const Json& unlock : list_at(unlocks)) {
+    for (const Json& unlock : list_or_empty(unlocks)) {
         const std::string name = first_text(unlock, {{entity, "Name"}, {"Name"}}, "");
         rows.push_back(linked_row({{entity, name}, {level_header, deep_get(unlock, "Level")}}, name, entity));
     }
@@ -151,10 +146,11 @@ Json unlock_rows(const Json& unlocks, const std::string& entity, const std::stri
 ProfessionShares profession_shares(const Json& profession) {
     ProfessionShares shares;
     NumberSum total;
-    for (const Json& skill : list_at(deep_get(profession, "Skills"))) total.add(deep_get(skill, "Weight"));
+    for (const Json& skill : list_or_empty(deep_get(profession, "Skills")))
+        total.add(deep_get(skill, "Weight"));
     shares.total_weight = total.result();
     const double sum = total.as_double();
-    for (const Json& skill : list_at(deep_get(profession, "Skills"))) {
+    for (const Json& skill : list_or_empty(deep_get(profession, "Skills"))) {
         const Json& given = deep_get(skill, "Weight");
         const Json weight = given.is_number() ? given : Json(0);
         const double share = sum > 0 ? weight.get<double>() / sum * 100.0 : 0.0;

@@ -13,11 +13,6 @@ namespace vardant::data {
 
 namespace {
 
-const Json& list_at(const Json& value) {
-    static const Json none = Json::array();
-    return value.is_array() ? value : none;
-}
-
 // A boss flag as the spawn lists give it: true, or a number other than 0.
 bool is_true(const Json& value) {
     if (value.is_boolean()) return value.get<bool>();
@@ -69,7 +64,7 @@ int frequency_rank(std::string_view frequency) {
 
 MaturityStats _maturity_stats(const Json& mob) {
     MaturityStats stats;
-    for (const Json& maturity : list_at(deep_get(mob, "Maturities"))) {
+    for (const Json& maturity : list_or_empty(deep_get(mob, "Maturities"))) {
         const Json& level = deep_get(maturity, "Properties", "Level");
         const Json& health = deep_get(maturity, "Properties", "Health");
         widen(stats.level, level);
@@ -86,7 +81,7 @@ MaturityStats _maturity_stats(const Json& mob) {
 std::optional<std::vector<DamageGroup>> _get_damage_groups(const Json& maturities,
                                                            std::string_view attack_name) {
     std::vector<const Json*> ordered;
-    for (const Json& maturity : list_at(maturities)) ordered.push_back(&maturity);
+    for (const Json& maturity : list_or_empty(maturities)) ordered.push_back(&maturity);
     const auto sort_key = [](const Json* maturity) {
         const bool boss = deep_get(*maturity, "Properties", "Boss") == true;
         const double health = number_value(deep_get(*maturity, "Properties", "Health")).value_or(0.0);
@@ -101,7 +96,7 @@ std::optional<std::vector<DamageGroup>> _get_damage_groups(const Json& maturitie
     for (const Json* maturity : ordered) {
         const Json& name_value = deep_get(*maturity, "Name");
         const std::string name = name_value.is_string() ? name_value.get<std::string>() : "Unknown";
-        for (const Json& attack : list_at(deep_get(*maturity, "Attacks"))) {
+        for (const Json& attack : list_or_empty(deep_get(*maturity, "Attacks"))) {
             const Json& damage = deep_get(attack, "Damage");
             if (deep_get(attack, "Name") != attack_name || !damage.is_object() || damage.empty()) continue;
             Json spread = Json::object();
@@ -188,7 +183,7 @@ void sort_maturity_entries(std::vector<MaturityEntry>& entries) {
 
 std::string _spawn_maturities_for_mob(const Json& spawn, std::string_view mob_name) {
     std::vector<MaturityEntry> entries;
-    for (const Json& entry : list_at(deep_get(spawn, "Maturities"))) {
+    for (const Json& entry : list_or_empty(deep_get(spawn, "Maturities"))) {
         const Json& maturity = deep_get(entry, "Maturity");
         const Json& mob = deep_get(maturity, "Mob");
         const Json& owner = mob.is_string() ? mob : deep_get(mob, "Name");
@@ -202,7 +197,7 @@ std::string _spawn_maturities_for_mob(const Json& spawn, std::string_view mob_na
 }
 
 std::optional<std::pair<int, std::string>> _spawn_difficulty(const Json& spawn) {
-    const Json& entries = list_at(deep_get(spawn, "Maturities"));
+    const Json& entries = list_or_empty(deep_get(spawn, "Maturities"));
     if (entries.empty()) return std::nullopt;
     size_t bosses = 0;
     double level_sum = 0;

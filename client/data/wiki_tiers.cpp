@@ -1,4 +1,5 @@
 #include "client/data/wiki_tiers.h"
+#include "client/core/unicode_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,13 +162,6 @@ std::string material_name(const Json& row) {
 
 int64_t material_count(const Json& record) { return count_entries(deep_get(record, "Materials")); }
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // The name before its first "Tier 1" .. "Tier 10", trimmed.
 std::string base_item_name(const Json& reference) {
     const Json& name_value = deep_get(reference, "Name");
@@ -175,9 +169,9 @@ std::string base_item_name(const Json& reference) {
     for (size_t at = name.find("Tier "); at != std::string::npos; at = name.find("Tier ", at + 1)) {
         const size_t digit = at + 5;
         if (digit < name.size() && name[digit] >= '1' && name[digit] <= '9')
-            return trimmed(name.substr(0, at));
+            return std::string(trim_white_space(name.substr(0, at)));
     }
-    return trimmed(name);
+    return std::string(trim_white_space(name));
 }
 
 Json estimated_material(std::string_view name, int64_t amount) {
@@ -291,9 +285,10 @@ Json _extrapolate_tiers(const Json& tiers_data, std::string_view entity_type) {
         estimate_materials.push_back(
             estimated_material(family.material2[tier - 1],
                                scaled(family.material2[base - 1], family.material2[tier - 1], tier)));
-        result.push_back(Json{{"Name", trimmed(base_name + " Tier " + std::to_string(tier))},
-                              {"Properties", {{"Tier", tier}, {"IsExtrapolated", true}}},
-                              {"Materials", std::move(estimate_materials)}});
+        result.push_back(
+            Json{{"Name", std::string(trim_white_space(base_name + " Tier " + std::to_string(tier)))},
+                 {"Properties", {{"Tier", tier}, {"IsExtrapolated", true}}},
+                 {"Materials", std::move(estimate_materials)}});
     }
     std::stable_sort(result.begin(), result.end(),
                      [](const Json& a, const Json& b) { return tier_sort_key(a) < tier_sort_key(b); });

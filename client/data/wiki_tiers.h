@@ -6,6 +6,7 @@
 // Pure functions over records; safe on any thread.
 #include <array>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,4 +1,5 @@
 #include "client/exchange/exchange_store.h"
+#include "client/exchange/exchange_store_log.h"
 
 #include <QPointer>
 
@@ -19,8 +20,6 @@
 namespace vardant::exchange {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("ExchangeStore"); }
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
@@ -118,7 +117,7 @@ void ExchangeStore::set_loading(const std::string& key, bool loading) {
 
 void ExchangeStore::report_failure(const std::string& key, const char* context, const std::string& log_line,
                                    const std::string& text) {
-    logger().error("{}", log_line);
+    exchange_store_log().error("{}", log_line);
     set_loading(key, false);
     emit error_occurred(context, qtext(text));
 }
@@ -250,7 +249,8 @@ void ExchangeStore::load_exchange_prices(int64_t item_id) {
         [item_id](api::VardantClient& client) { return client.get_exchange_prices(item_id); },
         [item_id](ExchangeStore& store, Outcome outcome) {
             if (outcome.failure) {
-                logger().error("Failed to load exchange prices {}: {}", item_id, *outcome.failure);
+                exchange_store_log().error("Failed to load exchange prices {}: {}", item_id,
+                                           *outcome.failure);
                 return;
             }
             if (outcome.reply) store._exchange_prices[item_id] = std::move(*outcome.reply);
@@ -266,7 +266,7 @@ void ExchangeStore::start_polling() {
         _inventory_timer.start();
         _trades_timer.start();
     }
-    logger().debug("Exchange polling started (consumers: {})", _consumers);
+    exchange_store_log().debug("Exchange polling started (consumers: {})", _consumers);
 }
 
 void ExchangeStore::stop_polling() {
@@ -275,7 +275,7 @@ void ExchangeStore::stop_polling() {
     _orders_timer.stop();
     _inventory_timer.stop();
     _trades_timer.stop();
-    logger().debug("Exchange polling stopped");
+    exchange_store_log().debug("Exchange polling stopped");
 }
 
 }  // namespace vardant::exchange

@@ -5,12 +5,11 @@
 #include "client/api/vardant_client.h"
 #include "client/core/logger.h"
 #include "client/exchange/exchange_store.h"
+#include "client/exchange/exchange_store_log.h"
 
 namespace vardant::exchange {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("ExchangeStore"); }
 
 // A non-empty reply means done.
 bool without_data(const std::optional<Json>& reply) {
@@ -25,7 +24,7 @@ void ExchangeStore::finish_write(const Outcome& outcome, const WriteCallback& ca
                                  const std::string& failure_log, void (ExchangeStore::*reload)(),
                                  std::optional<Json> success_reply, const char* without_data_text) {
     if (outcome.failure) {
-        if (!failure_log.empty()) logger().error("{}: {}", failure_log, *outcome.failure);
+        if (!failure_log.empty()) exchange_store_log().error("{}: {}", failure_log, *outcome.failure);
         if (callback) callback(false, Json(*outcome.failure));
         return;
     }
@@ -41,7 +40,7 @@ void ExchangeStore::write(const char* what, Call call, WriteCallback callback, s
                           void (ExchangeStore::*reload)(), std::optional<Json> success_reply,
                           const char* without_data_text) {
     if (!_client) {
-        logger().error("{}: no web client", failure_log.empty() ? what : failure_log);
+        exchange_store_log().error("{}: no web client", failure_log.empty() ? what : failure_log);
         if (callback) callback(false, Json("No response from server"));
         return;
     }

@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kPreference = "exchange.favourites";
 
-log::Logger& logger() { return log::get_logger("FavouritesStore"); }
+log::Logger& favourites_log() { return log::get_logger("FavouritesStore"); }
 
 std::filesystem::path default_path() {
     const std::filesystem::path folder = std::filesystem::path(platform::home_dir()) / ".vardant";
@@ -84,7 +84,7 @@ void FavouritesStore::read_local_file() {
         _data = favourites_from_json(value);
     } catch (...) {
         _data = {};
-        logger().warning("Failed to load local favourites: {}", current_failure_text());
+        favourites_log().warning("Failed to load local favourites: {}", current_failure_text());
     }
 }
 
@@ -93,7 +93,7 @@ void FavouritesStore::save_local_file() {
         std::filesystem::create_directories(_path.parent_path());
         platform::write_file_atomically(_path, write_json(favourites_to_json(_data), JsonStyle::spaced()));
     } catch (...) {
-        logger().warning("Failed to save local favourites: {}", current_failure_text());
+        favourites_log().warning("Failed to save local favourites: {}", current_failure_text());
     }
 }
 
@@ -123,9 +123,12 @@ void FavouritesStore::upload() {
                         bool done = false;
                         try {
                             done = client->save_preference(kPreference, next.snapshot);
-                            if (!done) logger().debug("Failed to sync favourites to server: {}", "not saved");
+                            if (!done)
+                                favourites_log().debug("Failed to sync favourites to server: {}",
+                                                       "not saved");
                         } catch (...) {
-                            logger().debug("Failed to sync favourites to server: {}", current_failure_text());
+                            favourites_log().debug("Failed to sync favourites to server: {}",
+                                                   current_failure_text());
                         }
                         post_to(next.store, [change = next.change, done](FavouritesStore& store) {
                             store.upload_answered(change, done);
@@ -162,7 +165,7 @@ void FavouritesStore::load_from_server() {
             }
             post_to(self, [preferences = std::move(preferences), failure](FavouritesStore& store) {
                 if (failure) {
-                    logger().warning("Failed to load favourites from server: {}", *failure);
+                    favourites_log().warning("Failed to load favourites from server: {}", *failure);
                     store._loaded = true;
                     return;
                 }
@@ -177,7 +180,7 @@ void FavouritesStore::apply_merge(const std::optional<Json>& preferences) {
     if (!preferences) return;
     _merged = true;
     if (_changed_since_upload) {
-        logger().debug("Favourites changed locally; keeping them over the account copy");
+        favourites_log().debug("Favourites changed locally; keeping them over the account copy");
         upload();
         return;
     }

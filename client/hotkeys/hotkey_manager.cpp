@@ -14,7 +14,7 @@
 namespace vardant::hotkeys {
 namespace {
 
-log::Logger& logger() { return log::get_logger("Hotkeys"); }
+log::Logger& hotkeys_log() { return log::get_logger("Hotkeys"); }
 
 using Availability = platform::KeyboardHook::Availability;
 
@@ -46,7 +46,7 @@ void HotkeyManager::start() {
     const Availability availability = hook_->availability();
     if (availability == Availability::not_this_system) return;
     if (availability == Availability::unavailable) {
-        logger().warning("Global keyboard hook not available, hotkeys skipped");
+        hotkeys_log().warning("Global keyboard hook not available, hotkeys skipped");
         return;
     }
     const Json settings = config_to_json(config_->snapshot());
@@ -58,9 +58,9 @@ void HotkeyManager::start() {
                 bus_.publish(hotkey_triggered_event, HotkeyTriggered{action});
             });
             registered_.push_back(combination);
-            logger().info("Registered: {} -> {}", combination, action);
+            hotkeys_log().info("Registered: {} -> {}", combination, action);
         } catch (const std::exception& error) {
-            logger().warning("Failed to register {}: {}", combination, error.what());
+            hotkeys_log().warning("Failed to register {}: {}", combination, error.what());
         }
     }
 }

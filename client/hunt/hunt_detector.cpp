@@ -1,4 +1,5 @@
 #include "client/hunt/hunt_detector.h"
+#include "client/hunt/hunt_log.h"
 
 #include <algorithm>
 
@@ -11,13 +12,12 @@ namespace vardant::hunt {
 
 namespace {
 
-log::Logger& logger() { return log::get_logger("HuntDetector"); }
-
-std::string short_id(const std::string& id) { return id.substr(0, 8); }
+log::Logger& hunt_detector_log() { return log::get_logger("HuntDetector"); }
 
 }  // namespace
 
-MobTypeTracker::MobTypeTracker(int window_size) : window_size_(static_cast<std::size_t>(std::max(window_size, 0))) {}
+MobTypeTracker::MobTypeTracker(int window_size)
+    : window_size_(static_cast<std::size_t>(std::max(window_size, 0))) {}
 
 void MobTypeTracker::set_dominant(std::optional<std::string> mob_name) {
     dominant_ = std::move(mob_name);
@@ -34,13 +34,14 @@ std::optional<HuntBoundaryEvent> MobTypeTracker::observe(const std::string& mob_
     if (window_size_ == 0) return std::nullopt;
     remember(mob_name);
     if (window_.size() < window_size_) return std::nullopt;
-    if (dominant_ && std::find(window_.begin(), window_.end(), *dominant_) != window_.end()) return std::nullopt;
+    if (dominant_ && std::find(window_.begin(), window_.end(), *dominant_) != window_.end())
+        return std::nullopt;
 
     // Names in order of first occurrence, oldest first, with their counts.
     std::vector<std::pair<std::string, std::size_t>> counts;
     for (const auto& name : window_) {
-        const auto found =
-            std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.first == name; });
+        const auto found = std::find_if(counts.begin(), counts.end(),
+                                        [&](const auto& entry) { return entry.first == name; });
         if (found == counts.end()) {
             counts.emplace_back(name, 1);
         } else {
@@ -78,16 +79,18 @@ std::shared_ptr<Hunt> HuntDetector::start_hunt(const std::string& session_id,
     current_ = hunt;
     mobs_.set_dominant(first_encounter->mob_name);
     location_.reset();
-    logger().info("Hunt started: {} (mob: {})", short_id(hunt->id), first_encounter->mob_name);
+    hunt_detector_log().info("Hunt started: {} (mob: {})", short_id(hunt->id), first_encounter->mob_name);
     return hunt;
 }
 
-std::optional<HuntBoundaryEvent> HuntDetector::on_encounter_ended(const std::shared_ptr<MobEncounter>& encounter) {
+std::optional<HuntBoundaryEvent> HuntDetector::on_encounter_ended(
+    const std::shared_ptr<MobEncounter>& encounter) {
     if (!current_) return std::nullopt;
     auto split = mobs_.observe(encounter->mob_name);
     if (split) {
-        logger().info("Hunt split detected: {} \u2192 {} (reason: {})", current_->primary_mob.value_or("None"),
-                      split->new_hunt_mob.value_or("None"), split->split_reason);
+        hunt_detector_log().info("Hunt split detected: {} \u2192 {} (reason: {})",
+                                 current_->primary_mob.value_or("None"), split->new_hunt_mob.value_or("None"),
+                                 split->split_reason);
         return split;
     }
     encounter->hunt_id = current_->id;
@@ -102,7 +105,7 @@ std::shared_ptr<Hunt> HuntDetector::end_current_hunt(std::optional<HuntTime> now
     ended->end_time = now ? *now : hunt_now(clock_);
     mobs_.reset();
     location_.reset();
-    logger().info("Hunt ended: {} ({} kills)", short_id(ended->id), ended->kill_count());
+    hunt_detector_log().info("Hunt ended: {} ({} kills)", short_id(ended->id), ended->kill_count());
     return ended;
 }
 

@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include "client/core/database/database.h"
+
 #include "client/core/json.h"
 
 namespace vardant::hunt::detail {

@@ -1,5 +1,6 @@
 // The hunt tracker's construction, session lifecycle, timer chain and steps.
 #include "client/hunt/hunt_tracker.h"
+#include "client/hunt/hunt_log.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,8 +29,6 @@ namespace vardant::hunt {
 
 namespace {
 
-log::Logger& logger() { return log::get_logger("Hunt"); }
-
 // "H:MM:SS", with six decimals of the seconds when they are not whole, and
 // "N day(s), " in front of a day or more.
 std::string elapsed_text(std::chrono::microseconds elapsed) {
@@ -52,8 +51,8 @@ std::filesystem::path default_cache_path() { return api::CACHE_DIR() / "loadouts
 
 }  // namespace
 
-HuntTracker::HuntTracker(AppConfig& config, EventBus& bus, Database& db, std::shared_ptr<api::DataClient> data_client,
-                         HuntTrackerOptions options)
+HuntTracker::HuntTracker(AppConfig& config, EventBus& bus, Database& db,
+                         std::shared_ptr<api::DataClient> data_client, HuntTrackerOptions options)
     : config_(config),
       bus_(bus),
       db_(db),
@@ -69,19 +68,25 @@ HuntTracker::HuntTracker(AppConfig& config, EventBus& bus, Database& db, std::sh
     timer_ = options.timer_factory ? options.timer_factory() : std::make_unique<ThreadTickTimer>();
 
     subscriptions_.emplace_back(bus_, chat::catchup_complete_event, [this] { on_catchup_complete(); });
-    subscriptions_.emplace_back(bus_, hunt_session_started_event, [this](const Json& r) { on_session_start(r); });
+    subscriptions_.emplace_back(bus_, hunt_session_started_event,
+                                [this](const Json& r) { on_session_start(r); });
     subscriptions_.emplace_back(bus_, hunt_session_stopped_event, [this](const Json&) { on_session_stop(); });
-    subscriptions_.emplace_back(bus_, chat::combat_event, [this](const chat::CombatEvent& e) { on_combat(e); });
-    subscriptions_.emplace_back(bus_, chat::loot_group_event, [this](const chat::LootGroup& g) { on_loot(g); });
+    subscriptions_.emplace_back(bus_, chat::combat_event,
+                                [this](const chat::CombatEvent& e) { on_combat(e); });
+    subscriptions_.emplace_back(bus_, chat::loot_group_event,
+                                [this](const chat::LootGroup& g) { on_loot(g); });
     subscriptions_.emplace_back(bus_, mob_target_changed_event, [this](const Json& r) { on_mob_changed(r); });
-    subscriptions_.emplace_back(bus_, active_tool_changed_event, [this](const Json& r) { on_tool_changed(r); });
-    subscriptions_.emplace_back(bus_, hunt_end_requested_event, [this](const Json&) { on_hunt_end_requested(); });
-    subscriptions_.emplace_back(bus_, chat::global_event, [this](const chat::GlobalEvent& g) { on_global(g); });
+    subscriptions_.emplace_back(bus_, active_tool_changed_event,
+                                [this](const Json& r) { on_tool_changed(r); });
+    subscriptions_.emplace_back(bus_, hunt_end_requested_event,
+                                [this](const Json&) { on_hunt_end_requested(); });
+    subscriptions_.emplace_back(bus_, chat::global_event,
+                                [this](const chat::GlobalEvent& g) { on_global(g); });
     subscriptions_.emplace_back(bus_, chat::player_death_event,
                                 [this](const chat::PlayerDeathEvent& d) { on_player_death(d); });
     subscriptions_.emplace_back(bus_, chat::player_revived_event, [this](const chat::PlayerRevivedEvent&) {
         Guard guard(mutex_);
-        if (live_) logger().info("Player revived");
+        if (live_) hunt_log().info("Player revived");
     });
     subscriptions_.emplace_back(bus_, loot_blacklist_changed_event, [this] { on_blacklist_changed(); });
 }
@@ -142,7 +147,7 @@ void HuntTracker::init_session(std::optional<std::string> id, std::optional<std:
     }
     loadout_mgr_->start_session(*session_);
     arm_tick();
-    logger().warning("Session started: {}", session_->id);
+    hunt_log().warning("Session started: {}", session_->id);
 }
 
 void HuntTracker::end_session() {
@@ -188,7 +193,7 @@ void HuntTracker::end_session_in_memory() {
     active_ = false;
     last_activity_.reset();
     persisted_.clear();
-    logger().warning("Session ended: {}", id);
+    hunt_log().warning("Session ended: {}", id);
     manager_.reset();
     detector_.reset();
     session_.reset();
@@ -217,7 +222,7 @@ void HuntTracker::tick() {
         }
         if (check_inactivity()) return;
     } catch (const std::exception& error) {
-        logger().error("Timeout checker error: {}", error.what());
+        hunt_log().error("Timeout checker error: {}", error.what());
     }
     if (running()) arm_tick();
 }
@@ -226,7 +231,7 @@ bool HuntTracker::check_inactivity() {
     if (!running() || !last_activity_) return false;
     const auto elapsed = hunt_now(clock_) - *last_activity_;
     if (elapsed <= auto_timeout_) return false;
-    logger().warning("Session auto-timeout after {} inactivity", elapsed_text(elapsed));
+    hunt_log().warning("Session auto-timeout after {} inactivity", elapsed_text(elapsed));
     bus_.publish(session_auto_timeout_event,
                  Json{{"session_id", session_->id},
                       {"inactivity_seconds", std::chrono::duration<double>(elapsed).count()}});
@@ -240,7 +245,7 @@ void HuntTracker::commit(Step& step, const std::function<void(DatabaseUnit&)>& w
     } catch (const DatabaseError&) {
         if (!session_ || get_hunt_session(db_, session_->id)) throw;
         // The session's rows were removed under it (a re-parse, a deletion).
-        logger().warning("Session {} no longer stored; tracking stopped", session_->id);
+        hunt_log().warning("Session {} no longer stored; tracking stopped", session_->id);
         const Json summary = to_summary(*session_);
         end_session_in_memory();
         bus_.publish(hunt_session_updated_event, summary);
@@ -291,7 +296,8 @@ std::shared_ptr<MobEncounter> HuntTracker::find_closed(const std::string& id) co
 std::shared_ptr<Worker> make_hunt_tracker(AppServices& services, HuntTrackerOptions options) {
     if (!options.clock) options.clock = &services.clock();
     auto client = services.has_data_client() ? services.data_client() : nullptr;
-    if (!options.evaluator_factory) options.evaluator_factory = loadout_calculator_factory(services.settings(), client);
+    if (!options.evaluator_factory)
+        options.evaluator_factory = loadout_calculator_factory(services.settings(), client);
     auto tracker = std::make_shared<HuntTracker>(services.settings(), services.bus(), services.database(),
                                                  std::move(client), std::move(options));
     tracker->follow_active_loadout(loadout::active_loadout_changed_event);

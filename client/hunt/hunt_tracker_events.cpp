@@ -11,6 +11,7 @@
 #include "client/core/unicode_text.h"
 #include "client/hunt/encounter_manager.h"
 #include "client/hunt/hunt_detector.h"
+#include "client/hunt/hunt_log.h"
 #include "client/hunt/hunt_payloads.h"
 #include "client/hunt/hunt_store.h"
 #include "client/hunt/hunt_tracker.h"
@@ -21,8 +22,6 @@
 namespace vardant::hunt {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("Hunt"); }
 
 constexpr std::chrono::seconds GLOBAL_CORRELATION_WINDOW{10};
 
@@ -59,7 +58,7 @@ void HuntTracker::on_catchup_complete() {
     try_restore_session();
     loadout_mgr_->warmup();
     loot_filter_->warmup();
-    logger().info("Catchup complete, hunt tracking active");
+    hunt_log().info("Catchup complete, hunt tracking active");
 }
 
 void HuntTracker::on_session_start(const Json& request) {
@@ -169,7 +168,8 @@ void HuntTracker::on_tool_changed(const Json& report) {
     Step step;
     commit(step, [&](DatabaseUnit& unit) {
         for (const auto& shot : enriched) {
-            update_combat_event_tool(unit, shot.id, *shot.tool_name, *shot.tool_source, shot.inferred_confidence);
+            update_combat_event_tool(unit, shot.id, *shot.tool_name, *shot.tool_source,
+                                     shot.inferred_confidence);
         }
     });
 }
@@ -192,13 +192,14 @@ void HuntTracker::on_hunt_end_requested() {
         }
         step.add(hunt_session_updated_event, to_summary(*session_));
     });
-    if (!ended_id.empty() && running()) logger().warning("Hunt manually ended: {}", ended_id.substr(0, 8));
+    if (!ended_id.empty() && running()) hunt_log().warning("Hunt manually ended: {}", ended_id.substr(0, 8));
 }
 
 void HuntTracker::on_global(const chat::GlobalEvent& global) {
     Guard guard(mutex_);
     if (!live_ || !running()) return;
-    if (global.global_type != chat::GlobalType::KILL && global.global_type != chat::GlobalType::TEAM_KILL) return;
+    if (global.global_type != chat::GlobalType::KILL && global.global_type != chat::GlobalType::TEAM_KILL)
+        return;
     const std::string target = lower_text(global.target_name);
     const bool hof = global.is_hof || global.is_ath;
     const HuntTime now = hunt_now(clock_);
@@ -212,7 +213,8 @@ void HuntTracker::on_global(const chat::GlobalEvent& global) {
         match = current;
     } else if (!session_->encounters.empty()) {
         const auto& last = session_->encounters.back();
-        if (last->end_time && now - *last->end_time < GLOBAL_CORRELATION_WINDOW && matches(*last)) match = last;
+        if (last->end_time && now - *last->end_time < GLOBAL_CORRELATION_WINDOW && matches(*last))
+            match = last;
     }
     if (!match) return;
     match->is_global = true;
@@ -224,8 +226,8 @@ void HuntTracker::on_global(const chat::GlobalEvent& global) {
         update_mob_encounter(unit, match->id, marks);
         step.add(hunt_session_updated_event, to_summary(*session_));
     });
-    logger().info("Global correlated with encounter {} (mob: {}, value: {} PED)", match->id.substr(0, 8),
-                  match->mob_name, format_shortest(global.value));
+    hunt_log().info("Global correlated with encounter {} (mob: {}, value: {} PED)", match->id.substr(0, 8),
+                    match->mob_name, format_shortest(global.value));
 }
 
 void HuntTracker::on_player_death(const chat::PlayerDeathEvent& death) {

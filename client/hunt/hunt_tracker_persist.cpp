@@ -11,6 +11,7 @@
 #include "client/core/numbers.h"
 #include "client/hunt/encounter_manager.h"
 #include "client/hunt/hunt_detector.h"
+#include "client/hunt/hunt_log.h"
 #include "client/hunt/hunt_payloads.h"
 #include "client/hunt/hunt_store.h"
 #include "client/hunt/hunt_tracker.h"
@@ -21,10 +22,6 @@
 namespace vardant::hunt {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("Hunt"); }
-
-std::string short_id(const std::string& id) { return id.substr(0, 8); }
 
 // Columns of a stored row, with the defaults of a missing or null value.
 double real_of(const Json& row, const char* key, double fallback = 0) {
@@ -98,8 +95,11 @@ std::shared_ptr<MobEncounter> encounter_from_row(const Json& row) {
 }
 
 EncounterLootItem loot_item_from_row(const Json& row) {
-    return {text_of(row, "item_name").value_or(""), count_of(row, "quantity"),     real_of(row, "value_ped"),
-            flag_of(row, "is_blacklisted"),        flag_of(row, "is_refining_output"),
+    return {text_of(row, "item_name").value_or(""),
+            count_of(row, "quantity"),
+            real_of(row, "value_ped"),
+            flag_of(row, "is_blacklisted"),
+            flag_of(row, "is_refining_output"),
             flag_of(row, "is_in_loot_table", true)};
 }
 
@@ -144,14 +144,16 @@ void HuntTracker::handle_damage(double amount, bool is_crit, HuntTime at) {
     }
     if (tool && cost == 0) cost = tool_inference_->get_cost_per_shot(*tool);
     if (cost > 0) encounter->cost += cost;
-    const auto shot = tool_inference_->create_event(encounter->id, at, is_crit ? "critical_hit" : "damage_dealt",
-                                                    amount, tool, source, tool ? confidence : 0.0);
+    const auto shot =
+        tool_inference_->create_event(encounter->id, at, is_crit ? "critical_hit" : "damage_dealt", amount,
+                                      tool, source, tool ? confidence : 0.0);
     if (!tool) tool_inference_->buffer_event(shot);
     Step step;
     commit(step, [&](DatabaseUnit& unit) {
         ensure_row(unit, step, *encounter);
-        insert_combat_event_detail(unit, shot.id, shot.encounter_id, hunt_time_text(shot.timestamp), shot.event_type,
-                                   shot.amount, shot.tool_name, shot.tool_source, shot.inferred_confidence);
+        insert_combat_event_detail(unit, shot.id, shot.encounter_id, hunt_time_text(shot.timestamp),
+                                   shot.event_type, shot.amount, shot.tool_name, shot.tool_source,
+                                   shot.inferred_confidence);
     });
     if (!tool && running()) loadout_mgr_->on_unmatched_damage(amount);
 }
@@ -159,12 +161,13 @@ void HuntTracker::handle_damage(double amount, bool is_crit, HuntTime at) {
 void HuntTracker::ensure_row(DatabaseUnit& unit, Step& step, const MobEncounter& encounter) {
     Written& written = step.of(persisted_, encounter.id);
     if (written.row) return;
-    insert_mob_encounter(unit, encounter.id, encounter.session_id, encounter.mob_name, encounter.mob_name_source,
-                         hunt_time_text(encounter.start_time));
+    insert_mob_encounter(unit, encounter.id, encounter.session_id, encounter.mob_name,
+                         encounter.mob_name_source, hunt_time_text(encounter.start_time));
     written.row = true;
 }
 
-void HuntTracker::detect_hunt(DatabaseUnit& unit, Step& step, const std::shared_ptr<MobEncounter>& encounter) {
+void HuntTracker::detect_hunt(DatabaseUnit& unit, Step& step,
+                              const std::shared_ptr<MobEncounter>& encounter) {
     const auto store_new_hunt = [&](const std::shared_ptr<Hunt>& hunt) {
         session_->hunts.push_back(hunt);
         insert_hunt(unit, hunt->id, hunt->session_id, hunt_time_text(hunt->start_time), hunt->primary_mob,
@@ -222,7 +225,8 @@ void HuntTracker::persist(DatabaseUnit& unit, Step& step, const std::shared_ptr<
         {"killed_by_mob", e.killed_by_mob},
         {"is_open_ended", e.is_open_ended ? 1 : 0},
         {"merged_into", e.merged_into},
-        {"merged_from", e.merged_from.empty() ? SqlParam() : SqlParam(write_json(e.merged_from, JsonStyle::spaced()))},
+        {"merged_from",
+         e.merged_from.empty() ? SqlParam() : SqlParam(write_json(e.merged_from, JsonStyle::spaced()))},
     };
     update_mob_encounter(unit, e.id, columns);
     for (const auto& tool : e.tool_stats) {
@@ -278,7 +282,7 @@ void HuntTracker::after_death(const std::shared_ptr<MobEncounter>& closed, const
         if (can_merge(*closed, *target)) {
             merge_into(*closed, *target);
             remove_open(closed->id);
-            logger().info("Auto-merged death encounter into open encounter {}", short_id(target->id));
+            hunt_log().info("Auto-merged death encounter into open encounter {}", short_id(target->id));
             Step step;
             commit(step, [&](DatabaseUnit& unit) {
                 persist(unit, step, closed);
@@ -299,8 +303,8 @@ void HuntTracker::after_death(const std::shared_ptr<MobEncounter>& closed, const
         step.add(hunt_session_updated_event, to_summary(*session_));
     });
     if (running()) {
-        logger().info("Player died to {} \u2014 encounter {} is open-ended (cost: {} PED)", killer,
-                      short_id(closed->id), format_fixed(closed->cost, 2));
+        hunt_log().info("Player died to {} \u2014 encounter {} is open-ended (cost: {} PED)", killer,
+                        short_id(closed->id), format_fixed(closed->cost, 2));
     }
 }
 
@@ -308,16 +312,17 @@ bool HuntTracker::merge_open_encounter(const std::string& open_id, const std::st
     Guard guard(mutex_);
     const auto open = find_open(open_id);
     if (!open) {
-        logger().warning("Merge failed: open encounter {} not found", open_id);
+        hunt_log().warning("Merge failed: open encounter {} not found", open_id);
         return false;
     }
     const auto target = find_closed(target_id);
     if (!target) {
-        logger().warning("Merge failed: target encounter {} not found", target_id);
+        hunt_log().warning("Merge failed: target encounter {} not found", target_id);
         return false;
     }
     if (!can_merge(*open, *target)) {
-        logger().warning("Merge failed: incompatible mobs ({} \u2192 {})", open->mob_name, target->mob_name);
+        hunt_log().warning("Merge failed: incompatible mobs ({} \u2192 {})", open->mob_name,
+                           target->mob_name);
         return false;
     }
     merge_into(*open, *target);
@@ -330,7 +335,7 @@ bool HuntTracker::merge_open_encounter(const std::string& open_id, const std::st
         step.add(open_encounter_updated_event, open_list_payload());
         step.add(hunt_session_updated_event, to_summary(*session_));
     });
-    logger().info("Merged open encounter {} into {}", short_id(open->id), short_id(target->id));
+    hunt_log().info("Merged open encounter {} into {}", short_id(open->id), short_id(target->id));
     return true;
 }
 
@@ -348,7 +353,8 @@ bool HuntTracker::abandon_open_encounter(const std::string& open_id) {
         step.add(open_encounter_updated_event, open_list_payload());
         step.add(hunt_session_updated_event, to_summary(*session_));
     });
-    logger().info("Abandoned open encounter {} (cost: {} PED)", short_id(open->id), format_fixed(open->cost, 2));
+    hunt_log().info("Abandoned open encounter {} (cost: {} PED)", short_id(open->id),
+                    format_fixed(open->cost, 2));
     return true;
 }
 
@@ -364,7 +370,7 @@ bool HuntTracker::reopen_encounter(const std::string& encounter_id) {
         persist(unit, step, encounter);
         step.add(open_encounter_updated_event, open_list_payload());
     });
-    logger().info("Re-opened encounter {} as open-ended", short_id(encounter->id));
+    hunt_log().info("Re-opened encounter {} as open-ended", short_id(encounter->id));
     return true;
 }
 
@@ -373,12 +379,12 @@ bool HuntTracker::split_merged_encounter(const std::string& target_id, const std
     const auto target = find_closed(target_id);
     if (!target || std::find(target->merged_from.begin(), target->merged_from.end(), source_id) ==
                        target->merged_from.end()) {
-        logger().warning("Split failed: {} not found in merged_from of {}", source_id, target_id);
+        hunt_log().warning("Split failed: {} not found in merged_from of {}", source_id, target_id);
         return false;
     }
     const auto source = find_closed(source_id);
     if (!source) {
-        logger().warning("Split failed: source encounter {} not found", source_id);
+        hunt_log().warning("Split failed: source encounter {} not found", source_id);
         return false;
     }
     target->damage_dealt -= source->damage_dealt;
@@ -400,7 +406,7 @@ bool HuntTracker::split_merged_encounter(const std::string& target_id, const std
         step.add(open_encounter_updated_event, open_list_payload());
         step.add(hunt_session_updated_event, to_summary(*session_));
     });
-    logger().info("Split encounter {} out of {}", short_id(source_id), short_id(target_id));
+    hunt_log().info("Split encounter {} out of {}", short_id(source_id), short_id(target_id));
     return true;
 }
 
@@ -432,9 +438,13 @@ void HuntTracker::close_interrupted(DatabaseUnit& unit, MobEncounter& encounter)
         stats.critical_hits += crit ? 1 : 0;
     }
     const std::vector<ColumnValue> columns{
-        {"end_time", hunt_time_text(*e.end_time)}, {"outcome", e.outcome},       {"is_open_ended", 0},
-        {"shots_fired", e.shots_fired},            {"critical_hits", e.critical_hits},
-        {"damage_dealt", e.damage_dealt},          {"cost", e.cost},
+        {"end_time", hunt_time_text(*e.end_time)},
+        {"outcome", e.outcome},
+        {"is_open_ended", 0},
+        {"shots_fired", e.shots_fired},
+        {"critical_hits", e.critical_hits},
+        {"damage_dealt", e.damage_dealt},
+        {"cost", e.cost},
     };
     update_mob_encounter(unit, e.id, columns);
     for (const auto& tool : e.tool_stats) {
@@ -448,7 +458,7 @@ void HuntTracker::try_restore_session() {
     if (!row) return;
     auto session = std::make_unique<HuntSession>();
     session->id = text_of(*row, "id").value_or("");
-    logger().info("Restoring incomplete session: {}", session->id);
+    hunt_log().info("Restoring incomplete session: {}", session->id);
     session->start_time = time_of(*row, "start_time");
     session->loadout_id = text_of(*row, "loadout_id");
     session->primary_mob = text_of(*row, "primary_mob");
@@ -461,8 +471,8 @@ void HuntTracker::try_restore_session() {
         if (optional_time_of(stored, "end_time")) continue;
         auto interrupted = encounter_from_row(stored);
         db_.run(CommitRule::automatic, [&](DatabaseUnit& unit) { close_interrupted(unit, *interrupted); });
-        logger().info("Closed interrupted encounter {} ({} shots)", short_id(interrupted->id),
-                      interrupted->shots_fired);
+        hunt_log().info("Closed interrupted encounter {} ({} shots)", short_id(interrupted->id),
+                        interrupted->shots_fired);
     }
 
     std::map<std::string, Written> restored;
@@ -507,17 +517,20 @@ void HuntTracker::try_restore_session() {
     loadout_mgr_->restore_session(*session_);
     if (!session_->hunts.empty()) {
         const auto& last = session_->hunts.back();
-        const auto window = static_cast<std::size_t>(std::max<int64_t>(config_.hunt_split_mob_threshold(), 0));
+        const auto window =
+            static_cast<std::size_t>(std::max<int64_t>(config_.hunt_split_mob_threshold(), 0));
         const std::size_t first = last->encounters.size() > window ? last->encounters.size() - window : 0;
         std::vector<std::string> recent;
-        for (std::size_t i = first; i < last->encounters.size(); ++i) recent.push_back(last->encounters[i]->mob_name);
+        for (std::size_t i = first; i < last->encounters.size(); ++i)
+            recent.push_back(last->encounters[i]->mob_name);
         detector_->restore_hunt(last, recent);
     }
     arm_tick();
     bus_.publish(hunt_session_started_event, Json{{"session_id", session_->id}});
     for (const auto& e : session_->encounters) bus_.publish(hunt_encounter_ended_event, to_dict(*e));
     bus_.publish(hunt_session_updated_event, to_summary(*session_));
-    logger().info("Session restored: {} encounters, {} hunts", session_->encounters.size(), session_->hunts.size());
+    hunt_log().info("Session restored: {} encounters, {} hunts", session_->encounters.size(),
+                    session_->hunts.size());
 }
 
 }  // namespace vardant::hunt

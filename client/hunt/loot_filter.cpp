@@ -19,7 +19,7 @@ namespace {
 
 using NameSet = std::unordered_set<std::string>;
 
-log::Logger& logger() { return log::get_logger("LootFilter"); }
+log::Logger& loot_filter_log() { return log::get_logger("LootFilter"); }
 
 // The lower-cased "Name" of `record[key]` when it is a record with a non-empty name.
 std::optional<std::string> name_in(const Json& row, const char* key) {
@@ -64,9 +64,9 @@ struct LootFilter::State {
                         if (auto name = name_in(recipe, "Product")) loaded->insert(std::move(*name));
                     }
                 }
-                logger().info("Loaded {} refining products", loaded->size());
+                loot_filter_log().info("Loaded {} refining products", loaded->size());
             } catch (const std::exception& error) {
-                logger().error("Failed to load refining products: {}", error.what());
+                loot_filter_log().error("Failed to load refining products: {}", error.what());
                 loaded->clear();
             }
         }
@@ -90,12 +90,12 @@ struct LootFilter::State {
             for (const auto& row : *rows) {
                 if (auto name = name_in(row, "Item")) table->insert(std::move(*name));
             }
-            logger().info("Loaded {} loot entries for mob '{}'", table->size(), mob_name);
+            loot_filter_log().info("Loaded {} loot entries for mob '{}'", table->size(), mob_name);
             std::lock_guard lock(cache_mutex);
             mob_loot[key] = table;
             return table;
         } catch (const std::exception& error) {
-            logger().error("Failed to load loot table for '{}': {}", mob_name, error.what());
+            loot_filter_log().error("Failed to load loot table for '{}': {}", mob_name, error.what());
             return nullptr;
         }
     }
@@ -109,7 +109,8 @@ LootFilter::LootFilter(const AppConfig& config, std::shared_ptr<api::DataClient>
 LootFilter::~LootFilter() = default;
 
 void LootFilter::warmup() {
-    start_thread("lootfilter-warmup", [state = state_] { state->refining_products(); }, true);
+    start_thread(
+        "lootfilter-warmup", [state = state_] { state->refining_products(); }, true);
 }
 
 std::set<std::string> LootFilter::global_blacklist() const {
@@ -131,7 +132,8 @@ std::set<std::string> LootFilter::mob_blacklist(std::optional<std::string_view> 
     return names;
 }
 
-LootClassification LootFilter::classify(std::string_view item_name, std::optional<std::string_view> mob_name) {
+LootClassification LootFilter::classify(std::string_view item_name,
+                                        std::optional<std::string_view> mob_name) {
     const std::string item = lower_text(item_name);
     if (global_blacklist().count(item) || mob_blacklist(mob_name).count(item)) {
         return LootClassification{true, false, true, false};

@@ -15,7 +15,7 @@
 namespace vardant::hunt {
 namespace {
 
-log::Logger& logger() { return log::get_logger("MarkupResolver"); }
+log::Logger& markup_resolver_log() { return log::get_logger("MarkupResolver"); }
 
 constexpr const char* PERCENTAGE = "percentage";
 constexpr const char* ABSOLUTE = "absolute";
@@ -51,7 +51,8 @@ ExchangeItemData ExchangeItemData::from_json(const Json& item) {
     data.item_id = integer_member(item, "i").value_or(0);
     data.name = string_member(item, "n");
     data.item_type = string_member(item, "t");
-    if (const auto st = item.find("st"); st != item.end() && st->is_string()) data.sub_type = st->get<std::string>();
+    if (const auto st = item.find("st"); st != item.end() && st->is_string())
+        data.sub_type = st->get<std::string>();
     data.value = number_member(item, "v").value_or(0.0);
     data.wap = number_member(item, "w");
     data.median = number_member(item, "m");
@@ -94,16 +95,16 @@ ItemTypeChecker* MarkupResolver::checker() {
     const auto script = options_.script_path.value_or(default_item_types_script());
     std::error_code error;
     if (!std::filesystem::is_regular_file(script, error)) {
-        logger().warning("Item-type script not found: {}", script.string());
+        markup_resolver_log().warning("Item-type script not found: {}", script.string());
         return nullptr;
     }
     try {
         checker_ = std::make_unique<ItemTypeChecker>(script, options_.engine_options);
-        logger().info("Loaded itemTypes.js for markup type resolution");
+        markup_resolver_log().info("Loaded itemTypes.js for markup type resolution");
     } catch (const loadout::ScriptEngineUnavailable&) {
-        logger().warning("Script engine not available; every markup counts as a percentage");
+        markup_resolver_log().warning("Script engine not available; every markup counts as a percentage");
     } catch (const std::exception& failure) {
-        logger().error("Failed to load itemTypes.js: {}", failure.what());
+        markup_resolver_log().error("Failed to load itemTypes.js: {}", failure.what());
     }
     return checker_.get();
 }
@@ -117,7 +118,8 @@ std::string MarkupResolver::ask_type(const std::string& type, const std::string&
     return *answer ? PERCENTAGE : ABSOLUTE;
 }
 
-std::string MarkupResolver::type_by_name(const Caches& caches, const std::string& item_name, const std::string& key) {
+std::string MarkupResolver::type_by_name(const Caches& caches, const std::string& item_name,
+                                         const std::string& key) {
     const auto type = caches.item_types.find(key);
     if (type == caches.item_types.end() || type->second.empty()) return PERCENTAGE;
     const auto sub = caches.sub_types.find(key);
@@ -181,10 +183,10 @@ bool MarkupResolver::refresh_exchange_locked() {
         }
         const auto count = next->exchange->size();
         publish(std::move(next));
-        logger().info("Exchange cache refreshed: {} items", count);
+        markup_resolver_log().info("Exchange cache refreshed: {} items", count);
         return true;
     } catch (const std::exception& failure) {
-        logger().error("Failed to refresh exchange cache: {}", failure.what());
+        markup_resolver_log().error("Failed to refresh exchange cache: {}", failure.what());
         return false;
     }
 }
@@ -216,10 +218,10 @@ bool MarkupResolver::refresh_inventory_markups() {
         }
         const auto count = next->inventory->size();
         publish(std::move(next));
-        logger().info("Inventory markups refreshed: {} items", count);
+        markup_resolver_log().info("Inventory markups refreshed: {} items", count);
         return true;
     } catch (const std::exception& failure) {
-        logger().error("Failed to refresh inventory markups: {}", failure.what());
+        markup_resolver_log().error("Failed to refresh inventory markups: {}", failure.what());
         return false;
     }
 }
@@ -232,7 +234,9 @@ void MarkupResolver::set_custom_markup(const std::string& item_name, double mark
                             format_utc_isoformat(clock_.utc_now()));
 }
 
-void MarkupResolver::remove_custom_markup(const std::string& item_name) { hunt::remove_custom_markup(db_, item_name); }
+void MarkupResolver::remove_custom_markup(const std::string& item_name) {
+    hunt::remove_custom_markup(db_, item_name);
+}
 
 std::vector<Json> MarkupResolver::get_all_custom_markups() { return hunt::get_all_custom_markups(db_); }
 

@@ -1,4 +1,5 @@
 #include "client/hunt/session_loadouts.h"
+#include "client/core/unicode_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,14 +20,7 @@ namespace vardant::hunt {
 
 namespace {
 
-log::Logger& logger() { return log::get_logger("LoadoutManager"); }
-
-std::string trimmed(std::string text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+log::Logger& loadout_manager_log() { return log::get_logger("LoadoutManager"); }
 
 std::string weapon_of(const Json& loadout) {
     if (!loadout.is_object()) return {};
@@ -36,7 +30,7 @@ std::string weapon_of(const Json& loadout) {
     if (weapon == gear->end() || !weapon->is_object()) return {};
     const auto name = weapon->find("Name");
     if (name == weapon->end() || !name->is_string()) return {};
-    return trimmed(name->get<std::string>());
+    return std::string(trim_white_space(name->get<std::string>()));
 }
 
 }  // namespace
@@ -100,9 +94,9 @@ void SessionLoadoutManager::warmup() {
         [warm = warm_] {
             try {
                 warm->prepare();
-                logger().info("Calculator pre-warmed");
+                loadout_manager_log().info("Calculator pre-warmed");
             } catch (const std::exception& error) {
-                logger().error("Calculator warmup failed: {}", error.what());
+                loadout_manager_log().error("Calculator warmup failed: {}", error.what());
             }
             warm->raise_ready();
         },
@@ -138,7 +132,7 @@ SessionLoadoutManager::Evaluated SessionLoadoutManager::evaluate(const Json& loa
     try {
         result.stats = ready_calculator()->evaluate(loadout);
     } catch (const std::exception& error) {
-        logger().error("Loadout evaluation failed: {}", error.what());
+        loadout_manager_log().error("Loadout evaluation failed: {}", error.what());
     }
     return result;
 }
@@ -154,7 +148,7 @@ void SessionLoadoutManager::load_active_loadout() {
         if (!in) throw std::runtime_error("cannot open " + cache_path_.string());
         records = Json::parse(in);
     } catch (const std::exception& error) {
-        logger().error("Failed to load active loadout: {}", error.what());
+        loadout_manager_log().error("Failed to load active loadout: {}", error.what());
         return;
     }
     if (!records.is_array()) return;
@@ -203,11 +197,12 @@ void SessionLoadoutManager::restore_session(HuntSession& session) {
         const SessionLoadoutEntry& last = session.loadout_entries.back();
         if (last.weapon_name && last.damage_min > 0) {
             inference_.load_signature(*last.weapon_name, last.damage_min, last.damage_max,
-                                      (last.damage_min + last.damage_max) / 2, last.cost_per_shot, last.crit_damage);
+                                      (last.damage_min + last.damage_max) / 2, last.cost_per_shot,
+                                      last.crit_damage);
         }
         if (last.loadout_data.is_object() && !last.loadout_data.empty()) active_loadout_ = last.loadout_data;
     }
-    logger().info("Loadout manager restored for session {}", session.id);
+    loadout_manager_log().info("Loadout manager restored for session {}", session.id);
 }
 
 void SessionLoadoutManager::take_snapshot(const std::string& source) {
@@ -232,7 +227,8 @@ void SessionLoadoutManager::take_snapshot(const std::string& source) {
     store(std::move(entry));
     combat_since_snapshot_ = false;
     loot_since_snapshot_ = false;
-    logger().info("Loadout snapshot created: weapon={} cost/shot={} source={}", weapon, format_fixed(cost, 4), source);
+    loadout_manager_log().info("Loadout snapshot created: weapon={} cost/shot={} source={}", weapon,
+                               format_fixed(cost, 4), source);
 }
 
 void SessionLoadoutManager::store(SessionLoadoutEntry entry) {
@@ -257,8 +253,8 @@ void SessionLoadoutManager::on_unmatched_damage(double damage) {
     entry.timestamp = hunt_now(clock_);
     unmatched_.clear();
     store(entry);
-    logger().info("Auto-detected unknown weapon: damage range {} - {}", format_fixed(entry.damage_min, 1),
-                  format_fixed(entry.damage_max, 1));
+    loadout_manager_log().info("Auto-detected unknown weapon: damage range {} - {}",
+                               format_fixed(entry.damage_min, 1), format_fixed(entry.damage_max, 1));
 }
 
 }  // namespace vardant::hunt

@@ -10,7 +10,7 @@ namespace vardant::hunt {
 
 namespace {
 
-log::Logger& logger() { return log::get_logger("ToolInference"); }
+log::Logger& tool_inference_log() { return log::get_logger("ToolInference"); }
 
 // 0.95 for a point interval; otherwise narrower intervals, relative to the
 // weapon's total damage, are surer. A total of 0 or less cannot say how
@@ -27,9 +27,9 @@ void ToolInferenceEngine::load_signature(const std::string& weapon_name, double 
                                          double total_damage, double cost_per_shot, double crit_damage) {
     std::erase_if(signatures_, [&](const WeaponSignature& s) { return s.weapon_name == weapon_name; });
     signatures_.push_back({weapon_name, damage_min, damage_max, total_damage, cost_per_shot, crit_damage});
-    logger().info("Loaded signature: {} ({} - {} dmg, crit_dmg={}, {} cost/shot)", weapon_name,
-                  format_fixed(damage_min, 1), format_fixed(damage_max, 1), format_fixed(crit_damage, 2),
-                  format_fixed(cost_per_shot, 4));
+    tool_inference_log().info("Loaded signature: {} ({} - {} dmg, crit_dmg={}, {} cost/shot)", weapon_name,
+                              format_fixed(damage_min, 1), format_fixed(damage_max, 1),
+                              format_fixed(crit_damage, 2), format_fixed(cost_per_shot, 4));
 }
 
 ToolInference ToolInferenceEngine::infer_tool(double damage, bool is_crit) const {
@@ -63,8 +63,8 @@ CombatEventDetail ToolInferenceEngine::create_event(const std::string& encounter
                                                     std::optional<std::string> tool_name,
                                                     std::optional<std::string> tool_source,
                                                     double confidence) const {
-    return CombatEventDetail{random_uuid(), encounter_id,          timestamp,  event_type,
-                             amount,        std::move(tool_name), std::move(tool_source), confidence};
+    return CombatEventDetail{random_uuid(),        encounter_id,           timestamp, event_type, amount,
+                             std::move(tool_name), std::move(tool_source), confidence};
 }
 
 void ToolInferenceEngine::buffer_event(CombatEventDetail event) {
@@ -89,7 +89,9 @@ std::vector<CombatEventDetail> ToolInferenceEngine::enrich_buffered(const std::s
         changed.push_back(std::move(event));
     }
     pending_.clear();
-    if (!changed.empty()) logger().info("Retroactively enriched {} events with tool: {}", changed.size(), tool_name);
+    if (!changed.empty())
+        tool_inference_log().info("Retroactively enriched {} events with tool: {}", changed.size(),
+                                  tool_name);
     return changed;
 }
 

@@ -19,7 +19,7 @@ namespace vardant::ingestion {
 
 namespace {
 
-log::Logger& logger() { return log::get_logger("Ingestion.Receive"); }
+log::Logger& receive_log() { return log::get_logger("Ingestion.Receive"); }
 
 // "2025-03-01T12:00:00.000000+00:00".
 std::string utc_cursor(std::chrono::system_clock::time_point now) {
@@ -77,7 +77,7 @@ struct IngestionReceiver::State {
         try {
             take_globals(*answer);
         } catch (const std::exception& error) {
-            logger().debug("Global poll failed: {}", error.what());
+            receive_log().debug("Global poll failed: {}", error.what());
         }
     }
 
@@ -131,7 +131,7 @@ struct IngestionReceiver::State {
             }
             move_cursor(*answer, trade_cursor);
         } catch (const std::exception& error) {
-            logger().debug("Trade poll failed: {}", error.what());
+            receive_log().debug("Trade poll failed: {}", error.what());
         }
     }
 
@@ -163,13 +163,14 @@ IngestionReceiver::~IngestionReceiver() {
 
 void IngestionReceiver::start() {
     if (!thread_.start("ingestion-receive", state_->stop, [state = state_] { state->run(); })) return;
-    logger().info("Receiver started (interval={}s)", state_->config.ingestion_receive_interval_seconds());
+    receive_log().info("Receiver started (interval={}s)",
+                       state_->config.ingestion_receive_interval_seconds());
 }
 
 void IngestionReceiver::stop() {
     state_->stop.request();
     thread_.join_for(state_->timing.stop_wait);
-    logger().info("Receiver stopped");
+    receive_log().info("Receiver stopped");
 }
 
 void IngestionReceiver::poll_globals() { state_->poll_globals(); }

@@ -27,16 +27,10 @@ std::string stripped_text(const Json& value) {
     return std::string(trim_white_space(value.get_ref<const std::string&>()));
 }
 
-const Json* member(const Json& record, const char* key) {
-    if (!record.is_object()) return nullptr;
-    const auto it = record.find(key);
-    return it == record.end() ? nullptr : &*it;
-}
-
 const Json* path(const Json& record, std::initializer_list<const char*> keys) {
     const Json* at = &record;
     for (const char* key : keys) {
-        at = member(*at, key);
+        at = find_member(*at, key);
         if (!at) return nullptr;
     }
     return at;
@@ -75,8 +69,8 @@ Json create_empty_loadout() {
     gear["Pet"] = Json{{"Name", nullptr}, {"Effect", nullptr}};
 
     Json markup = Json::object();
-    for (const char* key : {"Weapon", "Ammo", "Amplifier", "Absorber", "Scope", "Sight", "ScopeSight", "Matrix",
-                            "Implant", "ArmorSet", "PlateSet"})
+    for (const char* key : {"Weapon", "Ammo", "Amplifier", "Absorber", "Scope", "Sight", "ScopeSight",
+                            "Matrix", "Implant", "ArmorSet", "PlateSet"})
         markup[key] = 100;
     markup["Armors"] = per_body_part(100);
     markup["Plates"] = per_body_part(100);
@@ -98,7 +92,7 @@ Json create_empty_loadout() {
 }
 
 std::string _get_loadout_label(const Json& record) {
-    const Json* name = member(record, "Name");
+    const Json* name = find_member(record, "Name");
     std::string label = name ? stripped_text(*name) : std::string();
     if (!label.empty() && label != NEW_LOADOUT_NAME) return label;
     const Json* weapon_name = path(record, {"Gear", "Weapon", "Name"});
@@ -128,7 +122,7 @@ std::vector<std::string> _entity_names(const Json& entities) {
     std::set<std::string> names;
     if (entities.is_array()) {
         for (const Json& entity : entities) {
-            const Json* name = member(entity, "Name");
+            const Json* name = find_member(entity, "Name");
             if (!name || !name->is_string()) name = path(entity, {"Properties", "Name"});
             if (name && name->is_string() && !name->get_ref<const std::string&>().empty())
                 names.insert(name->get<std::string>());
@@ -138,8 +132,8 @@ std::vector<std::string> _entity_names(const Json& entities) {
 }
 
 std::string pet_ability_strength(const Json& ability) {
-    for (const Json* value : {path(ability, {"Properties", "Strength"}), path(ability, {"Values", "Strength"}),
-                              path(ability, {"Values", "Value"})}) {
+    for (const Json* value : {path(ability, {"Properties", "Strength"}),
+                              path(ability, {"Values", "Strength"}), path(ability, {"Values", "Value"})}) {
         if (!value || !value->is_number() || value->get<double>() == 0) continue;
         return value->is_number_float() ? format_shortest(value->get<double>()) : value->dump();
     }
@@ -147,7 +141,7 @@ std::string pet_ability_strength(const Json& ability) {
 }
 
 std::string pet_ability_key(const Json& ability) {
-    const Json* name = member(ability, "Name");
+    const Json* name = find_member(ability, "Name");
     const std::string text = name && name->is_string() ? name->get<std::string>() : std::string();
     return text + "::" + pet_ability_strength(ability);
 }

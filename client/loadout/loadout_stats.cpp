@@ -34,12 +34,6 @@ int64_t whole_number(const Json& map, const char* key) {
     return static_cast<int64_t>(cut);
 }
 
-const Json* member(const Json& map, const char* key) {
-    if (!map.is_object()) return nullptr;
-    const auto it = map.find(key);
-    return it == map.end() ? nullptr : &*it;
-}
-
 }  // namespace
 
 Json loadout_stats_to_json(const LoadoutStats& s) {
@@ -109,7 +103,7 @@ std::optional<LoadoutStats> loadout_stats_from_result(const Json& result) {
     };
     LoadoutStats stats;
     static const Json no_stats = Json::object();
-    const Json* found = member(result, "stats");
+    const Json* found = find_member(result, "stats");
     const Json& source = found && found->is_object() ? *found : no_stats;
     for (const auto& field : fields) stats.*field.member = number_at(source, field.script_key).value_or(0);
     // A factor of 0 would wipe out every hit: missing and 0 both mean plain damage.
@@ -117,16 +111,17 @@ std::optional<LoadoutStats> loadout_stats_from_result(const Json& result) {
     stats.crit_damage = crit_damage == 0 ? 1.0 : crit_damage;
     stats.lowest_total_uses = whole_number(source, "lowestTotalUses");
     stats.heal_total_uses = whole_number(source, "healTotalUses");
-    if (const Json* types = member(source, "topDefenseTypesShort"); types && types->is_string())
+    if (const Json* types = find_member(source, "topDefenseTypesShort"); types && types->is_string())
         stats.top_defense_types = types->get<std::string>();
-    if (const Json* interval = member(source, "damageInterval"); interval && interval->is_object()) {
+    if (const Json* interval = find_member(source, "damageInterval"); interval && interval->is_object()) {
         stats.damage_interval_min = number_at(*interval, "min").value_or(0);
         stats.damage_interval_max = number_at(*interval, "max").value_or(0);
     }
-    if (const Json* totals = member(result, "offensiveTotals"); totals && totals->is_object() && !totals->empty())
+    if (const Json* totals = find_member(result, "offensiveTotals");
+        totals && totals->is_object() && !totals->empty())
         stats.offensive_totals = *totals;
-    if (const Json* effects = member(result, "effects"); effects && effects->is_object()) {
-        if (const Json* all = member(*effects, "all"); all && all->is_array() && !all->empty())
+    if (const Json* effects = find_member(result, "effects"); effects && effects->is_object()) {
+        if (const Json* all = find_member(*effects, "all"); all && all->is_array() && !all->empty())
             stats.active_effects = *all;
     }
     return stats;

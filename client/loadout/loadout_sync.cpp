@@ -14,7 +14,7 @@
 namespace vardant::loadout {
 namespace {
 
-log::Logger& logger() { return log::get_logger("Loadout"); }
+log::Logger& loadout_log() { return log::get_logger("Loadout"); }
 
 Json account_id(const Json& record) {
     if (!record.is_object()) return nullptr;
@@ -79,8 +79,8 @@ bool LoadoutSync::reload_from_cache() {
         // Its local-only records would be lost by the next write: the file is
         // moved aside first.
         keep_unreadable_ = true;
-        logger().error("Cache read failed: {} (the file is kept as {})", read.error,
-                       unreadable_path(cache_path()).string());
+        loadout_log().error("Cache read failed: {} (the file is kept as {})", read.error,
+                            unreadable_path(cache_path()).string());
         return false;
     }
     if (read.records.empty()) return false;
@@ -102,7 +102,7 @@ bool LoadoutSync::write_cache() {
         write_loadout_cache(cache_path(), records);
         return true;
     } catch (const std::exception& failure) {
-        logger().error("Cache write failed: {}", failure.what());
+        loadout_log().error("Cache write failed: {}", failure.what());
         return false;
     }
 }
@@ -117,7 +117,7 @@ void LoadoutSync::read_pending() {
         for (const Json& id : ids)
             if (const auto text = loadout_id_text(id)) pending_.insert(*text);
     } catch (const std::exception& failure) {
-        logger().error("Pending list read failed: {}", failure.what());
+        loadout_log().error("Pending list read failed: {}", failure.what());
     }
 }
 
@@ -133,7 +133,7 @@ void LoadoutSync::write_pending() {
         std::filesystem::create_directories(cache_dir_, ignored);
         platform::write_file_atomically(pending_path(), write_json(ids, JsonStyle::indented(2)));
     } catch (const std::exception& failure) {
-        logger().error("Pending list write failed: {}", failure.what());
+        loadout_log().error("Pending list write failed: {}", failure.what());
     }
 }
 
@@ -173,9 +173,9 @@ void LoadoutSync::remove(std::uint64_t key) {
     const auto id = record_id_text(entries_[*index].record);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*index));
     if (id && pending_.contains(*id)) {
-        const bool still_listed = std::any_of(entries_.begin(), entries_.end(), [&](const LoadoutEntry& entry) {
-            return record_id_text(entry.record) == id;
-        });
+        const bool still_listed =
+            std::any_of(entries_.begin(), entries_.end(),
+                        [&](const LoadoutEntry& entry) { return record_id_text(entry.record) == id; });
         if (!still_listed) {
             pending_.erase(*id);
             write_pending();
@@ -214,7 +214,8 @@ LoadoutPush LoadoutSync::start_push(std::uint64_t key, const Json& target) {
     return push;
 }
 
-LoadoutPushDone LoadoutSync::finish_push(const LoadoutPush& push, const std::optional<Json>& answer, bool signed_in) {
+LoadoutPushDone LoadoutSync::finish_push(const LoadoutPush& push, const std::optional<Json>& answer,
+                                         bool signed_in) {
     LoadoutPushDone done;
     if (const auto it = in_flight_.find(push.key); it != in_flight_.end()) in_flight_.erase(it);
     if (!push.create) {
@@ -296,7 +297,8 @@ LoadoutMergeOutcome LoadoutSync::merge(const Json& account_records,
 
     const Json* current_record = current_ ? record(*current_) : nullptr;
     std::optional<std::string> current_id;
-    if (current_record != nullptr && !is_pending(*current_record)) current_id = record_id_text(*current_record);
+    if (current_record != nullptr && !is_pending(*current_record))
+        current_id = record_id_text(*current_record);
 
     LoadoutConflictChoice choice = LoadoutConflictChoice::keep_local;
     if (current_id && !save_in_flight()) {

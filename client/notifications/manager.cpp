@@ -1,4 +1,5 @@
 #include "client/notifications/manager.h"
+#include "client/notifications/notifications_log.h"
 
 #include "client/api/api_events.h"
 #include "client/chat_parser/chat_records.h"
@@ -13,8 +14,6 @@
 namespace vardant::notifications {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("Notifications"); }
 
 std::set<std::string> lower_names(const std::vector<std::string>& names) {
     std::set<std::string> lowered;
@@ -222,7 +221,7 @@ void NotificationManager::create(std::string_view source, NoticeText text, Json 
         try {
             callback(notification);
         } catch (...) {
-            logger().error("Notification callback error: {}", current_failure_text());
+            notifications_log().error("Notification callback error: {}", current_failure_text());
         }
     }
 }

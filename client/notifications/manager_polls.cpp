@@ -5,12 +5,11 @@
 #include "client/core/logger.h"
 #include "client/core/unicode_text.h"
 #include "client/notifications/manager.h"
+#include "client/notifications/notifications_log.h"
 
 namespace vardant::notifications {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("Notifications"); }
 
 // An id as a key of the seen sets; nothing when there is none.
 std::optional<std::string> id_key(const Json& record) {
@@ -61,7 +60,7 @@ void NotificationManager::poll_server_notifications() {
             create(SOURCE_VARDANT, server_notice(row), {{"server_id", id}}, server_id);
         }
     } catch (const std::exception& error) {
-        logger().debug("Server notification poll failed: {}", error.what());
+        notifications_log().debug("Server notification poll failed: {}", error.what());
     }
 }
 
@@ -100,7 +99,7 @@ void NotificationManager::poll_streams() {
                     {"viewer_count", viewer_count(creator)}});
         }
     } catch (const std::exception& error) {
-        logger().debug("Stream poll failed: {}", error.what());
+        notifications_log().debug("Stream poll failed: {}", error.what());
     }
 }
 

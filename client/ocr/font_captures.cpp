@@ -4,6 +4,7 @@
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/font_pixels.h"
 #include "client/ocr/image_match.h"
+#include "client/ocr/ocr_log.h"
 #include "client/ocr/png_file.h"
 
 #include <opencv2/core.hpp>
@@ -19,9 +20,7 @@
 namespace vardant::ocr {
 namespace {
 
-log::Logger& logger() { return log::get_logger("FontMatcher"); }
-
-bool file_exists(const std::filesystem::path& path) {
+bool capture_exists(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
 }
@@ -72,7 +71,7 @@ bool template_fits_cell(const cv::Mat& tpl, const cv::Mat& gray) {
     if (tpl.cols > gray.cols || tpl.rows > gray.rows) return false;
     const double score = best_correlation(zero_background(gray), tpl);
     if (!(score >= CAPTURE_MIN_SCORE)) {
-        logger().debug("Capture rejected: score={:.3f} < {:.2f}", score, CAPTURE_MIN_SCORE);
+        font_matcher_log().debug("Capture rejected: score={:.3f} < {:.2f}", score, CAPTURE_MIN_SCORE);
         return false;
     }
     return true;
@@ -82,7 +81,7 @@ bool template_fits_cell(const cv::Mat& tpl, const cv::Mat& gray) {
 // never stay behind: a rank file is never written twice.
 bool write_template(const std::filesystem::path& path, const cv::Mat& image) {
     const bool written = write_png_atomically(path, image);
-    if (!written) logger().warning("Failed to write captured template {}", utf8_of(path));
+    if (!written) font_matcher_log().warning("Failed to write captured template {}", utf8_of(path));
     return written;
 }
 
@@ -118,7 +117,8 @@ void FontMatcher::_load_captured_templates() {
     };
     const int skills = load(folders_.captured_templates / "skills", skill_templates_, captured_skill_lookup_);
     const int ranks = load(folders_.captured_templates / "ranks", rank_templates_, captured_rank_lookup_);
-    if (skills + ranks > 0) logger().info("Loaded captured templates: {} skills, {} ranks", skills, ranks);
+    if (skills + ranks > 0)
+        font_matcher_log().info("Loaded captured templates: {} skills, {} ranks", skills, ranks);
 }
 
 bool FontMatcher::capture_skill(const std::string& name, const cv::Mat& gray_cell) {
@@ -129,10 +129,10 @@ bool FontMatcher::capture_skill(const std::string& name, const cv::Mat& gray_cel
     const auto folder = folders_.captured_templates / "skills";
     std::filesystem::create_directories(folder);
     const auto path = folder / path_from_utf8(*file_name);
-    if (file_exists(path)) {
+    if (capture_exists(path)) {
         const cv::Mat stored = cv::imread(path.string(), cv::IMREAD_GRAYSCALE);
         if (!stored.empty() && template_fits_cell(stored, gray_cell)) return false;
-        logger().debug("Re-capturing stale skill template: {}", name);
+        font_matcher_log().debug("Re-capturing stale skill template: {}", name);
     }
     return save_capture(path, *cut, gray_cell, name, captured_skill_lookup_);
 }
@@ -143,7 +143,7 @@ bool FontMatcher::capture_rank(const std::string& name, const cv::Mat& gray_cell
     const auto folder = folders_.captured_templates / "ranks";
     std::filesystem::create_directories(folder);
     const auto path = folder / path_from_utf8(*file_name);
-    if (file_exists(path)) return false;
+    if (capture_exists(path)) return false;
     const auto cut = clean_capture(gray_cell);
     if (!cut) return false;
     return save_capture(path, *cut, gray_cell, name, captured_rank_lookup_);
@@ -151,7 +151,7 @@ bool FontMatcher::capture_rank(const std::string& name, const cv::Mat& gray_cell
 
 bool FontMatcher::has_captured_rank(const std::string& name) const {
     const auto file_name = captured_file_name(name);
-    return file_name && file_exists(folders_.captured_templates / "ranks" / path_from_utf8(*file_name));
+    return file_name && capture_exists(folders_.captured_templates / "ranks" / path_from_utf8(*file_name));
 }
 
 int FontMatcher::captured_skill_count() const { return png_count(folders_.captured_templates / "skills"); }

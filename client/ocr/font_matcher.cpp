@@ -1,4 +1,5 @@
 #include "client/ocr/font_matcher.h"
+#include "client/ocr/ocr_log.h"
 
 #include "client/core/app_paths.h"
 #include "client/core/logger.h"
@@ -20,13 +21,11 @@
 namespace vardant::ocr {
 namespace {
 
-log::Logger& logger() { return log::get_logger("FontMatcher"); }
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool file_exists(const std::filesystem::path& path) {
+bool pack_exists(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
 }
@@ -90,8 +89,8 @@ std::optional<IndexScan> scan_index(const cv::Mat& gray_cell, const FontMatcher:
     double max_value = 0;
     cv::minMaxLoc(gray_cell, nullptr, &max_value);
     if (max_value <= BINARY_THRESHOLD) {
-        logger().debug("match_against_index: no content above threshold in cell {}x{}", gray_cell.cols,
-                       gray_cell.rows);
+        font_matcher_log().debug("match_against_index: no content above threshold in cell {}x{}",
+                                 gray_cell.cols, gray_cell.rows);
         return std::nullopt;
     }
     cv::Mat stretched;
@@ -129,10 +128,10 @@ std::optional<FontMatch> reaching(const IndexScan& scan, double threshold, const
                                   const FontMatcher::WidthIndex& index) {
     if (scan.best && scan.best->score >= threshold) return scan.best;
     if (scan.best_raw > 0)
-        logger().debug("Below threshold: best raw={:.3f} (need {:.2f}), cell {}x{}", scan.best_raw, threshold,
-                       gray_cell.cols, gray_cell.rows);
-    logger().debug("match_against_index: no match in {} candidates, cell {}x{}, threshold={:.2f}",
-                   candidate_count(index), gray_cell.cols, gray_cell.rows, threshold);
+        font_matcher_log().debug("Below threshold: best raw={:.3f} (need {:.2f}), cell {}x{}", scan.best_raw,
+                                 threshold, gray_cell.cols, gray_cell.rows);
+    font_matcher_log().debug("match_against_index: no match in {} candidates, cell {}x{}, threshold={:.2f}",
+                             candidate_count(index), gray_cell.cols, gray_cell.rows, threshold);
     return std::nullopt;
 }
 
@@ -164,17 +163,17 @@ void FontMatcher::pre_initialize() {
     const auto start = std::chrono::steady_clock::now();
     try {
         if (!_load_stpk_templates()) {
-            logger().error("STPK templates not found — OCR will not work");
+            font_matcher_log().error("STPK templates not found — OCR will not work");
         } else {
             font_size_.store(pack_font_size_);
             _load_captured_templates();
-            logger().info("Pre-initialized STPK templates in {:.1f}s (font_size={})", seconds_since(start),
-                          font_size_.load());
+            font_matcher_log().info("Pre-initialized STPK templates in {:.1f}s (font_size={})",
+                                    seconds_since(start), font_size_.load());
         }
     } catch (const std::exception& e) {
-        logger().error("Pre-initialization failed: {}", e.what());
+        font_matcher_log().error("Pre-initialization failed: {}", e.what());
     } catch (...) {
-        logger().error("Pre-initialization failed: unknown error");
+        font_matcher_log().error("Pre-initialization failed: unknown error");
     }
     try {
         ready_promise_.set_value();
@@ -187,19 +186,19 @@ bool FontMatcher::_load_stpk_templates() {
     const auto start = std::chrono::steady_clock::now();
     loaded_ = false;
     const auto skills_pack = folders_.stpk_dir / "skill_names.stpk";
-    if (!file_exists(skills_pack)) return false;
+    if (!pack_exists(skills_pack)) return false;
     try {
         pack_font_size_ =
             load_text_templates(skills_pack, skill_names_, skill_templates_, skill_width_index_);
         rank_templates_.clear();
         rank_width_index_.clear();
         const auto ranks_pack = folders_.stpk_dir / "skill_ranks.stpk";
-        if (file_exists(ranks_pack))
+        if (pack_exists(ranks_pack))
             load_text_templates(ranks_pack, rank_names_, rank_templates_, rank_width_index_);
 
         digit_matcher_.reset();
         const auto digits_pack = folders_.stpk_dir / "digits.stpk";
-        if (file_exists(digits_pack)) {
+        if (pack_exists(digits_pack)) {
             const StpkPack pack = read_stpk(digits_pack);
             std::array<std::vector<cv::Mat>, 10> variants;
             int found = 0;
@@ -212,21 +211,22 @@ bool FontMatcher::_load_stpk_templates() {
                 digit_matcher_ = std::make_unique<DigitMatcher>(variants);
                 digit_grid_w_ = pack.header.grid_w;
                 digit_grid_h_ = pack.header.grid_h;
-                logger().info("DigitMatcher: {} variants across 10 digits, grid {}x{}", found, digit_grid_w_,
-                              digit_grid_h_);
+                font_matcher_log().info("DigitMatcher: {} variants across 10 digits, grid {}x{}", found,
+                                        digit_grid_w_, digit_grid_h_);
             }
         }
 
         int missing = 0;
         const std::string shown = first_missing(skill_names_, skill_templates_, missing);
-        if (missing > 0) logger().warning("STPK missing {} skills: {}", missing, shown);
+        if (missing > 0) font_matcher_log().warning("STPK missing {} skills: {}", missing, shown);
 
         loaded_ = true;
-        logger().info("Loaded STPK templates in {:.2f}s: {} skills, {} ranks (font_size={})",
-                      seconds_since(start), skill_templates_.size(), rank_templates_.size(), pack_font_size_);
+        font_matcher_log().info("Loaded STPK templates in {:.2f}s: {} skills, {} ranks (font_size={})",
+                                seconds_since(start), skill_templates_.size(), rank_templates_.size(),
+                                pack_font_size_);
         return true;
     } catch (const std::exception& e) {
-        logger().error("Failed to load STPK templates: {}", e.what());
+        font_matcher_log().error("Failed to load STPK templates: {}", e.what());
         return false;
     }
 }
@@ -236,9 +236,9 @@ void FontMatcher::calibrate() {
     if (loaded_) {
         font_size_.store(pack_font_size_);
         calibrated_ = true;
-        logger().info("Calibrated with STPK templates (font_size={})", pack_font_size_);
+        font_matcher_log().info("Calibrated with STPK templates (font_size={})", pack_font_size_);
     } else {
-        logger().error("STPK templates not loaded — cannot calibrate");
+        font_matcher_log().error("STPK templates not loaded — cannot calibrate");
     }
 }
 

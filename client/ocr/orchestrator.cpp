@@ -1,4 +1,5 @@
 #include "client/ocr/orchestrator.h"
+#include "client/ocr/ocr_log.h"
 
 #include "client/api/http_client.h"
 #include "client/core/app_paths.h"
@@ -24,8 +25,6 @@
 
 namespace vardant::ocr {
 namespace {
-
-log::Logger& logger() { return log::get_logger("OCR"); }
 
 DebugRegions::Columns column_rects(const ScanLayout& l) {
     const auto rect = [&](const char* column) {
@@ -124,7 +123,7 @@ double ScanOrchestrator::seconds_since(std::chrono::steady_clock::time_point sta
 }
 
 void ScanOrchestrator::_on_ocr_cancel() {
-    logger().info("Scan cancelled via EVENT_OCR_CANCEL");
+    ocr_log().info("Scan cancelled via EVENT_OCR_CANCEL");
     request_stop();
 }
 

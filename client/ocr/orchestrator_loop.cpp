@@ -6,6 +6,7 @@
 #include "client/ocr/crop.h"
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/image_match.h"
+#include "client/ocr/ocr_log.h"
 #include "client/ocr/orchestrator.h"
 #include "client/ocr/page_reader.h"
 #include "client/ocr/skills_window_detector.h"
@@ -20,8 +21,6 @@
 
 namespace vardant::ocr {
 namespace {
-
-log::Logger& logger() { return log::get_logger("OCR"); }
 
 // Of the first 4096 bytes in row order; it only feeds the stale-frame line.
 std::size_t crop_hash(const cv::Mat& crop) {
@@ -58,8 +57,8 @@ SkillScanResult ScanOrchestrator::run_scan() {
             detector_->invalidate_cache();
             continue;
         }
-        logger().info("Skills window found at ({},{}) {}x{}", bounds->x, bounds->y, bounds->width,
-                      bounds->height);
+        ocr_log().info("Skills window found at ({},{}) {}x{}", bounds->x, bounds->y, bounds->width,
+                       bounds->height);
         const ScanLayout layout = _compute_layout(*bounds);
         font_matcher_->calibrate();
         set_current_bounds(*bounds);
@@ -70,39 +69,40 @@ SkillScanResult ScanOrchestrator::run_scan() {
         // Nothing is monitored while waiting for the panel to reopen, so a
         // region change then draws no regions over a closed panel.
         set_current_bounds(std::nullopt);
-        logger().info("Skills window closed, waiting for it to reopen...");
+        ocr_log().info("Skills window closed, waiting for it to reopen...");
         event_bus_.publish(ocr_overlays_hide_event);
     }
 
     result = build_scan_result(std::move(result.skills), skill_names_, scan_start, env_.clock->local_now());
     set_current_bounds(std::nullopt);
     event_bus_.publish(ocr_complete_event, result);
-    logger().info("Monitoring stopped: {}/{} skills found", result.total_found, result.total_expected);
-    logger().info("Captured templates: {} skills, {} ranks, {} digits", font_matcher_->captured_skill_count(),
-                  font_matcher_->captured_rank_count(), font_matcher_->captured_digit_count());
+    ocr_log().info("Monitoring stopped: {}/{} skills found", result.total_found, result.total_expected);
+    ocr_log().info("Captured templates: {} skills, {} ranks, {} digits",
+                   font_matcher_->captured_skill_count(), font_matcher_->captured_rank_count(),
+                   font_matcher_->captured_digit_count());
     return result;
 }
 
 std::optional<cv::Rect> ScanOrchestrator::wait_for_window() {
-    logger().info("Waiting for skills window... Open it in-game to begin scanning.");
+    ocr_log().info("Waiting for skills window... Open it in-game to begin scanning.");
     const auto start = env_.clock->monotonic_now();
     const double limit = env_.timings.detect_timeout.count();
     int attempt = 0;
     while (!stop_requested()) {
         ++attempt;
         if (seconds_since(start) >= limit) {
-            logger().warning("Timed out after {:.0f}s — skills window not found", limit);
+            ocr_log().warning("Timed out after {:.0f}s — skills window not found", limit);
             return std::nullopt;
         }
         if (detector_->is_game_foreground()) {
             if (const auto bounds = detector_->detect()) {
-                logger().info("Skills window detected at ({}, {}, {}, {}) (attempt {}, {:.1f}s)", bounds->x,
-                              bounds->y, bounds->width, bounds->height, attempt, seconds_since(start));
+                ocr_log().info("Skills window detected at ({}, {}, {}, {}) (attempt {}, {:.1f}s)", bounds->x,
+                               bounds->y, bounds->width, bounds->height, attempt, seconds_since(start));
                 return bounds;
             }
             if (attempt == 1 || attempt % 10 == 0) {
-                logger().debug("Skills window not found yet (attempt {}, {:.1f}s)", attempt,
-                               seconds_since(start));
+                ocr_log().debug("Skills window not found yet (attempt {}, {:.1f}s)", attempt,
+                                seconds_since(start));
             }
         }
         if (pause(env_.timings.detect_poll_interval)) break;
@@ -118,7 +118,7 @@ ScanOrchestrator::Stability ScanOrchestrator::stabilize(const cv::Rect& bounds) 
     while (good < STABILITY_TICKS) {
         if (pause(env_.timings.stability_poll_interval)) return Stability::stopped;
         if (seconds_since(start) >= limit) {
-            logger().warning("Skills window not stable after {:.0f}s — waiting again", limit);
+            ocr_log().warning("Skills window not stable after {:.0f}s — waiting again", limit);
             return Stability::timed_out;
         }
         const cv::Mat image = detector_->capture_game();
@@ -136,7 +136,7 @@ ScanOrchestrator::Stability ScanOrchestrator::stabilize(const cv::Rect& bounds) 
 
 ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult& result, cv::Rect bounds,
                                                                 ScanLayout layout, int page_scans) {
-    logger().info("Monitoring skills window. Navigate in-game; scans happen automatically.");
+    ocr_log().info("Monitoring skills window. Navigate in-game; scans happen automatically.");
     const auto interval = env_.timings.monitor_interval;
     // The first skill name of the last accepted page; empty: none.
     std::string anchor;
@@ -147,7 +147,7 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
     while (!stop_requested()) {
         const cv::Mat image = detector_->capture_game();
         if (image.empty()) {
-            logger().warning("Game window capture failed, retrying...");
+            ocr_log().warning("Game window capture failed, retrying...");
             pause(interval);
             continue;
         }
@@ -156,8 +156,8 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
                 pause(interval);
                 continue;
             }
-            logger().warning("Skills panel moved or closed ({} consecutive failures), re-detecting...",
-                             failures);
+            ocr_log().warning("Skills panel moved or closed ({} consecutive failures), re-detecting...",
+                              failures);
             failures = 0;
             event_bus_.publish(ocr_overlays_hide_event);
             anchor.clear();
@@ -168,8 +168,8 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
 
         const cv::Rect table = layout.table_rect();
         if (!lies_inside(table, image)) {
-            logger().warning("Table crop out of bounds: ({},{})-({},{}) in {}x{} image", table.x, table.y,
-                             table.x + table.width, table.y + table.height, image.cols, image.rows);
+            ocr_log().warning("Table crop out of bounds: ({},{})-({},{}) in {}x{} image", table.x, table.y,
+                              table.x + table.width, table.y + table.height, image.cols, image.rows);
             pause(interval);
             continue;
         }
@@ -178,7 +178,7 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
         identical = previous_hash == hash ? identical + 1 : 1;
         previous_hash = hash;
         if (identical == STALE_FRAME_THRESHOLD) {
-            logger().debug("Stale frames detected ({} identical captures)", identical);
+            ocr_log().debug("Stale frames detected ({} identical captures)", identical);
         }
 
         // The page is unchanged while its first row still names the anchor.
@@ -210,8 +210,8 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
         page_reader_->read_pagination_row(image, layout);
         const ScanProgress progress = build_scan_progress(result.skills, skill_names_, page_scans);
         event_bus_.publish(ocr_progress_event, progress);
-        logger().info("Scan #{}: {}/{} skills found", page_scans, progress.skills_found,
-                      progress.total_skills_expected);
+        ocr_log().info("Scan #{}: {}/{} skills found", page_scans, progress.skills_found,
+                       progress.total_skills_expected);
         page_reader_->check_total(image, layout, result.skills);
         const cv::Point origin = detector_->game_origin();
         detector_->save_debug_image(image, origin.x, origin.y, bounds);
@@ -234,7 +234,7 @@ std::optional<ScanOrchestrator::MonitorOutcome> ScanOrchestrator::redetect(const
             found = detector_->detect();
             if (found) break;
             if (seconds_since(start) > limit) {
-                logger().info("Panel not found after {:.0f}s — assuming closed", limit);
+                ocr_log().info("Panel not found after {:.0f}s — assuming closed", limit);
                 break;
             }
             if (pause(env_.timings.redetect_poll_interval)) break;
@@ -242,14 +242,14 @@ std::optional<ScanOrchestrator::MonitorOutcome> ScanOrchestrator::redetect(const
     }
     if (!found) return MonitorOutcome{!stop_requested(), page_scans};
 
-    logger().info("Re-detection took {:.2f}s", seconds_since(start));
+    ocr_log().info("Re-detection took {:.2f}s", seconds_since(start));
     bounds = *found;
     layout = _compute_layout(bounds);
     set_current_bounds(bounds);
     const cv::Mat again = detector_->capture_game();
     if (!again.empty() &&
         !detector_->quick_verify(again, layout.panel_ix, layout.panel_iy, layout.ww, layout.wh)) {
-        logger().warning("Re-detected window title is not 'SKILLS', skipping...");
+        ocr_log().warning("Re-detected window title is not 'SKILLS', skipping...");
         detector_->invalidate_cache();
         pause(env_.timings.redetect_poll_interval);
         return std::nullopt;
@@ -272,8 +272,8 @@ std::optional<ScanOrchestrator::MonitorOutcome> ScanOrchestrator::redetect(const
         const cv::Point origin = detector_->game_origin();
         detector_->save_debug_image(again, origin.x, origin.y, bounds);
     }
-    logger().info("Skills panel re-detected at ({},{}) {}x{}", bounds.x, bounds.y, bounds.width,
-                  bounds.height);
+    ocr_log().info("Skills panel re-detected at ({},{}) {}x{}", bounds.x, bounds.y, bounds.width,
+                   bounds.height);
     return std::nullopt;
 }
 

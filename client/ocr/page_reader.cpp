@@ -1,4 +1,5 @@
 #include "client/ocr/page_reader.h"
+#include "client/ocr/ocr_log.h"
 
 #include "client/core/clock.h"
 #include "client/core/constants.h"
@@ -40,8 +41,6 @@ const cv::Scalar kTextLine(0, 200, 0);
 const cv::Scalar kRankBarLine(255, 0, 255);
 const cv::Scalar kPointsBarLine(255, 255, 0);
 const cv::Scalar kLabel(200, 200, 200);
-
-log::Logger& logger() { return log::get_logger("OCR"); }
 
 cv::Mat to_color(const cv::Mat& image) {
     if (image.empty() || image.channels() == 3) return image;
@@ -143,7 +142,7 @@ std::optional<std::vector<SkillReading>> PageReader::_scan_table_image(const cv:
     }
 
     if (text_rows > 0 && static_cast<double>(misses) / text_rows >= MAX_MISS_FRACTION) {
-        logger().warning(
+        ocr_log().warning(
             "Scan discarded: {}/{} content rows unmatched ({:.0f}% miss rate >= {:.0f}% threshold)", misses,
             text_rows, 100.0 * misses / text_rows, MAX_MISS_FRACTION * 100.0);
         pending_captures_.clear();
@@ -159,7 +158,7 @@ std::optional<std::vector<SkillReading>> PageReader::_scan_table_image(const cv:
         } catch (const std::exception& e) {
             // A busy or closed database loses this snapshot, not the page:
             // the Skills page still hears of the reading.
-            logger().error("Failed to store skill snapshot: {}", e.what());
+            ocr_log().error("Failed to store skill snapshot: {}", e.what());
         }
         parts_.event_bus.publish(skill_scanned_event, reading);
     }
@@ -170,8 +169,8 @@ std::optional<std::vector<SkillReading>> PageReader::_scan_table_image(const cv:
         if (!parts_.font_matcher.capture_skill(capture.name, capture.gray_cell)) continue;
         const auto check = parts_.font_matcher.match_skill_name(capture.gray_cell);
         if (!check || check->name != capture.name) {
-            logger().warning("Post-capture verification failed for '{}': got {}", capture.name,
-                             check ? check->name : std::string());
+            ocr_log().warning("Post-capture verification failed for '{}': got {}", capture.name,
+                              check ? check->name : std::string());
         }
     }
     return readings;
@@ -190,8 +189,8 @@ std::optional<SkillReading> PageReader::_parse_skill_row(const cv::Mat& row_stri
     if (const int bright = count_text_pixels(name_text); bright < MIN_BRIGHT_PIXELS) {
         double max = 0.0;
         if (!name_text.empty()) cv::minMaxLoc(name_text, nullptr, &max);
-        logger().debug("Row {}: brightness check failed ({} < {} bright px, cell {}x{}, max={})", row_index,
-                       bright, MIN_BRIGHT_PIXELS, name_text.cols, name_text.rows, static_cast<int>(max));
+        ocr_log().debug("Row {}: brightness check failed ({} < {} bright px, cell {}x{}, max={})", row_index,
+                        bright, MIN_BRIGHT_PIXELS, name_text.cols, name_text.rows, static_cast<int>(max));
         return std::nullopt;
     }
 
@@ -209,17 +208,17 @@ std::optional<SkillReading> PageReader::_parse_skill_row(const cv::Mat& row_stri
     if (!matcher.calibrated()) return std::nullopt;
     const std::optional<CellMatch> name_match = matcher.match_skill_name_or_best(name_cell);
     if (!name_match) {
-        logger().debug("Row {}: no font match at all (cell {}x{})", row_index, name_cell.cols,
-                       name_cell.rows);
+        ocr_log().debug("Row {}: no font match at all (cell {}x{})", row_index, name_cell.cols,
+                        name_cell.rows);
         return std::nullopt;
     }
     const std::string name = name_match->match.name;
     if (!name_match->accepted) {
         const double score = name_match->match.score;
-        logger().debug("Row {}: font match below threshold, best='{}' (score={:.3f})", row_index, name,
-                       score);
-        logger().debug("Row {}: using best font match '{}' (score={:.3f}) as fallback", row_index, name,
-                       score);
+        ocr_log().debug("Row {}: font match below threshold, best='{}' (score={:.3f})", row_index, name,
+                        score);
+        ocr_log().debug("Row {}: using best font match '{}' (score={:.3f}) as fallback", row_index, name,
+                        score);
     }
     FontAttempt attempt = font_attempt(matcher, name_match->match);
 
@@ -233,7 +232,7 @@ std::optional<SkillReading> PageReader::_parse_skill_row(const cv::Mat& row_stri
         if (const auto value = parse_double(*digits)) {
             points = *value;
         } else {
-            logger().debug("Points parse failed for '{}' (skill={}), defaulting to 0.0", *digits, name);
+            ocr_log().debug("Points parse failed for '{}' (skill={}), defaulting to 0.0", *digits, name);
         }
     }
     const double points_bar_pct = bar_reader_.read_progress(points_bar);
@@ -249,8 +248,8 @@ std::optional<SkillReading> PageReader::_parse_skill_row(const cv::Mat& row_stri
     const RankCheck check =
         parts_.rank_verifier.verify(rank ? rank->name : std::string(), points, rank_bar_pct);
     if (!check.rank_matches && rank && points > 0) {
-        logger().warning("Rank mismatch: '{}' vs expected '{}' for {} pts", rank->name, check.expected_rank,
-                         format_shortest(points));
+        ocr_log().warning("Rank mismatch: '{}' vs expected '{}' for {} pts", rank->name, check.expected_rank,
+                          format_shortest(points));
     }
 
     MatchedDebugRow debug_row;
@@ -277,9 +276,9 @@ std::optional<SkillReading> PageReader::_parse_skill_row(const cv::Mat& row_stri
     reading.scan_timestamp = parts_.clock.local_now();
     enrich_skill_reading(reading, parts_.rank_verifier.ranks());
     if (reading.is_mismatch) {
-        logger().warning("Points mismatch for {}: estimated={:.1f}, OCR={} (rank={}, rank_bar={:.2f}%)", name,
-                         reading.estimated_points, static_cast<std::int64_t>(std::trunc(points)),
-                         reading.rank, rank_bar_pct);
+        ocr_log().warning("Points mismatch for {}: estimated={:.1f}, OCR={} (rank={}, rank_bar={:.2f}%)",
+                          name, reading.estimated_points, static_cast<std::int64_t>(std::trunc(points)),
+                          reading.rank, rank_bar_pct);
     }
     return reading;
 }
@@ -330,7 +329,7 @@ std::optional<std::int64_t> PageReader::_read_total_value(const cv::Mat& game_im
                           layout.total_lw, layout.total_lh);
     if (region.x < 0 || region.y < 0 || region.x + region.width > game_image.cols ||
         region.y + region.height > game_image.rows) {
-        logger().debug("Total region out of bounds");
+        ocr_log().debug("Total region out of bounds");
         return std::nullopt;
     }
     if (region.width <= 0 || region.height <= 0) return std::nullopt;
@@ -340,15 +339,15 @@ std::optional<std::int64_t> PageReader::_read_total_value(const cv::Mat& game_im
         crop_edges(game_image, region.x + half, region.y, region.x + region.width, region.y + region.height);
     const auto digits = non_empty(parts_.font_matcher.read_points(to_gray(color), color_or_empty(color)));
     if (!digits) {
-        logger().debug("Total value not readable via FontMatcher");
+        ocr_log().debug("Total value not readable via FontMatcher");
         return std::nullopt;
     }
     const auto value = parse_int(*digits);
     if (!value) {
-        logger().debug("Total value parse failed: '{}'", *digits);
+        ocr_log().debug("Total value parse failed: '{}'", *digits);
         return std::nullopt;
     }
-    logger().debug("Total value read: {}", *value);
+    ocr_log().debug("Total value read: {}", *value);
     return value;
 }
 
@@ -356,22 +355,22 @@ std::optional<bool> PageReader::_verify_total(const cv::Mat& game_image, const S
                                               double points_sum) {
     if (!parts_.detector.is_all_categories_selected(game_image, layout.panel_ix, layout.panel_iy, layout.ww,
                                                     layout.wh)) {
-        logger().debug("Total verification skipped: ALL CATEGORIES not selected");
+        ocr_log().debug("Total verification skipped: ALL CATEGORIES not selected");
         return std::nullopt;
     }
     const auto displayed = _read_total_value(game_image, layout);
     if (!displayed) {
-        logger().debug("Total verification skipped: couldn't read Total value");
+        ocr_log().debug("Total verification skipped: couldn't read Total value");
         return std::nullopt;
     }
     // Halves go to the even neighbour.
     const auto found = static_cast<std::int64_t>(round_to(points_sum, 0));
     if (found == *displayed) {
-        logger().info("Total verified: {} matches displayed Total", found);
+        ocr_log().info("Total verified: {} matches displayed Total", found);
         return true;
     }
-    logger().warning("Total mismatch: OCR found {} points, display shows {} (diff: {})", found, *displayed,
-                     std::llabs(found - *displayed));
+    ocr_log().warning("Total mismatch: OCR found {} points, display shows {} (diff: {})", found, *displayed,
+                      std::llabs(found - *displayed));
     return false;
 }
 
@@ -393,9 +392,9 @@ void PageReader::check_total(const cv::Mat& game_image, const ScanLayout& layout
     const auto verified = _verify_total(game_image, layout, sum);
     if (!verified) return;
     if (*verified) {
-        logger().info("Points total verified against in-game display");
+        ocr_log().info("Points total verified against in-game display");
     } else {
-        logger().warning("Points total does NOT match in-game display");
+        ocr_log().warning("Points total does NOT match in-game display");
     }
 }
 
@@ -431,7 +430,7 @@ void PageReader::_save_row_debug(int row_index, const cv::Mat& row_strip, const 
         if (!cv::imwrite(path.string(), canvas, {cv::IMWRITE_PNG_COMPRESSION, 1}))
             throw std::runtime_error("cannot write " + path.string());
     } catch (const std::exception& e) {
-        logger().debug("Failed to save row debug: {}", e.what());
+        ocr_log().debug("Failed to save row debug: {}", e.what());
     }
 }
 

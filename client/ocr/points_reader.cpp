@@ -1,4 +1,5 @@
 #include "client/ocr/points_reader.h"
+#include "client/ocr/ocr_log.h"
 
 #include "client/core/logger.h"
 #include "client/ocr/digit_matcher.h"
@@ -8,8 +9,6 @@
 
 namespace vardant::ocr {
 namespace {
-
-log::Logger& logger() { return log::get_logger("FontMatcher"); }
 
 struct Classified {
     Blob blob;
@@ -67,12 +66,12 @@ std::optional<std::string> read_points_with(const DigitMatcher& matcher, const c
     const cv::Mat image4 = _to_4bit(text.intensity);
     const auto band = _find_text_band(image4);
     if (!band) {
-        logger().debug("read_points_4bit: no content in {}x{} cell", image4.rows, image4.cols);
+        font_matcher_log().debug("read_points_4bit: no content in {}x{} cell", image4.rows, image4.cols);
         return std::nullopt;
     }
     const std::vector<Blob> initial = _find_blobs_4bit(image4, band->top, band->bottom);
     if (initial.empty()) {
-        logger().debug("read_points_4bit: no blobs in {}x{} cell", image4.rows, image4.cols);
+        font_matcher_log().debug("read_points_4bit: no blobs in {}x{} cell", image4.rows, image4.cols);
         return std::nullopt;
     }
     const int gw = matcher.grid_w();
@@ -80,7 +79,7 @@ std::optional<std::string> read_points_with(const DigitMatcher& matcher, const c
     const std::vector<Blob> blobs =
         _split_blobs(image4, initial, band->top, band->height(), matcher, gw, gh, SPLIT_SCORE_FLOOR);
     if (static_cast<int>(blobs.size()) > MAX_DIGITS) {
-        logger().debug("read_points_4bit: too many blobs ({}), rejecting", blobs.size());
+        font_matcher_log().debug("read_points_4bit: too many blobs ({}), rejecting", blobs.size());
         return std::nullopt;
     }
 
@@ -100,8 +99,8 @@ std::optional<std::string> read_points_with(const DigitMatcher& matcher, const c
         if (const auto row = nine_bridge_row(c.grid)) {
             c.digit = 9;
             c.score = c.scores[9];
-            logger().debug("0→9 override: x{}-{} margin={:.1f} bridge at row {}", c.blob.x0, c.blob.x1,
-                           margin, *row);
+            font_matcher_log().debug("0→9 override: x{}-{} margin={:.1f} bridge at row {}", c.blob.x0,
+                                     c.blob.x1, margin, *row);
         }
     }
     for (Classified& c : read) {
@@ -113,8 +112,8 @@ std::optional<std::string> read_points_with(const DigitMatcher& matcher, const c
         if (top_sum == 0) {
             c.digit = 6;
             c.score = c.scores[6];
-            logger().debug("5→6 override: x{}-{} margin={:.1f} top_sum={}", c.blob.x0, c.blob.x1, margin,
-                           top_sum);
+            font_matcher_log().debug("5→6 override: x{}-{} margin={:.1f} top_sum={}", c.blob.x0, c.blob.x1,
+                                     margin, top_sum);
         }
     }
 
@@ -128,9 +127,10 @@ std::optional<std::string> read_points_with(const DigitMatcher& matcher, const c
         for (const double s : c.scores) scores += (scores.empty() ? "" : ",") + fmt::format("{:.0f}", s);
         finals += fmt::format(" {}->{}@{:.0f}[{}]", blob_span(c.blob), c.digit, c.score, scores);
     }
-    logger().info("read_points_4bit: initBlobs={} [{}] textH={} top={} {} | blobs={}{} → {}", initial.size(),
-                  first_cut, band->height(), band->top, text.is_orange ? "ORANGE" : "WHITE", read.size(),
-                  finals, digits.empty() ? "?" : digits);
+    font_matcher_log().info("read_points_4bit: initBlobs={} [{}] textH={} top={} {} | blobs={}{} → {}",
+                            initial.size(), first_cut, band->height(), band->top,
+                            text.is_orange ? "ORANGE" : "WHITE", read.size(), finals,
+                            digits.empty() ? "?" : digits);
     return digits;
 }
 

@@ -14,7 +14,7 @@
 namespace vardant::ocr {
 namespace {
 
-log::Logger& logger() { return log::get_logger("Detector"); }
+log::Logger& detector_log() { return log::get_logger("Detector"); }
 
 bool fits_inside(const cv::Mat& templ, const cv::Mat& image) {
     return templ.cols < image.cols && templ.rows < image.rows;
@@ -44,18 +44,18 @@ SkillsWindowDetector::SkillsWindowDetector(std::shared_ptr<GameFrames> frames, D
     if (std::filesystem::exists(title_path, ec)) {
         title_template_ = read_gray(title_path);
         if (title_template_.empty()) {
-            logger().warning("Failed to read template: {}", title_path.string());
+            detector_log().warning("Failed to read template: {}", title_path.string());
         } else {
-            logger().info("Loaded template: {} ({}x{})", std::string(TITLE_TEMPLATE_FILE),
-                          title_template_.cols, title_template_.rows);
+            detector_log().info("Loaded template: {} ({}x{})", std::string(TITLE_TEMPLATE_FILE),
+                                title_template_.cols, title_template_.rows);
         }
     } else {
-        logger().warning("Template not found: {}", title_path.string());
+        detector_log().warning("Template not found: {}", title_path.string());
     }
     for (const auto& [column, file] : COL_HEADER_PATHS) {
         cv::Mat image = read_gray(folders_.assets / std::string(file));
         if (image.empty()) continue;
-        logger().info("Loaded column template: {} ({}x{})", column, image.cols, image.rows);
+        detector_log().info("Loaded column template: {} ({}x{})", column, image.cols, image.rows);
         column_templates_.emplace_back(std::string(column), std::move(image));
     }
 }
@@ -63,22 +63,22 @@ SkillsWindowDetector::SkillsWindowDetector(std::shared_ptr<GameFrames> frames, D
 std::optional<cv::Rect> SkillsWindowDetector::detect() {
     const auto window = frames_->find_window();
     if (!window) {
-        logger().warning("Game window not found (looking for '{}...')", GAME_WINDOW_TITLE_PREFIX);
+        detector_log().warning("Game window not found (looking for '{}...')", GAME_WINDOW_TITLE_PREFIX);
         return cached_bounds_;
     }
     game_hwnd_ = window->window_id;
     game_origin_ = {window->x, window->y};
     game_geometry_ = {window->x, window->y, window->width, window->height};
-    logger().info("Game window: ({},{}) {}x{} hwnd={}", window->x, window->y, window->width, window->height,
-                  window->window_id);
+    detector_log().info("Game window: ({},{}) {}x{} hwnd={}", window->x, window->y, window->width,
+                        window->height, window->window_id);
     if (window->width <= 0 || window->height <= 0) {
-        logger().warning("Game window has an empty client area");
+        detector_log().warning("Game window has an empty client area");
         return cached_bounds_;
     }
 
     cv::Mat color = frames_->capture_window(window->window_id, game_geometry_);
     if (color.empty()) {
-        logger().warning("Window capture failed, capturing the screen rectangle instead");
+        detector_log().warning("Window capture failed, capturing the screen rectangle instead");
         color = frames_->capture_region(game_geometry_);
     }
     if (color.empty()) return cached_bounds_;
@@ -86,9 +86,9 @@ std::optional<cv::Rect> SkillsWindowDetector::detect() {
 
     const cv::Mat gray = to_gray(color);
     const double brightness = cv::mean(gray)[0];
-    logger().debug("Capture mean brightness: {:.1f}", brightness);
+    detector_log().debug("Capture mean brightness: {:.1f}", brightness);
     if (brightness < 2.0) {
-        logger().warning(
+        detector_log().warning(
             "Captured image is black! The game may be running as Administrator. Try running the client as "
             "Administrator too.");
         return cached_bounds_;
@@ -115,7 +115,7 @@ std::optional<cv::Rect> SkillsWindowDetector::detect() {
 std::optional<cv::Rect> SkillsWindowDetector::_find_skills_panel(const cv::Mat& gray, const cv::Mat& color,
                                                                  int offset_x, int offset_y) {
     if (title_template_.empty()) {
-        logger().warning("No template loaded — cannot detect skills window");
+        detector_log().warning("No template loaded — cannot detect skills window");
         return std::nullopt;
     }
     return _find_by_template(gray, color, offset_x, offset_y);
@@ -130,11 +130,11 @@ std::optional<cv::Rect> SkillsWindowDetector::derive_panel(cv::Point title_at, c
     if (left + width > capture.width) width = capture.width - left;
     if (top + height > capture.height) height = capture.height - top;
     if (width < MIN_PANEL_WIDTH || width > MAX_PANEL_WIDTH) {
-        logger().debug("{}: panel width {} out of range", log_prefix, width);
+        detector_log().debug("{}: panel width {} out of range", log_prefix, width);
         return std::nullopt;
     }
     if (height < MIN_PANEL_HEIGHT || height > MAX_PANEL_HEIGHT) {
-        logger().debug("{}: panel height {} out of range", log_prefix, height);
+        detector_log().debug("{}: panel height {} out of range", log_prefix, height);
         return std::nullopt;
     }
     return cv::Rect(left, top, width, height);
@@ -145,14 +145,14 @@ std::optional<cv::Rect> SkillsWindowDetector::_find_by_template(const cv::Mat& g
     if (title_template_.empty() || !fits_inside(title_template_, gray)) return std::nullopt;
     const TemplateMatch match = known_search_ ? *known_search_ : coarse_to_fine_match(gray, title_template_);
     last_search_ = match;
-    logger().debug("Template match: score={:.3f} at ({},{}) (threshold={:.1f})", match.score, match.at.x,
-                   match.at.y, TEMPLATE_MATCH_THRESHOLD);
+    detector_log().debug("Template match: score={:.3f} at ({},{}) (threshold={:.1f})", match.score,
+                         match.at.x, match.at.y, TEMPLATE_MATCH_THRESHOLD);
     if (match.score < TEMPLATE_MATCH_THRESHOLD) return std::nullopt;
     const auto panel = derive_panel(match.at, gray.size(), "Template");
     if (!panel) return std::nullopt;
     if (match.score < TEMPLATE_HIGH_CONFIDENCE &&
         !_verify_header(gray, color, panel->x, panel->y, panel->width, panel->height)) {
-        logger().debug("Template: header verification failed");
+        detector_log().debug("Template: header verification failed");
         return std::nullopt;
     }
     const cv::Rect title(match.at.x - panel->x, match.at.y - panel->y, title_template_.cols,
@@ -164,15 +164,15 @@ std::optional<cv::Rect> SkillsWindowDetector::_find_by_template(const cv::Mat& g
         header_matches_ = std::move(headers);
     }
     const cv::Rect bounds(offset_x + panel->x, offset_y + panel->y, panel->width, panel->height);
-    logger().info("Template match found panel at ({},{}) {}x{} (score={:.3f})", bounds.x, bounds.y,
-                  bounds.width, bounds.height, match.score);
+    detector_log().info("Template match found panel at ({},{}) {}x{} (score={:.3f})", bounds.x, bounds.y,
+                        bounds.width, bounds.height, match.score);
     return bounds;
 }
 
 bool SkillsWindowDetector::_verify_header(const cv::Mat& gray, const cv::Mat& color, int x, int y, int w,
                                           int h) const {
     const auto fail = [&](std::string_view why) {
-        logger().debug("  Candidate ({},{}) {}x{}: {}", x, y, w, h, why);
+        detector_log().debug("  Candidate ({},{}) {}x{}: {}", x, y, w, h, why);
         return false;
     };
     if (y + h > gray.rows || x + w > gray.cols) return fail("out of bounds");
@@ -206,7 +206,7 @@ bool SkillsWindowDetector::_verify_header(const cv::Mat& gray, const cv::Mat& co
     const double cyan_ratio = share_in_hsv(body_color, ProgressBarReader::fill_range());
     if (cyan_ratio < 0.005) return fail(fmt::format("cyan ratio {:.4f} (need >= 0.005)", cyan_ratio));
 
-    logger().debug(
+    detector_log().debug(
         "  Candidate ({},{}) {}x{}: VERIFIED (title={:.3f}, header={:.3f}, body_dark={:.3f}, cyan={:.4f})", x,
         y, w, h, title_ratio, header_ratio, dark_ratio, cyan_ratio);
     return true;
@@ -220,40 +220,40 @@ std::optional<HeaderMatches> SkillsWindowDetector::_match_column_headers(const c
         if (!fits_inside(templ, area)) continue;
         const TemplateMatch match = best_match(area, templ);
         if (match.score < COL_HEADER_THRESHOLD) {
-            logger().debug("Column header '{}' match: {:.3f} (below {:.1f} threshold)", column, match.score,
-                           COL_HEADER_THRESHOLD);
+            detector_log().debug("Column header '{}' match: {:.3f} (below {:.1f} threshold)", column,
+                                 match.score, COL_HEADER_THRESHOLD);
             return std::nullopt;
         }
         matches[column] = cv::Rect(match.at.x, match.at.y, templ.cols, templ.rows);
-        logger().debug("Column header '{}' matched: {:.3f} at ({},{}) {}x{}", column, match.score, match.at.x,
-                       match.at.y, templ.cols, templ.rows);
+        detector_log().debug("Column header '{}' matched: {:.3f} at ({},{}) {}x{}", column, match.score,
+                             match.at.x, match.at.y, templ.cols, templ.rows);
     }
     if (matches.size() != COL_HEADER_PATHS.size()) return std::nullopt;
-    logger().info("All column headers matched — using template-based column positions");
+    detector_log().info("All column headers matched — using template-based column positions");
     return matches;
 }
 
 bool SkillsWindowDetector::quick_verify(const cv::Mat& game_image, int panel_ix, int panel_iy, int ww,
                                         int wh) {
     if (title_template_.empty()) {
-        logger().debug("quick_verify: no template loaded");
+        detector_log().debug("quick_verify: no template loaded");
         return false;
     }
     if (panel_ix < 0 || panel_iy < 0 || panel_ix + ww > game_image.cols || panel_iy + wh > game_image.rows) {
-        logger().debug("quick_verify: bounds check failed — panel=({},{})+({},{}) image={}x{}", panel_ix,
-                       panel_iy, ww, wh, game_image.cols, game_image.rows);
+        detector_log().debug("quick_verify: bounds check failed — panel=({},{})+({},{}) image={}x{}",
+                             panel_ix, panel_iy, ww, wh, game_image.cols, game_image.rows);
         return false;
     }
     const cv::Mat band =
         crop_edges(game_image, panel_ix, panel_iy, panel_ix + ww, panel_iy + trunc_int(0.12 * wh));
     if (band.empty()) {
-        logger().debug("quick_verify: title region is empty");
+        detector_log().debug("quick_verify: title region is empty");
         return false;
     }
     const cv::Mat gray = to_gray(band);
     if (!fits_inside(title_template_, gray)) {
-        logger().debug("quick_verify: template {}x{} too large for region {}x{}", title_template_.cols,
-                       title_template_.rows, gray.cols, gray.rows);
+        detector_log().debug("quick_verify: template {}x{} too large for region {}x{}", title_template_.cols,
+                             title_template_.rows, gray.cols, gray.rows);
         return false;
     }
     // The monitor loop checks an unchanged panel once per interval.
@@ -262,8 +262,8 @@ bool SkillsWindowDetector::quick_verify(const cv::Mat& game_image, int panel_ix,
     }
     const double score = verified_band_->match.score;
     const bool pass = score >= TEMPLATE_MATCH_THRESHOLD;
-    logger().debug("quick_verify: score={:.3f} threshold={:.1f} → {}", score, TEMPLATE_MATCH_THRESHOLD,
-                   pass ? "PASS" : "FAIL");
+    detector_log().debug("quick_verify: score={:.3f} threshold={:.1f} → {}", score, TEMPLATE_MATCH_THRESHOLD,
+                         pass ? "PASS" : "FAIL");
     return pass;
 }
 
@@ -271,8 +271,8 @@ std::optional<cv::Rect> SkillsWindowDetector::quick_relocate(const cv::Mat& game
     if (title_template_.empty() || !fits_inside(title_template_, game_image)) return std::nullopt;
     const cv::Mat gray = to_gray(game_image);
     const TemplateMatch match = coarse_to_fine_match(gray, title_template_);
-    logger().debug("quick_relocate: score={:.3f} at ({},{}) threshold={:.1f}", match.score, match.at.x,
-                   match.at.y, TEMPLATE_MATCH_THRESHOLD);
+    detector_log().debug("quick_relocate: score={:.3f} at ({},{}) threshold={:.1f}", match.score, match.at.x,
+                         match.at.y, TEMPLATE_MATCH_THRESHOLD);
     if (match.score < TEMPLATE_MATCH_THRESHOLD) return std::nullopt;
     const auto panel = derive_panel(match.at, gray.size(), "quick_relocate");
     if (!panel) return std::nullopt;
@@ -289,8 +289,8 @@ std::optional<cv::Rect> SkillsWindowDetector::quick_relocate(const cv::Mat& game
     }
     cached_bounds_ =
         cv::Rect(game_origin_.x + panel->x, game_origin_.y + panel->y, panel->width, panel->height);
-    logger().info("quick_relocate: panel found at ({},{}) {}x{} (score={:.3f})", cached_bounds_->x,
-                  cached_bounds_->y, cached_bounds_->width, cached_bounds_->height, match.score);
+    detector_log().info("quick_relocate: panel found at ({},{}) {}x{} (score={:.3f})", cached_bounds_->x,
+                        cached_bounds_->y, cached_bounds_->width, cached_bounds_->height, match.score);
     return cached_bounds_;
 }
 
@@ -317,8 +317,8 @@ bool SkillsWindowDetector::is_all_categories_selected(const cv::Mat& game_image,
     const double ratio =
         share_in_hsv(game_image(indicator), {cv::Scalar(8, 100, 120), cv::Scalar(25, 255, 255)});
     const bool selected = ratio > 0.15;
-    logger().debug("ALL CATEGORIES check: orange_ratio={:.3f} → {}", ratio,
-                   selected ? "selected" : "not selected");
+    detector_log().debug("ALL CATEGORIES check: orange_ratio={:.3f} → {}", ratio,
+                         selected ? "selected" : "not selected");
     return selected;
 }
 

@@ -75,6 +75,7 @@ void ExchangeDialogFrame::hideEvent(QHideEvent* event) {
 #include <QLabel>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "client/api/value_text.h"
 #include "client/overlay/exchange_look.h"

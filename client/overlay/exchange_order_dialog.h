@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 #include "client/overlay/exchange_dialog_frame.h"
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 #include "client/overlay/exchange_dialog_frame.h"
 

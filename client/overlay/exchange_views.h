@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 
 class QPushButton;

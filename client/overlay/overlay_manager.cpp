@@ -17,7 +17,7 @@ namespace vardant::overlay {
 
 namespace {
 
-log::Logger& logger() { return log::get_logger("OverlayManager"); }
+log::Logger& overlay_manager_log() { return log::get_logger("OverlayManager"); }
 
 }  // namespace
 
@@ -163,7 +163,7 @@ void OverlayManager::install_key_filter() {
                                 [filter](const platform::KeyEvent& event) { return filter->decide(event); });
         _hotkey_registered = true;
     } catch (const std::exception& error) {
-        logger().warning("Failed to register hotkeys: {}", error.what());
+        overlay_manager_log().warning("Failed to register hotkeys: {}", error.what());
     }
 }
 

@@ -19,7 +19,7 @@ using namespace scan_highlight;
 
 namespace {
 
-log::Logger& logger() { return log::get_logger("ScanHighlight"); }
+log::Logger& scan_highlight_log() { return log::get_logger("ScanHighlight"); }
 
 // The reader's payloads come from another module; a missing or malformed
 // member draws nothing rather than throwing out of paintEvent.
@@ -122,7 +122,7 @@ ScanHighlightOverlay::ScanHighlightOverlay(const ScanHighlightOverlayArgs& args)
         const platform::ClickThrough result =
             _desktop->make_click_through(static_cast<platform::NativeWindow>(winId()));
         if (result.outcome == platform::ClickThrough::Outcome::failed) {
-            logger().warning("Failed to set click-through: {}", result.reason);
+            scan_highlight_log().warning("Failed to set click-through: {}", result.reason);
             _click_through_failed = true;
         }
     }

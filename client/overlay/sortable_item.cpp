@@ -4,6 +4,7 @@
 #include <QVariantList>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "client/core/iso_time.h"
 

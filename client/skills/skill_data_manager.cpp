@@ -15,7 +15,7 @@ namespace vardant::skills {
 
 namespace {
 
-log::Logger& logger() { return log::get_logger("SkillSync"); }
+log::Logger& skill_sync_log() { return log::get_logger("SkillSync"); }
 
 Json answer_or_empty(const api::SharedJson& answer) { return answer ? *answer : Json(); }
 
@@ -76,17 +76,18 @@ bool SkillDataManager::refresh_metadata() {
         Json skills = data_client_ ? answer_or_empty(data_client_->get_skills()) : Json();
         Json professions = data_client_ ? answer_or_empty(data_client_->get_professions()) : Json();
         auto skill_entries = std::make_shared<const SkillEntries>(normalise_skill_entries(skills));
-        auto profession_entries = std::make_shared<const ProfessionEntries>(normalise_profession_entries(professions));
+        auto profession_entries =
+            std::make_shared<const ProfessionEntries>(normalise_profession_entries(professions));
         {
             std::lock_guard lock(mutex_);
             _skill_metadata = skill_entries;
             _professions = profession_entries;
         }
-        logger().info("Metadata refreshed: {} skills, {} professions", skill_entries->size(),
-                      profession_entries->size());
+        skill_sync_log().info("Metadata refreshed: {} skills, {} professions", skill_entries->size(),
+                              profession_entries->size());
         return true;
     } catch (const std::exception& error) {
-        logger().error("Failed to refresh metadata: {}", error.what());
+        skill_sync_log().error("Failed to refresh metadata: {}", error.what());
         return false;
     }
 }
@@ -114,10 +115,10 @@ bool SkillDataManager::sync_from_vardant() {
             _skill_values = std::move(*values);
             _synced = true;
         }
-        logger().info("Synced {} skills from Vardant", count);
+        skill_sync_log().info("Synced {} skills from Vardant", count);
         return true;
     } catch (const std::exception& error) {
-        logger().error("Failed to sync from Vardant: {}", error.what());
+        skill_sync_log().error("Failed to sync from Vardant: {}", error.what());
         return false;
     }
 }
@@ -139,7 +140,7 @@ bool SkillDataManager::load_account_merged() {
     try {
         return merge_account_values();
     } catch (const std::exception& error) {
-        logger().error("Failed to sync from Vardant: {}", error.what());
+        skill_sync_log().error("Failed to sync from Vardant: {}", error.what());
         return false;
     }
 }
@@ -151,13 +152,13 @@ bool SkillDataManager::upload_held_values(bool track_import, const char* failure
         // Signed in but never loaded, the held map may be only the values set
         // here; sent as "the whole map" it would wipe the account's others.
         if (vardant_client_->is_authenticated() && !merge_account_values()) {
-            logger().warning("Skill upload skipped: values not yet loaded from the account");
+            skill_sync_log().warning("Skill upload skipped: values not yet loaded from the account");
             return false;
         }
         Json body = skill_values_json(skill_values());
         return vardant_client_->upload_skills(body, track_import).has_value();
     } catch (const std::exception& error) {
-        logger().error("{}: {}", failure, error.what());
+        skill_sync_log().error("{}: {}", failure, error.what());
         return false;
     }
 }
@@ -227,14 +228,14 @@ bool SkillDataManager::apply_imported_values(const SkillValues& values, const st
     return upload_held_values(true, "Failed to upload imported skills");
 }
 
-std::optional<Json> SkillDataManager::get_skill_history(const std::optional<std::vector<std::string>>& skill_names,
-                                                        const std::optional<std::string>& from_date,
-                                                        const std::optional<std::string>& to_date) {
+std::optional<Json> SkillDataManager::get_skill_history(
+    const std::optional<std::vector<std::string>>& skill_names, const std::optional<std::string>& from_date,
+    const std::optional<std::string>& to_date) {
     if (!vardant_client_) return std::nullopt;
     try {
         return vardant_client_->get_skill_history(skill_names, from_date, to_date);
     } catch (const std::exception& error) {
-        logger().error("Failed to fetch skill history: {}", error.what());
+        skill_sync_log().error("Failed to fetch skill history: {}", error.what());
         return std::nullopt;
     }
 }

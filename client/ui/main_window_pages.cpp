@@ -1,6 +1,7 @@
 // The window's content and pages: the constructor's bars and page stack, the
 // pages built on their first visit, and the back/forward history.
 #include "client/ui/main_window.h"
+#include "client/ui/main_window_log.h"
 
 #include "client/core/app_services.h"
 #include "client/core/logger.h"
@@ -24,8 +25,6 @@ namespace {
 
 const std::array<const char*, PAGE_COUNT> PAGE_NAMES{"Dashboard", "Wiki",      "Maps",     "Skills",
                                                      "Loadout",   "Inventory", "Exchange", "Settings"};
-
-log::Logger& logger() { return log::get_logger("MainWindow"); }
 
 }  // namespace
 
@@ -67,7 +66,7 @@ void MainWindow::build_content(const UiWiring& wiring, const std::string& chat_i
         try {
             dashboard = wiring.pages[PAGE_DASHBOARD](page_context(), _pages);
         } catch (const std::exception& error) {
-            logger().error("Failed to create page {}: {}", PAGE_DASHBOARD, error.what());
+            main_window_log().error("Failed to create page {}: {}", PAGE_DASHBOARD, error.what());
         }
     }
     if (!dashboard) dashboard = make_placeholder_page(PAGE_DASHBOARD);
@@ -85,11 +84,14 @@ QWidget* MainWindow::make_placeholder_page(int index) {
 }
 
 PageContext MainWindow::page_context() {
-    return PageContext{
-        _services, _signals, _config_path, _url_opener, _exchange_store, _favourites_store, [this] {
-            open_changelog_dialog();
-        },
-        _dialogs};
+    return PageContext{_services,
+                       _signals,
+                       _config_path,
+                       _url_opener,
+                       _exchange_store,
+                       _favourites_store,
+                       [this] { open_changelog_dialog(); },
+                       _dialogs};
 }
 
 void MainWindow::connect_page_history(int index, QWidget* page) {
@@ -118,7 +120,7 @@ QWidget* MainWindow::_ensure_page(int index) {
         failure = "unknown error";
     }
     if (!page) {
-        logger().error("Failed to create page {}: {}", index, failure);
+        main_window_log().error("Failed to create page {}: {}", index, failure);
         _sidebar->set_active_no_emit(_pages->currentIndex());
         return nullptr;
     }

@@ -2,6 +2,7 @@
 // shutdown clean-up, the permission prompt, and the glue from search results
 // and wiki requests to wiki navigation or a page of the web site.
 #include "client/ui/main_window.h"
+#include "client/ui/main_window_log.h"
 
 #include "client/api/api_events.h"
 #include "client/api/url_encoding.h"
@@ -32,8 +33,6 @@
 namespace vardant::ui {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("MainWindow"); }
 
 // Integer division rounding down, also for a window larger than the area.
 int floor_div(int value, int divisor) {
@@ -150,9 +149,9 @@ void MainWindow::_on_api_scope_error(const api::ApiScopeErrorEvent&) {
             try {
                 oauth->login();
             } catch (const std::exception& error) {
-                logger().error("Re-login failed: {}", error.what());
+                main_window_log().error("Re-login failed: {}", error.what());
             } catch (...) {
-                logger().error("Re-login failed: {}", "unknown error");
+                main_window_log().error("Re-login failed: {}", "unknown error");
             }
         },
         true);

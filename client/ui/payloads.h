@@ -1,6 +1,10 @@
 #pragma once
-// The record types the Qt signals of AppSignals carry, made known to Qt's
-// meta-type system (QVariant, queued connections). Declared once, here.
+// The record types the Qt signals of AppSignals carry, registered by name with
+// Qt's meta-type system. Qt 6 knows every copyable type by itself; nothing
+// here declares one with Q_DECLARE_METATYPE, which would give the type another
+// meta-type in the files that see the declaration than in those that do not.
+// AppConfig* travels as the live settings object, not a copy: receivers read
+// it through its getters.
 #include <QMetaType>
 
 #include "client/api/api_events.h"
@@ -13,30 +17,6 @@
 #include "client/notifications/notification_records.h"
 #include "client/ocr/scan_records.h"
 #include "client/updater/update_events.h"
-
-Q_DECLARE_METATYPE(vardant::AuthState)
-Q_DECLARE_METATYPE(vardant::api::ApiScopeErrorEvent)
-Q_DECLARE_METATYPE(vardant::chat::SkillGainEvent)
-Q_DECLARE_METATYPE(vardant::chat::CombatEvent)
-Q_DECLARE_METATYPE(vardant::chat::LootGroup)
-Q_DECLARE_METATYPE(vardant::chat::EnhancerBreakEvent)
-Q_DECLARE_METATYPE(vardant::chat::TierIncreaseEvent)
-Q_DECLARE_METATYPE(vardant::chat::GlobalEvent)
-Q_DECLARE_METATYPE(vardant::chat::TradeChatMessage)
-Q_DECLARE_METATYPE(vardant::chat::CatchupProgress)
-Q_DECLARE_METATYPE(vardant::ocr::ScanProgress)
-Q_DECLARE_METATYPE(vardant::ocr::SkillScanResult)
-Q_DECLARE_METATYPE(vardant::ocr::SkillReading)
-Q_DECLARE_METATYPE(vardant::hotkeys::HotkeyTriggered)
-Q_DECLARE_METATYPE(vardant::updater::UpdateAvailable)
-Q_DECLARE_METATYPE(vardant::updater::UpdateProgress)
-Q_DECLARE_METATYPE(vardant::updater::UpdateReady)
-Q_DECLARE_METATYPE(vardant::updater::UpdateError)
-Q_DECLARE_METATYPE(vardant::notifications::Notification)
-Q_DECLARE_METATYPE(vardant::ingestion::IngestionStatus)
-Q_DECLARE_METATYPE(vardant::Json)
-// The live settings object, not a copy: receivers read it through its getters.
-Q_DECLARE_METATYPE(vardant::AppConfig*)
 
 namespace vardant::ui {
 

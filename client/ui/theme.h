@@ -38,6 +38,9 @@ inline constexpr char TITLE_BAR_CLOSE_HOVER[] = "#c42b1c";
 inline constexpr char TIER1_BLUE_START[] = "#3a6d99";
 inline constexpr char TIER1_BLUE_END[] = "#2d5577";
 
+// A colour constant as an argument of a style-sheet template.
+inline QLatin1String css(const char* colour) { return QLatin1String(colour); }
+
 // A style-sheet font list: the first installed family wins.
 inline constexpr char FONT_FAMILY[] = "'Segoe UI', 'Gill Sans', 'Gill Sans MT', Calibri, sans-serif";
 inline constexpr int FONT_SIZE = 13;  // pixels

@@ -1,4 +1,5 @@
 #include "client/updater/manifest.h"
+#include "client/updater/updater_log.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -11,8 +12,6 @@
 namespace vardant::updater {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("Updater"); }
 
 const Json& files_of(const Json& manifest) {
     static const Json kNone = Json::object();
@@ -42,7 +41,7 @@ Json load_manifest(const std::filesystem::path& path) {
         if (!manifest.is_object()) throw std::runtime_error("not a JSON object");
         return manifest;
     } catch (const std::exception& error) {
-        logger().warning("Failed to load manifest at {}: {}", path.string(), error.what());
+        updater_log().warning("Failed to load manifest at {}: {}", path.string(), error.what());
         return nullptr;
     }
 }

@@ -9,12 +9,11 @@
 #include "client/updater/apply_scripts.h"
 #include "client/updater/update_checker.h"
 #include "client/updater/update_files.h"
+#include "client/updater/updater_log.h"
 
 namespace vardant::updater {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("Updater"); }
 
 constexpr const char* kStaging = "_update";
 constexpr const char* kLog = "_update.log";
@@ -62,7 +61,7 @@ void UpdateChecker::_on_apply_requested() {
     if (!download_complete_.load() || !env_.app_dir) return;
     const std::filesystem::path staging = *env_.app_dir / kStaging;
     if (!std::filesystem::is_directory(staging)) {
-        logger().error("Staging directory missing");
+        updater_log().error("Staging directory missing");
         return;
     }
     try {
@@ -73,10 +72,10 @@ void UpdateChecker::_on_apply_requested() {
             _apply_unix(removals);
         }
     } catch (const std::exception& error) {
-        logger().error("Failed to spawn apply script: {}", error.what());
+        updater_log().error("Failed to spawn apply script: {}", error.what());
         return;
     }
-    logger().warning("Apply script spawned — exiting for update");
+    updater_log().warning("Apply script spawned — exiting for update");
     if (env_.quit_app) env_.quit_app();
 }
 
@@ -120,11 +119,11 @@ void UpdateChecker::_cleanup_update_log() {
     try {
         const std::string text = normalised_log_text(decode_utf8_lossy(read_file_bytes(log_path)));
         if (!text.empty())
-            logger().write_keeping_line_feeds(log::Level::info, "Previous update log:\n" + text);
+            updater_log().write_keeping_line_feeds(log::Level::info, "Previous update log:\n" + text);
         std::filesystem::remove(log_path);
-        logger().info("Cleaned up _update.log");
+        updater_log().info("Cleaned up _update.log");
     } catch (const std::exception& error) {
-        logger().warning("Failed to clean up _update.log: {}", error.what());
+        updater_log().warning("Failed to clean up _update.log: {}", error.what());
     }
     for (const char* leftover : {kStaging, kWindowsScript, kUnixScript}) remove_quietly(app_dir / leftover);
 }

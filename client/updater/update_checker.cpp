@@ -1,4 +1,5 @@
 #include "client/updater/update_checker.h"
+#include "client/updater/updater_log.h"
 
 #include <stdexcept>
 
@@ -13,8 +14,6 @@
 namespace vardant::updater {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("Updater"); }
 
 constexpr std::chrono::seconds kStopWait{3};
 
@@ -38,12 +37,12 @@ UpdateChecker::~UpdateChecker() {
 
 void UpdateChecker::start() {
     if (!env_.app_dir) {
-        logger().info("Not running from frozen app — skipping update checks");
+        updater_log().info("Not running from frozen app — skipping update checks");
         return;
     }
     _cleanup_update_log();
     if (!config_.check_for_updates()) {
-        logger().info("Update checks disabled in config");
+        updater_log().info("Update checks disabled in config");
         return;
     }
     if (running_.load()) return;
@@ -55,7 +54,7 @@ void UpdateChecker::start() {
         running_ = false;
         return;
     }
-    logger().info("Update checker started");
+    updater_log().info("Update checker started");
 }
 
 void UpdateChecker::stop() {
@@ -83,11 +82,11 @@ void UpdateChecker::_run_loop() {
             failures = found ? 0 : failures + 1;
         } catch (const std::exception& error) {
             ++failures;
-            logger().error("Update check failed: {}", error.what());
+            updater_log().error("Update check failed: {}", error.what());
             event_bus_.publish(update_error_event, UpdateError{error.what(), false});
         }
         if (failures >= _MAX_CONSECUTIVE_FAILURES) {
-            logger().error("Update checks failed {} times — giving up", failures);
+            updater_log().error("Update checks failed {} times — giving up", failures);
             event_bus_.publish(update_error_event,
                                UpdateError{"Update checks are failing repeatedly. You may need to download "
                                            "the latest version manually.",
@@ -100,38 +99,39 @@ void UpdateChecker::_run_loop() {
 
 std::optional<bool> UpdateChecker::_check() {
     const std::string url = base_url() + "/client/" + env_.platform + "/manifest.json";
-    logger().info("Checking for updates: {}", url);
+    updater_log().info("Checking for updates: {}", url);
     Json remote;
     try {
         remote = fetch_json(*transport_, url, env_.timing.manifest_timeout);
     } catch (const FetchError& error) {
-        logger().warning("Failed to fetch remote manifest: {}", error.what());
+        updater_log().warning("Failed to fetch remote manifest: {}", error.what());
         return std::nullopt;
     }
     if (const auto refusal = manifest_refusal(remote)) {
-        logger().warning("Refusing the remote manifest: {}", *refusal);
+        updater_log().warning("Refusing the remote manifest: {}", *refusal);
         return std::nullopt;
     }
 
     Json local = load_manifest(*env_.app_dir / "manifest.json");
     if (local.is_null()) {
-        logger().warning("No local manifest — full update required");
+        updater_log().warning("No local manifest — full update required");
         local = Json{{"version", "0.0.0"}, {"files", Json::object()}};
     }
     const std::string local_version = manifest_version(local);
     const std::string remote_version = manifest_version(remote);
     if (local_version == remote_version) {
-        logger().info("Already up to date (v{})", local_version);
+        updater_log().info("Already up to date (v{})", local_version);
         return false;
     }
     ManifestDiff diff = compare_manifests(local, remote);
     if (diff.added.empty() && diff.changed.empty() && diff.removed.empty()) {
-        logger().info("Version changed ({} -> {}) but no file differences", local_version, remote_version);
+        updater_log().info("Version changed ({} -> {}) but no file differences", local_version,
+                           remote_version);
         return false;
     }
     const int file_count = static_cast<int>(diff.added.size() + diff.changed.size());
-    logger().warning("Update available: v{} -> v{} ({} files, {})", local_version, remote_version, file_count,
-                     _format_size(diff.download_size));
+    updater_log().warning("Update available: v{} -> v{} ({} files, {})", local_version, remote_version,
+                          file_count, _format_size(diff.download_size));
     Json changelog = _fetch_changelog();
     const std::uint64_t download_size = diff.download_size;
     remote_manifest_ = std::move(remote);
@@ -147,7 +147,7 @@ Json UpdateChecker::_fetch_changelog() {
             fetch_json(*transport_, base_url() + "/client/changelog.json", env_.timing.manifest_timeout);
         if (changelog.is_array()) return changelog;
     } catch (const std::exception& error) {
-        logger().warning("Failed to fetch remote changelog: {}", error.what());
+        updater_log().warning("Failed to fetch remote changelog: {}", error.what());
     }
     return Json::array();
 }

@@ -7,12 +7,11 @@
 #include "client/updater/update_events.h"
 #include "client/updater/update_fetch.h"
 #include "client/updater/update_files.h"
+#include "client/updater/updater_log.h"
 
 namespace vardant::updater {
 
 namespace {
-
-log::Logger& logger() { return log::get_logger("Updater"); }
 
 std::string first_digits(const std::string& digest) { return digest.substr(0, 12); }
 
@@ -28,7 +27,7 @@ void UpdateChecker::_download() {
     for (int i = 0; i < total; ++i) {
         const std::string& rel_path = paths[static_cast<size_t>(i)];
         if (!running_.load()) {
-            logger().warning("Download cancelled");
+            updater_log().warning("Download cancelled");
             return;
         }
         event_bus_.publish(update_progress_event, UpdateProgress{i, total, rel_path});
@@ -36,7 +35,7 @@ void UpdateChecker::_download() {
         try {
             download_one(rel_path, staging);
         } catch (const std::exception& error) {
-            logger().error("Failed to download {}: {}", rel_path, error.what());
+            updater_log().error("Failed to download {}: {}", rel_path, error.what());
             event_bus_.publish(update_error_event,
                                UpdateError{"Failed to download " + rel_path + ": " + error.what(), false});
             remove_quietly(staging);
@@ -48,7 +47,7 @@ void UpdateChecker::_download() {
     const bool has_version =
         remote_manifest_.contains("version") && !remote_manifest_.at("version").is_null();
     const std::string version = has_version ? manifest_version(remote_manifest_) : "?";
-    logger().warning("Update v{} downloaded and ready to apply", version);
+    updater_log().warning("Update v{} downloaded and ready to apply", version);
     event_bus_.publish(update_ready_event, UpdateReady{version});
 }
 

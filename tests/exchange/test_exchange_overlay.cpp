@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"

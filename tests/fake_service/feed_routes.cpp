@@ -249,11 +249,6 @@ void FeedRoutes::set_stream_states(Json states) {
 
 namespace {
 
-int64_t integer_query(const RouteCall& call, std::string_view name, int64_t fallback) {
-    const auto text = call.query(name);
-    return text ? parse_int(*text).value_or(fallback) : fallback;
-}
-
 void add_ingestion_routes(FakeService& service, const std::shared_ptr<FeedRoutes::State>& state) {
     for (const bool global : {true, false}) {
         const std::string path = global ? "/api/ingestion/globals" : "/api/ingestion/trade";

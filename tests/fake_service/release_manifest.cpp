@@ -10,8 +10,6 @@ namespace vardant::fake {
 
 namespace {
 
-constexpr size_t kPiece = 65536;
-
 std::string trimmed(std::string text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};

@@ -10,8 +10,6 @@ namespace vardant::fake {
 
 namespace {
 
-constexpr size_t kPiece = 65536;
-
 bool is_plain_segment(const std::string& segment) {
     return !segment.empty() && segment != "." && segment != ".." &&
            segment.find_first_of(std::string("/\\\0", 3)) == std::string::npos;

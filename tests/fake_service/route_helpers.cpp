@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/core/numbers.h"
+
 namespace vardant::fake {
 
 RouteSpec route(std::string method, std::string pattern, Access access, RouteHandler handler) {
@@ -56,6 +58,11 @@ Reply file_reply(const std::filesystem::path& path, std::string content_type, st
     reply.body = bytes.str();
     reply.content_type = std::move(content_type);
     return reply;
+}
+
+int64_t integer_query(const RouteCall& call, std::string_view name, int64_t fallback) {
+    const auto text = call.query(name);
+    return text ? parse_int(*text).value_or(fallback) : fallback;
 }
 
 }  // namespace vardant::fake

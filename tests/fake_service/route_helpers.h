@@ -23,10 +23,13 @@ RouteHandler answer_fixture(const FakeService& service, std::string fixture, Jso
 RouteHandler answer_member(const FakeService& service, std::string fixture, std::string param,
                            std::string what);
 
-// Case-insensitive (ASCII) substring test.
 // The bytes of a file as `content_type`; 404 with `missing` when it cannot be read.
 Reply file_reply(const std::filesystem::path& path, std::string content_type, std::string_view missing);
 
+// Case-insensitive (ASCII) substring test.
 bool contains_ignoring_case(const std::string& text, const std::string& part);
+
+// The query parameter `name` as a whole number; `fallback` when it is absent or no number.
+int64_t integer_query(const RouteCall& call, std::string_view name, int64_t fallback);
 
 }  // namespace vardant::fake

@@ -1,8 +1,8 @@
 // Skills, loadouts, preferences, inventory, profiles, societies and images.
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -38,7 +38,7 @@ struct AccountState {
     }
 };
 
-std::string id_text(const Json& record) {
+std::string record_id_text(const Json& record) {
     const Json& id = record.contains("id") ? record["id"] : record.value("Id", Json(nullptr));
     return id.is_string() ? id.get<std::string>() : id.dump();
 }
@@ -98,7 +98,7 @@ void add_loadout_routes(FakeService& service, const std::shared_ptr<AccountState
                                    [state, loadouts](const RouteCall& call) {
                                        std::lock_guard lock(state->mutex);
                                        for (const auto& record : loadouts()) {
-                                           if (id_text(record) == call.param("id"))
+                                           if (record_id_text(record) == call.param("id"))
                                                return Reply::json(record);
                                        }
                                        return Reply::error(404, "loadout not found");
@@ -121,7 +121,7 @@ void add_loadout_routes(FakeService& service, const std::shared_ptr<AccountState
         "PUT", "/api/tools/loadout/{id}", "loadouts:write", [state, loadouts](const RouteCall& call) {
             std::lock_guard lock(state->mutex);
             for (auto& record : loadouts()) {
-                if (id_text(record) != call.param("id")) continue;
+                if (record_id_text(record) != call.param("id")) continue;
                 for (const auto& [key, value] : call.body.items()) record[key] = value;
                 record["last_update"] = state->next_last_update();
                 return Reply::json(Json{{"id", record.contains("id") ? record["id"] : record["Id"]},
@@ -139,7 +139,7 @@ void add_loadout_routes(FakeService& service, const std::shared_ptr<AccountState
         std::lock_guard lock(state->mutex);
         Json& list = loadouts();
         for (auto it = list.begin(); it != list.end(); ++it) {
-            if (id_text(*it) != call.param("id")) continue;
+            if (record_id_text(*it) != call.param("id")) continue;
             list.erase(it);
             return Reply::no_content();
         }
@@ -151,18 +151,19 @@ void add_loadout_routes(FakeService& service, const std::shared_ptr<AccountState
 
     // Control: another client changes a stored record (the body's members, and
     // a new change time) or removes it.
-    auto change = route("POST", "/__fake/loadouts/{id}", Access::open, [state, loadouts](const RouteCall& call) {
-        const Json body = Json::parse(call.request.body, nullptr, false);
-        if (!body.is_object()) return Reply::error(400, "the body must be a JSON object");
-        std::lock_guard lock(state->mutex);
-        for (auto& record : loadouts()) {
-            if (id_text(record) != call.param("id")) continue;
-            for (const auto& [key, value] : body.items()) record[key] = value;
-            record["last_update"] = state->next_last_update();
-            return Reply::json(record);
-        }
-        return Reply::error(404, "loadout not found");
-    });
+    auto change =
+        route("POST", "/__fake/loadouts/{id}", Access::open, [state, loadouts](const RouteCall& call) {
+            const Json body = Json::parse(call.request.body, nullptr, false);
+            if (!body.is_object()) return Reply::error(400, "the body must be a JSON object");
+            std::lock_guard lock(state->mutex);
+            for (auto& record : loadouts()) {
+                if (record_id_text(record) != call.param("id")) continue;
+                for (const auto& [key, value] : body.items()) record[key] = value;
+                record["last_update"] = state->next_last_update();
+                return Reply::json(record);
+            }
+            return Reply::error(404, "loadout not found");
+        });
     change.body = BodyKind::any;
     service.add_route(change);
     service.add_route(route("DELETE", "/__fake/loadouts/{id}", Access::open, remove));
@@ -192,49 +193,53 @@ Json& stored_markups(FakeService& service, AccountState& state) {
     return *state.markups;
 }
 
-void add_markup_routes(FakeService& service, const std::shared_ptr<AccountState>& state, const std::string& base) {
+void add_markup_routes(FakeService& service, const std::shared_ptr<AccountState>& state,
+                       const std::string& base) {
     service.add_route(
         signed_route("GET", base + "/markups", "inventory:read", [&service, state](const RouteCall&) {
             std::lock_guard lock(state->mutex);
             return Reply::json(stored_markups(service, *state));
         }));
-    auto save = signed_route("PUT", base + "/markups", "inventory:write", [&service, state](const RouteCall& call) {
-        for (const auto& item : call.body["items"]) {
-            const bool valid = item.is_object() && item.size() == 2 && item.contains("item_id") &&
-                               item["item_id"].is_number_integer() && item.contains("markup") &&
-                               item["markup"].is_number();
-            if (!valid) return Reply::error(400, "items must be {item_id: integer, markup: number}");
-        }
-        std::lock_guard lock(state->mutex);
-        Json& markups = stored_markups(service, *state);
-        for (const auto& item : call.body["items"]) {
-            Json entry = {{"item_id", item["item_id"]}, {"markup", item["markup"]}, {"updated_at", kFakeNow}};
-            auto same = std::find_if(markups.begin(), markups.end(),
-                                     [&item](const Json& stored) { return stored.value("item_id", Json()) == item["item_id"]; });
-            if (same != markups.end()) {
-                *same = std::move(entry);
-            } else {
-                markups.push_back(std::move(entry));
+    auto save =
+        signed_route("PUT", base + "/markups", "inventory:write", [&service, state](const RouteCall& call) {
+            for (const auto& item : call.body["items"]) {
+                const bool valid = item.is_object() && item.size() == 2 && item.contains("item_id") &&
+                                   item["item_id"].is_number_integer() && item.contains("markup") &&
+                                   item["markup"].is_number();
+                if (!valid) return Reply::error(400, "items must be {item_id: integer, markup: number}");
             }
-        }
-        return Reply::no_content();
-    });
+            std::lock_guard lock(state->mutex);
+            Json& markups = stored_markups(service, *state);
+            for (const auto& item : call.body["items"]) {
+                Json entry = {
+                    {"item_id", item["item_id"]}, {"markup", item["markup"]}, {"updated_at", kFakeNow}};
+                auto same = std::find_if(markups.begin(), markups.end(), [&item](const Json& stored) {
+                    return stored.value("item_id", Json()) == item["item_id"];
+                });
+                if (same != markups.end()) {
+                    *same = std::move(entry);
+                } else {
+                    markups.push_back(std::move(entry));
+                }
+            }
+            return Reply::no_content();
+        });
     save.body = BodyKind::json;
     save.fields = {{"items", FieldType::array}};
     service.add_route(save);
-    service.add_route(signed_route(
-        "DELETE", base + "/markups/{item_id}", "inventory:write", [&service, state](const RouteCall& call) {
-            const auto id = parse_int(call.param("item_id"));
-            if (!id) return Reply::error(400, "item_id must be an integer");
-            std::lock_guard lock(state->mutex);
-            Json& markups = stored_markups(service, *state);
-            for (auto it = markups.begin(); it != markups.end(); ++it) {
-                if (it->value("item_id", Json()) != Json(*id)) continue;
-                markups.erase(it);
-                return Reply::no_content();
-            }
-            return Reply::error(404, "no markup for this item");
-        }));
+    service.add_route(signed_route("DELETE", base + "/markups/{item_id}", "inventory:write",
+                                   [&service, state](const RouteCall& call) {
+                                       const auto id = parse_int(call.param("item_id"));
+                                       if (!id) return Reply::error(400, "item_id must be an integer");
+                                       std::lock_guard lock(state->mutex);
+                                       Json& markups = stored_markups(service, *state);
+                                       for (auto it = markups.begin(); it != markups.end(); ++it) {
+                                           if (it->value("item_id", Json()) != Json(*id)) continue;
+                                           markups.erase(it);
+                                           return Reply::no_content();
+                                       }
+                                       return Reply::error(404, "no markup for this item");
+                                   }));
 }
 
 // The instant of the query's `since`: the beginning of time without one,
@@ -261,15 +266,17 @@ Json entries_since(const Json& entries, std::chrono::sys_time<std::chrono::micro
 
 // What the service refuses in an imported item; nothing for a sound one.
 std::optional<std::string> import_item_fault(const Json& item) {
-    static const std::set<std::string> keys = {"item_id",     "item_name", "quantity",       "value",   "instance_key",
-                                               "details",     "container", "container_path", "_status", "_old_qty"};
+    static const std::set<std::string> keys = {"item_id",      "item_name", "quantity",  "value",
+                                               "instance_key", "details",   "container", "container_path",
+                                               "_status",      "_old_qty"};
     if (!item.is_object()) return "items must be objects";
     const auto whole = [&](const char* key) {
         return item.contains(key) && (item[key].is_number_unsigned() ||
                                       (item[key].is_number_integer() && item[key].get<int64_t>() >= 0));
     };
     if (!whole("item_id")) return "item_id must be a whole number of at least 0";
-    if (!item.contains("item_name") || !item["item_name"].is_string() || item["item_name"].get<std::string>().empty())
+    if (!item.contains("item_name") || !item["item_name"].is_string() ||
+        item["item_name"].get<std::string>().empty())
         return "item_name must be a non-empty text";
     if (!whole("quantity")) return "quantity must be a whole number of at least 0";
     for (const auto& [key, value] : item.items()) {
@@ -282,7 +289,8 @@ void add_inventory_routes(FakeService& service, const std::shared_ptr<AccountSta
     const std::string base = "/api/users/inventory";
     service.add_route(signed_route("GET", base, "inventory:read", [&service, state](const RouteCall&) {
         std::lock_guard lock(state->mutex);
-        return Reply::json(state->inventory ? *state->inventory : fixture_or(service, "site/inventory", Json::array()));
+        return Reply::json(state->inventory ? *state->inventory
+                                            : fixture_or(service, "site/inventory", Json::array()));
     }));
     auto import = signed_route("PUT", base, "inventory:write", [&service, state](const RouteCall& call) {
         const auto& items = call.body["items"];
@@ -296,7 +304,8 @@ void add_inventory_routes(FakeService& service, const std::shared_ptr<AccountSta
             stored.push_back(std::move(row));
         }
         std::lock_guard lock(state->mutex);
-        const Json previous = state->inventory ? *state->inventory : fixture_or(service, "site/inventory", Json::array());
+        const Json previous =
+            state->inventory ? *state->inventory : fixture_or(service, "site/inventory", Json::array());
         const auto total = stored.size();
         state->inventory = std::move(stored);
         return Reply::json(Json{{"added", total},
@@ -311,30 +320,32 @@ void add_inventory_routes(FakeService& service, const std::shared_ptr<AccountSta
 
     add_markup_routes(service, state, base);
 
-    auto imports = signed_route("GET", base + "/imports", "inventory:read", [&service](const RouteCall& call) {
-        const auto limit = parse_int(call.query("limit").value_or(""));
-        const auto offset = parse_int(call.query("offset").value_or(""));
-        if (!limit || *limit < 1 || *limit > 100) return Reply::error(400, "limit must be 1 to 100");
-        if (!offset || *offset < 0) return Reply::error(400, "offset must not be negative");
-        const auto since = since_of(call);
-        if (!since) return Reply::error(400, "since is no ISO time");
-        const Json later = entries_since(fixture_or(service, "site/imports", Json::array()), *since);
-        Json page = Json::array();
-        for (auto i = static_cast<std::size_t>(*offset); i < later.size() && page.size() < static_cast<std::size_t>(*limit);
-             ++i) {
-            page.push_back(later[i]);
-        }
-        return Reply::json(page);
-    });
+    auto imports =
+        signed_route("GET", base + "/imports", "inventory:read", [&service](const RouteCall& call) {
+            const auto limit = parse_int(call.query("limit").value_or(""));
+            const auto offset = parse_int(call.query("offset").value_or(""));
+            if (!limit || *limit < 1 || *limit > 100) return Reply::error(400, "limit must be 1 to 100");
+            if (!offset || *offset < 0) return Reply::error(400, "offset must not be negative");
+            const auto since = since_of(call);
+            if (!since) return Reply::error(400, "since is no ISO time");
+            const Json later = entries_since(fixture_or(service, "site/imports", Json::array()), *since);
+            Json page = Json::array();
+            for (auto i = static_cast<std::size_t>(*offset);
+                 i < later.size() && page.size() < static_cast<std::size_t>(*limit); ++i) {
+                page.push_back(later[i]);
+            }
+            return Reply::json(page);
+        });
     imports.query = {{"limit", true, true}, {"offset", true, true}, {"since"}};
     service.add_route(imports);
     service.add_route(signed_route("GET", base + "/imports/{id}/deltas", "inventory:read",
                                    answer_member(service, "site/import_deltas", "id", "import")));
-    auto history =
-        signed_route("GET", base + "/imports/value-history", "inventory:read", [&service](const RouteCall& call) {
+    auto history = signed_route(
+        "GET", base + "/imports/value-history", "inventory:read", [&service](const RouteCall& call) {
             const auto since = since_of(call);
             if (!since) return Reply::error(400, "since is no ISO time");
-            return Reply::json(entries_since(fixture_or(service, "site/value_history", Json::array()), *since));
+            return Reply::json(
+                entries_since(fixture_or(service, "site/value_history", Json::array()), *since));
         });
     history.query = {{"since"}};
     service.add_route(history);
@@ -351,7 +362,9 @@ struct CommunityState {
     std::set<std::string> decided_requests;       // ids as text
 };
 
-std::string value_text(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string value_text(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
 
 Json society_with_changes(Json record, const CommunityState& state, const std::string& name) {
     if (const auto it = state.society_changes.find(name); it != state.society_changes.end()) {
@@ -391,8 +404,10 @@ void add_community_routes(FakeService& service) {
         const std::string name = call.param("ident");
         const Json record = fixture_member(service, "site/profiles", name);
         if (record.is_null()) return Reply::error(404, "profile not found");
-        const Json owner = record.contains("profile") ? record["profile"].value("id", Json(nullptr)) : Json(nullptr);
-        if (owner.is_null() || value_text(owner) != call.user_id) return Reply::error(403, "not your profile");
+        const Json owner =
+            record.contains("profile") ? record["profile"].value("id", Json(nullptr)) : Json(nullptr);
+        if (owner.is_null() || value_text(owner) != call.user_id)
+            return Reply::error(403, "not your profile");
         std::lock_guard lock(state->mutex);
         Json& changes = state->profile_changes[name];
         for (const char* key : {"biographyHtml", "defaultTab", "showcaseLoadoutCode"}) {
@@ -407,20 +422,22 @@ void add_community_routes(FakeService& service) {
     service.add_route(update_profile);
 
     const std::string societies = "/api/societies/{ident~}";
-    service.add_route(signed_route("GET", societies, "profile:read", [&service, state](const RouteCall& call) {
-        const std::string name = call.param("ident");
-        Json record = fixture_member(service, "site/societies", name);
-        if (record.is_null()) return Reply::error(404, "society not found");
-        std::lock_guard lock(state->mutex);
-        return Reply::json(society_with_changes(std::move(record), *state, name));
-    }));
+    service.add_route(
+        signed_route("GET", societies, "profile:read", [&service, state](const RouteCall& call) {
+            const std::string name = call.param("ident");
+            Json record = fixture_member(service, "site/societies", name);
+            if (record.is_null()) return Reply::error(404, "society not found");
+            std::lock_guard lock(state->mutex);
+            return Reply::json(society_with_changes(std::move(record), *state, name));
+        }));
     auto update_society = signed_route("PATCH", societies, "", [&service, state](const RouteCall& call) {
         const std::string name = call.param("ident");
         const Json record = fixture_member(service, "site/societies", name);
         if (record.is_null()) return Reply::error(404, "society not found");
         const Json leader =
             record.contains("society") ? record["society"].value("leader_id", Json(nullptr)) : Json(nullptr);
-        if (leader.is_null() || value_text(leader) != call.user_id) return Reply::error(403, "not your society");
+        if (leader.is_null() || value_text(leader) != call.user_id)
+            return Reply::error(403, "not your society");
         std::lock_guard lock(state->mutex);
         Json& changes = state->society_changes[name];
         const std::pair<const char*, const char*> stored[] = {
@@ -436,28 +453,30 @@ void add_community_routes(FakeService& service) {
                              {"discordPublic", FieldType::boolean, false}};
     service.add_route(update_society);
 
-    auto join = signed_route("PATCH", "/api/societies/requests/{id}", "", [&service, state](const RouteCall& call) {
-        const std::string action = call.body["action"].get<std::string>();
-        if (action != "approve" && action != "reject")
-            return Reply::error(400, "action must be approve or reject");
-        const std::string id = call.param("id");
-        const Json all = service.fixture("site/societies");
-        std::lock_guard lock(state->mutex);
-        bool pending_here = false;
-        if (all.is_object() && !state->decided_requests.count(id)) {
-            for (const auto& [name, record] : all.items()) {
-                const Json leader =
-                    record.contains("society") ? record["society"].value("leader_id", Json(nullptr)) : Json(nullptr);
-                if (leader.is_null() || value_text(leader) != call.user_id) continue;
-                for (const Json& request : record.value("pending", Json::array())) {
-                    if (value_text(request.value("id", Json(nullptr))) == id) pending_here = true;
+    auto join =
+        signed_route("PATCH", "/api/societies/requests/{id}", "", [&service, state](const RouteCall& call) {
+            const std::string action = call.body["action"].get<std::string>();
+            if (action != "approve" && action != "reject")
+                return Reply::error(400, "action must be approve or reject");
+            const std::string id = call.param("id");
+            const Json all = service.fixture("site/societies");
+            std::lock_guard lock(state->mutex);
+            bool pending_here = false;
+            if (all.is_object() && !state->decided_requests.count(id)) {
+                for (const auto& [name, record] : all.items()) {
+                    const Json leader = record.contains("society")
+                                            ? record["society"].value("leader_id", Json(nullptr))
+                                            : Json(nullptr);
+                    if (leader.is_null() || value_text(leader) != call.user_id) continue;
+                    for (const Json& request : record.value("pending", Json::array())) {
+                        if (value_text(request.value("id", Json(nullptr))) == id) pending_here = true;
+                    }
                 }
             }
-        }
-        if (!pending_here) return Reply::error(404, "no such pending request");
-        state->decided_requests.insert(id);
-        return Reply::json(Json{{"id", id}, {"status", action == "approve" ? "approved" : "rejected"}});
-    });
+            if (!pending_here) return Reply::error(404, "no such pending request");
+            state->decided_requests.insert(id);
+            return Reply::json(Json{{"id", id}, {"status", action == "approve" ? "approved" : "rejected"}});
+        });
     join.body = BodyKind::json;
     join.fields = {{"action", FieldType::text}};
     service.add_route(join);

@@ -11,14 +11,6 @@ namespace vardant::fake {
 
 namespace {
 
-int64_t integer_query(const RouteCall& call, std::string_view name, int64_t fallback) {
-    const auto text = call.query(name);
-    if (!text) return fallback;
-    int64_t value = fallback;
-    std::from_chars(text->data(), text->data() + text->size(), value);
-    return value;
-}
-
 void add_public_feeds(FakeService& service) {
     auto globals = route("GET", "/api/globals", Access::open, [&service](const RouteCall& call) {
         const int64_t limit = integer_query(call, "limit", 0);

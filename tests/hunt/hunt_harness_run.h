@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/process_runner.h"
@@ -24,20 +26,26 @@ inline test::ProcessOptions harness_run(const std::filesystem::path& folder, con
                                         std::vector<std::string> extra = {}) {
     const auto config = folder / "c.json";
     if (!std::filesystem::exists(config)) test::write_file(config, "{}");
-    std::vector<std::string> args{"--config",        config.string(),
-                                  "--offline",       "--loadout-cache",
+    std::vector<std::string> args{"--config",
+                                  config.string(),
+                                  "--offline",
+                                  "--loadout-cache",
                                   (test::fixtures_dir() / "hunt" / "loadouts.json").string(),
-                                  "--stats",         (test::fixtures_dir() / "hunt" / "expected" / "ranged_stats.json").string(),
-                                  "--scenario",      scenario_dir(scenario).string(),
-                                  "--work",          (folder / "work").string()};
+                                  "--stats",
+                                  (test::fixtures_dir() / "hunt" / "expected" / "ranged_stats.json").string(),
+                                  "--scenario",
+                                  scenario_dir(scenario).string(),
+                                  "--work",
+                                  (folder / "work").string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    return test::ProcessOptions{test::env_path("HUNT_HARNESS"), std::move(args), {{"HOME", folder.string()}},
-                                folder};
+    return test::ProcessOptions{
+        test::env_path("HUNT_HARNESS"), std::move(args), {{"HOME", folder.string()}}, folder};
 }
 
 // The real calculator over the contract scripts, its reference lists from the
 // fake at `site_base` (both bases on it).
-inline test::ProcessOptions calculator_harness_run(const std::filesystem::path& folder, const std::string& scenario,
+inline test::ProcessOptions calculator_harness_run(const std::filesystem::path& folder,
+                                                   const std::string& scenario,
                                                    const std::string& site_base) {
     const auto scripts = test::fixtures_dir() / "loadout" / "scripts" / "contract";
     test::write_file(folder / "c.json", write_json(Json{{"api_base_url", site_base + "/pub"},

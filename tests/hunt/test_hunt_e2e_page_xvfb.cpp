@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -78,17 +79,17 @@ TEST(HuntPageXvfb, OneKillFillsThePageAndAClickStopsTheSession) {
     TempDir folder("hunt-demo");
     const auto hunt = fixtures_dir() / "hunt";
     const auto scenario = hunt / "scenarios" / "one_kill";
-    write_file(folder.path() / "c.json",
-               write_json(Json{{"api_base_url", service.site_base() + "/pub"},
-                               {"vardant_base_url", service.site_base()}}));
-    ProcessRunner demo({env_path("HUNT_DEMO"),
-                        {"--config", (folder.path() / "c.json").string(), "--clock", "2024-05-01T12:00:00",
-                         "--loadout-cache", (hunt / "loadouts.json").string(), "--stats",
-                         (hunt / "expected" / "ranged_stats.json").string(), "--scenario", scenario.string(),
-                         "--work", (folder.path() / "work").string(), "--print-geometry"},
-                        {{"DISPLAY", xvfb.display()}, {"QT_QPA_PLATFORM", "xcb"}, {"HOME", folder.path().string()}},
-                        folder.path(),
-                        true});
+    write_file(folder.path() / "c.json", write_json(Json{{"api_base_url", service.site_base() + "/pub"},
+                                                         {"vardant_base_url", service.site_base()}}));
+    ProcessRunner demo(
+        {env_path("HUNT_DEMO"),
+         {"--config", (folder.path() / "c.json").string(), "--clock", "2024-05-01T12:00:00",
+          "--loadout-cache", (hunt / "loadouts.json").string(), "--stats",
+          (hunt / "expected" / "ranged_stats.json").string(), "--scenario", scenario.string(), "--work",
+          (folder.path() / "work").string(), "--print-geometry"},
+         {{"DISPLAY", xvfb.display()}, {"QT_QPA_PLATFORM", "xcb"}, {"HOME", folder.path().string()}},
+         folder.path(),
+         true});
     ASSERT_TRUE(demo.wait_for_stdout("\nready\n", 30s)) << demo.stdout_text() << demo.stderr_text();
 
     // The scenario's steps, without its table print and its quit.
@@ -103,9 +104,9 @@ TEST(HuntPageXvfb, OneKillFillsThePageAndAClickStopsTheSession) {
     ASSERT_TRUE(demo.write_stdin("dump\n"));
     ASSERT_TRUE(demo.wait_for_stdout("dumped\n", 10s));
     auto dump = last_dump(demo.stdout_text());
-    const std::map<std::string, std::string> summary{{"Kills", "1"},           {"Cost", "0.12"},
-                                                     {"Loot (MU)", "1.20"},    {"TT Return", "1000.0%"},
-                                                     {"DPP", "12.3"},          {"Kills/h", "180"}};
+    const std::map<std::string, std::string> summary{{"Kills", "1"},        {"Cost", "0.12"},
+                                                     {"Loot (MU)", "1.20"}, {"TT Return", "1000.0%"},
+                                                     {"DPP", "12.3"},       {"Kills/h", "180"}};
     for (const auto& [name, value] : summary) EXPECT_EQ(dump[name], value) << name;
     EXPECT_EQ(dump["kill_log"].substr(0, 2), "1|") << dump["kill_log"];
     EXPECT_NE(dump["kill_log"].find("|1.20|0.1200|10.00x|"), std::string::npos) << dump["kill_log"];
@@ -122,7 +123,8 @@ TEST(HuntPageXvfb, OneKillFillsThePageAndAClickStopsTheSession) {
         EXPECT_EQ(result.exit_status, 0) << result.err;
     };
     const std::string geometry = demo.stdout_text();
-    for (const auto& [kind, name] : {std::pair{"tab", "Current Session"}, std::pair{"button", "Stop Session"}}) {
+    for (const auto& [kind, name] :
+         {std::pair{"tab", "Current Session"}, std::pair{"button", "Stop Session"}}) {
         const Point at = centre_of(geometry, kind, name);
         xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"});
     }
@@ -139,7 +141,8 @@ TEST(HuntPageXvfb, OneKillFillsThePageAndAClickStopsTheSession) {
 
     const std::size_t dumps = demo.stdout_text().size();
     ASSERT_TRUE(demo.write_stdin("dump\n"));
-    ASSERT_TRUE(wait_until([&] { return demo.stdout_text().find("dumped\n", dumps) != std::string::npos; }, 10s));
+    ASSERT_TRUE(
+        wait_until([&] { return demo.stdout_text().find("dumped\n", dumps) != std::string::npos; }, 10s));
     dump = last_dump(demo.stdout_text());
     EXPECT_EQ(dump["status"], "Session starts automatically on combat");
     EXPECT_EQ(dump["stop_enabled"], "false");
@@ -148,10 +151,11 @@ TEST(HuntPageXvfb, OneKillFillsThePageAndAClickStopsTheSession) {
     // The screen as it ends, kept for a person.
     const auto shots = std::filesystem::path(env_path("HUNT_SHOTS_DIR"));
     std::filesystem::create_directories(shots);
-    const auto grab = run_process(
-        {env_path("VARDANT_SCREEN_PROBE"), {"grab", (shots / "hunt-demo-stopped.png").string()},
-         {{"DISPLAY", xvfb.display()}}, {}},
-        20s);
+    const auto grab = run_process({env_path("VARDANT_SCREEN_PROBE"),
+                                   {"grab", (shots / "hunt-demo-stopped.png").string()},
+                                   {{"DISPLAY", xvfb.display()}},
+                                   {}},
+                                  20s);
     EXPECT_EQ(grab.exit_status, 0) << grab.err;
 
     ASSERT_TRUE(demo.write_stdin("quit\n"));

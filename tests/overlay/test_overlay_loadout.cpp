@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <nlohmann/json.hpp>
 
 #include "client/app/overlay_factories.h"
 #include "client/app/overlay_wiring.h"

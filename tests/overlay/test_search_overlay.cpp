@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <nlohmann/json.hpp>
 
 #include "client/overlay/search_overlay.h"
 #include "client/overlay/search_ranking.h"

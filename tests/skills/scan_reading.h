@@ -3,6 +3,8 @@
 // show, and the regions of one Skills-window page.
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 #include "client/ocr/scan_records.h"
 

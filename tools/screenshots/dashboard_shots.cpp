@@ -21,8 +21,6 @@
 namespace vardant::tools {
 namespace {
 
-constexpr int kWaitMs = 10000;
-
 ui::DashboardPage* dashboard(ShotContext& context) {
     context.window._sidebar->set_active(ui::PAGE_DASHBOARD);
     auto* page = dynamic_cast<ui::DashboardPage*>(context.window._pages->widget(ui::PAGE_DASHBOARD));
@@ -33,7 +31,7 @@ ui::DashboardPage* dashboard(ShotContext& context) {
             const auto& rows = page->news_list()->rows();
             return !rows.empty() || page->news_list()->empty_label()->isVisible();
         },
-        kWaitMs);
+        SHOT_WAIT_MS);
     return page;
 }
 
@@ -90,7 +88,7 @@ QImage dashboard_overview_shot(ShotContext& context) {
           chat::TradeChatMessage{{}, "#arkadia trade", "Hunter", "WTB [Nothing Known] pm me"}}) {
         bus.publish(chat::trade_chat_event, line);
     }
-    (void)QTest::qWaitFor([&] { return page->trade_ticker()->line_count() >= 3; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return page->trade_ticker()->line_count() >= 3; }, SHOT_WAIT_MS);
     return grab_settled(context);
 }
 
@@ -102,9 +100,9 @@ QImage dashboard_article_shot(ShotContext& context) {
     page->open_post(row->post());
     ui::ArticleBrowser* browser = page->article_view()->browser();
     const int pages_before = browser->pages_set();
-    if (!QTest::qWaitFor([&] { return page->views()->currentIndex() == 1; }, kWaitMs)) return QImage();
+    if (!QTest::qWaitFor([&] { return page->views()->currentIndex() == 1; }, SHOT_WAIT_MS)) return QImage();
     // The thumbnails are in once the page was set again after the last picture.
-    (void)QTest::qWaitFor([&] { return browser->pages_set() >= pages_before + 2; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return browser->pages_set() >= pages_before + 2; }, SHOT_WAIT_MS);
     QImage image = grab_settled(context);
     page->set_sub_state(QVariant());
     return image;

@@ -41,8 +41,6 @@
 namespace vardant::tools {
 namespace {
 
-constexpr int kWaitMs = 10000;
-
 // Runs `load` and waits until the store answered it, with data or with a
 // failure (other fixtures have no exchange data: the shots then show empty
 // dialogs rather than wait).
@@ -51,7 +49,7 @@ void load_and_wait(exchange::ExchangeStore& store, Signal signal, const std::fun
     QSignalSpy answered(&store, signal);
     QSignalSpy failed(&store, &exchange::ExchangeStore::error_occurred);
     load();
-    (void)QTest::qWaitFor([&] { return !answered.isEmpty() || !failed.isEmpty(); }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return !answered.isEmpty() || !failed.isEmpty(); }, SHOT_WAIT_MS);
 }
 
 // A store of its own on the run's client, with the catalogue and the books the dialogs read.
@@ -140,7 +138,7 @@ QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view) {
             if (image_of(dialog).isNull()) return QImage();
             QSignalSpy answered(&dialog, &OrderDialog::order_submitted);
             dialog.submit_button->click();
-            if (!answered.wait(kWaitMs)) return QImage();
+            if (!answered.wait(SHOT_WAIT_MS)) return QImage();
             return image_of(dialog);
         }
         case ExchangeDialogView::quick_buy:
@@ -190,7 +188,7 @@ void wait_for_book(const exchange::ExchangeStore& store, overlay::ExchangeOrderB
     const auto filled = [&] {
         return book.sell_table->topLevelItemCount() > 0 && book.metrics_row->isVisible();
     };
-    if (store.item_lookup().count(2000101)) (void)QTest::qWaitFor(filled, kWaitMs);
+    if (store.item_lookup().count(2000101)) (void)QTest::qWaitFor(filled, SHOT_WAIT_MS);
 }
 
 }  // namespace

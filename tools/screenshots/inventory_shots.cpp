@@ -45,13 +45,6 @@ Json record_named(const ui::InventoryPage& page, const std::string& name) {
     return page.enriched_items().empty() ? Json::object() : page.enriched_items().front();
 }
 
-QImage dialog_image(QWidget& dialog) {
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) return QImage();
-    QCoreApplication::processEvents();
-    return dialog.grab().toImage();
-}
-
 }  // namespace
 
 QImage inventory_tree_shot(ShotContext& context) {
@@ -68,7 +61,7 @@ QImage inventory_item_dialog_shot(ShotContext& context) {
     ui::InventoryPage* page = inventory_page(context);
     if (page == nullptr) return QImage();
     ui::ItemDetailDialog dialog(record_named(*page, "Sample Pistol (L)"), page);
-    return dialog_image(dialog);
+    return shown_window_image(dialog);
 }
 
 QImage inventory_markup_editor_shot(ShotContext& context) {
@@ -78,7 +71,7 @@ QImage inventory_markup_editor_shot(ShotContext& context) {
     ui::MarkupEditor editor(QString::fromStdString(rifle.value("item_name", std::string("Sample Rifle"))),
                             rifle.value("_is_absolute", true), std::nullopt, page);
     editor.input()->setText(QStringLiteral("+1.5"));
-    return dialog_image(editor);
+    return shown_window_image(editor);
 }
 
 QImage inventory_history_shot(ShotContext& context) {
@@ -138,7 +131,7 @@ QImage import_wizard_shot(ShotContext& context, ImportWizardView view) {
 
 QImage inventory_conflict_shot(ShotContext& context) {
     ui::InventoryConflictDialog dialog(9, QStringLiteral("2024-03-05 10:20"), 7, &context.window);
-    return dialog_image(dialog);
+    return shown_window_image(dialog);
 }
 
 }  // namespace vardant::tools

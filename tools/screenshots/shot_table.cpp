@@ -1,23 +1,23 @@
 #include "tools/screenshots/shot_table.h"
-#include "tools/screenshots/startup_shots.h"
-#include "tools/screenshots/settings_shots.h"
-#include "tools/screenshots/table_shots.h"
-#include "tools/screenshots/overlay_shots.h"
-#include "tools/screenshots/search_bar_shots.h"
-#include "tools/screenshots/inventory_shots.h"
-#include "tools/screenshots/exchange_shots.h"
-#include "tools/screenshots/maps_shots.h"
-#include "tools/screenshots/maps_page_shots.h"
-#include "tools/screenshots/skills_shots.h"
 #include "tools/screenshots/card_shots.h"
-#include "tools/screenshots/wiki_item_shots.h"
+#include "tools/screenshots/dashboard_shots.h"
 #include "tools/screenshots/detail_card_shots.h"
-#include "tools/screenshots/wiki_shots.h"
+#include "tools/screenshots/exchange_shots.h"
 #include "tools/screenshots/hunt_shots.h"
+#include "tools/screenshots/inventory_shots.h"
 #include "tools/screenshots/itemoverlay_shots.h"
 #include "tools/screenshots/loadout_shots.h"
+#include "tools/screenshots/maps_page_shots.h"
+#include "tools/screenshots/maps_shots.h"
+#include "tools/screenshots/overlay_shots.h"
 #include "tools/screenshots/scan_overlay_shots.h"
-#include "tools/screenshots/dashboard_shots.h"
+#include "tools/screenshots/search_bar_shots.h"
+#include "tools/screenshots/settings_shots.h"
+#include "tools/screenshots/skills_shots.h"
+#include "tools/screenshots/startup_shots.h"
+#include "tools/screenshots/table_shots.h"
+#include "tools/screenshots/wiki_item_shots.h"
+#include "tools/screenshots/wiki_shots.h"
 
 #include "client/ui/main_window.h"
 #include "client/ui/search_popup.h"
@@ -32,6 +32,13 @@
 #include <QTest>
 
 namespace vardant::tools {
+
+QImage shown_window_image(QWidget& window) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return QImage();
+    QCoreApplication::processEvents();
+    return window.grab().toImage();
+}
 
 namespace {
 
@@ -135,7 +142,8 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& c) { return search_bar_shot(c, SearchBarView::category_picker); }},
         {"overlay-standins", standins_shot},
         {"itemoverlay-weapon", [](ShotContext& c) { return detail_card_shot(c, "Long Blade", "Weapon"); }},
-        {"itemoverlay-armor", [](ShotContext& c) { return detail_card_shot(c, "Foo Guard Set", "ArmorSet"); }},
+        {"itemoverlay-armor",
+         [](ShotContext& c) { return detail_card_shot(c, "Foo Guard Set", "ArmorSet"); }},
         {"itemoverlay-blueprint",
          [](ShotContext& c) { return detail_card_shot(c, "Long Blade Blueprint", "Blueprint"); }},
         {"itemoverlay-mob", [](ShotContext& c) { return detail_card_shot(c, "Foo Beast", "Mob"); }},
@@ -164,7 +172,9 @@ const std::vector<Shot>& shot_table() {
         {"itemoverlay-minified",
          [](ShotContext& c) { return detail_card_shot(c, "Long Blade", "Weapon", "", true); }},
         {"itemoverlay-expanded",
-         [](ShotContext& c) { return detail_card_shot(c, "Foo Ingot", "Material", "acquisition", false, true); }},
+         [](ShotContext& c) {
+             return detail_card_shot(c, "Foo Ingot", "Material", "acquisition", false, true);
+         }},
         {"dialog-terms", [](ShotContext&) { return terms_dialog_shot(); }},
         {"splash", [](ShotContext&) { return splash_shot(); }},
         {"dialog-update", [](ShotContext&) { return update_dialog_shot(UpdateDialogView::Announcement); }},
@@ -180,15 +190,19 @@ const std::vector<Shot>& shot_table() {
         {"dialog-inventory-item", inventory_item_dialog_shot},
         {"dialog-edit-markup", inventory_markup_editor_shot},
         {"dialog-inventory-history", inventory_history_shot},
-        {"dialog-import-input", [](ShotContext& c) { return import_wizard_shot(c, ImportWizardView::input); }},
+        {"dialog-import-input",
+         [](ShotContext& c) { return import_wizard_shot(c, ImportWizardView::input); }},
         {"dialog-import-help", [](ShotContext& c) { return import_wizard_shot(c, ImportWizardView::help); }},
-        {"dialog-import-preview", [](ShotContext& c) { return import_wizard_shot(c, ImportWizardView::preview); }},
+        {"dialog-import-preview",
+         [](ShotContext& c) { return import_wizard_shot(c, ImportWizardView::preview); }},
         {"dialog-import-preview-offline",
          [](ShotContext& c) { return import_wizard_shot(c, ImportWizardView::preview_offline); }},
-        {"dialog-import-result", [](ShotContext& c) { return import_wizard_shot(c, ImportWizardView::result); }},
+        {"dialog-import-result",
+         [](ShotContext& c) { return import_wizard_shot(c, ImportWizardView::result); }},
         {"dialog-inventory-conflict", inventory_conflict_shot},
         {"maps-canvas-whole", [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::whole); }},
-        {"maps-canvas-all-layers", [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::all_layers); }},
+        {"maps-canvas-all-layers",
+         [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::all_layers); }},
         {"maps-canvas-selected-hovered",
          [](ShotContext& c) { return map_canvas_shot(c, MapCanvasView::selected_hovered); }},
         {"maps-canvas-search-dimmed",
@@ -200,11 +214,15 @@ const std::vector<Shot>& shot_table() {
         {"maps-page-search-atl", [](ShotContext& c) { return maps_page_shot(c, MapsPageView::search_atl); }},
         {"maps-page-info-teleporter",
          [](ShotContext& c) { return maps_page_shot(c, MapsPageView::info_teleporter); }},
-        {"maps-page-info-mobarea", [](ShotContext& c) { return maps_page_shot(c, MapsPageView::info_mobarea); }},
+        {"maps-page-info-mobarea",
+         [](ShotContext& c) { return maps_page_shot(c, MapsPageView::info_mobarea); }},
         {"maps-page-layers-all", [](ShotContext& c) { return maps_page_shot(c, MapsPageView::layers_all); }},
-        {"maps-overlay-s-info", [](ShotContext& c) { return map_overlay_shot(c, MapOverlayView::small_info); }},
-        {"maps-overlay-m-info", [](ShotContext& c) { return map_overlay_shot(c, MapOverlayView::medium_info); }},
-        {"maps-overlay-minified", [](ShotContext& c) { return map_overlay_shot(c, MapOverlayView::minified); }},
+        {"maps-overlay-s-info",
+         [](ShotContext& c) { return map_overlay_shot(c, MapOverlayView::small_info); }},
+        {"maps-overlay-m-info",
+         [](ShotContext& c) { return map_overlay_shot(c, MapOverlayView::medium_info); }},
+        {"maps-overlay-minified",
+         [](ShotContext& c) { return map_overlay_shot(c, MapOverlayView::minified); }},
         {"loading", [](ShotContext& c) { return skills_shot(c, "loading"); }},
         {"skills_grid", [](ShotContext& c) { return skills_shot(c, "skills_grid"); }},
         {"skills_grid_filtered", [](ShotContext& c) { return skills_shot(c, "skills_grid_filtered"); }},
@@ -216,8 +234,10 @@ const std::vector<Shot>& shot_table() {
         {"progression", [](ShotContext& c) { return skills_shot(c, "progression"); }},
         {"analytics", [](ShotContext& c) { return skills_shot(c, "analytics"); }},
         {"scan_summary", [](ShotContext& c) { return scan_overlay_shot(c, "scan_summary"); }},
-        {"scan_summary_collapsed", [](ShotContext& c) { return scan_overlay_shot(c, "scan_summary_collapsed"); }},
-        {"scan_summary_complete", [](ShotContext& c) { return scan_overlay_shot(c, "scan_summary_complete"); }},
+        {"scan_summary_collapsed",
+         [](ShotContext& c) { return scan_overlay_shot(c, "scan_summary_collapsed"); }},
+        {"scan_summary_complete",
+         [](ShotContext& c) { return scan_overlay_shot(c, "scan_summary_complete"); }},
         {"scan_highlight", [](ShotContext& c) { return scan_overlay_shot(c, "scan_highlight"); }},
         {"scan_highlight_debug", [](ShotContext& c) { return scan_overlay_shot(c, "scan_highlight_debug"); }},
         {"confirm_shrinkage", [](ShotContext& c) { return scan_overlay_shot(c, "confirm_shrinkage"); }},
@@ -237,14 +257,18 @@ const std::vector<Shot>& shot_table() {
         {"overlay-society-settings", [](ShotContext& c) { return card_shot(c, CardView::society_settings); }},
         {"wiki-overview", [](ShotContext& c) { return wiki_window_shot(c, {}); }},
         {"wiki-grid-tools", [](ShotContext& c) { return wiki_window_shot(c, {"Tools"}); }},
-        {"wiki-leaf-refiners", [](ShotContext& c) { return wiki_window_shot(c, {"Tools", "Refiners"}); }},
+        {"wiki-leaf-refiners",
+         [](ShotContext& c) {
+             return wiki_window_shot(c, {"Tools", "Refiners"});
+         }},
         {"wiki-leaf-mobs-maturities", wiki_maturities_shot},
         {"wiki-search-results", wiki_search_shot},
         {"wiki-detail-material",
          [](ShotContext& c) { return wiki_detail_shot(c, "materials", "materials", "Lysterium Ingot"); }},
         {"wiki-detail-absorber",
          [](ShotContext& c) { return wiki_detail_shot(c, "absorbers", "absorbers", "Sample Absorber"); }},
-        {"wiki-detail-clothing", [](ShotContext& c) { return wiki_detail_shot(c, "clothing", "clothings", "Sample Coat"); }},
+        {"wiki-detail-clothing",
+         [](ShotContext& c) { return wiki_detail_shot(c, "clothing", "clothings", "Sample Coat"); }},
         {"wiki-detail-strongbox",
          [](ShotContext& c) { return wiki_detail_shot(c, "items", "strongboxes", "Sample Strongbox"); }},
         {"wiki-detail-weapon", [](ShotContext& c) { return wiki_item_shot(c, "weapon"); }},
@@ -264,10 +288,13 @@ const std::vector<Shot>& shot_table() {
         {"wiki-detail-mission",
          [](ShotContext& c) { return wiki_detail_shot(c, "missions", "missions", "Feffoid Hunt"); }},
         {"wiki-detail-missionchain",
-         [](ShotContext& c) { return wiki_detail_shot(c, "missionchains", "missionchains", "Iron Challenge"); }},
+         [](ShotContext& c) {
+             return wiki_detail_shot(c, "missionchains", "missionchains", "Iron Challenge");
+         }},
         {"wiki-detail-profession",
          [](ShotContext& c) { return wiki_detail_shot(c, "professions", "professions", "Ranger"); }},
-        {"wiki-detail-skill", [](ShotContext& c) { return wiki_detail_shot(c, "skills", "skills", "Anatomy"); }},
+        {"wiki-detail-skill",
+         [](ShotContext& c) { return wiki_detail_shot(c, "skills", "skills", "Anatomy"); }},
         {"hunt-current", [](ShotContext& c) { return hunt_page_shot(c, HuntView::current); }},
         {"hunt-session", [](ShotContext& c) { return hunt_page_shot(c, HuntView::session); }},
         {"hunt-analytics", [](ShotContext& c) { return hunt_page_shot(c, HuntView::analytics); }},
@@ -301,14 +328,16 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::buy_blueprint); }},
         {"exchange-dialog-edit-7002",
          [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::edit_7002); }},
-        {"exchange-dialog-error", [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::error); }},
+        {"exchange-dialog-error",
+         [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::error); }},
         {"exchange-dialog-quick-buy",
          [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_buy); }},
         {"exchange-overlay-browse",
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::browse); }},
         {"exchange-overlay-order-book",
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::order_book); }},
-        {"exchange-page-browse", [](ShotContext& c) { return exchange_page_shot(c, ExchangePageView::browse); }},
+        {"exchange-page-browse",
+         [](ShotContext& c) { return exchange_page_shot(c, ExchangePageView::browse); }},
         {"exchange-page-order-book",
          [](ShotContext& c) { return exchange_page_shot(c, ExchangePageView::order_book); }},
         {"exchange-overlay-collapsed",
@@ -316,9 +345,12 @@ const std::vector<Shot>& shot_table() {
         {"exchange-dialog-quick-sell",
          [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_sell); }},
         // The weapon calculator of the item detail card.
-        {"itemoverlay-calc-ranged", [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::ranged); }},
-        {"itemoverlay-calc-melee", [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::melee); }},
-        {"itemoverlay-calc-popup", [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::popup); }},
+        {"itemoverlay-calc-ranged",
+         [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::ranged); }},
+        {"itemoverlay-calc-melee",
+         [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::melee); }},
+        {"itemoverlay-calc-popup",
+         [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::popup); }},
         {"itemoverlay-stats-default",
          [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::stats_default); }},
         {"itemoverlay-tiers-custom",
@@ -329,19 +361,24 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& c) { return itemoverlay_cost_shot(c, CostShotView::construction); }},
         {"exchange-overlay-favourites",
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::favourites); }},
-        {"exchange-overlay-orders", [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::orders); }},
+        {"exchange-overlay-orders",
+         [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::orders); }},
         {"exchange-overlay-inventory",
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::inventory); }},
-        {"exchange-overlay-trades", [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::trades); }},
+        {"exchange-overlay-trades",
+         [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::trades); }},
         {"exchange-overlay-signed-out",
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::signed_out); }},
-        {"exchange-overlay-large", [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::large); }},
+        {"exchange-overlay-large",
+         [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::large); }},
         {"exchange-page-favourites",
          [](ShotContext& c) { return exchange_page_shot(c, ExchangePageView::favourites); }},
-        {"exchange-page-orders", [](ShotContext& c) { return exchange_page_shot(c, ExchangePageView::orders); }},
+        {"exchange-page-orders",
+         [](ShotContext& c) { return exchange_page_shot(c, ExchangePageView::orders); }},
         {"exchange-page-inventory",
          [](ShotContext& c) { return exchange_page_shot(c, ExchangePageView::inventory); }},
-        {"exchange-page-trades", [](ShotContext& c) { return exchange_page_shot(c, ExchangePageView::trades); }},
+        {"exchange-page-trades",
+         [](ShotContext& c) { return exchange_page_shot(c, ExchangePageView::trades); }},
         {"dashboard-article", dashboard_article_shot},
         {"dashboard-summary", dashboard_summary_shot},
     };

@@ -3,6 +3,8 @@
 // (its own names) to shot_table.cpp; the tool runs them in table order.
 #include <QImage>
 
+class QWidget;
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +33,12 @@ struct ShotContext {
     // The in-process fake web service the window talks to.
     fake::FakeService& fake;
 };
+
+// How long a shot waits for its data, in milliseconds.
+inline constexpr int SHOT_WAIT_MS = 10000;
+
+// Shows a window, waits until it is exposed and grabs it; a null image when it never shows.
+QImage shown_window_image(QWidget& window);
 
 struct Shot {
     // The file is "<name>.png".

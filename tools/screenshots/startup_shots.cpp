@@ -8,6 +8,7 @@
 #include "client/ui/dialogs/tos_dialog.h"
 #include "client/ui/dialogs/update_dialog.h"
 #include "client/ui/widgets/splash_screen.h"
+#include "tools/screenshots/shot_table.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -15,21 +16,10 @@
 
 namespace vardant::tools {
 
-namespace {
-
-QImage dialog_image(QDialog& dialog) {
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) return QImage();
-    QCoreApplication::processEvents();
-    return dialog.grab().toImage();
-}
-
-}  // namespace
-
 QImage terms_dialog_shot() {
     platform::RecordingUrlOpener opener;
     ui::TosDialog dialog(opener);
-    return dialog_image(dialog);
+    return shown_window_image(dialog);
 }
 
 QImage splash_shot() {
@@ -56,7 +46,7 @@ QImage update_dialog_shot(UpdateDialogView view) {
         platform::read_file_bytes(VARDANT_SOURCE_DIR "/tests/fixtures/updater/releases/changelog.json"));
     ui::UpdateDialog dialog(update, view == UpdateDialogView::ChangelogOnly);
     if (view == UpdateDialogView::Progress) dialog.on_update_progress({2, 10, "bin/vardant"});
-    return dialog_image(dialog);
+    return shown_window_image(dialog);
 }
 
 }  // namespace vardant::tools

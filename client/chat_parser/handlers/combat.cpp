@@ -21,7 +21,7 @@ struct CombatKind {
 // In the order the patterns are tried. Each pattern begins with its prefix
 // and no two prefixes overlap, so only the kind whose prefix the message
 // starts with can match: testing that one alone answers as trying all in order.
-constexpr std::array<CombatKind, 12> kKinds = {{
+constexpr std::array<CombatKind, 12> kCombatKinds = {{
     {"Critical hit", COMBAT_CRIT_PATTERN, MessageType::CRITICAL_HIT, true},
     {"You inflicted", COMBAT_DAMAGE_DEALT_PATTERN, MessageType::DAMAGE_DEALT, true},
     {"You took", COMBAT_DAMAGE_RECEIVED_PATTERN, MessageType::DAMAGE_RECEIVED, true},
@@ -36,19 +36,19 @@ constexpr std::array<CombatKind, 12> kKinds = {{
     {"The target Evaded", COMBAT_TARGET_EVADE_PATTERN, MessageType::TARGET_EVADE, false},
 }};
 
-const Regex& pattern_of(size_t kind) {
+const Regex& combat_pattern(size_t kind) {
     static const std::array<Regex, 12> patterns{
-        Regex(kKinds[0].pattern), Regex(kKinds[1].pattern),  Regex(kKinds[2].pattern),
-        Regex(kKinds[3].pattern), Regex(kKinds[4].pattern),  Regex(kKinds[5].pattern),
-        Regex(kKinds[6].pattern), Regex(kKinds[7].pattern),  Regex(kKinds[8].pattern),
-        Regex(kKinds[9].pattern), Regex(kKinds[10].pattern), Regex(kKinds[11].pattern),
+        Regex(kCombatKinds[0].pattern), Regex(kCombatKinds[1].pattern),  Regex(kCombatKinds[2].pattern),
+        Regex(kCombatKinds[3].pattern), Regex(kCombatKinds[4].pattern),  Regex(kCombatKinds[5].pattern),
+        Regex(kCombatKinds[6].pattern), Regex(kCombatKinds[7].pattern),  Regex(kCombatKinds[8].pattern),
+        Regex(kCombatKinds[9].pattern), Regex(kCombatKinds[10].pattern), Regex(kCombatKinds[11].pattern),
     };
     return patterns[kind];
 }
 
 std::optional<size_t> kind_of(std::string_view message) {
-    for (size_t i = 0; i < kKinds.size(); ++i) {
-        if (message.starts_with(kKinds[i].prefix)) return i;
+    for (size_t i = 0; i < kCombatKinds.size(); ++i) {
+        if (message.starts_with(kCombatKinds[i].prefix)) return i;
     }
     return std::nullopt;
 }
@@ -63,9 +63,9 @@ void CombatHandler::handle(const ParsedLine& line) {
     const auto kind = kind_of(line.message);
     if (!kind) return;
     RegexMatch match;
-    if (!pattern_of(*kind).search(line.message, match)) return;
-    CombatEvent event{line.timestamp, kKinds[*kind].type, std::nullopt};
-    if (kKinds[*kind].has_amount) {
+    if (!combat_pattern(*kind).search(line.message, match)) return;
+    CombatEvent event{line.timestamp, kCombatKinds[*kind].type, std::nullopt};
+    if (kCombatKinds[*kind].has_amount) {
         event.amount = parse_double(match.group(1));
         if (!event.amount) return;
     }

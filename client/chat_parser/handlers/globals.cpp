@@ -27,7 +27,7 @@ struct GlobalKind {
 };
 
 // In the order they are tried: the first that matches decides.
-constexpr std::array<GlobalKind, 9> kKinds = {{
+constexpr std::array<GlobalKind, 9> kGlobalKinds = {{
     {GLOBAL_TEAM_KILL_PATTERN, GlobalType::TEAM_KILL, 1, 2, "", 3, false, 0, "PED", 0, true},
     {GLOBAL_RARE_PATTERN, GlobalType::RARE_ITEM, 1, 2, "", 3, false, 4, "", 0, false},
     {GLOBAL_TIER_PATTERN, GlobalType::TIER, 1, 3, "", 2, true, 0, "TIER", 0, false},
@@ -49,11 +49,11 @@ std::optional<double> value_of_group(const GlobalKind& kind, const RegexMatch& m
     return static_cast<double>(*whole);
 }
 
-const Regex& pattern_of(size_t kind) {
+const Regex& global_pattern(size_t kind) {
     static const std::array<Regex, 9> patterns{
-        Regex(kKinds[0].pattern), Regex(kKinds[1].pattern), Regex(kKinds[2].pattern),
-        Regex(kKinds[3].pattern), Regex(kKinds[4].pattern), Regex(kKinds[5].pattern),
-        Regex(kKinds[6].pattern), Regex(kKinds[7].pattern), Regex(kKinds[8].pattern),
+        Regex(kGlobalKinds[0].pattern), Regex(kGlobalKinds[1].pattern), Regex(kGlobalKinds[2].pattern),
+        Regex(kGlobalKinds[3].pattern), Regex(kGlobalKinds[4].pattern), Regex(kGlobalKinds[5].pattern),
+        Regex(kGlobalKinds[6].pattern), Regex(kGlobalKinds[7].pattern), Regex(kGlobalKinds[8].pattern),
     };
     return patterns[kind];
 }
@@ -67,9 +67,9 @@ bool GlobalsHandler::can_handle(const ParsedLine& line) const {
 void GlobalsHandler::handle(const ParsedLine& line) {
     const std::string_view message = line.message;
     RegexMatch match;
-    for (size_t i = 0; i < kKinds.size(); ++i) {
-        if (!pattern_of(i).search(message, match)) continue;
-        const GlobalKind& kind = kKinds[i];
+    for (size_t i = 0; i < kGlobalKinds.size(); ++i) {
+        if (!global_pattern(i).search(message, match)) continue;
+        const GlobalKind& kind = kGlobalKinds[i];
         const auto value = value_of_group(kind, match);
         if (!value) return;
         GlobalEvent event;

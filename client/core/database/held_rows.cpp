@@ -55,10 +55,10 @@ const std::string& insert_text(std::size_t table, std::size_t chunk_index) {
     return texts[table][chunk_index];
 }
 
-constexpr std::string_view kSavepoint = "SAVEPOINT held_loot";
-constexpr std::string_view kRelease = "RELEASE held_loot";
-constexpr std::string_view kRollbackTo = "ROLLBACK TO held_loot";
-constexpr std::string_view kRollback = "ROLLBACK";
+constexpr std::string_view kLootSavepoint = "SAVEPOINT held_loot";
+constexpr std::string_view kLootRelease = "RELEASE held_loot";
+constexpr std::string_view kLootRollbackTo = "ROLLBACK TO held_loot";
+constexpr std::string_view kRollbackAll = "ROLLBACK";
 
 }  // namespace
 
@@ -171,19 +171,19 @@ void HeldRows::write_loot(SqliteConnection& connection) {
     if (tables_[loot_groups].row_count == 0) return;
     // The items need their groups' ids: the groups and items go in whole, or
     // stay held whole.
-    connection.exec_cached(kSavepoint);
+    connection.exec_cached(kLootSavepoint);
     try {
         std::vector<int64_t> ids;
         ids.reserve(tables_[loot_groups].row_count);
         std::size_t written = 0;
         write_table(connection, loot_groups, tables_[loot_groups], written, &ids, nullptr);
         write_table(connection, loot_items, tables_[loot_items], written, nullptr, &ids);
-        connection.exec_cached(kRelease);
+        connection.exec_cached(kLootRelease);
     } catch (...) {
         if (connection.in_transaction()) {
             try {
-                connection.exec_cached(kRollbackTo);
-                connection.exec_cached(kRelease);
+                connection.exec_cached(kLootRollbackTo);
+                connection.exec_cached(kLootRelease);
             } catch (const DatabaseError&) {
                 // The original failure is what the caller sees.
             }
@@ -252,7 +252,7 @@ void HeldRows::write_table(SqliteConnection& connection, Table table, const Rows
             if (!failure.rolled_back() && table != loot_groups && table != loot_items &&
                 connection.in_transaction()) {
                 try {
-                    connection.exec_cached(kRollback);
+                    connection.exec_cached(kRollbackAll);
                 } catch (const DatabaseError&) {
                     // Whether it went is asked below.
                 }

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int BOX_LIMIT = 2000;
 
-log::Logger& logger() { return log::get_logger("ScanROI"); }
+log::Logger& scan_roi_log() { return log::get_logger("ScanROI"); }
 
 ocr::RoiPixels default_pixels(std::string_view name) {
     for (const auto& region : ocr::DEFAULT_ROI_PIXELS) {
@@ -213,8 +213,9 @@ void ScanRoiDialog::_save() {
     }
     services_.settings().set_scan_roi_overrides(overrides);
     save_config(services_.settings(), config_path_, config_ops_);
-    logger().info("Saved ROI overrides: {}", overrides.empty() ? std::string("(all defaults)")
-                                                               : write_json(overrides, JsonStyle::spaced()));
+    scan_roi_log().info("Saved ROI overrides: {}", overrides.empty()
+                                                       ? std::string("(all defaults)")
+                                                       : write_json(overrides, JsonStyle::spaced()));
 }
 
 }  // namespace vardant::ui

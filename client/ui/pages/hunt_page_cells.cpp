@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <nlohmann/json.hpp>
 
 #include "client/core/numbers.h"
 
@@ -49,7 +50,8 @@ QTableWidgetItem* cell(const QString& text, const QColor& color) {
 void append_row(QTableWidget* table, const QStringList& cells, const QColor& color) {
     const int row = table->rowCount();
     table->insertRow(row);
-    for (int column = 0; column < cells.size(); ++column) table->setItem(row, column, cell(cells[column], color));
+    for (int column = 0; column < cells.size(); ++column)
+        table->setItem(row, column, cell(cells[column], color));
 }
 
 }  // namespace vardant::ui::hunt_cells

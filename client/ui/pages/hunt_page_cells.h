@@ -8,14 +8,13 @@
 #include <string>
 
 #include "client/core/json.h"
+#include "client/ui/utf8_text.h"
 
 class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 
 namespace vardant::ui::hunt_cells {
-
-inline QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // A numeric member; `fallback` when missing or not a number.
 double number(const Json& record, const char* key, double fallback = 0.0);

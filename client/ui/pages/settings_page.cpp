@@ -17,6 +17,7 @@
 #include "client/ui/dialogs/tos_dialog.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -44,9 +45,7 @@ constexpr char REPARSE_TEXT[] = "Re-parse Chat Log";
 constexpr char SHOW_ADVANCED[] = "Show Advanced Settings";
 constexpr char HIDE_ADVANCED[] = "Hide Advanced Settings";
 
-log::Logger& logger() { return log::get_logger("Settings"); }
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+log::Logger& settings_log() { return log::get_logger("Settings"); }
 
 QString muted_sheet(int pixels) {
     return QStringLiteral("color: %1; font-size: %2px;").arg(QLatin1String(theme::TEXT_MUTED)).arg(pixels);
@@ -387,7 +386,7 @@ void SettingsPage::_save() {
     });
     save_config(config, config_path_, config_ops_);
     services_.bus().publish(config_changed_event, &config);
-    logger().info("Saved");
+    settings_log().info("Saved");
 }
 
 }  // namespace vardant::ui

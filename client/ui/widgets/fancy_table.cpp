@@ -22,7 +22,6 @@ namespace vardant::ui {
 
 namespace {
 
-constexpr int kMissingWidth = 50;
 constexpr int kToolButtonSize = 28;
 
 // The header, filter and footer strips: no scroll bars of their own, moved
@@ -92,7 +91,7 @@ void retire(std::vector<T*>& widgets) {
 }
 
 int width_at(const std::vector<int>& widths, size_t index) {
-    return index < widths.size() ? widths[index] : kMissingWidth;
+    return index < widths.size() ? widths[index] : MISSING_COLUMN_WIDTH;
 }
 
 }  // namespace
@@ -137,7 +136,8 @@ void FancyTable::build_toolbar(QVBoxLayout* layout) {
     auto* bar = new QHBoxLayout(toolbar_);
     bar->setContentsMargins(0, 0, 0, 4);
     bar->setSpacing(8);
-    count_label_ = make_plain_label(QStringLiteral("color: %1; font-size: 12px;").arg(theme::TEXT_MUTED), toolbar_);
+    count_label_ =
+        make_plain_label(QStringLiteral("color: %1; font-size: 12px;").arg(theme::TEXT_MUTED), toolbar_);
     bar->addWidget(count_label_);
     bar->addStretch(1);
     compact_hint_ = make_plain_label(
@@ -189,11 +189,13 @@ void FancyTable::build_strips(QVBoxLayout* layout) {
     // Below the last row the viewport shows: the table's background, not the window's.
     body_->viewport()->setObjectName(QStringLiteral("fancyTableViewport"));
     body_->viewport()->setAttribute(Qt::WA_StyledBackground);
-    body_->viewport()->setStyleSheet(QStringLiteral("#fancyTableViewport { background: %1; }").arg(theme::PRIMARY));
+    body_->viewport()->setStyleSheet(
+        QStringLiteral("#fancyTableViewport { background: %1; }").arg(theme::PRIMARY));
     body_->viewport()->installEventFilter(this);
     layout->addWidget(body_, 1);
     connect(body_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int x) {
-        for (QScrollArea* strip : {header_strip_, filter_strip_, footer_strip_}) strip->horizontalScrollBar()->setValue(x);
+        for (QScrollArea* strip : {header_strip_, filter_strip_, footer_strip_})
+            strip->horizontalScrollBar()->setValue(x);
     });
     connect(body_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { render_visible(); });
 
@@ -365,8 +367,9 @@ void FancyTable::sort_rows() {
         return;
     }
     const std::string direction = sort_direction_.toStdString();
-    sorted_ = fancy_sorted_order(fancy_item_list(items_), *cache_,
-                                 FancySortSpec{&active_columns_[*sort_column_], *sort_column_, direction, sort_phase_});
+    sorted_ = fancy_sorted_order(
+        fancy_item_list(items_), *cache_,
+        FancySortSpec{&active_columns_[*sort_column_], *sort_column_, direction, sort_phase_});
 }
 
 void FancyTable::filter_rows() {
@@ -383,7 +386,9 @@ void FancyTable::auto_size_columns() {
     expand_main_column();
 }
 
-void FancyTable::expand_main_column() { ui::expand_main_column(widths_, active_columns_, body_->viewport()->width()); }
+void FancyTable::expand_main_column() {
+    ui::expand_main_column(widths_, active_columns_, body_->viewport()->width());
+}
 
 int FancyTable::strip_width() const {
     int total = 0;
@@ -396,8 +401,8 @@ void FancyTable::rebuild_header_cells() {
     int x = 0;
     for (size_t c = 0; c < active_columns_.size(); ++c) {
         const ColumnDef& column = active_columns_[c];
-        auto* cell = new FancyHeaderCell(static_cast<int>(c), column.header, column.sortable && options_.sortable,
-                                         header_inner_);
+        auto* cell = new FancyHeaderCell(static_cast<int>(c), column.header,
+                                         column.sortable && options_.sortable, header_inner_);
         cell->setGeometry(x, 0, width_at(widths_, c), options_.row_height);
         connect(cell, &FancyHeaderCell::clicked, this, &FancyTable::on_header_clicked);
         cell->show();
@@ -413,8 +418,10 @@ void FancyTable::rebuild_filter_boxes(bool carry_texts) {
     if (carry_texts) {
         // What the boxes hold, so that text still waiting for the debounce survives.
         for (size_t c = 0; c < texts.size(); ++c) {
-            if (filter_boxes_.size() == texts.size()) texts[c] = filter_boxes_[c]->text();
-            else if (c < filters_.size()) texts[c] = filters_[c];
+            if (filter_boxes_.size() == texts.size())
+                texts[c] = filter_boxes_[c]->text();
+            else if (c < filters_.size())
+                texts[c] = filters_[c];
         }
     }
     retire(filter_boxes_);
@@ -504,7 +511,8 @@ void FancyTable::render_visible() {
         const int item = filtered_[static_cast<size_t>(display)];
         const auto& cells = (*cache_)[static_cast<size_t>(item)];
         texts.clear();
-        for (size_t c = 0; c < active_columns_.size() && c < cells.size(); ++c) texts.push_back(&cells[c].display);
+        for (size_t c = 0; c < active_columns_.size() && c < cells.size(); ++c)
+            texts.push_back(&cells[c].display);
         row->set_data(display, item, texts, row_background(display));
         row->configure_columns(widths_, alignments_);
         row->move(0, display * row_height);
@@ -593,7 +601,8 @@ void FancyTable::on_header_clicked(int column_index) {
         sort_phase_ = same ? (sort_phase_ + 1) % phases->size() : 0;
         sort_direction_ = QString::fromStdString((*phases)[sort_phase_].order);
     } else if (same) {
-        sort_direction_ = sort_direction_ == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
+        sort_direction_ =
+            sort_direction_ == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
     } else {
         sort_direction_ = QStringLiteral("ASC");
         sort_phase_ = 0;
@@ -608,7 +617,8 @@ void FancyTable::on_header_clicked(int column_index) {
 
 void FancyTable::apply_filters() {
     filters_.assign(active_columns_.size(), QString());
-    for (size_t c = 0; c < filter_boxes_.size() && c < filters_.size(); ++c) filters_[c] = filter_boxes_[c]->text();
+    for (size_t c = 0; c < filter_boxes_.size() && c < filters_.size(); ++c)
+        filters_[c] = filter_boxes_[c]->text();
     filter_rows();
     refresh_rows();
 }
@@ -619,7 +629,8 @@ void FancyTable::check_compact_mode() {
     const int width = window()->width();
     if (!compact_ && width < COMPACT_WIDTH_BREAKPOINT) {
         compact_ = true;
-        active_columns_.assign(all_columns_.begin(), all_columns_.begin() + static_cast<std::ptrdiff_t>(threshold));
+        active_columns_.assign(all_columns_.begin(),
+                               all_columns_.begin() + static_cast<std::ptrdiff_t>(threshold));
     } else if (compact_ && width >= COMPACT_WIDTH_BREAKPOINT + COMPACT_HYSTERESIS) {
         compact_ = false;
         active_columns_ = all_columns_;

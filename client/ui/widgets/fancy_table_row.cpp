@@ -6,11 +6,9 @@
 #include <QPainter>
 #include <numeric>
 
-namespace vardant::ui {
+#include "client/ui/widgets/fancy_table_widths.h"
 
-namespace {
-constexpr int kMissingWidth = 50;
-}
+namespace vardant::ui {
 
 FancyTableRow::FancyTableRow(int label_count, int row_height, QWidget* parent) : QWidget(parent) {
     setFixedHeight(row_height);
@@ -29,13 +27,14 @@ FancyTableRow::FancyTableRow(int label_count, int row_height, QWidget* parent) :
     layout->addStretch(1);
 }
 
-void FancyTableRow::configure_columns(const std::vector<int>& widths, const std::vector<Qt::Alignment>& alignments) {
+void FancyTableRow::configure_columns(const std::vector<int>& widths,
+                                      const std::vector<Qt::Alignment>& alignments) {
     if (widths == widths_ && alignments == alignments_) return;
     widths_ = widths;
     alignments_ = alignments;
     int total = 0;
     for (size_t i = 0; i < labels_.size(); ++i) {
-        const int width = i < widths.size() ? widths[i] : kMissingWidth;
+        const int width = i < widths.size() ? widths[i] : MISSING_COLUMN_WIDTH;
         const Qt::Alignment horizontal = i < alignments.size() ? alignments[i] : Qt::AlignLeft;
         labels_[i]->setFixedWidth(width);
         labels_[i]->setAlignment(horizontal | Qt::AlignVCenter);

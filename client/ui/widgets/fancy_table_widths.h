@@ -14,6 +14,8 @@ namespace vardant::ui {
 inline constexpr int COLUMN_WIDTH_PADDING = 38;
 inline constexpr int MIN_COLUMN_WIDTH = 50;
 inline constexpr int MIN_MAIN_COLUMN_WIDTH = 150;
+// The width of a column that a list of widths does not reach.
+inline constexpr int MISSING_COLUMN_WIDTH = 50;
 // Automatic widths look at no more rows and characters than these.
 inline constexpr int WIDTH_SAMPLE_ROWS = 200;
 inline constexpr int WIDTH_MAX_CHARACTERS = 40;

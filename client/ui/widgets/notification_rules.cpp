@@ -7,6 +7,7 @@
 #include "client/notifications/manager.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,9 +38,7 @@ constexpr std::array<const char*, 4> CORNER_VALUES = {"bottom_right", "bottom_le
 constexpr std::array<const char*, 4> CORNER_LABELS = {"Bottom Right", "Bottom Left", "Top Right", "Top Left"};
 constexpr int SUMMARY_WIDTH = 270;
 
-log::Logger& logger() { return log::get_logger("NotificationCenter"); }
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+log::Logger& notification_center_log() { return log::get_logger("NotificationCenter"); }
 
 const char* type_label(const std::string& key) {
     for (const auto& option : GLOBAL_TYPE_OPTIONS) {
@@ -300,8 +299,8 @@ RulesTab::RulesTab(RulesTabArgs args, QWidget* parent)
         try {
             append_row(notifications::GlobalNotificationRule::from_dict(entry));
         } catch (const notifications::RuleFormatError& error) {
-            logger().warning("Keeping a notification rule that cannot be read ({}): {}", error.what(),
-                             write_json(entry, JsonStyle::spaced()));
+            notification_center_log().warning("Keeping a notification rule that cannot be read ({}): {}",
+                                              error.what(), write_json(entry, JsonStyle::spaced()));
             unreadable_.push_back(entry);
         }
     }

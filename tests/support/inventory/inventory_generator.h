@@ -6,6 +6,7 @@
 #include "client/core/json.h"
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 
 namespace vardant::test {
 

@@ -1,5 +1,7 @@
 #include "tests/support/ui/fake_maps_page.h"
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json_text.h"
 #include "client/ui/main_window.h"
 

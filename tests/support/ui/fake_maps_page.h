@@ -3,6 +3,7 @@
 // navigate_to_location and records each call.
 #include <QString>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 

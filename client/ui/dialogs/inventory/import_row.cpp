@@ -1,4 +1,5 @@
 #include "client/ui/dialogs/inventory/import_row.h"
+#include "client/ui/dialogs/inventory/inventory_log.h"
 
 #include "client/api/vardant_client.h"
 #include "client/core/gui_handoff.h"
@@ -9,6 +10,7 @@
 #include "client/ui/dialogs/inventory/value_chart_geometry.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,10 +25,6 @@
 namespace vardant::ui {
 namespace {
 
-log::Logger& logger() { return log::get_logger("Inventory"); }
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 std::optional<double> number(const Json& record, const char* key) {
     if (!record.is_object()) return std::nullopt;
     const auto found = record.find(key);
@@ -36,14 +34,14 @@ std::optional<double> number(const Json& record, const char* key) {
 QString text_or_empty(const Json& record, const char* key) {
     if (!record.is_object()) return {};
     const auto found = record.find(key);
-    return found != record.end() && found->is_string() ? q(found->get<std::string>()) : QString();
+    return found != record.end() && found->is_string() ? qs(found->get<std::string>()) : QString();
 }
 
 QString quantity_text(const Json& change, const char* key) {
     const auto value = change.is_object() ? change.value(key, Json()) : Json();
     if (value.is_null()) return QStringLiteral("-");
-    if (value.is_number()) return q(value.dump());
-    return value.is_string() ? q(value.get<std::string>()) : q(value.dump());
+    if (value.is_number()) return qs(value.dump());
+    return value.is_string() ? qs(value.get<std::string>()) : qs(value.dump());
 }
 
 QLabel* styled(const QString& text, const QString& style, QWidget* parent) {
@@ -63,7 +61,7 @@ const std::pair<const char*, std::pair<const char*, const char*>> kDeltaKinds[] 
 QString import_value_text(const Json& import_data) {
     auto value = number(import_data, "estimated_value");
     if (!value) value = number(import_data, "total_value");
-    return value ? q(inventory_utils::format_ped(*value)) + QStringLiteral(" PED") : QString();
+    return value ? qs(inventory_utils::format_ped(*value)) + QStringLiteral(" PED") : QString();
 }
 
 ImportRow::ImportRow(const Json& import_data, std::shared_ptr<api::VardantClient> client, QWidget* parent)
@@ -89,21 +87,21 @@ ImportRow::ImportRow(const Json& import_data, std::shared_ptr<api::VardantClient
     QString date = QStringLiteral("?");
     if (import_.is_object() && import_.contains("imported_at") && import_["imported_at"].is_string()) {
         const std::string at = import_["imported_at"].get<std::string>();
-        date = q(import_time_text(at).value_or(at));
+        date = qs(import_time_text(at).value_or(at));
     }
     line->addWidget(styled(
         date, QStringLiteral("color: %1; font-size: 13px; font-weight: 500;").arg(QLatin1String(theme::TEXT)),
         line_));
     const auto count = number(import_, "item_count");
     line->addWidget(
-        styled(q(format_grouped(static_cast<int64_t>(count.value_or(0)))) + QStringLiteral(" items"),
+        styled(qs(format_grouped(static_cast<int64_t>(count.value_or(0)))) + QStringLiteral(" items"),
                QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)), line_));
     if (const QString value = import_value_text(import_); !value.isEmpty())
         line->addWidget(styled(
             value, QStringLiteral("color: %1; font-size: 13px;").arg(QLatin1String(theme::TEXT)), line_));
     if (const auto unknown = number(import_, "unknown_value"); unknown && *unknown > 0) {
         line->addWidget(styled(
-            QStringLiteral("(+%1 unknown)").arg(q(inventory_utils::format_ped(*unknown))),
+            QStringLiteral("(+%1 unknown)").arg(qs(inventory_utils::format_ped(*unknown))),
             QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(theme::TEXT_MUTED)), line_));
     }
     line->addStretch(1);
@@ -114,7 +112,7 @@ ImportRow::ImportRow(const Json& import_data, std::shared_ptr<api::VardantClient
         const auto n = number(summary, key);
         if (!n || *n <= 0) continue;
         line->addWidget(
-            styled(QString::fromUtf8(sign) + q(format_grouped(static_cast<int64_t>(*n))),
+            styled(QString::fromUtf8(sign) + qs(format_grouped(static_cast<int64_t>(*n))),
                    QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(QLatin1String(color)),
                    line_));
     }
@@ -182,7 +180,7 @@ void ImportRow::_toggle_expand() {
                 deltas = client->get_import_deltas(id);
                 if (!deltas) error = QStringLiteral("Failed to load details.");
             } catch (const std::exception& failure) {
-                logger().error("DeltaLoader error: {}", failure.what());
+                inventory_log().error("DeltaLoader error: {}", failure.what());
                 error = QString::fromUtf8(failure.what());
             } catch (...) {
                 error = QStringLiteral("Failed to load details.");

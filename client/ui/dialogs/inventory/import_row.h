@@ -4,6 +4,8 @@
 // changes the import made. The changes load once, on a daemon "inv-deltas"
 // worker, whose reply reaches the row only while the row exists.
 // GUI thread only.
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 #include "client/core/thread.h"
 

@@ -13,20 +13,20 @@
 namespace vardant::ui {
 namespace {
 
-QLatin1String c(const char* colour) { return QLatin1String(colour); }
-
 QFrame* card(const QString& title, int64_t count, const QString& note, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("conflictCard"));
-    frame->setStyleSheet(QStringLiteral("QFrame#conflictCard { background-color: %1; border: 1px solid %2;"
-                                        " border-radius: 6px; } QLabel { color: %3; font-size: 13px; }")
-                             .arg(c(theme::PRIMARY), c(theme::BORDER), c(theme::TEXT)));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#conflictCard { background-color: %1; border: 1px solid %2;"
+                       " border-radius: 6px; } QLabel { color: %3; font-size: 13px; }")
+            .arg(theme::css(theme::PRIMARY), theme::css(theme::BORDER), theme::css(theme::TEXT)));
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(make_plain_label(title, QStringLiteral("font-weight: bold;"), frame));
     layout->addWidget(make_plain_label(
         QStringLiteral("%1 items").arg(QString::fromStdString(format_grouped(count))), QString(), frame));
     layout->addWidget(make_plain_label(
-        note, QStringLiteral("QLabel { color: %1; font-size: 11px; }").arg(c(theme::TEXT_MUTED)), frame));
+        note, QStringLiteral("QLabel { color: %1; font-size: 11px; }").arg(theme::css(theme::TEXT_MUTED)),
+        frame));
     return frame;
 }
 
@@ -37,15 +37,15 @@ InventoryConflictDialog::InventoryConflictDialog(int64_t offline_count, const QS
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Inventory Conflict"));
     setMinimumWidth(420);
-    setStyleSheet(QStringLiteral("QDialog { background-color: %1; }").arg(c(theme::SECONDARY)));
+    setStyleSheet(QStringLiteral("QDialog { background-color: %1; }").arg(theme::css(theme::SECONDARY)));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(make_plain_label(
         QStringLiteral("Pending Offline Import"),
-        QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(c(theme::TEXT)), this));
+        QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(theme::css(theme::TEXT)), this));
     auto* explanation = make_plain_label(
         QStringLiteral("You have a locally saved inventory import that hasn't been synced yet.\n"
                        "Choose how to proceed:"),
-        QStringLiteral("color: %1; font-size: 13px;").arg(c(theme::TEXT_MUTED)), this);
+        QStringLiteral("color: %1; font-size: 13px;").arg(theme::css(theme::TEXT_MUTED)), this);
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
 
@@ -63,10 +63,11 @@ InventoryConflictDialog::InventoryConflictDialog(int64_t offline_count, const QS
     use_online_->setToolTip(QStringLiteral("Discard local import and keep server inventory"));
     use_offline_ = new QPushButton(QStringLiteral("Use Offline"), this);
     use_offline_->setToolTip(QStringLiteral("Upload local import to replace server inventory"));
-    use_offline_->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
-                                               " border-radius: 4px; padding: 6px 14px; font-weight: bold; }"
-                                               "QPushButton:hover { background-color: %3; }")
-                                    .arg(c(theme::ACCENT), c(theme::MAIN_DARK), c(theme::ACCENT_HOVER)));
+    use_offline_->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
+                       " border-radius: 4px; padding: 6px 14px; font-weight: bold; }"
+                       "QPushButton:hover { background-color: %3; }")
+            .arg(theme::css(theme::ACCENT), theme::css(theme::MAIN_DARK), theme::css(theme::ACCENT_HOVER)));
     buttons->addWidget(cancel_);
     buttons->addStretch(1);
     buttons->addWidget(use_online_);

@@ -1,4 +1,5 @@
 #include "client/ui/dialogs/inventory/inventory_history_dialog.h"
+#include "client/ui/dialogs/inventory/inventory_log.h"
 
 #include "client/api/vardant_client.h"
 #include "client/core/clock.h"
@@ -18,8 +19,6 @@
 
 namespace vardant::ui {
 namespace {
-
-log::Logger& logger() { return log::get_logger("Inventory"); }
 
 QString active_filter_style() {
     return QStringLiteral(
@@ -143,7 +142,7 @@ void InventoryHistoryDialog::start_loader(int offset, bool first) {
                     reply.value_history = client->get_value_history(since);
                 }
             } catch (const std::exception& error) {
-                logger().error("HistoryLoader error: {}", error.what());
+                inventory_log().error("HistoryLoader error: {}", error.what());
                 reply.error = QString::fromUtf8(error.what());
             } catch (...) {
                 reply.error = QStringLiteral("Failed to load history.");

@@ -6,6 +6,8 @@
 // Page loads run on daemon "inv-history" workers holding the client; a reply
 // reaches the dialog only while it exists and only when it belongs to the
 // current filter. GUI thread only.
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 #include "client/core/thread.h"
 

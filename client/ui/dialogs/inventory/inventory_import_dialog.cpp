@@ -11,6 +11,7 @@
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -29,32 +30,30 @@
 namespace vardant::ui {
 namespace {
 
-log::Logger& logger() { return log::get_logger("InventoryImport"); }
+log::Logger& import_log() { return log::get_logger("InventoryImport"); }
 
 constexpr std::uintmax_t kMaxFileBytes = 64ull * 1024 * 1024;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QLatin1String c(const char* colour) { return QLatin1String(colour); }
-
-QString grouped(std::size_t count) { return q(format_grouped(static_cast<int64_t>(count))); }
+QString grouped(std::size_t count) { return qs(format_grouped(static_cast<int64_t>(count))); }
 
 QString mode_style(bool active) {
     if (active) {
         return QStringLiteral(
                    "QPushButton { background-color: %1; color: #1a1a1a; font-weight: bold; border: none;"
                    " border-radius: 4px; padding: 6px 14px; }")
-            .arg(c(theme::ACCENT));
+            .arg(theme::css(theme::ACCENT));
     }
     return QStringLiteral(
                "QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
                " padding: 6px 14px; }"
                "QPushButton:hover { background-color: %4; color: %5; }")
-        .arg(c(theme::SECONDARY), c(theme::TEXT_MUTED), c(theme::BORDER), c(theme::HOVER), c(theme::TEXT));
+        .arg(theme::css(theme::SECONDARY), theme::css(theme::TEXT_MUTED), theme::css(theme::BORDER),
+             theme::css(theme::HOVER), theme::css(theme::TEXT));
 }
 
 QLabel* error_label(QWidget* parent) {
     auto* label = make_plain_label(
-        QString(), QStringLiteral("color: %1; font-size: 12px;").arg(c(theme::ERROR)), parent);
+        QString(), QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::ERROR)), parent);
     label->setWordWrap(true);
     label->hide();
     return label;
@@ -75,11 +74,11 @@ int64_t answer_count(const Json& answer, const char* key) {
 
 QString quantity_text(const Json& quantity) {
     if (quantity.is_number_integer()) return QString::number(quantity.get<int64_t>());
-    if (quantity.is_number()) return q(format_shortest(quantity.get<double>()));
-    return quantity.is_null() ? QString() : q(write_json(quantity));
+    if (quantity.is_number()) return qs(format_shortest(quantity.get<double>()));
+    return quantity.is_null() ? QString() : qs(write_json(quantity));
 }
 
-QString text_of(const Json& value) { return value.is_string() ? q(value.get<std::string>()) : QString(); }
+QString text_of(const Json& value) { return value.is_string() ? qs(value.get<std::string>()) : QString(); }
 
 // The text of a file to import, or the text of why there is none.
 struct FileText {
@@ -120,7 +119,7 @@ ImportWorker::ImportWorker(std::shared_ptr<api::VardantClient> client, Json item
                 result = client->import_inventory(items, true);
                 if (!result) error = QStringLiteral("Import failed — server returned no data.");
             } catch (const std::exception& failure) {
-                logger().error("Import worker error: {}", failure.what());
+                import_log().error("Import worker error: {}", failure.what());
                 error = QString::fromUtf8(failure.what());
                 result.reset();
             }
@@ -136,11 +135,11 @@ InventoryImportDialog::InventoryImportDialog(ImportDialogArgs args)
     setWindowTitle(QStringLiteral("Import Inventory"));
     setMinimumSize(600, 480);
     resize(700, 560);
-    setStyleSheet(QStringLiteral("QDialog { background-color: %1; }").arg(c(theme::SECONDARY)));
+    setStyleSheet(QStringLiteral("QDialog { background-color: %1; }").arg(theme::css(theme::SECONDARY)));
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("Import Inventory"), this);
     heading->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(c(theme::TEXT)));
+        QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(theme::css(theme::TEXT)));
     layout->addWidget(heading);
     pages_ = new QStackedWidget(this);
     pages_->addWidget(build_input_page());
@@ -173,11 +172,11 @@ QWidget* InventoryImportDialog::build_input_page() {
     help_toggle_->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: transparent; border: none; text-align: left;"
                        " padding: 2px 0; }")
-            .arg(c(theme::ACCENT)));
+            .arg(theme::css(theme::ACCENT)));
     connect(help_toggle_, &QPushButton::clicked, this, &InventoryImportDialog::_toggle_help);
     layout->addWidget(help_toggle_, 0, Qt::AlignLeft);
 
-    const QString url = q(game_account_inventory_url());
+    const QString url = qs(game_account_inventory_url());
     QString shown = url;
     for (const QString& scheme : {QStringLiteral("https://"), QStringLiteral("http://")}) {
         if (shown.startsWith(scheme)) shown = shown.mid(scheme.size());
@@ -191,10 +190,11 @@ QWidget* InventoryImportDialog::build_input_page() {
                                   "<li>Go to <a href=\"%1\" style=\"color: %2;\">%3</a> and log in</li>"
                                   "<li>Click the <b>\"Copy to CSV\"</b> button</li>"
                                   "<li>Paste the copied data into the text box below</li></ol>")
-                       .arg(url.toHtmlEscaped(), c(theme::ACCENT), shown.toHtmlEscaped()));
-    help_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; background-color: %2;"
-                                        " border: 1px solid %3; border-radius: 4px; padding: 6px; }")
-                             .arg(c(theme::TEXT_MUTED), c(theme::PRIMARY), c(theme::BORDER)));
+                       .arg(url.toHtmlEscaped(), theme::css(theme::ACCENT), shown.toHtmlEscaped()));
+    help_->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 12px; background-color: %2;"
+                       " border: 1px solid %3; border-radius: 4px; padding: 6px; }")
+            .arg(theme::css(theme::TEXT_MUTED), theme::css(theme::PRIMARY), theme::css(theme::BORDER)));
     connect(help_, &QLabel::linkActivated, this, [this](const QString& link) {
         if (args_.url_opener) open_web_link(*args_.url_opener, link.toStdString());
     });
@@ -212,8 +212,8 @@ QWidget* InventoryImportDialog::build_input_page() {
     auto* file_layout = new QHBoxLayout(file_row_);
     file_layout->setContentsMargins(0, 0, 0, 0);
     auto* choose = new QPushButton(QStringLiteral("Choose File..."), file_row_);
-    file_label_ =
-        make_plain_label(QString(), QStringLiteral("color: %1;").arg(c(theme::TEXT_MUTED)), file_row_);
+    file_label_ = make_plain_label(QString(), QStringLiteral("color: %1;").arg(theme::css(theme::TEXT_MUTED)),
+                                   file_row_);
     file_label_->setText(QStringLiteral("No file selected"));
     file_layout->addWidget(choose);
     file_layout->addWidget(file_label_, 1);
@@ -240,8 +240,8 @@ QWidget* InventoryImportDialog::build_preview_page() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    count_ =
-        make_plain_label(QString(), QStringLiteral("color: %1; font-size: 13px;").arg(c(theme::TEXT)), page);
+    count_ = make_plain_label(
+        QString(), QStringLiteral("color: %1; font-size: 13px;").arg(theme::css(theme::TEXT)), page);
     layout->addWidget(count_);
 
     badges_ = new QWidget(page);
@@ -249,8 +249,8 @@ QWidget* InventoryImportDialog::build_preview_page() {
     badge_layout->setContentsMargins(0, 0, 0, 0);
     for (const char* colour : {CLR_ADDED, CLR_CHANGED, CLR_REMOVED, theme::TEXT_MUTED}) {
         auto* badge = make_plain_label(
-            QString(), QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(c(colour)),
-            badges_);
+            QString(),
+            QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(theme::css(colour)), badges_);
         badge_layout->addWidget(badge);
         badge_labels_.push_back(badge);
     }
@@ -261,7 +261,7 @@ QWidget* InventoryImportDialog::build_preview_page() {
         make_plain_label(QString(),
                          QStringLiteral("QLabel { color: %1; font-size: 12px; font-style: italic;"
                                         " border: 1px solid %2; border-radius: 4px; padding: 6px; }")
-                             .arg(c(theme::TEXT_MUTED), c(theme::BORDER)),
+                             .arg(theme::css(theme::TEXT_MUTED), theme::css(theme::BORDER)),
                          page);
     offline_notice_->setText(QStringLiteral("Offline import — will sync when you log in."));
     layout->addWidget(offline_notice_);
@@ -276,7 +276,7 @@ QWidget* InventoryImportDialog::build_preview_page() {
     layout->addWidget(table_, 1);
 
     unresolved_ = make_plain_label(
-        QString(), QStringLiteral("color: %1; font-size: 12px;").arg(c(theme::TEXT_MUTED)), page);
+        QString(), QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::TEXT_MUTED)), page);
     layout->addWidget(unresolved_);
     preview_error_ = error_label(page);
     layout->addWidget(preview_error_);
@@ -300,8 +300,8 @@ QWidget* InventoryImportDialog::build_result_page() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
-    result_ =
-        make_plain_label(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(c(theme::TEXT)), page);
+    result_ = make_plain_label(
+        QString(), QStringLiteral("color: %1; font-size: 14px;").arg(theme::css(theme::TEXT)), page);
     result_->setAlignment(Qt::AlignCenter);
     result_->setWordWrap(true);
     layout->addWidget(result_);
@@ -360,12 +360,12 @@ void InventoryImportDialog::_on_parse() {
     input_error_->hide();
     const ImportInput input = read_import_input(text_->toPlainText().toStdString());
     if (input.error) {
-        show_input_error(q(*input.error));
+        show_input_error(qs(*input.error));
         return;
     }
     ImportParse parse = _process_items(input.rows, _build_name_lookup(args_.slim_lookup));
     if (parse.error) {
-        show_input_error(q(*parse.error));
+        show_input_error(qs(*parse.error));
         return;
     }
     if (parse.resolved.empty() && parse.unresolved.empty()) {
@@ -472,7 +472,7 @@ void InventoryImportDialog::_on_import_finished(std::optional<Json> result, cons
         return;
     }
     show_result(QStringLiteral("Import complete!\n\n%1 items total\n+%2 added   ~%3 updated   -%4 removed")
-                    .arg(q(format_grouped(answer_count(*result, "total"))))
+                    .arg(qs(format_grouped(answer_count(*result, "total"))))
                     .arg(answer_count(*result, "added"))
                     .arg(answer_count(*result, "updated"))
                     .arg(answer_count(*result, "removed")));
@@ -492,7 +492,7 @@ void InventoryImportDialog::_save_offline() {
     try {
         args_.db->save_pending_inventory_import(resolved_, unresolved_items_, static_cast<int64_t>(total));
     } catch (const std::exception& error) {
-        logger().error("Offline save error: {}", error.what());
+        import_log().error("Offline save error: {}", error.what());
         show_preview_error(QStringLiteral("Failed to save locally: %1").arg(QString::fromUtf8(error.what())));
         restore();
         return;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 #include "client/core/thread.h"
 #include "client/ui/page_base.h"

@@ -5,6 +5,8 @@
 
 #include <QFrame>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 
 class QLabel;

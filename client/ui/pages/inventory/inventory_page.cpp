@@ -1,4 +1,5 @@
 #include "client/ui/pages/inventory/inventory_page.h"
+#include "client/ui/dialogs/inventory/inventory_log.h"
 
 #include "client/api/vardant_client.h"
 #include "client/core/gui_handoff.h"
@@ -10,6 +11,7 @@
 #include "client/ui/pages/inventory/item_detail_dialog.h"
 #include "client/ui/pages/inventory/markup_editor.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,12 +27,8 @@
 namespace vardant::ui {
 namespace {
 
-log::Logger& logger() { return log::get_logger("Inventory"); }
-
 const QString kSignedOut = QStringLiteral("Log in to view your inventory.");
 const QString kLoadFailed = QStringLiteral("Failed to load inventory. Please check your login.");
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QPushButton* header_button(const QString& text, const QString& tool_tip, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -139,7 +137,7 @@ void InventoryPage::build_widgets() {
     connect(pref_timer_, &QTimer::timeout, this, &InventoryPage::_persist_prefs);
 
     style_toggles();
-    summary_->setText(q(summary_text({})));
+    summary_->setText(qs(summary_text({})));
 }
 
 bool InventoryPage::signed_in() const { return args_.auth_state && args_.auth_state().authenticated; }
@@ -174,10 +172,10 @@ void InventoryPage::_load() {
                     reply.markups = client->get_inventory_markups();
                 }
             } catch (const std::exception& error) {
-                logger().error("DataLoader error: {}", error.what());
+                inventory_log().error("DataLoader error: {}", error.what());
                 reply.error = QString::fromUtf8(error.what());
             } catch (...) {
-                logger().error("DataLoader error: unknown failure");
+                inventory_log().error("DataLoader error: unknown failure");
                 reply.error = QStringLiteral("unknown failure");
             }
             vardant::post_to_gui([page, reply = std::move(reply)]() mutable {
@@ -207,7 +205,7 @@ void InventoryPage::_on_loaded(LoadReply reply) {
     rebuild_planet_box();
     // New data is no change of the user's preferences.
     suppress_pref_save_ = true;
-    if (saved_planet_ != "all") select_value(planet_box_, q(saved_planet_));
+    if (saved_planet_ != "all") select_value(planet_box_, qs(saved_planet_));
     _apply_filter();
     suppress_pref_save_ = false;
     hide_status();
@@ -225,7 +223,7 @@ void InventoryPage::rebuild_planet_box() {
     const QString selected = planet_box_->currentData().toString();
     planet_box_->clear();
     for (const PlanetEntry& entry : planet_entries(enriched_))
-        planet_box_->addItem(q(entry.label), q(entry.value));
+        planet_box_->addItem(qs(entry.label), qs(entry.value));
     const int again = planet_box_->findData(selected);
     planet_box_->setCurrentIndex(again >= 0 ? again : 0);
 }
@@ -250,7 +248,7 @@ void InventoryPage::_apply_filter() {
     std::vector<const Json*> passing;
     passing.reserve(filtered_.size());
     for (const auto i : filtered_) passing.push_back(&enriched_[i]);
-    summary_->setText(q(summary_text(summarize(passing))));
+    summary_->setText(qs(summary_text(summarize(passing))));
     refill_view();
     _schedule_pref_save();
 }
@@ -296,7 +294,7 @@ void InventoryPage::_on_auth_state_changed(const AuthState& state) {
     loaded_ = false;
     list_->clear();
     tree_->clear();
-    summary_->setText(q(summary_text({})));
+    summary_->setText(qs(summary_text({})));
     show_status(kSignedOut);
 }
 
@@ -322,7 +320,7 @@ void InventoryPage::_start_markup_edit(int record) {
     const auto id = value_of(enriched, "item_id");
     if (!id || *id <= 0) return;
     const auto item_id = static_cast<int64_t>(*id);
-    MarkupEditor editor(q(enriched.value("item_name", std::string())), enriched.value("_is_absolute", true),
+    MarkupEditor editor(qs(enriched.value("item_name", std::string())), enriched.value("_is_absolute", true),
                         value_of(enriched, "_markup"), this);
     if (editor.exec() != QDialog::Accepted || !editor.choice()) return;
     _do_save_markup(item_id, *editor.choice());
@@ -349,7 +347,7 @@ void InventoryPage::_do_save_markup(int64_t item_id, std::optional<double> marku
 
 void InventoryPage::_on_markup_saved(bool ok, const QString& error) {
     if (ok) return;
-    logger().error("Failed to save markup: {}", error.toStdString());
+    inventory_log().error("Failed to save markup: {}", error.toStdString());
     if (!is_permission_error(error)) return;
     args_.dialogs.warning(this, QStringLiteral("Permission Required"),
                           QStringLiteral("Saving markups requires the 'inventory:write' permission.\n"

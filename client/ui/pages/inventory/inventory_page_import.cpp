@@ -1,6 +1,7 @@
 // The Import button's flow and the check for imports saved while offline.
 // Service calls run on daemon workers; their replies come back to the GUI
 // thread and reach the page only while it exists.
+#include "client/ui/dialogs/inventory/inventory_log.h"
 #include "client/ui/pages/inventory/inventory_page.h"
 
 #include "client/api/vardant_client.h"
@@ -19,8 +20,6 @@
 
 namespace vardant::ui {
 namespace {
-
-log::Logger& logger() { return log::get_logger("Inventory"); }
 
 // Runs `work` on a daemon thread and `reply(result)` on the GUI thread while
 // `page` lives.
@@ -82,7 +81,7 @@ void InventoryPage::_on_import_clicked() {
             try {
                 return client->get_exchange_items();
             } catch (const std::exception& error) {
-                logger().error("Failed to load the catalogue for the import: {}", error.what());
+                inventory_log().error("Failed to load the catalogue for the import: {}", error.what());
                 return Json::array();
             }
         },
@@ -132,7 +131,7 @@ void InventoryPage::_check_pending_imports() {
     try {
         pending = args_.db->get_pending_inventory_imports();
     } catch (const std::exception& error) {
-        logger().error("Failed to read pending offline imports: {}", error.what());
+        inventory_log().error("Failed to read pending offline imports: {}", error.what());
         return;
     }
     if (pending.empty()) return;
@@ -144,7 +143,7 @@ void InventoryPage::_check_pending_imports() {
             try {
                 return client->get_inventory();
             } catch (const std::exception& error) {
-                logger().error("Failed to fetch the inventory for a pending import: {}", error.what());
+                inventory_log().error("Failed to fetch the inventory for a pending import: {}", error.what());
                 return std::nullopt;
             }
         },
@@ -177,9 +176,9 @@ void InventoryPage::on_pending_fetched(const std::vector<Json>& pending, const s
     if (*choice == USE_ONLINE && args_.db) {
         try {
             args_.db->discard_pending_inventory_imports();
-            logger().info("Discarded pending offline imports, keeping server inventory.");
+            inventory_log().info("Discarded pending offline imports, keeping server inventory.");
         } catch (const std::exception& error) {
-            logger().error("Failed to discard pending offline imports: {}", error.what());
+            inventory_log().error("Failed to discard pending offline imports: {}", error.what());
         }
     }
     end_pending_check();
@@ -203,11 +202,11 @@ void InventoryPage::_sync_pending_import(const Json& pending, std::vector<int64_
         [id, superseded = std::move(superseded)](InventoryPage& page, SyncReply reply) {
             page.end_pending_check();
             if (reply.failure) {
-                logger().error("Failed to sync offline import #{}: {}", id, *reply.failure);
+                inventory_log().error("Failed to sync offline import #{}: {}", id, *reply.failure);
                 return;
             }
             if (!reply.answer || reply.answer->is_null() || reply.answer->empty()) {
-                logger().warning("Sync of offline import #{} returned no result.", id);
+                inventory_log().warning("Sync of offline import #{} returned no result.", id);
                 return;
             }
             try {
@@ -215,10 +214,10 @@ void InventoryPage::_sync_pending_import(const Json& pending, std::vector<int64_
                 // Each import replaced the whole inventory: older snapshots are stale now.
                 for (const int64_t older : superseded) page.args_.db->mark_pending_inventory_synced(older);
             } catch (const std::exception& error) {
-                logger().error("Failed to sync offline import #{}: {}", id, error.what());
+                inventory_log().error("Failed to sync offline import #{}: {}", id, error.what());
                 return;
             }
-            logger().info("Synced offline import #{}: {}", id, write_json(*reply.answer));
+            inventory_log().info("Synced offline import #{}: {}", id, write_json(*reply.answer));
             page.loaded_ = false;
             page._load();
         }));

@@ -5,6 +5,7 @@
 #include "client/core/unicode_text.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 #include <QBrush>
 #include <QColor>
@@ -15,13 +16,6 @@
 namespace vardant::ui {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-QString text_of(const Json& record, const char* key) {
-    const auto found = record.find(key);
-    return found != record.end() && found->is_string() ? q(found->get<std::string>()) : QString();
-}
-
 bool is_container(const QTreeWidgetItem& item) { return item.type() == CONTAINER_ITEM; }
 
 void set_number(QTreeWidgetItem* item, int column, const QString& text, double sort_value) {
@@ -31,7 +25,7 @@ void set_number(QTreeWidgetItem* item, int column, const QString& text, double s
 
 QString ped_text(const std::optional<double>& amount, bool unit) {
     if (!amount) return {};
-    return q(inventory_utils::format_ped(*amount)) + (unit ? QStringLiteral(" PED") : QString());
+    return qs(inventory_utils::format_ped(*amount)) + (unit ? QStringLiteral(" PED") : QString());
 }
 
 void set_record(QTreeWidgetItem* item, std::size_t index) {
@@ -41,11 +35,11 @@ void set_record(QTreeWidgetItem* item, std::size_t index) {
 QTreeWidgetItem* list_row(const Json& record, std::size_t index) {
     auto* item = new NumericItem();
     set_record(item, index);
-    const QString name = text_of(record, "item_name");
+    const QString name = qs(string_member(record, "item_name"));
     item->setText(COL_NAME, name);
-    item->setData(COL_NAME, SORT_ROLE, q(lower_text(name.toStdString())));
+    item->setData(COL_NAME, SORT_ROLE, qs(lower_text(name.toStdString())));
     const int64_t quantity = quantity_of(record);
-    set_number(item, COL_QTY, q(format_grouped(quantity)), static_cast<double>(quantity));
+    set_number(item, COL_QTY, qs(format_grouped(quantity)), static_cast<double>(quantity));
 
     const auto tt = value_of(record, "_tt_value");
     set_number(item, COL_TT, ped_text(tt, false), tt.value_or(-1));
@@ -54,11 +48,11 @@ QTreeWidgetItem* list_row(const Json& record, std::size_t index) {
     const auto custom = value_of(record, "_markup");
     const auto market = value_of(record, "_market_price");
     if (custom) {
-        set_number(item, COL_MARKUP, q(inventory_utils::format_markup(*custom, absolute)), *custom);
+        set_number(item, COL_MARKUP, qs(inventory_utils::format_markup(*custom, absolute)), *custom);
         item->setForeground(COL_MARKUP, QColor(theme::ACCENT));
     } else {
         const QString text =
-            market ? q(inventory_utils::format_markup(*market, absolute)) : QStringLiteral("—");
+            market ? qs(inventory_utils::format_markup(*market, absolute)) : QStringLiteral("—");
         set_number(item, COL_MARKUP, text, market && *market != 0 ? *market : -1);
         item->setForeground(COL_MARKUP, QColor(theme::TEXT_MUTED));
     }
@@ -67,8 +61,8 @@ QTreeWidgetItem* list_row(const Json& record, std::size_t index) {
     set_number(item, COL_TOTAL, ped_text(total, false), total.value_or(-1));
     if (record.value("_value_source", std::string()) == "custom")
         item->setForeground(COL_TOTAL, QColor(theme::ACCENT));
-    item->setText(COL_CONTAINER, text_of(record, "container"));
-    item->setText(COL_TYPE, text_of(record, "_category"));
+    item->setText(COL_CONTAINER, qs(string_member(record, "container")));
+    item->setText(COL_TYPE, qs(string_member(record, "_category")));
     return item;
 }
 
@@ -76,8 +70,8 @@ QTreeWidgetItem* tree_leaf(const Json& record, std::size_t index) {
     auto* item = new NumericItem();
     set_record(item, index);
     const std::string name = leaf_name(record);
-    item->setText(COL_NAME, q(name));
-    item->setData(COL_NAME, SORT_ROLE, q("1:" + lower_text(record.value("item_name", std::string()))));
+    item->setText(COL_NAME, qs(name));
+    item->setData(COL_NAME, SORT_ROLE, qs("1:" + lower_text(record.value("item_name", std::string()))));
     if (const auto tt = value_of(record, "_tt_value")) set_number(item, 2, ped_text(tt, true), *tt);
     if (const auto total = value_of(record, "_total_value")) {
         set_number(item, 3, ped_text(total, true), *total);
@@ -89,9 +83,9 @@ QTreeWidgetItem* tree_leaf(const Json& record, std::size_t index) {
 
 QTreeWidgetItem* tree_node(const ContainerNode& node, const std::string& key, bool root) {
     auto* item = new NumericItem(CONTAINER_ITEM);
-    item->setText(COL_NAME, q(node.name));
-    item->setData(COL_NAME, SORT_ROLE, q("0:" + lower_text(key)));
-    set_number(item, 1, q(format_grouped(node.count)), static_cast<double>(node.count));
+    item->setText(COL_NAME, qs(node.name));
+    item->setData(COL_NAME, SORT_ROLE, qs("0:" + lower_text(key)));
+    set_number(item, 1, qs(format_grouped(node.count)), static_cast<double>(node.count));
     set_number(item, 2, ped_text(node.tt, true), node.tt);
     set_number(item, 3, ped_text(node.est, true), node.est);
     if (root) {

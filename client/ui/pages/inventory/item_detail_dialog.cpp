@@ -5,6 +5,7 @@
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,13 +15,6 @@
 
 namespace vardant::ui {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-std::string text_of(const Json& record, const char* key) {
-    const auto found = record.find(key);
-    return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 // A details value as plain text: texts as they are, numbers as the service wrote them.
 std::optional<std::string> detail_text(const Json& details, const char* key) {
@@ -40,14 +34,15 @@ QLabel* plain_label(const QString& text, const QString& style, QWidget* parent) 
 }  // namespace
 
 ItemDetailDialog::ItemDetailDialog(const Json& enriched, QWidget* parent) : QDialog(parent) {
-    const std::string name = text_of(enriched, "item_name");
-    const std::string type = text_of(enriched, "_type").empty() ? "Unknown" : text_of(enriched, "_type");
-    const std::string category(inventory_utils::get_top_category(text_of(enriched, "_type")));
+    const std::string name = string_member(enriched, "item_name");
+    const std::string type =
+        string_member(enriched, "_type").empty() ? "Unknown" : string_member(enriched, "_type");
+    const std::string category(inventory_utils::get_top_category(string_member(enriched, "_type")));
     const bool absolute = enriched.value("_is_absolute", true);
     const auto id = value_of(enriched, "item_id");
     const int item_id = id ? static_cast<int>(*id) : 0;
 
-    setWindowTitle(name.empty() ? QStringLiteral("Item Details") : q(name));
+    setWindowTitle(name.empty() ? QStringLiteral("Item Details") : qs(name));
     setMinimumWidth(380);
     setStyleSheet(QStringLiteral("QDialog { background-color: %1; border: 1px solid %2; }")
                       .arg(QLatin1String(theme::SECONDARY), QLatin1String(theme::BORDER)));
@@ -55,7 +50,7 @@ ItemDetailDialog::ItemDetailDialog(const Json& enriched, QWidget* parent) : QDia
     layout->setSpacing(12);
 
     QLabel* title = plain_label(
-        q(name), QStringLiteral("color: %1; font-size: 16px;").arg(QLatin1String(theme::TEXT)), this);
+        qs(name), QStringLiteral("color: %1; font-size: 16px;").arg(QLatin1String(theme::TEXT)), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -63,7 +58,7 @@ ItemDetailDialog::ItemDetailDialog(const Json& enriched, QWidget* parent) : QDia
     title->setObjectName(QStringLiteral("itemName"));
     layout->addWidget(title);
     layout->addWidget(plain_label(
-        q(category + " — " + type),
+        qs(category + " — " + type),
         QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)), this));
 
     auto* form = new QFormLayout();
@@ -71,7 +66,7 @@ ItemDetailDialog::ItemDetailDialog(const Json& enriched, QWidget* parent) : QDia
         auto* key = new QLabel(QString::fromUtf8(label), this);
         key->setStyleSheet(
             QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)));
-        QLabel* shown = plain_label(q(value),
+        QLabel* shown = plain_label(qs(value),
                                     QStringLiteral("color: %1; font-size: 13px; font-weight: 500;")
                                         .arg(QLatin1String(accent ? theme::ACCENT : theme::TEXT)),
                                     this);
@@ -86,13 +81,14 @@ ItemDetailDialog::ItemDetailDialog(const Json& enriched, QWidget* parent) : QDia
         row("Custom Markup:", inventory_utils::format_markup(*value_of(enriched, "_markup"), absolute), true);
     if (const auto market = value_of(enriched, "_market_price"))
         row("Market Price:", inventory_utils::format_markup(*market, absolute));
-    const std::string source = text_of(enriched, "_value_source");
+    const std::string source = string_member(enriched, "_value_source");
     const auto total = value_of(enriched, "_total_value");
     const std::string suffix = source == "custom" ? " (custom)" : source == "market" ? " (market)" : " (TT)";
     row("Est. Total:", total ? inventory_utils::format_ped(*total) + " PED" + suffix : "N/A",
         source == "custom");
-    row("Container:", text_of(enriched, "container"));
-    if (const std::string path = text_of(enriched, "container_path"); !path.empty()) row("Full Path:", path);
+    row("Container:", string_member(enriched, "container"));
+    if (const std::string path = string_member(enriched, "container_path"); !path.empty())
+        row("Full Path:", path);
     const Json details = enriched.value("details", Json());
     const std::pair<const char*, const char*> detail_rows[] = {
         {"Tier:", "Tier"}, {"TiR:", "TierIncreaseRate"}, {"QR:", "QualityRating"}, {"Level:", "Level"}};
@@ -107,7 +103,7 @@ ItemDetailDialog::ItemDetailDialog(const Json& enriched, QWidget* parent) : QDia
         auto* wiki = new QPushButton(QStringLiteral("Open in Wiki"), this);
         wiki->setObjectName(QStringLiteral("accentButton"));
         connect(wiki, &QPushButton::clicked, this, [this, item_id, type, name] {
-            emit open_wiki(item_id, q(type), q(name));
+            emit open_wiki(item_id, qs(type), qs(name));
             accept();
         });
         buttons->addWidget(wiki);

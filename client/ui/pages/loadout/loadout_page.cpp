@@ -49,23 +49,23 @@
 #include "client/ui/pages/loadout/share_dialog.h"
 #include "client/ui/pages/loadout/stats_panel.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 namespace {
 
-log::Logger& logger() { return log::get_logger("Loadout"); }
+log::Logger& loadout_log() { return log::get_logger("Loadout"); }
 
 constexpr int LABEL_WIDTH = 100;
 constexpr int ENHANCER_COLS = 3;
 
-const QStringList FLAT_MARKUPS{"Weapon", "Ammo",     "Amplifier", "Scope",    "Sight",    "ScopeSight",
+const QStringList FLAT_MARKUPS{"Weapon",   "Ammo",   "Amplifier", "Scope",    "Sight",    "ScopeSight",
                                "Absorber", "Matrix", "Implant",   "ArmorSet", "PlateSet", "HealingTool"};
 const QStringList WEAPON_ENHANCERS{"Damage", "Accuracy", "Range", "Economy", "SkillMod"};
 const QStringList ARMOR_ENHANCERS{"Defense", "Durability"};
 const QStringList HEALING_ENHANCERS{"Heal", "Economy", "SkillMod"};
 const QStringList RANGED_ROWS{"Absorber", "Scope", "ScopeSight", "Sight"};
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string ss(const QString& text) { return text.toStdString(); }
 
 Json name_json(const FuzzyLineEdit* field) {
@@ -74,7 +74,8 @@ Json name_json(const FuzzyLineEdit* field) {
 }
 
 Json number_json(double value) {
-    if (value == static_cast<double>(static_cast<long long>(value))) return Json(static_cast<long long>(value));
+    if (value == static_cast<double>(static_cast<long long>(value)))
+        return Json(static_cast<long long>(value));
     return Json(value);
 }
 
@@ -162,7 +163,8 @@ QStringList entity_names(const Json* list) {
 
 LoadoutPageSeams default_loadout_page_seams() {
     LoadoutPageSeams seams;
-    seams.evaluator_factory = [](std::optional<std::filesystem::path> path) -> std::unique_ptr<loadout::LoadoutEvaluator> {
+    seams.evaluator_factory =
+        [](std::optional<std::filesystem::path> path) -> std::unique_ptr<loadout::LoadoutEvaluator> {
         return std::make_unique<loadout::LoadoutCalculator>(std::move(path));
     };
     seams.cache_dir = api::CACHE_DIR();
@@ -224,7 +226,8 @@ void LoadoutPage::build_ui() {
     menu->addSeparator();
     menu->addAction(icons::svg_icon(QString::fromLatin1(icons::TRASH), QString::fromLatin1(theme::ERROR), 16),
                     QStringLiteral("Delete"), this, &LoadoutPage::_on_delete);
-    connect(more_, &QToolButton::clicked, this, [this, menu] { menu->popup(more_->mapToGlobal(more_->rect().bottomLeft())); });
+    connect(more_, &QToolButton::clicked, this,
+            [this, menu] { menu->popup(more_->mapToGlobal(more_->rect().bottomLeft())); });
     toolbar->addWidget(more_);
     toolbar->addStretch(1);
     layout->addLayout(toolbar);
@@ -252,7 +255,8 @@ void LoadoutPage::build_ui() {
     layout->addWidget(splitter, 1);
 }
 
-QWidget* LoadoutPage::gear_row(const QString& label, const QString& placeholder, const QString& key, bool indented) {
+QWidget* LoadoutPage::gear_row(const QString& label, const QString& placeholder, const QString& key,
+                               bool indented) {
     auto* row_widget = new QWidget;
     auto* row_layout = new QHBoxLayout(row_widget);
     row_layout->setContentsMargins(0, 0, 0, 0);
@@ -358,7 +362,8 @@ QWidget* LoadoutPage::build_weapon_tab() {
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(4);
     layout->addWidget(build_set_bar(QStringLiteral("Weapon")));
-    layout->addWidget(gear_row(QStringLiteral("Weapon"), QStringLiteral("Select weapon..."), QStringLiteral("Weapon")));
+    layout->addWidget(
+        gear_row(QStringLiteral("Weapon"), QStringLiteral("Select weapon..."), QStringLiteral("Weapon")));
     // The ammunition row: a markup only.
     auto* ammo = new QWidget;
     auto* ammo_layout = new QHBoxLayout(ammo);
@@ -375,14 +380,20 @@ QWidget* LoadoutPage::build_weapon_tab() {
     rows_[QStringLiteral("Ammo")] = ammo;
     connect(ammo_box, &QDoubleSpinBox::valueChanged, this, &LoadoutPage::schedule_recalc);
     layout->addWidget(ammo);
-    layout->addWidget(gear_row(QStringLiteral("Amplifier"), QStringLiteral("Select amplifier..."), QStringLiteral("Amplifier")));
-    layout->addWidget(gear_row(QStringLiteral("Absorber"), QStringLiteral("Select absorber..."), QStringLiteral("Absorber")));
-    layout->addWidget(gear_row(QStringLiteral("Scope"), QStringLiteral("Select scope..."), QStringLiteral("Scope")));
+    layout->addWidget(gear_row(QStringLiteral("Amplifier"), QStringLiteral("Select amplifier..."),
+                               QStringLiteral("Amplifier")));
+    layout->addWidget(gear_row(QStringLiteral("Absorber"), QStringLiteral("Select absorber..."),
+                               QStringLiteral("Absorber")));
+    layout->addWidget(
+        gear_row(QStringLiteral("Scope"), QStringLiteral("Select scope..."), QStringLiteral("Scope")));
     layout->addWidget(gear_row(QStringLiteral("Scope Sight"), QStringLiteral("Select sight for scope..."),
                                QStringLiteral("ScopeSight"), true));
-    layout->addWidget(gear_row(QStringLiteral("Sight"), QStringLiteral("Select sight..."), QStringLiteral("Sight")));
-    layout->addWidget(gear_row(QStringLiteral("Matrix"), QStringLiteral("Select matrix (melee)..."), QStringLiteral("Matrix")));
-    layout->addWidget(gear_row(QStringLiteral("Implant"), QStringLiteral("Select implant (MF)..."), QStringLiteral("Implant")));
+    layout->addWidget(
+        gear_row(QStringLiteral("Sight"), QStringLiteral("Select sight..."), QStringLiteral("Sight")));
+    layout->addWidget(gear_row(QStringLiteral("Matrix"), QStringLiteral("Select matrix (melee)..."),
+                               QStringLiteral("Matrix")));
+    layout->addWidget(gear_row(QStringLiteral("Implant"), QStringLiteral("Select implant (MF)..."),
+                               QStringLiteral("Implant")));
     layout->addWidget(enhancer_group(QStringLiteral("Weapon"), WEAPON_ENHANCERS));
     layout->addStretch(1);
     fields_[QStringLiteral("ScopeSight")]->setEnabled(false);
@@ -397,8 +408,10 @@ QWidget* LoadoutPage::build_gear_tab(const QString& section) {
     layout->setSpacing(4);
     layout->addWidget(build_set_bar(section));
     if (section == QLatin1String("Armor")) {
-        layout->addWidget(gear_row(QStringLiteral("Armor Set"), QStringLiteral("Select armor set..."), QStringLiteral("ArmorSet")));
-        layout->addWidget(gear_row(QStringLiteral("Plating"), QStringLiteral("Select plating..."), QStringLiteral("PlateSet")));
+        layout->addWidget(gear_row(QStringLiteral("Armor Set"), QStringLiteral("Select armor set..."),
+                                   QStringLiteral("ArmorSet")));
+        layout->addWidget(gear_row(QStringLiteral("Plating"), QStringLiteral("Select plating..."),
+                                   QStringLiteral("PlateSet")));
         layout->addWidget(enhancer_group(section, ARMOR_ENHANCERS));
     } else {
         layout->addWidget(gear_row(QStringLiteral("Healing Tool"), QStringLiteral("Select healing tool..."),
@@ -433,9 +446,10 @@ QWidget* LoadoutPage::build_accessories_tab() {
     layout->addWidget(rings);
     const auto on_ring = [this](const char* side) {
         return [this, side](const QString& name) {
-            clothing_ = loadout::choose_ring(clothing_, entities_ && entities_->contains("clothing")
-                                                            ? *entities_->at("clothing") : Json::array(),
-                                             side, ss(name));
+            clothing_ = loadout::choose_ring(
+                clothing_,
+                entities_ && entities_->contains("clothing") ? *entities_->at("clothing") : Json::array(),
+                side, ss(name));
             refresh_accessories();
             note_change();
         };
@@ -455,7 +469,8 @@ QWidget* LoadoutPage::build_accessories_tab() {
 
     auto* clothing = new QGroupBox(QStringLiteral("Clothing"));
     auto* clothing_layout = new QVBoxLayout(clothing);
-    auto* clothing_hint = muted(QStringLiteral("Slots are unique. Picking a piece for an occupied slot replaces it."), 11);
+    auto* clothing_hint =
+        muted(QStringLiteral("Slots are unique. Picking a piece for an occupied slot replaces it."), 11);
     clothing_hint->setWordWrap(true);
     clothing_layout->addWidget(clothing_hint);
     clothing_search_ = new FuzzyLineEdit(QStringLiteral("Search clothing to add..."));
@@ -467,7 +482,8 @@ QWidget* LoadoutPage::build_accessories_tab() {
     connect(clothing_search_, &FuzzyLineEdit::item_selected, this, [this](const QString& name) {
         const Json empty = Json::array();
         auto next = loadout::add_clothing(
-            clothing_, entities_ && entities_->contains("clothing") ? *entities_->at("clothing") : empty, ss(name));
+            clothing_, entities_ && entities_->contains("clothing") ? *entities_->at("clothing") : empty,
+            ss(name));
         if (!next) return;
         clothing_ = std::move(*next);
         clothing_search_->clear_selection();
@@ -477,7 +493,8 @@ QWidget* LoadoutPage::build_accessories_tab() {
 
     auto* consumables = new QGroupBox(QStringLiteral("Consumables"));
     auto* consumables_layout = new QVBoxLayout(consumables);
-    auto* consumable_hint = muted(QStringLiteral("Only the strongest consumable effect per type is applied."), 11);
+    auto* consumable_hint =
+        muted(QStringLiteral("Only the strongest consumable effect per type is applied."), 11);
     consumable_hint->setWordWrap(true);
     consumables_layout->addWidget(consumable_hint);
     consumable_search_ = new FuzzyLineEdit(QStringLiteral("Search consumable to add..."));
@@ -506,9 +523,8 @@ void LoadoutPage::refresh_accessories() {
     if (pet.isEmpty()) {
         abilities_box_->addWidget(muted(QStringLiteral("Select a pet to view abilities."), 0, true));
     } else {
-        const auto views = loadout::pet_abilities(entities_ && entities_->contains("pets") ? *entities_->at("pets")
-                                                                                            : Json::array(),
-                                                  ss(pet));
+        const auto views = loadout::pet_abilities(
+            entities_ && entities_->contains("pets") ? *entities_->at("pets") : Json::array(), ss(pet));
         if (views.empty()) {
             abilities_box_->addWidget(muted(QStringLiteral("No abilities available for this pet."), 0, true));
         } else {
@@ -520,10 +536,10 @@ void LoadoutPage::refresh_accessories() {
                 for (const auto& line : view.lines) lines << qs(line);
                 auto* button = new QPushButton(lines.join(QLatin1Char('\n')));
                 const bool chosen = loadout::is_chosen_ability(pet_effect_, view);
-                button->setStyleSheet(
-                    QStringLiteral("text-align: left; padding: 8px 8px; font-size: 11px; background-color: %1; color: %2;")
-                        .arg(QLatin1String(chosen ? theme::ACCENT : theme::SECONDARY),
-                             QLatin1String(chosen ? theme::MAIN_DARK : theme::TEXT)));
+                button->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 8px; font-size: 11px; "
+                                                     "background-color: %1; color: %2;")
+                                          .arg(QLatin1String(chosen ? theme::ACCENT : theme::SECONDARY),
+                                               QLatin1String(chosen ? theme::MAIN_DARK : theme::TEXT)));
                 button->setMinimumHeight(60);
                 connect(button, &QPushButton::clicked, this, [this, view] {
                     pet_effect_ = loadout::click_ability(pet_effect_, view);
@@ -536,7 +552,8 @@ void LoadoutPage::refresh_accessories() {
                 // row keeps room for all of them.
                 button->ensurePolished();
                 const int row = static_cast<int>(i / 3);
-                grid->setRowMinimumHeight(row, std::max({60, grid->rowMinimumHeight(row), button->sizeHint().height()}));
+                grid->setRowMinimumHeight(
+                    row, std::max({60, grid->rowMinimumHeight(row), button->sizeHint().height()}));
             }
             abilities_box_->addLayout(grid);
         }
@@ -587,7 +604,8 @@ void LoadoutPage::refresh_accessories() {
             consumables_ = kept;
         });
     }
-    if (consumables_.empty()) consumables_box_->addWidget(muted(QStringLiteral("No consumables selected."), 0, true));
+    if (consumables_.empty())
+        consumables_box_->addWidget(muted(QStringLiteral("No consumables selected."), 0, true));
 }
 
 QWidget* LoadoutPage::build_settings_tab() {
@@ -699,8 +717,9 @@ Json LoadoutPage::_build_loadout_from_ui() const {
     Json record = Json::object();
     record["Id"] = current != nullptr ? current->value("Id", Json(nullptr)) : Json(nullptr);
     const Json* name = current != nullptr ? at(*current, {"Name"}) : nullptr;
-    record["Name"] = name != nullptr && name->is_string() && !name->get<std::string>().empty() ? *name
-                                                                                              : Json("New Loadout");
+    record["Name"] = name != nullptr && name->is_string() && !name->get<std::string>().empty()
+                         ? *name
+                         : Json("New Loadout");
     Json& properties = record["Properties"];
     for (const char* k : {"BonusDamage", "BonusCritChance", "BonusCritDamage", "BonusReload"})
         properties[k] = number_json(bonuses_.at(QString::fromLatin1(k))->value());
@@ -715,7 +734,8 @@ Json LoadoutPage::_build_loadout_from_ui() const {
     weapon["Amplifier"] = Json{{"Name", f("Amplifier")}};
     weapon["Absorber"] = Json{{"Name", f("Absorber")}};
     const Json scope = f("Scope");
-    weapon["Scope"] = Json{{"Name", scope}, {"Sight", Json{{"Name", scope.is_null() ? Json(nullptr) : f("ScopeSight")}}}};
+    weapon["Scope"] =
+        Json{{"Name", scope}, {"Sight", Json{{"Name", scope.is_null() ? Json(nullptr) : f("ScopeSight")}}}};
     weapon["Sight"] = Json{{"Name", f("Sight")}};
     weapon["Matrix"] = Json{{"Name", f("Matrix")}};
     weapon["Implant"] = Json{{"Name", f("Implant")}};
@@ -726,7 +746,8 @@ Json LoadoutPage::_build_loadout_from_ui() const {
                          {"PlateName", f("PlateSet")},
                          {"ManageIndividual", false},
                          {"Enhancers", counts(QStringLiteral("Armor"), ARMOR_ENHANCERS)}};
-    gear["Healing"] = Json{{"Name", f("HealingTool")}, {"Enhancers", counts(QStringLiteral("Healing"), HEALING_ENHANCERS)}};
+    gear["Healing"] =
+        Json{{"Name", f("HealingTool")}, {"Enhancers", counts(QStringLiteral("Healing"), HEALING_ENHANCERS)}};
     gear["Clothing"] = clothing_;
     gear["Consumables"] = consumables_;
     gear["Pet"] = Json{{"Name", name_json(pet_)}, {"Effect", pet_effect_}};
@@ -751,14 +772,18 @@ Json LoadoutPage::_build_loadout_from_ui() const {
 
 void LoadoutPage::_apply_loadout_to_ui(const Json& record) {
     applying_ = true;
-    for (const char* section : {"Weapon", "Armor", "Healing"}) show_gear_names(record, QString::fromLatin1(section));
-    const std::pair<const char*, const char*> sections[] = {{"Weapon", "Weapon"}, {"Armor", "Armor"}, {"Healing", "Healing"}};
+    for (const char* section : {"Weapon", "Armor", "Healing"})
+        show_gear_names(record, QString::fromLatin1(section));
+    const std::pair<const char*, const char*> sections[] = {
+        {"Weapon", "Weapon"}, {"Armor", "Armor"}, {"Healing", "Healing"}};
     for (const auto& [section, gear] : sections)
         for (const auto& [n, box] : enhancers_[QString::fromLatin1(section)])
             box->setValue(static_cast<int>(number_at(record, {"Gear", gear, "Enhancers", ss(n).c_str()}, 0)));
-    for (const auto& [k, box] : skills_) box->setValue(static_cast<int>(number_at(record, {"Skill", ss(k).c_str()}, 200)));
+    for (const auto& [k, box] : skills_)
+        box->setValue(static_cast<int>(number_at(record, {"Skill", ss(k).c_str()}, 200)));
     for (const auto& [k, box] : bonuses_) box->setValue(number_at(record, {"Properties", ss(k).c_str()}, 0));
-    for (const QString& k : FLAT_MARKUPS) markups_[k]->setValue(number_at(record, {"Markup", ss(k).c_str()}, 100));
+    for (const QString& k : FLAT_MARKUPS)
+        markups_[k]->setValue(number_at(record, {"Markup", ss(k).c_str()}, 100));
     const Json* clothing = at(record, {"Gear", "Clothing"});
     clothing_ = clothing != nullptr && clothing->is_array() ? *clothing : Json::array();
     consumables_ = Json::array();
@@ -774,7 +799,8 @@ void LoadoutPage::_apply_loadout_to_ui(const Json& record) {
         active_set_[name] = loadout::active_set_on_apply(record, section);
         refresh_set_bar(name);
     }
-    fields_[QStringLiteral("ScopeSight")]->setEnabled(!fields_[QStringLiteral("Scope")]->current_value().isEmpty());
+    fields_[QStringLiteral("ScopeSight")]->setEnabled(
+        !fields_[QStringLiteral("Scope")]->current_value().isEmpty());
     update_weapon_fields();
     for (const char* k : {"ArmorSet", "PlateSet", "HealingTool"})
         update_markup(QString::fromLatin1(k), fields_[QString::fromLatin1(k)]->text());
@@ -816,7 +842,8 @@ void LoadoutPage::refresh_set_bar(const QString& section) {
         const QSignalBlocker blocker(list);
         list->clear();
         if (count >= 2) {
-            for (std::size_t i = 0; i < count; ++i) list->addItem(qs(loadout::set_entry_label((*entries)[i], i)));
+            for (std::size_t i = 0; i < count; ++i)
+                list->addItem(qs(loadout::set_entry_label((*entries)[i], i)));
             list->setCurrentIndex(static_cast<int>(std::min(active_set_[section], count - 1)));
         }
     }
@@ -845,7 +872,8 @@ void LoadoutPage::_rename_set(const QString& section) {
     Json& entry = (*list_json)[active];
     QString old = text_at(entry, {"name"});
     if (old.isEmpty()) old = QStringLiteral("Set %1").arg(active + 1);
-    const auto answer = args_.dialogs.get_text(this, QStringLiteral("Rename Set"), QStringLiteral("Name:"), old);
+    const auto answer =
+        args_.dialogs.get_text(this, QStringLiteral("Rename Set"), QStringLiteral("Name:"), old);
     if (!answer || answer->trimmed().isEmpty()) return;
     entry["name"] = ss(answer->trimmed());
     refresh_set_bar(section);
@@ -856,7 +884,8 @@ void LoadoutPage::_add_set(const QString& section) {
     const auto key = sync_.current();
     Json* record = key ? sync_.record(*key) : nullptr;
     if (record == nullptr) return;
-    const auto active = loadout::add_set(*record, _build_loadout_from_ui(), ss(section), active_set_[section]);
+    const auto active =
+        loadout::add_set(*record, _build_loadout_from_ui(), ss(section), active_set_[section]);
     if (!active) return;
     active_set_[section] = *active;
     refresh_set_bar(section);
@@ -879,12 +908,15 @@ void LoadoutPage::put_section(const QString& section, const Json& entry) {
         right_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Right")));
         refresh_accessories();
     }
-    const char* gear = section == QLatin1String("Weapon") ? "Weapon" : section == QLatin1String("Armor") ? "Armor" : "Healing";
+    const char* gear = section == QLatin1String("Weapon")  ? "Weapon"
+                       : section == QLatin1String("Armor") ? "Armor"
+                                                           : "Healing";
     if (enhancers_.contains(section))
         for (const auto& [n, box] : enhancers_[section])
             box->setValue(static_cast<int>(number_at(shown, {"Gear", gear, "Enhancers", ss(n).c_str()}, 0)));
     for (const QString& k : FLAT_MARKUPS)
-        if (shown["Markup"].contains(ss(k))) markups_[k]->setValue(number_at(shown, {"Markup", ss(k).c_str()}, 100));
+        if (shown["Markup"].contains(ss(k)))
+            markups_[k]->setValue(number_at(shown, {"Markup", ss(k).c_str()}, 100));
     if (section == QLatin1String("Weapon")) update_weapon_fields();
     for (const char* k : {"ArmorSet", "PlateSet", "HealingTool"})
         update_markup(QString::fromLatin1(k), fields_[QString::fromLatin1(k)]->text());
@@ -896,7 +928,9 @@ void LoadoutPage::_switch_set(const QString& section, std::size_t index) {
     Json* record = key ? sync_.record(*key) : nullptr;
     if (record == nullptr) return;
     const Json* entries = at(*record, {"Sets", ss(section).c_str()});
-    if (entries == nullptr || !entries->is_array() || index >= entries->size() || index == active_set_[section]) return;
+    if (entries == nullptr || !entries->is_array() || index >= entries->size() ||
+        index == active_set_[section])
+        return;
     loadout::store_live_section(*record, _build_loadout_from_ui(), ss(section), active_set_[section]);
     active_set_[section] = index;
     put_section(section, (*record)["Sets"][ss(section)][index]);
@@ -929,18 +963,19 @@ void LoadoutPage::recalculate() {
             if (!seams_.evaluator_factory) throw std::runtime_error("no calculator");
             evaluator_ = seams_.evaluator_factory(path);
         } catch (const std::exception& failure) {
-            logger().error("JS bridge init failed: {}", failure.what());
+            loadout_log().error("JS bridge init failed: {}", failure.what());
             emit recalculated();
             return;
         }
     }
     try {
         static const loadout::LoadoutEntities no_entities;
-        const loadout::LoadoutStats stats = evaluator_->evaluate(_build_loadout_from_ui(), entities_ ? *entities_ : no_entities);
+        const loadout::LoadoutStats stats =
+            evaluator_->evaluate(_build_loadout_from_ui(), entities_ ? *entities_ : no_entities);
         ++evaluations_;
         stats_->show_stats(&stats);
     } catch (const std::exception& failure) {
-        logger().error("Calculation error: {}", failure.what());
+        loadout_log().error("Calculation error: {}", failure.what());
         emit recalculated();
         return;
     }
@@ -969,28 +1004,29 @@ void LoadoutPage::publish_active_loadout() {
 
 void LoadoutPage::load_reference_data() {
     std::shared_ptr<api::DataClient> data = args_.data_client;
-    run_worker("loadout-data", "Reference data load failed: {}", [data]() -> std::function<void(LoadoutPage&)> {
-        auto entities = std::make_shared<loadout::LoadoutEntities>();
-        if (data) {
-            (*entities)["weapons"] = data->get_weapons();
-            (*entities)["amplifiers"] = data->get_amplifiers();
-            (*entities)["scopes_sights"] = data->get_scopes_and_sights();
-            (*entities)["absorbers"] = data->get_absorbers();
-            (*entities)["implants"] = data->get_implants();
-            (*entities)["armor_sets"] = data->get_armor_sets();
-            (*entities)["armors"] = data->get_armors();
-            (*entities)["armor_platings"] = data->get_armor_platings();
-            (*entities)["enhancers"] = data->get_enhancers();
-            (*entities)["medical_tools"] = data->get_medical_tools();
-            (*entities)["clothing"] = data->get_clothing();
-            (*entities)["pets"] = data->get_pets();
-            (*entities)["stimulants"] = data->get_stimulants();
-            (*entities)["effects"] = data->get_effects();
-        }
-        for (auto& [name, list] : *entities)
-            if (!list) list = std::make_shared<const Json>(Json::array());
-        return [entities](LoadoutPage& page) { page.populate(entities); };
-    });
+    run_worker("loadout-data", "Reference data load failed: {}",
+               [data]() -> std::function<void(LoadoutPage&)> {
+                   auto entities = std::make_shared<loadout::LoadoutEntities>();
+                   if (data) {
+                       (*entities)["weapons"] = data->get_weapons();
+                       (*entities)["amplifiers"] = data->get_amplifiers();
+                       (*entities)["scopes_sights"] = data->get_scopes_and_sights();
+                       (*entities)["absorbers"] = data->get_absorbers();
+                       (*entities)["implants"] = data->get_implants();
+                       (*entities)["armor_sets"] = data->get_armor_sets();
+                       (*entities)["armors"] = data->get_armors();
+                       (*entities)["armor_platings"] = data->get_armor_platings();
+                       (*entities)["enhancers"] = data->get_enhancers();
+                       (*entities)["medical_tools"] = data->get_medical_tools();
+                       (*entities)["clothing"] = data->get_clothing();
+                       (*entities)["pets"] = data->get_pets();
+                       (*entities)["stimulants"] = data->get_stimulants();
+                       (*entities)["effects"] = data->get_effects();
+                   }
+                   for (auto& [name, list] : *entities)
+                       if (!list) list = std::make_shared<const Json>(Json::array());
+                   return [entities](LoadoutPage& page) { page.populate(entities); };
+               });
 }
 
 void LoadoutPage::populate(std::shared_ptr<const loadout::LoadoutEntities> entities) {
@@ -1000,10 +1036,13 @@ void LoadoutPage::populate(std::shared_ptr<const loadout::LoadoutEntities> entit
         return it == entities_->end() ? nullptr : it->second.get();
     };
     const auto type_is = [](const char* type, bool equal) {
-        return [type, equal](const Json& e) { return (text_at(e, {"Properties", "Type"}) == QLatin1String(type)) == equal; };
+        return [type, equal](const Json& e) {
+            return (text_at(e, {"Properties", "Type"}) == QLatin1String(type)) == equal;
+        };
     };
     fields_[QStringLiteral("Weapon")]->set_items(entity_names(list("weapons")));
-    fields_[QStringLiteral("Amplifier")]->set_items(names_where(list("amplifiers"), type_is("Matrix", false)));
+    fields_[QStringLiteral("Amplifier")]->set_items(
+        names_where(list("amplifiers"), type_is("Matrix", false)));
     fields_[QStringLiteral("Matrix")]->set_items(names_where(list("amplifiers"), type_is("Matrix", true)));
     fields_[QStringLiteral("Scope")]->set_items(names_where(list("scopes_sights"), type_is("Scope", true)));
     const QStringList sights = names_where(list("scopes_sights"), type_is("Sight", true));
@@ -1018,7 +1057,8 @@ void LoadoutPage::populate(std::shared_ptr<const loadout::LoadoutEntities> entit
     const auto ring_side = [](const char* side) {
         return [side](const Json& e) {
             const QString slot = text_at(e, {"Properties", "Slot"});
-            return loadout::_is_ring_slot(ss(slot)) && slot.contains(QLatin1String(side), Qt::CaseInsensitive);
+            return loadout::_is_ring_slot(ss(slot)) &&
+                   slot.contains(QLatin1String(side), Qt::CaseInsensitive);
         };
     };
     left_ring_->set_items(names_where(list("clothing"), ring_side("left")));
@@ -1047,8 +1087,10 @@ void LoadoutPage::restyle_list() {
     for (int i = 0; i < list_box_->count() && i < static_cast<int>(entries.size()); ++i) {
         const Json& record = entries[static_cast<std::size_t>(i)].record;
         const bool starred = loadout::LoadoutSync::is_starred(record, args_.config.active_loadout_id());
-        list_box_->setItemText(i, (starred ? QStringLiteral("★ ") : QString()) + qs(loadout::_get_loadout_label(record)));
-        list_box_->setItemData(i, QColor(QLatin1String(starred ? theme::ACCENT : theme::TEXT)), Qt::ForegroundRole);
+        list_box_->setItemText(
+            i, (starred ? QStringLiteral("★ ") : QString()) + qs(loadout::_get_loadout_label(record)));
+        list_box_->setItemData(i, QColor(QLatin1String(starred ? theme::ACCENT : theme::TEXT)),
+                               Qt::ForegroundRole);
     }
 }
 
@@ -1089,10 +1131,11 @@ void LoadoutPage::update_list_label() {
     if (!index || list_box_->currentIndex() < 0) return;
     Json shown = _build_loadout_from_ui();
     const Json* record = sync_.record(*key);
-    const bool starred = record != nullptr && loadout::LoadoutSync::is_starred(*record, args_.config.active_loadout_id());
+    const bool starred =
+        record != nullptr && loadout::LoadoutSync::is_starred(*record, args_.config.active_loadout_id());
     const QSignalBlocker blocker(list_box_);
-    list_box_->setItemText(static_cast<int>(*index),
-                           (starred ? QStringLiteral("★ ") : QString()) + qs(loadout::_get_loadout_label(shown)));
+    list_box_->setItemText(static_cast<int>(*index), (starred ? QStringLiteral("★ ") : QString()) +
+                                                         qs(loadout::_get_loadout_label(shown)));
 }
 
 void LoadoutPage::on_loadout_selected(int index) {
@@ -1109,7 +1152,8 @@ void LoadoutPage::on_loadout_selected(int index) {
             0);
         if (!answer || *answer == 2) {
             const QSignalBlocker blocker(list_box_);
-            if (const auto at_index = sync_.index_of(*key)) list_box_->setCurrentIndex(static_cast<int>(*at_index));
+            if (const auto at_index = sync_.index_of(*key))
+                list_box_->setCurrentIndex(static_cast<int>(*at_index));
             return;
         }
         if (*answer == 0) _auto_save();
@@ -1130,32 +1174,36 @@ void LoadoutPage::_auto_save() {
 
 void LoadoutPage::send_push(loadout::LoadoutPush push) {
     std::shared_ptr<api::VardantClient> client = args_.vardant_client;
-    run_worker("loadout-save", "Auto-save push failed: {}", [client, push]() -> std::function<void(LoadoutPage&)> {
-        std::optional<Json> answer;
-        std::string failure;
-        try {
-            if (client) answer = push.create ? client->create_loadout(push.body) : client->save_loadout(push.id, push.body);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        return [push, answer, failure](LoadoutPage& page) {
-            if (!failure.empty()) logger().error("Auto-save push failed: {}", failure);
-            auto done = page.sync_.finish_push(push, answer, page.signed_in());
-            if (done.id_changed) {
-                const auto old_id = loadout::loadout_id_text(done.id_changed->first);
-                const auto active = page.args_.config.active_loadout_id();
-                if (old_id && active && *active == *old_id) {
-                    page.args_.config.set_active_loadout_id(loadout::loadout_id_text(done.id_changed->second));
-                    save_config(page.args_.config, page.args_.config_path);
-                }
-            }
-            if (done.follow_up) page.send_push(std::move(*done.follow_up));
-            if (page.refresh_after_ == push.key && !page.sync_.save_in_flight()) {
-                page.refresh_after_.reset();
-                page.fetch_account_list();
-            }
-        };
-    });
+    run_worker("loadout-save", "Auto-save push failed: {}",
+               [client, push]() -> std::function<void(LoadoutPage&)> {
+                   std::optional<Json> answer;
+                   std::string failure;
+                   try {
+                       if (client)
+                           answer = push.create ? client->create_loadout(push.body)
+                                                : client->save_loadout(push.id, push.body);
+                   } catch (const std::exception& error) {
+                       failure = error.what();
+                   }
+                   return [push, answer, failure](LoadoutPage& page) {
+                       if (!failure.empty()) loadout_log().error("Auto-save push failed: {}", failure);
+                       auto done = page.sync_.finish_push(push, answer, page.signed_in());
+                       if (done.id_changed) {
+                           const auto old_id = loadout::loadout_id_text(done.id_changed->first);
+                           const auto active = page.args_.config.active_loadout_id();
+                           if (old_id && active && *active == *old_id) {
+                               page.args_.config.set_active_loadout_id(
+                                   loadout::loadout_id_text(done.id_changed->second));
+                               save_config(page.args_.config, page.args_.config_path);
+                           }
+                       }
+                       if (done.follow_up) page.send_push(std::move(*done.follow_up));
+                       if (page.refresh_after_ == push.key && !page.sync_.save_in_flight()) {
+                           page.refresh_after_.reset();
+                           page.fetch_account_list();
+                       }
+                   };
+               });
 }
 
 void LoadoutPage::_on_refresh() {
@@ -1199,53 +1247,54 @@ void LoadoutPage::_poll_loadouts() {
             try {
                 if (client) answer = client->get_loadouts();
             } catch (const std::exception& error) {
-                logger().error("Poll fetch failed: {}", error.what());
+                loadout_log().error("Poll fetch failed: {}", error.what());
             }
-            vardant::post_to_gui(
-                [page, answer = std::move(answer)] {
-                    if (!page) return;
-                    if (!answer || !answer->is_array()) {
-                        page->poll_timer_->start();
-                        return;
-                    }
-                    LoadoutPage& self = *page;
-                    const auto outcome = self.sync_.merge(*answer, [&self] {
-                        const auto key = self.sync_.current();
-                        const Json* current = key ? self.sync_.record(*key) : nullptr;
-                        const QString label = current != nullptr ? qs(loadout::_get_loadout_label(*current)) : QString();
-                        const auto choice = self.args_.dialogs.ask(
-                            &self, QMessageBox::Question, QStringLiteral("Loadout Conflict"),
-                            QStringLiteral("\"%1\" has been modified on the server.\n\nKeep your local changes or use "
-                                           "the server version?")
-                                .arg(label),
-                            {DialogButton::of(QStringLiteral("Keep Local"), QMessageBox::AcceptRole),
-                             DialogButton::of(QStringLiteral("Use Server"), QMessageBox::DestructiveRole)},
-                            0);
-                        if (!choice) return loadout::LoadoutConflictChoice::closed;
-                        return *choice == 0 ? loadout::LoadoutConflictChoice::keep_local
-                                            : loadout::LoadoutConflictChoice::use_server;
-                    });
+            vardant::post_to_gui([page, answer = std::move(answer)] {
+                if (!page) return;
+                if (!answer || !answer->is_array()) {
+                    page->poll_timer_->start();
+                    return;
+                }
+                LoadoutPage& self = *page;
+                const auto outcome = self.sync_.merge(*answer, [&self] {
+                    const auto key = self.sync_.current();
+                    const Json* current = key ? self.sync_.record(*key) : nullptr;
+                    const QString label =
+                        current != nullptr ? qs(loadout::_get_loadout_label(*current)) : QString();
+                    const auto choice = self.args_.dialogs.ask(
+                        &self, QMessageBox::Question, QStringLiteral("Loadout Conflict"),
+                        QStringLiteral(
+                            "\"%1\" has been modified on the server.\n\nKeep your local changes or use "
+                            "the server version?")
+                            .arg(label),
+                        {DialogButton::of(QStringLiteral("Keep Local"), QMessageBox::AcceptRole),
+                         DialogButton::of(QStringLiteral("Use Server"), QMessageBox::DestructiveRole)},
+                        0);
+                    if (!choice) return loadout::LoadoutConflictChoice::closed;
+                    return *choice == 0 ? loadout::LoadoutConflictChoice::keep_local
+                                        : loadout::LoadoutConflictChoice::use_server;
+                });
+                {
+                    const QSignalBlocker blocker(self.list_box_);
+                    self.list_box_->clear();
+                    for (std::size_t i = 0; i < self.sync_.entries().size(); ++i)
+                        self.list_box_->addItem(QString());
+                }
+                self.restyle_list();
+                const auto key = self.sync_.current();
+                if (key && !outcome.current_gone) {
+                    const QSignalBlocker blocker(self.list_box_);
+                    self.list_box_->setCurrentIndex(static_cast<int>(*self.sync_.index_of(*key)));
+                    if (outcome.use_server) self._apply_loadout_to_ui(*self.sync_.record(*key));
+                } else if (outcome.current_gone && !self.sync_.entries().empty()) {
                     {
                         const QSignalBlocker blocker(self.list_box_);
-                        self.list_box_->clear();
-                        for (std::size_t i = 0; i < self.sync_.entries().size(); ++i)
-                            self.list_box_->addItem(QString());
+                        self.list_box_->setCurrentIndex(0);
                     }
-                    self.restyle_list();
-                    const auto key = self.sync_.current();
-                    if (key && !outcome.current_gone) {
-                        const QSignalBlocker blocker(self.list_box_);
-                        self.list_box_->setCurrentIndex(static_cast<int>(*self.sync_.index_of(*key)));
-                        if (outcome.use_server) self._apply_loadout_to_ui(*self.sync_.record(*key));
-                    } else if (outcome.current_gone && !self.sync_.entries().empty()) {
-                        {
-                            const QSignalBlocker blocker(self.list_box_);
-                            self.list_box_->setCurrentIndex(0);
-                        }
-                        self.take_up(0);
-                    }
-                    self.poll_timer_->start();
-                });
+                    self.take_up(0);
+                }
+                self.poll_timer_->start();
+            });
         },
         true);
 }
@@ -1264,7 +1313,9 @@ void LoadoutPage::_on_set_active() {
     publish_active_loadout();
 }
 
-const Json* LoadoutPage::get_active_loadout() const { return sync_.active_record(args_.config.active_loadout_id()); }
+const Json* LoadoutPage::get_active_loadout() const {
+    return sync_.active_record(args_.config.active_loadout_id());
+}
 
 void LoadoutPage::cleanup() {
     poll_timer_->stop();
@@ -1314,15 +1365,16 @@ void LoadoutPage::_on_export() {
     Json record = _build_loadout_from_ui();
     for (const char* k : {"Id", "share_code", "public"})
         if (const auto it = current->find(k); it != current->end() && !it->is_null()) record[k] = *it;
-    const auto path = args_.dialogs.save_file(this, QStringLiteral("Export Loadout"),
-                                              qs(loadout::export_file_name(loadout::_get_loadout_label(record))),
-                                              QStringLiteral("JSON files (*.json);;All files (*)"));
+    const auto path =
+        args_.dialogs.save_file(this, QStringLiteral("Export Loadout"),
+                                qs(loadout::export_file_name(loadout::_get_loadout_label(record))),
+                                QStringLiteral("JSON files (*.json);;All files (*)"));
     if (!path) return;
     try {
         platform::write_file_atomically(*path, write_json(record, JsonStyle::indented(2)));
-        logger().info("Exported loadout to {}", path->string());
+        loadout_log().info("Exported loadout to {}", path->string());
     } catch (const std::exception& failure) {
-        logger().error("Export failed: {}", failure.what());
+        loadout_log().error("Export failed: {}", failure.what());
         args_.dialogs.warning(this, QStringLiteral("Export Failed"), QString::fromUtf8(failure.what()));
     }
 }
@@ -1340,10 +1392,11 @@ void LoadoutPage::_on_delete() {
     const Json id = current->value("Id", Json(nullptr));
     if (loadout::loadout_id_text(id) && signed_in() && !sync_.is_pending(*current)) {
         std::shared_ptr<api::VardantClient> client = args_.vardant_client;
-        run_worker("loadout-delete", "Delete from server failed: {}", [client, id]() -> std::function<void(LoadoutPage&)> {
-            if (client) client->delete_loadout(id);
-            return nullptr;
-        });
+        run_worker("loadout-delete", "Delete from server failed: {}",
+                   [client, id]() -> std::function<void(LoadoutPage&)> {
+                       if (client) client->delete_loadout(id);
+                       return nullptr;
+                   });
     }
     dirty_ = false;
     autosave_timer_->stop();
@@ -1404,12 +1457,13 @@ LoadoutImportDialog* LoadoutPage::_make_import_dialog() {
                        try {
                            if (client) answer = client->get_shared_loadout(code);
                        } catch (const std::exception& failure) {
-                           logger().error("Fetch shared loadout failed: {}", failure.what());
+                           loadout_log().error("Fetch shared loadout failed: {}", failure.what());
                        }
                        return [answer, code, guard](LoadoutPage& page) {
                            if (!guard) return;
                            guard->set_fetch_enabled(true);
-                           auto record = answer ? loadout::shared_record(*answer, ss(new_identity())) : std::nullopt;
+                           auto record =
+                               answer ? loadout::shared_record(*answer, ss(new_identity())) : std::nullopt;
                            if (!record) {
                                guard->set_status(QStringLiteral("Share code '%1' not found.").arg(qs(code)));
                                return;
@@ -1431,11 +1485,13 @@ LoadoutShareDialog* LoadoutPage::_make_share_dialog() {
     const auto key = sync_.current();
     if (!key || sync_.record(*key) == nullptr) return nullptr;
     if (!signed_in()) {
-        args_.dialogs.information(this, QStringLiteral("Share"), QStringLiteral("You must be logged in to share loadouts."));
+        args_.dialogs.information(this, QStringLiteral("Share"),
+                                  QStringLiteral("You must be logged in to share loadouts."));
         return nullptr;
     }
     if (!loadout::record_id_text(*sync_.record(*key))) {
-        args_.dialogs.information(this, QStringLiteral("Share"), QStringLiteral("Save the loadout first before sharing."));
+        args_.dialogs.information(this, QStringLiteral("Share"),
+                                  QStringLiteral("Save the loadout first before sharing."));
         return nullptr;
     }
     if (dirty_) _auto_save();
@@ -1445,47 +1501,55 @@ LoadoutShareDialog* LoadoutPage::_make_share_dialog() {
         return code.isEmpty() ? QString() : qs(loadout::share_link(site_base_url(args_.config), ss(code)));
     };
     const Json* is_public = at(*record, {"public"});
-    auto* dialog = new LoadoutShareDialog(is_public != nullptr && is_public->is_boolean() && is_public->get<bool>(), this);
+    auto* dialog = new LoadoutShareDialog(
+        is_public != nullptr && is_public->is_boolean() && is_public->get<bool>(), this);
     dialog->show_link(link_of(*record));
     QPointer<LoadoutShareDialog> guard(dialog);
     const std::uint64_t record_key = *key;
-    connect(dialog, &LoadoutShareDialog::public_toggled, this, [this, guard, record_key, link_of](bool wanted) {
-        const Json* target = sync_.record(record_key);
-        if (target == nullptr || !guard) return;
-        guard->set_status(QStringLiteral("Saving..."));
-        guard->public_box()->setEnabled(false);
-        Json body = loadout::wrap_loadout_for_account(*target);
-        body["public"] = wanted;
-        const Json id = target->value("Id", Json(nullptr));
-        std::shared_ptr<api::VardantClient> client = args_.vardant_client;
-        run_worker("loadout-share", "Share toggle failed: {}",
-                   [client, id, body, wanted, guard, record_key, link_of]() -> std::function<void(LoadoutPage&)> {
-                       std::optional<Json> answer;
-                       try {
-                           if (client) answer = client->save_loadout(id, body);
-                       } catch (const std::exception& failure) {
-                           logger().error("Share toggle failed: {}", failure.what());
-                       }
-                       return [answer, wanted, guard, record_key, id, link_of](LoadoutPage& page) {
-                           Json* record = page.sync_.record(record_key);
-                           if (answer && record != nullptr) {
-                               const Json* answered = at(*answer, {"public"});
-                               (*record)["public"] = answered != nullptr && answered->is_boolean() ? *answered : Json(wanted);
-                               const Json* code = at(*answer, {"share_code"});
-                               (*record)["share_code"] = code != nullptr && code->is_string() ? *code : Json("");
-                               page.sync_.remember_change_time(id, *answer);
-                               page.sync_.write_cache();
-                           }
-                           if (!guard) return;
-                           guard->public_box()->setEnabled(true);
-                           guard->show_link(record != nullptr ? link_of(*record) : QString());
-                           const bool ticked = guard->public_box()->isChecked();
-                           if (!ticked) guard->set_status(QStringLiteral("Sharing disabled."));
-                           else if (!guard->link_field()->text().isEmpty()) guard->set_status(QStringLiteral("Sharing enabled."));
-                           else guard->set_status(QStringLiteral("Failed to enable sharing."));
-                       };
-                   });
-    });
+    connect(
+        dialog, &LoadoutShareDialog::public_toggled, this, [this, guard, record_key, link_of](bool wanted) {
+            const Json* target = sync_.record(record_key);
+            if (target == nullptr || !guard) return;
+            guard->set_status(QStringLiteral("Saving..."));
+            guard->public_box()->setEnabled(false);
+            Json body = loadout::wrap_loadout_for_account(*target);
+            body["public"] = wanted;
+            const Json id = target->value("Id", Json(nullptr));
+            std::shared_ptr<api::VardantClient> client = args_.vardant_client;
+            run_worker(
+                "loadout-share", "Share toggle failed: {}",
+                [client, id, body, wanted, guard, record_key,
+                 link_of]() -> std::function<void(LoadoutPage&)> {
+                    std::optional<Json> answer;
+                    try {
+                        if (client) answer = client->save_loadout(id, body);
+                    } catch (const std::exception& failure) {
+                        loadout_log().error("Share toggle failed: {}", failure.what());
+                    }
+                    return [answer, wanted, guard, record_key, id, link_of](LoadoutPage& page) {
+                        Json* record = page.sync_.record(record_key);
+                        if (answer && record != nullptr) {
+                            const Json* answered = at(*answer, {"public"});
+                            (*record)["public"] =
+                                answered != nullptr && answered->is_boolean() ? *answered : Json(wanted);
+                            const Json* code = at(*answer, {"share_code"});
+                            (*record)["share_code"] = code != nullptr && code->is_string() ? *code : Json("");
+                            page.sync_.remember_change_time(id, *answer);
+                            page.sync_.write_cache();
+                        }
+                        if (!guard) return;
+                        guard->public_box()->setEnabled(true);
+                        guard->show_link(record != nullptr ? link_of(*record) : QString());
+                        const bool ticked = guard->public_box()->isChecked();
+                        if (!ticked)
+                            guard->set_status(QStringLiteral("Sharing disabled."));
+                        else if (!guard->link_field()->text().isEmpty())
+                            guard->set_status(QStringLiteral("Sharing enabled."));
+                        else
+                            guard->set_status(QStringLiteral("Failed to enable sharing."));
+                    };
+                });
+        });
     return dialog;
 }
 
@@ -1509,7 +1573,7 @@ void LoadoutPage::run_worker(const char* name, const char* failure_line,
             try {
                 done = work();
             } catch (const std::exception& error) {
-                logger().error(fmt::runtime(line), error.what());
+                loadout_log().error(fmt::runtime(line), error.what());
             }
             if (!done) return;
             vardant::post_to_gui([page, done = std::move(done)] {

@@ -9,21 +9,19 @@
 
 #include "client/loadout/loadout_editing.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
-namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
+namespace {}  // namespace
 
 LoadoutStatsPanel::LoadoutStatsPanel(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFrame;
     top->setObjectName(QStringLiteral("statsTopBox"));
-    top->setStyleSheet(QStringLiteral("QFrame#statsTopBox { border: 1px solid %1; border-radius: 6px; padding: 4px; }")
-                           .arg(QLatin1String(theme::ACCENT)));
+    top->setStyleSheet(
+        QStringLiteral("QFrame#statsTopBox { border: 1px solid %1; border-radius: 6px; padding: 4px; }")
+            .arg(QLatin1String(theme::ACCENT)));
     auto* top_row = new QHBoxLayout(top);
     layout->addWidget(top);
 
@@ -37,12 +35,14 @@ LoadoutStatsPanel::LoadoutStatsPanel(QWidget* parent) : QWidget(parent) {
             auto* cell = new QVBoxLayout;
             auto* name = new QLabel(qs(row.name).toUpper());
             name->setAlignment(Qt::AlignCenter);
-            name->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 600; letter-spacing: 1px;"
-                                               " border: none;")
-                                    .arg(QLatin1String(theme::TEXT_MUTED)));
+            name->setStyleSheet(
+                QStringLiteral("color: %1; font-size: 11px; font-weight: 600; letter-spacing: 1px;"
+                               " border: none;")
+                    .arg(QLatin1String(theme::TEXT_MUTED)));
             value->setAlignment(Qt::AlignCenter);
-            value->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: bold; border: none;")
-                                     .arg(QLatin1String(theme::ACCENT)));
+            value->setStyleSheet(
+                QStringLiteral("color: %1; font-size: 16px; font-weight: bold; border: none;")
+                    .arg(QLatin1String(theme::ACCENT)));
             cell->addWidget(name);
             cell->addWidget(value);
             top_row->addLayout(cell);

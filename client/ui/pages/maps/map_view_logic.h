@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 #include "client/ui/pages/maps/planet_loader.h"
 
@@ -76,8 +78,8 @@ public:
     // Starts the planet-list load at once; `parts` must outlive this object
     // (they are the owning view's children, as is this object). Without a
     // loader no planet is ever loaded.
-    MapViewLogic(MapViewParts parts, MapViewHooks hooks, std::unique_ptr<PlanetLoader> loader, MapsTiming timing,
-                 QObject* parent);
+    MapViewLogic(MapViewParts parts, MapViewHooks hooks, std::unique_ptr<PlanetLoader> loader,
+                 MapsTiming timing, QObject* parent);
     ~MapViewLogic() override;
 
     // Shows the location with `location_id` on the named planet; an id that

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 #include "client/ui/page_base.h"
 #include "client/ui/pages/maps/map_view_logic.h"

@@ -25,7 +25,7 @@ QTableWidget* make_calculator_table(const QStringList& headers, int rows, int st
     table->setMouseTracking(true);
     table->verticalHeader()->setVisible(false);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(_TABLE_ROW_HEIGHT);
+    table->verticalHeader()->setDefaultSectionSize(TABLE_ROW_HEIGHT);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QHeaderView* header = table->horizontalHeader();
@@ -40,7 +40,7 @@ QTableWidget* make_calculator_table(const QStringList& headers, int rows, int st
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
         }
     }
-    table->setFixedHeight(std::min(_TABLE_ROW_HEIGHT + _TABLE_ROW_HEIGHT * rows + 4, _TABLE_MAX_HEIGHT));
+    table->setFixedHeight(std::min(TABLE_ROW_HEIGHT + TABLE_ROW_HEIGHT * rows + 4, TABLE_MAX_HEIGHT));
     table->setStyleSheet(
         QStringLiteral(
             "QTableWidget { background: %1; alternate-background-color: %2; border: 1px solid %3;"
@@ -69,7 +69,7 @@ QDoubleSpinBox* make_markup_spin_box(double value) {
     box->setDecimals(2);
     box->setSuffix(QStringLiteral("%"));
     box->setRange(MARKUP_MIN, MARKUP_MAX);
-    box->setFixedHeight(_TABLE_ROW_HEIGHT - 4);
+    box->setFixedHeight(TABLE_ROW_HEIGHT - 4);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     box->setStyleSheet(
         QStringLiteral("QDoubleSpinBox { background: %1; color: %2; border: 1px solid %3;"

@@ -16,14 +16,14 @@ class QTableWidgetItem;
 
 namespace vardant::ui {
 
-inline constexpr int _TABLE_ROW_HEIGHT = 32;
-inline constexpr int _TABLE_MAX_HEIGHT = 400;
+inline constexpr int TABLE_ROW_HEIGHT = 32;
+inline constexpr int TABLE_MAX_HEIGHT = 400;
 inline constexpr double MARKUP_MIN = 100.0;
 inline constexpr double MARKUP_MAX = 9999999.99;
 
 // Read-only, no selection, focus or grid, alternating rows. `stretch` takes
 // the free width, `fixed` columns are 120 px, the others fit their contents.
-// Its height shows every row up to _TABLE_MAX_HEIGHT.
+// Its height shows every row up to TABLE_MAX_HEIGHT.
 QTableWidget* make_calculator_table(const QStringList& headers, int rows, int stretch,
                                     std::initializer_list<int> fixed);
 

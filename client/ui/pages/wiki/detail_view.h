@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "client/core/json.h"
 #include "client/ui/pages/wiki/wiki_timing.h"
 

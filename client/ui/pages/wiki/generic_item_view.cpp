@@ -10,6 +10,7 @@
 #include "client/data/wiki_links.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -29,35 +30,33 @@ struct TypeConfig {
     bool defense_grid = false;
 };
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 const Json& props(const Json& item, std::string_view key) { return deep_get(item, "Properties", key); }
 const Json& economy(const Json& item, std::string_view key) {
     return deep_get(item, "Properties", "Economy", key);
 }
 
 ValueFn economy_ped(std::string key) {
-    return [key](const Json& item) { return q(data::_fv(economy(item, key), 2) + " PED"); };
+    return [key](const Json& item) { return qs(data::_fv(economy(item, key), 2) + " PED"); };
 }
 ValueFn economy_pec(std::string key, int decimals = 2) {
-    return [key, decimals](const Json& item) { return q(data::_fv(economy(item, key), decimals) + " PEC"); };
+    return [key, decimals](const Json& item) { return qs(data::_fv(economy(item, key), decimals) + " PEC"); };
 }
 ValueFn weight_kg() {
-    return [](const Json& item) { return q(data::fmt_int(props(item, "Weight")) + " kg"); };
+    return [](const Json& item) { return qs(data::fmt_int(props(item, "Weight")) + " kg"); };
 }
 ValueFn text_of(std::function<const Json&(const Json&)> get) {
     return [get](const Json& item) {
         const Json& value = get(item);
         if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty()))
             return QString("-");
-        return q(data::plain_text(value));
+        return qs(data::plain_text(value));
     };
 }
 ValueFn prop_text(std::string key) {
     return text_of([key](const Json& item) -> const Json& { return props(item, key); });
 }
 ValueFn int_of(std::function<Json(const Json&)> get) {
-    return [get](const Json& item) { return q(data::fmt_int(get(item))); };
+    return [get](const Json& item) { return qs(data::fmt_int(get(item))); };
 }
 ValueFn prop_int(std::string key) {
     return int_of([key](const Json& item) { return props(item, key); });
@@ -69,16 +68,16 @@ std::string fraction_percent(const Json& value) {
     return data::_fv(Json(std::nearbyint(*number * 100.0)), 0) + "%";
 }
 ValueFn economy_fraction(std::string key) {
-    return [key](const Json& item) { return q(fraction_percent(economy(item, key))); };
+    return [key](const Json& item) { return qs(fraction_percent(economy(item, key))); };
 }
 ValueFn economy_efficiency() {
-    return [](const Json& item) { return q(data::_fv(economy(item, "Efficiency"), 1) + "%"); };
+    return [](const Json& item) { return qs(data::_fv(economy(item, "Efficiency"), 1) + "%"); };
 }
 ValueFn derived_int(Json (*fn)(const Json&)) { return int_of(fn); }
 
 QString badge_type(const Json& item) {
     const Json& value = props(item, "Type");
-    return value.is_string() ? q(value.get<std::string>()) : QString();
+    return value.is_string() ? qs(value.get<std::string>()) : QString();
 }
 
 Row max_tt() { return {"Max TT", economy_ped("MaxTT")}; }
@@ -91,7 +90,7 @@ TypeConfig config_for(std::string_view page_type) {
     if (page_type == "clothing") {
         return {[](const Json& item) {
                     const Json& slot = props(item, "Slot");
-                    return slot.is_string() ? q(slot.get<std::string>()) : QString();
+                    return slot.is_string() ? qs(slot.get<std::string>()) : QString();
                 },
                 {max_tt()},
                 {{"Properties", {type_row(), {"Slot", prop_text("Slot")}, {"Gender", prop_text("Gender")}}},
@@ -143,7 +142,7 @@ TypeConfig config_for(std::string_view page_type) {
     }
     if (page_type == "storagecontainers") {
         const ValueFn capacity = [](const Json& item) {
-            return q(data::_fv(props(item, "WeightCapacity"), 1) + " kg");
+            return qs(data::_fv(props(item, "WeightCapacity"), 1) + " kg");
         };
         return {nullptr,
                 {max_tt()},
@@ -163,11 +162,11 @@ TypeConfig config_for(std::string_view page_type) {
                 {}};
     }
     if (page_type == "sightsscopes") {
-        const ValueFn zoom = [](const Json& item) { return q(data::_fv(props(item, "Zoom"), 1) + "x"); };
+        const ValueFn zoom = [](const Json& item) { return qs(data::_fv(props(item, "Zoom"), 1) + "x"); };
         auto skill = [](std::string key) {
             return ValueFn([key](const Json& item) {
                 const Json& value = props(item, key);
-                return q((value.is_null() ? std::string("-") : data::plain_text(value)) + "%");
+                return qs((value.is_null() ? std::string("-") : data::plain_text(value)) + "%");
             });
         };
         return {
@@ -188,7 +187,7 @@ TypeConfig config_for(std::string_view page_type) {
     }
     if (page_type == "finderamplifiers") {
         const ValueFn efficiency = [](const Json& item) {
-            return q(data::_fv(props(item, "Efficiency"), 1));
+            return qs(data::_fv(props(item, "Efficiency"), 1));
         };
         return {nullptr,
                 {{"Efficiency", efficiency}, {"Decay", economy_pec("Decay", 4)}},
@@ -201,10 +200,10 @@ TypeConfig config_for(std::string_view page_type) {
         const Row durability{"Durability",
                              int_of([](const Json& item) { return economy(item, "Durability"); })};
         const ValueFn total = [](const Json& item) {
-            return q(data::_fv(data::armor_total_defense(item), 1));
+            return qs(data::_fv(data::armor_total_defense(item), 1));
         };
         const ValueFn absorption = [](const Json& item) {
-            return q(data::_fv(data::_armor_total_absorption(item), 1) + " HP");
+            return qs(data::_fv(data::_armor_total_absorption(item), 1) + " HP");
         };
         TypeConfig config{nullptr,
                           {{"Total Defense", total}, durability},
@@ -234,12 +233,7 @@ QString effects_heading(const std::string& key) {
     if (key == "EffectsOnUse") return "On Use";
     if (key == "EffectsOnConsume") return "On Consume";
     if (key == "Effects") return "Effects";
-    return q(key);
-}
-
-QString name_or_unknown(const Json& entry) {
-    const Json& name = deep_get(entry, "Name");
-    return name.is_null() ? QStringLiteral("Unknown") : q(data::plain_text(name));
+    return qs(key);
 }
 
 InfoboxSection* defense_card(const Json& defense) {
@@ -314,7 +308,7 @@ void GenericItemDetailView::_build() {
                 StatRowOptions options;
                 options.indent = true;
                 card->add_row(new StatRow(name_or_unknown(effect),
-                                          shown ? q(data::plain_text(strength)) : QString(), options));
+                                          shown ? qs(data::plain_text(strength)) : QString(), options));
             }
         }
         layout.sections.push_back(card);
@@ -324,7 +318,7 @@ void GenericItemDetailView::_build() {
         auto* card = new InfoboxSection(QStringLiteral("Set"));
         const Json& set_name = deep_get(set, "Name");
         if (!set_name.is_null())
-            card->add_row(new StatRow(QStringLiteral("Set"), q(data::plain_text(set_name))));
+            card->add_row(new StatRow(QStringLiteral("Set"), qs(data::plain_text(set_name))));
         const Json& set_effects = deep_get(set, "EffectsOnSetEquip");
         if (set_effects.is_array()) {
             for (const Json& effect : set_effects) {
@@ -332,7 +326,7 @@ void GenericItemDetailView::_build() {
                 StatRowOptions options;
                 options.indent = true;
                 card->add_row(new StatRow(
-                    q((pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece"),
+                    qs((pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece"),
                     name_or_unknown(effect), options));
             }
         }

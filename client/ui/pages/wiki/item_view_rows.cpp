@@ -10,12 +10,11 @@
 #include "client/ui/pages/wiki/detail_view.h"
 #include "client/ui/pages/wiki/tiers_widget.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
 using data::deep_get;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 const Json& prop(const Json& item, std::string_view key) { return deep_get(item, "Properties", key); }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "client/core/json.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -16,7 +17,6 @@ class StatRow;
 struct DetailViewArgs;
 struct StatRowOptions;
 
-QString qs(const std::string& text);
 const Json& prop(const Json& item, std::string_view key);
 const Json& economy_value(const Json& item, std::string_view key);
 

@@ -13,11 +13,6 @@ namespace {
 
 using data::deep_get;
 
-const Json& list_at(const Json& value) {
-    static const Json none = Json::array();
-    return value.is_array() ? value : none;
-}
-
 QString or_text(const QString& text, const QString& absent) { return text.isEmpty() ? absent : text; }
 
 }  // namespace
@@ -79,7 +74,7 @@ void LocationDetailView::add_type_card(const QString& type) {
             break;
         }
         case data::LocationGroup::settlement: {
-            const Json& facilities = list_at(deep_get(location, "Facilities"));
+            const Json& facilities = list_or_empty(deep_get(location, "Facilities"));
             if (facilities.empty()) break;
             card = new InfoboxSection(QStringLiteral("Facilities"));
             for (const Json& facility : facilities)
@@ -97,7 +92,7 @@ void LocationDetailView::add_type_card(const QString& type) {
             break;
         }
         case data::LocationGroup::wave_event: {
-            const Json& waves = list_at(deep_get(location, "Waves"));
+            const Json& waves = list_or_empty(deep_get(location, "Waves"));
             if (waves.empty()) break;
             card = new InfoboxSection(QStringLiteral("Wave Event"));
             card->add_row(new StatRow(QStringLiteral("Waves"), QString::number(waves.size())));
@@ -113,19 +108,19 @@ void LocationDetailView::add_type_articles(const QString& type) {
     const Json& location = item();
     const data::LocationGroup group = data::location_group(type.toStdString());
     if (group == data::LocationGroup::settlement) {
-        const Json& facilities = list_at(deep_get(location, "Facilities"));
+        const Json& facilities = list_or_empty(deep_get(location, "Facilities"));
         if (facilities.size() <= 3) return;
         Json rows = Json::array();
         for (const Json& facility : facilities) rows.push_back({{"Facility", data::facility_name(facility)}});
         add_article(QStringLiteral("Facilities"), QString::number(facilities.size()) + " facilities",
                     info_table(QStringLiteral("Facilities"), {"Facility"}, std::move(rows), false), {});
     } else if (group == data::LocationGroup::wave_event) {
-        const Json& waves = list_at(deep_get(location, "Waves"));
+        const Json& waves = list_or_empty(deep_get(location, "Waves"));
         if (waves.empty()) return;
         Json rows = Json::array();
         for (size_t i = 0; i < waves.size(); ++i) {
             std::string mobs;
-            for (const Json& mob : list_at(deep_get(waves[i], "Mobs"))) {
+            for (const Json& mob : list_or_empty(deep_get(waves[i], "Mobs"))) {
                 QString mob_name = name_text(deep_get(mob, "Mob"));
                 if (mob_name.isEmpty()) mob_name = name_text(deep_get(mob, "Name"));
                 mobs += (mobs.empty() ? "" : ", ") +

@@ -23,6 +23,7 @@
 #include "client/ui/pages/wiki/section_tables.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -33,8 +34,6 @@ using data::deep_get;
 constexpr int kIconButtonSize = 20;
 constexpr int kIconSize = 14;
 constexpr std::array<const char*, 3> kAttackNames{"Primary", "Secondary", "Tertiary"};
-
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 // The badge's look in colours `fg` on `bg`, as style sheet declarations.
 QString badge_look(const QString& fg, const QString& bg) {
@@ -70,7 +69,7 @@ QString table_badge_rules() {
     for (size_t i = 0; i < tones.size(); ++i) {
         rules += QStringLiteral("QLabel[tone=\"%1\"] { %2 }")
                      .arg(i)
-                     .arg(badge_look(q(tones[i].fg), q(tones[i].bg)));
+                     .arg(badge_look(qs(tones[i].fg), qs(tones[i].bg)));
     }
     return rules;
 }
@@ -127,7 +126,7 @@ void put_badge(QTableWidget* table, int row, int column, const data::BadgeColors
         return known.fg == colors.fg && known.bg == colors.bg;
     });
     auto* badge = new QLabel();
-    show_plain(badge, q(label));
+    show_plain(badge, qs(label));
     badge->setAlignment(Qt::AlignCenter);
     badge->setProperty("tone", static_cast<int>(tone - tones.begin()));
     table->setCellWidget(row, column, cell_holder(badge, table));
@@ -238,9 +237,9 @@ void _finish_table(QTableWidget* table, int row_count, int stretch_col,
         }
     }
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(_TABLE_ROW_HEIGHT);
-    for (int row = 0; row < row_count; ++row) table->setRowHeight(row, _TABLE_ROW_HEIGHT);
-    table->setFixedHeight(std::min(_TABLE_ROW_HEIGHT + _TABLE_ROW_HEIGHT * row_count + 4, _TABLE_MAX_HEIGHT));
+    table->verticalHeader()->setDefaultSectionSize(TABLE_ROW_HEIGHT);
+    for (int row = 0; row < row_count; ++row) table->setRowHeight(row, TABLE_ROW_HEIGHT);
+    table->setFixedHeight(std::min(TABLE_ROW_HEIGHT + TABLE_ROW_HEIGHT * row_count + 4, TABLE_MAX_HEIGHT));
 }
 
 MobDetailView::MobDetailView(DetailViewArgs args, QWidget* parent) : InfoDetailView(std::move(args), parent) {
@@ -426,11 +425,9 @@ void MobDetailView::add_locations_section() {
             cell_holder(_make_map_button(deep_get(spawn, "Id"), name_text(deep_get(spawn, "Planet"))), table,
                         true));
     }
-    _finish_table(table, count, 0,
-                  {{2, _BADGE_COL_WIDTH},
-                   {3, _BADGE_COL_WIDTH},
-                   {4, ICON_BUTTON_COL_WIDTH},
-                   {5, ICON_BUTTON_COL_WIDTH}});
+    _finish_table(
+        table, count, 0,
+        {{2, BADGE_COL_WIDTH}, {3, BADGE_COL_WIDTH}, {4, ICON_BUTTON_COL_WIDTH}, {5, ICON_BUTTON_COL_WIDTH}});
     section->set_content(table);
     _add_article_section(section);
 }
@@ -477,7 +474,7 @@ void MobDetailView::add_loots_section() {
         if (type.isEmpty()) type = QStringLiteral("Material");
         emit entity_navigate(Json{{"Name", cell->text().toStdString()}, {"Type", type.toStdString()}});
     });
-    _finish_table(table, count, 0, {{1, _BADGE_COL_WIDTH}});
+    _finish_table(table, count, 0, {{1, BADGE_COL_WIDTH}});
     section->set_content(table);
     _add_article_section(section);
 }

@@ -14,13 +14,12 @@
 #include <chrono>
 #include <vector>
 
+#include "client/ui/pages/wiki/calculator_table.h"
 #include "client/ui/pages/wiki/info_detail_view.h"
 
 namespace vardant::ui {
 
-inline constexpr int _TABLE_ROW_HEIGHT = 32;
-inline constexpr int _TABLE_MAX_HEIGHT = 400;
-inline constexpr int _BADGE_COL_WIDTH = 120;
+inline constexpr int BADGE_COL_WIDTH = 120;
 inline constexpr int ICON_BUTTON_COL_WIDTH = 42;
 
 // A coloured badge (not the view's accent badge).
@@ -53,7 +52,7 @@ QToolButton* _make_map_button(const Json& spawn_id, const QString& planet_name, 
 // No row headers, no editing, selection or grid; the look of the wiki's plain tables.
 QTableWidget* _build_styled_table(const QStringList& headers, int row_count, QWidget* parent = nullptr);
 // Column widths (`fixed_cols`: column → width), 32 px rows and a height for
-// every row up to _TABLE_MAX_HEIGHT, beyond which the table scrolls.
+// every row up to TABLE_MAX_HEIGHT, beyond which the table scrolls.
 void _finish_table(QTableWidget* table, int row_count, int stretch_col,
                    const std::vector<std::pair<int, int>>& fixed_cols);
 

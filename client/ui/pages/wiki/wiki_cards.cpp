@@ -7,12 +7,11 @@
 
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
 namespace {
-
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 QLabel* styled_label(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -80,7 +79,8 @@ QWidget* make_card_grid(const std::vector<CardEntry>& cards,
     for (int c = 0; c < GRID_COLUMNS; ++c) grid->setColumnStretch(c, 1);
     int index = 0;
     for (const auto& card_entry : cards) {
-        auto* card = new WikiCard(q(card_entry.abbreviation), q(card_entry.title), q(card_entry.description), grid_widget);
+        auto* card = new WikiCard(qs(card_entry.abbreviation), qs(card_entry.title),
+                                  qs(card_entry.description), grid_widget);
         const QString title = card->title();
         QObject::connect(card, &QPushButton::clicked, card, [on_click, title] { on_click(title); });
         grid->addWidget(card, index / GRID_COLUMNS, index % GRID_COLUMNS);

@@ -29,6 +29,7 @@
 #include "client/ui/pages/wiki/wiki_table_view.h"
 #include "client/ui/search_popup.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -39,8 +40,6 @@ constexpr char kPrefPrefix[] = "wiki.nav-columns-";
 constexpr auto kJoinBound = std::chrono::milliseconds(2000);
 
 std::string s(const QString& text) { return text.toStdString(); }
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-
 QString toggle_style(bool active) {
     if (active) {
         return QStringLiteral(
@@ -164,7 +163,7 @@ void WikiPage::show_path() {
         const auto* category = data::find_category(s(path[0]));
         if (category) {
             for (const auto& sub : category->subcategories) {
-                if (q(sub.title) == path[1]) return show_leaf(path[1]);
+                if (qs(sub.title) == path[1]) return show_leaf(path[1]);
             }
         }
         return show_entity_detail(path[0], path[1], true);
@@ -246,7 +245,7 @@ void WikiPage::rebuild_breadcrumbs() {
     };
     add_link(QStringLiteral("Wiki"), {});
     const std::string_view section = data::section_for_category(s(path_[0]));
-    if (!section.empty()) add_link(q(section), {});
+    if (!section.empty()) add_link(qs(section), {});
     for (int i = 0; i + 1 < path_.size(); ++i) add_link(path_[i], path_.mid(0, i + 1));
     auto* last = new QLabel(breadcrumbs_);
     show_plain(last, path_.back());
@@ -356,8 +355,8 @@ void WikiPage::build_leaf_table(const QString& title, const FancyItems& items,
         alt_[title] = state;
         auto* bar = new QHBoxLayout();
         bar->setSpacing(8);
-        state->button_a = new QPushButton(q(toggle->label_a), container);
-        state->button_b = new QPushButton(q(toggle->label_b), container);
+        state->button_a = new QPushButton(qs(toggle->label_a), container);
+        state->button_b = new QPushButton(qs(toggle->label_b), container);
         for (auto* button : {state->button_a, state->button_b}) {
             button->setCursor(Qt::PointingHandCursor);
             bar->addWidget(button);
@@ -367,7 +366,7 @@ void WikiPage::build_leaf_table(const QString& title, const FancyItems& items,
         layout->addSpacing(8);
         auto* alternate = new WikiTableView(std::string(toggle->page_type_id), prefs, changed, container);
         alternate->hide();
-        const QString parent_key = q(toggle->parent_key);
+        const QString parent_key = qs(toggle->parent_key);
         connect(alternate, &WikiTableView::row_activated, this,
                 [this, parent_key](const Json& record) { open_row(record, parent_key); });
         alt_table_refs_[title] = alternate;

@@ -1,0 +1,9 @@
+#pragma once
+// The loggers of components whose code is spread over several files.
+#include "client/core/logger.h"
+
+namespace vardant::ui {
+
+inline log::Logger& inventory_log() { return log::get_logger("Inventory"); }
+
+}  // namespace vardant::ui
