@@ -6,6 +6,12 @@ set(VARDANT_TEST_AREAS core db chat web auth ingestion notifications updater ocr
 
 function(vardant_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VARDANT_UNITY)
+    # A class defined in a .cpp file may hold a type of that file's anonymous
+    # namespace; in a unity batch the file is an included one, and GCC would
+    # warn as if the class stood in a header.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(VARDANT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -33,7 +39,6 @@ function(vardant_add_library name)
     include("${listing}")
   endif()
   vardant_warnings(${name})
-  vardant_use_client_pch(${name})
 endfunction()
 
 # vardant_add_gtest(target AREA <area> [E2E] [QT] [UI] SOURCES ... [DEPS ...] [ENV ...] [ARGS ...])
@@ -59,8 +64,6 @@ function(vardant_add_gtest target)
   else()
     target_link_libraries(${target} PRIVATE vardant_test_support ${ARG_DEPS} vardant_platform_fake GTest::gmock_main)
   endif()
-  # Picks the precompiled header with GoogleTest (see VardantBuildSpeed.cmake).
-  set_target_properties(${target} PROPERTIES VARDANT_USES_GTEST ON)
   if(ARG_QT OR ARG_UI)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
