@@ -10,12 +10,12 @@ set -euo pipefail
 build="$1"
 source_dir="$2"
 shot="$3"
-fail() { echo "inventory_import_e2e: $*" >&2; exit 1; }
+e2e_name=inventory_import_e2e
 
 source "$source_dir/tests/support/e2e_steps.sh"
 
-export VARDANT_SCREEN_PROBE="$build/tests/support/ui/vardant-screen-probe"
 e2e_save_token
+e2e_private_package
 e2e_start_xvfb
 expected="$source_dir/tests/fixtures/inventory/import/expected_import.json"
 
@@ -23,16 +23,11 @@ expected="$source_dir/tests/fixtures/inventory/import/expected_import.json"
 # pending row; the fake answers from FIXTURES. Sets `vardant_pid`.
 start_run() {
   local fixtures="$1" name="$2"
-  e2e_start_fake "$fixtures"
+  e2e_start_fake "$fixtures" "$work/fake-$name.log"
   fake_pid="${pids[-1]}"
   run_dir="$work/$name"
-  mkdir -p "$run_dir"
-  : >"$run_dir/chat.log"
-  cat >"$run_dir/c.json" <<JSON
-{"chat_log_path": "$run_dir/chat.log", "database_path": "$run_dir/vardant.db",
- "api_base_url": "$base/pub", "vardant_base_url": "$base", "tos_accepted_version": "1.0"}
-JSON
-  "$build/vardant" --parse --config "$run_dir/c.json" >"$run_dir/parse.log" 2>&1 ||
+  e2e_write_config "$run_dir"
+  (cd "$run_dir" && HOME="$work/home" "$program" --parse --config "$run_dir/c.json" >"$run_dir/parse.log" 2>&1) ||
     fail "the batch parse failed: $(tail -n 5 "$run_dir/parse.log")"
   python3 - "$expected" >"$run_dir/insert.sql" <<'PY'
 import json, sys
@@ -46,10 +41,7 @@ PY
   curl -sf -X POST "$base/__fake/faults" -H 'Content-Type: application/json' \
     -d '{"method": "GET", "path": "/api/oauth/userinfo", "times": 1, "delay_ms": 8000}' >/dev/null
   # --verbose: info lines such as the sync reach the output.
-  QT_QPA_PLATFORM=xcb "$build/vardant" --verbose --config "$run_dir/c.json" >"$run_dir/vardant.log" 2>&1 &
-  vardant_pid=$!
-  pids+=("$vardant_pid")
-  export VARDANT_PID="$vardant_pid"
+  e2e_start_program "$run_dir" --verbose
   local main origin
   main="$(bash "$source_dir/tests/ui/drive_windowed.sh" wait-main)" || fail "no main window: $main"
   origin="$(grep -o "at [0-9]*,[0-9]*" <<<"$main" | head -n 1 | cut -d' ' -f2)"
@@ -58,10 +50,7 @@ PY
 }
 
 stop_run() {
-  kill -INT "$vardant_pid"
-  local status=0
-  wait "$vardant_pid" || status=$?
-  [ "$status" -eq 0 ] || fail "the program ended with $status: $(tail -n 20 "$run_dir/vardant.log")"
+  e2e_stop_program
   kill "$fake_pid" 2>/dev/null || true
 }
 
@@ -102,5 +91,4 @@ wait_for "the dialog to close" closed
 [ "$(synced)" = 0 ] || fail "the row left pending: $(synced)"
 stop_run
 
-if find "$HOME" -iname '*crash*' -type f | grep -q .; then fail "a crash report was written"; fi
 echo "inventory import e2e passed"
