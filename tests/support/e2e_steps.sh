@@ -1,9 +1,9 @@
 # Steps shared by the scripts that drive the real program under Xvfb against
 # the standalone fake service. Sourced after the script set `build`,
 # `source_dir`, `e2e_name` (the prefix of failure messages) and, for a test,
-# `shot` (a PNG in a folder of the test's own); it makes `work`, a temporary folder, and
-# `pids`, the processes ended (last started first) on exit, before the folder
-# is removed.
+# `shot` (a PNG in a folder of the test's own); it makes `work`, a temporary
+# folder, and `pids`, the processes ended (last started first) on exit, before
+# the folder is removed.
 #
 # Everything a run writes stays in `work`: the X server picks its own display,
 # the fake its own port, and the program runs from a package folder of the
@@ -83,6 +83,10 @@ e2e_start_xvfb() {
   export DISPLAY=":$number"
 }
 
+# The lines of FILE written whole so far (a line still being written has no
+# line end yet).
+e2e_whole_lines() { head -n "$(wc -l <"$1")" "$1"; }
+
 # The standalone fake service on a port of its own choosing, answering from
 # FIXTURES and knowing the token "T"; sets `base` to its address. Its log is
 # `$work/fake.log`, or LOG when given.
@@ -90,10 +94,9 @@ e2e_start_fake() {
   local log="${2:-$work/fake.log}"
   "$build/tests/fake_service/vardant-fake-service" --port 0 --token T --fixtures "$1" >"$log" 2>&1 &
   pids+=($!)
-  # The first line, once it is whole, names the port.
-  listening() { [ "$(wc -l <"$log")" -ge 1 ] && head -n 1 "$log" | grep -q "^listening on 127\.0\.0\.1:[0-9]*$"; }
+  listening() { e2e_whole_lines "$log" | grep -q "^listening on 127\.0\.0\.1:[0-9]*$"; }
   wait_for "the fake service" listening
-  base="http://127.0.0.1:$(head -n 1 "$log" | cut -d: -f2)"
+  base="http://127.0.0.1:$(e2e_whole_lines "$log" | awk -F: '/^listening on / && !port { port = $2 } END { print port }')"
 }
 
 # The requests the fake recorded, one "METHOD PATH" a line; with `target`, the
@@ -110,31 +113,28 @@ for r in json.load(sys.stdin):
 e2e_start_game() {
   "$build/tests/ocr/fake_game_window" --pos 0,0 --size 1920x1080 --color 285a28 >"$work/game.log" 2>&1 &
   pids+=($!)
-  game_ready() { grep -q "^ready [0-9]*$" "$work/game.log"; }
+  game_ready() { e2e_whole_lines "$work/game.log" | grep -q "^ready [0-9]*$"; }
   wait_for "the game window" game_ready
-  game="$(grep -o "^ready [0-9]*$" "$work/game.log" | cut -d' ' -f2)"
-}
-
-# Copies SOURCE to DEST as hard links where the file system allows, else as a
-# copy: the program only reads them.
-e2e_link() {
-  cp -rl "$1" "$2" 2>/dev/null || { rm -rf "$2"; cp -r "$1" "$2"; }
+  game="$(e2e_whole_lines "$work/game.log" | awk '/^ready [0-9]+$/ && !id { id = $2 } END { print id }')"
 }
 
 # The package folder of this run, `$work/package`: the program keeps its data
 # cache, markup stores and debug output beside itself, so a shared one would
 # let one run's files answer for another's service. It holds the program (as
-# NAME, "vardant" unless given) with its assets, VERSION, changelog and script
-# host. Sets `package` and `program`.
+# NAME, "vardant" unless given) and its assets as hard links where the file
+# system allows (the program only reads them), else as copies, with copies of
+# VERSION, the changelog and the script host. Sets `package` and `program`.
 e2e_private_package() {
   package="$work/package"
   program="$package/${1:-vardant}"
   mkdir -p "$package/data"
-  e2e_link "$build/vardant" "$program"
-  if [ -d "$build/assets" ]; then e2e_link "$build/assets" "$package/assets"; fi
+  cp -l "$build/vardant" "$program" 2>/dev/null || cp "$build/vardant" "$program"
+  if [ -d "$build/assets" ]; then
+    cp -rl "$build/assets" "$package/assets" 2>/dev/null || { rm -rf "$package/assets"; cp -r "$build/assets" "$package/assets"; }
+  fi
   if [ -f "$build/VERSION" ]; then cp "$build/VERSION" "$package/VERSION"; fi
   if [ -f "$build/data/changelog.json" ]; then cp "$build/data/changelog.json" "$package/data/changelog.json"; fi
-  if [ -x "$build/vardant-js-host" ]; then e2e_link "$build/vardant-js-host" "$package/vardant-js-host"; fi
+  if [ -x "$build/vardant-js-host" ]; then cp "$build/vardant-js-host" "$package/vardant-js-host"; fi
 }
 
 # The settings file FOLDER/c.json, with an empty chat log and a database in

@@ -49,7 +49,6 @@ protected:
     }
 
     test::FakeServiceProcess fake;
-    fs::path package = temp.path() / "package";
 };
 
 TEST_F(MapsPageE2e, FirstVisitLoadsCalypsoAndTheSecondRunUsesTheCache) {
@@ -58,14 +57,16 @@ TEST_F(MapsPageE2e, FirstVisitLoadsCalypsoAndTheSecondRunUsesTheCache) {
         auto program = start_package();
         open_maps(*program);
         const std::vector<std::string> wanted{"GET /pub/planets", "GET /pub/locations?Planet=Calypso",
-                                              "GET /pub/areas?Planet=Calypso", "GET /pub/mobspawns?Planet=Calypso",
-                                              "GET /calypso.jpg"};
+                                              "GET /pub/areas?Planet=Calypso",
+                                              "GET /pub/mobspawns?Planet=Calypso", "GET /calypso.jpg"};
         std::vector<std::string> seen;
-        EXPECT_TRUE(test::wait_until([&] { return (seen = test::fake_requests(base)).size() >= wanted.size(); },
-                                     std::chrono::seconds(30)));
+        EXPECT_TRUE(
+            test::wait_until([&] { return (seen = test::fake_requests(base)).size() >= wanted.size(); },
+                             std::chrono::seconds(30)));
         std::vector<std::string> maps_requests;
         for (const auto& request : seen)
-            if (std::find(wanted.begin(), wanted.end(), request) != wanted.end()) maps_requests.push_back(request);
+            if (std::find(wanted.begin(), wanted.end(), request) != wanted.end())
+                maps_requests.push_back(request);
         EXPECT_EQ(maps_requests, wanted);
         EXPECT_TRUE(fs::exists(package / "data" / "cache" / "maps" / "calypso.jpg"));
         expect_whole_map();

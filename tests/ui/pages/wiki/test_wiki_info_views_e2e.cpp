@@ -24,9 +24,6 @@ TEST_F(WikiInfoViewsE2e, SearchOpensEachViewWithItsPicture) {
     test::FakeServiceProcess fake({}, 10s, test::fixture_path("wiki/service"));
     test::write_wiki_settings(config, temp.path(), db, fake);
     const std::filesystem::path program_path = private_package();
-    const std::filesystem::path built = test::vardant_binary().parent_path();
-    std::filesystem::copy(built / "data" / "changelog.json",
-                          program_path.parent_path() / "data" / "changelog.json");
     auto program = std::make_unique<test::ProcessRunner>(
         test::ProcessOptions{program_path, {"--config", config.string()}, env(), {}});
     ASSERT_EQ(drive(program->pid(), {"accept-terms"}).exit_status, 0);

@@ -24,8 +24,6 @@ TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     // A copy of the program in its own package folder: the data cache lies
     // beside the program, and a cache left by an earlier run would answer the warm-up.
     const std::filesystem::path program_path = private_package();
-    std::filesystem::copy(test::vardant_binary().parent_path() / "data" / "changelog.json",
-                          program_path.parent_path() / "data" / "changelog.json");
     auto program = start_on_wiki(program_path, fake);
     ASSERT_NE(program, nullptr);
     const std::vector<std::string> leaves{"weapons",
