@@ -17,8 +17,18 @@
 # would share them otherwise.
 set -u
 own=""
+copy=""
 if [ "${1:-}" = --own-copy ]; then
+  copy=1
   shift
+fi
+# A program named by a relative path is found from here, before the change of
+# working folder.
+case "${1:-}" in
+  /*) ;;
+  */*) program="$PWD/$1"; shift; set -- "$program" "$@" ;;
+esac
+if [ -n "$copy" ]; then
   own="$(mktemp -d "$(dirname "$1")/.private-XXXXXXXX")" || exit 1
   ln "$1" "$own/" 2>/dev/null || cp "$1" "$own/" || { rm -rf "$own"; exit 1; }
   program="$own/$(basename "$1")"
