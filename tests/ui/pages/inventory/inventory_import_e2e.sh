@@ -37,9 +37,11 @@ print("INSERT INTO pending_inventory_import (items, unresolved, raw_count, impor
       "'2024-03-05T10:20:00.250000', 0);" % (text(expected["resolved"]), text(expected["unresolved"])))
 PY
   sqlite3 "$run_dir/vardant.db" <"$run_dir/insert.sql"
-  # The signed-in event with its scopes arrives after the page exists.
+  # The signed-in event with its scopes must arrive after the page exists (the
+  # page checks its pending imports on that event only): the fake holds the
+  # user-info reply until the page has asked for the inventory.
   curl -sf -X POST "$base/__fake/faults" -H 'Content-Type: application/json' \
-    -d '{"method": "GET", "path": "/api/oauth/userinfo", "times": 1, "delay_ms": 8000}' >/dev/null
+    -d '{"method": "GET", "path": "/api/oauth/userinfo", "times": 1, "delay_ms": 600000}' >/dev/null
   # --verbose: info lines such as the sync reach the output.
   e2e_start_program "$run_dir" --verbose
   local main origin
@@ -47,6 +49,11 @@ PY
   origin="$(grep -o "at [0-9]*,[0-9]*" <<<"$main" | head -n 1 | cut -d' ' -f2)"
   xdotool mousemove $((${origin%,*} + 24)) $((${origin#*,} + 296)) click 1
   xdotool mousemove 0 0
+  page_asked() { e2e_requests | grep -qx "GET /api/users/inventory"; }
+  wait_for "the inventory page's first request" page_asked
+  userinfo_held() { e2e_requests | grep -qx "GET /api/oauth/userinfo"; }
+  wait_for "the held user-info request" userinfo_held
+  curl -sf -X POST "$base/__fake/faults/release" >/dev/null || fail "the fake did not release the user info"
 }
 
 stop_run() {
