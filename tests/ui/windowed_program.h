@@ -89,6 +89,24 @@ protected:
         });
         return found;
     }
+    // Takes the first hit of the title bar's search with one Down and Return
+    // once its results popup shows (a second visible window of the program
+    // named "Vardant"): keys before the hits are shown, or a second Return
+    // after the hit opened, run the full search instead. Call it once the
+    // query's answer came; false when the popup never showed.
+    bool take_first_hit(pid_t pid) {
+        const bool shown = test::wait_until(
+            [&] {
+                const auto ids =
+                    trimmed(tool("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(pid),
+                                                      "--name", "^Vardant$"})
+                                .out);
+                return ids.find('\n') != std::string::npos;
+            },
+            20s);
+        if (shown) tool("/usr/bin/xdotool", {"key", "Down", "Return"});
+        return shown;
+    }
     // The screen with the pointer parked, since hovering changes colours.
     fs::path grab() {
         const fs::path shot = temp.path() / "screen.png";

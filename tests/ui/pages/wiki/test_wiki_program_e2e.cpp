@@ -78,12 +78,8 @@ TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     ASSERT_TRUE(test::wait_until(
         [&] { return count(requests(fake), "GET /pub/search?query=Lysterium&fuzzy=true") >= 1; }, 20s))
         << fake.process().stdout_text();
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            tool("/usr/bin/xdotool", {"key", "Down", "Return"});
-            return count(requests(fake), "GET /api/img/material/17") >= 1;
-        },
-        20s))
+    ASSERT_TRUE(take_first_hit(program->pid()));
+    ASSERT_TRUE(test::wait_until([&] { return count(requests(fake), "GET /api/img/material/17") >= 1; }, 20s))
         << fake.process().stdout_text();
     ASSERT_TRUE(test::wait_until(
         [&] {
