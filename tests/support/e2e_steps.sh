@@ -100,12 +100,17 @@ e2e_start_fake() {
 }
 
 # The requests the fake recorded, one "METHOD PATH" a line; with `target`, the
-# query comes too ("METHOD TARGET").
+# query comes too ("METHOD TARGET"). A reader that stops early (grep -q) is no
+# failure: with pipefail it would make a check fail that found its line.
 e2e_requests() {
   curl -sf "$base/__fake/requests" | python3 -c '
-import json, sys
-for r in json.load(sys.stdin):
-    print(r["method"], r[sys.argv[1]])' "${1:-path}"
+import json, os, sys
+try:
+    for r in json.load(sys.stdin):
+        print(r["method"], r[sys.argv[1]])
+    sys.stdout.flush()
+except BrokenPipeError:
+    os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())' "${1:-path}"
 }
 
 # The fake game window covering the whole screen, in front; sets `game` to its

@@ -49,11 +49,13 @@ PY
   origin="$(grep -o "at [0-9]*,[0-9]*" <<<"$main" | head -n 1 | cut -d' ' -f2)"
   xdotool mousemove $((${origin%,*} + 24)) $((${origin#*,} + 296)) click 1
   xdotool mousemove 0 0
-  page_asked() { e2e_requests | grep -qx "GET /api/users/inventory"; }
-  wait_for "the inventory page's first request" page_asked
-  userinfo_held() { e2e_requests | grep -qx "GET /api/oauth/userinfo"; }
-  wait_for "the held user-info request" userinfo_held
-  curl -sf -X POST "$base/__fake/faults/release" >/dev/null || fail "the fake did not release the user info"
+  page_asked() {
+    local asked
+    asked="$(e2e_requests)"
+    grep -qx "GET /api/users/inventory" <<<"$asked" && grep -qx "GET /api/oauth/userinfo" <<<"$asked"
+  }
+  wait_for "the inventory page's first request beside the held user info" page_asked
+  curl -sf -X POST -d "" "$base/__fake/faults/release" >/dev/null || fail "the fake did not release the user info"
 }
 
 stop_run() {
