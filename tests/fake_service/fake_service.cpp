@@ -348,11 +348,6 @@ Reply FakeService::control(const RecordedRequest& request) {
         for (const auto& recorded : requests()) list.push_back(recorded.to_json());
         return Reply::json(list);
     }
-    // Across processes, what release_delayed() does in one.
-    if (what == "faults" && segments.size() == 3 && segments[2] == "release" && method == "POST") {
-        release_delayed();
-        return Reply::no_content();
-    }
     if (what == "faults" && segments.size() == 2) {
         if (method == "DELETE") {
             clear_faults();

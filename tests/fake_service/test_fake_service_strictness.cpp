@@ -1,8 +1,6 @@
 // The fake service refuses what the real one would, so a client fault shows.
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "client/api/gzip.h"
 #include "client/api/http_client.h"
 #include "client/core/logger.h"
@@ -200,17 +198,6 @@ TEST_F(FakeServiceStrictnessTest, ControlRoutesDriveTheFake) {
     EXPECT_EQ(log[0]["target"], "/api/tools/skills");
     EXPECT_EQ(send(HttpMethod::del, "/__fake/requests").status, 204);
     EXPECT_TRUE(fake_.requests().empty());
-
-    // A reply held by a delay answers once the release route frees it, long
-    // before its delay (and the client's time-out) would end.
-    EXPECT_EQ(send(HttpMethod::post, "/__fake/faults", std::nullopt,
-                   json(R"({"method":"GET","path":"/pub/weapons","delay_ms":600000,"times":1})"))
-                  .status,
-              204);
-    auto held = std::async(std::launch::async, [&] { return send(HttpMethod::get, "/pub/weapons").status; });
-    ASSERT_TRUE(fake_.wait_for_requests(1));
-    EXPECT_EQ(send(HttpMethod::post, "/__fake/faults/release").status, 204);
-    EXPECT_EQ(held.get(), 200);
 }
 
 }  // namespace

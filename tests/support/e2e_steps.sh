@@ -53,9 +53,21 @@ wait_for() {
   done
 }
 
+# Empties the keyring (no stored sign-in); ends the script with 77 (skipped)
+# when there is no keyring. The program started later keeps the session bus
+# that reaches the keyring.
+e2e_use_keyring() {
+  local cleared
+  cleared="$("$build/tests/auth/token_store_probe" clear || true)"
+  if [ "$cleared" != cleared ]; then
+    echo "keyring unavailable: the keyring could not be emptied ($cleared)" >&2
+    exit 77
+  fi
+  e2e_keyring=1
+}
+
 # Stores the token "T" with every scope in the keyring; ends the script with
-# 77 (skipped) when there is no keyring. The program started later keeps the
-# session bus that reaches the keyring.
+# 77 (skipped) when there is no keyring.
 e2e_save_token() {
   local scopes="profile:read skills:read skills:write loadouts:read loadouts:write inventory:read inventory:write notifications:read notifications:write exchange:read exchange:write"
   local saved
@@ -64,7 +76,7 @@ e2e_save_token() {
     echo "keyring unavailable: the token could not be stored ($saved)" >&2
     exit 77
   fi
-  e2e_signed_in=1
+  e2e_keyring=1
 }
 
 # A private X server, 1920x1080 unless SCREEN ("WxHxD") is given; exports
@@ -88,11 +100,11 @@ e2e_start_xvfb() {
 e2e_whole_lines() { head -n "$(wc -l <"$1")" "$1"; }
 
 # The standalone fake service on a port of its own choosing, answering from
-# FIXTURES and knowing the token "T"; sets `base` to its address. Its log is
-# `$work/fake.log`, or LOG when given.
+# FIXTURES, knowing the token "T" and serving the browser sign-in; sets `base`
+# to its address. Its log is `$work/fake.log`, or LOG when given.
 e2e_start_fake() {
   local log="${2:-$work/fake.log}"
-  "$build/tests/fake_service/vardant-fake-service" --port 0 --token T --fixtures "$1" >"$log" 2>&1 &
+  "$build/tests/fake_service/vardant-fake-service" --port 0 --token T --oauth --fixtures "$1" >"$log" 2>&1 &
   pids+=($!)
   listening() { e2e_whole_lines "$log" | grep -q "^listening on 127\.0\.0\.1:[0-9]*$"; }
   wait_for "the fake service" listening
@@ -159,15 +171,18 @@ JSON
 # Starts the program of the private package on the display with FOLDER/c.json
 # and ARGS, in FOLDER (where crash reports and captured templates land), its
 # output in FOLDER/vardant.log; sets `vardant_pid` and exports VARDANT_PID for
-# drive_windowed.sh. It reaches the session bus only after e2e_save_token, so
-# an offline run never meets a keyring.
+# drive_windowed.sh. It reaches the session bus only after e2e_use_keyring or
+# e2e_save_token, so an offline run never meets a keyring, and it opens web
+# addresses with tests/auth/xdg-open, which follows the sign-in's redirect as
+# a browser would, so no test ever starts a real browser.
 e2e_start_program() {
   local folder="$1"; shift
   local bus=(-u DBUS_SESSION_BUS_ADDRESS)
-  if [ -n "${e2e_signed_in:-}" ]; then bus=(); fi
+  if [ -n "${e2e_keyring:-}" ]; then bus=(); fi
   (cd "$folder" && exec env "${bus[@]}" HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
     XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
-    QT_QPA_PLATFORM=xcb "$program" --config "$folder/c.json" "$@" >"$folder/vardant.log" 2>&1) &
+    PATH="$source_dir/tests/auth:$PATH" QT_QPA_PLATFORM=xcb \
+    "$program" --config "$folder/c.json" "$@" >"$folder/vardant.log" 2>&1) &
   vardant_pid=$!
   pids+=("$vardant_pid")
   export VARDANT_PID="$vardant_pid"

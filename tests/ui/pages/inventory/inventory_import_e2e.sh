@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The real program, signed in from the keyring, finds an import saved offline
-# in its database once the inventory page exists and the signed-in event
-# arrives: over an empty server inventory it uploads the row without asking
-# and marks it synced; over the fixture's seven rows it asks, and Escape
-# leaves the row pending. Run inside tests/auth/run_with_keyring.sh (exit 77
-# there: skipped).
+# The real program finds an import saved offline in its database once the
+# inventory page exists and the signed-in event arrives: over an empty server
+# inventory it uploads the row without asking and marks it synced; over the
+# fixture's seven rows it asks, and Escape leaves the row pending. The page
+# checks its pending imports only on a signed-in event that reaches it, so
+# each run starts signed out, opens the page, and then signs in from the
+# Settings page through the browser sign-in (tests/auth/xdg-open stands in for
+# the browser), storing the tokens in a private keyring. Run inside
+# tests/auth/run_with_keyring.sh (exit 77 there: skipped).
 #   inventory_import_e2e.sh BUILD_DIR SOURCE_DIR SHOT_FILE
 set -euo pipefail
 build="$1"
@@ -14,19 +17,21 @@ e2e_name=inventory_import_e2e
 
 source "$source_dir/tests/support/e2e_steps.sh"
 
-e2e_save_token
+e2e_use_keyring
 e2e_private_package
 e2e_start_xvfb
 expected="$source_dir/tests/fixtures/inventory/import/expected_import.json"
 
-# One run of the program over a database holding the expected import as a
-# pending row; the fake answers from FIXTURES. Sets `vardant_pid`.
+# One run of the program, signed out, over a database holding the expected
+# import as a pending row; the fake answers from FIXTURES. The inventory page
+# is opened, then the sign-in starts. Sets `vardant_pid`.
 start_run() {
   local fixtures="$1" name="$2"
   e2e_start_fake "$fixtures" "$work/fake-$name.log"
   fake_pid="${pids[-1]}"
   run_dir="$work/$name"
-  e2e_write_config "$run_dir"
+  # The sign-in's loopback listener needs a port the settings name.
+  e2e_write_config "$run_dir" "\"oauth_redirect_port\": $(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
   (cd "$run_dir" && HOME="$work/home" "$program" --parse --config "$run_dir/c.json" >"$run_dir/parse.log" 2>&1) ||
     fail "the batch parse failed: $(tail -n 5 "$run_dir/parse.log")"
   python3 - "$expected" >"$run_dir/insert.sql" <<'PY'
@@ -37,25 +42,31 @@ print("INSERT INTO pending_inventory_import (items, unresolved, raw_count, impor
       "'2024-03-05T10:20:00.250000', 0);" % (text(expected["resolved"]), text(expected["unresolved"])))
 PY
   sqlite3 "$run_dir/vardant.db" <"$run_dir/insert.sql"
-  # The signed-in event with its scopes must arrive after the page exists (the
-  # page checks its pending imports on that event only): the fake holds the
-  # user-info reply until the page has asked for the inventory.
-  curl -sf -X POST "$base/__fake/faults" -H 'Content-Type: application/json' \
-    -d '{"method": "GET", "path": "/api/oauth/userinfo", "times": 1, "delay_ms": 600000}' >/dev/null
+  # Signed out at the start: the sign-in of an earlier run is gone.
+  e2e_use_keyring
   # --verbose: info lines such as the sync reach the output.
   e2e_start_program "$run_dir" --verbose
-  local main origin
+  bash "$source_dir/tests/ui/drive_windowed.sh" offline >/dev/null || fail "no splash"
+  local main x y
   main="$(bash "$source_dir/tests/ui/drive_windowed.sh" wait-main)" || fail "no main window: $main"
-  origin="$(grep -o "at [0-9]*,[0-9]*" <<<"$main" | head -n 1 | cut -d' ' -f2)"
-  xdotool mousemove $((${origin%,*} + 24)) $((${origin#*,} + 296)) click 1
+  main="$(grep -o "at [0-9]*,[0-9]*" <<<"$main" | head -n 1 | cut -d' ' -f2)"
+  x="${main%,*}"
+  y="${main#*,}"
+  # The inventory page (built at its first showing), then the Settings page
+  # (signed out, no avatar: the lowest button of the sidebar), whose "Login
+  # with Vardant" button starts the sign-in once the page shows.
+  xdotool mousemove $((x + 24)) $((y + 296)) click 1
+  xdotool mousemove $((x + 26)) $((y + 654)) click 1
   xdotool mousemove 0 0
-  page_asked() {
-    local asked
-    asked="$(e2e_requests)"
-    grep -qx "GET /api/users/inventory" <<<"$asked" && grep -qx "GET /api/oauth/userinfo" <<<"$asked"
+  settings_shown() {
+    "$probe" grab "$work/screen.png" >/dev/null
+    [ "$("$probe" pixel "$work/screen.png" $((x + 1)) $((y + 654)))" = '#60b0ff' ]
   }
-  wait_for "the inventory page's first request beside the held user info" page_asked
-  curl -sf -X POST -d "" "$base/__fake/faults/release" >/dev/null || fail "the fake did not release the user info"
+  wait_for "the Settings page" settings_shown
+  xdotool mousemove $((x + 162)) $((y + 166)) click 1
+  xdotool mousemove 0 0
+  signed_in() { [ "$(e2e_requests | grep -c "^GET /api/oauth/userinfo$")" -ge 1 ]; }
+  wait_for "the sign-in" signed_in
 }
 
 stop_run() {
@@ -71,7 +82,7 @@ mkdir -p "$work/empty"
 cp -r "$source_dir/tests/fixtures/inventory/service/." "$work/empty/"
 echo '[]' >"$work/empty/site/inventory.json"
 start_run "$work/empty" first
-reloaded() { inventory_requests | grep -A 100 "^PUT" | grep -q "^GET"; }
+reloaded() { [ "$(inventory_requests | grep -A 100 "^PUT" | grep -c "^GET")" -ge 1 ]; }
 wait_for "the upload and the reload after it" reloaded
 [ "$(inventory_requests | grep -c '^PUT')" -eq 1 ] || fail "not one upload: $(inventory_requests)"
 curl -sf "$base/__fake/requests" | python3 -c '
@@ -90,7 +101,8 @@ grep -q '\[Vardant.Inventory\] Synced offline import #1: ' "$run_dir/vardant.log
 
 # 2. Seven rows on the server: the program asks, and Escape keeps the row.
 start_run "$source_dir/tests/fixtures/inventory/service" second
-timeout 30 xdotool search --sync --onlyvisible --name '^Inventory Conflict$' >/dev/null || fail "no conflict dialog"
+conflict_shown() { xdotool search --onlyvisible --name '^Inventory Conflict$' >/dev/null 2>&1; }
+wait_for "the conflict dialog" conflict_shown
 bash "$source_dir/tests/ui/drive_windowed.sh" shot "$shot"
 # The modal dialog has the keyboard focus.
 xdotool key Escape
