@@ -4,6 +4,11 @@
 set(VARDANT_TEST_AREAS core db chat web auth ingestion notifications updater ocr ui overlay
     skills wiki maps loadout exchange inventory news hunt itemoverlay)
 
+# The front of every test's command: a fresh HOME, XDG folders, TMPDIR and
+# working folder of the test's own, no display or session bus of the caller's;
+# with --own-copy, the test program runs from a folder of its own too.
+set(VARDANT_PRIVATE_ENV sh "${CMAKE_SOURCE_DIR}/tests/support/private_env.sh")
+
 function(vardant_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(VARDANT_UNITY)
@@ -72,7 +77,7 @@ function(vardant_add_gtest target)
   if(ARG_E2E)
     list(APPEND labels e2e)
   endif()
-  add_test(NAME ${target} COMMAND ${target} ${ARG_ARGS})
+  add_test(NAME ${target} COMMAND ${VARDANT_PRIVATE_ENV} --own-copy $<TARGET_FILE:${target}> ${ARG_ARGS})
   set(env
     "VARDANT_BINARY=$<TARGET_FILE:vardant>"
     "VARDANT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

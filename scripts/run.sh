@@ -67,11 +67,17 @@ if [ -n "${DISPLAY:-}" ]; then
   exit $?
 fi
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and names it once it accepts connections.
+xvfb_dir="$(mktemp -d)"
+mkfifo "$xvfb_dir/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$xvfb_dir/display" >/dev/null 2>&1 &
 pids+=($!)
+number=""
+read -r -t 30 number <"$xvfb_dir/display" || true
+rm -rf "$xvfb_dir"
+[ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
+display=":$number"
 export DISPLAY="$display"
-for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 build/vardant "${args[@]}" &
 pids+=($!)
 export VARDANT_PID="${pids[-1]}" VARDANT_SCREEN_PROBE="$root/build/tests/support/ui/vardant-screen-probe"

@@ -1,4 +1,5 @@
-// Time from exec to "Running headless" of the real program.
+// Time from exec to "Running headless" of the real program, from a package
+// folder of its own.
 #include "tests/support/fixture_paths.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -12,8 +13,10 @@ namespace {
 
 void BM_ExecToRunningHeadless(benchmark::State& state) {
     vardant::test::TempDir folder;
-    const vardant::test::ProcessOptions options{
-        vardant::test::vardant_binary(), {"--headless"}, {{"HOME", folder.path().string()}}, folder.path()};
+    const vardant::test::ProcessOptions options{vardant::test::private_package(folder / "package"),
+                                                {"--headless"},
+                                                {{"HOME", folder.path().string()}},
+                                                folder.path()};
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
         vardant::test::ProcessRunner vardant(options);

@@ -3,7 +3,10 @@
 # keyring (gnome-keyring), for tests of the real credential store:
 #   run_with_keyring.sh KEYRING_HOME PROGRAM [ARGS...]
 # KEYRING_HOME holds the keyring file, so runs that share it share the
-# entries. Every step is bounded in time, so a prompt can never hang a run.
+# entries. Every step that starts the keyring is bounded in time, so a prompt
+# can never hang a run; PROGRAM runs as long as its caller lets it (a test's
+# own deadline), since how long it takes depends on the program and the load
+# of the machine, not on the keyring.
 # Exits 77, with the reason on stderr, when no keyring can be started here.
 set -u
 keyring_home="$1"
@@ -17,7 +20,7 @@ done
 runtime_dir="$(mktemp -d)"
 chmod 700 "$runtime_dir"
 export HOME="$keyring_home" XDG_RUNTIME_DIR="$runtime_dir"
-timeout 60 dbus-run-session -- sh -c '
+dbus-run-session -- sh -c '
   secrets_on_bus() {
     timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
@@ -39,7 +42,7 @@ timeout 60 dbus-run-session -- sh -c '
       exit 77
     fi
   fi
-  timeout 30 "$@"' sh "$@"
+  "$@"' sh "$@"
 status=$?
 rm -rf "$runtime_dir"
 exit $status

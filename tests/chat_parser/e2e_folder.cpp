@@ -21,7 +21,8 @@ ChatRunFolder::ChatRunFolder(std::filesystem::path log_path)
 ProcessOptions ChatRunFolder::run(std::vector<std::string> args) const {
     args.push_back("--config");
     args.push_back((dir_ / "c.json").string());
-    return ProcessOptions{vardant_binary(), std::move(args), {{"HOME", dir_.path().string()}}, dir_.path()};
+    return ProcessOptions{
+        private_package(dir_ / "package"), std::move(args), {{"HOME", dir_.path().string()}}, dir_.path()};
 }
 
 SqliteObserver& ChatRunFolder::observer() {

@@ -1,7 +1,7 @@
 #pragma once
 // A folder for one run of the real program on a chat log: its settings file
 // "c.json" names "chat.log" and "db.sqlite" in the folder, which is also the
-// program's home and working folder.
+// program's home and working folder and holds its package folder.
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -14,39 +14,24 @@ build="$1"
 source_dir="$2"
 shot="$3"
 mode="$4"
-# On a failure the last screen grab stays beside the shot, for a person to look at.
-fail() {
-  echo "exchange_program_e2e ($mode): $*" >&2
-  "$build/tests/support/ui/vardant-screen-probe" grab "${shot%.png}-$mode-failed.png" >/dev/null 2>&1 || true
-  exit 1
-}
+e2e_name="exchange_program_e2e ($mode)"
+# Each mode keeps its own shots beside SHOT_FILE.
+[ "$mode" = signed-out ] || shot="${shot%.png}-$mode.png"
 
 source "$source_dir/tests/support/e2e_steps.sh"
 
-probe="$build/tests/support/ui/vardant-screen-probe"
-export VARDANT_SCREEN_PROBE="$probe"
 [ "$mode" = signed-in ] && e2e_save_token
-
+e2e_private_package
 e2e_start_xvfb
 e2e_start_fake "$source_dir/tests/fixtures/exchange/service"
-
 e2e_start_game
+e2e_write_config "$work" '"overlay_opacity": 1.0, "exchange_overlay_position": [1380, 80], "exchange_overlay_size": [300, 200]'
 
-: >"$work/chat.log"
-cat >"$work/c.json" <<JSON
-{"chat_log_path": "$work/chat.log", "database_path": "$work/vardant.db",
- "api_base_url": "$base/pub", "vardant_base_url": "$base", "tos_accepted_version": "1.0",
- "overlay_opacity": 1.0, "exchange_overlay_position": [1380, 80], "exchange_overlay_size": [300, 200]}
-JSON
-
-VARDANT_OVERLAY_STANDIN=x11 QT_QPA_PLATFORM=xcb "$build/vardant" --config "$work/c.json" >"$work/vardant.log" 2>&1 &
-vardant_pid=$!
-pids+=("$vardant_pid")
-export VARDANT_PID="$vardant_pid"
+VARDANT_OVERLAY_STANDIN=x11 e2e_start_program "$work"
 if [ "$mode" = signed-out ]; then
-  bash "$source_dir/tests/ui/drive_windowed.sh" offline >/dev/null || fail "no splash: $(tail -n 20 "$work/vardant.log")"
+  bash "$source_dir/tests/ui/drive_windowed.sh" offline >/dev/null || fail "no splash"
 fi
-bash "$source_dir/tests/ui/drive_windowed.sh" wait-main >/dev/null || fail "no main window: $(tail -n 20 "$work/vardant.log")"
+bash "$source_dir/tests/ui/drive_windowed.sh" wait-main >/dev/null || fail "no main window"
 
 count() { e2e_requests | grep -cx "$1" || true; }
 pixel_is() { "$probe" grab "$work/screen.png" >/dev/null; [ "$("$probe" pixel "$work/screen.png" "$1" "$2")" = "$3" ]; }
@@ -104,7 +89,7 @@ if [ "$mode" = signed-out ]; then
 else
   page_loaded() { [ "$(count "GET /api/market/exchange/orders")" -ge 1 ] && [ "$(count "GET /api/users/preferences")" -ge 1 ]; }
   wait_for "the page's loads" page_loaded
-  favourites_file="$HOME/.vardant/exchange_favourites.json"
+  favourites_file="$work/home/.vardant/exchange_favourites.json"
   expected='{"folders": [{"id": "8d2c6f1e-2b7a-4c51-9a4e-0f3b6d7c5a10", "name": "Ores & Deeds", "items": [1000301, 1000302], "order": 0}], "items": [2000101, 999999]}'
   favourites_merged() { [ -f "$favourites_file" ] && [ "$(cat "$favourites_file")" = "$expected" ]; }
   wait_for "the merged favourites file" favourites_merged
@@ -121,11 +106,8 @@ else
   [ "$(count "GET /api/market/trade-requests")" -ge 2 ] || fail "trade requests fetched $(count "GET /api/market/trade-requests") times"
   one_toast() { [ "$(xdotool search --onlyvisible --name '^Vardant Toast$' | wc -l)" = 1 ]; }
   wait_for "one toast" one_toast
-  bash "$source_dir/tests/ui/drive_windowed.sh" shot "${shot%.png}-signed-in.png"
+  bash "$source_dir/tests/ui/drive_windowed.sh" shot "$shot"
 fi
 
-kill -INT "$vardant_pid"
-status=0
-wait "$vardant_pid" || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with $status: $(tail -n 20 "$work/vardant.log")"
+e2e_stop_program
 echo "exchange program e2e ($mode) passed"

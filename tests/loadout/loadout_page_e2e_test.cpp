@@ -28,9 +28,8 @@ constexpr int kWindowY = 190;
 class LoadoutPageE2e : public test::WindowedProgram {
 protected:
     LoadoutPageE2e() : fake({}, std::chrono::seconds(10), test::fixture_path("loadout/service")) {
+        // The package carries the script host.
         private_package();
-        fs::copy_file(test::env_path("VARDANT_JS_HOST"), package / "vardant-js-host",
-                      fs::copy_options::overwrite_existing);
         // Two cached records: "L-1" (the ranged loadout) and one never stored on an account.
         Json ranged = Json::parse(test::read_file(test::fixture_path("loadout/loadouts/ranged.json")));
         ranged["Id"] = "L-1";
@@ -68,7 +67,8 @@ protected:
         ASSERT_EQ(main.exit_status, 0) << main.err;
         ASSERT_NE(main.out.find("1100x700 at 410,190"), std::string::npos) << main.out;
         click(kWindowX + 24, kWindowY + 248);
-        EXPECT_EQ(await_pixel(kWindowX + 1, kWindowY + 248, "#60b0ff"), "#60b0ff") << "the button shows it is active";
+        EXPECT_EQ(await_pixel(kWindowX + 1, kWindowY + 248, "#60b0ff"), "#60b0ff")
+            << "the button shows it is active";
     }
 
     // The accent pixels of the figures' area, once the program logged `settled`.
@@ -89,11 +89,11 @@ protected:
 
     void stop(test::ProcessRunner& program) {
         program.send_signal(SIGINT);
-        EXPECT_EQ(program.wait_for_exit(std::chrono::seconds(20)), std::optional<int>(0)) << program.stderr_text();
+        EXPECT_EQ(program.wait_for_exit(std::chrono::seconds(20)), std::optional<int>(0))
+            << program.stderr_text();
     }
 
     test::FakeServiceProcess fake;
-    fs::path package = temp.path() / "package";
     std::string cached;
 };
 
@@ -121,7 +121,8 @@ TEST_F(LoadoutPageE2e, PanelFiguresComeFromTheScriptsAndTheCacheIsLeftAlone) {
     {
         auto program = start_package();
         open_loadout(*program);
-        const int without = accent_pixels(*program, "[Vardant.JSBridge] Loaded 0 JS files", shots / "no_scripts.png");
+        const int without =
+            accent_pixels(*program, "[Vardant.JSBridge] Loaded 0 JS files", shots / "no_scripts.png");
         std::size_t skipped = 0;
         const std::string out = program->stdout_text();
         for (auto at = out.find("not found, skipping"); at != std::string::npos;

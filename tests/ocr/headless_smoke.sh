@@ -83,7 +83,7 @@ EOF
 
 # A private X server; it picks a free display itself.
 mkfifo "$T/display" "$T/window_out" "$T/window_in"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$T/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$T/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 20 number <"$T/display" || fail "Xvfb did not start"
 export DISPLAY=":$number"

@@ -37,7 +37,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$work/display" "$work/window"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 if ! read -r -t 20 number <"$work/display" || [ -z "$number" ]; then
     echo "Xvfb did not start" >&2

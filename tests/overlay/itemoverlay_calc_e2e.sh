@@ -65,5 +65,5 @@ card_gone() { ! xdotool search --onlyvisible --name '^Vardant Item$' >/dev/null 
 wait_for "the card and its stats panel to close" card_gone
 no_inventory_request
 
-quit_cleanly
+e2e_stop_program
 echo "item detail calculator e2e passed"

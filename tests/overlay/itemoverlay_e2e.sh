@@ -44,5 +44,5 @@ map_drawn() {
 wait_for "the planet on the Map tab" map_drawn
 bash "$source_dir/tests/ui/drive_windowed.sh" shot "$shot"
 
-quit_cleanly
+e2e_stop_program
 echo "item detail card e2e passed"

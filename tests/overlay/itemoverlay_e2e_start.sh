@@ -1,61 +1,28 @@
 # The real program offline from a private package folder, over a fake game with
 # the X11 overlay stand-in, answered by the standalone fake on the detail
 # card's fixtures. Sourced by the card's e2e scripts after they set `build`,
-# `source_dir`, `shot` and `e2e_name` (the prefix of failure messages); it
-# defines `fail`, which keeps the last screen grab beside SHOT. Before sourcing, a script may set
-# `program_name` (the program's file name in the package, "vardant"),
-# `package_extra` (a function run once the package folder holds the program)
-# and `program_args` (extra command-line arguments). Afterwards `work`,
-# `package`, `base`, `game` and `vardant_pid` are set, the main window is up
-# and the game has the focus.
-
-fail() {
-  echo "$e2e_name: $*" >&2
-  if [ -f "$work/screen.png" ]; then cp "$work/screen.png" "${shot%.png}-failed.png"; fi
-  if [ -f "$work/vardant.log" ]; then tail -n 20 "$work/vardant.log" >&2; fi
-  if [ -f "$work/fake.log" ]; then tail -n 5 "$work/fake.log" >&2; fi
-  exit 1
-}
+# `source_dir`, `shot` and `e2e_name` (the prefix of failure messages). Before
+# sourcing, a script may set `program_name` (the program's file name in the
+# package, "vardant"), `package_extra` (a function run once the package folder
+# holds the program) and `program_args` (extra command-line arguments).
+# Afterwards `work`, `package`, `base`, `game` and `vardant_pid` are set, the
+# main window is up and the game has the focus.
 
 source "$source_dir/tests/support/e2e_steps.sh"
 
-probe="$build/tests/support/ui/vardant-screen-probe"
-export VARDANT_SCREEN_PROBE="$probe"
-package="$work/package"
-mkdir -p "$work/home" "$work/tmp" "$work/runtime" "$package/data"
-chmod 700 "$work/runtime"
-cp "$build/vardant" "$package/${program_name:-vardant}"
-if [ -d "$build/assets" ]; then cp -r "$build/assets" "$package/assets"; fi
-if [ -x "$build/vardant-js-host" ]; then cp "$build/vardant-js-host" "$package/"; fi
+e2e_private_package "${program_name:-vardant}"
 if declare -F package_extra >/dev/null; then package_extra; fi
 
 e2e_start_xvfb
 e2e_start_fake "$source_dir/tests/fixtures/itemoverlay/service"
-
 e2e_start_game
-
-: >"$work/chat.log"
-cat >"$work/c.json" <<JSON
-{"chat_log_path": "$work/chat.log", "database_path": "$work/vardant.db",
- "api_base_url": "$base/pub", "vardant_base_url": "$base", "tos_accepted_version": "1.0",
- "overlay_opacity": 1.0, "search_overlay_position": [20, 600], "detail_overlay_position": [400, 50],
- "main_window_screen_center": [1300, 700]}
-JSON
+e2e_write_config "$work" '"overlay_opacity": 1.0, "search_overlay_position": [20, 600], "detail_overlay_position": [400, 50],
+ "main_window_screen_center": [1300, 700]'
 
 # The requests the fake recorded, one "METHOD TARGET" (with the query) a line.
-requests() {
-  { curl -sf "$base/__fake/requests" || echo "[]"; } | python3 -c '
-import json, sys
-for r in json.load(sys.stdin):
-    print(r["method"], r["target"])'
-}
+requests() { e2e_requests target || true; }
 
-env -u DBUS_SESSION_BUS_ADDRESS HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
-  VARDANT_OVERLAY_STANDIN=x11 QT_QPA_PLATFORM=xcb \
-  "$package/${program_name:-vardant}" --config "$work/c.json" ${program_args:-} >"$work/vardant.log" 2>&1 &
-vardant_pid=$!
-pids+=("$vardant_pid")
-export VARDANT_PID="$vardant_pid"
+VARDANT_OVERLAY_STANDIN=x11 e2e_start_program "$work" ${program_args:-}
 bash "$source_dir/tests/ui/drive_windowed.sh" offline >/dev/null || fail "no splash"
 bash "$source_dir/tests/ui/drive_windowed.sh" wait-main >/dev/null || fail "no main window"
 xdotool windowfocus --sync "$game"
@@ -94,11 +61,3 @@ open_long_blade() {
   expect_window "Vardant Item" 400 50 340
 }
 
-# SIGINT ends the program with status 0 and no crash report.
-quit_cleanly() {
-  kill -INT "$vardant_pid"
-  local status=0
-  wait "$vardant_pid" || status=$?
-  [ "$status" -eq 0 ] || fail "the program ended with $status"
-  if find "$work/home" "$package" -iname 'vardant-crash-*' -type f | grep -q .; then fail "a crash report was written"; fi
-}

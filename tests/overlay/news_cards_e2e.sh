@@ -9,38 +9,20 @@ set -euo pipefail
 build="$1"
 source_dir="$2"
 shot="$3"
-# On a failure the last screen grab stays beside the shot, for a person to look at.
-fail() {
-  echo "news_cards_e2e: $*" >&2
-  if [ -f "$work/screen.png" ]; then cp "$work/screen.png" "${shot%.png}-failed.png"; fi
-  exit 1
-}
+e2e_name=news_cards_e2e
 
 source "$source_dir/tests/support/e2e_steps.sh"
 
-probe="$build/tests/support/ui/vardant-screen-probe"
-export VARDANT_SCREEN_PROBE="$probe"
 e2e_save_token
-
+e2e_private_package
 e2e_start_xvfb
-
 e2e_start_fake "$source_dir/tests/fixtures/news/service"
-
 e2e_start_game
+e2e_write_config "$work" '"overlay_opacity": 1.0, "search_overlay_position": [20, 600], "profile_overlay_position": [20, 50],
+ "society_overlay_position": [500, 50], "main_window_screen_center": [1300, 700]'
 
-: >"$work/chat.log"
-cat >"$work/c.json" <<JSON
-{"chat_log_path": "$work/chat.log", "database_path": "$work/vardant.db",
- "api_base_url": "$base/pub", "vardant_base_url": "$base", "tos_accepted_version": "1.0",
- "overlay_opacity": 1.0, "search_overlay_position": [20, 600], "profile_overlay_position": [20, 50],
- "society_overlay_position": [500, 50], "main_window_screen_center": [1300, 700]}
-JSON
-
-VARDANT_OVERLAY_STANDIN=x11 QT_QPA_PLATFORM=xcb "$build/vardant" --config "$work/c.json" >"$work/vardant.log" 2>&1 &
-vardant_pid=$!
-pids+=("$vardant_pid")
-export VARDANT_PID="$vardant_pid"
-bash "$source_dir/tests/ui/drive_windowed.sh" wait-main >/dev/null || fail "no main window: $(tail -n 20 "$work/vardant.log")"
+VARDANT_OVERLAY_STANDIN=x11 e2e_start_program "$work"
+bash "$source_dir/tests/ui/drive_windowed.sh" wait-main >/dev/null || fail "no main window"
 xdotool windowfocus --sync "$game"
 bar_shown() { xdotool search --onlyvisible --name '^Vardant Search$' >/dev/null; }
 wait_for "the search bar over the game" bar_shown
@@ -91,9 +73,5 @@ wait_for "the society card" society_shown
 society_asked() { e2e_requests | grep -q "^GET /api/societies/Iron~Wolves$"; }
 wait_for "the society request" society_asked
 
-kill -INT "$vardant_pid"
-status=0
-wait "$vardant_pid" || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with $status: $(tail -n 20 "$work/vardant.log")"
-if find "$HOME" -iname '*crash*' -type f | grep -q .; then fail "a crash report was written"; fi
+e2e_stop_program
 echo "news cards e2e passed"

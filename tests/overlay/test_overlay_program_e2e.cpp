@@ -50,7 +50,7 @@ protected:
         auto vars = env();
         if (standin) vars.emplace_back("VARDANT_OVERLAY_STANDIN", "x11");
         program = std::make_unique<ProcessRunner>(
-            ProcessOptions{vardant_binary(), {"--verbose", "--config", config.string()}, vars, temp.path()});
+            ProcessOptions{private_package(), {"--verbose", "--config", config.string()}, vars, temp.path()});
         const auto offline = drive(program->pid(), {"offline"});
         ASSERT_EQ(offline.exit_status, 0) << offline.err << program->stdout_text();
         const auto main = drive(program->pid(), {"wait-main"});

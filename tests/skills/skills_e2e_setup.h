@@ -19,28 +19,17 @@ inline fs::path service_fixtures(const fs::path& folder) {
     return folder;
 }
 
-// A package folder of its own: the program keeps its data cache beside
-// itself, and a cache of an earlier run would answer instead of the service.
-// `assets` and `data` are copied in when given (a rendered scene's).
+// A package folder of its own (private_package): the program keeps its data
+// cache beside itself, and a cache of an earlier run would answer instead of
+// the service. A rendered scene's `assets` and `data` come first when given,
+// the build's assets fill in the rest.
 inline fs::path make_package(const fs::path& package, const fs::path& scene = {}) {
     fs::create_directories(package);
-    try {
-        fs::create_hard_link(vardant_binary(), package / "vardant");
-    } catch (const fs::filesystem_error&) {
-        fs::copy_file(vardant_binary(), package / "vardant");
-    }
-    if (scene.empty()) {
-        fs::create_directory_symlink(vardant_binary().parent_path() / "assets", package / "assets");
-        fs::create_directories(package / "data");
-    } else {
+    if (!scene.empty()) {
         fs::copy(scene / "assets", package / "assets", fs::copy_options::recursive);
         fs::copy(scene / "data", package / "data", fs::copy_options::recursive);
-        fs::copy(vardant_binary().parent_path() / "assets", package / "assets",
-                 fs::copy_options::recursive | fs::copy_options::skip_existing);
     }
-    fs::copy_file(vardant_binary().parent_path() / "data" / "changelog.json",
-                  package / "data" / "changelog.json", fs::copy_options::skip_existing);
-    return package / "vardant";
+    return private_package(package);
 }
 
 }  // namespace vardant::test

@@ -11,6 +11,7 @@
 #include "client/ui/sidebar.h"
 #include "client/ui/theme.h"
 #include "client/ui/title_bar.h"
+#include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/shell_services.h"
 
@@ -59,7 +60,10 @@ int main(int argc, char** argv) {
     ui::GuardedApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setQuitOnLastWindowClosed(false);
-    ScopedAppPaths paths(AppPaths{VARDANT_PACKAGE_DIR, std::nullopt});
+    // A package folder of this run's own with the build's assets: runs side
+    // by side never share what pages keep beside the program.
+    const test::TempDir package("vardant-shell-demo-package");
+    ScopedAppPaths paths(AppPaths{test::private_package(package.path()).parent_path(), std::nullopt});
     app.setStyleSheet(ui::theme::get_stylesheet());
     log::init(false);
 

@@ -37,7 +37,7 @@ protected:
         std::vector<std::string> args{"--config", config.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return std::make_unique<test::ProcessRunner>(test::ProcessOptions{
-            test::vardant_binary(),
+            test::private_package(temp / "package"),
             args,
             {{"HOME", temp.path().string()},
              {"TMPDIR", tmp.string()},

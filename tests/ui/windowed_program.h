@@ -43,30 +43,18 @@ protected:
         return vars;
     }
 
-    // The program copied into a package folder of this test's own, with its
-    // assets and VERSION: its data cache (beside the program) is then private, so no other
-    // run's cached lists stand in for this test's fake service. Returns the copy.
-    std::filesystem::path private_package() {
-        const std::filesystem::path package = temp.path() / "package";
-        std::filesystem::create_directories(package / "data");
-        std::filesystem::copy_file(test::vardant_binary(), package / "vardant",
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::permissions(package / "vardant", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add);
-        const std::filesystem::path assets = test::vardant_binary().parent_path() / "assets";
-        if (std::filesystem::exists(assets) && !std::filesystem::exists(package / "assets"))
-            std::filesystem::copy(assets, package / "assets", std::filesystem::copy_options::recursive);
-        const std::filesystem::path version = test::vardant_binary().parent_path() / "VERSION";
-        if (std::filesystem::exists(version))
-            std::filesystem::copy_file(version, package / "VERSION", std::filesystem::copy_options::overwrite_existing);
-        return package / "vardant";
-    }
+    // The program in a package folder of this test's own (test::private_package):
+    // its data cache (beside the program) is then private, so no other run's
+    // cached lists stand in for this test's fake service. Returns the program.
+    std::filesystem::path private_package() { return test::private_package(package); }
 
+    // The program of the private package with `args` after the settings file,
+    // in this test's folder (where its crash reports land).
     std::unique_ptr<test::ProcessRunner> start(std::vector<std::string> extra = {}) {
         std::vector<std::string> args{"--config", config.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return std::make_unique<test::ProcessRunner>(
-            test::ProcessOptions{test::vardant_binary(), args, env(), {}});
+            test::ProcessOptions{private_package(), args, env(), temp.path()});
     }
 
     test::ProcessResult drive(pid_t pid, std::vector<std::string> step) {
@@ -101,6 +89,24 @@ protected:
         });
         return found;
     }
+    // Takes the first hit of the title bar's search with one Down and Return
+    // once its results popup shows (a second visible window of the program
+    // named "Vardant"): keys before the hits are shown, or a second Return
+    // after the hit opened, run the full search instead. Call it once the
+    // query's answer came; false when the popup never showed.
+    bool take_first_hit(pid_t pid) {
+        const bool shown = test::wait_until(
+            [&] {
+                const auto ids =
+                    trimmed(tool("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(pid),
+                                                      "--name", "^Vardant$"})
+                                .out);
+                return ids.find('\n') != std::string::npos;
+            },
+            20s);
+        if (shown) tool("/usr/bin/xdotool", {"key", "Down", "Return"});
+        return shown;
+    }
     // The screen with the pointer parked, since hovering changes colours.
     fs::path grab() {
         const fs::path shot = temp.path() / "screen.png";
@@ -125,10 +131,11 @@ protected:
     // How many pixels of the area show the colour (within `tolerance`).
     int colour_count(int x, int y, int w, int h, const std::string& colour, int tolerance) {
         const fs::path shot = grab();
-        return std::stoi(trimmed(tool(test::env_path("VARDANT_SCREEN_PROBE").string(),
-                                      {"count", shot.string(), std::to_string(x), std::to_string(y), std::to_string(w),
-                                       std::to_string(h), colour, std::to_string(tolerance)})
-                                     .out));
+        return std::stoi(
+            trimmed(tool(test::env_path("VARDANT_SCREEN_PROBE").string(),
+                         {"count", shot.string(), std::to_string(x), std::to_string(y), std::to_string(w),
+                          std::to_string(h), colour, std::to_string(tolerance)})
+                        .out));
     }
     // A left click at a spot of the screen; the pointer is parked again after it.
     void click(int x, int y) {
@@ -151,6 +158,7 @@ protected:
     fs::path runtime = temp.path() / "runtime";
     fs::path config = temp.path() / "c.json";
     fs::path db = temp.path() / "db.sqlite";
+    fs::path package = temp.path() / "package";
     // Set before start(): the program's PATH.
     std::string path;
 };

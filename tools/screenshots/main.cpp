@@ -14,6 +14,7 @@
 #include "client/ui/main_window.h"
 #include "client/ui/theme.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/fake_tray.h"
 #include "tests/support/ui/shell_services.h"
@@ -80,7 +81,11 @@ int run(const Options& options, int& argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SCREEN_CONFIG);
     ui::GuardedApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
-    ScopedAppPaths paths(AppPaths{VARDANT_PACKAGE_DIR, std::nullopt});
+    // A package folder of this run's own, with the build's assets: pages keep
+    // their caches and stores beside the program, and runs side by side would
+    // share the build's otherwise.
+    const test::TempDir package("vardant-screenshots-package");
+    ScopedAppPaths paths(AppPaths{test::private_package(package.path()).parent_path(), std::nullopt});
     app.setStyleSheet(ui::theme::get_stylesheet());
     log::init(false);
 

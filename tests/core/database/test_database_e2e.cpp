@@ -24,7 +24,7 @@ protected:
         const auto config = dir_ / "c.json";
         write_file(config, R"({"database_path": ")" + database.string() + R"(", "chat_log_path": ")" +
                                (dir_ / "chat.log").string() + R"("})");
-        const ProcessResult result = run_process({vardant_binary(),
+        const ProcessResult result = run_process({private_package(dir_ / "package"),
                                                   {"--parse", "--config", config.string()},
                                                   {{"HOME", home_.path().string()}},
                                                   dir_.path()},

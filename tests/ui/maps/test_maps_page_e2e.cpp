@@ -49,7 +49,6 @@ protected:
     }
 
     test::FakeServiceProcess fake;
-    fs::path package = temp.path() / "package";
 };
 
 TEST_F(MapsPageE2e, FirstVisitLoadsCalypsoAndTheSecondRunUsesTheCache) {
@@ -58,16 +57,23 @@ TEST_F(MapsPageE2e, FirstVisitLoadsCalypsoAndTheSecondRunUsesTheCache) {
         auto program = start_package();
         open_maps(*program);
         const std::vector<std::string> wanted{"GET /pub/planets", "GET /pub/locations?Planet=Calypso",
-                                              "GET /pub/areas?Planet=Calypso", "GET /pub/mobspawns?Planet=Calypso",
-                                              "GET /calypso.jpg"};
-        std::vector<std::string> seen;
-        EXPECT_TRUE(test::wait_until([&] { return (seen = test::fake_requests(base)).size() >= wanted.size(); },
-                                     std::chrono::seconds(30)));
+                                              "GET /pub/areas?Planet=Calypso",
+                                              "GET /pub/mobspawns?Planet=Calypso", "GET /calypso.jpg"};
+        // The map's own requests among the program's others, in their order.
         std::vector<std::string> maps_requests;
-        for (const auto& request : seen)
-            if (std::find(wanted.begin(), wanted.end(), request) != wanted.end()) maps_requests.push_back(request);
+        const auto maps_asked = [&] {
+            maps_requests.clear();
+            for (const auto& request : test::fake_requests(base))
+                if (std::find(wanted.begin(), wanted.end(), request) != wanted.end())
+                    maps_requests.push_back(request);
+            return maps_requests.size() >= wanted.size();
+        };
+        EXPECT_TRUE(test::wait_until(maps_asked, std::chrono::seconds(30)));
         EXPECT_EQ(maps_requests, wanted);
-        EXPECT_TRUE(fs::exists(package / "data" / "cache" / "maps" / "calypso.jpg"));
+        // The picture reaches the cache once its download ended.
+        EXPECT_TRUE(
+            test::wait_until([&] { return fs::exists(package / "data" / "cache" / "maps" / "calypso.jpg"); },
+                             std::chrono::seconds(30)));
         expect_whole_map();
         program->send_signal(SIGINT);
         EXPECT_EQ(program->wait_for_exit(std::chrono::seconds(20)), std::optional<int>(0));

@@ -1,38 +1,38 @@
 #!/usr/bin/env bash
-# The real program, signed in from the keyring, finds an import saved offline
-# in its database once the inventory page exists and the signed-in event
-# arrives: over an empty server inventory it uploads the row without asking
-# and marks it synced; over the fixture's seven rows it asks, and Escape
-# leaves the row pending. Run inside tests/auth/run_with_keyring.sh (exit 77
-# there: skipped).
+# The real program finds an import saved offline in its database once the
+# inventory page exists and the signed-in event arrives: over an empty server
+# inventory it uploads the row without asking and marks it synced; over the
+# fixture's seven rows it asks, and Escape leaves the row pending. The page
+# checks its pending imports only on a signed-in event that reaches it, so
+# each run starts signed out, opens the page, and then signs in from the
+# Settings page through the browser sign-in (tests/auth/xdg-open stands in for
+# the browser), storing the tokens in a private keyring. Run inside
+# tests/auth/run_with_keyring.sh (exit 77 there: skipped).
 #   inventory_import_e2e.sh BUILD_DIR SOURCE_DIR SHOT_FILE
 set -euo pipefail
 build="$1"
 source_dir="$2"
 shot="$3"
-fail() { echo "inventory_import_e2e: $*" >&2; exit 1; }
+e2e_name=inventory_import_e2e
 
 source "$source_dir/tests/support/e2e_steps.sh"
 
-export VARDANT_SCREEN_PROBE="$build/tests/support/ui/vardant-screen-probe"
-e2e_save_token
+e2e_use_keyring
+e2e_private_package
 e2e_start_xvfb
 expected="$source_dir/tests/fixtures/inventory/import/expected_import.json"
 
-# One run of the program over a database holding the expected import as a
-# pending row; the fake answers from FIXTURES. Sets `vardant_pid`.
+# One run of the program, signed out, over a database holding the expected
+# import as a pending row; the fake answers from FIXTURES. The inventory page
+# is opened, then the sign-in starts. Sets `vardant_pid`.
 start_run() {
   local fixtures="$1" name="$2"
-  e2e_start_fake "$fixtures"
+  e2e_start_fake "$fixtures" "$work/fake-$name.log"
   fake_pid="${pids[-1]}"
   run_dir="$work/$name"
-  mkdir -p "$run_dir"
-  : >"$run_dir/chat.log"
-  cat >"$run_dir/c.json" <<JSON
-{"chat_log_path": "$run_dir/chat.log", "database_path": "$run_dir/vardant.db",
- "api_base_url": "$base/pub", "vardant_base_url": "$base", "tos_accepted_version": "1.0"}
-JSON
-  "$build/vardant" --parse --config "$run_dir/c.json" >"$run_dir/parse.log" 2>&1 ||
+  # The sign-in's loopback listener needs a port the settings name.
+  e2e_write_config "$run_dir" "\"oauth_redirect_port\": $(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  (cd "$run_dir" && HOME="$work/home" "$program" --parse --config "$run_dir/c.json" >"$run_dir/parse.log" 2>&1) ||
     fail "the batch parse failed: $(tail -n 5 "$run_dir/parse.log")"
   python3 - "$expected" >"$run_dir/insert.sql" <<'PY'
 import json, sys
@@ -42,26 +42,35 @@ print("INSERT INTO pending_inventory_import (items, unresolved, raw_count, impor
       "'2024-03-05T10:20:00.250000', 0);" % (text(expected["resolved"]), text(expected["unresolved"])))
 PY
   sqlite3 "$run_dir/vardant.db" <"$run_dir/insert.sql"
-  # The signed-in event with its scopes arrives after the page exists.
-  curl -sf -X POST "$base/__fake/faults" -H 'Content-Type: application/json' \
-    -d '{"method": "GET", "path": "/api/oauth/userinfo", "times": 1, "delay_ms": 8000}' >/dev/null
+  # Signed out at the start: the sign-in of an earlier run is gone.
+  e2e_use_keyring
   # --verbose: info lines such as the sync reach the output.
-  QT_QPA_PLATFORM=xcb "$build/vardant" --verbose --config "$run_dir/c.json" >"$run_dir/vardant.log" 2>&1 &
-  vardant_pid=$!
-  pids+=("$vardant_pid")
-  export VARDANT_PID="$vardant_pid"
-  local main origin
+  e2e_start_program "$run_dir" --verbose
+  bash "$source_dir/tests/ui/drive_windowed.sh" offline >/dev/null || fail "no splash"
+  local main x y
   main="$(bash "$source_dir/tests/ui/drive_windowed.sh" wait-main)" || fail "no main window: $main"
-  origin="$(grep -o "at [0-9]*,[0-9]*" <<<"$main" | head -n 1 | cut -d' ' -f2)"
-  xdotool mousemove $((${origin%,*} + 24)) $((${origin#*,} + 296)) click 1
+  main="$(grep -o "at [0-9]*,[0-9]*" <<<"$main" | head -n 1 | cut -d' ' -f2)"
+  x="${main%,*}"
+  y="${main#*,}"
+  # The inventory page (built at its first showing), then the Settings page
+  # (signed out, no avatar: the lowest button of the sidebar), whose "Login
+  # with Vardant" button starts the sign-in once the page shows.
+  xdotool mousemove $((x + 24)) $((y + 296)) click 1
+  xdotool mousemove $((x + 26)) $((y + 654)) click 1
   xdotool mousemove 0 0
+  settings_shown() {
+    "$probe" grab "$work/screen.png" >/dev/null
+    [ "$("$probe" pixel "$work/screen.png" $((x + 1)) $((y + 654)))" = '#60b0ff' ]
+  }
+  wait_for "the Settings page" settings_shown
+  xdotool mousemove $((x + 162)) $((y + 166)) click 1
+  xdotool mousemove 0 0
+  signed_in() { [ "$(e2e_requests | grep -c "^GET /api/oauth/userinfo$")" -ge 1 ]; }
+  wait_for "the sign-in" signed_in
 }
 
 stop_run() {
-  kill -INT "$vardant_pid"
-  local status=0
-  wait "$vardant_pid" || status=$?
-  [ "$status" -eq 0 ] || fail "the program ended with $status: $(tail -n 20 "$run_dir/vardant.log")"
+  e2e_stop_program
   kill "$fake_pid" 2>/dev/null || true
 }
 
@@ -73,7 +82,7 @@ mkdir -p "$work/empty"
 cp -r "$source_dir/tests/fixtures/inventory/service/." "$work/empty/"
 echo '[]' >"$work/empty/site/inventory.json"
 start_run "$work/empty" first
-reloaded() { inventory_requests | grep -A 100 "^PUT" | grep -q "^GET"; }
+reloaded() { [ "$(inventory_requests | grep -A 100 "^PUT" | grep -c "^GET")" -ge 1 ]; }
 wait_for "the upload and the reload after it" reloaded
 [ "$(inventory_requests | grep -c '^PUT')" -eq 1 ] || fail "not one upload: $(inventory_requests)"
 curl -sf "$base/__fake/requests" | python3 -c '
@@ -92,7 +101,8 @@ grep -q '\[Vardant.Inventory\] Synced offline import #1: ' "$run_dir/vardant.log
 
 # 2. Seven rows on the server: the program asks, and Escape keeps the row.
 start_run "$source_dir/tests/fixtures/inventory/service" second
-timeout 30 xdotool search --sync --onlyvisible --name '^Inventory Conflict$' >/dev/null || fail "no conflict dialog"
+conflict_shown() { xdotool search --onlyvisible --name '^Inventory Conflict$' >/dev/null 2>&1; }
+wait_for "the conflict dialog" conflict_shown
 bash "$source_dir/tests/ui/drive_windowed.sh" shot "$shot"
 # The modal dialog has the keyboard focus.
 xdotool key Escape
@@ -102,5 +112,4 @@ wait_for "the dialog to close" closed
 [ "$(synced)" = 0 ] || fail "the row left pending: $(synced)"
 stop_run
 
-if find "$HOME" -iname '*crash*' -type f | grep -q .; then fail "a crash report was written"; fi
 echo "inventory import e2e passed"

@@ -8,27 +8,16 @@ set -euo pipefail
 build="$1"
 source_dir="$2"
 shot="$3"
-fail() { echo "inventory_page_e2e: $*" >&2; exit 1; }
+e2e_name=inventory_page_e2e
 
 source "$source_dir/tests/support/e2e_steps.sh"
 
-export VARDANT_SCREEN_PROBE="$build/tests/support/ui/vardant-screen-probe"
 e2e_save_token
-
+e2e_private_package
 e2e_start_xvfb
-
 e2e_start_fake "$source_dir/tests/fixtures/inventory/service"
-
-: >"$work/chat.log"
-cat >"$work/c.json" <<JSON
-{"chat_log_path": "$work/chat.log", "database_path": "$work/vardant.db",
- "api_base_url": "$base/pub", "vardant_base_url": "$base", "tos_accepted_version": "1.0"}
-JSON
-
-QT_QPA_PLATFORM=xcb "$build/vardant" --config "$work/c.json" >"$work/vardant.log" 2>&1 &
-vardant_pid=$!
-pids+=("$vardant_pid")
-export VARDANT_PID="$vardant_pid"
+e2e_write_config "$work"
+e2e_start_program "$work"
 main="$(bash "$source_dir/tests/ui/drive_windowed.sh" wait-main)" || fail "no main window: $main"
 origin="$(grep -o "at [0-9]*,[0-9]*" <<<"$main" | head -n 1 | cut -d' ' -f2)"
 wx="${origin%,*}"
@@ -55,9 +44,5 @@ painted() {
 wait_for "the list's alternate rows" painted
 bash "$source_dir/tests/ui/drive_windowed.sh" shot "$shot"
 
-kill -INT "$vardant_pid"
-status=0
-wait "$vardant_pid" || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with $status: $(tail -n 20 "$work/vardant.log")"
-if find "$HOME" -iname '*crash*' -type f | grep -q .; then fail "a crash report was written"; fi
+e2e_stop_program
 echo "inventory page e2e passed"

@@ -24,9 +24,6 @@ TEST_F(WikiInfoViewsE2e, SearchOpensEachViewWithItsPicture) {
     test::FakeServiceProcess fake({}, 10s, test::fixture_path("wiki/service"));
     test::write_wiki_settings(config, temp.path(), db, fake);
     const std::filesystem::path program_path = private_package();
-    const std::filesystem::path built = test::vardant_binary().parent_path();
-    std::filesystem::copy(built / "data" / "changelog.json",
-                          program_path.parent_path() / "data" / "changelog.json");
     auto program = std::make_unique<test::ProcessRunner>(
         test::ProcessOptions{program_path, {"--config", config.string()}, env(), {}});
     ASSERT_EQ(drive(program->pid(), {"accept-terms"}).exit_status, 0);
@@ -35,25 +32,22 @@ TEST_F(WikiInfoViewsE2e, SearchOpensEachViewWithItsPicture) {
     ASSERT_EQ(main.exit_status, 0) << main.err;
     ASSERT_NE(main.out.find("1100x700 at 410,190"), std::string::npos) << main.out;
 
-    // Types into the title-bar search and takes its first hit, again until `expected` was asked
-    // for: keys that come before the hits are shown open the full results instead.
+    // Types into the title-bar search and takes its first hit once the query's
+    // answer came and the results show.
     const auto open = [&](const std::string& query, const std::string& expected) {
         const std::string search = "GET /pub/search?query=" + query + "&fuzzy=true";
         std::string typed = query;
         for (auto at = typed.find("%20"); at != std::string::npos; at = typed.find("%20"))
             typed.replace(at, 3, " ");
-        EXPECT_TRUE(test::wait_until(
-            [&] {
-                const size_t searched = count(requests(fake), search);
-                click(kMainX + 550, kMainY + 15);
-                tool("/usr/bin/xdotool", {"key", "ctrl+a", "BackSpace"});
-                tool("/usr/bin/xdotool", {"type", "--delay", "20", typed});
-                test::wait_until([&] { return count(requests(fake), search) > searched; }, 3s);
-                // One press a try: a Return after the hit opened runs the full search instead.
-                tool("/usr/bin/xdotool", {"key", "Down", "Return"});
-                return test::wait_until([&] { return count(requests(fake), expected) >= 1; }, 3s);
-            },
-            60s))
+        const size_t searched = count(requests(fake), search);
+        click(kMainX + 550, kMainY + 15);
+        tool("/usr/bin/xdotool", {"key", "ctrl+a", "BackSpace"});
+        tool("/usr/bin/xdotool", {"type", "--delay", "20", typed});
+        EXPECT_TRUE(test::wait_until([&] { return count(requests(fake), search) > searched; }, 20s))
+            << search << "\n"
+            << fake.process().stdout_text();
+        EXPECT_TRUE(take_first_hit(program->pid())) << typed;
+        EXPECT_TRUE(test::wait_until([&] { return count(requests(fake), expected) >= 1; }, 20s))
             << expected << "\n"
             << fake.process().stdout_text();
     };

@@ -36,20 +36,17 @@ TEST_F(WikiItemViewsE2e, OpensEachItemInItsOwnView) {
         ASSERT_TRUE(test::wait_until(
             [&] {
                 return test::count(test::fake_requests(fake),
-                                         "GET /pub/search?query=" + query + "&fuzzy=true") >= 1;
+                                   "GET /pub/search?query=" + query + "&fuzzy=true") >= 1;
             },
             20s))
             << fake.process().stdout_text();
+        ASSERT_TRUE(take_first_hit(program->pid()));
         ASSERT_TRUE(test::wait_until(
-            [&] {
-                tool("/usr/bin/xdotool", {"key", "Down", "Return"});
-                return test::count(test::fake_requests(fake), wanted.front()) >= 1;
-            },
-            20s))
+            [&] { return test::count(test::fake_requests(fake), wanted.front()) >= 1; }, 20s))
             << fake.process().stdout_text();
         for (const auto& line : wanted) {
-            EXPECT_TRUE(test::wait_until(
-                [&] { return test::count(test::fake_requests(fake), line) >= 1; }, 20s))
+            EXPECT_TRUE(
+                test::wait_until([&] { return test::count(test::fake_requests(fake), line) >= 1; }, 20s))
                 << line;
         }
     }

@@ -92,7 +92,9 @@ TEST_F(WikiNavigation, SavedColumnChoicesThatAreNoListsOfTextsReadAsNone) {
         ASSERT_TRUE(wait_for([&] { return page->leaf_table(c.path.back()) != nullptr; }));
         auto* table = page->leaf_table(c.path.back());
         EXPECT_EQ(table->chosen_keys(), c.chosen);
-        EXPECT_EQ(table->table()->header_cells().size(), c.columns);
+        // The table shows its narrow set of columns until its layout gave it its width.
+        EXPECT_TRUE(wait_for([&] { return table->table()->header_cells().size() == c.columns; }))
+            << table->table()->header_cells().size() << " columns";
     }
 }
 

@@ -24,8 +24,6 @@ TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     // A copy of the program in its own package folder: the data cache lies
     // beside the program, and a cache left by an earlier run would answer the warm-up.
     const std::filesystem::path program_path = private_package();
-    std::filesystem::copy(test::vardant_binary().parent_path() / "data" / "changelog.json",
-                          program_path.parent_path() / "data" / "changelog.json");
     auto program = start_on_wiki(program_path, fake);
     ASSERT_NE(program, nullptr);
     const std::vector<std::string> leaves{"weapons",
@@ -80,12 +78,8 @@ TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     ASSERT_TRUE(test::wait_until(
         [&] { return count(requests(fake), "GET /pub/search?query=Lysterium&fuzzy=true") >= 1; }, 20s))
         << fake.process().stdout_text();
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            tool("/usr/bin/xdotool", {"key", "Down", "Return"});
-            return count(requests(fake), "GET /api/img/material/17") >= 1;
-        },
-        20s))
+    ASSERT_TRUE(take_first_hit(program->pid()));
+    ASSERT_TRUE(test::wait_until([&] { return count(requests(fake), "GET /api/img/material/17") >= 1; }, 20s))
         << fake.process().stdout_text();
     ASSERT_TRUE(test::wait_until(
         [&] {

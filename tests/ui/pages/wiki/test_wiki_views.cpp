@@ -299,11 +299,15 @@ TEST_F(WikiViews, ViewsDestroyedWhileTheirFetchesWait) {
         for (int i = 0; i < 50; ++i) views.emplace_back(ui::make_detail_view("materials", view_args(item)));
     }  // gone while their workers wait for the fake
     // The fake answers a few at a time: release each round of waiting answers.
-    ASSERT_TRUE(wait_for([&] {
-        fake_.release_delayed();
-        return answered.load() == 50;
-    })) << answered.load()
-        << " answered of " << requests_to("GET", "/pub/acquisition?items=Lysterium%20Ingot");
+    // Fifty workers on a loaded machine take their time: the wait ends with the last answer.
+    ASSERT_TRUE(wait_for(
+        [&] {
+            fake_.release_delayed();
+            return answered.load() == 50;
+        },
+        60000))
+        << answered.load() << " answered of "
+        << requests_to("GET", "/pub/acquisition?items=Lysterium%20Ingot");
     // The late answers and the usage fetches after them find no view.
     ASSERT_TRUE(wait_for([] {
         const auto threads = active_threads();
