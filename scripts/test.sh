@@ -4,21 +4,24 @@
 # the database failure tests under AddressSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/phases.sh
+trap phases_done EXIT
+phase "set-up"
 bash scripts/setup-debian.sh
 jobs=$(nproc)
 # Three builds share the disk; what was free is in the log if one runs out.
 df -h . | sed 's/^/disk: /'
 # Cached compiles are found again from a clone in another folder (CI builds a
-# fresh clone): ccache hashes paths below the checkout relative to it. Not
-# those that use a precompiled header: its hash is part of their key, and the
-# header built in another folder differs.
+# fresh clone): ccache hashes paths below the checkout relative to it.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 # The loadout scripts' helper runs beside the instrumented tests from the plain
 # build: V8 is not built with the sanitizer, and the helper is a process apart.
+phase "script host"
 cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs" --target vardant-js-host
 
+phase "ThreadSanitizer build"
 cmake -S . -B build-tsan -G Ninja -DVARDANT_SANITIZE=thread -DVARDANT_WERROR=ON \
   -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-tsan --parallel "$jobs" \
@@ -35,6 +38,7 @@ cmake --build build-tsan --parallel "$jobs" \
   skills_scan_completion skills_scan_summary_overlay skills_scan_highlight_overlay \
   itemoverlay_calc_tab \
   itemoverlay_tiers itemoverlay_construction
+phase "ThreadSanitizer tests"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build-tsan/tests/core/core_concurrency_tests
 HOME="$(mktemp -d)" build-tsan/tests/core/database/db_database_threads_tests
@@ -114,28 +118,30 @@ for test in itemoverlay_tiers itemoverlay_construction; do
 done
 unset TSAN_OPTIONS
 
-# Use after close and failure paths of the database under AddressSanitizer.
+phase "AddressSanitizer build"
 cmake -S . -B build-asan -G Ninja -DVARDANT_SANITIZE=address -DVARDANT_WERROR=ON \
   -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-asan --parallel "$jobs" --target db_database_failures_tests
+cmake --build build-asan --parallel "$jobs" \
+  --target db_database_failures_tests inventory_threads news_dashboard_page inventory_import_threads
+phase "AddressSanitizer tests"
+# Use after close and failure paths of the database.
 HOME="$(mktemp -d)" build-asan/tests/core/database/db_database_failures_tests
 # Inventory pages and history dialogs destroyed while their workers wait.
-cmake --build build-asan --parallel "$jobs" --target inventory_threads
 HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
   build-asan/tests/ui/pages/inventory/inventory_threads
 # Dashboard pages cleaned up or destroyed while their fetches, article loads and pictures are under way.
-cmake --build build-asan --parallel "$jobs" --target news_dashboard_page
 HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
   build-asan/tests/ui/pages/dashboard/news_dashboard_page
 # Import wizards and pages destroyed while their uploads and checks wait.
-cmake --build build-asan --parallel "$jobs" --target inventory_import_threads
 HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
   build-asan/tests/ui/pages/inventory/inventory_import_threads
 
+phase "build"
 cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"
 df -h . | sed 's/^/disk: /'
+phase "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"

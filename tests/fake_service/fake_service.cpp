@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -199,6 +200,17 @@ std::vector<RecordedRequest> FakeService::requests_to(const std::string& method,
 bool FakeService::wait_for_requests(size_t count, std::chrono::milliseconds deadline) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, deadline, [&] { return requests_.size() >= count; });
+}
+
+bool FakeService::wait_for_requests(const std::string& method, const std::string& raw_path, size_t count,
+                                    std::chrono::milliseconds deadline) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, deadline, [&] {
+        return static_cast<size_t>(
+                   std::count_if(requests_.begin(), requests_.end(), [&](const auto& request) {
+                       return request.method == method && request.raw_path() == raw_path;
+                   })) >= count;
+    });
 }
 
 void FakeService::clear_requests() {

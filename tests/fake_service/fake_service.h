@@ -49,6 +49,10 @@ public:
     std::vector<RecordedRequest> requests_to(const std::string& method, const std::string& raw_path) const;
     // True once `count` requests were recorded; false when the deadline passed first.
     bool wait_for_requests(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+    // The same for requests to one route: other requests (a page's own loads)
+    // do not end the wait early.
+    bool wait_for_requests(const std::string& method, const std::string& raw_path, size_t count = 1,
+                           std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
     void clear_requests();
 
     void add_fault(Fault fault);

@@ -97,7 +97,7 @@ TEST_F(OverlayLoadoutTest, TheGuiThreadDoesNotWaitForTheService) {
     emit detail->create_loadout(Json{{"Weapon", "Long Blade"}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return timer_fired; }, kDeadlineMs));
     EXPECT_TRUE(request_open_when_fired);
-    EXPECT_TRUE(fake.wait_for_requests(1));
+    EXPECT_TRUE(fake.wait_for_requests("POST", "/api/tools/loadout"));
 }
 
 TEST_F(OverlayLoadoutTest, AServiceFailureShowsNothing) {

@@ -77,7 +77,8 @@ TEST_F(ProfileCardTest, GeneralTabShowsScoresSocietyAndASafeBiography) {
     EXPECT_EQ(rig.opener.opened(), std::vector<std::string>{"https://example.invalid/x"});
 
     std::vector<Json> opened;
-    QObject::connect(card.get(), &EntityOverlay::open_entity, [&](const Json& item) { opened.push_back(item); });
+    QObject::connect(card.get(), &EntityOverlay::open_entity,
+                     [&](const Json& item) { opened.push_back(item); });
     auto* link = general->findChild<QPushButton*>("societyLink");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->text(), "Iron Wolves [IW]");
@@ -139,7 +140,8 @@ TEST_F(ProfileCardTest, NamesAreEncodedIntoSitePaths) {
 TEST_F(ProfileCardTest, FailureOffersRetryAndOnlyTheNewestReplyCounts) {
     rig.fake.add_fault(Fault::reply("GET", "/api/users/profiles/Jane~Doe", 500, {{"error", "boom"}}));
     auto card = rig.profile("Jane Doe");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::has_text(card.get(), "Failed to load profile"); }, kCardDeadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return test::has_text(card.get(), "Failed to load profile"); }, kCardDeadline));
     auto* retry = test::button_with_text(card.get(), "Retry");
     ASSERT_NE(retry, nullptr);
 
@@ -147,7 +149,7 @@ TEST_F(ProfileCardTest, FailureOffersRetryAndOnlyTheNewestReplyCounts) {
     QObject::connect(card.get(), &ProfileOverlayWidget::_profile_loaded, [&](const Json&) { ++loaded; });
     rig.fake.add_fault(Fault::delayed("GET", "/api/users/profiles/Jane~Doe", std::chrono::seconds(30)));
     retry->click();
-    ASSERT_TRUE(rig.fake.wait_for_requests(2));
+    ASSERT_TRUE(rig.fake.wait_for_requests("GET", "/api/users/profiles/Jane~Doe", 2));
     card->_retry_load();
     ASSERT_TRUE(test::wait_loaded(*card, 7));
     rig.fake.release_delayed();
@@ -181,11 +183,12 @@ TEST_F(ProfileCardTest, TitleClickFoldsAndDragMoves) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
     auto click = [&](QPoint at, QPoint release_at) {
         const QPoint global = card->mapToGlobal(at);
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(card.get(), &press);
         const QPoint global_release = card->mapToGlobal(release_at);
-        QMouseEvent release(QEvent::MouseButtonRelease, release_at, global_release, Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, release_at, global_release, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(card.get(), &release);
     };
     click({200, 12}, {201, 13});

@@ -35,15 +35,17 @@ protected:
 };
 
 TEST(ProfileSettingsText, BiographyAndContentTypeRules) {
-    EXPECT_EQ(biography_editor_text(
-                  "<p>Hunter &amp; crafter</p><p><a href=\"https://example.invalid/x\">site</a> "
-                  "<a href=\"javascript:alert(1)\">bad</a><img src=\"file:///etc/passwd\"></p>"),
-              "Hunter & craftersite bad");
+    EXPECT_EQ(
+        biography_editor_text("<p>Hunter &amp; crafter</p><p><a href=\"https://example.invalid/x\">site</a> "
+                              "<a href=\"javascript:alert(1)\">bad</a><img src=\"file:///etc/passwd\"></p>"),
+        "Hunter & craftersite bad");
     EXPECT_EQ(biography_html("  Tom & Jerry  "), "<p>Tom &amp; Jerry</p>");
     EXPECT_EQ(biography_html("it's <b>\"x\"</b>"), "<p>it's &lt;b&gt;&quot;x&quot;&lt;/b&gt;</p>");
     EXPECT_EQ(biography_html(" \n "), "");
-    const std::pair<const char*, const char*> types[] = {{"PHOTO.JPG", "image/jpeg"}, {"a.png", "image/png"},
-                                                         {"a.webp", "image/webp"},   {"a.gif", "image/gif"},
+    const std::pair<const char*, const char*> types[] = {{"PHOTO.JPG", "image/jpeg"},
+                                                         {"a.png", "image/png"},
+                                                         {"a.webp", "image/webp"},
+                                                         {"a.gif", "image/gif"},
                                                          {"notes.txt", "application/octet-stream"},
                                                          {"no_extension", "application/octet-stream"}};
     for (const auto& [file, type] : types) EXPECT_EQ(upload_content_type(file), type) << file;
@@ -71,8 +73,9 @@ TEST_F(ProfileSettingsTest, SaveSendsTheThreeMembersAndReportsTheAnswer) {
     EXPECT_EQ(w().save_status->text(), "Saved");
     const auto sent = rig.fake.requests_to("PATCH", "/api/users/profiles/Jane~Doe");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(Json::parse(sent[0].body),
-              (Json{{"biographyHtml", "<p>Tom &amp; Jerry</p>"}, {"defaultTab", "Orders"}, {"showcaseLoadoutCode", nullptr}}));
+    EXPECT_EQ(Json::parse(sent[0].body), (Json{{"biographyHtml", "<p>Tom &amp; Jerry</p>"},
+                                               {"defaultTab", "Orders"},
+                                               {"showcaseLoadoutCode", nullptr}}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w().save_status->isHidden(); }, kCardDeadline));
 
     rig.fake.add_fault(Fault::reply("PATCH", "/api/users/profiles/Jane~Doe", 500, {{"error", "boom"}}));
@@ -90,7 +93,8 @@ TEST_F(ProfileSettingsTest, UploadChecksSizeBeforeReadingAndSendsTheType) {
 
     rig.dialogs.queue(file_of_size("exact.png", 3145728));
     w().upload->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w().upload_status->text() == "Image uploaded"; }, kCardDeadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w().upload_status->text() == "Image uploaded"; }, kCardDeadline));
     ASSERT_EQ(uploads().size(), 1u);
     EXPECT_EQ(uploads()[0].parts.at(0).content.size(), 3145728u);
     EXPECT_EQ(uploads()[0].parts.at(0).content_type, "image/png");
@@ -139,7 +143,7 @@ TEST_F(ProfileSettingsTest, RemoveClearsAtOnceAndReportsAFailure) {
     EXPECT_TRUE(card->avatar_label()->pixmap().isNull());
     EXPECT_TRUE(card->settings_image_label()->pixmap().isNull());
     EXPECT_TRUE(w().remove->isHidden());
-    ASSERT_TRUE(rig.fake.wait_for_requests(3));
+    ASSERT_TRUE(rig.fake.wait_for_requests("DELETE", "/api/image/user/7"));
     rig.fake.release_delayed();
     EXPECT_TRUE(QTest::qWaitFor([] { return !test::card_threads_running(); }, kCardDeadline));
     QCoreApplication::processEvents();
@@ -147,7 +151,8 @@ TEST_F(ProfileSettingsTest, RemoveClearsAtOnceAndReportsAFailure) {
 
     rig.fake.add_fault(Fault::reply("DELETE", "/api/image/user/7", 500, {{"error", "boom"}}));
     w().remove->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w().upload_status->text() == "Failed to remove image"; }, kCardDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w().upload_status->text() == "Failed to remove image"; },
+                                kCardDeadline));
 }
 
 TEST(ProfileSettingsSociety, PendingAndMissingSocieties) {
@@ -155,7 +160,8 @@ TEST(ProfileSettingsSociety, PendingAndMissingSocieties) {
     test::CommunityCardRig rig;
     auto card = rig.profile("Sam Null");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card->profile_data().is_null(); }, kCardDeadline));
-    const Json base = Json{{"profile", {{"id", 8}, {"euName", "Sam Null"}}}, {"permissions", {{"isOwner", true}}}};
+    const Json base =
+        Json{{"profile", {{"id", 8}, {"euName", "Sam Null"}}}, {"permissions", {{"isOwner", true}}}};
     struct Case {
         Json profile_members;
         std::vector<std::string> lines;
@@ -173,7 +179,8 @@ TEST(ProfileSettingsSociety, PendingAndMissingSocieties) {
         emit card->_profile_loaded(reply);
         QWidget* settings = card->content_stack()->widget(card->content_stack()->count() - 1);
         std::vector<std::string> lines;
-        for (auto* label : settings->findChildren<QLabel*>("societyLine")) lines.push_back(label->text().toStdString());
+        for (auto* label : settings->findChildren<QLabel*>("societyLine"))
+            lines.push_back(label->text().toStdString());
         EXPECT_EQ(lines, c.lines);
         if (c.button) {
             test::button_with_text(settings, c.button)->click();

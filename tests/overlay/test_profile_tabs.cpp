@@ -126,7 +126,7 @@ TEST_F(ProfileTabsTest, GlobalsArrivingBehindAnotherTabStayBehind) {
     auto card = loaded("Jane Doe", 7);
     const int globals = index_of(*card, "Globals");
     card->_switch_tab(globals);
-    ASSERT_TRUE(rig.fake.wait_for_requests(3));
+    ASSERT_TRUE(rig.fake.wait_for_requests("GET", "/api/globals/player/Jane~Doe"));
     card->_switch_tab(0);
     rig.fake.release_delayed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->globals_fetched(); }, kCardDeadline));
