@@ -22,7 +22,6 @@ using data::fmt_int;
 
 namespace {
 
-void heading(QVBoxLayout* layout, const char* text) { layout->addWidget(_section_label(text)); }
 void row(QVBoxLayout* layout, const std::string& label, const std::string& value, bool highlight = false) {
     layout->addWidget(_stat_row(qs(label), qs(value), nullptr, highlight));
 }
@@ -31,12 +30,7 @@ void link_row(QVBoxLayout* layout, const std::string& label, const std::string& 
     layout->addWidget(
         _stat_row(qs(label), qs(name), nullptr, false, Json{{"Name", name}, {"Type", type}}, on_entity));
 }
-QWidget* finish(QWidget* page, QVBoxLayout* layout) {
-    layout->addStretch(1);
-    return page;
-}
 std::string or_dash(const std::string& text) { return text.empty() ? "-" : text; }
-bool non_empty_list(const Json& value) { return value.is_array() && !value.empty(); }
 double weight_of(const Json& entry) { return data::number_value(deep_get(entry, "Weight")).value_or(0.0); }
 std::string weight_text(const Json& entry) {
     const Json& weight = deep_get(entry, "Weight");
@@ -125,8 +119,8 @@ QWidget* _build_location_details(const Json& record, std::string_view, const Ent
     heading(layout, "General");
     row(layout, "Type", or_dash(loc_type));
     if (!planet.empty()) row(layout, "Planet", planet);
-    add_coordinate_rows(layout, planet, deep_get(record, "Properties", "Coordinates"), text_of(deep_get(record, "Name")),
-                        deep_get(record, "Id"));
+    add_coordinate_rows(layout, planet, deep_get(record, "Properties", "Coordinates"),
+                        text_of(deep_get(record, "Name")), deep_get(record, "Id"));
     const std::string parent = text_of(deep_get(record, "ParentLocation", "Name"));
     if (!parent.empty()) link_row(layout, "Parent", parent, "Location", on_entity);
     if (loc_type == "Teleporter") {
@@ -178,7 +172,9 @@ QWidget* _build_location_details(const Json& record, std::string_view, const Ent
 QWidget* _build_profession_details(const Json& record, std::string_view, const EntityClick& on_entity) {
     auto [page, layout] = _details_container();
     const Json& skills = deep_get(record, "Skills");
-    auto hidden = [](const Json& entry) { return truthy(deep_get(entry, "Skill", "Properties", "IsHidden")); };
+    auto hidden = [](const Json& entry) {
+        return truthy(deep_get(entry, "Skill", "Properties", "IsHidden"));
+    };
     heading(layout, "General");
     const std::string category = text_of(deep_get(record, "Properties", "Category"));
     if (!category.empty()) row(layout, "Category", category);
@@ -187,8 +183,9 @@ QWidget* _build_profession_details(const Json& record, std::string_view, const E
     if (skills.is_array())
         for (const Json& entry : skills) hidden_count += hidden(entry) ? 1 : 0;
     row(layout, "Skills",
-        hidden_count > 0 ? std::to_string(total - hidden_count) + " + " + std::to_string(hidden_count) + " hidden"
-                         : std::to_string(total));
+        hidden_count > 0
+            ? std::to_string(total - hidden_count) + " + " + std::to_string(hidden_count) + " hidden"
+            : std::to_string(total));
     if (total > 0) {
         data::NumberSum sum;
         for (const Json& entry : skills) sum.add(deep_get(entry, "Weight"));
@@ -246,8 +243,8 @@ QWidget* _build_vendor_details(const Json& record, std::string_view, const Entit
         for (const Json& offer : offers) limited += truthy(deep_get(offer, "IsLimited")) ? 1 : 0;
     row(layout, "Offers", std::to_string(offers.is_array() ? offers.size() : 0));
     if (limited > 0) row(layout, "Limited", std::to_string(limited));
-    add_coordinate_rows(layout, planet, deep_get(record, "Properties", "Coordinates"), text_of(deep_get(record, "Name")),
-                        deep_get(record, "Id"));
+    add_coordinate_rows(layout, planet, deep_get(record, "Properties", "Coordinates"),
+                        text_of(deep_get(record, "Name")), deep_get(record, "Id"));
     return finish(page, layout);
 }
 

@@ -35,7 +35,6 @@ using data::fmt_int;
 
 namespace {
 
-bool non_empty_list(const Json& value) { return value.is_array() && !value.empty(); }
 double number_or_zero(const Json& value) { return data::number_value(value).value_or(0.0); }
 std::string name_or_unknown(const Json& value) {
     const std::string name = text_of(value);
@@ -46,11 +45,6 @@ std::string type_or_material(const Json& value) {
     return type.empty() ? "Material" : type;
 }
 Json ref(const std::string& name, const std::string& type) { return Json{{"Name", name}, {"Type", type}}; }
-
-QWidget* finish(QWidget* page, QVBoxLayout* layout) {
-    layout->addStretch(1);
-    return page;
-}
 
 // A list row whose name links to {name, type}.
 QWidget* link_row(const std::string& name, const std::string& info, const std::string& type,
@@ -186,7 +180,8 @@ QWidget* _build_maturities_content(const Json& record) {
                                number_or_zero(deep_get(*m, "Properties", "Level")),
                                number_or_zero(deep_get(*m, "Properties", "Health")));
     };
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const Json* a, const Json* b) { return key(a) < key(b); });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const Json* a, const Json* b) { return key(a) < key(b); });
     auto [page, layout] = _details_container();
     constexpr int widths[] = {80, 35, 45, 38, 40, 40};
     auto add_cells = [&](const std::vector<QString>& cells, const std::vector<QString>& styles) {
@@ -230,7 +225,8 @@ QWidget* _build_maturities_content(const Json& record) {
         add_cells({qs(name_or_unknown(deep_get(*maturity, "Name"))), qs(fmt_int(level)), qs(fmt_int(health)),
                    qs(hp_per_level), qs(damage != 0 ? _fv(Json(damage), 1) : "-"),
                    qs(defense != 0 ? _fv(Json(defense), 1) : "-")},
-                  {QString("color: %1; font-size: 10px;").arg(boss ? BOSS_COLOR : TEXT_COLOR), dim, dim, dim, dim, dim});
+                  {QString("color: %1; font-size: 10px;").arg(boss ? BOSS_COLOR : TEXT_COLOR), dim, dim, dim,
+                   dim, dim});
     }
     return finish(page, layout);
 }
@@ -250,8 +246,8 @@ QWidget* _build_loots_content(const Json& record, const EntityClick& on_entity) 
         const size_t rank = frequency_rank(deep_get(*loot, "Frequency"));
         const char* color = rank < std::size(FREQ_COLORS) ? FREQ_COLORS[rank].color : TEXT_DIM;
         layout->addWidget(link_row(name_or_unknown(deep_get(*loot, "Item", "Name")),
-                                   join({frequency, maturity.empty() ? "" : maturity + "+"}, "  "), "Material",
-                                   on_entity, color));
+                                   join({frequency, maturity.empty() ? "" : maturity + "+"}, "  "),
+                                   "Material", on_entity, color));
     }
     return finish(page, layout);
 }
@@ -270,7 +266,8 @@ QWidget* _build_steps_content(const Json& record) {
         if (title.empty()) title = text_of(deep_get(step, "Type"));
         std::string header = "#" + (index.is_null() ? std::to_string(position) : data::plain_text(index));
         if (!title.empty()) header += "  " + title;
-        auto* head = small_label(qs(header), QString("color: %1; font-size: 11px; font-weight: 500;").arg(TEXT_COLOR));
+        auto* head =
+            small_label(qs(header), QString("color: %1; font-size: 11px; font-weight: 500;").arg(TEXT_COLOR));
         head->setObjectName(SECTION_NAME);
         head->setWordWrap(true);
         layout->addWidget(head);
@@ -335,12 +332,14 @@ QWidget* _build_rewards_content(const Json& record, const EntityClick& on_entity
                 if (name.empty()) name = text_of(deep_get(skill, "Name"));
                 const Json& ped = deep_get(skill, "pedValue");
                 layout->addWidget(link_row(name.empty() ? "?" : name,
-                                           number_or_zero(ped) != 0 ? _fv(ped, 2) + " PED" : "", "Skill", on_entity));
+                                           number_or_zero(ped) != 0 ? _fv(ped, 2) + " PED" : "", "Skill",
+                                           on_entity));
             }
         }
         const Json& unlocks = deep_get(*package, "Unlocks");
         if (unlocks.is_array())
-            for (const Json& unlock : unlocks) layout->addWidget(_acq_row(qs(data::plain_text(unlock)), "Unlock"));
+            for (const Json& unlock : unlocks)
+                layout->addWidget(_acq_row(qs(data::plain_text(unlock)), "Unlock"));
     }
     return finish(page, layout);
 }
@@ -362,12 +361,14 @@ QWidget* _build_offers_content(const Json& record, const EntityClick& on_entity)
         std::string info = join(prices, ", ");
         if (truthy(deep_get(offer, "IsLimited"))) info = info.empty() ? "[Limited]" : "[L] " + info;
         layout->addWidget(link_row(name_or_unknown(deep_get(offer, "Item", "Name")), info,
-                                   type_or_material(deep_get(offer, "Item", "Properties", "Type")), on_entity));
+                                   type_or_material(deep_get(offer, "Item", "Properties", "Type")),
+                                   on_entity));
     }
     return finish(page, layout);
 }
 
-QWidget* _build_unlocks_content(const Json& record, std::string_view page_type_id, const EntityClick& on_entity) {
+QWidget* _build_unlocks_content(const Json& record, std::string_view page_type_id,
+                                const EntityClick& on_entity) {
     const Json& unlocks = deep_get(record, "Unlocks");
     if (!non_empty_list(unlocks)) return _make_centered_label("No unlock data");
     std::vector<const Json*> sorted;
@@ -382,8 +383,8 @@ QWidget* _build_unlocks_content(const Json& record, std::string_view page_type_i
         std::string name = text_of(deep_get(*unlock, skill ? "Profession" : "Skill", "Name"));
         if (name.empty()) name = name_or_unknown(deep_get(*unlock, "Name"));
         const Json& level = deep_get(*unlock, "Level");
-        layout->addWidget(_stat_row(qs(name), qs(level.is_null() ? "-" : "Level " + data::plain_text(level)), nullptr,
-                                    false, ref(name, skill ? "Profession" : "Skill"), on_entity));
+        layout->addWidget(_stat_row(qs(name), qs(level.is_null() ? "-" : "Level " + data::plain_text(level)),
+                                    nullptr, false, ref(name, skill ? "Profession" : "Skill"), on_entity));
     }
     return finish(page, layout);
 }
@@ -408,8 +409,9 @@ QWidget* sectioned_list(const std::vector<std::pair<const ListSection*, std::vec
         QWidget* page = _make_centered_label(empty_text);
         if (context.exchange_url && context.opener != nullptr && ui::is_web_link(*context.exchange_url)) {
             auto* layout = static_cast<QVBoxLayout*>(page->layout());
-            layout->insertWidget(1, _make_exchange_link(exchange_text, *context.exchange_url, *context.opener), 0,
-                                 Qt::AlignHCenter);
+            layout->insertWidget(1,
+                                 _make_exchange_link(exchange_text, *context.exchange_url, *context.opener),
+                                 0, Qt::AlignHCenter);
         }
         return page;
     }
@@ -477,7 +479,8 @@ QWidget* _build_acquisition_content(const Json& reply, const ListTabContext& con
     for (const Json& offer : list_at(reply, ACQ_VENDORS.key)) {
         std::string info = truthy(deep_get(offer, "IsLimited")) ? " (Ltd)" : "";
         info += planet_suffix(offer, "Vendor", " \u2014 ");
-        vendors.push_back(link_row(name_or_unknown(deep_get(offer, "Vendor", "Name")), info, "Vendor", click));
+        vendors.push_back(
+            link_row(name_or_unknown(deep_get(offer, "Vendor", "Name")), info, "Vendor", click));
     }
     auto& loots = sections.emplace_back(&ACQ_LOOTS, std::vector<QWidget*>{}).second;
     for (const Json& loot : list_at(reply, ACQ_LOOTS.key)) {
@@ -498,18 +501,21 @@ QWidget* _build_acquisition_content(const Json& reply, const ListTabContext& con
     auto& crafted = sections.emplace_back(&ACQ_CRAFTED, std::vector<QWidget*>{}).second;
     for (const Json& blueprint : list_at(reply, ACQ_CRAFTED.key)) {
         const std::string profession = text_of(deep_get(blueprint, "Profession", "Name"));
-        crafted.push_back(link_row(name_or_unknown(deep_get(blueprint, "Name")),
-                                   join({level_text(blueprint), profession.empty() ? "" : "(" + profession + ")"}, " "),
-                                   "Blueprint", click));
+        crafted.push_back(
+            link_row(name_or_unknown(deep_get(blueprint, "Name")),
+                     join({level_text(blueprint), profession.empty() ? "" : "(" + profession + ")"}, " "),
+                     "Blueprint", click));
     }
     auto& drops = sections.emplace_back(&ACQ_DROPS, std::vector<QWidget*>{}).second;
     for (const Json& blueprint : list_at(reply, ACQ_DROPS.key))
-        drops.push_back(link_row(name_or_unknown(deep_get(blueprint, "Name")), level_text(blueprint), "Blueprint", click));
+        drops.push_back(link_row(name_or_unknown(deep_get(blueprint, "Name")), level_text(blueprint),
+                                 "Blueprint", click));
     auto& refined = sections.emplace_back(&ACQ_REFINED, std::vector<QWidget*>{}).second;
     for (const Json& recipe : list_at(reply, ACQ_REFINED.key)) {
         for (const Json& ingredient : list_at(recipe, "Ingredients"))
-            refined.push_back(link_row(name_or_unknown(deep_get(ingredient, "Item", "Name")), amount_text(ingredient),
-                                       type_or_material(deep_get(ingredient, "Item", "Properties", "Type")), click));
+            refined.push_back(
+                link_row(name_or_unknown(deep_get(ingredient, "Item", "Name")), amount_text(ingredient),
+                         type_or_material(deep_get(ingredient, "Item", "Properties", "Type")), click));
     }
     return sectioned_list(sections, context, "No acquisition data", "Create a sell order on the Exchange");
 }
@@ -520,15 +526,16 @@ QWidget* _build_usage_content(const Json& reply, const ListTabContext& context) 
     auto& blueprints = sections.emplace_back(&USE_BLUEPRINTS, std::vector<QWidget*>{}).second;
     for (const Json& blueprint : list_at(reply, USE_BLUEPRINTS.key))
         blueprints.push_back(link_row(name_or_unknown(deep_get(blueprint, "Name")),
-                                      join({level_text(blueprint), amount_text(blueprint)}, " "), "Blueprint", click));
+                                      join({level_text(blueprint), amount_text(blueprint)}, " "), "Blueprint",
+                                      click));
     auto& missions = sections.emplace_back(&USE_MISSIONS, std::vector<QWidget*>{}).second;
     for (const Json& mission : list_at(reply, USE_MISSIONS.key)) {
         const std::string planet = text_of(deep_get(mission, "Planet", "Name"));
-        missions.push_back(link_row(name_or_unknown(deep_get(mission, "Name")),
-                                    join({text_of(deep_get(mission, "Properties", "Type")),
-                                          planet.empty() ? "" : "(" + planet + ")"},
-                                         " "),
-                                    "Mission", click));
+        missions.push_back(link_row(
+            name_or_unknown(deep_get(mission, "Name")),
+            join({text_of(deep_get(mission, "Properties", "Type")), planet.empty() ? "" : "(" + planet + ")"},
+                 " "),
+            "Mission", click));
     }
     auto& vendors = sections.emplace_back(&USE_VENDORS, std::vector<QWidget*>{}).second;
     for (const Json& offer : list_at(reply, USE_VENDORS.key)) {
@@ -540,15 +547,16 @@ QWidget* _build_usage_content(const Json& reply, const ListTabContext& context) 
         for (const Json& price : prices) {
             const std::string item = text_of(deep_get(price, "Item", "Name"));
             if (item.empty()) continue;
-            vendors.push_back(_acq_row(qs("  \u2192 " + item), qs(amount_text(price)),
-                                       ref(item, type_or_material(deep_get(price, "Item", "Properties", "Type"))),
-                                       click));
+            vendors.push_back(
+                _acq_row(qs("  \u2192 " + item), qs(amount_text(price)),
+                         ref(item, type_or_material(deep_get(price, "Item", "Properties", "Type"))), click));
         }
     }
     auto& refining = sections.emplace_back(&USE_REFINING, std::vector<QWidget*>{}).second;
     for (const Json& recipe : list_at(reply, USE_REFINING.key))
         refining.push_back(link_row(name_or_unknown(deep_get(recipe, "Product", "Name")), amount_text(recipe),
-                                    type_or_material(deep_get(recipe, "Product", "Properties", "Type")), click));
+                                    type_or_material(deep_get(recipe, "Product", "Properties", "Type")),
+                                    click));
     return sectioned_list(sections, context, "No usage data", "Create a buy order on the Exchange");
 }
 
@@ -562,10 +570,9 @@ QWidget* _build_description_content(const QString& text, platform::UrlOpener* op
     if (Qt::mightBeRichText(text)) {
         label->setTextFormat(Qt::RichText);
         label->setText(ui::sanitized_rich_text(text, ui::description_rich_text_policy()));
-        QObject::connect(label, &QLabel::linkActivated, label,
-                         [opener](const QString& link) {
-                             if (opener != nullptr) ui::open_web_link(*opener, link.toStdString());
-                         });
+        QObject::connect(label, &QLabel::linkActivated, label, [opener](const QString& link) {
+            if (opener != nullptr) ui::open_web_link(*opener, link.toStdString());
+        });
     } else {
         ui::show_plain(label, text);
     }
@@ -658,15 +665,16 @@ void DetailOverlayWidget::_fetch_map_data(const std::string& planet) {
             const api::SharedJson locations = client->get_locations_for_planet(planet);
             const api::SharedJson areas = client->get_areas_for_planet(planet);
             const api::SharedJson spawns = client->get_mobspawns_for_planet(planet);
-            auto merged = std::make_shared<const Json>(merge_by_id({locations.get(), areas.get(), spawns.get()}));
+            auto merged =
+                std::make_shared<const Json>(merge_by_id({locations.get(), areas.get(), spawns.get()}));
             const std::filesystem::path folder = client->cache_dir() / std::string(ui::IMAGE_CACHE_DIR);
             std::error_code ignored;
             std::filesystem::create_directories(folder, ignored);
             ui::PlanetImageCache cache(folder, [base] { return base; });
             ui::PlanetImageResult result = cache.load(ui::_planet_slug(planet));
             if (!result.image) return;
-            ui::post_to_gui(self, [planet_record = *found, image = *result.image, merged, canvas](
-                                      DetailOverlayWidget* card) {
+            ui::post_to_gui(self, [planet_record = *found, image = *result.image, merged,
+                                   canvas](DetailOverlayWidget* card) {
                 if (card->_map_canvas != canvas) return;
                 card->_on_map_data_ready(planet_record, image, merged);
             });

@@ -16,7 +16,6 @@ using data::fmt_int;
 
 namespace {
 
-const Json& economy(const Json& record, const char* key) { return deep_get(record, "Properties", "Economy", key); }
 // A text row; "" (left out) when the key holds no text.
 std::string text_at(const Json& value) { return text_of(value); }
 // A number row without unit; "" (left out) when the value is null.
@@ -74,21 +73,25 @@ const std::vector<GenericEntry>& configs() {
            {"Economy", {{"Max TT", &max_tt}}}},
           {}}},
         {"furniture",
-         {{{"Properties", {{"Type", &type}, {"Weight", &weight}}}, {"Economy", {{"Max TT", &max_tt}, {"Min TT", &min_tt}}}},
+         {{{"Properties", {{"Type", &type}, {"Weight", &weight}}},
+           {"Economy", {{"Max TT", &max_tt}, {"Min TT", &min_tt}}}},
           {}}},
         {"storagecontainers",
          {{{"Capacity",
-            {{"Item Capacity", [](const Json& r) { return int_at(deep_get(r, "Properties", "ItemCapacity")); }},
+            {{"Item Capacity",
+              [](const Json& r) { return int_at(deep_get(r, "Properties", "ItemCapacity")); }},
              {"Weight Capacity",
               [](const Json& r) { return _fv(deep_get(r, "Properties", "WeightCapacity"), 1) + " kg"; }}}},
            {"Economy", {{"Max TT", &max_tt}, {"Min TT", &min_tt}, {"Weight", &weight}}}},
           {}}},
         {"signs",
          {{{"Display",
-            {{"Aspect Ratio", [](const Json& r) { return text_at(deep_get(r, "Properties", "Display", "AspectRatio")); }},
+            {{"Aspect Ratio",
+              [](const Json& r) { return text_at(deep_get(r, "Properties", "Display", "AspectRatio")); }},
              {"Item Points", [](const Json& r) { return int_at(deep_get(r, "Properties", "ItemPoints")); }}}},
            {"Economy",
-            {{"Max TT", &max_tt}, {"Cost", [](const Json& r) { return _fv(economy(r, "Cost"), 2) + " PED"; }}}}},
+            {{"Max TT", &max_tt},
+             {"Cost", [](const Json& r) { return _fv(economy(r, "Cost"), 2) + " PED"; }}}}},
           {}}},
         {"sightsscopes",
          {{{"Performance",
@@ -127,7 +130,8 @@ const std::vector<GenericEntry>& configs() {
           true}},
         {"mindforceimplants",
          {{{"Properties",
-            {{"Max Prof. Level", [](const Json& r) { return int_at(deep_get(r, "Properties", "MaxProfessionLevel")); }},
+            {{"Max Prof. Level",
+              [](const Json& r) { return int_at(deep_get(r, "Properties", "MaxProfessionLevel")); }},
              {"Weight", &weight}}},
            {"Economy", {{"Max TT", &max_tt}, {"Min TT", &min_tt}, {"Absorption", &absorption}}}},
           {"EffectsOnEquip"}}},
@@ -179,9 +183,9 @@ QWidget* _build_generic_details(const Json& record, std::string_view page_type_i
             for (const Json& effect : effects) {
                 const Json& pieces = deep_get(effect, "MinSetPieces");
                 const Json& effect_name = deep_get(effect, "Name");
-                layout->addWidget(
-                    _stat_row(qs("  " + (pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece"),
-                              qs(effect_name.is_null() ? std::string("Unknown") : text_of(effect_name))));
+                layout->addWidget(_stat_row(
+                    qs("  " + (pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece"),
+                    qs(effect_name.is_null() ? std::string("Unknown") : text_of(effect_name))));
             }
         }
     }

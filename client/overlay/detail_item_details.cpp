@@ -27,21 +27,12 @@ namespace {
 void row(QVBoxLayout* layout, const char* label, const std::string& value, bool highlight = false) {
     layout->addWidget(_stat_row(label, qs(value), nullptr, highlight));
 }
-void heading(QVBoxLayout* layout, const char* text) { layout->addWidget(_section_label(text)); }
-
-QWidget* finish(QWidget* page, QVBoxLayout* layout) {
-    layout->addStretch(1);
-    return page;
-}
 
 bool non_empty_map(const Json& value) { return value.is_object() && !value.empty(); }
-bool non_empty_list(const Json& value) { return value.is_array() && !value.empty(); }
 bool above_zero(const Json& value) {
     const auto number = data::number_value(value);
     return number && *number > 0;
 }
-
-const Json& economy(const Json& record, const char* key) { return deep_get(record, "Properties", "Economy", key); }
 
 void max_tt(QVBoxLayout* layout, const Json& record) {
     row(layout, "Max TT", bare_dash(_fv(economy(record, "MaxTT"), 2), " PED"));
@@ -53,7 +44,8 @@ void decay(QVBoxLayout* layout, const Json& record) {
     row(layout, "Decay", bare_dash(_fv(economy(record, "Decay"), 2), " PEC"));
 }
 void ammo_burn(QVBoxLayout* layout, const Json& record) {
-    if (above_zero(economy(record, "AmmoBurn"))) row(layout, "Ammo Burn", fmt_int(economy(record, "AmmoBurn")));
+    if (above_zero(economy(record, "AmmoBurn")))
+        row(layout, "Ammo Burn", fmt_int(economy(record, "AmmoBurn")));
 }
 void cost_per_use(QVBoxLayout* layout, const Json& record) {
     row(layout, "Cost/Use", bare_dash(_fv(data::weapon_cost_per_use(record), 4), " PEC"));
@@ -133,7 +125,8 @@ QWidget* _build_armor_details(const Json& record, std::string_view, const Entity
         for (const Json& effect : set_effects) {
             const Json& pieces = deep_get(effect, "MinSetPieces");
             const Json& name = deep_get(effect, "Name");
-            row(layout, ("  " + (pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece").c_str(),
+            row(layout,
+                ("  " + (pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece").c_str(),
                 name.is_null() ? "Unknown" : text_of(name));
         }
     } else if (non_empty_list(deep_get(record, "Armors"))) {
@@ -259,7 +252,8 @@ QWidget* _build_blueprint_details(const Json& record, std::string_view, const En
             Json link;
             if (!name.empty() && on_entity)
                 link = Json{{"Name", name}, {"Type", deep_get(material, "Item", "Properties", "Type")}};
-            layout->addWidget(_stat_row(qs(name.empty() ? "Unknown" : name), qs(value), nullptr, false, link, on_entity));
+            layout->addWidget(
+                _stat_row(qs(name.empty() ? "Unknown" : name), qs(value), nullptr, false, link, on_entity));
         }
     }
     return finish(page, layout);
@@ -280,7 +274,8 @@ QWidget* _build_vehicle_details(const Json& record, std::string_view, const Enti
     heading(layout, "Economy");
     max_tt(layout, record);
     min_tt(layout, record);
-    if (non_empty_map(deep_get(record, "Properties", "Defense")) && above_zero(data::armor_total_defense(record)))
+    if (non_empty_map(deep_get(record, "Properties", "Defense")) &&
+        above_zero(data::armor_total_defense(record)))
         defense(layout, record);
     return finish(page, layout);
 }

@@ -43,8 +43,9 @@ QPushButton* title_button(QWidget* parent) {
 }
 
 QString title_bar_style(bool minified) {
-    return QString("#detailTitleBar { background: %1; border-top-left-radius: 8px; border-top-right-radius: 8px;"
-                   " border-bottom-left-radius: %2; border-bottom-right-radius: %2; }")
+    return QString(
+               "#detailTitleBar { background: %1; border-top-left-radius: 8px; border-top-right-radius: 8px;"
+               " border-bottom-left-radius: %2; border-bottom-right-radius: %2; }")
         .arg(TITLE_BG, minified ? "8px" : "0px");
 }
 
@@ -98,14 +99,16 @@ void DetailOverlayWidget::build_title_bar(QVBoxLayout* column) {
     row->addWidget(_forward_button);
     _title = new ElidedLabel(_title_bar);
     _title->setObjectName("detailTitle");
-    _title->setStyleSheet(QString("color: %1; font-size: 13px; font-weight: bold; background: transparent;").arg(TEXT_COLOR));
+    _title->setStyleSheet(
+        QString("color: %1; font-size: 13px; font-weight: bold; background: transparent;").arg(TEXT_COLOR));
     _title->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(_title, 1);
     _badge = new QLabel(_title_bar);
     _badge->setObjectName("detailTypeBadge");
     _badge->setTextFormat(Qt::PlainText);
-    _badge->setStyleSheet(QString("color: %1; background: %2; font-size: 10px; border-radius: 2px; padding: 1px 4px;")
-                              .arg(TEXT_DIM, BADGE_BG));
+    _badge->setStyleSheet(
+        QString("color: %1; background: %2; font-size: 10px; border-radius: 2px; padding: 1px 4px;")
+            .arg(TEXT_DIM, BADGE_BG));
     _badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(_badge, 0, Qt::AlignVCenter);
     _close_button = title_button(_title_bar);
@@ -145,7 +148,8 @@ void DetailOverlayWidget::build_body(QVBoxLayout* column) {
     auto* footer = new QWidget(_body);
     footer->setObjectName("detailFooter");
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QString("#detailFooter { background: %1; border-bottom-right-radius: 8px; }").arg(FOOTER_BG));
+    footer->setStyleSheet(
+        QString("#detailFooter { background: %1; border-bottom-right-radius: 8px; }").arg(FOOTER_BG));
     auto* footer_row = new QHBoxLayout(footer);
     footer_row->setContentsMargins(32, 2, 4, 3);
     footer_row->setSpacing(4);
@@ -155,7 +159,8 @@ void DetailOverlayWidget::build_body(QVBoxLayout* column) {
     _wiki_button->setFlat(true);
     _wiki_button->setCursor(Qt::PointingHandCursor);
     _wiki_button->setStyleSheet(
-        QString("QPushButton { color: %1; font-size: 11px; background: transparent; border: none; }").arg(ACCENT));
+        QString("QPushButton { color: %1; font-size: 11px; background: transparent; border: none; }")
+            .arg(ACCENT));
     connect(_wiki_button, &QPushButton::clicked, this, [this] { emit open_in_wiki(current_reference()); });
     footer_row->addWidget(_wiki_button);
     footer_row->addStretch(1);
@@ -188,7 +193,8 @@ void DetailOverlayWidget::update_nav_buttons() {
     _back_button->setEnabled(back);
     _forward_button->setEnabled(forward);
     _back_button->setIcon(ui::icons::svg_icon(ui::icons::ARROW_LEFT, back ? TEXT_DIM : NAV_DISABLED, 14));
-    _forward_button->setIcon(ui::icons::svg_icon(ui::icons::ARROW_RIGHT, forward ? TEXT_DIM : NAV_DISABLED, 14));
+    _forward_button->setIcon(
+        ui::icons::svg_icon(ui::icons::ARROW_RIGHT, forward ? TEXT_DIM : NAV_DISABLED, 14));
 }
 
 void DetailOverlayWidget::renew_title() {

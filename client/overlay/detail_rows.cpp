@@ -85,7 +85,9 @@ const char* damage_color(std::string_view type) {
 
 }  // namespace
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 bool truthy(const Json& value) {
     if (value.is_null()) return false;
@@ -102,12 +104,26 @@ std::string text_of(const Json& value) {
 }
 
 QLabel* _section_label(const QString& text) {
-    auto* label = plain_label(text.toUpper(), QString("color: %1; font-size: 10px; font-weight: bold;"
-                                                      " letter-spacing: 0.5px; margin-top: 4px; margin-bottom: 1px;"
-                                                      " background: transparent;")
-                                                  .arg(SECTION_COLOR));
+    auto* label =
+        plain_label(text.toUpper(), QString("color: %1; font-size: 10px; font-weight: bold;"
+                                            " letter-spacing: 0.5px; margin-top: 4px; margin-bottom: 1px;"
+                                            " background: transparent;")
+                                        .arg(SECTION_COLOR));
     label->setObjectName(SECTION_NAME);
     return label;
+}
+
+void heading(QVBoxLayout* layout, const char* text) { layout->addWidget(_section_label(text)); }
+
+QWidget* finish(QWidget* page, QVBoxLayout* layout) {
+    layout->addStretch(1);
+    return page;
+}
+
+bool non_empty_list(const Json& value) { return value.is_array() && !value.empty(); }
+
+const Json& economy(const Json& record, const char* key) {
+    return data::deep_get(record, "Properties", "Economy", key);
 }
 
 void _entity_click_handler(const Json& entity, const EntityClick& callback, Qt::MouseButton button) {
@@ -132,12 +148,14 @@ QWidget* _stat_row(const QString& label, const QString& value, const char* label
     layout->setSpacing(4);
     const bool linked = is_link(entity, on_click);
     const char* color = linked ? ACCENT : (label_color != nullptr ? label_color : TEXT_DIM);
-    auto* name = plain_label(label, QString("color: %1; font-size: 12px; background: transparent;").arg(color));
+    auto* name =
+        plain_label(label, QString("color: %1; font-size: 12px; background: transparent;").arg(color));
     name->setObjectName(ROW_LABEL_NAME);
     if (linked) make_entity_link(name, entity, on_click);
     layout->addWidget(name);
-    auto* shown = plain_label(value, QString("color: %1; font-size: 12px; font-weight: bold; background: transparent;")
-                                         .arg(highlight ? HIGHLIGHT_COLOR : TEXT_BRIGHT));
+    auto* shown =
+        plain_label(value, QString("color: %1; font-size: 12px; font-weight: bold; background: transparent;")
+                               .arg(highlight ? HIGHLIGHT_COLOR : TEXT_BRIGHT));
     shown->setObjectName(ROW_VALUE_NAME);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(shown, 1);
@@ -152,8 +170,9 @@ QWidget* _acq_row(const QString& name, const QString& info, const Json& entity, 
     layout->setContentsMargins(0, 1, 0, 1);
     layout->setSpacing(4);
     const bool linked = is_link(entity, on_click);
-    auto* shown = plain_label(name, QString("color: %1; font-size: 12px; background: transparent;")
-                                        .arg(linked ? ACCENT : TEXT_COLOR));
+    auto* shown = plain_label(
+        name,
+        QString("color: %1; font-size: 12px; background: transparent;").arg(linked ? ACCENT : TEXT_COLOR));
     shown->setObjectName(ROW_LABEL_NAME);
     if (linked) make_entity_link(shown, entity, on_click);
     layout->addWidget(shown);
@@ -197,7 +216,8 @@ QWidget* _make_centered_label(const QString& text) {
     auto* page = new QWidget();
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(8, 8, 8, 8);
-    auto* label = plain_label(text, QString("color: %1; font-size: 12px; background: transparent;").arg(TEXT_DIM));
+    auto* label =
+        plain_label(text, QString("color: %1; font-size: 12px; background: transparent;").arg(TEXT_DIM));
     label->setObjectName("detailPlaceholder");
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -212,7 +232,8 @@ QPushButton* _make_exchange_link(const QString& text, const std::string& url, pl
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setStyleSheet(
-        QString("QPushButton { color: %1; font-size: 11px; border: none; background: transparent; }").arg(ACCENT));
+        QString("QPushButton { color: %1; font-size: 11px; border: none; background: transparent; }")
+            .arg(ACCENT));
     QObject::connect(link, &QPushButton::clicked, link, [&opener, url] { ui::open_web_link(opener, url); });
     return link;
 }
@@ -233,8 +254,8 @@ std::string waypoint_text(const std::string& planet, const Json& coordinates, co
     auto whole = [](const Json& value, double fallback) {
         return data::_fv(data::number_value(value) ? value : Json(fallback), 0);
     };
-    return "/wp [" + planet + ", " + whole(lon, 0) + ", " + whole(lat, 0) + ", " + whole(alt, 100) + ", " + name +
-           "]";
+    return "/wp [" + planet + ", " + whole(lon, 0) + ", " + whole(lat, 0) + ", " + whole(alt, 100) + ", " +
+           name + "]";
 }
 
 namespace {
@@ -249,8 +270,8 @@ QPushButton* small_icon_button() {
 }
 }  // namespace
 
-QPushButton* _overlay_waypoint_btn(const std::string& planet, const Json& coordinates, const std::string& name,
-                                   const DetailTiming& timing) {
+QPushButton* _overlay_waypoint_btn(const std::string& planet, const Json& coordinates,
+                                   const std::string& name, const DetailTiming& timing) {
     const QString text = QString::fromStdString(waypoint_text(planet, coordinates, name));
     auto* button = small_icon_button();
     button->setObjectName("detailWaypoint");
@@ -363,7 +384,8 @@ QWidget* _overlay_damage_bars(const Json& spread, const QString& label, bool per
         row_layout->addWidget(track, 1);
         QString shown = qs(data::_fv(Json(value), 1));
         if (percent_mode) shown += "%";
-        auto* number = plain_label(shown, QString("color: %1; font-size: 11px; background: transparent;").arg(TEXT_DIM));
+        auto* number =
+            plain_label(shown, QString("color: %1; font-size: 11px; background: transparent;").arg(TEXT_DIM));
         number->setObjectName(ROW_VALUE_NAME);
         number->setFixedWidth(38);
         number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -420,13 +442,18 @@ void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::ve
     for (const auto& [key, list] : lists) {
         if (lists.size() > 1) {
             QString caption = qs(key);
-            if (key == "EffectsOnEquip") caption = "On Equip";
-            else if (key == "EffectsOnUse") caption = "On Use";
-            else if (key == "EffectsOnConsume") caption = "On Consume";
-            else if (key == "Effects") caption = "Effects";
-            auto* label = plain_label(caption, QString("color: %1; font-size: 10px; font-weight: 600; margin-top: 2px;"
-                                                       " background: transparent;")
-                                                   .arg(TEXT_DIM));
+            if (key == "EffectsOnEquip")
+                caption = "On Equip";
+            else if (key == "EffectsOnUse")
+                caption = "On Use";
+            else if (key == "EffectsOnConsume")
+                caption = "On Consume";
+            else if (key == "Effects")
+                caption = "Effects";
+            auto* label =
+                plain_label(caption, QString("color: %1; font-size: 10px; font-weight: 600; margin-top: 2px;"
+                                             " background: transparent;")
+                                         .arg(TEXT_DIM));
             label->setObjectName("detailCaption");
             layout->addWidget(label);
         }
@@ -434,7 +461,8 @@ void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::ve
             std::string name = text_of(deep_get(effect, "Name"));
             if (deep_get(effect, "Name").is_null()) name = "Unknown";
             const Json& strength = deep_get(effect, "Strength");
-            layout->addWidget(_stat_row(qs("  " + name), truthy(strength) ? qs(data::fmt_int(strength)) : QString()));
+            layout->addWidget(
+                _stat_row(qs("  " + name), truthy(strength) ? qs(data::fmt_int(strength)) : QString()));
         }
     }
 }

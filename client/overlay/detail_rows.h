@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include <QString>
 #include <qnamespace.h>
+#include <QString>
 
 #include <nlohmann/json.hpp>
 
@@ -34,7 +34,8 @@ namespace vardant::overlay {
 // Shows an entity reference; empty: rows that would link are plain rows.
 using EntityClick = std::function<void(const Json& reference)>;
 // A Details builder: a pure function of the full record.
-using DetailsBuilder = QWidget* (*)(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
+using DetailsBuilder = QWidget* (*)(const Json& record, std::string_view page_type_id,
+                                    const EntityClick& on_entity);
 
 struct DetailTiming {
     // How long the waypoint button shows its check mark after a copy.
@@ -60,6 +61,13 @@ QString qs(std::string_view text);
 
 // The section heading, shown in upper case.
 QLabel* _section_label(const QString& text);
+// Adds a section heading to a detail page's column.
+void heading(QVBoxLayout* layout, const char* text);
+// Ends a detail page's column: its rows keep to the top.
+QWidget* finish(QWidget* page, QVBoxLayout* layout);
+bool non_empty_list(const Json& value);
+// Properties.Economy.<key> of a record, null when absent.
+const Json& economy(const Json& record, const char* key);
 // Linked (label in the accent colour, pointing hand) when `entity` is a record
 // and `on_click` is set.
 QWidget* _stat_row(const QString& label, const QString& value, const char* label_color = nullptr,
@@ -80,8 +88,8 @@ std::pair<QWidget*, QVBoxLayout*> _details_container();
 
 // "/wp [planet, lon, lat, alt, name]"; an absent or null altitude is 100.
 std::string waypoint_text(const std::string& planet, const Json& coordinates, const std::string& name);
-QPushButton* _overlay_waypoint_btn(const std::string& planet, const Json& coordinates, const std::string& name,
-                                   const DetailTiming& timing = {});
+QPushButton* _overlay_waypoint_btn(const std::string& planet, const Json& coordinates,
+                                   const std::string& name, const DetailTiming& timing = {});
 QPushButton* _overlay_map_btn(const std::string& planet, const Json& location_id);
 // Opens the map at a location: the hook when set, else the main window's Maps page.
 void open_location_on_map(const std::string& planet, const Json& location_id);

@@ -31,7 +31,7 @@ using namespace exchange_look;
 
 namespace {
 
-constexpr int kOrderRole = Qt::UserRole + 1;
+constexpr int kOrderTextRole = Qt::UserRole + 1;
 const char* const kDash = "—";
 const std::array<std::pair<const char*, const char*>, 5> kMetrics = {{{"median", "Median"},
                                                                       {"p10", "10%"},
@@ -366,7 +366,7 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
             }
             row->setText(i, text);
         }
-        row->setData(0, kOrderRole, QVariant::fromValue(QString::fromStdString(order.dump())));
+        row->setData(0, kOrderTextRole, QVariant::fromValue(QString::fromStdString(order.dump())));
     }
 }
 
@@ -379,7 +379,7 @@ void ExchangeOrderBook::on_user_clicked(QTreeWidgetItem* row, int column_index) 
 void ExchangeOrderBook::on_row_double_clicked(QTreeWidgetItem* row, const QString& side) {
     const Json* slim = current_slim();
     if (!slim || !_store) return;
-    const Json order = Json::parse(row->data(0, kOrderRole).toString().toStdString(), nullptr, false);
+    const Json order = Json::parse(row->data(0, kOrderTextRole).toString().toStdString(), nullptr, false);
     auto* dialog = new QuickTradeDialog({*slim, order, side, _store.get(), _dialog_parent()});
     connect(dialog, &QuickTradeDialog::trade_submitted, this, [this](bool ok) {
         if (ok) reload_current();
