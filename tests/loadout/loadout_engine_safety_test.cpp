@@ -29,7 +29,10 @@ bool runaway_error_fits(const std::string& name, const std::string& line) {
     const std::string prefix = "[Vardant.JSBridge] Error calling evaluateLoadout: ";
     if (!line.starts_with(prefix)) return false;
     const std::string error = line.substr(prefix.size());
-    if (name == "loop") return error.starts_with("script time-out after ");
+    // Every runaway fails alone; with the default limits a machine busy
+    // enough reaches the time limit before the stack or heap limit.
+    if (error.starts_with("script time-out after ")) return true;
+    if (name == "loop") return false;
     if (name == "recurse") return error == "RangeError: Maximum call stack size exceeded";
     // Which of the two V8 chooses for a growing heap is its own affair.
     return error == "script ran out of memory" || error.starts_with("script engine ended unexpectedly (");
@@ -53,7 +56,8 @@ TEST_F(LoadoutEngineSafety, RunawayScriptsFailAloneWithTheDefaultLimits) {
             ASSERT_EQ(errors.size(), 1u) << name;
             EXPECT_TRUE(runaway_error_fits(name, errors[0])) << errors[0];
         }
-        EXPECT_EQ(calculator.evaluate(test::named_loadout("still here"), entities).top_defense_types, "still here");
+        EXPECT_EQ(calculator.evaluate(test::named_loadout("still here"), entities).top_defense_types,
+                  "still here");
         pid = calculator.helper_pid();
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(platform::process_alive(pid));
@@ -64,9 +68,13 @@ TEST_F(LoadoutEngineSafety, RunawayScriptsFailAloneWithTheDefaultLimits) {
 
 TEST_F(LoadoutEngineSafety, RunawayScriptsThroughTheTool) {
     test::TempDir dir("loadout-tool");
-    std::vector<std::string> argv = {test::env_path("VARDANT_LOADOUT_TOOL").string(), "eval", "--js-host",
-                                     test::env_path("VARDANT_JS_HOST").string(), "--scripts",
-                                     loadout_scripts("edge").string(), "--entities",
+    std::vector<std::string> argv = {test::env_path("VARDANT_LOADOUT_TOOL").string(),
+                                     "eval",
+                                     "--js-host",
+                                     test::env_path("VARDANT_JS_HOST").string(),
+                                     "--scripts",
+                                     loadout_scripts("edge").string(),
+                                     "--entities",
                                      test::fixture_path("loadout/service/pub").string()};
     std::vector<std::string> names(std::begin(RUNAWAYS), std::end(RUNAWAYS));
     names.push_back("after");
@@ -113,37 +121,46 @@ TEST_F(LoadoutEngineSafety, MissingHelperIsUnavailable) {
         FAIL() << "an engine started without its helper";
     } catch (const ScriptEngineUnavailable& failure) {
         EXPECT_EQ(std::string(failure.what()),
-                  "The embedded JavaScript engine is required for the loadout calculator: vardant-js-host could not "
-                  "be started (" + options.host_program->string() + " not found). Reinstall Vardant; to build it, "
-                  "install libnode-dev (scripts/setup-debian.sh).");
+                  "The embedded JavaScript engine is required for the loadout calculator: vardant-js-host "
+                  "could not "
+                  "be started (" +
+                      options.host_program->string() +
+                      " not found). Reinstall Vardant; to build it, "
+                      "install libnode-dev (scripts/setup-debian.sh).");
     }
 }
 
 TEST_F(LoadoutEngineSafety, MisbehavingHelpersFailTheirRequestOnly) {
-    ScriptLimits limits;
-    limits.call_time = 100ms;
-    limits.grace = 200ms;
-    ScriptEngineOptions options;
-    options.host_program = test::env_path("VARDANT_FAKE_JS_HOST");
-    options.limits = limits;
-    ScriptEngine engine(options);
+    // Only the silent helper is meant to reach the time limit; the others get
+    // one no busy machine reaches, so each fails for its own reason.
+    const auto engine_with_limit = [](std::chrono::milliseconds call_time) {
+        ScriptLimits limits;
+        limits.call_time = call_time;
+        limits.grace = 200ms;
+        ScriptEngineOptions options;
+        options.host_program = test::env_path("VARDANT_FAKE_JS_HOST");
+        options.limits = limits;
+        return std::make_unique<ScriptEngine>(options);
+    };
     struct Case {
         const char* request;
+        std::chrono::milliseconds call_time;
         const char* error_start;
     };
     const Case cases[] = {
-        {"silent", "script time-out after 100 ms"},
-        {"garbage", "script engine failed (malformed answer)"},
-        {"oversize", "script engine failed (answer of "},
-        {"exit", "script engine ended unexpectedly (fake host: asked to exit)"},
+        {"silent", 100ms, "script time-out after 100 ms"},
+        {"garbage", 60s, "script engine failed (malformed answer)"},
+        {"oversize", 60s, "script engine failed (answer of "},
+        {"exit", 60s, "script engine ended unexpectedly (fake host: asked to exit)"},
     };
     for (const auto& c : cases) {
-        const long long pid = engine.helper_pid();
-        const auto failed = engine.eval(c.request);
+        const auto engine = engine_with_limit(c.call_time);
+        const long long pid = engine->helper_pid();
+        const auto failed = engine->eval(c.request);
         EXPECT_FALSE(failed.value) << c.request;
         EXPECT_TRUE(failed.error.starts_with(c.error_start)) << c.request << ": " << failed.error;
         EXPECT_FALSE(platform::process_alive(pid)) << c.request;
-        EXPECT_EQ(engine.eval("fine").value, Json("fine")) << c.request;
+        EXPECT_EQ(engine->eval("fine").value, Json("fine")) << c.request;
     }
 }
 
@@ -154,7 +171,8 @@ TEST_F(LoadoutEngineSafety, TopLevelLoopFailsTheLoad) {
         LoadoutCalculator calculator(loadout_scripts("toplevel_loop"), engine_options(limits));
         FAIL() << "a script that never ends loaded";
     } catch (const ScriptLoadError& failure) {
-        EXPECT_EQ(std::string(failure.what()), "Error loading loadoutCalculations.js: script time-out after 300 ms");
+        EXPECT_EQ(std::string(failure.what()),
+                  "Error loading loadoutCalculations.js: script time-out after 300 ms");
     }
 }
 

@@ -137,6 +137,9 @@ TEST_F(NewsListPage, TheTimerFetchesWhileHiddenButNeverTwiceAtOnce) {
     auto page = make_page(false);
     QSignalSpy ticks(page->news_timer(), &QTimer::timeout);
     // The timer fires again and again while the first answer is held back.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return requests_to("GET", "/api/news?limit=500") == 1; }, kNewsDeadline));
+    ticks.clear();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 5; }, kNewsDeadline));
     EXPECT_EQ(requests_to("GET", "/api/news?limit=500"), 1u);
     fake_.release_delayed();
