@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program, the tests and the benchmarks,
-# and runs every test. The concurrency tests also run under ThreadSanitizer,
+# Installs what is needed, builds the program and the tests, and runs every
+# test. The benchmarks are not built here (they are never run as tests):
+# configure with -DVARDANT_BUILD_BENCHMARKS=ON to build them. The concurrency tests also run under ThreadSanitizer,
 # the database failure tests under AddressSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,7 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHAS
 # The loadout scripts' helper runs beside the instrumented tests from the plain
 # build: V8 is not built with the sanitizer, and the helper is a process apart.
 phase "script host"
-cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs" --target vardant-js-host
 
 phase "ThreadSanitizer build"
@@ -140,7 +141,7 @@ HOME="$(mktemp -d)" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   build-asan/tests/ui/pages/inventory/inventory_import_threads
 
 phase "build"
-cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DVARDANT_WERROR=ON -DVARDANT_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"
 df -h . | sed 's/^/disk: /'
 phase "tests"
