@@ -179,6 +179,11 @@ TEST_F(MainWindowGlue, ANewsPostBecomesATrayMessageWithAShortenedSummary) {
     EXPECT_EQ(message.text, QString(200, u'a'));
     EXPECT_EQ(message.icon, QSystemTrayIcon::Information);
     EXPECT_EQ(message.duration_ms, 5000);
+
+    emit harness.shell->app_signals().new_news_post(
+        "Patch notes", "a" + QString::fromUtf8("\xF0\x9F\x8E\xAF").repeated(250));
+    ASSERT_EQ(harness.tray->messages().size(), 2u);
+    EXPECT_EQ(harness.tray->messages()[1].text, "a" + QString::fromUtf8("\xF0\x9F\x8E\xAF").repeated(199));
 }
 
 TEST_F(MainWindowGlue, QuitStoresTheCentreAndEndsWithoutTheBackgroundNotice) {
