@@ -199,6 +199,18 @@ TEST_F(MainWindowGlue, QuitStoresTheCentreAndEndsWithoutTheBackgroundNotice) {
     EXPECT_FALSE(window().isVisible());
 }
 
+TEST_F(MainWindowGlue, WithoutATrayTheCloseButtonQuitsAsTheTraysQuitDoes) {
+    ASSERT_TRUE(harness.show_window());
+    harness.tray->set_available(false);
+    QTimer::singleShot(0, &window(), [this] { window().close(); });
+    // Only a deadline: a window hidden with no tray would leave the loop running.
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(harness.tray->messages().empty());
+    EXPECT_EQ(harness.shell->config().main_window_screen_center(), (std::array<int64_t, 2>{959, 539}));
+}
+
 TEST_F(MainWindowGlue, AQuitFromElsewhereClosesTheWindowSilently) {
     // The first interrupt and the update's apply quit the application
     // directly; Qt then closes every visible window.
