@@ -35,22 +35,37 @@ protected:
 };
 
 TEST(ProfileSettingsText, BiographyAndContentTypeRules) {
-    EXPECT_EQ(biography_editor_text(
-                  "<p>Hunter &amp; crafter</p><p><a href=\"https://example.invalid/x\">site</a> "
-                  "<a href=\"javascript:alert(1)\">bad</a><img src=\"file:///etc/passwd\"></p>"),
-              "Hunter & craftersite bad");
+    EXPECT_EQ(
+        biography_editor_text("<p>Hunter &amp; crafter</p><p><a href=\"https://example.invalid/x\">site</a> "
+                              "<a href=\"javascript:alert(1)\">bad</a><img src=\"file:///etc/passwd\"></p>"),
+        "Hunter & crafter\nsite bad");
+    // Line breaks survive the editor, and what it saves reads back the same.
+    const std::pair<const char*, const char*> lines[] = {
+        {"<p>one<br>two<BR/>three</p>", "one\ntwo\nthree"},
+        {"<p>a</p>\n<p>b</p>\r\n<ul><li>c</li><li>d</li></ul>", "a\nb\nc\nd"},
+        {"<p>a<br><br>b</p>", "a\n\nb"},
+        {"<div>a</div><blockquote>b</blockquote><h2>c</h2>", "a\nb\nc"},
+        {"<p>typed\nlines</p>", "typed\nlines"},
+        {"<b>bold</b> <i>x</i>", "bold x"},
+    };
+    for (const auto& [html, text] : lines) {
+        EXPECT_EQ(biography_editor_text(html), text) << html;
+        EXPECT_EQ(biography_editor_text(biography_html(text)), text) << html;
+    }
     EXPECT_EQ(biography_html("  Tom & Jerry  "), "<p>Tom &amp; Jerry</p>");
     EXPECT_EQ(biography_html("it's <b>\"x\"</b>"), "<p>it's &lt;b&gt;&quot;x&quot;&lt;/b&gt;</p>");
     EXPECT_EQ(biography_html(" \n "), "");
-    const std::pair<const char*, const char*> types[] = {{"PHOTO.JPG", "image/jpeg"}, {"a.png", "image/png"},
-                                                         {"a.webp", "image/webp"},   {"a.gif", "image/gif"},
+    const std::pair<const char*, const char*> types[] = {{"PHOTO.JPG", "image/jpeg"},
+                                                         {"a.png", "image/png"},
+                                                         {"a.webp", "image/webp"},
+                                                         {"a.gif", "image/gif"},
                                                          {"notes.txt", "application/octet-stream"},
                                                          {"no_extension", "application/octet-stream"}};
     for (const auto& [file, type] : types) EXPECT_EQ(upload_content_type(file), type) << file;
 }
 
 TEST_F(ProfileSettingsTest, PageShowsTheStoredValues) {
-    EXPECT_EQ(w().biography->toPlainText(), "Hunter & craftersite bad");
+    EXPECT_EQ(w().biography->toPlainText(), "Hunter & crafter\nsite bad");
     EXPECT_EQ(w().default_tab->currentText(), "Orders");
     EXPECT_EQ(w().showcase->text(), "SHARE1000");
     EXPECT_FALSE(w().remove->isHidden());
@@ -71,8 +86,9 @@ TEST_F(ProfileSettingsTest, SaveSendsTheThreeMembersAndReportsTheAnswer) {
     EXPECT_EQ(w().save_status->text(), "Saved");
     const auto sent = rig.fake.requests_to("PATCH", "/api/users/profiles/Jane~Doe");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(Json::parse(sent[0].body),
-              (Json{{"biographyHtml", "<p>Tom &amp; Jerry</p>"}, {"defaultTab", "Orders"}, {"showcaseLoadoutCode", nullptr}}));
+    EXPECT_EQ(Json::parse(sent[0].body), (Json{{"biographyHtml", "<p>Tom &amp; Jerry</p>"},
+                                               {"defaultTab", "Orders"},
+                                               {"showcaseLoadoutCode", nullptr}}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w().save_status->isHidden(); }, kCardDeadline));
 
     rig.fake.add_fault(Fault::reply("PATCH", "/api/users/profiles/Jane~Doe", 500, {{"error", "boom"}}));
@@ -90,7 +106,8 @@ TEST_F(ProfileSettingsTest, UploadChecksSizeBeforeReadingAndSendsTheType) {
 
     rig.dialogs.queue(file_of_size("exact.png", 3145728));
     w().upload->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w().upload_status->text() == "Image uploaded"; }, kCardDeadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w().upload_status->text() == "Image uploaded"; }, kCardDeadline));
     ASSERT_EQ(uploads().size(), 1u);
     EXPECT_EQ(uploads()[0].parts.at(0).content.size(), 3145728u);
     EXPECT_EQ(uploads()[0].parts.at(0).content_type, "image/png");
@@ -147,7 +164,8 @@ TEST_F(ProfileSettingsTest, RemoveClearsAtOnceAndReportsAFailure) {
 
     rig.fake.add_fault(Fault::reply("DELETE", "/api/image/user/7", 500, {{"error", "boom"}}));
     w().remove->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w().upload_status->text() == "Failed to remove image"; }, kCardDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w().upload_status->text() == "Failed to remove image"; },
+                                kCardDeadline));
 }
 
 TEST(ProfileSettingsSociety, PendingAndMissingSocieties) {
@@ -155,7 +173,8 @@ TEST(ProfileSettingsSociety, PendingAndMissingSocieties) {
     test::CommunityCardRig rig;
     auto card = rig.profile("Sam Null");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card->profile_data().is_null(); }, kCardDeadline));
-    const Json base = Json{{"profile", {{"id", 8}, {"euName", "Sam Null"}}}, {"permissions", {{"isOwner", true}}}};
+    const Json base =
+        Json{{"profile", {{"id", 8}, {"euName", "Sam Null"}}}, {"permissions", {{"isOwner", true}}}};
     struct Case {
         Json profile_members;
         std::vector<std::string> lines;
@@ -173,7 +192,8 @@ TEST(ProfileSettingsSociety, PendingAndMissingSocieties) {
         emit card->_profile_loaded(reply);
         QWidget* settings = card->content_stack()->widget(card->content_stack()->count() - 1);
         std::vector<std::string> lines;
-        for (auto* label : settings->findChildren<QLabel*>("societyLine")) lines.push_back(label->text().toStdString());
+        for (auto* label : settings->findChildren<QLabel*>("societyLine"))
+            lines.push_back(label->text().toStdString());
         EXPECT_EQ(lines, c.lines);
         if (c.button) {
             test::button_with_text(settings, c.button)->click();
