@@ -20,13 +20,14 @@ DetailCalculators default_detail_calculators() {
                                 AppConfig& config) {
         // The loadout scripts' folder as the settings name it now; empty: the package's own.
         const std::string scripts = config.js_utils_path();
-        CalcTabArgs args{std::move(data_client), weapon_reference,
-                         [scripts]() -> std::shared_ptr<loadout::LoadoutEvaluator> {
-                             return std::make_shared<loadout::LoadoutCalculator>(
-                                 scripts.empty() ? std::nullopt
-                                                 : std::optional<std::filesystem::path>(scripts));
-                         },
-                         {}};
+        CalcTabArgs args{
+            std::move(data_client),
+            weapon_reference,
+            [scripts]() -> std::shared_ptr<loadout::LoadoutEvaluator> {
+                return loadout::make_loadout_calculator(
+                    scripts.empty() ? std::nullopt : std::optional<std::filesystem::path>(scripts));
+            },
+            {}};
         auto* tab = new CalcTab(std::move(args));
         auto* panel = new CalcStatsPanel(config);
         QObject::connect(tab, &CalcTab::stats_updated, panel, &CalcStatsPanel::update_stats);
