@@ -12,6 +12,7 @@
 #include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
+#include "client/platform/desktop_shell.h"
 
 namespace vardant::app {
 
@@ -40,7 +41,8 @@ void report_to(QPointer<ui::SplashScreen> splash, const std::string& message) {
 
 }  // namespace
 
-bool _show_splash(std::shared_ptr<auth::OAuthClient> oauth, EventBus& bus, ui::SplashTiming timing) {
+bool _show_splash(std::shared_ptr<auth::OAuthClient> oauth, EventBus& bus, platform::DesktopShell& shell,
+                  ui::SplashTiming timing) {
     ui::SplashScreen splash(timing);
     QEventLoop loop;
     bool closed = false;
@@ -75,6 +77,7 @@ bool _show_splash(std::shared_ptr<auth::OAuthClient> oauth, EventBus& bus, ui::S
     });
 
     splash.show_centred();
+    shell.extend_frame_shadow(static_cast<platform::NativeWindow>(splash.winId()));
     loop.exec();
     splash.hide();
     auth_step.reset();

@@ -12,12 +12,17 @@ namespace vardant::auth {
 class OAuthClient;
 }
 
+namespace vardant::platform {
+class DesktopShell;
+}
+
 namespace vardant::app {
 
 // Runs the splash until the user signs in, goes on offline or closes it.
 // True only when the user closed it (the program then ends). The sign-in runs
 // on a daemon thread that may outlive the splash; what it reports afterwards is
-// dropped.
-bool _show_splash(std::shared_ptr<auth::OAuthClient> oauth, EventBus& bus, ui::SplashTiming timing = {});
+// dropped. Once shown, the frameless splash asks `shell` for its shadow.
+bool _show_splash(std::shared_ptr<auth::OAuthClient> oauth, EventBus& bus, platform::DesktopShell& shell,
+                  ui::SplashTiming timing = {});
 
 }  // namespace vardant::app

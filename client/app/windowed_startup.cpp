@@ -20,6 +20,7 @@
 #include "client/core/failure_text.h"
 #include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
+#include "client/platform/desktop_shell.h"
 #include "client/platform/qt/keychain_credential_backend.h"
 #include "client/platform/qt/qt_url_opener.h"
 #include "client/platform/stop_signal.h"
@@ -72,6 +73,10 @@ void WindowedStartup::_handle_ipc_connection() {
 }
 
 int WindowedStartup::start_and_run() {
+    if (!seams_.desktop_shell) own_desktop_shell_ = platform::make_desktop_shell();
+    desktop_shell_ = seams_.desktop_shell ? seams_.desktop_shell : own_desktop_shell_.get();
+    desktop_shell_->set_app_user_model_id(APP_USER_MODEL_ID);
+
     auto& logger = log::get_logger("App");
     const QString address = single_instance_address(seams_.instance_name);
     if (!allow_multiple_ && request_running_instance(address, seams_.timing.instance)) {
@@ -107,7 +112,8 @@ int WindowedStartup::start_and_run() {
     auto oauth = auth::OAuthClient::create(config, services_.bus(), auth::TokenStore(credentials), opener,
                                            oauth_options);
     services_.set_oauth_client(oauth);
-    if (!oauth->is_authenticated() && _show_splash(oauth, services_.bus(), seams_.timing.splash)) {
+    if (!oauth->is_authenticated() &&
+        _show_splash(oauth, services_.bus(), *desktop_shell_, seams_.timing.splash)) {
         services_.database().close();
         return 0;
     }
@@ -124,7 +130,7 @@ int WindowedStartup::start_and_run() {
                                                                   .app_signals = *signals_,
                                                                   .wiring = ui_wiring_,
                                                                   .url_opener = &opener,
-                                                                  .desktop_shell = seams_.desktop_shell,
+                                                                  .desktop_shell = desktop_shell_,
                                                                   .make_tray = seams_.make_tray});
     window_->show();
     // Requests before the window existed brought nothing to the front.

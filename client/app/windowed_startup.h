@@ -43,6 +43,9 @@ class MainWindow;
 
 namespace vardant::app {
 
+// The process's identity on the Windows task bar, set before any window shows.
+inline constexpr char APP_USER_MODEL_ID[] = "Vardant.Client.1";
+
 struct WindowedTiming {
     SingleInstanceTiming instance;
     std::chrono::milliseconds forced_exit{5000};
@@ -100,6 +103,9 @@ private:
     ui::UiWiring ui_wiring_;
     WindowedSeams seams_;
 
+    std::unique_ptr<platform::DesktopShell> own_desktop_shell_;
+    // The seam's shell or the system's, one for every window of the run.
+    platform::DesktopShell* desktop_shell_ = nullptr;
     std::unique_ptr<platform::CredentialBackend> own_credentials_;
     std::unique_ptr<platform::UrlOpener> own_url_opener_;
     std::unique_ptr<QSocketNotifier> interrupt_notifier_;

@@ -33,7 +33,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> ENTITY_L
 
 class CalculatorEvaluation : public LoadoutEvaluation {
 public:
-    CalculatorEvaluation(std::unique_ptr<loadout::LoadoutCalculator> calculator, loadout::LoadoutEntities entities)
+    CalculatorEvaluation(std::unique_ptr<loadout::LoadoutCalculator> calculator,
+                         loadout::LoadoutEntities entities)
         : calculator_(std::move(calculator)), entities_(std::move(entities)) {}
 
     LoadoutFigures evaluate(const Json& loadout) override {
@@ -56,11 +57,11 @@ LoadoutEvaluationFactory loadout_calculator_factory(const AppConfig& config,
         const std::string setting = config.js_utils_path();
         std::optional<std::filesystem::path> folder;
         if (!setting.empty()) folder = std::filesystem::path(setting);
-        auto calculator = std::make_unique<loadout::LoadoutCalculator>(folder, engine_options);
-        if (calculator->loaded_files() == 0) throw std::runtime_error("no loadout script was found");
+        auto calculator = loadout::make_loadout_calculator(folder, engine_options);
         loadout::LoadoutEntities entities;
         for (const auto& [key, getter] : ENTITY_LISTS) {
-            if (auto list = data_client->get_by_name(getter)) entities.emplace(std::string(key), std::move(list));
+            if (auto list = data_client->get_by_name(getter))
+                entities.emplace(std::string(key), std::move(list));
         }
         return std::make_unique<CalculatorEvaluation>(std::move(calculator), std::move(entities));
     };

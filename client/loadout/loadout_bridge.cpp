@@ -21,17 +21,24 @@ std::string read_script_file(const std::filesystem::path& path) {
     return text;
 }
 
-std::filesystem::path DEFAULT_JS_PATH() { return AppPaths::get().package_dir / "vardant/src/lib/utils"; }
+std::filesystem::path DEFAULT_JS_PATH() {
+#if defined(_WIN32)
+    return AppPaths::get().package_dir / "vardant/src/lib/utils";
+#else
+    return AppPaths::get().package_dir / "vardant-site/src/lib/utils";
+#endif
+}
 
 LoadoutJSBridge::LoadoutJSBridge(std::optional<std::filesystem::path> js_path, ScriptEngineOptions options)
-    : engine_(std::move(options)) {
-    const std::filesystem::path folder = js_path.value_or(DEFAULT_JS_PATH());
+    : engine_(std::move(options)), folder_(js_path.value_or(DEFAULT_JS_PATH())) {
+    const std::filesystem::path& folder = folder_;
     for (const std::string_view file : JS_FILES) {
         const std::string name(file);
         const auto path = folder / name;
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error)) {
             bridge_log().warning("{} not found, skipping", path.string());
+            missing_.push_back(name);
             continue;
         }
         try {

@@ -15,10 +15,13 @@
 namespace vardant::loadout {
 
 // Loaded in this order into one global scope.
-inline constexpr std::array<std::string_view, 3> JS_FILES = {
-    "loadoutCalculations.js", "loadoutEffects.js", "loadoutEvaluator.js"};
+inline constexpr std::array<std::string_view, 3> JS_FILES = {"loadoutCalculations.js", "loadoutEffects.js",
+                                                             "loadoutEvaluator.js"};
 
-// package folder / "vardant/src/lib/utils".
+// The script folder beside the program when the settings name none: package
+// folder / "vardant-site/src/lib/utils" ("vardant/src/lib/utils" on Windows,
+// where the program file "vardant.exe" leaves that name free; elsewhere the
+// program file "vardant" takes it).
 std::filesystem::path DEFAULT_JS_PATH();
 
 // The script text with its ES-module syntax removed (imports between the
@@ -45,9 +48,14 @@ public:
 
     ScriptEngine& engine() { return engine_; }
     int loaded_files() const { return loaded_; }
+    // The folder the files were looked for in, and those of JS_FILES not there.
+    const std::filesystem::path& folder() const { return folder_; }
+    const std::vector<std::string>& missing_files() const { return missing_; }
 
 private:
     ScriptEngine engine_;
+    std::filesystem::path folder_;
+    std::vector<std::string> missing_;
     int loaded_ = 0;
 };
 

@@ -12,8 +12,8 @@ namespace {
 
 // The entity lists the scripts read, by the data client's names.
 constexpr std::array<const char*, 13> ENTITY_KEYS = {
-    "weapons",       "amplifiers", "scopes_sights", "absorbers", "implants",  "armors",  "armor_platings",
-    "armor_sets",    "clothing",   "pets",          "stimulants", "medical_tools", "effects"};
+    "weapons",    "amplifiers", "scopes_sights", "absorbers",  "implants",      "armors", "armor_platings",
+    "armor_sets", "clothing",   "pets",          "stimulants", "medical_tools", "effects"};
 
 // The scripts' context: key, and the entity list it is made of.
 constexpr std::array<std::pair<const char*, const char*>, 14> CONTEXT_KEYS = {{
@@ -60,10 +60,22 @@ ResidentSet loadout_resident_set(const LoadoutEntities& entities) {
     return set;
 }
 
-LoadoutCalculator::LoadoutCalculator(std::optional<std::filesystem::path> js_path, ScriptEngineOptions options)
+LoadoutCalculator::LoadoutCalculator(std::optional<std::filesystem::path> js_path,
+                                     ScriptEngineOptions options)
     : bridge_(std::move(js_path), std::move(options)) {}
 
 LoadoutCalculator::~LoadoutCalculator() = default;
+
+std::unique_ptr<LoadoutCalculator> make_loadout_calculator(std::optional<std::filesystem::path> js_path,
+                                                           ScriptEngineOptions options) {
+    auto calculator = std::make_unique<LoadoutCalculator>(std::move(js_path), std::move(options));
+    const LoadoutJSBridge& bridge = calculator->bridge();
+    if (bridge.missing_files().empty()) return calculator;
+    std::string files;
+    for (const std::string& file : bridge.missing_files()) files += (files.empty() ? "" : ", ") + file;
+    throw ScriptsMissing("Loadout scripts not found in " + bridge.folder().string() + " (" + files +
+                         "). Name their folder under Settings \u203a Advanced \u203a JS utils path.");
+}
 
 long long LoadoutCalculator::helper_pid() {
     std::lock_guard lock(mutex_);
@@ -95,8 +107,9 @@ LoadoutStats LoadoutCalculator::evaluate(const Json& loadout, const LoadoutEntit
             if (built) caps = write_json(*built);
         }
         ScriptArg options{false, R"({"effectsCatalog":)" + effects_text_ + R"(,"effectCaps":)" + caps + "}"};
-        const auto result = bridge_.call(
-            "evaluateLoadout", {ScriptArg::value(loadout), ScriptArg::resident_value(CONTEXT), std::move(options)});
+        const auto result =
+            bridge_.call("evaluateLoadout",
+                         {ScriptArg::value(loadout), ScriptArg::resident_value(CONTEXT), std::move(options)});
         auto stats = loadout_stats_from_result(result.value_or(Json()));
         if (!stats) {
             calc_log.warning("evaluateLoadout returned empty result");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "client/core/json.h"
@@ -35,10 +36,18 @@ public:
     virtual LoadoutStats evaluate(const Json& loadout, const LoadoutEntities& entities) = 0;
 };
 
+// A script file is missing from the script folder, so evaluations would give
+// only default statistics. The message says which and where, for the window.
+class ScriptsMissing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class LoadoutCalculator : public LoadoutEvaluator {
 public:
     // Throws what LoadoutJSBridge throws.
-    explicit LoadoutCalculator(std::optional<std::filesystem::path> js_path, ScriptEngineOptions options = {});
+    explicit LoadoutCalculator(std::optional<std::filesystem::path> js_path,
+                               ScriptEngineOptions options = {});
     ~LoadoutCalculator() override;
 
     LoadoutStats evaluate(const Json& loadout, const LoadoutEntities& entities) override;
@@ -47,6 +56,7 @@ public:
     long long helper_pid();
     // How many of JS_FILES were found and loaded.
     int loaded_files() const { return bridge_.loaded_files(); }
+    const LoadoutJSBridge& bridge() const { return bridge_; }
 
 private:
     bool same_set(const LoadoutEntities& entities) const;
@@ -58,5 +68,11 @@ private:
     // Its effects list as JSON, the catalogue of every evaluation's options.
     std::string effects_text_;
 };
+
+// The calculator the program evaluates with: over the scripts in `js_path`
+// (nothing: DEFAULT_JS_PATH()). Throws ScriptsMissing when any of JS_FILES is
+// not there, and what LoadoutCalculator throws.
+std::unique_ptr<LoadoutCalculator> make_loadout_calculator(std::optional<std::filesystem::path> js_path,
+                                                           ScriptEngineOptions options = {});
 
 }  // namespace vardant::loadout

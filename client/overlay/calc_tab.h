@@ -134,7 +134,10 @@ private:
     struct Evaluation;
 
     void _fetch_data();
-    void _on_data_loaded(std::shared_ptr<const Lists> lists, std::shared_ptr<loadout::LoadoutEvaluator> evaluator);
+    // `problem`: why no evaluator could be made, when the user can mend it.
+    void _on_data_loaded(std::shared_ptr<const Lists> lists,
+                         std::shared_ptr<loadout::LoadoutEvaluator> evaluator,
+                         const std::string& problem = {});
     void _build_form();
     void _add_section(const QString& title);
     CalcSearchInput* _add_search(const QString& label, const std::shared_ptr<const Json>& items);

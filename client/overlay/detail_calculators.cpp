@@ -24,7 +24,7 @@ DetailCalculators default_detail_calculators() {
             std::move(data_client),
             weapon_reference,
             [scripts]() -> std::shared_ptr<loadout::LoadoutEvaluator> {
-                return std::make_shared<loadout::LoadoutCalculator>(
+                return loadout::make_loadout_calculator(
                     scripts.empty() ? std::nullopt : std::optional<std::filesystem::path>(scripts));
             },
             {}};

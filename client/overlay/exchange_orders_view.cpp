@@ -48,14 +48,12 @@ Json order_of(const QTreeWidgetItem* row) {
     return row ? row->data(0, kOrderRole).value<Json>() : Json(nullptr);
 }
 
-// The page lists by state, then by the category of the order's item, keeping the store's order among equals.
-std::vector<const Json*> by_state_and_category(std::vector<const Json*> orders,
-                                               const ou::ItemLookup& lookup) {
-    const auto category_of = [&lookup](const Json& order) {
-        const auto id = ou::whole_number(member(order, "item_id"));
-        auto found = id ? lookup.find(*id) : lookup.end();
-        if (found == lookup.end()) return 99;
-        return ou::get_category_order(ou::get_top_category(string_member(*found->second, "t")));
+}  // namespace
+
+std::vector<const Json*> orders_by_state_and_category(std::vector<const Json*> orders) {
+    const auto category_of = [](const Json& order) {
+        // The enrichment's order, which places an unknown item with "Other".
+        return ou::whole_number(member(order, "_category_order")).value_or(99);
     };
     std::stable_sort(orders.begin(), orders.end(), [&](const Json* a, const Json* b) {
         const int left = state_rank(string_member(*a, "_state"));
@@ -65,8 +63,6 @@ std::vector<const Json*> by_state_and_category(std::vector<const Json*> orders,
     });
     return orders;
 }
-
-}  // namespace
 
 ExchangeOrdersView::ExchangeOrdersView(ExchangeViews& views, QWidget* parent)
     : QWidget(parent), _views(views) {
@@ -139,7 +135,7 @@ void ExchangeOrdersView::_populate_orders_tree() {
         }
     }
     summary->setText(QStringLiteral("%1 sell · %2 buy orders").arg(sells).arg(buys));
-    if (!look.sortable_orders) orders = by_state_and_category(std::move(orders), store->item_lookup());
+    if (!look.sortable_orders) orders = orders_by_state_and_category(std::move(orders));
 
     const auto now = _views.clock().utc_now();
     for (const Json* order : orders) {

@@ -7,6 +7,8 @@
 
 #include "client/core/json.h"
 
+#include <vector>
+
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -16,6 +18,11 @@ class QTreeWidgetItem;
 namespace vardant::overlay {
 
 class ExchangeViews;
+
+// The page's order of enriched orders: by state (active, stale, expired,
+// terminated, closed, then any other), then by `_category_order` (99 when
+// absent), keeping the given order among equals.
+std::vector<const Json*> orders_by_state_and_category(std::vector<const Json*> orders);
 
 class ExchangeOrdersView : public QWidget {
     Q_OBJECT

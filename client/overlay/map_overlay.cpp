@@ -46,18 +46,21 @@ namespace {
 constexpr int CLICK_SLOP = 5;
 
 QString title_bar_style(bool all_corners) {
-    return QStringLiteral("#mapTitleBar { background: %1; border-top-left-radius: 8px; border-top-right-radius: 8px;"
-                          " border-bottom-left-radius: %2px; border-bottom-right-radius: %2px; }")
+    return QStringLiteral(
+               "#mapTitleBar { background: %1; border-top-left-radius: 8px; border-top-right-radius: 8px;"
+               " border-bottom-left-radius: %2px; border-bottom-right-radius: %2px; }")
         .arg(TITLE_BG)
         .arg(all_corners ? 8 : 0);
 }
 
 QString field_style(bool joined) {
-    const QString right = joined ? QStringLiteral("border-right: none; border-top-right-radius: 0;"
-                                                  " border-bottom-right-radius: 0;")
+    const QString right = joined ? QStringLiteral(
+                                       "border-right: none; border-top-right-radius: 0;"
+                                       " border-bottom-right-radius: 0;")
                                  : QString();
-    return QStringLiteral("QLineEdit { background: rgba(15,15,20,200); color: %1; border: 1px solid #555555;"
-                          " border-radius: 4px; font-size: 11px; padding: 3px 5px; %2 }")
+    return QStringLiteral(
+               "QLineEdit { background: rgba(15,15,20,200); color: %1; border: 1px solid #555555;"
+               " border-radius: 4px; font-size: 11px; padding: 3px 5px; %2 }")
         .arg(TEXT, right);
 }
 
@@ -118,20 +121,21 @@ MapOverlay::MapOverlay(const MapOverlayArgs& args, ui::maps::MapsTiming timing,
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error)
-            log::get_logger("MapOverlay").warning("Cannot create the map cache folder {}: {}", folder.string(),
-                                                  error.message());
-        _images = std::make_shared<ui::PlanetImageCache>(folder, [&config = _config] { return site_base_url(config); });
-        loader = std::make_unique<ui::maps::PlanetLoader>(args.data_client, _images, "mapoverlay", "MapOverlay",
-                                                          std::move(source));
+            log::get_logger("MapOverlay")
+                .warning("Cannot create the map cache folder {}: {}", folder.string(), error.message());
+        _images = std::make_shared<ui::PlanetImageCache>(
+            folder, [&config = _config] { return site_base_url(config); });
+        loader = std::make_unique<ui::maps::PlanetLoader>(args.data_client, _images, "mapoverlay",
+                                                          "MapOverlay", std::move(source));
     }
-    _logic = new ui::maps::MapViewLogic(
-        ui::maps::MapViewParts{_canvas, _picker, _search, _clear, _dropdown, _info_wrapper->panel(), _loading,
-                               _layer_buttons},
-        std::move(hooks), std::move(loader), timing, this);
+    _logic =
+        new ui::maps::MapViewLogic(ui::maps::MapViewParts{_canvas, _picker, _search, _clear, _dropdown,
+                                                          _info_wrapper->panel(), _loading, _layer_buttons},
+                                   std::move(hooks), std::move(loader), timing, this);
     // The panel lives in its own window; the logic's hide is only half of hiding it.
     _info_wrapper->panel()->show();
     _info_wrapper->hide();
-    fix_window_size();
+    fix_window_size(false);
 }
 
 MapOverlay::~MapOverlay() = default;
@@ -154,7 +158,8 @@ void MapOverlay::build_title_bar(QVBoxLayout* layout) {
     _title->setObjectName(QStringLiteral("mapTitle"));
     ui::show_plain(_title, QStringLiteral("Map"));
     _title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _title->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold; color: %1; background: transparent;").arg(TEXT));
+    _title->setStyleSheet(
+        QStringLiteral("font-size: 13px; font-weight: bold; color: %1; background: transparent;").arg(TEXT));
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(_title, 1);
     for (int step = 0; step < 3; ++step) {
@@ -175,9 +180,10 @@ void MapOverlay::build_title_bar(QVBoxLayout* layout) {
     close->setFocusPolicy(Qt::NoFocus);
     close->setIcon(ui::icons::svg_icon(icons::CLOSE_CROSS, TEXT_DIM, 14));
     close->setToolTip(QStringLiteral("Close (Ctrl+M)"));
-    close->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 3px; }"
-                                        "QPushButton:hover { background: %1; }")
-                             .arg(HOVER_BG));
+    close->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 3px; }"
+                       "QPushButton:hover { background: %1; }")
+            .arg(HOVER_BG));
     connect(close, &QPushButton::clicked, this, &MapOverlay::toggle_visibility);
     row->addWidget(close);
     layout->addWidget(_title_bar);
@@ -227,17 +233,19 @@ void MapOverlay::build_body(QVBoxLayout* layout) {
     _top_box->setObjectName(QStringLiteral("mapTopBox"));
     _top_box->setAttribute(Qt::WA_StyledBackground);
     _top_box->setStyleSheet(
-        QStringLiteral("#mapTopBox { background: %1; border: 1px solid #555555; border-radius: 6px; }").arg(PANEL_BG));
+        QStringLiteral("#mapTopBox { background: %1; border: 1px solid #555555; border-radius: 6px; }")
+            .arg(PANEL_BG));
     auto* box_layout = new QVBoxLayout(_top_box);
     box_layout->setContentsMargins(6, 4, 6, 4);
     box_layout->setSpacing(4);
     _picker = new QComboBox(_top_box);
     _picker->setMinimumWidth(220);
     _picker->setView(new QListView(_picker));
-    _picker->setStyleSheet(QStringLiteral("QComboBox { background: rgba(15,15,20,200); color: %1; border: 1px solid #555555;"
-                                          " border-radius: 4px; font-size: 11px; padding: 3px 5px; }"
-                                          "QComboBox QAbstractItemView { background: rgba(15,15,20,240); color: %1; }")
-                               .arg(TEXT));
+    _picker->setStyleSheet(
+        QStringLiteral("QComboBox { background: rgba(15,15,20,200); color: %1; border: 1px solid #555555;"
+                       " border-radius: 4px; font-size: 11px; padding: 3px 5px; }"
+                       "QComboBox QAbstractItemView { background: rgba(15,15,20,240); color: %1; }")
+            .arg(TEXT));
     box_layout->addWidget(_picker);
     auto* search_row = new QHBoxLayout;
     search_row->setSpacing(0);
@@ -248,11 +256,12 @@ void MapOverlay::build_body(QVBoxLayout* layout) {
     _clear->setFixedWidth(24);
     _clear->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     _clear->setCursor(Qt::PointingHandCursor);
-    _clear->setStyleSheet(QStringLiteral("QPushButton { background: rgba(15,15,20,200); color: %1; border: 1px solid #555555;"
-                                         " border-left: none; border-top-right-radius: 4px;"
-                                         " border-bottom-right-radius: 4px; padding: 0; }"
-                                         "QPushButton:hover { background: %2; color: %3; }")
-                              .arg(TEXT_DIM, HOVER_BG, TEXT));
+    _clear->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(15,15,20,200); color: %1; border: 1px solid #555555;"
+                       " border-left: none; border-top-right-radius: 4px;"
+                       " border-bottom-right-radius: 4px; padding: 0; }"
+                       "QPushButton:hover { background: %2; color: %3; }")
+            .arg(TEXT_DIM, HOVER_BG, TEXT));
     search_row->addWidget(_search, 1);
     search_row->addWidget(_clear);
     box_layout->addLayout(search_row);
@@ -261,7 +270,8 @@ void MapOverlay::build_body(QVBoxLayout* layout) {
     ui::show_plain(_loading, QStringLiteral("Loading map..."));
     _loading->setAlignment(Qt::AlignCenter);
     _loading->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _loading->setStyleSheet(QStringLiteral("font-size: 14px; color: %1; background: transparent;").arg(TEXT_DIM));
+    _loading->setStyleSheet(
+        QStringLiteral("font-size: 14px; color: %1; background: transparent;").arg(TEXT_DIM));
 
     auto* footer = new QWidget(_body);
     footer->setObjectName(QStringLiteral("mapFooter"));
@@ -277,37 +287,43 @@ void MapOverlay::build_body(QVBoxLayout* layout) {
     _open_in_maps->setCursor(Qt::PointingHandCursor);
     _open_in_maps->setFocusPolicy(Qt::NoFocus);
     _open_in_maps->setIcon(ui::icons::svg_icon(FOLDED_MAP, ACCENT, 12));
-    _open_in_maps->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 11px; background: transparent;"
-                                                " border: none; padding: 0 4px; }"
-                                                "QPushButton:hover { background: %2; }")
-                                     .arg(TEXT, HOVER_BG));
+    _open_in_maps->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-size: 11px; background: transparent;"
+                       " border: none; padding: 0 4px; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(TEXT, HOVER_BG));
     connect(_open_in_maps, &QPushButton::clicked, this, &MapOverlay::_open_in_maps_tab);
     footer_layout->addWidget(_open_in_maps);
     footer_layout->addStretch(1);
     _planet_label = new QLabel(footer);
-    _planet_label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; background: transparent;").arg(TEXT_DIM));
+    _planet_label->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: %1; background: transparent;").arg(TEXT_DIM));
     footer_layout->addWidget(_planet_label);
     body_layout->addWidget(footer);
     layout->addWidget(_body, 1);
+    // Takes the room of a hidden body, so the title bar stays on top.
+    layout->addStretch(0);
 }
 
 void MapOverlay::style_size_buttons() {
     for (int step = 0; step < static_cast<int>(_size_buttons.size()); ++step) {
         const bool active = step == _size_idx;
         _size_buttons[static_cast<size_t>(step)]->setStyleSheet(
-            active ? QStringLiteral("QPushButton { color: %1; font-size: 10px; font-weight: 700; background: %2;"
-                                    " border: 1px solid %1; border-radius: 3px; padding: 0; }")
-                         .arg(ACCENT, ACTIVE_BG)
-                   : QStringLiteral("QPushButton { color: %1; font-size: 10px; font-weight: 600; background: transparent;"
-                                    " border: 1px solid transparent; border-radius: 3px; padding: 0; }"
-                                    "QPushButton:hover { color: %2; background: %3; }")
-                         .arg(TEXT_DIM, TEXT, HOVER_BG));
+            active
+                ? QStringLiteral("QPushButton { color: %1; font-size: 10px; font-weight: 700; background: %2;"
+                                 " border: 1px solid %1; border-radius: 3px; padding: 0; }")
+                      .arg(ACCENT, ACTIVE_BG)
+                : QStringLiteral(
+                      "QPushButton { color: %1; font-size: 10px; font-weight: 600; background: transparent;"
+                      " border: 1px solid transparent; border-radius: 3px; padding: 0; }"
+                      "QPushButton:hover { color: %2; background: %3; }")
+                      .arg(TEXT_DIM, TEXT, HOVER_BG));
     }
 }
 
-void MapOverlay::fix_window_size() {
+void MapOverlay::fix_window_size(bool bar_only) {
     const SizePreset& preset = SIZE_PRESETS[_size_idx];
-    if (_minified)
+    if (bar_only)
         setFixedSize(preset.map_width, TITLE_H);
     else
         setFixedSize(preset.map_width, preset.map_height + TITLE_H + FOOTER_H);
@@ -320,7 +336,9 @@ void MapOverlay::_set_size(int step) {
     _config.set_map_overlay_size(step);
     save_config(_config, _config_path, *_file_ops);
     style_size_buttons();
-    fix_window_size();
+    // The chosen size shows at once, also while minified; the body stays
+    // hidden until the next title-bar click.
+    fix_window_size(false);
     if (_info_showing) _position_info_wrapper();
 }
 
@@ -332,7 +350,7 @@ void MapOverlay::_toggle_minify() {
     _minified = true;
     _body->hide();
     _title_bar->setStyleSheet(title_bar_style(true));
-    fix_window_size();
+    fix_window_size(true);
     _info_wrapper->hide();
 }
 
@@ -341,7 +359,7 @@ void MapOverlay::_ensure_expanded() {
     _minified = false;
     _body->show();
     _title_bar->setStyleSheet(title_bar_style(false));
-    fix_window_size();
+    fix_window_size(false);
     if (_info_showing) {
         _info_wrapper->show();
         place_info_later();
@@ -376,7 +394,9 @@ void MapOverlay::_position_info_wrapper() {
     if (content != nullptr) {
         panel->content_layout()->activate();
         const int inner = width - 2;
-        content_height = (content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height()) + 2;
+        content_height =
+            (content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height()) +
+            2;
     }
     int height = 0;
     QPoint top_left;

@@ -136,6 +136,7 @@ public:
     ui::MapCanvas* canvas() const { return _canvas; }
     QWidget* map_area() const { return _map_area; }
     QWidget* title_bar() const { return _title_bar; }
+    QWidget* body() const { return _body; }
     QLabel* title_label() const { return _title; }
     QPushButton* size_button(int step) const { return _size_buttons[static_cast<size_t>(step)]; }
     QPushButton* open_in_maps_button() const { return _open_in_maps; }
@@ -159,7 +160,8 @@ private:
     void build_title_bar(QVBoxLayout* layout);
     void build_body(QVBoxLayout* layout);
     void style_size_buttons();
-    void fix_window_size();
+    // The chosen size step's size, or its title bar alone.
+    void fix_window_size(bool bar_only);
     void place_floating();
     void show_panel(const Json& record, const Json& planet);
     void panel_hidden();

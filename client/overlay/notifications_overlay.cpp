@@ -180,6 +180,7 @@ NotificationsOverlay::NotificationsOverlay(const NotificationsOverlayArgs& args)
       _url_opener(args.url_opener) {
     setWindowTitle("Vardant Notifications");
     setFixedSize(OVERLAY_WIDTH, OVERLAY_HEIGHT);
+    new ui::RelativeTimeTicker(this, args.time_refresh, [this] { refresh_times(); });
 
     // Scoped to the panel: the base style's padding would reach every row's labels.
     _container->setObjectName("notificationsPanel");
@@ -259,6 +260,13 @@ void NotificationsOverlay::refresh() {
         _list->insertWidget(_list->count() - 1, row);  // before the closing stretch
         _rows.push_back(row);
     }
+}
+
+void NotificationsOverlay::refresh_times() {
+    const LocalDateTime now = _clock.local_now();
+    for (OverlayNotificationRow* row : _rows)
+        row->age_label()->setText(
+            QString::fromStdString(notifications::time_ago(row->notification().timestamp, now)));
 }
 
 void NotificationsOverlay::showEvent(QShowEvent* event) {

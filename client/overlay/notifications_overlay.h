@@ -3,7 +3,9 @@
 // notification manager, newest first, one compact row each. Clicking a row
 // marks it read and unfolds it; "Mark all read" marks everything read. Every
 // change of read state is reported by read_state_changed. The list is rebuilt
-// each time the window is shown. GUI thread only.
+// each time the window is shown; while it is shown, the rows' times count on
+// each minute. GUI thread only.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "client/notifications/notification_records.h"
 #include "client/overlay/overlay_widget.h"
 #include "client/overlay/toast_action.h"
+#include "client/ui/relative_time_ticker.h"
 
 class QLabel;
 class QPushButton;
@@ -89,6 +92,8 @@ struct NotificationsOverlayArgs {
     // Opens the rows' web addresses; null offers no button.
     platform::UrlOpener* url_opener = nullptr;
     ConfigFileOps* file_ops = nullptr;
+    // How often the shown rows' times are computed again.
+    std::chrono::milliseconds time_refresh = ui::RELATIVE_TIME_REFRESH;
 };
 
 class NotificationsOverlay : public OverlayWidget {
@@ -97,6 +102,8 @@ public:
     explicit NotificationsOverlay(const NotificationsOverlayArgs& args);
 
     void refresh();
+    // Computes the rows' times again without rebuilding them.
+    void refresh_times();
     const std::vector<OverlayNotificationRow*>& rows() const { return _rows; }
     QPushButton* mark_all_button() const { return _mark_all; }
     QPushButton* close_button() const { return _close; }

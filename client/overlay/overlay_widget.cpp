@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -91,6 +93,21 @@ void OverlayWidget::wheelEvent(QWheelEvent* event) { event->accept(); }
 void OverlayWidget::closeEvent(QCloseEvent* event) {
     if (_manager) _manager->unregister_overlay(this);
     QWidget::closeEvent(event);
+}
+
+void OverlayWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    keep_on_screens();
+}
+
+void OverlayWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    keep_on_screens();
+}
+
+void OverlayWidget::keep_on_screens() {
+    const QPoint kept = clamp_to_screens(x(), y());
+    if (kept != pos()) move(kept);
 }
 
 QPoint OverlayWidget::clamp_to_screens(int x, int y) const {

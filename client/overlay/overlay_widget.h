@@ -52,6 +52,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     QPoint clamp_to_screens(int x, int y) const;
     void save_position();
@@ -64,6 +66,11 @@ protected:
     std::optional<QPoint> _drag_pos;
     bool _wants_visible = false;
     QWidget* _container = nullptr;
+
+private:
+    // The constructor places the window before the subclass gave it its size;
+    // the size it shows with (or takes later) decides how far it may stand out.
+    void keep_on_screens();
 };
 
 }  // namespace vardant::overlay

@@ -9,8 +9,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cctype>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string_view>
 #include <system_error>
 
 #include "client/api/vardant_client.h"
@@ -35,20 +38,54 @@ constexpr int IMAGE_PIXELS = 80;
 
 const char* const kDefaultTabs[] = {"General", "Services", "Shops", "Orders", "Rentals"};
 
+enum class TagBreak { none, line, block };
+
+// What a tag (its text between "<" and ">") does to the lines of the text: a
+// line break starts a line; the end of a paragraph, list item, block quote,
+// heading or block ends the line it is on.
+TagBreak tag_break(std::string_view tag) {
+    const bool closing = !tag.empty() && tag.front() == '/';
+    if (closing) tag.remove_prefix(1);
+    std::string name;
+    for (const char c : tag) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) break;
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (name == "br") return TagBreak::line;
+    static const std::set<std::string, std::less<>> blocks = {"p",  "div", "li", "blockquote", "pre", "h1",
+                                                              "h2", "h3",  "h4", "h5",         "h6"};
+    return closing && blocks.count(name) != 0 ? TagBreak::block : TagBreak::none;
+}
 
 }  // namespace
 
-// The biography as the editor shows it: tags removed, references decoded, trimmed.
+// The biography as the editor shows it: tags removed (those that end a line
+// become one line break), references decoded, trimmed.
 std::string biography_editor_text(const std::string& html) {
     std::string text;
+    std::string tag;
     bool in_tag = false;
+    // After a line-ending tag the page's own line breaks between blocks are
+    // layout, not text.
+    bool after_break = false;
     for (const char c : html) {
         if (in_tag) {
-            if (c == '>') in_tag = false;
+            if (c != '>') {
+                tag += c;
+                continue;
+            }
+            in_tag = false;
+            const TagBreak kind = tag_break(tag);
+            if (kind == TagBreak::line || (kind == TagBreak::block && !text.empty() && text.back() != '\n')) {
+                text += '\n';
+                after_break = true;
+            }
         } else if (c == '<') {
             in_tag = true;
-        } else {
+            tag.clear();
+        } else if (!(after_break && (c == '\n' || c == '\r'))) {
             text += c;
+            after_break = false;
         }
     }
     return trimmed_text(chat::html_unescape(text));
@@ -61,11 +98,20 @@ std::string biography_html(const std::string& editor_text) {
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            default:
+                escaped += c;
         }
     }
     return "<p>" + escaped + "</p>";
@@ -73,8 +119,8 @@ std::string biography_html(const std::string& editor_text) {
 
 // The media type of an upload, from the file name's extension.
 std::string upload_content_type(const std::filesystem::path& file) {
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(QString::fromStdString(file.filename().string()), QMimeDatabase::MatchExtension);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(file.filename().string()),
+                                                           QMimeDatabase::MatchExtension);
     const QString name = type.isDefault() ? QString() : type.name();
     return name.startsWith(QLatin1String("image/")) ? name.toStdString() : "application/octet-stream";
 }
@@ -84,12 +130,14 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
     QWidget* page = _make_scroll(&column);
     const Json& profile = member_of(reply, "profile");
     auto caption = [&](const char* text) { column->addWidget(_section_label(QLatin1String(text))); };
-    auto small_button = [](const QString& text, const char* colour, const char* border, const char* background) {
+    auto small_button = [](const QString& text, const char* colour, const char* border,
+                           const char* background) {
         auto* button = new QPushButton(text);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 11px; background: %2;"
-                                             " border: 1px solid %3; border-radius: 3px; padding: 2px 8px; }")
-                                  .arg(QLatin1String(colour), QLatin1String(background), QLatin1String(border)));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; font-size: 11px; background: %2;"
+                           " border: 1px solid %3; border-radius: 3px; padding: 2px 8px; }")
+                .arg(QLatin1String(colour), QLatin1String(background), QLatin1String(border)));
         return button;
     };
     auto status_line = [] {
@@ -104,12 +152,13 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
     image_row->setSpacing(8);
     _settings_image = new QLabel();
     _settings_image->setFixedSize(IMAGE_PIXELS, IMAGE_PIXELS);
-    _settings_image->setStyleSheet(QStringLiteral("background: %1; border-radius: 40px;").arg(QLatin1String(EMPTY_AVATAR)));
+    _settings_image->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 40px;").arg(QLatin1String(EMPTY_AVATAR)));
     image_row->addWidget(_settings_image);
     auto* buttons = new QVBoxLayout();
     buttons->setSpacing(4);
-    _settings_widgets.upload =
-        small_button(QStringLiteral("Upload Image"), TEXT_COLOR, "rgba(100, 100, 120, 150)", "rgba(50, 50, 70, 180)");
+    _settings_widgets.upload = small_button(QStringLiteral("Upload Image"), TEXT_COLOR,
+                                            "rgba(100, 100, 120, 150)", "rgba(50, 50, 70, 180)");
     _settings_widgets.remove =
         small_button(QStringLiteral("Remove"), TEXT_DIM, "rgba(100, 100, 120, 100)", "transparent");
     _settings_widgets.remove->setVisible(flag_member(profile, "hasCustomImage"));
@@ -139,7 +188,8 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
     const std::string preferred = string_of(profile, "defaultTab");
     for (const char* choice : kDefaultTabs) {
         _settings_widgets.default_tab->addItem(QLatin1String(choice));
-        if (preferred == choice) _settings_widgets.default_tab->setCurrentIndex(_settings_widgets.default_tab->count() - 1);
+        if (preferred == choice)
+            _settings_widgets.default_tab->setCurrentIndex(_settings_widgets.default_tab->count() - 1);
     }
     column->addWidget(_settings_widgets.default_tab);
 
@@ -164,9 +214,9 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
         column->addWidget(label);
     };
     auto site_button = [&](const QString& text, std::string path) {
-        auto* button =
-            small_button(text, TEXT_COLOR, "rgba(100, 100, 120, 150)", "rgba(50, 50, 70, 180)");
-        connect(button, &QPushButton::clicked, this, [this, path = std::move(path)] { open_site_path(path); });
+        auto* button = small_button(text, TEXT_COLOR, "rgba(100, 100, 120, 150)", "rgba(50, 50, 70, 180)");
+        connect(button, &QPushButton::clicked, this,
+                [this, path = std::move(path)] { open_site_path(path); });
         column->addWidget(button, 0, Qt::AlignLeft);
     };
     if (society.is_object() && id > 0) {
@@ -180,7 +230,8 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
         line(qs("Pending: " + name),
              QStringLiteral("color: %1; font-size: 12px; font-style: italic;").arg(QLatin1String(TEXT_DIM)));
     } else {
-        line(QStringLiteral("No society"), QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_DIM)));
+        line(QStringLiteral("No society"),
+             QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_DIM)));
         site_button(QStringLiteral("Join / Create"), name_path("/users/", eu_name()));
     }
 
@@ -188,8 +239,9 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
     _settings_widgets.save = new QPushButton(QStringLiteral("Save Settings"));
     _settings_widgets.save->setCursor(Qt::PointingHandCursor);
     _settings_widgets.save->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-size: 12px; font-weight: bold; background: rgba(6, 182, 212, 180);"
-                       " border: none; border-radius: 3px; padding: 4px 12px; }")
+        QStringLiteral(
+            "QPushButton { color: %1; font-size: 12px; font-weight: bold; background: rgba(6, 182, 212, 180);"
+            " border: none; border-radius: 3px; padding: 4px 12px; }")
             .arg(QLatin1String(TEXT_BRIGHT)));
     connect(_settings_widgets.save, &QPushButton::clicked, this, &ProfileOverlayWidget::_on_save_settings);
     column->addWidget(_settings_widgets.save, 0, Qt::AlignRight);
@@ -207,7 +259,8 @@ void ProfileOverlayWidget::show_status(QLabel* line, const QString& text, const 
                                        std::chrono::milliseconds hide_after) {
     if (line == nullptr) return;
     line->setText(text);
-    line->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; background: transparent;").arg(QLatin1String(color)));
+    line->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 10px; background: transparent;").arg(QLatin1String(color)));
     line->show();
     if (hide_after.count() <= 0) return;
     QPointer<QLabel> target(line);
@@ -219,16 +272,17 @@ void ProfileOverlayWidget::show_status(QLabel* line, const QString& text, const 
 
 void ProfileOverlayWidget::_on_upload_image() {
     if (_args.dialogs == nullptr) return;
-    const auto file = _args.dialogs->open_file(this, QStringLiteral("Select Profile Image"),
-                                               QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif);;All Files (*)"));
+    const auto file =
+        _args.dialogs->open_file(this, QStringLiteral("Select Profile Image"),
+                                 QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif);;All Files (*)"));
     if (!file) return;
     // The size comes from the file system first, so a huge file is never read.
     std::error_code error;
     const auto size = std::filesystem::file_size(*file, error);
     if (error) return;
     auto too_large = [this] {
-        show_status(_settings_widgets.upload_status, QStringLiteral("Image too large (max 3 MB)"), ERROR_COLOR,
-                    _args.timing.failed);
+        show_status(_settings_widgets.upload_status, QStringLiteral("Image too large (max 3 MB)"),
+                    ERROR_COLOR, _args.timing.failed);
     };
     if (size > static_cast<std::uintmax_t>(MAX_IMAGE_SIZE)) {
         too_large();
@@ -247,7 +301,8 @@ void ProfileOverlayWidget::_on_upload_image() {
     }
     const Json& id = member_of(member_of(_profile_data, "profile"), "id");
     if (id.is_null()) return;
-    show_status(_settings_widgets.upload_status, QStringLiteral("Uploading..."), TEXT_DIM, std::chrono::milliseconds(0));
+    show_status(_settings_widgets.upload_status, QStringLiteral("Uploading..."), TEXT_DIM,
+                std::chrono::milliseconds(0));
     QPointer<ProfileOverlayWidget> self(this);
     start_thread(
         "profile-upload",
@@ -266,9 +321,11 @@ void ProfileOverlayWidget::_on_upload_result(bool ok, const QString& message) {
         show_status(_settings_widgets.upload_status, message, ERROR_COLOR, _args.timing.failed);
         return;
     }
-    show_status(_settings_widgets.upload_status, QStringLiteral("Image uploaded"), SUCCESS_COLOR, _args.timing.saved);
+    show_status(_settings_widgets.upload_status, QStringLiteral("Image uploaded"), SUCCESS_COLOR,
+                _args.timing.saved);
     if (_settings_widgets.remove != nullptr) _settings_widgets.remove->show();
-    if (_profile_data.is_object() && _profile_data.contains("profile") && _profile_data["profile"].is_object())
+    if (_profile_data.is_object() && _profile_data.contains("profile") &&
+        _profile_data["profile"].is_object())
         _profile_data["profile"]["hasCustomImage"] = true;
     _fetch_avatar(_profile_data);
 }
@@ -325,7 +382,8 @@ void ProfileOverlayWidget::_on_save_result(bool ok, const QString& message) {
     _settings_widgets.save->setEnabled(true);
     _settings_widgets.save->setText(QStringLiteral("Save Settings"));
     if (ok) {
-        show_status(_settings_widgets.save_status, QStringLiteral("Saved"), SUCCESS_COLOR, _args.timing.saved);
+        show_status(_settings_widgets.save_status, QStringLiteral("Saved"), SUCCESS_COLOR,
+                    _args.timing.saved);
     } else {
         show_status(_settings_widgets.save_status, message, ERROR_COLOR, _args.timing.failed);
     }

@@ -207,13 +207,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
+    // Hidden without a tray icon, the window could be brought back only by a
+    // second start: then the close button ends the program as Quit does.
+    if (!_tray || !_tray->is_available()) {
+        _quit();
+        return;
+    }
     _save_geometry();
     hide();
-    if (_tray) {
-        _tray->show_message(QStringLiteral("Vardant"),
-                            QStringLiteral("Running in background. Right-click tray icon to quit."),
-                            QSystemTrayIcon::Information, 2000);
-    }
+    _tray->show_message(QStringLiteral("Vardant"),
+                        QStringLiteral("Running in background. Right-click tray icon to quit."),
+                        QSystemTrayIcon::Information, 2000);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

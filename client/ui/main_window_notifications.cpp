@@ -9,6 +9,7 @@
 #include "client/platform/desktop_shell.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/main_window.h"
+#include "client/ui/outside_text.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/theme.h"
 #include "client/ui/tray_port.h"
@@ -92,7 +93,7 @@ void MainWindow::_on_new_notification(const notifications::Notification& notific
             _toast_manager->show_toast(notification);
         } else if (_tray) {
             _tray->show_message(QString::fromStdString(notification.title),
-                                QString::fromStdString(notification.body).left(200),
+                                first_characters(QString::fromStdString(notification.body), 200),
                                 QSystemTrayIcon::Information, 5000);
         }
     }

@@ -100,7 +100,7 @@ void MainWindow::_on_tray_message_clicked() {
 }
 
 void MainWindow::_on_new_news_post(const QString& title, const QString& summary) {
-    if (_tray) _tray->show_message(title, summary.left(200), QSystemTrayIcon::Information, 5000);
+    if (_tray) _tray->show_message(title, first_characters(summary, 200), QSystemTrayIcon::Information, 5000);
 }
 
 void MainWindow::_quit() {

@@ -21,6 +21,16 @@ QString plain_tooltip(const QString& text) {
     return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(text.toHtmlEscaped());
 }
 
+QString first_characters(const QString& text, qsizetype count) {
+    qsizetype end = 0;
+    for (qsizetype seen = 0; end < text.size() && seen < count; ++seen) {
+        const bool pair =
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return text.first(end);
+}
+
 bool is_web_link(const std::string& url) {
     // Strict parsing: the opener passes the text on byte for byte, so what is
     // checked here must be exactly what the browser gets.

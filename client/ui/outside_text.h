@@ -22,6 +22,10 @@ void show_plain(QLabel* label, const QString& text);
 // A tool tip that shows `text` literally, line breaks kept.
 QString plain_tooltip(const QString& text);
 
+// The first `count` characters (code points) of `text`: a character outside
+// the basic plane, two UTF-16 units, is kept or cut whole.
+QString first_characters(const QString& text, qsizetype count);
+
 // True for an encoded address that parses with scheme http or https (any
 // case) and names a host.
 bool is_web_link(const std::string& url);

@@ -11,6 +11,7 @@ void QtTrayPort::set_tool_tip(const QString& text) { icon_->setToolTip(text); }
 void QtTrayPort::set_icon(const QIcon& icon) { icon_->setIcon(icon); }
 void QtTrayPort::set_menu(QMenu* menu) { icon_->setContextMenu(menu); }
 void QtTrayPort::show() { icon_->show(); }
+bool QtTrayPort::is_available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void QtTrayPort::show_message(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
                               int duration_ms) {

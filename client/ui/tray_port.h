@@ -26,6 +26,9 @@ public:
     // `text` is plain text; the port protects it where the system reads markup.
     virtual void show_message(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
                               int duration_ms) = 0;
+    // Whether the desktop shows tray icons now; without one a hidden window
+    // could not be brought back.
+    virtual bool is_available() const = 0;
 
 signals:
     void activated(QSystemTrayIcon::ActivationReason reason);
@@ -44,6 +47,7 @@ public:
     void show() override;
     void show_message(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
                       int duration_ms) override;
+    bool is_available() const override;
 
 private:
     QSystemTrayIcon* icon_;

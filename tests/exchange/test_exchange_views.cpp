@@ -13,11 +13,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
+#include "client/exchange/order_utils.h"
 #include "client/overlay/exchange_browse_view.h"
 #include "client/overlay/exchange_dialog_frame.h"
 #include "client/overlay/exchange_favourites_view.h"
@@ -242,6 +244,26 @@ TEST_F(ExchangeViewsTest, MyOrdersSummaryFilterAndStatusSort) {
     for (int i = 0; i < view.tree->topLevelItemCount(); ++i)
         states << view.tree->topLevelItem(i)->text(ExchangeOrdersView::COL_STATUS);
     EXPECT_EQ(states, (QStringList{"Active", "Stale", "Expired", "Terminated", "Terminated", "Closed"}));
+}
+
+TEST(ExchangeOrdersOrder, ByStateThenTheEnrichedCategoryOrder) {
+    const Json items =
+        Json::parse(R"([{"i": 1, "n": "Gizmo", "t": "Gizmo"}, {"i": 2, "n": "Gun", "t": "Weapon"}])");
+    const auto lookup = exchange::order_utils::make_item_lookup(items);
+    // An unknown item, an item of no known category ("Other"), a weapon, and an
+    // order without the enrichment's key; then one stale order.
+    Json orders = exchange::order_utils::enrich_orders(
+        Json::parse(R"([{"id": 1, "item_id": 999}, {"id": 2, "item_id": 1}, {"id": 3, "item_id": 2},
+                        {"id": 4, "item_id": 999}, {"id": 5, "item_id": 2}])"),
+        lookup, std::chrono::system_clock::now());
+    for (Json& order : orders) order["_state"] = "active";
+    orders[3].erase("_category_order");
+    orders[4]["_state"] = "stale";
+    std::vector<const Json*> given;
+    for (const Json& order : orders) given.push_back(&order);
+    std::vector<int> ids;
+    for (const Json* order : orders_by_state_and_category(given)) ids.push_back(order->at("id").get<int>());
+    EXPECT_EQ(ids, (std::vector<int>{3, 1, 2, 4, 5}));
 }
 
 TEST_F(ExchangeViewsTest, MyOrdersMenusAndDoubleClicks) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 
 #include "client/core/app_paths.h"
 #include "client/core/logger.h"
@@ -46,23 +47,26 @@ TEST_F(LoadoutBridge, HasItemTagInTheSandboxAndInCpp) {
         bool expected;
     };
     const Case cases[] = {
-        {"Gun (L)", "L", true},     {"Gun (L,M)", "M", true}, {"Gun (L, M)", "M", false}, {"", "L", false},
-        {"Gun", "L", false},        {"Gun(L)", "L", false},   {"Gun (M, L)", " L", true}, {5, "L", false},
+        {"Gun (L)", "L", true},      {"Gun (L,M)", "M", true}, {"Gun (L, M)", "M", false}, {"", "L", false},
+        {"Gun", "L", false},         {"Gun(L)", "L", false},   {"Gun (M, L)", " L", true}, {5, "L", false},
         {"Gun (L)", nullptr, false}, {nullptr, "L", false},
     };
     for (const auto& c : cases) {
         const auto result = bridge.eval("hasItemTag(" + write_json(c.name) + ", " + write_json(c.tag) + ")");
-        EXPECT_EQ(result.value, Json(c.expected ? "true" : "false")) << c.name << " " << c.tag << result.error;
+        EXPECT_EQ(result.value, Json(c.expected ? "true" : "false"))
+            << c.name << " " << c.tag << result.error;
         if (c.name.is_string() && c.tag.is_string()) {
             EXPECT_EQ(has_item_tag(c.name.get<std::string>(), c.tag.get<std::string>()), c.expected);
         }
     }
     EXPECT_EQ(bridge.eval("hasItemTag()").value, Json("false"));
     // Bare V8: nothing of a Node environment or a browser.
-    EXPECT_EQ(bridge.eval("[typeof require, typeof process, typeof fetch, typeof setTimeout, typeof WebAssembly]"
-                          ".join()")
-                  .value,
-              Json("undefined,undefined,undefined,undefined,undefined"));
+    EXPECT_EQ(
+        bridge
+            .eval("[typeof require, typeof process, typeof fetch, typeof setTimeout, typeof WebAssembly]"
+                  ".join()")
+            .value,
+        Json("undefined,undefined,undefined,undefined,undefined"));
 }
 
 TEST_F(LoadoutBridge, LoadingFailuresAndMissingFiles) {
@@ -81,7 +85,9 @@ TEST_F(LoadoutBridge, LoadingFailuresAndMissingFiles) {
     EXPECT_THROW(LoadoutJSBridge(dir.path(), engine_options()), ScriptLoadError);
     EXPECT_TRUE(log_.contains("[Vardant.JSBridge] Error loading loadoutCalculations.js: not valid UTF-8"));
     // A byte-order mark is not part of the script.
-    test::write_file(dir / "loadoutCalculations.js", "\xEF\xBB\xBF" "function answer() { return 42; }");
+    test::write_file(dir / "loadoutCalculations.js",
+                     "\xEF\xBB\xBF"
+                     "function answer() { return 42; }");
     EXPECT_EQ(LoadoutJSBridge(dir.path(), engine_options()).eval("answer()").value, Json("42"));
 
     log_.clear();
@@ -127,11 +133,15 @@ TEST_F(LoadoutBridge, EdgeResultsMapOntoTheRecord) {
         log_.clear();
         Json expected = loadout_stats_to_json(LoadoutStats{});
         for (const auto& [key, value] : c.expected.items()) expected[key] = value;
-        EXPECT_EQ(test::stats_difference(calculator.evaluate(test::named_loadout(c.name), entities), expected), "")
+        EXPECT_EQ(
+            test::stats_difference(calculator.evaluate(test::named_loadout(c.name), entities), expected), "")
             << c.name;
-        const bool no_result = c.name == "empty" || c.name == "not-map" || c.name == "undefined" || c.name == "throws";
-        EXPECT_EQ(log_.contains("[Vardant.LoadoutCalc] evaluateLoadout returned empty result"), no_result) << c.name;
-        EXPECT_EQ(log_.contains("[Vardant.JSBridge] Error calling evaluateLoadout: Error: boom"), c.name == "throws");
+        const bool no_result =
+            c.name == "empty" || c.name == "not-map" || c.name == "undefined" || c.name == "throws";
+        EXPECT_EQ(log_.contains("[Vardant.LoadoutCalc] evaluateLoadout returned empty result"), no_result)
+            << c.name;
+        EXPECT_EQ(log_.contains("[Vardant.JSBridge] Error calling evaluateLoadout: Error: boom"),
+                  c.name == "throws");
         if (c.name == "undefined") {
             EXPECT_FALSE(log_.find_containing("Error calling"));
         }
@@ -146,13 +156,19 @@ TEST_F(LoadoutBridge, NamesCrossIntoTheScriptsAsValues) {
         const std::string text = name.get<std::string>();
         EXPECT_EQ(calculator.evaluate(test::named_loadout(text), entities).top_defense_types, text);
     }
-    EXPECT_EQ(calculator.evaluate(test::named_loadout("a\xff" "b"), entities).top_defense_types,
-              "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(calculator
+                  .evaluate(test::named_loadout("a\xff"
+                                                "b"),
+                            entities)
+                  .top_defense_types,
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST_F(LoadoutBridge, ContractScriptsGiveTheWorkedFigures) {
     LoadoutCalculator calculator(loadout_scripts("contract"), engine_options());
-    EXPECT_TRUE(log_.contains("[Vardant.JSBridge] Loaded 3 JS files from " + loadout_scripts("contract").string()));
+    EXPECT_TRUE(
+        log_.contains("[Vardant.JSBridge] Loaded 3 JS files from " + loadout_scripts("contract").string()));
     auto entities = test::fixture_entities();
     const Json loadout = test::fixture_loadout("ranged");
     const Json expected = test::expected_stats("ranged");
@@ -166,13 +182,15 @@ TEST_F(LoadoutBridge, ContractScriptsGiveTheWorkedFigures) {
 
 TEST_F(LoadoutBridge, ToolPrintsTheWorkedFigures) {
     const std::string contract = loadout_scripts("contract").string();
-    const auto result = platform::run_process(
-        {test::env_path("VARDANT_LOADOUT_TOOL").string(), "eval", "--js-host", test::env_path("VARDANT_JS_HOST").string(),
-         "--scripts", contract, "--entities", test::fixture_path("loadout/service/pub").string(), "--loadout",
-         test::fixture_path("loadout/loadouts/ranged.json").string()},
-        std::chrono::seconds(60));
+    const auto result =
+        platform::run_process({test::env_path("VARDANT_LOADOUT_TOOL").string(), "eval", "--js-host",
+                               test::env_path("VARDANT_JS_HOST").string(), "--scripts", contract,
+                               "--entities", test::fixture_path("loadout/service/pub").string(), "--loadout",
+                               test::fixture_path("loadout/loadouts/ranged.json").string()},
+                              std::chrono::seconds(60));
     ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
-    EXPECT_NE(result.stdout_text.find("[Vardant.JSBridge] Loaded 3 JS files from " + contract + "\n"), std::string::npos);
+    EXPECT_NE(result.stdout_text.find("[Vardant.JSBridge] Loaded 3 JS files from " + contract + "\n"),
+              std::string::npos);
     std::string_view out = result.stdout_text;
     while (out.ends_with('\n')) out.remove_suffix(1);
     const auto last = Json::parse(out.substr(out.rfind('\n') + 1));
@@ -180,21 +198,35 @@ TEST_F(LoadoutBridge, ToolPrintsTheWorkedFigures) {
 }
 
 TEST_F(LoadoutBridge, DefaultFolderIsInThePackage) {
+    // Laid out as the build folder: the program file "vardant" beside the folder.
     test::TempDir package("loadout-package");
-    const auto utils = package.path() / "vardant/src/lib/utils";
+    std::ofstream(package.path() / "vardant") << "program";
+    const auto utils = package.path() / "vardant-site/src/lib/utils";
     std::filesystem::create_directories(utils);
     for (const auto file : JS_FILES)
-        std::filesystem::copy_file(loadout_scripts("contract") / std::string(file), utils / std::string(file));
+        std::filesystem::copy_file(loadout_scripts("contract") / std::string(file),
+                                   utils / std::string(file));
     ScopedAppPaths paths(AppPaths{package.path(), std::nullopt});
     EXPECT_EQ(DEFAULT_JS_PATH(), utils);
-    LoadoutCalculator calculator(std::nullopt, engine_options());
+    const auto calculator = make_loadout_calculator(std::nullopt, engine_options());
     EXPECT_TRUE(log_.contains("[Vardant.JSBridge] Loaded 3 JS files from " + utils.string()));
+    // One file gone: the program says which is missing where.
+    std::filesystem::remove(utils / "loadoutEffects.js");
+    try {
+        make_loadout_calculator(std::nullopt, engine_options());
+        FAIL() << "a calculator without its effects script";
+    } catch (const ScriptsMissing& missing) {
+        EXPECT_EQ(std::string(missing.what()), "Loadout scripts not found in " + utils.string() +
+                                                   " (loadoutEffects.js). Name their folder under Settings "
+                                                   "\u203a Advanced \u203a JS utils path.");
+    }
     // Without the option the helper is looked for in the package too.
     try {
         LoadoutCalculator missing(std::nullopt);
         FAIL() << "a helper was found in an empty package";
     } catch (const ScriptEngineUnavailable& failure) {
-        EXPECT_NE(std::string(failure.what()).find((package.path() / "vardant-js-host").string()), std::string::npos);
+        EXPECT_NE(std::string(failure.what()).find((package.path() / "vardant-js-host").string()),
+                  std::string::npos);
     }
 }
 
@@ -234,10 +266,11 @@ TEST_F(LoadoutBridge, ContractScriptsRunAsModulesUnderNode) {
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     }
     if (node.empty()) GTEST_SKIP() << "node is not on PATH: the unstripped scripts cannot be run";
-    const auto result = platform::run_process(
-        {node.string(), (loadout_scripts("contract") / "run_contract.mjs").string(),
-         test::fixture_path("loadout/service/pub").string(), test::fixture_path("loadout/loadouts/ranged.json").string()},
-        std::chrono::seconds(30));
+    const auto result =
+        platform::run_process({node.string(), (loadout_scripts("contract") / "run_contract.mjs").string(),
+                               test::fixture_path("loadout/service/pub").string(),
+                               test::fixture_path("loadout/loadouts/ranged.json").string()},
+                              std::chrono::seconds(30));
     ASSERT_EQ(result.exit_status, 0) << result.stderr_text;
     const auto stats = loadout_stats_from_result(Json::parse(result.stdout_text));
     ASSERT_TRUE(stats);

@@ -3,12 +3,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -23,6 +23,7 @@
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
+#include "client/loadout/loadout_calculator.h"
 #include "client/loadout/loadout_events.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/fuzzy_line_edit.h"
@@ -80,19 +81,19 @@ protected:
         seams.timing.autosave = std::chrono::milliseconds(60'000);  // saves only when a test asks
         seams.timing.poll = std::chrono::milliseconds(3'600'000);
         seams.cache_dir = dir.path() / "cache";
-        seams.evaluator_factory = [this](std::optional<std::filesystem::path> path)
-            -> std::unique_ptr<loadout::LoadoutEvaluator> {
+        seams.evaluator_factory =
+            [this](std::optional<std::filesystem::path> path) -> std::unique_ptr<loadout::LoadoutEvaluator> {
             if (factory_fails) throw std::runtime_error("no engine");
             if (real_calculator) {
                 loadout::ScriptEngineOptions options;
                 options.host_program = test::env_path("VARDANT_JS_HOST");
-                return std::make_unique<loadout::LoadoutCalculator>(std::move(path), options);
+                return loadout::make_loadout_calculator(std::move(path), options);
             }
             return std::make_unique<SpyEvaluator>(evaluations);
         };
-        page = std::make_unique<LoadoutPage>(
-            LoadoutPageArgs{app_signals, dir.path() / "config.json", config, client, data, &bus, tokens, dialogs},
-            std::move(seams));
+        page = std::make_unique<LoadoutPage>(LoadoutPageArgs{app_signals, dir.path() / "config.json", config,
+                                                             client, data, &bus, tokens, dialogs},
+                                             std::move(seams));
         page->resize(1100, 700);
         page->show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return page->is_populated(); }, 10000));
@@ -149,7 +150,8 @@ TEST_F(LoadoutPageTest, SignedOutNewLoadoutIsStoredAfterItsFirstEditOnly) {
     EXPECT_EQ(page->loadout_list()->count(), 0);
     page->_on_new();
     EXPECT_EQ(page->loadout_list()->count(), 1);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cache" / "loadouts.json")) << "nothing until the first edit";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cache" / "loadouts.json"))
+        << "nothing until the first edit";
 
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
     EXPECT_TRUE(page->is_dirty());
@@ -190,7 +192,8 @@ TEST_F(LoadoutPageTest, ClassAndMarkupRules) {
     for (const char* key : {"Absorber", "Scope", "ScopeSight", "Sight"})
         EXPECT_FALSE(page->row(QString::fromLatin1(key))->isHidden()) << key;
     EXPECT_TRUE(page->row(QStringLiteral("Matrix"))->isHidden());
-    EXPECT_FALSE(page->markup_container(QStringLiteral("Weapon"))->isHidden()) << "a limited weapon has its MU% box";
+    EXPECT_FALSE(page->markup_container(QStringLiteral("Weapon"))->isHidden())
+        << "a limited weapon has its MU% box";
 
     page->field(QStringLiteral("Scope"))->setText(QStringLiteral("Some Scope"));
     page->field(QStringLiteral("ScopeSight"))->setText(QStringLiteral("Some Sight"));
@@ -248,11 +251,13 @@ TEST_F(LoadoutPageTest, RefreshSavesUnsavedEditsFirst) {
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Edited Gun"));
     fake.clear_requests();
     page->_on_refresh();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
     const auto puts = fake.requests_to("PUT", "/api/tools/loadout/1");
     ASSERT_EQ(puts.size(), 1U);
     EXPECT_EQ(Json::parse(puts[0].body)["data"]["Gear"]["Weapon"]["Name"], "Edited Gun");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight() && page->loadout_list()->count() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return !page->sync().save_in_flight() && page->loadout_list()->count() == 2; }, 10000));
     QTest::qWait(0);
     EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Edited Gun"));
 }
@@ -261,7 +266,7 @@ TEST_F(LoadoutPageTest, SetActiveStarsWritesTheSettingAndPublishes) {
     tokens->set_token(std::string(test::kTestToken));
     std::vector<loadout::ActiveLoadoutChanged> published;
     bus.subscribe(loadout::active_loadout_changed_event,
-                                      [&](const loadout::ActiveLoadoutChanged& event) { published.push_back(event); });
+                  [&](const loadout::ActiveLoadoutChanged& event) { published.push_back(event); });
     open_page();
     ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
     published.clear();
@@ -280,12 +285,12 @@ TEST_F(LoadoutPageTest, FailingCalculatorIsLoggedAtEachRecalculation) {
     open_page();
     page->_on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("x"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logs.count("[Vardant.Loadout] JS bridge init failed: no engine") >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return logs.count("[Vardant.Loadout] JS bridge init failed: no engine") >= 2; }, 5000));
     factory_fails = false;
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("y"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return evaluations >= 1; }, 5000));
 }
-
 
 TEST_F(LoadoutPageTest, ConflictClosedKeepsTheEditsAndAsksAgain) {
     tokens->set_token(std::string(test::kTestToken));
@@ -295,15 +300,18 @@ TEST_F(LoadoutPageTest, ConflictClosedKeepsTheEditsAndAsksAgain) {
     Json listed = fake.fixture("site/loadouts");
     listed[0]["data"]["Gear"]["Weapon"]["Name"] = "Tarn Knife";
     listed[0]["last_update"] = "2026-12-02T00:00:00Z";
-    fake.add_route(fake::signed_route("GET", "/api/tools/loadout", "loadouts:read",
-                                      [listed](const fake::RouteCall&) { return fake::Reply::json(listed); }));
+    fake.add_route(
+        fake::signed_route("GET", "/api/tools/loadout", "loadouts:read",
+                           [listed](const fake::RouteCall&) { return fake::Reply::json(listed); }));
     fake.clear_requests();
     page->_poll_loadouts();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 1; }, 10000));
     const auto ask = dialogs.calls_of(QStringLiteral("ask"))[0];
     EXPECT_EQ(ask.title, QStringLiteral("Loadout Conflict"));
-    EXPECT_EQ(ask.text, QStringLiteral("\"Carbine Hunt\" has been modified on the server.\n\nKeep your local changes or "
-                                       "use the server version?"));
+    EXPECT_EQ(ask.text, QStringLiteral(
+                            "\"Carbine Hunt\" has been modified on the server.\n\nKeep your local changes or "
+                            "use the server version?"));
     EXPECT_EQ(ask.buttons, (QStringList{QStringLiteral("Keep Local"), QStringLiteral("Use Server")}));
     QTest::qWait(0);
     EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Local Gun"));
@@ -311,10 +319,12 @@ TEST_F(LoadoutPageTest, ConflictClosedKeepsTheEditsAndAsksAgain) {
 
     dialogs.queue_ask(1);  // Use Server
     page->_poll_loadouts();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 2; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 2; }, 10000))
         << "a closed box chose nothing: the next poll asks again";
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return page->field(QStringLiteral("Weapon"))->text() == QStringLiteral("Tarn Knife"); }, 10000));
+        [this] { return page->field(QStringLiteral("Weapon"))->text() == QStringLiteral("Tarn Knife"); },
+        10000));
 }
 
 TEST_F(LoadoutPageTest, UnsavedChangesQuestion) {
@@ -331,7 +341,8 @@ TEST_F(LoadoutPageTest, UnsavedChangesQuestion) {
     const auto asks = dialogs.calls_of(QStringLiteral("ask"));
     ASSERT_EQ(asks.size(), 2U);
     EXPECT_EQ(asks[0].text, QStringLiteral("\"Loadout 2\" has unsaved changes.\n\nSave before switching?"));
-    EXPECT_EQ(asks[0].buttons, (QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(asks[0].buttons,
+              (QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}));
     EXPECT_EQ(page->loadout_list()->itemText(1), QStringLiteral("Loadout 2"));
 
     dialogs.queue_ask(0);  // Save: the left record keeps its place
@@ -380,7 +391,9 @@ TEST_F(LoadoutPageTest, CloneExportAndDelete) {
     const auto del = dialogs.calls_of(QStringLiteral("ask")).back();
     EXPECT_EQ(del.title, QStringLiteral("Delete Loadout"));
     EXPECT_EQ(del.default_button, 1U);
-    EXPECT_EQ(del.text, QStringLiteral("Are you sure you want to delete \"Loadout 1 (copy)\"?\n\nThis cannot be undone."));
+    EXPECT_EQ(
+        del.text,
+        QStringLiteral("Are you sure you want to delete \"Loadout 1 (copy)\"?\n\nThis cannot be undone."));
     dialogs.queue_ask(0);
     page->_on_delete();
     EXPECT_EQ(page->loadout_list()->count(), 1);
@@ -388,7 +401,8 @@ TEST_F(LoadoutPageTest, CloneExportAndDelete) {
     dialogs.queue_ask(0);
     page->_on_delete();
     EXPECT_EQ(page->loadout_list()->count(), 0);
-    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Tarn Knife")) << "the editor keeps its values";
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Tarn Knife"))
+        << "the editor keeps its values";
     EXPECT_TRUE(cache().empty());
 }
 
@@ -403,7 +417,8 @@ TEST_F(LoadoutPageTest, SetsAddSwitchAndSurviveCleanup) {
     page->cleanup();
     Json cached = cache();
     ASSERT_EQ(cached[0]["Sets"]["Weapon"].size(), 2U);
-    EXPECT_EQ(cached[0]["Sets"]["Weapon"][1]["gear"]["Name"], "Tarn Knife") << "the live set is stored on save";
+    EXPECT_EQ(cached[0]["Sets"]["Weapon"][1]["gear"]["Name"], "Tarn Knife")
+        << "the live set is stored on save";
 
     // Applied again: set 2 is active, and set 1 keeps its own gear.
     page->_apply_loadout_to_ui(cached[0]);
@@ -413,7 +428,6 @@ TEST_F(LoadoutPageTest, SetsAddSwitchAndSurviveCleanup) {
     EXPECT_FALSE(page->row(QStringLiteral("Scope"))->isHidden());
 }
 
-
 TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
     open_page();
     std::unique_ptr<LoadoutImportDialog> dialog(page->_make_import_dialog());
@@ -422,7 +436,8 @@ TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
         dialog->fetch_button()->click();
     };
     fetch(QStringLiteral("https://x/tools/loadouts/ABC123"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status().startsWith(QStringLiteral("Imported")); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog->status().startsWith(QStringLiteral("Imported")); }, 10000));
     EXPECT_EQ(fake.requests_to("GET", "/api/tools/loadout/share/ABC123").size(), 1U);
     fetch(QStringLiteral("ABC123"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->loadout_list()->count() == 2; }, 10000));
@@ -440,14 +455,16 @@ TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
     fetch(QStringLiteral("https://x/tools/loadouts/"));
     EXPECT_TRUE(dialog->fetch_button()->isEnabled()) << "a text ending in / does nothing";
     fetch(QStringLiteral("zz"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Share code 'zz' not found."); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->status() == QStringLiteral("Share code 'zz' not found."); }, 10000));
 
     struct File {
         const char* text;
         const char* status_start;
     };
-    for (const auto& c : {File{"{\"Id\": \"kept\", \"Name\": \"From File\", \"public\": true}", "Imported: From File"},
-                          File{"[1, 2]", "Invalid loadout file."}, File{"{not json", "Error: "}}) {
+    for (const auto& c :
+         {File{"{\"Id\": \"kept\", \"Name\": \"From File\", \"public\": true}", "Imported: From File"},
+          File{"[1, 2]", "Invalid loadout file."}, File{"{not json", "Error: "}}) {
         const auto path = dir.path() / "import.json";
         test::write_file(path, c.text);
         dialogs.queue(path);
@@ -456,7 +473,8 @@ TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
     }
     EXPECT_EQ(cache().back()["Id"], "kept");
     EXPECT_FALSE(cache().back().contains("public"));
-    EXPECT_TRUE(page->sync().pending_ids().contains("kept")) << "a file import waits to be created, its Id kept";
+    EXPECT_TRUE(page->sync().pending_ids().contains("kept"))
+        << "a file import waits to be created, its Id kept";
 }
 
 TEST_F(LoadoutPageTest, ShareNeedsSignInAndAnIdThenTogglesTheLink) {
@@ -477,19 +495,21 @@ TEST_F(LoadoutPageTest, ShareNeedsSignInAndAnIdThenTogglesTheLink) {
     EXPECT_FALSE(dialog->public_box()->isChecked());
     EXPECT_TRUE(dialog->link_field()->text().isEmpty());
     dialog->public_box()->setChecked(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing enabled."); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing enabled."); }, 10000));
     const auto puts = fake.requests_to("PUT", "/api/tools/loadout/1000");
     ASSERT_EQ(puts.size(), 1U);
     EXPECT_EQ(Json::parse(puts[0].body)["public"], true);
-    EXPECT_EQ(dialog->link_field()->text(), QString::fromStdString(fake.site_base() + "/tools/loadouts/SHARE1000"));
+    EXPECT_EQ(dialog->link_field()->text(),
+              QString::fromStdString(fake.site_base() + "/tools/loadouts/SHARE1000"));
     dialog->copy_button()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), dialog->link_field()->text());
     EXPECT_EQ(dialog->status(), QStringLiteral("Copied to clipboard."));
 
     dialog->public_box()->setChecked(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
 }
-
 
 TEST_F(LoadoutPageTest, CloneMadeSignedOutIsCreatedAfterSignInAndTheActiveIdFollows) {
     open_page();
@@ -520,28 +540,71 @@ TEST_F(LoadoutPageTest, CloneMadeSignedOutIsCreatedAfterSignInAndTheActiveIdFoll
     EXPECT_EQ(Json::parse(test::read_file(dir.path() / "config.json"))["active_loadout_id"], "1000");
 }
 
-
 TEST_F(LoadoutPageTest, PanelShowsTheContractFigures) {
     real_calculator = true;
     config.set_js_utils_path(test::fixture_path("loadout/scripts/contract").string());
     tokens->set_token(std::string(test::kTestToken));
     open_page();
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return page->stats_panel()->value_label(QStringLiteral("DPS"))->text() != QStringLiteral("-"); }, 20000));
+        [this] {
+            return page->stats_panel()->value_label(QStringLiteral("DPS"))->text() != QStringLiteral("-");
+        },
+        20000));
     const std::pair<const char*, const char*> expected[] = {
-        {"Efficiency", "66.7%"},     {"DPS", "18.53"},           {"DPP", "6.95"},
-        {"Total Damage", "40"},      {"Range", "48.50 m"},       {"Crit Chance", "7.0%"},
-        {"Crit Damage", "150.0%"},   {"Effective Damage", "27.80"}, {"Reload", "1.50 s"},
-        {"Cost", "4.0000 PEC"},      {"Decay", "3.2000 PEC"},    {"Ammo Burn", "80"},
-        {"Weapon Cost", "3.2000 PEC"}, {"Total Uses", "375"},    {"Total Heal", "18"},
-        {"Effective Heal", "14"},    {"Heal Reload", "3 s"},     {"HPS", "4.67"},
-        {"HPP", "15.56"},            {"Heal Total Uses", "888"}, {"Armor Defense", "13.50"},
-        {"Plate Defense", "0"},      {"Total Defense", "13.50"}, {"Block Chance", "-"},
-        {"Total Absorption", "13500 HP"}, {"Top Types", "Cut, Stab"}, {"Hit Ability", "10.0/10.0"},
+        {"Efficiency", "66.7%"},
+        {"DPS", "18.53"},
+        {"DPP", "6.95"},
+        {"Total Damage", "40"},
+        {"Range", "48.50 m"},
+        {"Crit Chance", "7.0%"},
+        {"Crit Damage", "150.0%"},
+        {"Effective Damage", "27.80"},
+        {"Reload", "1.50 s"},
+        {"Cost", "4.0000 PEC"},
+        {"Decay", "3.2000 PEC"},
+        {"Ammo Burn", "80"},
+        {"Weapon Cost", "3.2000 PEC"},
+        {"Total Uses", "375"},
+        {"Total Heal", "18"},
+        {"Effective Heal", "14"},
+        {"Heal Reload", "3 s"},
+        {"HPS", "4.67"},
+        {"HPP", "15.56"},
+        {"Heal Total Uses", "888"},
+        {"Armor Defense", "13.50"},
+        {"Plate Defense", "0"},
+        {"Total Defense", "13.50"},
+        {"Block Chance", "-"},
+        {"Total Absorption", "13500 HP"},
+        {"Top Types", "Cut, Stab"},
+        {"Hit Ability", "10.0/10.0"},
         {"Crit Ability", "5.0/10.0"},
     };
     for (const auto& [name, text] : expected)
-        EXPECT_EQ(page->stats_panel()->value_label(QString::fromLatin1(name))->text(), QString::fromUtf8(text)) << name;
+        EXPECT_EQ(page->stats_panel()->value_label(QString::fromLatin1(name))->text(),
+                  QString::fromUtf8(text))
+            << name;
+}
+
+TEST_F(LoadoutPageTest, MissingScriptsAreNamedAboveTheFiguresUntilTheyAreFound) {
+    real_calculator = true;
+    const test::TempDir empty("loadout-no-scripts");
+    config.set_js_utils_path(empty.path().string());
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("x"));
+    QLabel* problem = page->stats_panel()->problem_label();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !problem->isHidden(); }, 20000));
+    EXPECT_EQ(
+        problem->text().toStdString(),
+        "Loadout scripts not found in " + empty.path().string() +
+            " (loadoutCalculations.js, loadoutEffects.js, loadoutEvaluator.js). Name their folder under "
+            "Settings \u203a Advanced \u203a JS utils path.");
+    EXPECT_EQ(page->stats_panel()->value_label(QStringLiteral("DPS"))->text(), QStringLiteral("-"));
+
+    config.set_js_utils_path(test::fixture_path("loadout/scripts/contract").string());
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return problem->isHidden(); }, 20000));
 }
 
 TEST_F(LoadoutPageTest, RenameSetNamesTheActiveSetAndIgnoresBlankAnswers) {
@@ -557,10 +620,12 @@ TEST_F(LoadoutPageTest, RenameSetNamesTheActiveSetAndIgnoresBlankAnswers) {
     EXPECT_EQ(asked[0].title, QStringLiteral("Rename Set"));
     EXPECT_EQ(asked[0].text, QStringLiteral("Name:"));
     EXPECT_EQ(asked[0].buttons, QStringList{QStringLiteral("Set %1").arg(active + 1)}) << "the proposed name";
-    EXPECT_TRUE(page->set_list(QStringLiteral("Weapon"))->itemText(active).startsWith(QStringLiteral("Boss")));
+    EXPECT_TRUE(
+        page->set_list(QStringLiteral("Weapon"))->itemText(active).startsWith(QStringLiteral("Boss")));
     EXPECT_TRUE(page->is_dirty()) << "a renamed set is saved like any edit";
 
-    for (const std::optional<QString>& answer : {std::optional<QString>(QStringLiteral("   ")), std::optional<QString>()}) {
+    for (const std::optional<QString>& answer :
+         {std::optional<QString>(QStringLiteral("   ")), std::optional<QString>()}) {
         dialogs.queue_text(answer);
         page->_rename_set(QStringLiteral("Weapon"));
     }
@@ -581,7 +646,8 @@ TEST_F(LoadoutPageTest, ConflictKeepLocalAsksAgainOnlyAfterAnotherChange) {
     // The answer holds until the account changes again.
     fake.clear_requests();
     page->_poll_loadouts();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(asks(), 1U);
     ASSERT_EQ(change_on_account("1", Json{{"name", "Carbine Hunt"}}), 200);
@@ -611,11 +677,13 @@ TEST_F(LoadoutPageTest, TwoSavesDuringOneCreationSendOnePostThenOnePut) {
     fake.add_fault(fake::Fault::delayed("POST", "/api/tools/loadout", std::chrono::milliseconds(60'000)));
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
     page->_auto_save();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("POST", "/api/tools/loadout").size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("POST", "/api/tools/loadout").size() == 1; },
+                                10000));
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Opalo Rifle"));
     page->_auto_save();
     fake.release_delayed();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("PUT", "/api/tools/loadout/1000").size() == 1; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return fake.requests_to("PUT", "/api/tools/loadout/1000").size() == 1; }, 10000))
         << "the save made meanwhile follows as an update of the created record";
     ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
     EXPECT_EQ(fake.requests_to("POST", "/api/tools/loadout").size(), 1U);
@@ -643,7 +711,8 @@ TEST_F(LoadoutPageTest, SharingFailureAndAnAlreadyPublicRecord) {
     std::unique_ptr<LoadoutShareDialog> shared(page->_make_share_dialog());
     ASSERT_NE(shared, nullptr);
     EXPECT_TRUE(shared->public_box()->isChecked());
-    EXPECT_EQ(shared->link_field()->text(), QString::fromStdString(fake.site_base() + "/tools/loadouts/ABC123"));
+    EXPECT_EQ(shared->link_field()->text(),
+              QString::fromStdString(fake.site_base() + "/tools/loadouts/ABC123"));
     shared.reset();
 
     page->loadout_list()->setCurrentIndex(0);
@@ -651,26 +720,29 @@ TEST_F(LoadoutPageTest, SharingFailureAndAnAlreadyPublicRecord) {
     ASSERT_NE(dialog, nullptr);
     fake.add_fault(fake::Fault::reply("PUT", "/api/tools/loadout/1", 500, Json{{"error", "down"}}));
     dialog->public_box()->setChecked(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Failed to enable sharing."); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->status() == QStringLiteral("Failed to enable sharing."); }, 10000));
     EXPECT_TRUE(dialog->link_field()->text().isEmpty());
 
     // A change made through sharing is this client's own: the next poll asks nothing.
     dialog->public_box()->setChecked(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
     fake.clear_requests();
     page->_poll_loadouts();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(asks(), 0U);
 }
-
 
 // The record the editor builds keeps the record layout's key order, member for
 // member (a golden file: the order is part of what the site and exports see).
 TEST_F(LoadoutPageTest, BuiltRecordKeepsTheRecordLayoutsKeyOrder) {
     open_page();
     page->_on_new();
-    page->_apply_loadout_to_ui(Json::parse(test::read_file(test::fixture_path("loadout/loadouts/ranged.json"))));
+    page->_apply_loadout_to_ui(
+        Json::parse(test::read_file(test::fixture_path("loadout/loadouts/ranged.json"))));
     const std::string built = page->_build_loadout_from_ui().dump(2) + "\n";
     const auto golden = test::fixture_path("loadout/expected/editor_record.json");
     if (std::getenv("VARDANT_WRITE_GOLDEN") != nullptr) test::write_file(golden, built);

@@ -12,13 +12,11 @@ source_dir="$2"
 shot="$3"
 e2e_name=itemoverlay_calc_e2e
 [ -x "$build/vardant-js-host" ] || { echo "itemoverlay_calc_e2e: no $build/vardant-js-host" >&2; exit 1; }
-# The default script folder is "vardant/src/lib/utils" inside the package
-# folder, which a program file named "vardant" there would shadow; the program
-# runs under another name so that the folder can exist.
-program_name=vardant-client
+# The package is laid out as the build folder, without js_utils_path: the
+# scripts lie in the default folder beside the program file "vardant".
 package_extra() {
-  mkdir -p "$package/vardant/src/lib"
-  cp -r "$source_dir/tests/fixtures/loadout/scripts/contract" "$package/vardant/src/lib/utils"
+  mkdir -p "$package/vardant-site/src/lib"
+  cp -r "$source_dir/tests/fixtures/loadout/scripts/contract" "$package/vardant-site/src/lib/utils"
 }
 program_args=--verbose
 source "$source_dir/tests/overlay/itemoverlay_e2e_start.sh"
@@ -32,7 +30,7 @@ curl -sf -X DELETE "$base/__fake/requests" >/dev/null
 open_long_blade
 
 click_card 14 159
-scripts_loaded() { grep -qF "[Vardant.JSBridge] Loaded 3 JS files from $package/vardant/src/lib/utils" "$work/vardant.log"; }
+scripts_loaded() { grep -qF "[Vardant.JSBridge] Loaded 3 JS files from $package/vardant-site/src/lib/utils" "$work/vardant.log"; }
 wait_for "the scripts' load line" scripts_loaded
 expect_window "Vardant Item Stats" 744 50 200
 # Loaded and evaluated: the form's cyan section titles fill the card's body,

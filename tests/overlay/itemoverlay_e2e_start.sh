@@ -2,15 +2,14 @@
 # the X11 overlay stand-in, answered by the standalone fake on the detail
 # card's fixtures. Sourced by the card's e2e scripts after they set `build`,
 # `source_dir`, `shot` and `e2e_name` (the prefix of failure messages). Before
-# sourcing, a script may set `program_name` (the program's file name in the
-# package, "vardant"), `package_extra` (a function run once the package folder
-# holds the program) and `program_args` (extra command-line arguments).
+# sourcing, a script may set `package_extra` (a function run once the package
+# folder holds the program) and `program_args` (extra command-line arguments).
 # Afterwards `work`, `package`, `base`, `game` and `vardant_pid` are set, the
 # main window is up and the game has the focus.
 
 source "$source_dir/tests/support/e2e_steps.sh"
 
-e2e_private_package "${program_name:-vardant}"
+e2e_private_package
 if declare -F package_extra >/dev/null; then package_extra; fi
 
 e2e_start_xvfb

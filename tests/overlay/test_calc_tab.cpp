@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "client/api/data_client.h"
@@ -22,6 +23,7 @@
 #include "client/core/config.h"
 #include "client/core/logger.h"
 #include "client/loadout/loadout_bridge.h"
+#include "client/loadout/loadout_calculator.h"
 #include "client/overlay/calc_stats_panel.h"
 #include "client/overlay/calc_tab.h"
 #include "client/overlay/detail_calculators.h"
@@ -113,9 +115,13 @@ protected:
     }
 
     // Opens the tab of `weapon` and waits until its form stands (or failed).
-    void open(const std::string& weapon, CalcTiming timing = {std::chrono::milliseconds(1), {std::chrono::milliseconds(1), std::chrono::milliseconds(150)}}) {
+    void open(const std::string& weapon,
+              CalcTiming timing = {std::chrono::milliseconds(1),
+                                   {std::chrono::milliseconds(1), std::chrono::milliseconds(150)}}) {
         CalcTabArgs args{data, Json{{"Name", weapon}, {"Type", "Weapon"}},
-                         make_evaluator ? make_evaluator : [this] { return std::shared_ptr<loadout::LoadoutEvaluator>(evaluator); },
+                         make_evaluator
+                             ? make_evaluator
+                             : [this] { return std::shared_ptr<loadout::LoadoutEvaluator>(evaluator); },
                          timing};
         tab = std::make_unique<CalcTab>(std::move(args));
         stats = std::make_unique<QSignalSpy>(tab.get(), &CalcTab::stats_updated);
@@ -128,7 +134,8 @@ protected:
     static void choose(CalcSearchInput* field, const QString& name) {
         ASSERT_NE(field, nullptr);
         field->line_edit()->setText(name);
-        ASSERT_TRUE(QTest::qWaitFor([field] { return field->popup()->isVisible(); }, kDeadline)) << name.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([field] { return field->popup()->isVisible(); }, kDeadline))
+            << name.toStdString();
         for (QLabel* row : field->popup()->rows()) {
             if (row->text() != name) continue;
             QTest::mousePress(row, Qt::LeftButton);
@@ -163,10 +170,13 @@ TEST_F(CalcTabTest, TheFormFollowsTheWeaponClass) {
         std::vector<const char*> shown;
         std::vector<const char*> absent;
     };
-    const std::vector<std::string> all_but_matrix = {"Pulse Amp B1", "Ember Amp E1", "Edge Amp M1", "Mind Amp F1",
-                                                     "Pulse Amp B2"};
+    const std::vector<std::string> all_but_matrix = {"Pulse Amp B1", "Ember Amp E1", "Edge Amp M1",
+                                                     "Mind Amp F1", "Pulse Amp B2"};
     const Case cases[] = {
-        {"Harbor Scout Rifle", {"Pulse Amp B1", "Pulse Amp B2"}, {"Scope", "Sight", "Absorber"}, {"Matrix", "Implant"}},
+        {"Harbor Scout Rifle",
+         {"Pulse Amp B1", "Pulse Amp B2"},
+         {"Scope", "Sight", "Absorber"},
+         {"Matrix", "Implant"}},
         {"Lumen Laser Pistol", {"Ember Amp E1"}, {"Scope", "Sight"}, {"Matrix", "Implant"}},
         {"Long Blade", {"Edge Amp M1"}, {"Matrix", "Absorber"}, {"Scope", "Sight", "Implant"}},
         {"Spark Chip (Mindforce)", {"Mind Amp F1"}, {"Implant"}, {"Scope", "Matrix"}},
@@ -178,8 +188,10 @@ TEST_F(CalcTabTest, TheFormFollowsTheWeaponClass) {
         open(c.weapon);
         EXPECT_EQ(tab->status_text(), QString());
         EXPECT_EQ(candidates(QStringLiteral("Amplifier")), c.amplifiers);
-        for (const char* label : c.shown) EXPECT_NE(tab->search_field(QLatin1String(label)), nullptr) << label;
-        for (const char* label : c.absent) EXPECT_EQ(tab->search_field(QLatin1String(label)), nullptr) << label;
+        for (const char* label : c.shown)
+            EXPECT_NE(tab->search_field(QLatin1String(label)), nullptr) << label;
+        for (const char* label : c.absent)
+            EXPECT_EQ(tab->search_field(QLatin1String(label)), nullptr) << label;
     }
     const QList<QLabel*> labels = tab->widget()->findChildren<QLabel*>();
     const auto title = std::find_if(labels.begin(), labels.end(), [](const QLabel* label) {
@@ -199,15 +211,17 @@ TEST_F(CalcTabTest, RingsAreOfferedOnlyAsRings) {
     const std::vector<std::string> rings = {"Quick Ring", "Plain Band"};
     EXPECT_EQ(candidates(QStringLiteral("Left Ring")), rings);
     EXPECT_EQ(candidates(QStringLiteral("Right Ring")), rings);
-    EXPECT_EQ(names_of(tab->clothing_slots()->slots_fields()[0]->items()),
-              (std::vector<std::string>{"Ranger Coat", "Hunter Vest", "Loose Scarf", "<b>x</b>", "Guide Gloves"}))
+    EXPECT_EQ(
+        names_of(tab->clothing_slots()->slots_fields()[0]->items()),
+        (std::vector<std::string>{"Ranger Coat", "Hunter Vest", "Loose Scarf", "<b>x</b>", "Guide Gloves"}))
         << "clothing with effects of its own or of its set, never a ring";
     EXPECT_EQ(names_of(tab->consumable_slots()->slots_fields()[0]->items()),
               (std::vector<std::string>{"Focus Pill", "Vigor Pill"}));
 }
 
 TEST_F(CalcTabTest, TheRecordDescribesTheForm) {
-    open("Harbor Scout Rifle", {std::chrono::hours(1), {std::chrono::milliseconds(1), std::chrono::milliseconds(150)}});
+    open("Harbor Scout Rifle",
+         {std::chrono::hours(1), {std::chrono::milliseconds(1), std::chrono::milliseconds(150)}});
     choose(tab->search_field(QStringLiteral("Amplifier")), QStringLiteral("Pulse Amp B2"));
     choose(tab->search_field(QStringLiteral("Scope")), QStringLiteral("Clear Scope S1"));
     choose(tab->search_field(QStringLiteral("Armor Set")), QStringLiteral("Ridge Set"));
@@ -333,8 +347,8 @@ TEST_F(CalcTabTest, ABurstOfChangesDuringAnEvaluationLeadsToOneMoreOfTheNewestRe
     EXPECT_DOUBLE_EQ(stats_at(0).dps, 3) << "the stale first result never reaches the panel";
     EXPECT_EQ(evaluator->entity_keys(),
               (std::vector<std::string>{"absorbers", "amplifiers", "armor_platings", "armor_sets", "armors",
-                                        "clothing", "effects", "implants", "medical_tools", "pets", "scopes_sights",
-                                        "stimulants", "weapons"}));
+                                        "clothing", "effects", "implants", "medical_tools", "pets",
+                                        "scopes_sights", "stimulants", "weapons"}));
 }
 
 TEST_F(CalcTabTest, FailuresGiveDefaultFiguresOrTheFailureText) {
@@ -372,15 +386,17 @@ TEST_F(CalcTabTest, StatsReachThePanel) {
     CalcStatsPanel panel(config);
     QObject::connect(tab.get(), &CalcTab::stats_updated, &panel, &CalcStatsPanel::update_stats);
     tab->damage_spin()->setValue(7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.value_label(QStringLiteral("DPS"))->text() == "7.00"; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.value_label(QStringLiteral("DPS"))->text() == "7.00"; },
+                                kDeadline));
 }
 
 // The real calculator on the loadout fixtures and the contract scripts in the
-// package's default script folder.
+// default script folder of a package laid out as the build folder: the
+// program file "vardant" beside it.
 class CalcTabRealCalculatorTest : public CalcTabTest {
 protected:
     CalcTabRealCalculatorTest() : CalcTabTest(test::fixture_path("loadout/service")) {
-        const auto utils = package.path() / "vardant/src/lib/utils";
+        std::ofstream(package.path() / "vardant") << "program";
         std::filesystem::create_directories(utils);
         for (const auto file : loadout::JS_FILES)
             std::filesystem::copy_file(test::fixture_path("loadout/scripts/contract") / std::string(file),
@@ -388,12 +404,13 @@ protected:
         make_evaluator = [] {
             loadout::ScriptEngineOptions options;
             options.host_program = test::env_path("VARDANT_JS_HOST");
-            return std::make_shared<loadout::LoadoutCalculator>(std::nullopt, options);
+            return loadout::make_loadout_calculator(std::nullopt, options);
         };
     }
 
     test::TempDir package{"itemoverlay-package"};
     ScopedAppPaths paths{AppPaths{package.path(), std::nullopt}};
+    const std::filesystem::path utils = package.path() / "vardant-site/src/lib/utils";
 };
 
 TEST_F(CalcTabRealCalculatorTest, ThePanelShowsTheScriptsFigures) {
@@ -403,9 +420,18 @@ TEST_F(CalcTabRealCalculatorTest, ThePanelShowsTheScriptsFigures) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return stats->count() >= 1; }, kDeadline));
     panel.update_stats(stats_at(stats->count() - 1));
     const std::vector<std::pair<const char*, const char*>> expected = {
-        {"Total Damage", "40.00 HP"}, {"Effective Dmg", "27.80 HP"}, {"DPS", "18.53"},     {"DPP", "6.9500"},
-        {"Crit Chance", "2.0%"},      {"Crit Damage", "1.00x"},      {"Range", "48.5m"},   {"Reload", "1.50s"},
-        {"Efficiency", "66.7%"},      {"Decay", "3.2000 PEC"},       {"Ammo Burn", "80"}, {"Cost / use", "4.0000 PEC"},
+        {"Total Damage", "40.00 HP"},
+        {"Effective Dmg", "27.80 HP"},
+        {"DPS", "18.53"},
+        {"DPP", "6.9500"},
+        {"Crit Chance", "2.0%"},
+        {"Crit Damage", "1.00x"},
+        {"Range", "48.5m"},
+        {"Reload", "1.50s"},
+        {"Efficiency", "66.7%"},
+        {"Decay", "3.2000 PEC"},
+        {"Ammo Burn", "80"},
+        {"Cost / use", "4.0000 PEC"},
         {"Total Uses", "375"},
     };
     for (const auto& [row, text] : expected)
@@ -415,6 +441,15 @@ TEST_F(CalcTabRealCalculatorTest, ThePanelShowsTheScriptsFigures) {
     EXPECT_EQ(effects[0]->text(), QStringLiteral("None"));
 }
 
+TEST_F(CalcTabRealCalculatorTest, MissingScriptsAreNamedWithTheirFolder) {
+    std::filesystem::remove(utils / "loadoutEvaluator.js");
+    open("Calder BLP Carbine (L)");
+    EXPECT_EQ(
+        tab->status_text().toStdString(),
+        "Loadout scripts not found in " + utils.string() +
+            " (loadoutEvaluator.js). Name their folder under Settings \u203a Advanced \u203a JS utils path.");
+    EXPECT_EQ(tab->search_field(QStringLiteral("Amplifier")), nullptr);
+}
 
 // The card's calculator slot as the program fills it: the tab and its panel
 // wired together, the scripts taken from the js_utils_path setting and the

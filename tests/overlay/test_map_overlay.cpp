@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QLabel>
-#include <QStackedWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -87,8 +87,8 @@ TEST_F(MapOverlayTest, SizesAndTheSavedStep) {
         int setting;
         QSize window;
     };
-    for (const Case& c : std::vector<Case>{{0, {480, 408}}, {1, {680, 528}}, {2, {920, 668}}, {7, {920, 668}},
-                                           {-3, {480, 408}}}) {
+    for (const Case& c : std::vector<Case>{
+             {0, {480, 408}}, {1, {680, 528}}, {2, {920, 668}}, {7, {920, 668}}, {-3, {480, 408}}}) {
         EXPECT_EQ(make(c.setting).size(), c.window) << c.setting;
     }
     MapOverlay& map = make(2);
@@ -96,13 +96,20 @@ TEST_F(MapOverlayTest, SizesAndTheSavedStep) {
     QTest::mouseClick(map.size_button(0), Qt::LeftButton);
     EXPECT_EQ(map.size(), QSize(480, 408));
     EXPECT_EQ(saved_size(), 0);
-    // A size chosen while minified is stored; the body stays hidden.
+    // A size chosen while minified is stored and taken by the window at once;
+    // the body stays hidden until the next title-bar click.
     title_click(QPoint(200, 12));
     ASSERT_TRUE(map.minified());
+    EXPECT_EQ(map.size(), QSize(480, 24));
     QTest::mouseClick(map.size_button(2), Qt::LeftButton);
     EXPECT_EQ(saved_size(), 2);
-    EXPECT_EQ(map.height(), 24);
+    EXPECT_EQ(map.size(), QSize(920, 668));
+    EXPECT_TRUE(map.minified());
+    EXPECT_TRUE(map.body()->isHidden());
+    EXPECT_EQ(map.title_bar()->y(), 0);
     title_click(QPoint(200, 12));
+    EXPECT_FALSE(map.minified());
+    EXPECT_FALSE(map.body()->isHidden());
     EXPECT_EQ(map.size(), QSize(920, 668));
 }
 
@@ -172,7 +179,8 @@ TEST_F(MapOverlayTest, InfoWindowPlacement) {
     for (const QPoint place : {QPoint(100, 100), QPoint(300, 150)}) {
         small.move(place);
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return small.info_wrapper()->pos() == QPoint(small.x() + small.width() + 4, small.y()); }, kWaitMs))
+            [&] { return small.info_wrapper()->pos() == QPoint(small.x() + small.width() + 4, small.y()); },
+            kWaitMs))
             << small.info_wrapper()->pos().x() << "," << small.info_wrapper()->pos().y();
     }
 

@@ -54,10 +54,11 @@ protected:
         }
     }
 
-    std::unique_ptr<NotificationsOverlay> make() {
+    std::unique_ptr<NotificationsOverlay> make(
+        std::chrono::milliseconds time_refresh = ui::RELATIVE_TIME_REFRESH) {
         return std::make_unique<NotificationsOverlay>(
             NotificationsOverlayArgs{rig.config, rig.folder.path() / "config.json", notif_manager,
-                                     rig.manager.get(), &clock, &opener, nullptr});
+                                     rig.manager.get(), &clock, &opener, nullptr, time_refresh});
     }
 
     test::OverlayRig rig;
@@ -132,6 +133,20 @@ TEST_F(NotificationsOverlayTest, TheGamesReturnRebuildsTheList) {
     ASSERT_EQ(overlay->rows().size(), 2u);
     EXPECT_FALSE(overlay->rows()[1]->expanded());
     EXPECT_EQ(overlay->rows()[1]->age_label()->text(), "2m ago") << "times recomputed";
+}
+
+TEST_F(NotificationsOverlayTest, AnOpenListsTimesCountOnWithoutARebuild) {
+    trade_requests(1);
+    auto overlay = make(std::chrono::milliseconds(5));
+    rig.poll(game_view(InFront::game));
+    overlay->set_wants_visible(true);
+    OverlayNotificationRow* row = overlay->rows()[0];
+    EXPECT_EQ(row->age_label()->text(), "1m ago");
+    QTest::mouseClick(row, Qt::LeftButton);
+    clock.advance(std::chrono::minutes(4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->age_label()->text() == "5m ago"; }));
+    EXPECT_EQ(overlay->rows()[0], row);
+    EXPECT_TRUE(row->expanded());
 }
 
 TEST_F(NotificationsOverlayTest, RowsShowOutsideTextPlainAndOpenOnlyWebAddresses) {

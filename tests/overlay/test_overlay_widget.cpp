@@ -7,8 +7,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 
 #include "client/core/logger.h"
+#include "client/overlay/notifications_overlay.h"
+#include "client/overlay/search_overlay.h"
 #include "tests/overlay/overlay_test_rig.h"
 #include "tests/support/fake_config_file_ops.h"
 #include "tests/support/log_capture.h"
@@ -43,16 +46,47 @@ protected:
     FakeConfigFileOps ops;
 };
 
-TEST_F(OverlayWidgetTest, PlacedAtTheStoredPositionClampedToTheScreens) {
+TEST_F(OverlayWidgetTest, PlacedAtTheStoredPositionClampedWithItsOwnSize) {
+    // A left monitor removed: the saved x lies left of every screen. Each
+    // overlay sizes itself after the base placed it, narrower than the base's
+    // first width, and must still keep 50 px on the screen.
+    const auto path = rig.folder.path() / "config.json";
+    const auto search = [&] {
+        return std::make_unique<SearchOverlayWidget>(SearchOverlayArgs{
+            rig.config, path, nullptr, nullptr, [](const std::string&) { return Json::array(); }});
+    };
+    const auto notifications = [&] {
+        return std::make_unique<NotificationsOverlay>(
+            NotificationsOverlayArgs{rig.config, path, nullptr, nullptr, nullptr, nullptr, nullptr});
+    };
+    struct Case {
+        const char* key;
+        std::function<std::unique_ptr<OverlayWidget>()> make;
+        int width;
+    };
+    const Case cases[] = {
+        {"search_overlay_position", search, search_overlay::SEARCH_WIDTH},
+        {"notifications_overlay_position", notifications, notifications_overlay::OVERLAY_WIDTH}};
+    for (const Case& c : cases) {
+        rig.config.set_position(c.key, {-5000, 100});
+        const std::unique_ptr<OverlayWidget> overlay = c.make();
+        overlay->set_wants_visible(true);
+        ASSERT_TRUE(overlay->isVisible()) << c.key;
+        EXPECT_EQ(overlay->width(), c.width) << c.key;
+        EXPECT_EQ(overlay->geometry(), QRect(50 - c.width, 100, c.width, overlay->height())) << c.key;
+    }
+
     rig.config.set_detail_overlay_position({-5000, -5000});
-    OverlayWidget off_screen({rig.config, rig.folder.path() / "config.json", "detail_overlay_position"});
-    EXPECT_EQ(off_screen.pos(), QPoint(-off_screen.width() + 50, 0));
+    OverlayWidget off_screen({rig.config, path, "detail_overlay_position"});
+    off_screen.resize(300, 200);
+    off_screen.show();
+    EXPECT_EQ(off_screen.pos(), QPoint(-250, 0)) << "a resize keeps 50 px on the screen too";
 
     rig.config.set_map_overlay_position({321, 123});
-    OverlayWidget stored({rig.config, rig.folder.path() / "config.json", "map_overlay_position"});
+    OverlayWidget stored({rig.config, path, "map_overlay_position"});
     EXPECT_EQ(stored.pos(), QPoint(321, 123));
 
-    OverlayWidget no_pair_key({rig.config, rig.folder.path() / "config.json", "overlay_opacity"});
+    OverlayWidget no_pair_key({rig.config, path, "overlay_opacity"});
     EXPECT_EQ(no_pair_key.pos(), QPoint(50, 50));
     EXPECT_FALSE(no_pair_key.isVisible());
     EXPECT_NEAR(no_pair_key.windowOpacity(), 0.85, 1.0 / 255);  // kept in 8 bits

@@ -38,7 +38,20 @@ TEST(ProfileSettingsText, BiographyAndContentTypeRules) {
     EXPECT_EQ(
         biography_editor_text("<p>Hunter &amp; crafter</p><p><a href=\"https://example.invalid/x\">site</a> "
                               "<a href=\"javascript:alert(1)\">bad</a><img src=\"file:///etc/passwd\"></p>"),
-        "Hunter & craftersite bad");
+        "Hunter & crafter\nsite bad");
+    // Line breaks survive the editor, and what it saves reads back the same.
+    const std::pair<const char*, const char*> lines[] = {
+        {"<p>one<br>two<BR/>three</p>", "one\ntwo\nthree"},
+        {"<p>a</p>\n<p>b</p>\r\n<ul><li>c</li><li>d</li></ul>", "a\nb\nc\nd"},
+        {"<p>a<br><br>b</p>", "a\n\nb"},
+        {"<div>a</div><blockquote>b</blockquote><h2>c</h2>", "a\nb\nc"},
+        {"<p>typed\nlines</p>", "typed\nlines"},
+        {"<b>bold</b> <i>x</i>", "bold x"},
+    };
+    for (const auto& [html, text] : lines) {
+        EXPECT_EQ(biography_editor_text(html), text) << html;
+        EXPECT_EQ(biography_editor_text(biography_html(text)), text) << html;
+    }
     EXPECT_EQ(biography_html("  Tom & Jerry  "), "<p>Tom &amp; Jerry</p>");
     EXPECT_EQ(biography_html("it's <b>\"x\"</b>"), "<p>it's &lt;b&gt;&quot;x&quot;&lt;/b&gt;</p>");
     EXPECT_EQ(biography_html(" \n "), "");
@@ -52,7 +65,7 @@ TEST(ProfileSettingsText, BiographyAndContentTypeRules) {
 }
 
 TEST_F(ProfileSettingsTest, PageShowsTheStoredValues) {
-    EXPECT_EQ(w().biography->toPlainText(), "Hunter & craftersite bad");
+    EXPECT_EQ(w().biography->toPlainText(), "Hunter & crafter\nsite bad");
     EXPECT_EQ(w().default_tab->currentText(), "Orders");
     EXPECT_EQ(w().showcase->text(), "SHARE1000");
     EXPECT_FALSE(w().remove->isHidden());

@@ -179,6 +179,11 @@ TEST_F(MainWindowGlue, ANewsPostBecomesATrayMessageWithAShortenedSummary) {
     EXPECT_EQ(message.text, QString(200, u'a'));
     EXPECT_EQ(message.icon, QSystemTrayIcon::Information);
     EXPECT_EQ(message.duration_ms, 5000);
+
+    emit harness.shell->app_signals().new_news_post(
+        "Patch notes", "a" + QString::fromUtf8("\xF0\x9F\x8E\xAF").repeated(250));
+    ASSERT_EQ(harness.tray->messages().size(), 2u);
+    EXPECT_EQ(harness.tray->messages()[1].text, "a" + QString::fromUtf8("\xF0\x9F\x8E\xAF").repeated(199));
 }
 
 TEST_F(MainWindowGlue, QuitStoresTheCentreAndEndsWithoutTheBackgroundNotice) {
@@ -192,6 +197,18 @@ TEST_F(MainWindowGlue, QuitStoresTheCentreAndEndsWithoutTheBackgroundNotice) {
     EXPECT_EQ(harness.shell->config().main_window_screen_center(), (std::array<int64_t, 2>{959, 539}));
     EXPECT_TRUE(harness.tray->messages().empty());
     EXPECT_FALSE(window().isVisible());
+}
+
+TEST_F(MainWindowGlue, WithoutATrayTheCloseButtonQuitsAsTheTraysQuitDoes) {
+    ASSERT_TRUE(harness.show_window());
+    harness.tray->set_available(false);
+    QTimer::singleShot(0, &window(), [this] { window().close(); });
+    // Only a deadline: a window hidden with no tray would leave the loop running.
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(harness.tray->messages().empty());
+    EXPECT_EQ(harness.shell->config().main_window_screen_center(), (std::array<int64_t, 2>{959, 539}));
 }
 
 TEST_F(MainWindowGlue, AQuitFromElsewhereClosesTheWindowSilently) {

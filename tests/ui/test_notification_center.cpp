@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -100,8 +102,13 @@ protected:
         manager = std::make_unique<notifications::NotificationManager>(
             shell->config(), shell->bus(), nullptr, notifications::NotificationOptions{&shell->fake_clock()});
         manager->set_live();
-        panel = std::make_unique<ui::NotificationCenter>(
-            ui::NotificationCenterArgs{*manager, shell->services(), shell->config_path(), links});
+        panel = make_panel(ui::RELATIVE_TIME_REFRESH);
+    }
+
+    std::unique_ptr<ui::NotificationCenter> make_panel(std::chrono::milliseconds time_refresh) {
+        ui::NotificationCenterArgs args{*manager, shell->services(), shell->config_path(), links};
+        args.time_refresh = time_refresh;
+        return std::make_unique<ui::NotificationCenter>(args);
     }
 
     // Each makes one exchange notification in the manager.
@@ -159,6 +166,21 @@ TEST_F(NotificationCenterTest, FirstPressMarksReadAndUnfoldsTheSecondOnlyFolds) 
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(manager->get_unread_count(), 0u);
     for (auto* r : panel->rows()) EXPECT_TRUE(r->marked_read());
+}
+
+TEST_F(NotificationCenterTest, AnOpenListsTimesCountOnWithoutARebuild) {
+    panel = make_panel(std::chrono::milliseconds(5));
+    trade_requests(1);
+    panel->show();
+    ui::NotificationRow* row = panel->rows().front();
+    EXPECT_EQ(row->time_text(), "just now");
+    QTest::mousePress(row, Qt::LeftButton, {}, QPoint(5, 5));
+    const int rebuilds = panel->rebuild_count();
+    shell->fake_clock().advance(std::chrono::minutes(5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->time_text() == "5m ago"; }));
+    EXPECT_EQ(panel->rows().front(), row);
+    EXPECT_TRUE(row->expanded());
+    EXPECT_EQ(panel->rebuild_count(), rebuilds);
 }
 
 TEST_F(NotificationCenterTest, OutsideTextShowsLiterally) {

@@ -145,6 +145,15 @@ TEST_F(NotificationRouting, TrayMessageCarriesTitleAndAtMost200CharactersOfBody)
     EXPECT_EQ(message.text, QString(200, 'b'));
     EXPECT_EQ(message.icon, QSystemTrayIcon::Information);
     EXPECT_EQ(message.duration_ms, 5000);
+
+    // 200 characters, not 200 UTF-16 units: one "a", then characters of two units each.
+    std::string emoji = "a";
+    for (int i = 0; i < 250; ++i) emoji += "\xF0\x9F\x8E\xAF";
+    publish(make_notification(emoji));
+    ASSERT_EQ(harness.tray->messages().size(), 2u);
+    const QString text = harness.tray->messages().back().text;
+    EXPECT_EQ(text.size(), 1 + 2 * 199);
+    EXPECT_TRUE(text.back().isLowSurrogate()) << "a pair was cut";
 }
 
 TEST_F(NotificationRouting, TheManagerRaisesNothingBeforeTheFirstCatchUpAndCountsAfterIt) {

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -25,6 +26,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 
 namespace vardant {
 namespace {
@@ -175,6 +177,51 @@ TEST_F(RulesTabTest, UnsavedEditsReachNeitherTheFileNorTheManager) {
     publish_global("Foo");
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(test::read_file(config_path), before);
+}
+
+TEST_F(RulesTabTest, UnsavedEditsAreMarkedUntilSaveConfirmsThem) {
+    open();
+    const auto marked = [this] {
+        std::vector<std::string> ids;
+        for (const ui::RuleSummaryRow* row : tab->rule_rows())
+            if (row->unsaved()) ids.push_back(row->to_rule().id);
+        return ids;
+    };
+    EXPECT_EQ(tab->save_status()->text(), "");
+    EXPECT_TRUE(marked().empty());
+
+    tab->set_dialog_runner([](ui::RuleEditDialog& dialog) {
+        dialog.player_box()->setText("Bar");
+        return true;
+    });
+    tab->add_rule();
+    ASSERT_EQ(tab->rule_rows().size(), 3u);
+    const std::string added = tab->rule_rows().back()->to_rule().id;
+    EXPECT_EQ(marked(), std::vector<std::string>{added});
+    EXPECT_EQ(tab->save_status()->text(), "Unsaved changes");
+    tab->edit_rule("hof-only");
+    EXPECT_EQ(marked(), (std::vector<std::string>{"hof-only", added}));
+
+    tab->_on_save();
+    EXPECT_TRUE(marked().empty());
+    EXPECT_EQ(tab->save_status()->text(), "Rules saved");
+
+    // Every kind of control counts, and undoing an edit leaves nothing unsaved.
+    const std::vector<std::function<void(bool)>> edits = {
+        [this](bool undo) { tab->rule_rows().front()->findChild<QCheckBox*>()->setChecked(undo); },
+        [this](bool undo) { child<QSpinBox>()->setValue(undo ? 30 : 60); },
+        [this](bool undo) { text_box(1)->setPlainText(undo ? "Streamer One" : "Streamer One\nTwo"); },
+        [this](bool undo) { child<QComboBox>()->setCurrentIndex(undo ? 0 : 2); },
+    };
+    for (size_t i = 0; i < edits.size(); ++i) {
+        edits[i](false);
+        EXPECT_EQ(tab->save_status()->text(), "Unsaved changes") << i;
+        edits[i](true);
+        EXPECT_EQ(tab->save_status()->text(), "") << i;
+    }
+    EXPECT_TRUE(marked().empty());
+    tab->rule_rows().front()->findChild<QCheckBox*>()->setChecked(false);
+    EXPECT_EQ(marked(), std::vector<std::string>{"good"});
 }
 
 TEST_F(RulesTabTest, EditingARuleKeepsItsHiddenRequirement) {

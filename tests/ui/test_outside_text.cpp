@@ -48,6 +48,29 @@ TEST(PlainTooltip, ShowsTheTextLiterallyWithItsLineBreaks) {
 
 TEST(PlainTooltip, EmptyTextGivesNoTip) { EXPECT_TRUE(plain_tooltip(QString()).isEmpty()); }
 
+TEST(FirstCharacters, CountsCodePointsAndNeverSplitsAPair) {
+    const QString target = QString::fromUtf8("\xF0\x9F\x8E\xAF");  // two UTF-16 units
+    const QChar lone_high(0xD83C);
+    struct Case {
+        QString text;
+        qsizetype count;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"abc", 2, "ab"},
+        {"abc", 5, "abc"},
+        {"", 3, ""},
+        {"a" + target + "b", 2, "a" + target},
+        {"a" + target + "b", 1, "a"},
+        {target.repeated(3), 2, target.repeated(2)},
+        {"ab" + QString(lone_high), 3, "ab" + QString(lone_high)},
+        {QString(lone_high) + "b", 1, QString(lone_high)},
+        {"abc", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(first_characters(c.text, c.count), c.expected) << c.text.toStdString();
+}
+
 TEST(WebLinks, OnlyHttpAndHttpsAddressesOpen) {
     struct Case {
         std::string url;

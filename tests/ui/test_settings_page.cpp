@@ -18,6 +18,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/scripted_dialog_port.h"
 #include "tests/support/ui/shell_services.h"
+#include "tests/support/ui/user_wheel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +26,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -186,6 +190,24 @@ TEST_F(SettingsPageTest, OpacityShowsTheStoredPercentageAndSavesWhatItShows) {
     EXPECT_NE(find<QLabel>(QStringLiteral("40%")), nullptr);
     page->_save();
     EXPECT_DOUBLE_EQ(saved_file().at("overlay_opacity").get<double>(), 0.4);
+}
+
+TEST_F(SettingsPageTest, TheWheelOverTheOpacityAndThePollIntervalScrollsThePage) {
+    open();
+    page->resize(900, 400);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    auto* bar = page->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page must scroll at this height";
+    auto* opacity = page->findChild<QSlider*>();
+    auto* interval = page->findChild<QSpinBox*>();
+    const int opacity_before = opacity->value();
+    const int interval_before = interval->value();
+    test::user_wheel(*opacity, -1);
+    test::user_wheel(*interval, -1);
+    EXPECT_EQ(opacity->value(), opacity_before);
+    EXPECT_EQ(interval->value(), interval_before);
+    EXPECT_GT(bar->value(), 0);
 }
 
 TEST_F(SettingsPageTest, SaveWritesTheEditsPublishesOnceAndLeavesTheDatabasePath) {

@@ -17,6 +17,7 @@
 #include "client/core/config.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
+#include "client/platform/fake/fake_desktop_shell.h"
 #include "tests/auth/oauth_test_support.h"
 #include "tests/auth/simulated_browser.h"
 #include "tests/fake_service/fake_service.h"
@@ -82,7 +83,7 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([] { return shown_splash() != nullptr; }));
             act(*shown_splash());
         });
-        return _show_splash(oauth, shell->bus(), kQuick);
+        return _show_splash(oauth, shell->bus(), desktop, kQuick);
     }
 
     test::ScopedHome home;
@@ -91,6 +92,7 @@ protected:
     test::SimulatedBrowser browser;
     std::unique_ptr<test::ShellServices> shell;
     std::shared_ptr<auth::OAuthClient> oauth;
+    platform::FakeDesktopShell desktop;
     test::LogCapture logs;
 };
 

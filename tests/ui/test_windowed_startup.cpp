@@ -24,9 +24,9 @@
 #include "client/platform/stop_signal.h"
 #include "client/ui/dialogs/tos_dialog.h"
 #include "client/ui/page_base.h"
-#include "tests/support/fake_wiring.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/oauth_routes.h"
+#include "tests/support/fake_wiring.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/window_harness.h"
@@ -146,6 +146,29 @@ TEST_F(WindowedStartupTest, DeclinedTermsEndTheRunWithNothingMade) {
     EXPECT_FALSE(shell->services().has_vardant_client());
 }
 
+TEST_F(WindowedStartupTest, TheTaskbarIdentityComesFirstAndEachFramelessWindowAsksForItsShadow) {
+    std::vector<std::string> at_splash;
+    const int status = run([this, &at_splash] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* splash = qobject_cast<ui::SplashScreen*>(widget); splash && splash->isVisible()) {
+                at_splash = desktop.calls();
+                splash->_offline_btn->click();
+                return;
+            }
+        }
+        if (current && current->main_window() && current->main_window()->isVisible() && !done) {
+            done = true;
+            tray->menu_action("Quit")->trigger();
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(at_splash,
+              (std::vector<std::string>{"set_app_user_model_id Vardant.Client.1", "extend_frame_shadow"}));
+    const std::vector<std::string> calls = desktop.calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[2], "extend_frame_shadow") << "the main window's";
+}
+
 TEST_F(WindowedStartupTest, AcceptedTermsAreSavedBeforeTheSplash) {
     shell->config().set_tos_accepted_version("");
     std::string saved_at_splash;
@@ -204,7 +227,8 @@ TEST_P(ShutdownOrder, FollowsTheFixedOrderAfterTheOfflinePath) {
                     "hotkeys.stop", "updates.stop", "database", "timer cancelled"));
     EXPECT_TRUE(shell->services().database().is_closed());
     // Quitting closes the windows first; the main window must not take that for a close to the tray.
-    EXPECT_THAT(tray_texts, ::testing::Not(::testing::Contains(::testing::HasSubstr("Running in background"))));
+    EXPECT_THAT(tray_texts,
+                ::testing::Not(::testing::Contains(::testing::HasSubstr("Running in background"))));
     // The screen reader's runner journals no start of its own.
     EXPECT_THAT(
         fakes.journal->ending_with(".start"),

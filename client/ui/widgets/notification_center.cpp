@@ -104,7 +104,10 @@ std::optional<NotificationAction> notification_action(const notifications::Notif
 NotificationRow::NotificationRow(const notifications::Notification& notification, const QString& time_text,
                                  std::optional<NotificationAction> action, platform::UrlOpener& url_opener,
                                  QWidget* parent)
-    : QFrame(parent), id_(QString::fromStdString(notification.id)), read_(notification.read) {
+    : QFrame(parent),
+      id_(QString::fromStdString(notification.id)),
+      timestamp_(notification.timestamp),
+      read_(notification.read) {
     setObjectName(QStringLiteral("notificationRow"));
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(FOLDED_HEIGHT);
@@ -136,7 +139,8 @@ NotificationRow::NotificationRow(const notifications::Notification& notification
     texts->addWidget(elided_label(title, font_sheet(12, theme::TEXT, true), folded_texts_));
     texts->addWidget(elided_label(body, font_sheet(11, theme::TEXT_MUTED), folded_texts_));
     head->addWidget(folded_texts_, 1);
-    head->addWidget(text_label(time_text, font_sheet(10, theme::TEXT_MUTED), this));
+    time_ = text_label(time_text, font_sheet(10, theme::TEXT_MUTED), this);
+    head->addWidget(time_);
     layout->addLayout(head);
 
     unfolded_ = new QWidget(this);
@@ -168,6 +172,10 @@ NotificationRow::NotificationRow(const notifications::Notification& notification
     layout->addWidget(unfolded_);
     apply_read_look();
 }
+
+QString NotificationRow::time_text() const { return time_->text(); }
+
+void NotificationRow::set_time_text(const QString& text) { time_->setText(text); }
 
 void NotificationRow::apply_read_look() {
     dot_->setStyleSheet(
@@ -220,6 +228,7 @@ NotificationCenter::NotificationCenter(NotificationCenterArgs args, QWidget* par
         new RulesTab(RulesTabArgs{manager_, services_.settings(), args.config_path, args.config_ops}, this);
     tabs_->addTab(rules_, QStringLiteral("Rules"));
     layout->addWidget(tabs_);
+    new RelativeTimeTicker(this, args.time_refresh, [this] { refresh_times(); });
 }
 
 QWidget* NotificationCenter::build_notifications_tab() {
@@ -291,6 +300,12 @@ void NotificationCenter::rebuild() {
         });
         list_->insertWidget(position++, row);
     }
+}
+
+void NotificationCenter::refresh_times() {
+    const LocalDateTime now = services_.clock().local_now();
+    for (NotificationRow* row : rows())
+        row->set_time_text(QString::fromStdString(notifications::time_ago(row->timestamp(), now)));
 }
 
 void NotificationCenter::mark_all_read() {

@@ -2,16 +2,21 @@
 // The main window's notification panel: a 380 × 500 px child of the window
 // with the tabs "Notifications" (the manager's 50 newest notifications, read
 // state, actions) and "Rules" (every notification setting). The window
-// places, shows and hides it; the panel rebuilds its list whenever it shows.
+// places, shows and hides it; the panel rebuilds its list whenever it shows,
+// and while it is shown its rows' times count on each minute.
 //
 // GUI thread only. Titles and bodies come from outside and are shown as
 // plain text; actions open only web addresses.
 #include <QFrame>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "client/core/chat_time.h"
+#include "client/ui/relative_time_ticker.h"
 
 class QLabel;
 class QTabWidget;
@@ -67,6 +72,9 @@ public:
 
     bool expanded() const { return expanded_; }
     bool marked_read() const { return read_; }
+    const LocalDateTime& timestamp() const { return timestamp_; }
+    QString time_text() const;
+    void set_time_text(const QString& text);
 
 signals:
     // The first press on an unread row.
@@ -79,6 +87,8 @@ private:
     void apply_read_look();
 
     QString id_;
+    LocalDateTime timestamp_;
+    QLabel* time_ = nullptr;
     bool read_ = false;
     bool expanded_ = false;
     QWidget* dot_ = nullptr;
@@ -94,6 +104,8 @@ struct NotificationCenterArgs {
     platform::UrlOpener& url_opener;
     // Null: the real file operations.
     ConfigFileOps* config_ops = nullptr;
+    // How often the shown rows' times are computed again.
+    std::chrono::milliseconds time_refresh = RELATIVE_TIME_REFRESH;
 };
 
 class NotificationCenter : public QFrame {
@@ -105,6 +117,8 @@ public:
     // event loop; several calls before it make one rebuild.
     void refresh();
     void mark_all_read();
+    // Computes the rows' times again without rebuilding them.
+    void refresh_times();
     // The rows of the list, newest first.
     std::vector<NotificationRow*> rows() const;
     QTabWidget* tabs() const { return tabs_; }

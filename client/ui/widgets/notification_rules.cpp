@@ -29,6 +29,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vardant::ui {
@@ -233,6 +234,7 @@ RuleSummaryRow::RuleSummaryRow(notifications::GlobalNotificationRule rule, QWidg
     connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
         rule_.enabled = on;
         refresh_summary();
+        emit toggled();
     });
     layout->addWidget(enabled_);
     summary_ = new QLabel(this);
@@ -240,6 +242,10 @@ RuleSummaryRow::RuleSummaryRow(notifications::GlobalNotificationRule rule, QWidg
     // Takes the free width and never widens the panel; the whole text is the tool tip.
     summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(summary_, 1);
+    unsaved_ = new QLabel(QStringLiteral("Not saved"), this);
+    unsaved_->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(QLatin1String(theme::WARNING)));
+    unsaved_->hide();
+    layout->addWidget(unsaved_);
     auto* edit = new QPushButton(QStringLiteral("Edit"), this);
     edit->setFixedSize(36, 20);
     edit->setStyleSheet(small_button_sheet(theme::ACCENT, theme::HOVER));
@@ -266,6 +272,10 @@ void RuleSummaryRow::resizeEvent(QResizeEvent* event) {
 }
 
 QString RuleSummaryRow::summary_text() const { return rule_summary(rule_); }
+
+void RuleSummaryRow::set_unsaved(bool unsaved) { unsaved_->setVisible(unsaved); }
+
+bool RuleSummaryRow::unsaved() const { return !unsaved_->isHidden(); }
 
 void RuleSummaryRow::refresh_summary() {
     const QString text = summary_text();
@@ -304,6 +314,8 @@ RulesTab::RulesTab(RulesTabArgs args, QWidget* parent)
             unreadable_.push_back(entry);
         }
     }
+    saved_state_ = tab_state();
+    watch_edits();
 }
 
 QWidget* RulesTab::build_content() {
@@ -401,7 +413,20 @@ QWidget* RulesTab::build_content() {
     layout_of(delivery)->addWidget(sound_);
     layout->addWidget(delivery);
 
-    auto* save = new QPushButton(QStringLiteral("Save"), content);
+    layout->addWidget(build_save_row(content));
+    layout->addStretch();
+    return content;
+}
+
+QWidget* RulesTab::build_save_row(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addStretch();
+    save_status_ = new QLabel(row);
+    save_status_->setTextFormat(Qt::PlainText);
+    line->addWidget(save_status_);
+    auto* save = new QPushButton(QStringLiteral("Save"), row);
     save->setFixedWidth(100);
     save->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: %2; font-size: 12px; font-weight: bold;"
@@ -410,16 +435,54 @@ QWidget* RulesTab::build_content() {
             .arg(QLatin1String(theme::TEXT), QLatin1String(theme::ACCENT),
                  QLatin1String(theme::ACCENT_HOVER)));
     connect(save, &QPushButton::clicked, this, &RulesTab::_on_save);
-    layout->addWidget(save, 0, Qt::AlignRight);
-    layout->addStretch();
-    return content;
+    line->addWidget(save);
+    return row;
 }
 
 void RulesTab::append_row(notifications::GlobalNotificationRule rule) {
     auto* row = new RuleSummaryRow(std::move(rule), rules_layout_->parentWidget());
     connect(row, &RuleSummaryRow::edited, this, &RulesTab::edit_rule);
     connect(row, &RuleSummaryRow::removed, this, &RulesTab::remove_rule);
+    connect(row, &RuleSummaryRow::toggled, this, &RulesTab::show_save_state);
     rules_layout_->addWidget(row);
+}
+
+void RulesTab::watch_edits() {
+    for (QCheckBox* box : {trade_enabled_, streams_enabled_, toasts_, sound_})
+        connect(box, &QCheckBox::toggled, this, &RulesTab::show_save_state);
+    connect(cooldown_, &QSpinBox::valueChanged, this, &RulesTab::show_save_state);
+    connect(corner_, &QComboBox::currentIndexChanged, this, &RulesTab::show_save_state);
+    for (QPlainTextEdit* box : {ignore_, exclude_})
+        connect(box, &QPlainTextEdit::textChanged, this, &RulesTab::show_save_state);
+}
+
+Json RulesTab::tab_state() const {
+    Json rules = Json::array();
+    for (const RuleSummaryRow* row : rule_rows()) rules.push_back(row->to_rule().to_dict());
+    return Json{{"rules", std::move(rules)},
+                {"trade", trade_enabled_->isChecked()},
+                {"cooldown", cooldown_->value()},
+                {"ignore", names_of(ignore_)},
+                {"streams", streams_enabled_->isChecked()},
+                {"exclude", names_of(exclude_)},
+                {"toasts", toasts_->isChecked()},
+                {"corner", corner_->currentIndex()},
+                {"sound", sound_->isChecked()}};
+}
+
+void RulesTab::show_save_state() {
+    const Json& saved_rules = saved_state_.at("rules");
+    for (RuleSummaryRow* row : rule_rows()) {
+        const Json rule = row->to_rule().to_dict();
+        row->set_unsaved(std::find(saved_rules.begin(), saved_rules.end(), rule) == saved_rules.end());
+    }
+    const bool unsaved = tab_state() != saved_state_;
+    if (unsaved) just_saved_ = false;
+    const char* color = unsaved ? theme::WARNING : theme::SUCCESS;
+    save_status_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(color)));
+    save_status_->setText(unsaved       ? QStringLiteral("Unsaved changes")
+                          : just_saved_ ? QStringLiteral("Rules saved")
+                                        : QString());
 }
 
 std::vector<RuleSummaryRow*> RulesTab::rule_rows() const {
@@ -435,7 +498,9 @@ void RulesTab::add_rule() {
     notifications::GlobalNotificationRule rule;
     rule.id = random_uuid();
     RuleEditDialog dialog(std::move(rule), this);
-    if (run_dialog_(dialog)) append_row(dialog.to_rule());
+    if (!run_dialog_(dialog)) return;
+    append_row(dialog.to_rule());
+    show_save_state();
 }
 
 void RulesTab::edit_rule(const QString& rule_id) {
@@ -443,6 +508,7 @@ void RulesTab::edit_rule(const QString& rule_id) {
         if (qs(row->to_rule().id) != rule_id) continue;
         RuleEditDialog dialog(row->to_rule(), this);
         if (run_dialog_(dialog)) row->update_rule(dialog.to_rule());
+        show_save_state();
         return;
     }
 }
@@ -451,6 +517,7 @@ void RulesTab::remove_rule(const QString& rule_id) {
     for (RuleSummaryRow* row : rule_rows()) {
         if (qs(row->to_rule().id) != rule_id) continue;
         delete row;
+        show_save_state();
         return;
     }
 }
@@ -481,6 +548,9 @@ void RulesTab::_on_save() {
     manager_.update_rules(std::move(rules));
     manager_.update_trade_ignore(ignore);
     manager_.update_stream_exclude(exclude);
+    saved_state_ = tab_state();
+    just_saved_ = true;
+    show_save_state();
     emit saved();
 }
 

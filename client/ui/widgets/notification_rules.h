@@ -2,8 +2,10 @@
 // The notification panel's "Rules" tab: the rules for globals with their edit
 // dialog, the trade-chat and stream options and the delivery options. Edits
 // stay in the tab until Save writes them into the live settings, saves the
-// file and hands the lists to the manager. Stored rules the tab cannot read
-// are kept as they are and written back after the readable ones.
+// file and hands the lists to the manager; until then the tab says so beside
+// Save and marks each rule row that differs from its saved rule, and after it
+// it confirms the save. Stored rules the tab cannot read are kept as they are
+// and written back after the readable ones.
 // GUI thread only.
 #include "client/core/json.h"
 #include "client/notifications/notification_records.h"
@@ -94,10 +96,15 @@ public:
     void update_rule(notifications::GlobalNotificationRule rule);
     const notifications::GlobalNotificationRule& to_rule() const { return rule_; }
     QString summary_text() const;
+    // Shows or hides the row's "Not saved" mark.
+    void set_unsaved(bool unsaved);
+    bool unsaved() const;
 
 signals:
     void edited(const QString& rule_id);
     void removed(const QString& rule_id);
+    // The check box changed the rule.
+    void toggled();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -108,6 +115,7 @@ private:
     notifications::GlobalNotificationRule rule_;
     QCheckBox* enabled_ = nullptr;
     QLabel* summary_ = nullptr;
+    QLabel* unsaved_ = nullptr;
 };
 
 struct RulesTabArgs {
@@ -132,13 +140,21 @@ public:
     void remove_rule(const QString& rule_id);
     void _on_save();
     std::vector<RuleSummaryRow*> rule_rows() const;
+    // The text beside Save: what is not saved yet, or that the save happened.
+    QLabel* save_status() const { return save_status_; }
 
 signals:
     void saved();
 
 private:
     QWidget* build_content();
+    QWidget* build_save_row(QWidget* parent);
     void append_row(notifications::GlobalNotificationRule rule);
+    void watch_edits();
+    // Everything Save would store, in the form it would store it.
+    Json tab_state() const;
+    // Marks the rows and the tab by the state last saved.
+    void show_save_state();
 
     notifications::NotificationManager& manager_;
     AppConfig& config_;
@@ -156,6 +172,11 @@ private:
     QCheckBox* toasts_ = nullptr;
     QComboBox* corner_ = nullptr;
     QCheckBox* sound_ = nullptr;
+    QLabel* save_status_ = nullptr;
+    // tab_state() as it was read or last saved.
+    Json saved_state_;
+    // Confirms the last save until the next edit.
+    bool just_saved_ = false;
 };
 
 }  // namespace vardant::ui

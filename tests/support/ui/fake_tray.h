@@ -30,6 +30,9 @@ public:
                       int duration_ms) override {
         messages_.push_back({title, text, icon, duration_ms});
     }
+    bool is_available() const override { return available_; }
+    // A desktop without a tray (true at first).
+    void set_available(bool available) { available_ = available; }
 
     void activate(QSystemTrayIcon::ActivationReason reason) { emit activated(reason); }
     void click_message() { emit message_clicked(); }
@@ -46,6 +49,7 @@ private:
     QIcon icon_;
     QPointer<QMenu> menu_;
     bool shown_ = false;
+    bool available_ = true;
     std::vector<TrayMessage> messages_;
 };
 

@@ -180,7 +180,7 @@ void ImportRow::_toggle_expand() {
                 deltas = client->get_import_deltas(id);
                 if (!deltas) error = QStringLiteral("Failed to load details.");
             } catch (const std::exception& failure) {
-                inventory_log().error("DeltaLoader error: {}", failure.what());
+                inventory_history_log().error("DeltaLoader error: {}", failure.what());
                 error = QString::fromUtf8(failure.what());
             } catch (...) {
                 error = QStringLiteral("Failed to load details.");

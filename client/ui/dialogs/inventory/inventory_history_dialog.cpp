@@ -142,7 +142,7 @@ void InventoryHistoryDialog::start_loader(int offset, bool first) {
                     reply.value_history = client->get_value_history(since);
                 }
             } catch (const std::exception& error) {
-                inventory_log().error("HistoryLoader error: {}", error.what());
+                inventory_history_log().error("HistoryLoader error: {}", error.what());
                 reply.error = QString::fromUtf8(error.what());
             } catch (...) {
                 reply.error = QStringLiteral("Failed to load history.");

@@ -109,6 +109,8 @@ void DashboardPage::build_layout() {
     news_layout->addWidget(scroll);
     list_layout->addWidget(news_box, 3);
     connect(news_, &NewsList::post_clicked, this, &DashboardPage::open_post);
+    new RelativeTimeTicker(news_, args_.timing.relative_dates,
+                           [this] { news_->refresh_dates(args_.clock.utc_now()); });
 
     auto* tickers = new QHBoxLayout();
     tickers->setSpacing(4);
@@ -155,6 +157,9 @@ void DashboardPage::news_reply(const Json& posts) {
 }
 
 void DashboardPage::open_post(const Json& post) {
+    const uint64_t click = ++post_clicks_;
+    // Whatever this click shows, an earlier click's wait is over.
+    unsetCursor();
     const std::string id = post_id(post);
     if (id.empty()) {
         std::string url = text_member(post, "url");
@@ -167,24 +172,22 @@ void DashboardPage::open_post(const Json& post) {
         show_article_view();
         return;
     }
-    article_post_ = post;
     setCursor(Qt::WaitCursor);
     std::erase_if(article_threads_, [](const ThreadHandle& thread) { return !thread.alive(); });
     article_threads_.push_back(start_thread(
         "news-article",
-        [client = args_.vardant_client, page = QPointer<DashboardPage>(this), post, id] {
+        [client = args_.vardant_client, page = QPointer<DashboardPage>(this), post, id, click] {
             std::optional<Json> article = client->get_news_article(api::ValueText(id));
-            post_to_gui(page, [post, article = std::move(article)](DashboardPage* target) {
-                target->article_reply(post, article);
+            post_to_gui(page, [post, click, article = std::move(article)](DashboardPage* target) {
+                target->article_reply(click, post, article);
             });
         },
         true));
 }
 
-void DashboardPage::article_reply(const Json& post, const std::optional<Json>& article) {
-    // Only the answer for the post clicked last: an earlier click's late
-    // answer must not replace it.
-    if (closed_ || post_id(post) != post_id(article_post_)) return;
+void DashboardPage::article_reply(uint64_t click, const Json& post, const std::optional<Json>& article) {
+    // A later click, of any post, replaced what this answer was for.
+    if (closed_ || click != post_clicks_) return;
     unsetCursor();
     if (article && article->is_object()) {
         article_->show_article(*article, post);

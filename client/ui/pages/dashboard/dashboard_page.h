@@ -9,6 +9,7 @@
 // cleanup() waits up to the join time for the first three; the history load
 // is not waited for. GUI thread only.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "client/ui/page_base.h"
 #include "client/ui/pages/dashboard/news_links.h"
 #include "client/ui/pages/dashboard/trade_format.h"
+#include "client/ui/relative_time_ticker.h"
 
 class QStackedWidget;
 class QTimer;
@@ -63,6 +65,8 @@ struct DashboardTiming {
     std::chrono::milliseconds resize_debounce{100};
     std::chrono::milliseconds copied_tip{1500};
     std::chrono::milliseconds join{2000};
+    // How often the shown posts' relative dates count on.
+    std::chrono::milliseconds relative_dates = RELATIVE_TIME_REFRESH;
 };
 
 struct DashboardPageArgs {
@@ -113,7 +117,7 @@ private:
     void build_layout();
     void connect_signals();
     void news_reply(const Json& posts);
-    void article_reply(const Json& post, const std::optional<Json>& article);
+    void article_reply(uint64_t click, const Json& post, const std::optional<Json>& article);
     void show_list_view();
     void show_article_view();
     void add_global(const notifications::GlobalFacts& global);
@@ -137,7 +141,9 @@ private:
     bool live_ = false;
     bool closed_ = false;
     ItemLookup items_;
-    Json article_post_;  // the post whose article was asked for last
+    // Counts the clicks on posts; an article answer is shown only when no
+    // click came after the one that asked for it.
+    uint64_t post_clicks_ = 0;
     ThreadHandle news_thread_;
     std::vector<ThreadHandle> article_threads_;
     ThreadHandle items_thread_;

@@ -31,7 +31,9 @@ std::string time_ago(std::string_view iso_text, std::chrono::system_clock::time_
     if (!time || !time->offset_minutes) return {};
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()) -
                          time->to_utc().time_since_epoch();
-    // Whole minutes cut toward zero, so five minutes ahead reads "-5m ago".
+    // A post dated ahead of this machine's clock (a skewed clock on either
+    // side) was published just now, not minutes before the reader looked.
+    if (elapsed.count() < 0) return "just now";
     const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(elapsed).count();
     if (minutes < 60) return std::to_string(minutes) + "m ago";
     const long long hours = minutes / 60;

@@ -62,4 +62,10 @@ std::vector<NewsAnnouncement> NewsList::show_reply(const Json& posts,
     return seen_.take_reply(posts);
 }
 
+void NewsList::refresh_dates(std::chrono::system_clock::time_point now) {
+    for (NewsRow* row : rows_) {
+        if (!row->isHidden()) row->show_date(now);
+    }
+}
+
 }  // namespace vardant::ui

@@ -41,6 +41,8 @@ public:
 
     // Shows the reply's posts in order, reusing the rows; returns what to announce.
     std::vector<NewsAnnouncement> show_reply(const Json& posts, std::chrono::system_clock::time_point now);
+    // The shown rows' relative dates as of `now`, without a new reply.
+    void refresh_dates(std::chrono::system_clock::time_point now);
 
     const std::vector<NewsRow*>& rows() const { return rows_; }
     QLabel* empty_label() const { return empty_; }

@@ -67,7 +67,11 @@ void NewsRow::set_data(const Json& post, std::chrono::system_clock::time_point n
         badge_->style()->polish(badge_);
     }
     show_plain(title_, QString::fromStdString(text_member(post, "title")));
-    show_plain(date_, QString::fromStdString(time_ago(text_member(post, "date"), now)));
+    show_date(now);
+}
+
+void NewsRow::show_date(std::chrono::system_clock::time_point now) {
+    show_plain(date_, QString::fromStdString(time_ago(text_member(post_, "date"), now)));
 }
 
 void NewsRow::mousePressEvent(QMouseEvent* event) {

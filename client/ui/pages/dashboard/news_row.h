@@ -26,6 +26,8 @@ public:
     explicit NewsRow(QWidget* parent = nullptr);
 
     void set_data(const Json& post, std::chrono::system_clock::time_point now);
+    // The post's relative date as of `now`.
+    void show_date(std::chrono::system_clock::time_point now);
     const Json& post() const { return post_; }
 
     QLabel* badge() const { return badge_; }

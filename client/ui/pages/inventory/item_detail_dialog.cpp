@@ -73,7 +73,9 @@ ItemDetailDialog::ItemDetailDialog(const Json& enriched, QWidget* parent) : QDia
         shown->setObjectName(QString::fromUtf8(label));
         form->addRow(key, shown);
     };
-    row("Quantity:", format_grouped(quantity_of(enriched)));
+    // What the service holds, 0 included; the lists' "1 for 0" is their count, not this.
+    const auto quantity = value_of(enriched, "quantity");
+    row("Quantity:", format_grouped(quantity ? static_cast<int64_t>(*quantity) : int64_t{1}));
     const auto tt = value_of(enriched, "_tt_value");
     row("TT Value:", tt ? inventory_utils::format_ped(*tt) + " PED" : "N/A");
     const bool custom = value_of(enriched, "_markup").has_value();

@@ -165,7 +165,7 @@ LoadoutPageSeams default_loadout_page_seams() {
     LoadoutPageSeams seams;
     seams.evaluator_factory =
         [](std::optional<std::filesystem::path> path) -> std::unique_ptr<loadout::LoadoutEvaluator> {
-        return std::make_unique<loadout::LoadoutCalculator>(std::move(path));
+        return loadout::make_loadout_calculator(std::move(path));
     };
     seams.cache_dir = api::CACHE_DIR();
     return seams;
@@ -964,9 +964,11 @@ void LoadoutPage::recalculate() {
             evaluator_ = seams_.evaluator_factory(path);
         } catch (const std::exception& failure) {
             loadout_log().error("JS bridge init failed: {}", failure.what());
+            stats_->show_problem(QString::fromUtf8(failure.what()));
             emit recalculated();
             return;
         }
+        stats_->show_problem({});
     }
     try {
         static const loadout::LoadoutEntities no_entities;

@@ -13,10 +13,16 @@
 
 namespace vardant::ui {
 
-namespace {}  // namespace
-
 LoadoutStatsPanel::LoadoutStatsPanel(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
+    problem_ = new QLabel;
+    problem_->setObjectName(QStringLiteral("statsProblem"));
+    problem_->setTextFormat(Qt::PlainText);
+    problem_->setWordWrap(true);
+    problem_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 6px;")
+                                .arg(QLatin1String(theme::WARNING), QLatin1String(theme::WARNING_BG)));
+    problem_->hide();
+    layout->addWidget(problem_);
     auto* top = new QFrame;
     top->setObjectName(QStringLiteral("statsTopBox"));
     top->setStyleSheet(
@@ -68,6 +74,11 @@ LoadoutStatsPanel::LoadoutStatsPanel(QWidget* parent) : QWidget(parent) {
 void LoadoutStatsPanel::show_stats(const loadout::LoadoutStats* stats) {
     for (const loadout::StatRow& row : loadout::loadout_stat_rows())
         values_[qs(row.name)]->setText(QString::fromStdString(loadout::loadout_stat_text(row, stats)));
+}
+
+void LoadoutStatsPanel::show_problem(const QString& text) {
+    problem_->setText(text);
+    problem_->setVisible(!text.isEmpty());
 }
 
 QLabel* LoadoutStatsPanel::value_label(const QString& name) const {

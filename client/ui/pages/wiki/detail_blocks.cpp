@@ -225,7 +225,7 @@ void DataSection::refresh() {
 ImagePlaceholder::ImagePlaceholder(const QString& text, int size, QWidget* parent)
     : QLabel(parent), size_(size) {
     setTextFormat(Qt::PlainText);
-    setText(text.left(3).toUpper());
+    setText(first_characters(text, 3).toUpper());
     setFixedSize(size, size);
     setAlignment(Qt::AlignCenter);
     setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: 1px solid %2; color: %3; "

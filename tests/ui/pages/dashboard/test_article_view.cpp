@@ -114,6 +114,34 @@ TEST_F(NewsArticle, ALateAnswerForAnEarlierClickIsDropped) {
     EXPECT_EQ(page->article_view()->title()->text(), "Videos");
 }
 
+TEST_F(NewsArticle, AnyLaterClickEndsTheWaitAndDropsTheLateAnswer) {
+    // The slow article's post, then one without content or one that only opens
+    // its page: either click is the last, whatever the first one's answer says.
+    struct Case {
+        int later;
+        int view;
+        const char* title;
+    };
+    for (const Case c : {Case{1, 1, "Event weekend"}, Case{3, 0, ""}}) {
+        fake_.clear_requests();
+        fake_.add_fault(fake::Fault::delayed("GET", "/api/news/1", std::chrono::milliseconds(300)));
+        auto page = make_page();
+        page->open_post(post(0));
+        EXPECT_EQ(page->cursor().shape(), Qt::WaitCursor);
+        page->open_post(post(c.later));
+        EXPECT_NE(page->cursor().shape(), Qt::WaitCursor) << c.later;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return requests_to("GET", "/api/news/1") == 1u && !news_threads_running(); },
+            kNewsDeadline));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->views()->currentIndex(), c.view) << c.later;
+        if (c.view == 1) {
+            EXPECT_EQ(page->article_view()->title()->text(), c.title);
+        }
+        EXPECT_NE(page->cursor().shape(), Qt::WaitCursor) << c.later;
+    }
+}
+
 TEST_F(NewsArticle, PicturesAreAskedOnceAndThePageIsSetAgainAfterTheLast) {
     images_->hold = true;
     ui::ArticleHtml html(ui::NewsLinks{.video_still_base = "https://stills.test"});

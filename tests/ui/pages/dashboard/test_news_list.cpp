@@ -148,6 +148,19 @@ TEST_F(NewsListPage, TheTimerFetchesWhileHiddenButNeverTwiceAtOnce) {
     EXPECT_FALSE(page->isVisible());
 }
 
+TEST_F(NewsListPage, TheShownDatesCountOnWithoutAFetch) {
+    timing_.relative_dates = std::chrono::milliseconds(5);
+    auto page = make_page();
+    ASSERT_TRUE(wait_rows(*page, 4));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !news_threads_running(); }, kNewsDeadline));
+    const size_t fetches = requests_to("GET", "/api/news?limit=500");
+    const auto& rows = page->news_list()->rows();
+    ASSERT_EQ(rows[0]->date()->text(), "1h ago");
+    clock_.advance(std::chrono::hours(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows[0]->date()->text() == "3h ago"; }, kNewsDeadline));
+    EXPECT_EQ(requests_to("GET", "/api/news?limit=500"), fetches);
+}
+
 TEST_F(NewsListPage, EveryShowFetches) {
     auto page = make_page();
     ASSERT_TRUE(wait_rows(*page, 4));

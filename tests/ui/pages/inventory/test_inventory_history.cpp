@@ -17,6 +17,8 @@
 #include <QTableWidget>
 
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 
 namespace vardant::ui {
 namespace {
@@ -177,6 +179,27 @@ TEST_F(InventoryHistoryTest, AFailedFirstPageShowsItsError) {
     ASSERT_TRUE(test::wait_for([&] { return d.status_label()->text() == "Failed to load history."; }));
     EXPECT_TRUE(d.chart()->isHidden());
     EXPECT_TRUE(d.rows().empty());
+}
+
+// A credential store that fails when asked, as a locked keyring does.
+class FailingTokens : public api::AccessTokenSource {
+public:
+    std::optional<std::string> get_access_token() override { throw std::runtime_error("keyring locked"); }
+    bool is_authenticated() const override { return true; }
+};
+
+TEST_F(InventoryHistoryTest, LoaderFailuresAreLoggedAsTheHistorys) {
+    FailingTokens tokens;
+    const auto failing = std::make_shared<api::VardantClient>(h.service.config, tokens);
+    InventoryHistoryDialog broken(HistoryDialogArgs{failing, h.clock, nullptr});
+    ASSERT_TRUE(test::wait_for(
+        [&] { return h.log.contains("[Vardant.InventoryHistory] HistoryLoader error: keyring locked"); }));
+    ImportRow row(Json{{"id", 1045}}, failing);
+    row._toggle_expand();
+    ASSERT_TRUE(test::wait_for(
+        [&] { return h.log.contains("[Vardant.InventoryHistory] DeltaLoader error: keyring locked"); }));
+    EXPECT_TRUE(h.log.lines_starting("[Vardant.Inventory] ").empty());
+    ASSERT_TRUE(test::wait_for([] { return test::threads_ended({"inv-history", "inv-deltas"}); }));
 }
 
 TEST_F(InventoryHistoryTest, SignedOutThePageAsksToLogIn) {

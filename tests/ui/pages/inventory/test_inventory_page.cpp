@@ -5,6 +5,7 @@
 
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/pages/inventory/inventory_views.h"
+#include "client/ui/pages/inventory/item_detail_dialog.h"
 #include "client/ui/theme.h"
 #include "tests/support/ui/qt_print.h"
 #include "tests/ui/pages/inventory/page_harness.h"
@@ -309,6 +310,23 @@ TEST_F(InventoryPageTest, ItemDialogShowsTheItemAndOpensTheWiki) {
         }
     }
     EXPECT_EQ(wiki.count(), 1);
+}
+
+TEST(InventoryItemDialog, QuantityIsOneOnlyWhenAbsentOrNull) {
+    const std::pair<Json, const char*> cases[] = {
+        {Json::object(), "1"},
+        {Json{{"quantity", nullptr}}, "1"},
+        {Json{{"quantity", 0}}, "0"},
+        {Json{{"quantity", 12500}}, "12,500"},
+    };
+    for (const auto& [quantity, shown] : cases) {
+        Json record = Json{{"item_name", "Apple"}, {"_type", "Material"}};
+        record.update(quantity);
+        ItemDetailDialog dialog(record);
+        QLabel* label = dialog.findChild<QLabel*>(QStringLiteral("Quantity:"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), shown) << quantity.dump();
+    }
 }
 
 TEST_F(InventoryPageTest, OutsideTextStaysPlainEverywhere) {
