@@ -24,11 +24,12 @@
 #include "client/platform/stop_signal.h"
 #include "client/ui/dialogs/tos_dialog.h"
 #include "client/ui/page_base.h"
-#include "tests/support/fake_wiring.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/oauth_routes.h"
+#include "tests/support/fake_wiring.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui/scripted_dialog_port.h"
 #include "tests/support/ui/window_harness.h"
 
 namespace vardant::app {
@@ -146,6 +147,26 @@ TEST_F(WindowedStartupTest, DeclinedTermsEndTheRunWithNothingMade) {
     EXPECT_FALSE(shell->services().has_vardant_client());
 }
 
+TEST_F(WindowedStartupTest, WhatStartUpHadToTellIsShownBeforeTheTerms) {
+    shell->config().set_tos_accepted_version("");
+    shell->services().add_startup_notice({"Settings Not Read", "It was kept unchanged as c.json.unreadable"});
+    test::ScriptedDialogPort dialogs;
+    bool terms_were_open = false;
+    dialogs.set_box_hook([&](const test::BoxCall&) {
+        terms_were_open |= qobject_cast<ui::TosDialog*>(QApplication::activeModalWidget()) != nullptr;
+    });
+    seams.dialogs = &dialogs;
+    const int status = run([] {
+        if (auto* terms = qobject_cast<ui::TosDialog*>(QApplication::activeModalWidget())) terms->reject();
+    });
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].kind, "warning");
+    EXPECT_EQ(dialogs.boxes()[0].title, "Settings Not Read");
+    EXPECT_EQ(dialogs.boxes()[0].text, "It was kept unchanged as c.json.unreadable");
+    EXPECT_FALSE(terms_were_open);
+}
+
 TEST_F(WindowedStartupTest, AcceptedTermsAreSavedBeforeTheSplash) {
     shell->config().set_tos_accepted_version("");
     std::string saved_at_splash;
@@ -204,7 +225,8 @@ TEST_P(ShutdownOrder, FollowsTheFixedOrderAfterTheOfflinePath) {
                     "hotkeys.stop", "updates.stop", "database", "timer cancelled"));
     EXPECT_TRUE(shell->services().database().is_closed());
     // Quitting closes the windows first; the main window must not take that for a close to the tray.
-    EXPECT_THAT(tray_texts, ::testing::Not(::testing::Contains(::testing::HasSubstr("Running in background"))));
+    EXPECT_THAT(tray_texts,
+                ::testing::Not(::testing::Contains(::testing::HasSubstr("Running in background"))));
     // The screen reader's runner journals no start of its own.
     EXPECT_THAT(
         fakes.journal->ending_with(".start"),
