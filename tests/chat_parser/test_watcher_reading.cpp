@@ -117,6 +117,8 @@ struct ReplacementCase {
     bool renamed;  // moved over the log (a file of its own), else written over it in place
 };
 
+void PrintTo(const ReplacementCase& c, std::ostream* out) { *out << c.name; }
+
 class WatcherReplacedLog : public ::testing::TestWithParam<ReplacementCase> {};
 
 // One change is reported once the replacement is whole, as when the reads
