@@ -37,7 +37,9 @@ vardant::app::AppWiring make_wiring() {
     };
     // Filled, yet no run mode calls its starter: the hunt tracker runs only in
     // the hunt test harness so far.
-    wiring.hunt_tracker = [](vardant::AppServices& services) { return vardant::hunt::make_hunt_tracker(services); };
+    wiring.hunt_tracker = [](vardant::AppServices& services) {
+        return vardant::hunt::make_hunt_tracker(services);
+    };
     return wiring;
 }
 
@@ -63,6 +65,9 @@ int main(int argc, char** argv) {
                                                             bool allow_multiple) {
         return vardant::app::_run_gui(argc, argv, services, config_path, allow_multiple, *workers,
                                       vardant::app::make_ui_wiring());
+    };
+    wiring->show_startup_failure = [&argc, argv](const std::string& title, const std::string& text) {
+        vardant::app::_show_startup_failure(argc, argv, title, text);
     };
     vardant::exit_process(vardant::app::main(argc, argv, *wiring));
 }

@@ -32,7 +32,8 @@ struct OcrLoopTiming {
 // The command-line entry; returns the exit status.
 int main(int argc, const char* const* argv, const AppWiring& wiring);
 
-// Returns the exit status: 1 when the chat watcher is not available.
+// Returns the exit status: 1 when the chat watcher is not available or the
+// parse stopped on a failure.
 int _run_batch_parse(AppServices& services, const AppWiring& wiring);
 // Runs until SIGINT or SIGTERM, then stops the workers and closes the database.
 void _run_headless(AppServices& services, const AppWiring& wiring, const HeadlessTiming& timing = {});

@@ -31,6 +31,9 @@ struct AppWiring {
     // The windowed start-up, which adds its web clients to the services;
     // returns the process's exit status.
     std::function<int(AppServices&, const std::string& config_path, bool allow_multiple)> run_gui;
+    // The windowed mode's word to the user when it cannot start (settings or
+    // database that cannot be used), shown before the process ends.
+    std::function<void(const std::string& title, const std::string& text)> show_startup_failure;
 };
 
 }  // namespace vardant::app

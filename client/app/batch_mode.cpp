@@ -15,7 +15,10 @@ int _run_batch_parse(AppServices& services, const AppWiring& wiring) {
         logger.error("Chat watcher failed to start: {}", NOT_AVAILABLE);
         return 1;
     }
-    watcher->parse_file();
+    if (const auto failure = watcher->parse_file()) {
+        logger.error("Batch parse failed: {}", *failure);
+        return 1;
+    }
     logger.warning("Batch parse complete");
     return 0;
 }

@@ -25,15 +25,36 @@
 #include "client/platform/qt/qt_url_opener.h"
 #include "client/platform/stop_signal.h"
 #include "client/ui/app_signals.h"
+#include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/dialogs/qt_crash_presenter.h"
 #include "client/ui/dialogs/tos_dialog.h"
 #include "client/ui/guarded_application.h"
 #include "client/ui/icons.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::app {
 
-namespace {}  // namespace
+namespace {
+
+// The look every window of the run shares.
+void apply_look() {
+    QApplication::setWindowIcon(ui::icons::vardant_logo_icon(32));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    qApp->setStyleSheet(ui::theme::get_stylesheet());
+}
+
+// A Qt application without a screen ends the process; the failure is in the log anyway.
+bool screen_reachable() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+#endif
+}
+
+}  // namespace
 
 WindowedStartup::WindowedStartup(AppServices& services, std::filesystem::path config_path,
                                  bool allow_multiple, const AppWiring& wiring, ui::UiWiring ui_wiring,
@@ -87,12 +108,15 @@ int WindowedStartup::start_and_run() {
     server_ = std::make_unique<SingleInstanceServer>(seams_.timing.instance);
     server_->listen(address);  // without the lock the run goes on
 
-    QApplication::setWindowIcon(ui::icons::vardant_logo_icon(32));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    qApp->setStyleSheet(ui::theme::get_stylesheet());
+    apply_look();
 
     if (!seams_.url_opener) own_url_opener_ = std::make_unique<platform::QtUrlOpener>();
     platform::UrlOpener& opener = seams_.url_opener ? *seams_.url_opener : *own_url_opener_;
+    if (!seams_.dialogs) own_dialogs_ = std::make_unique<ui::QtDialogPort>();
+    ui::DialogPort& dialogs = seams_.dialogs ? *seams_.dialogs : *own_dialogs_;
+    // Before the terms: a settings file that could not be read is why they are asked again.
+    for (const StartupNotice& notice : services_.startup_notices())
+        dialogs.warning(nullptr, ui::qs(notice.title), ui::qs(notice.text));
 
     AppConfig& config = services_.settings();
     if (config.tos_accepted_version() != ui::TOS_VERSION) {
@@ -131,6 +155,7 @@ int WindowedStartup::start_and_run() {
                                                                   .wiring = ui_wiring_,
                                                                   .url_opener = &opener,
                                                                   .desktop_shell = desktop_shell_,
+                                                                  .dialogs = &dialogs,
                                                                   .make_tray = seams_.make_tray});
     window_->show();
     // Requests before the window existed brought nothing to the front.
@@ -189,6 +214,17 @@ int WindowedStartup::shut_down(int loop_code) {
     timer.cancel();
     if (seams_.on_shutdown_step) seams_.on_shutdown_step("timer cancelled");
     return ok ? loop_code : 1;
+}
+
+void _show_startup_failure(int& argc, char** argv, const std::string& title, const std::string& text) {
+    std::unique_ptr<QApplication> own_app;
+    if (!QApplication::instance()) {
+        if (!screen_reachable()) return;
+        own_app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Vardant"));
+    }
+    apply_look();
+    ui::QtDialogPort().critical(nullptr, ui::qs(title), ui::qs(text));
 }
 
 int _run_gui(int& argc, char** argv, AppServices& services, const std::string& config_path,

@@ -38,6 +38,7 @@ class TokenStore;
 
 namespace vardant::ui {
 class AppSignals;
+class DialogPort;
 class MainWindow;
 }  // namespace vardant::ui
 
@@ -57,6 +58,8 @@ struct WindowedSeams {
     platform::CredentialBackend* credentials = nullptr;
     platform::UrlOpener* url_opener = nullptr;
     platform::DesktopShell* desktop_shell = nullptr;
+    // The boxes of the start-up and of the main window.
+    ui::DialogPort* dialogs = nullptr;
     ui::TrayFactory make_tray;
     QString instance_name = QString::fromUtf8(SINGLE_INSTANCE_SERVER_NAME);
     // Told the name of each shutdown step as it starts.
@@ -108,6 +111,7 @@ private:
     platform::DesktopShell* desktop_shell_ = nullptr;
     std::unique_ptr<platform::CredentialBackend> own_credentials_;
     std::unique_ptr<platform::UrlOpener> own_url_opener_;
+    std::unique_ptr<ui::DialogPort> own_dialogs_;
     std::unique_ptr<QSocketNotifier> interrupt_notifier_;
     std::unique_ptr<SingleInstanceServer> server_;
     std::unique_ptr<ui::AppSignals> signals_;
@@ -117,6 +121,10 @@ private:
     // Lives until the shutdown ended: the overlay creation may keep a reference.
     std::unique_ptr<ui::OverlayContext> overlay_context_;
 };
+
+// Tells the user in a box why the program cannot start; makes a Qt
+// application for it when there is none. Nothing when no screen can be reached.
+void _show_startup_failure(int& argc, char** argv, const std::string& title, const std::string& text);
 
 // Creates the Qt application ("Vardant", runs on with no window open),
 // registers it with the crash reporter and runs the start-up on it.

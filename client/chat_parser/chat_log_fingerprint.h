@@ -12,6 +12,8 @@
 
 namespace vardant::chat {
 
+class ChatLogFile;
+
 inline constexpr int FINGERPRINT_LINES = 50;
 
 // Nothing when the file is missing, unreadable or holds no complete line.
@@ -21,6 +23,11 @@ std::optional<std::string> chat_log_fingerprint(const std::filesystem::path& pat
 // "<digest>:<count>" is compared with the first <count> complete lines, a
 // plain digest with the first FINGERPRINT_LINES (or all, when fewer).
 bool fingerprint_matches(std::string_view stored, const std::filesystem::path& path);
+
+// The same for a log already open, so that both describe one file whatever
+// its name points to meanwhile. Read failures throw std::system_error.
+std::optional<std::string> chat_log_fingerprint(const ChatLogFile& file);
+bool fingerprint_matches(std::string_view stored, const ChatLogFile& file);
 
 // True for the plain form, which no longer changes as the log grows.
 bool is_final_fingerprint(const std::optional<std::string>& fingerprint);

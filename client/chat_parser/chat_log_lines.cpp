@@ -31,6 +31,10 @@ int64_t ChatLogFile::size() const {
     return naming_the_chat_log("cannot read the chat log's size", [&] { return file_.size(); });
 }
 
+platform::FileIdentity ChatLogFile::identity() const {
+    return naming_the_chat_log("cannot identify the chat log", [&] { return file_.identity(); });
+}
+
 size_t ChatLogFile::read_at(int64_t position, char* data, size_t length) const {
     return naming_the_chat_log("cannot read the chat log",
                                [&] { return file_.read_at(position, data, length); });

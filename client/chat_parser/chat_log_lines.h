@@ -26,6 +26,7 @@ public:
     static std::optional<ChatLogFile> open(const std::filesystem::path& path);
 
     int64_t size() const;
+    platform::FileIdentity identity() const;
     // Up to `length` bytes at `position`; fewer only at the end of the file.
     size_t read_at(int64_t position, char* data, size_t length) const;
 

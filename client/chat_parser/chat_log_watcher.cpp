@@ -145,31 +145,39 @@ void ChatLogWatcher::stop() {
     watcher_log().info("Stopped");
 }
 
-void ChatLogWatcher::parse_file() {
+std::optional<std::string> ChatLogWatcher::parse_file() {
     running_.store(true);
     install_hook();
+    std::optional<std::string> failure;
     {
         std::lock_guard lock(lock_);
+        failure_.reset();
         db_.begin_batch();
         read_new_lines(ReadMode{.batched = true, .progress = false});
         flush_logged();
         save_position_logged();
         end_batch_logged();
+        failure = failure_;
     }
     remove_hook();
     running_.store(false);
+    return failure;
 }
 
 void ChatLogWatcher::on_file_modified(const std::filesystem::path& path, bool is_directory) {
     if (is_directory || !running_.load()) return;
     if (normalise_path(path.string()) != normalised_path_) return;
     std::lock_guard lock(lock_);
+    failure_.reset();
+    const int64_t lines_before = line_;
     try {
         read_new_lines(ReadMode{.batched = false, .progress = false});
     } catch (const std::exception& error) {
         // The watch's thread goes on: the next change retries from the position kept.
         watcher_log().error("Error reading file: {}", error.what());
+        note_failure(std::string("Error reading file: ") + error.what());
     }
+    tell_failure(line_ != lines_before);
 }
 
 void ChatLogWatcher::catch_up() {
@@ -205,6 +213,8 @@ bool ChatLogWatcher::report_job(std::string_view job, const JobResult& result) {
 
 ChatLogWatcher::JobResult ChatLogWatcher::run_muted_read(bool reset_first) {
     std::lock_guard lock(lock_);
+    failure_.reset();
+    const int64_t lines_before = line_;
     classifier_->set_catching_up(true);
     db_.begin_batch();
     ReadEnd end = ReadEnd::failed;
@@ -213,6 +223,7 @@ ChatLogWatcher::JobResult ChatLogWatcher::run_muted_read(bool reset_first) {
     // The clean-up happens before any other read may take the lock.
     end_batch_logged();
     classifier_->set_catching_up(false);
+    tell_failure(line_ != lines_before);
     return JobResult{end, line_, offset_};
 }
 

@@ -9,7 +9,11 @@
 // 5000-line transactions; a re-parse empties the chat tables and reads the
 // whole log again. The events of a line go out once: after a rolled-back
 // commit the lost lines are read again and stored, but publish nothing that
-// went out when they were first handled.
+// went out when they were first handled. A log cut short, replaced under its
+// name or rewritten in place (another file, or its first lines no longer the
+// ones read) is read again from its start. When reading stops on a failure
+// that a retry would meet again (the database refuses the rows), the bus
+// hears why once ("parser_error"), until lines are stored again.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include "client/core/event_bus.h"
 #include "client/core/thread.h"
 #include "client/core/worker.h"
+#include "client/platform/shared_read_file.h"
 
 namespace vardant {
 class AppConfig;
@@ -74,8 +79,9 @@ public:
     // Ends watching, waits for the catch-up and re-parses, stores a pending
     // loot group and saves the position.
     void stop() override;
-    // Batch mode: reads from the stored position to the end of the log.
-    void parse_file() override;
+    // Batch mode: reads from the stored position to the end of the log;
+    // the failure that stopped it early, if one did.
+    std::optional<std::string> parse_file() override;
     std::string class_name() const override { return "ChatLogWatcher"; }
 
 private:
@@ -106,6 +112,14 @@ private:
     // The rest runs under lock_.
     ReadEnd read_new_lines(ReadMode mode);
     ReadEnd read_lines(const ChatLogFile& file, int64_t size, ReadMode mode);
+    // Another file than the one read so far, or one whose first lines changed.
+    bool was_replaced(const ChatLogFile& file) const;
+    void restart_from_beginning(const ChatLogFile& file);
+    // Keeps why reading stopped, for parse_file and for the bus.
+    void note_failure(std::string reason);
+    // Tells the bus of a failure noted by the last read, once per run of
+    // failures; lines stored again end the run.
+    void tell_failure(bool stored_lines);
     bool handle_line(const SplitLine& line, int64_t number);
     bool commit_due(int64_t uncommitted) const;
     // Saves the position and commits it with the batch's rows; batch mode stays on.
@@ -142,6 +156,9 @@ private:
     int64_t seen_end_ = 0;                     // end of the bytes seen, an incomplete last line included
     std::optional<int64_t> overlong_scanned_;  // the incomplete last line is overlong
     std::optional<std::string> fingerprint_;
+    std::optional<platform::FileIdentity> identity_;  // of the file read so far
+    std::optional<std::string> failure_;              // why the last read stopped early
+    bool failure_told_ = false;
     bool resync_needed_ = false;  // the database rolled back: its position is the truth
 
     // What the before-commit hook writes; a lock of its own, taken under the database's.

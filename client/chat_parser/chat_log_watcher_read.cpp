@@ -1,6 +1,8 @@
 // Reading the log and keeping the stored position in agreement with the rows.
 #include <sqlite3.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -53,24 +55,53 @@ ChatLogWatcher::ReadEnd ChatLogWatcher::read_new_lines(ReadMode mode) {
         const int64_t size = file->size();
         if (size < seen_end_) {
             watcher_log().warning("File appears truncated, resetting to beginning");
-            offset_ = seen_end_ = line_ = 0;
-            overlong_scanned_.reset();
-            classifier_->forget_published_lines();
-            fingerprint_ = chat_log_fingerprint(file_);
-            share_fingerprint();
-            share_position(0, 0);
+            restart_from_beginning(*file);
+        } else if (was_replaced(*file)) {
+            // Its size says nothing: it may have the old one or more.
+            watcher_log().warning("Chat log file changed (rotated/replaced), resetting to beginning");
+            restart_from_beginning(*file);
         }
+        identity_ = file->identity();
         if (size <= seen_end_) return ReadEnd::done;
         if (!fingerprint_) {
-            fingerprint_ = chat_log_fingerprint(file_);
+            fingerprint_ = chat_log_fingerprint(*file);
             share_fingerprint();
         }
         return read_lines(*file, size, mode);
     } catch (const std::system_error& error) {
         // The position stays after the last line consumed; the next change retries.
         watcher_log().error("Error reading file: {}", error.what());
+        note_failure(std::string("Error reading file: ") + error.what());
         return ReadEnd::failed;
     }
+}
+
+bool ChatLogWatcher::was_replaced(const ChatLogFile& file) const {
+    // Nothing read yet: any file is read from its start anyway.
+    if (seen_end_ == 0) return false;
+    if (identity_ && *identity_ != file.identity()) return true;
+    return fingerprint_ && !fingerprint_matches(*fingerprint_, file);
+}
+
+void ChatLogWatcher::restart_from_beginning(const ChatLogFile& file) {
+    offset_ = seen_end_ = line_ = 0;
+    overlong_scanned_.reset();
+    classifier_->forget_published_lines();
+    fingerprint_ = chat_log_fingerprint(file);
+    share_fingerprint();
+    share_position(0, 0);
+}
+
+void ChatLogWatcher::note_failure(std::string reason) { failure_ = std::move(reason); }
+
+void ChatLogWatcher::tell_failure(bool stored_lines) {
+    if (!failure_) {
+        if (stored_lines) failure_told_ = false;
+        return;
+    }
+    if (failure_told_) return;
+    failure_told_ = true;
+    bus_.publish(parser_error_event, ParserError{*failure_});
 }
 
 ChatLogWatcher::ReadEnd ChatLogWatcher::read_lines(const ChatLogFile& file, int64_t size, ReadMode mode) {
@@ -130,6 +161,7 @@ bool ChatLogWatcher::handle_line(const SplitLine& line, int64_t number) {
         if (!is_failure_of_the_line(error)) {
             watcher_log().error("Database error at line {}, reading stops until the next change: {}", number,
                                 shortened(error.what()));
+            note_failure(fmt::format("Database error at line {}: {}", number, shortened(error.what())));
             // Back to the last line handled in full, or to what SQLite kept.
             share_position(offset_, line_);
             if (!error.rolled_back()) save_position_logged();
@@ -200,6 +232,7 @@ bool ChatLogWatcher::reset_for_reparse() {
         return true;
     } catch (const DatabaseError& error) {
         watcher_log().error("Error committing the cleared tables: {}", shortened(error.what()));
+        note_failure("Error committing the cleared tables: " + shortened(error.what()));
         // Whether the clear committed is known only to the database now.
         resync_needed_ = true;
         try_resync();
@@ -213,6 +246,7 @@ bool ChatLogWatcher::run_logged(std::string_view failure, const std::function<vo
         return true;
     } catch (const DatabaseError& error) {
         watcher_log().error("{}: {}", failure, shortened(error.what()));
+        note_failure(fmt::format("{}: {}", failure, shortened(error.what())));
         after_database_failure(error);
         return false;
     }
@@ -267,6 +301,7 @@ bool ChatLogWatcher::try_resync() {
         return true;
     } catch (const DatabaseError& error) {
         watcher_log().error("Error reading the stored position: {}", shortened(error.what()));
+        note_failure("Error reading the stored position: " + shortened(error.what()));
         return false;
     }
 }

@@ -170,6 +170,11 @@ struct CatchupProgress {
     int64_t total = 0;   // pending when the read began
 };
 
+// Payload of "parser_error": why the watcher stopped storing the chat log's lines.
+struct ParserError {
+    std::string reason;
+};
+
 // What the handlers publish, one event per record.
 inline constexpr Event<SkillGainEvent> skill_gain_event{EVENT_SKILL_GAIN};
 inline constexpr Event<CombatEvent> combat_event{EVENT_COMBAT};
@@ -185,6 +190,7 @@ inline constexpr Event<PlayerRevivedEvent> player_revived_event{EVENT_PLAYER_REV
 inline constexpr Event<CatchupProgress> catchup_progress_event{EVENT_CATCHUP_PROGRESS};
 inline constexpr Event<void> catchup_complete_event{EVENT_CATCHUP_COMPLETE};
 inline constexpr Event<void> reparse_complete_event{EVENT_REPARSE_COMPLETE};
+inline constexpr Event<ParserError> parser_error_event{EVENT_PARSER_ERROR};
 // Asks the running watcher to empty the chat tables and read the whole log again.
 inline constexpr Event<void> reparse_requested_event{EVENT_REPARSE_REQUESTED};
 

@@ -14,7 +14,9 @@
 // Only declarations of the types: core includes no folder above it.
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vardant {
 
@@ -33,6 +35,13 @@ namespace auth {
 class OAuthClient;
 class TokenStore;
 }  // namespace auth
+
+// Something start-up has to tell the user before any window existed (the
+// windowed run shows it once it can; the other modes only log).
+struct StartupNotice {
+    std::string title;
+    std::string text;
+};
 
 // A member of AppServices that the run mode does not have.
 class MissingService : public std::logic_error {
@@ -63,10 +72,15 @@ public:
     bool has_token_store() const { return token_store_ != nullptr; }
 
     // Filled by the run mode before anything is built from it.
-    void set_vardant_client(std::shared_ptr<api::VardantClient> client) { vardant_client_ = std::move(client); }
+    void set_vardant_client(std::shared_ptr<api::VardantClient> client) {
+        vardant_client_ = std::move(client);
+    }
     void set_data_client(std::shared_ptr<api::DataClient> client) { data_client_ = std::move(client); }
     void set_oauth_client(std::shared_ptr<auth::OAuthClient> client) { oauth_client_ = std::move(client); }
     void set_token_store(std::shared_ptr<auth::TokenStore> store) { token_store_ = std::move(store); }
+
+    void add_startup_notice(StartupNotice notice) { startup_notices_.push_back(std::move(notice)); }
+    const std::vector<StartupNotice>& startup_notices() const { return startup_notices_; }
 
 private:
     AppConfig* settings_;
@@ -78,6 +92,7 @@ private:
     std::shared_ptr<api::DataClient> data_client_;
     std::shared_ptr<auth::OAuthClient> oauth_client_;
     std::shared_ptr<auth::TokenStore> token_store_;
+    std::vector<StartupNotice> startup_notices_;
 };
 
 }  // namespace vardant

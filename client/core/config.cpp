@@ -15,6 +15,34 @@ namespace {
 
 bool within_unit_range(double value) { return value >= 0.0 && value <= 1.0; }
 
+// The smallest value each reader can use.
+struct LowerBound {
+    const char* key;
+    config_types::Int AppConfigValues::*field;
+    config_types::Int minimum;
+};
+
+constexpr LowerBound kLowerBounds[] = {
+    // A grouping window cannot be negative.
+    {"loot_group_window_ms", &AppConfigValues::loot_group_window_ms, 0},
+    // Below a second the workers would ask the service without pause.
+    {"ingestion_upload_interval_seconds", &AppConfigValues::ingestion_upload_interval_seconds, 1},
+    {"ingestion_receive_interval_seconds", &AppConfigValues::ingestion_receive_interval_seconds, 1},
+};
+
+const AppConfigValues& record_defaults() {
+    static const AppConfigValues defaults;
+    return defaults;
+}
+
+// The value of `field`, or its default where the value is below its bound.
+config_types::Int usable_value(config_types::Int AppConfigValues::*field, config_types::Int value) {
+    for (const LowerBound& bound : kLowerBounds) {
+        if (bound.field == field && value < bound.minimum) return record_defaults().*field;
+    }
+    return value;
+}
+
 }  // namespace
 
 AppConfigValues DEFAULTS() {
@@ -91,6 +119,28 @@ AppConfigValues AppConfig::snapshot() const {
 void AppConfig::update(const std::function<void(AppConfigValues&)>& change) {
     std::lock_guard lock(mutex_);
     change(*values_);
+}
+
+std::vector<std::string> unusable_value_warnings(const AppConfigValues& values) {
+    std::vector<std::string> warnings;
+    for (const LowerBound& bound : kLowerBounds) {
+        const config_types::Int value = values.*bound.field;
+        if (value >= bound.minimum) continue;
+        warnings.push_back(std::string(bound.key) + " must be >= " + std::to_string(bound.minimum) +
+                           ", got " + std::to_string(value) + "; its default " +
+                           std::to_string(record_defaults().*bound.field) + " is used");
+    }
+    return warnings;
+}
+
+int64_t usable_ingestion_upload_interval_seconds(const AppConfig& config) {
+    return usable_value(&AppConfigValues::ingestion_upload_interval_seconds,
+                        config.ingestion_upload_interval_seconds());
+}
+
+int64_t usable_ingestion_receive_interval_seconds(const AppConfig& config) {
+    return usable_value(&AppConfigValues::ingestion_receive_interval_seconds,
+                        config.ingestion_receive_interval_seconds());
 }
 
 std::string site_base_url(const AppConfig& config) {

@@ -183,14 +183,31 @@ public:
 };
 ConfigFileOps& real_config_file_ops();
 
+// What loading did that the user has to hear of.
+struct ConfigLoadNotes {
+    // A settings file that could not be read was copied here first, to a name
+    // no save writes, since restoring the backup or the next save replaces it.
+    std::optional<std::filesystem::path> kept_unreadable;
+    // The values came from the backup (else from the defaults).
+    bool from_backup = false;
+};
+
 // Throws ConfigError where loading must fail. A missing file gives the
 // defaults; path keys always come back in normal form ("data/vardant_client.db").
 AppConfigValues load_config(const std::filesystem::path& config_path = "config.json");
+AppConfigValues load_config(const std::filesystem::path& config_path, ConfigLoadNotes& notes);
 // Never throws; a failure is logged and leaves the previous file intact.
 void save_config(const AppConfig& config, const std::filesystem::path& config_path = "config.json") noexcept;
 void save_config(const AppConfig& config, const std::filesystem::path& config_path,
                  ConfigFileOps& ops) noexcept;
 std::vector<std::string> validate_config(const AppConfigValues& values);
+
+// Keys whose readers cannot work with a value below a bound use their default
+// instead; the record keeps the value read. One text per such key, for the
+// load's warning.
+std::vector<std::string> unusable_value_warnings(const AppConfigValues& values);
+int64_t usable_ingestion_upload_interval_seconds(const AppConfig& config);
+int64_t usable_ingestion_receive_interval_seconds(const AppConfig& config);
 
 // The file text of a record (62 keys, indented by 2, no final line end).
 std::string config_to_json_text(const AppConfigValues& values);

@@ -34,15 +34,41 @@ std::optional<Json> read_config_object(const fs::path& path) {
     return value;
 }
 
-std::optional<Json> read_or_restore(const fs::path& config_path) {
+// A copy of an unreadable settings file under the first free name
+// "<P>.unreadable", "<P>.unreadable-2", ...: no save writes those, while the
+// restore of the backup and the next save replace the file and its backup.
+std::optional<fs::path> keep_unreadable(const fs::path& config_path) {
+    // An empty file holds nothing to keep (and a folder in its place cannot be copied).
+    if (!real_config_file_ops().is_nonempty_regular_file(config_path)) return std::nullopt;
+    constexpr int kNames = 1000;
+    for (int n = 1; n <= kNames; ++n) {
+        fs::path kept = config_path;
+        kept += n == 1 ? std::string(".unreadable") : ".unreadable-" + std::to_string(n);
+        std::error_code error;
+        if (fs::exists(kept, error) || error) continue;
+        try {
+            real_config_file_ops().copy_keeping_times(config_path, kept);
+        } catch (const std::exception& failure) {
+            config_logger().error("Failed to keep the unreadable settings file: {}", failure.what());
+            return std::nullopt;
+        }
+        config_logger().warning("Unreadable settings file kept as {}", kept.string());
+        return kept;
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> read_or_restore(const fs::path& config_path, ConfigLoadNotes& notes) {
     auto read = read_config_object(config_path);
     if (read) return read;
+    notes.kept_unreadable = keep_unreadable(config_path);
     fs::path backup = config_path;
     backup += ".bak";
     std::error_code error;
     if (fs::exists(backup, error)) {
         config_logger().warning("Config corrupted, restoring from backup");
         read = read_config_object(backup);
+        notes.from_backup = read.has_value();
         if (read) {
             try {
                 real_config_file_ops().copy_keeping_times(backup, config_path);
@@ -77,10 +103,16 @@ std::string join(const std::vector<std::string>& texts, std::string_view separat
 }  // namespace
 
 AppConfigValues load_config(const fs::path& config_path) {
+    ConfigLoadNotes notes;
+    return load_config(config_path, notes);
+}
+
+AppConfigValues load_config(const fs::path& config_path, ConfigLoadNotes& notes) {
+    notes = ConfigLoadNotes{};
     AppConfigValues values = DEFAULTS();
     std::error_code error;
     if (fs::exists(config_path, error)) {
-        if (auto read = read_or_restore(config_path)) {
+        if (auto read = read_or_restore(config_path, notes)) {
             migrate_overlay_position(*read);
             apply_config_json(*read, values);
         }
@@ -88,6 +120,7 @@ AppConfigValues load_config(const fs::path& config_path) {
     normalise_path_keys(values, platform::home_dir());
     const auto warnings = validate_config(values);
     if (!warnings.empty()) config_logger().warning("Warnings: {}", join(warnings, "; "));
+    for (const std::string& warning : unusable_value_warnings(values)) config_logger().warning("{}", warning);
     return values;
 }
 

@@ -25,7 +25,8 @@ public:
 // for one parse of the log's new part by the batch mode.
 class ChatWatcherWorker : public StartableWorker {
 public:
-    virtual void parse_file() = 0;
+    // Nothing when it read to the end; else why it stopped.
+    [[nodiscard]] virtual std::optional<std::string> parse_file() = 0;
 };
 
 struct ScanTotals {

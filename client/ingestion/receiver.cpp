@@ -67,7 +67,7 @@ struct IngestionReceiver::State {
     }
 
     std::chrono::milliseconds poll_interval() const {
-        return std::max<int64_t>(1, config.ingestion_receive_interval_seconds()) * timing.interval_unit;
+        return usable_ingestion_receive_interval_seconds(config) * timing.interval_unit;
     }
 
     void poll_globals() {
@@ -164,7 +164,7 @@ IngestionReceiver::~IngestionReceiver() {
 void IngestionReceiver::start() {
     if (!thread_.start("ingestion-receive", state_->stop, [state = state_] { state->run(); })) return;
     receive_log().info("Receiver started (interval={}s)",
-                       state_->config.ingestion_receive_interval_seconds());
+                       usable_ingestion_receive_interval_seconds(state_->config));
 }
 
 void IngestionReceiver::stop() {

@@ -18,7 +18,7 @@ namespace vardant::ingestion {
 namespace {
 
 std::chrono::milliseconds upload_interval(const AppConfig& config, const IngestionTiming& timing) {
-    return std::max<int64_t>(1, config.ingestion_upload_interval_seconds()) * timing.interval_unit;
+    return usable_ingestion_upload_interval_seconds(config) * timing.interval_unit;
 }
 
 }  // namespace
@@ -29,8 +29,8 @@ int64_t local_micros(const LocalDateTime& time) {
 
 log::Logger& IngestionUploader::State::logger() { return log::get_logger("Ingestion.Upload"); }
 
-IngestionUploader::State::State(EventBus& bus, std::shared_ptr<api::VardantClient> client, const AppConfig& config,
-                                Database* db, IngestionOptions options)
+IngestionUploader::State::State(EventBus& bus, std::shared_ptr<api::VardantClient> client,
+                                const AppConfig& config, Database* db, IngestionOptions options)
     : bus(bus),
       client(std::move(client)),
       config(config),
@@ -163,8 +163,10 @@ IngestionUploader::IngestionUploader(EventBus& event_bus, std::shared_ptr<api::V
                                 [state](const chat::GlobalEvent& e) { state->on_global(e); });
     subscriptions_.emplace_back(event_bus, chat::trade_chat_event,
                                 [state](const chat::TradeChatMessage& m) { state->on_trade(m); });
-    subscriptions_.emplace_back(event_bus, chat::catchup_complete_event, [state] { state->on_catchup_complete(); });
-    subscriptions_.emplace_back(event_bus, chat::reparse_complete_event, [state] { state->on_reparse_complete(); });
+    subscriptions_.emplace_back(event_bus, chat::catchup_complete_event,
+                                [state] { state->on_catchup_complete(); });
+    subscriptions_.emplace_back(event_bus, chat::reparse_complete_event,
+                                [state] { state->on_reparse_complete(); });
 }
 
 IngestionUploader::~IngestionUploader() {
@@ -187,7 +189,7 @@ void IngestionUploader::unsubscribe() {
 void IngestionUploader::start() {
     if (!thread_.start("ingestion-upload", state_->stop, [state = state_] { state->run(); })) return;
     State::logger().info("Uploader started (interval={}s)",
-                         state_->config.ingestion_upload_interval_seconds());
+                         usable_ingestion_upload_interval_seconds(state_->config));
 }
 
 void IngestionUploader::stop() {

@@ -10,7 +10,8 @@ namespace vardant::platform {
 
 class FolderWatch {
 public:
-    // A file (or, with `is_directory`, a sub-folder) of the folder was modified.
+    // A file (or, with `is_directory`, a sub-folder) of the folder was
+    // modified, or a file took its name (moved there or created).
     using Callback = std::function<void(const std::filesystem::path& path, bool is_directory)>;
 
     virtual ~FolderWatch() = default;
@@ -23,8 +24,9 @@ public:
     virtual void wake() = 0;
 };
 
-// The system's watch: inotify on Linux. Writes to a file and the closing of a
-// file written to count as "modified".
+// The system's watch: inotify on Linux. Writes to a file, the closing of a
+// file written to, and a file moved into the folder or created there count as
+// "modified".
 std::unique_ptr<FolderWatch> make_folder_watch();
 
 }  // namespace vardant::platform

@@ -12,6 +12,14 @@
 
 namespace vardant::platform {
 
+// Tells two files apart, also a file that took another's name: the volume and
+// the file's number on it.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 class SharedReadFile {
 public:
     // Nothing when the file does not exist.
@@ -22,6 +30,8 @@ public:
     SharedReadFile(const SharedReadFile&) = delete;
 
     std::int64_t size() const;
+    // The identity of the file that was opened, whatever bears its name now.
+    FileIdentity identity() const;
     // Up to `length` bytes at `position`; fewer only at the end of the file.
     std::size_t read_at(std::int64_t position, char* data, std::size_t length) const;
 

@@ -3,8 +3,11 @@
 // application-wide press filter.
 #include "client/ui/main_window.h"
 
+#include "client/chat_parser/chat_records.h"
 #include "client/core/app_services.h"
 #include "client/core/config.h"
+#include "client/core/event_bus.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/notifications/manager.h"
 #include "client/platform/desktop_shell.h"
@@ -18,6 +21,7 @@
 #include "client/ui/title_bar.h"
 #include "client/ui/tray_port.h"
 #include "client/ui/update_flow_state.h"
+#include "client/ui/utf8_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -96,6 +100,13 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
 
     connect(&_signals, &AppSignals::api_scope_error, this, &MainWindow::_on_api_scope_error);
     connect(&_signals, &AppSignals::inventory_open_wiki, this, &MainWindow::_on_inventory_open_wiki);
+    recording_stopped_ =
+        std::make_unique<Subscription>(_services.bus(), chat::parser_error_event,
+                                       [window = QPointer<MainWindow>(this)](const chat::ParserError& error) {
+                                           post_to_gui([window, reason = error.reason] {
+                                               if (window) window->_on_recording_stopped(qs(reason));
+                                           });
+                                       });
 
     create_resize_grips();
 }

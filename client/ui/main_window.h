@@ -40,6 +40,10 @@ class QMenu;
 class QStackedWidget;
 class QTimer;
 
+namespace vardant {
+class Subscription;
+}  // namespace vardant
+
 namespace vardant::platform {
 class DesktopShell;
 }  // namespace vardant::platform
@@ -194,6 +198,8 @@ public:
     void _on_inventory_open_wiki(int item_id, const QString& item_type, const QString& item_name);
     void _on_api_scope_error(const api::ApiScopeErrorEvent& payload);
     void _on_new_news_post(const QString& title, const QString& summary);
+    // The chat watcher stopped storing lines: the user hears why, once per stop.
+    void _on_recording_stopped(const QString& reason);
 
     // ---- Hunt page (main_window_hunt.cpp) ----
     // Makes a new markup resolver from the services into _markup_resolver,
@@ -308,6 +314,8 @@ private:
     // Set once the application was asked to quit: closing is then accepted
     // silently instead of hiding to the tray.
     bool quitting_ = false;
+    // Last: it ends, waiting for a callback in flight, before anything above goes.
+    std::unique_ptr<Subscription> recording_stopped_;
 };
 
 }  // namespace vardant::ui

@@ -157,6 +157,13 @@ void MainWindow::_on_api_scope_error(const api::ApiScopeErrorEvent&) {
         true);
 }
 
+void MainWindow::_on_recording_stopped(const QString& reason) {
+    _dialogs.warning(this, QStringLiteral("Chat Recording Stopped"),
+                     QStringLiteral("New chat lines are no longer recorded.\n\n%1\n\n"
+                                    "Each new chat line tries again from the line where recording stopped.")
+                         .arg(reason));
+}
+
 void MainWindow::open_site_link(const std::string& url) { open_web_link(_url_opener, url); }
 
 void MainWindow::_on_search_result_selected(const Json& record) {

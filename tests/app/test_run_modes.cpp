@@ -9,8 +9,8 @@
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/platform/stop_signal.h"
-#include "tests/support/fake_wiring.h"
 #include "tests/support/fake_crash_presenter.h"
+#include "tests/support/fake_wiring.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
@@ -121,6 +121,15 @@ TEST_F(RunModes, BatchParsesOnceBetweenItsTwoLines) {
                                           "[Vardant.App] Batch parse complete"));
 }
 
+TEST_F(RunModes, ABatchParseThatStoppedEndsWithStatusOneAndItsReason) {
+    fakes.behaviour["watcher"].parse_failure = "Database error at line 2001: no such column: skill_name";
+    EXPECT_EQ(_run_batch_parse(services, fakes.wiring()), 1);
+    EXPECT_THAT(logs.lines(),
+                ElementsAre("[Vardant.App] Batch parsing: " + config.chat_log_path(),
+                            "[Vardant.App] Batch parse failed: Database error at line 2001: no such column: "
+                            "skill_name"));
+}
+
 // app::main against a settings file in the test's own folder.
 class Entry : public RunModes {
 protected:
@@ -144,14 +153,20 @@ protected:
         AppWiring wiring = fakes.wiring();
         wiring.run_gui = [this, status](AppServices& services, const std::string& path, bool multiple) {
             gui_calls.push_back({path, multiple});
+            notices = services.startup_notices();
             services.database().close();  // the windowed start-up owns the database
             return status;
+        };
+        wiring.show_startup_failure = [this](const std::string& title, const std::string& text) {
+            failures.push_back({title, text});
         };
         return wiring;
     }
 
     std::filesystem::path config_file = home.path() / "c.json";
     std::vector<GuiCall> gui_calls;
+    std::vector<StartupNotice> notices;
+    std::vector<StartupNotice> failures;
 };
 
 TEST_F(Entry, BatchWinsOverHeadless) {
@@ -200,6 +215,84 @@ TEST_F(Entry, SettingsThatCannotLoadEndWithStatusOne) {
     EXPECT_TRUE(logs.find_containing("[Vardant.App] Config load failed: ").has_value());
     EXPECT_THAT(err, HasSubstr("ConfigError: "));
     EXPECT_TRUE(gui_calls.empty());
+}
+
+TEST_F(Entry, WindowedSettingsThatCannotLoadAreShownNamingKeyAndFileBeforeStatusOne) {
+    const char* const cases[][2] = {
+        {R"({"poll_interval_ms": "fast"})", "poll_interval_ms"},
+        {R"({"overlay_opacity": "high"})", "overlay_opacity"},
+        {R"({"js_utils_path": 42})", "js_utils_path"},
+        {R"({"database_path": ["a"]})", "database_path"},
+        {R"({"chat_log_path": {"a": 1}})", "chat_log_path"},
+    };
+    for (const auto& [settings, key] : cases) {
+        SCOPED_TRACE(settings);
+        failures.clear();
+        logs.clear();
+        test::write_file(config_file, settings);
+        testing::internal::CaptureStderr();
+        const int status = run({"--config", config_file.string()}, wiring_with_gui(0));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(logs.find_containing("[Vardant.App] Config load failed: Config key " + std::string(key))
+                        .has_value());
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].title, "Settings Error");
+        EXPECT_THAT(failures[0].text, HasSubstr("Config key " + std::string(key) + " must be"));
+        EXPECT_THAT(failures[0].text, HasSubstr(config_file.string()));
+    }
+    EXPECT_TRUE(gui_calls.empty());
+
+    // Without windows there is nobody to show it to.
+    failures.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"--headless", "--config", config_file.string()}, wiring_with_gui(0)), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(Entry, ADatabaseThatCannotOpenIsShownAndLeftAsItIs) {
+    const std::filesystem::path database = home.path() / "main.db";
+    const std::string bytes(4096, 'x');
+    test::write_file(database, bytes);
+    test::FakeCrashPresenter presenter;
+    crash_handler::reset_first_report_for_tests();
+    for (const bool windowed : {true, false}) {
+        SCOPED_TRACE(windowed ? "windowed" : "batch");
+        failures.clear();
+        logs.clear();
+        std::vector<std::string> args = {"--config", config_file.string()};
+        if (!windowed) args.insert(args.begin(), "--parse");
+        EXPECT_EQ(run(args, wiring_with_gui(0)), 1);
+        EXPECT_TRUE(logs.find_containing("[Vardant.App] Database open failed: " + database.string() + ": ")
+                        .has_value());
+        EXPECT_EQ(test::read_file(database), bytes);
+        if (!windowed) {
+            EXPECT_TRUE(failures.empty());
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].title, "Database Error");
+        EXPECT_THAT(failures[0].text, HasSubstr(database.string()));
+        EXPECT_THAT(failures[0].text, HasSubstr("The file was left as it is."));
+    }
+    EXPECT_TRUE(gui_calls.empty());
+    EXPECT_TRUE(fakes.journal->entries().empty());
+    EXPECT_TRUE(presenter.queued().empty());
+}
+
+TEST_F(Entry, AnUnreadableSettingsFileIsKeptAndTheWindowedRunToldWhere) {
+    // The backup names the test's database (the defaults would name one in the working folder).
+    std::filesystem::copy_file(config_file, config_file.string() + ".bak");
+    test::write_file(config_file, "{\"database_path\": ");
+    EXPECT_EQ(run({"--config", config_file.string()}, wiring_with_gui(0)), 0);
+    const std::string kept = config_file.string() + ".unreadable";
+    EXPECT_EQ(test::read_file(kept), "{\"database_path\": ");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, "Settings Not Read");
+    EXPECT_THAT(notices[0].text, HasSubstr(config_file.string()));
+    EXPECT_THAT(notices[0].text, HasSubstr(kept));
+    EXPECT_THAT(notices[0].text, HasSubstr("Vardant started with the settings of its backup."));
 }
 
 TEST_F(Entry, AFailureAfterLoadingGoesToTheCrashReporter) {

@@ -63,5 +63,19 @@ TEST(ChatBatchEndToEnd, ParseWinsOverHeadlessAndReturns) {
     EXPECT_EQ(folder.observer().count("combat_events"), 12);
 }
 
+TEST(ChatBatchEndToEnd, AParseThatCannotStoreItsRowsEndsWithStatusOneAndWhy) {
+    ChatRunFolder folder;
+    // A first run without a log makes the database; then it loses a column the parse writes.
+    const auto first = run_process(folder.run({"--parse"}), 30s);
+    ASSERT_EQ(first.exit_status, 0) << first.out << first.err;
+    folder.observer().exec("ALTER TABLE skill_gains RENAME COLUMN skill_name TO renamed");
+    std::filesystem::copy_file(fixture_path("chat/sample.log"), folder.log());
+    const auto result = run_process(folder.run({"--parse"}), 30s);
+    EXPECT_EQ(result.exit_status, 1) << result.out << result.err;
+    EXPECT_THAT(result.out,
+                ::testing::HasSubstr("[Vardant.App] Batch parse failed: Database error at line "));
+    EXPECT_THAT(result.out, ::testing::Not(::testing::HasSubstr("Batch parse complete")));
+}
+
 }  // namespace
 }  // namespace vardant::test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "client/chat_parser/chat_records.h"
@@ -119,6 +120,57 @@ TEST(WatcherFailures, LinesReadAgainAfterARolledBackCommitAreStoredButNotPublish
     }
 }
 
+// A schema the watcher cannot write to (a column renamed): every retry meets the same failure.
+const char* const kBreakSchema = "ALTER TABLE skill_gains RENAME COLUMN skill_name TO renamed";
+const char* const kMendSchema = "ALTER TABLE skill_gains RENAME COLUMN renamed TO skill_name";
+
+TEST(WatcherFailures, ABatchParseThatCannotStoreItsLinesAnswersWhy) {
+    WatcherHarness h;
+    h.observer.exec(kBreakSchema);
+    h.write_log(skill_lines(1, 3));
+    auto watcher = h.make_watcher();
+    const auto failure = watcher->parse_file();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_THAT(*failure, ::testing::StartsWith("Database error at line "));
+    EXPECT_THAT(*failure, ::testing::HasSubstr("skill_name"));
+}
+
+TEST(WatcherFailures, ReadingThatStopsIsToldOnceUntilLinesAreStoredAgain) {
+    WatcherHarness h;
+    std::vector<std::string> told;
+    std::mutex told_mutex;
+    Subscription parser_errors(h.bus, parser_error_event, [&](const ParserError& error) {
+        std::lock_guard lock(told_mutex);
+        told.push_back(error.reason);
+    });
+    h.write_log(skill_lines(1, 2));
+    auto watcher = h.make_watcher();
+    h.start_and_catch_up(*watcher);
+
+    h.observer.exec(kBreakSchema);
+    h.append_log(skill_line(3));
+    h.modify();
+    h.append_log(skill_line(4));
+    h.modify();
+    {
+        std::lock_guard lock(told_mutex);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_THAT(told[0], ::testing::StartsWith("Database error at line 3: "));
+    }
+
+    h.observer.exec(kMendSchema);
+    h.modify();
+    EXPECT_EQ(h.rows()["skill_gains"], skill_rows(1, 4));
+    // Stored again: a later stop is told again.
+    h.observer.exec(kBreakSchema);
+    h.append_log(skill_line(5));
+    h.modify();
+    watcher->stop();
+    std::lock_guard lock(told_mutex);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_THAT(told[1], ::testing::StartsWith("Database error at line 5: "));
+}
+
 TEST(WatcherFailures, AFailedStartLeavesNothingThatAnswersARequest) {
     WatcherHarness h;
     h.write_log(skill_lines(1, 2));
@@ -192,7 +244,7 @@ TEST(WatcherFailures, ACommitOfAnotherThreadCarriesThePositionPastTheLineBeingHa
         h.db.clear_pending_ingestion("global");
         seen.push_back(rows_and_position(h));
     });
-    watcher->parse_file();
+    EXPECT_EQ(watcher->parse_file(), std::nullopt);
     // Line 3 published its event before storing its row: a crash now would
     // lose that one row, and never store rows 1 and 2 twice.
     EXPECT_THAT(seen, ::testing::ElementsAre("2 rows at " + std::to_string(skill_lines(1, 3).size()) + "|3"));

@@ -90,6 +90,74 @@ TEST(WatcherReading, AReplacedLogIsReadFromItsStartAtTheNextStart) {
     EXPECT_EQ(h.rows()["skill_gains"], expected);
 }
 
+// What a batch parse of `log` stores in a database of its own.
+struct Parsed {
+    std::vector<std::string> rows;
+    std::string position;
+};
+
+Parsed parse_alone(std::string_view log) {
+    WatcherHarness fresh;
+    fresh.write_log(log);
+    auto watcher = fresh.make_watcher();
+    EXPECT_EQ(watcher->parse_file(), std::nullopt);
+    return Parsed{fresh.rows()["skill_gains"], fresh.position()};
+}
+
+// Stored after the followed log's rows, a replacement's rows are the ones its own parse stores.
+std::vector<std::string> followed_then(const std::vector<std::string>& followed, const Parsed& replacement) {
+    auto rows = followed;
+    rows.insert(rows.end(), replacement.rows.begin(), replacement.rows.end());
+    return rows;
+}
+
+struct ReplacementCase {
+    const char* name;
+    std::string replacement;
+    bool renamed;  // moved over the log (a file of its own), else written over it in place
+};
+
+void PrintTo(const ReplacementCase& c, std::ostream* out) { *out << c.name; }
+
+class WatcherReplacedLog : public ::testing::TestWithParam<ReplacementCase> {};
+
+// One change is reported once the replacement is whole, as when the reads
+// come after the writer's.
+TEST_P(WatcherReplacedLog, IsReadFromItsStartWhileFollowed) {
+    const ReplacementCase& c = GetParam();
+    const Parsed parsed = parse_alone(c.replacement);  // before the harness: one at a time
+    WatcherHarness h;
+    h.write_log(skill_lines(201, 260));
+    auto watcher = h.make_watcher();
+    h.start_and_catch_up(*watcher);
+    if (c.renamed) {
+        const auto staged = h.log_path().parent_path() / "staged.log";
+        write_file(staged, c.replacement);
+        std::filesystem::rename(staged, h.log_path());
+    } else {
+        h.write_log(c.replacement);
+    }
+    h.modify();
+    watcher->stop();
+    EXPECT_EQ(h.rows()["skill_gains"], followed_then(skill_rows(201, 260), parsed));
+    EXPECT_EQ(h.position(), parsed.position);
+    EXPECT_EQ(
+        h.logs.count("[Vardant.Watcher] Chat log file changed (rotated/replaced), resetting to beginning"),
+        1u);
+}
+
+// Lines 201..260 and 301..360 have the same length.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WatcherReplacedLog,
+    ::testing::Values(ReplacementCase{"renamed_over_bigger", skill_lines(301, 400), true},
+                      ReplacementCase{"renamed_over_same_size", skill_lines(301, 360), true},
+                      // A rotated log that begins as the old one did: only its identity tells.
+                      ReplacementCase{"renamed_over_same_first_lines",
+                                      skill_lines(201, 250) + skill_lines(351, 360), true},
+                      ReplacementCase{"rewritten_bigger_in_place", skill_lines(301, 400), false},
+                      ReplacementCase{"rewritten_same_size_in_place", skill_lines(301, 360), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(WatcherReading, AShortLogThatGrewBetweenTwoRunsStoresNoLineTwice) {
     WatcherHarness h;
     h.write_log(skill_lines(1, 10));
@@ -244,6 +312,22 @@ TEST(WatcherReading, TheSystemFolderWatchDeliversAppendedLines) {
     EXPECT_EQ(h.rows()["skill_gains"],
               (std::vector<std::string>{skill_rows(1, 1)[0], skill_rows(2, 2)[0], skill_rows(4, 4)[0]}));
     EXPECT_TRUE(h.logs.contains("[Vardant.Watcher] Stopped"));
+}
+
+TEST(WatcherReading, TheSystemFolderWatchSeesALogRenamedOverTheFollowedOne) {
+    const std::string replacement = skill_lines(301, 400);
+    const auto expected = followed_then(skill_rows(201, 260), parse_alone(replacement));
+    WatcherHarness h;
+    h.write_log(skill_lines(201, 260));
+    auto watcher = h.make_real_watcher();
+    h.start_and_catch_up(*watcher);
+    const auto staged = h.log_path().parent_path() / "staged.log";
+    write_file(staged, replacement);
+    std::filesystem::rename(staged, h.log_path());
+    // Nothing is written to the log after the rename.
+    EXPECT_TRUE(wait_until([&] { return h.rows()["skill_gains"] == expected; }));
+    watcher->stop();
+    EXPECT_EQ(h.rows()["skill_gains"], expected);
 }
 
 }  // namespace

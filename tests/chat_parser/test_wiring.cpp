@@ -22,9 +22,9 @@ public:
     explicit CountingWatcher(std::shared_ptr<ChatWatcherWorker> real) : real_(std::move(real)) {}
     void start() override { real_->start(); }
     void stop() override { real_->stop(); }
-    void parse_file() override {
+    std::optional<std::string> parse_file() override {
         ++parses;
-        real_->parse_file();
+        return real_->parse_file();
     }
     std::string class_name() const override { return real_->class_name(); }
     int parses = 0;

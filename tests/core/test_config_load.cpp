@@ -42,6 +42,7 @@ TEST_P(ConfigLoadFixtures, GivesValuesAndExactMessages) {
 const std::string kParseFailure = "[Vardant.Config] Failed to read {P}: [json.exception.parse_error.101] ...";
 const std::string kUnreadable = "[Vardant.Config] Config and backup both unreadable, using defaults";
 const std::string kRestoring = "[Vardant.Config] Config corrupted, restoring from backup";
+const std::string kKept = "[Vardant.Config] Unreadable settings file kept as {P}.unreadable";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigLoadFixtures,
@@ -64,25 +65,26 @@ INSTANTIATE_TEST_SUITE_P(
                                   "",
                                   [](AppConfigValues& v, const fs::path&) { v.hotkey_ocr_scan = "F8"; },
                                   {kNoChatLog}},
-                      FixtureCase{"corrupt.json", "", kNoChange, {kParseFailure, kUnreadable, kNoChatLog}},
-                      FixtureCase{"empty.json", "", kNoChange, {kParseFailure, kUnreadable, kNoChatLog}},
                       FixtureCase{
-                          "not_object.json",
-                          "",
-                          kNoChange,
-                          {"[Vardant.Config] Config file {P} is not a JSON object", kUnreadable, kNoChatLog}},
+                          "corrupt.json", "", kNoChange, {kParseFailure, kKept, kUnreadable, kNoChatLog}},
+                      FixtureCase{"empty.json", "", kNoChange, {kParseFailure, kUnreadable, kNoChatLog}},
+                      FixtureCase{"not_object.json",
+                                  "",
+                                  kNoChange,
+                                  {"[Vardant.Config] Config file {P} is not a JSON object", kKept,
+                                   kUnreadable, kNoChatLog}},
                       FixtureCase{"corrupt.json",
                                   "backup_good.json",
                                   [](AppConfigValues& v, const fs::path&) {
                                       v.poll_interval_ms = 250;
                                       v.hotkey_ocr_scan = "F9";
                                   },
-                                  {kParseFailure, kRestoring, kNoChatLog}},
+                                  {kParseFailure, kKept, kRestoring, kNoChatLog}},
                       FixtureCase{"corrupt.json",
                                   "corrupt.json",
                                   kNoChange,
-                                  {kParseFailure, kRestoring, "[Vardant.Config] Failed to read {B}: ...",
-                                   kUnreadable, kNoChatLog}},
+                                  {kParseFailure, kKept, kRestoring,
+                                   "[Vardant.Config] Failed to read {B}: ...", kUnreadable, kNoChatLog}},
                       FixtureCase{"overlay_position.json",
                                   "",
                                   [](AppConfigValues& v, const fs::path&) {
@@ -193,6 +195,80 @@ TEST_F(ConfigTest, LoadFailureNamesKeyAndValue) {
     }
 }
 
+// What no save may overwrite: the unreadable file's own bytes, whether the
+// backup or the defaults took its place.
+TEST_F(ConfigTest, AnUnreadableFileIsKeptUnderANameNoSaveWrites) {
+    struct Case {
+        const char* backup;  // fixture, or "" for none
+        bool from_backup;
+    };
+    for (const Case& c : {Case{"", false}, Case{"backup_good.json", true}}) {
+        SCOPED_TRACE(c.backup);
+        std::vector<fs::path> earlier;
+        for (const auto& entry : fs::directory_iterator(config_path().parent_path()))
+            earlier.push_back(entry.path());
+        for (const auto& path : earlier) fs::remove(path);
+        install("corrupt.json", config_path());
+        if (*c.backup) install(c.backup, backup_path());
+        const std::string original = read_file(config_path());
+
+        ConfigLoadNotes notes;
+        const AppConfig config(load_config(config_path(), notes));
+        const std::string kept = config_path().string() + ".unreadable";
+        ASSERT_TRUE(notes.kept_unreadable.has_value());
+        EXPECT_EQ(notes.kept_unreadable->string(), kept);
+        EXPECT_EQ(notes.from_backup, c.from_backup);
+        save_config(config, config_path());
+        save_config(config, config_path());
+        EXPECT_EQ(read_file(kept), original);
+
+        // A second unreadable file takes the next name and leaves the first alone.
+        write_file(config_path(), "{not json either");
+        load_config(config_path(), notes);
+        ASSERT_TRUE(notes.kept_unreadable.has_value());
+        EXPECT_EQ(notes.kept_unreadable->string(), config_path().string() + ".unreadable-2");
+        EXPECT_EQ(read_file(kept), original);
+        EXPECT_EQ(read_file(config_path().string() + ".unreadable-2"), "{not json either");
+    }
+}
+
+TEST_F(ConfigTest, AReadableOrEmptyFileIsNotKept) {
+    for (const char* name : {"opacity_1_5.json", "empty.json"}) {
+        SCOPED_TRACE(name);
+        install(name, config_path());
+        ConfigLoadNotes notes;
+        load_config(config_path(), notes);
+        EXPECT_FALSE(notes.kept_unreadable.has_value());
+        EXPECT_FALSE(fs::exists(config_path().string() + ".unreadable"));
+    }
+}
+
+TEST_F(ConfigTest, ValuesTheirReadersCannotUseAreKeptWithOneWarningAndUsedAsTheDefault) {
+    write_file(config_path(),
+               R"({"loot_group_window_ms": -5000, "ingestion_upload_interval_seconds": 0,
+                   "ingestion_receive_interval_seconds": -1})");
+    const AppConfig config(load_config(config_path()));
+    EXPECT_EQ(config.loot_group_window_ms(), -5000);
+    EXPECT_EQ(config.ingestion_upload_interval_seconds(), 0);
+    EXPECT_EQ(usable_ingestion_upload_interval_seconds(config), 30);
+    EXPECT_EQ(usable_ingestion_receive_interval_seconds(config), 60);
+    expect_config_lines(
+        {kNoChatLog,
+         "[Vardant.Config] loot_group_window_ms must be >= 0, got -5000; its default 1500 is used",
+         "[Vardant.Config] ingestion_upload_interval_seconds must be >= 1, got 0; its default 30 is used",
+         "[Vardant.Config] ingestion_receive_interval_seconds must be >= 1, got -1; its default 60 is used"});
+
+    // The bounds themselves are used as they are.
+    write_file(config_path(),
+               R"({"loot_group_window_ms": 0, "ingestion_upload_interval_seconds": 1,
+                   "ingestion_receive_interval_seconds": 1})");
+    clear_log();
+    const AppConfig at_bounds(load_config(config_path()));
+    EXPECT_EQ(usable_ingestion_upload_interval_seconds(at_bounds), 1);
+    EXPECT_EQ(usable_ingestion_receive_interval_seconds(at_bounds), 1);
+    expect_config_lines({kNoChatLog});
+}
+
 struct ValueCase {
     const char* text;  // the whole settings file
     Change change;
@@ -284,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
             kNoChange,
             {"[Vardant.Config] Failed to read {P}: [json.exception.out_of_range.406] number overflow parsing "
              "'1e999'",
-             kUnreadable, kNoChatLog}},
+             kKept, kUnreadable, kNoChatLog}},
         // An old position of the wrong type is reported under the key it fills.
         ValueCase{
             R"({"overlay_position": "top"})",

@@ -30,7 +30,10 @@ void FakeWorker::stop() {
     if (behaviour_.throw_on_stop) throw std::runtime_error("boom");
 }
 
-void FakeWorker::parse_file() { journal_->add(label_ + ".parse_file"); }
+std::optional<std::string> FakeWorker::parse_file() {
+    journal_->add(label_ + ".parse_file");
+    return behaviour_.parse_failure;
+}
 
 void FakeWorker::release() {
     {

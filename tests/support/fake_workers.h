@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct FakeBehaviour {
     bool block_in_stop = false;
     // Runs at the start of stop(), e.g. to note what else was already stopped.
     std::function<void()> on_stop;
+    // What parse_file() answers.
+    std::optional<std::string> parse_failure;
 };
 
 // A worker of every kind; failures throw std::runtime_error("boom").
@@ -33,7 +36,7 @@ public:
 
     void start() override;
     void stop() override;
-    void parse_file() override;
+    std::optional<std::string> parse_file() override;
     std::string class_name() const override { return "FakeWorker"; }
 
     void release();

@@ -3,9 +3,11 @@
 // shutdown clean-up, the permission prompt, and coming to the front on a screen.
 #include "client/api/api_events.h"
 #include "client/auth/callback_listener.h"
+#include "client/chat_parser/chat_records.h"
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
+#include "client/core/thread.h"
 #include "client/ui/main_window.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/sidebar.h"
@@ -15,6 +17,7 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/oauth_routes.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/ui/scripted_dialog_port.h"
 #include "tests/support/ui/window_harness.h"
 
 #include <QAbstractButton>
@@ -252,6 +255,27 @@ TEST_F(MainWindowGlue, ComingToTheFrontOnAnotherScreenCentresTheWindowThere) {
     const QRect before = window().geometry();
     window().bring_to_front_on_screen(screens[1]);
     EXPECT_EQ(window().geometry(), before);
+}
+
+TEST(RecordingStopped, TheWatchersReasonFromItsThreadIsShownInAWarning) {
+    test::WindowHarness harness;
+    test::ScriptedDialogPort dialogs;
+    harness.dialogs = &dialogs;
+    harness.make_window();
+    const std::string reason =
+        "Database error at line 2001: table skill_gains has no column named skill_name";
+    ThreadHandle watcher = start_thread("watcher-folder", [&] {
+        harness.shell->bus().publish(chat::parser_error_event, chat::ParserError{reason});
+    });
+    watcher.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes().empty(); }));
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    const test::BoxCall& box = dialogs.boxes()[0];
+    EXPECT_EQ(box.kind, "warning");
+    EXPECT_EQ(box.title, "Chat Recording Stopped");
+    EXPECT_TRUE(
+        box.text.startsWith("New chat lines are no longer recorded.\n\n" + QString::fromStdString(reason)))
+        << box.text.toStdString();
 }
 
 TEST(TrayMessageBody, EscapesMarkupOnlyWhereTheSystemReadsBodiesAsMarkup) {

@@ -29,6 +29,7 @@
 #include "tests/support/fake_wiring.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui/scripted_dialog_port.h"
 #include "tests/support/ui/window_harness.h"
 
 namespace vardant::app {
@@ -167,6 +168,26 @@ TEST_F(WindowedStartupTest, TheTaskbarIdentityComesFirstAndEachFramelessWindowAs
     const std::vector<std::string> calls = desktop.calls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[2], "extend_frame_shadow") << "the main window's";
+}
+
+TEST_F(WindowedStartupTest, WhatStartUpHadToTellIsShownBeforeTheTerms) {
+    shell->config().set_tos_accepted_version("");
+    shell->services().add_startup_notice({"Settings Not Read", "It was kept unchanged as c.json.unreadable"});
+    test::ScriptedDialogPort dialogs;
+    bool terms_were_open = false;
+    dialogs.set_box_hook([&](const test::BoxCall&) {
+        terms_were_open |= qobject_cast<ui::TosDialog*>(QApplication::activeModalWidget()) != nullptr;
+    });
+    seams.dialogs = &dialogs;
+    const int status = run([] {
+        if (auto* terms = qobject_cast<ui::TosDialog*>(QApplication::activeModalWidget())) terms->reject();
+    });
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].kind, "warning");
+    EXPECT_EQ(dialogs.boxes()[0].title, "Settings Not Read");
+    EXPECT_EQ(dialogs.boxes()[0].text, "It was kept unchanged as c.json.unreadable");
+    EXPECT_FALSE(terms_were_open);
 }
 
 TEST_F(WindowedStartupTest, AcceptedTermsAreSavedBeforeTheSplash) {

@@ -20,6 +20,10 @@ std::system_error errno_error(const std::string& what) {
     return std::system_error(errno, std::generic_category(), what);
 }
 
+// A file written to, or a file that took a name in the folder: moved there
+// (a log replaced by a rename over it) or created there.
+constexpr uint32_t kChanges = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE;
+
 class InotifyFolderWatch : public FolderWatch {
 public:
     InotifyFolderWatch() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
@@ -29,7 +33,7 @@ public:
     void open(const std::filesystem::path& folder) override {
         UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
         if (watch.get() < 0) throw errno_error("Cannot start watching " + folder.string());
-        if (::inotify_add_watch(watch.get(), folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_ONLYDIR) < 0) {
+        if (::inotify_add_watch(watch.get(), folder.c_str(), kChanges | IN_ONLYDIR) < 0) {
             throw errno_error("Cannot watch " + folder.string());
         }
         folder_ = folder;
@@ -52,7 +56,7 @@ public:
             for (ssize_t at = 0; at < length;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                if (event->len == 0 || (event->mask & (IN_MODIFY | IN_CLOSE_WRITE)) == 0) continue;
+                if (event->len == 0 || (event->mask & kChanges) == 0) continue;
                 if (woken_.load()) return;
                 on_modified(folder_ / event->name, (event->mask & IN_ISDIR) != 0);
             }

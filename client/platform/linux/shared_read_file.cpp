@@ -39,6 +39,13 @@ std::int64_t SharedReadFile::size() const {
     return status.st_size;
 }
 
+FileIdentity SharedReadFile::identity() const {
+    struct stat status {};
+    if (::fstat(static_cast<int>(handle_), &status) != 0)
+        throw errno_error("cannot read the file's identity");
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 std::size_t SharedReadFile::read_at(std::int64_t position, char* data, std::size_t length) const {
     std::size_t done = 0;
     while (done < length) {

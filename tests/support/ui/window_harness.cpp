@@ -20,6 +20,7 @@ ui::MainWindow& WindowHarness::make_window(std::optional<ui::UiWiring> wiring) {
     args.url_opener = &browser;
     args.desktop_shell = &desktop;
     args.timing = timing;
+    args.dialogs = dialogs;
     args.make_sound = sound.factory();
     args.make_tray = [this] {
         auto fake = std::make_unique<FakeTray>();

@@ -32,6 +32,8 @@ public:
     platform::FakeDesktopShell desktop;
     // Read by make_window.
     ui::ShellTiming timing;
+    // Read by make_window; null: the system's boxes.
+    ui::DialogPort* dialogs = nullptr;
     RecordingSound sound;
     // Made at the window's first show.
     FakeTray* tray = nullptr;
