@@ -22,6 +22,7 @@ class AppConfig;
 class Clock;
 class Database;
 class EventBus;
+class ScreenReaderState;
 struct AppPaths;
 
 namespace api {
@@ -49,6 +50,8 @@ public:
     Database& database() const { return *database_; }
     Clock& clock() const { return *clock_; }
     const AppPaths& paths() const { return *paths_; }
+    // Set by the run mode when it starts the screen reader; read by pages.
+    ScreenReaderState& screen_reader() const { return *screen_reader_; }
 
     // Never null: each raises MissingService when the run mode has none.
     const std::shared_ptr<api::VardantClient>& vardant_client() const;
@@ -63,7 +66,9 @@ public:
     bool has_token_store() const { return token_store_ != nullptr; }
 
     // Filled by the run mode before anything is built from it.
-    void set_vardant_client(std::shared_ptr<api::VardantClient> client) { vardant_client_ = std::move(client); }
+    void set_vardant_client(std::shared_ptr<api::VardantClient> client) {
+        vardant_client_ = std::move(client);
+    }
     void set_data_client(std::shared_ptr<api::DataClient> client) { data_client_ = std::move(client); }
     void set_oauth_client(std::shared_ptr<auth::OAuthClient> client) { oauth_client_ = std::move(client); }
     void set_token_store(std::shared_ptr<auth::TokenStore> store) { token_store_ = std::move(store); }
@@ -74,6 +79,7 @@ private:
     Database* database_;
     Clock* clock_;
     const AppPaths* paths_;
+    std::shared_ptr<ScreenReaderState> screen_reader_;
     std::shared_ptr<api::VardantClient> vardant_client_;
     std::shared_ptr<api::DataClient> data_client_;
     std::shared_ptr<auth::OAuthClient> oauth_client_;
