@@ -32,7 +32,9 @@ using data::deep_get;
 
 namespace {
 
-std::string text_at(const Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+std::string text_at(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
 
 bool non_empty(const Json& value) {
     return (value.is_array() || value.is_object() || value.is_string()) && !value.empty();
@@ -64,25 +66,30 @@ QLabel* small_label(const QString& text, QWidget* parent) {
 }
 
 // The keys of the lists the calculator reads, as the tab's list map names them.
-constexpr const char* EVALUATED_KEYS[] = {"weapons",   "amplifiers",   "scopes_sights", "absorbers", "implants",
-                                          "armors",    "armor_platings", "armor_sets",  "clothing",  "pets",
-                                          "stimulants", "medical_tools", "effects"};
+constexpr const char* EVALUATED_KEYS[] = {
+    "weapons",    "amplifiers", "scopes_sights", "absorbers",  "implants",      "armors", "armor_platings",
+    "armor_sets", "clothing",   "pets",          "stimulants", "medical_tools", "effects"};
 
 }  // namespace
 
 bool _has_effects(const Json& record) {
-    if (non_empty(deep_get(record, "EffectsOnEquip")) || non_empty(deep_get(record, "EffectsOnConsume"))) return true;
+    if (non_empty(deep_get(record, "EffectsOnEquip")) || non_empty(deep_get(record, "EffectsOnConsume")))
+        return true;
     return non_empty(deep_get(record, "Set")) && non_empty(deep_get(record, "Set", "EffectsOnSetEquip"));
 }
 
-bool _is_ring(const Json& record) { return loadout::_is_ring_slot(text_at(deep_get(record, "Properties", "Slot"))); }
+bool _is_ring(const Json& record) {
+    return loadout::_is_ring_slot(text_at(deep_get(record, "Properties", "Slot")));
+}
 
 Json _filter_amplifiers(const Json& amplifiers, const Json& weapon) {
     const std::string weapon_class = text_at(deep_get(weapon, "Properties", "Class"));
     const std::string weapon_type = text_at(deep_get(weapon, "Properties", "Type"));
     std::string wanted;
-    if (weapon_class == "Ranged") wanted = weapon_type == "BLP" ? "BLP" : "Energy";
-    else if (weapon_class == "Melee" || weapon_class == "Mindforce") wanted = weapon_class;
+    if (weapon_class == "Ranged")
+        wanted = weapon_type == "BLP" ? "BLP" : "Energy";
+    else if (weapon_class == "Melee" || weapon_class == "Mindforce")
+        wanted = weapon_class;
     if (wanted.empty()) return Json::array();
     return select(amplifiers, [&](const Json& a) { return amplifier_type(a) == wanted; });
 }
@@ -101,9 +108,10 @@ MultiSlotWidget::MultiSlotWidget(QString placeholder, int max_slots, CalcSearchT
     add_ = new QPushButton(QStringLiteral("+"), this);
     add_->setFixedSize(20, 18);
     add_->setCursor(Qt::PointingHandCursor);
-    add_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 14px; font-weight: bold; background: "
-                                       "transparent; border: 1px solid #444444; border-radius: 3px; padding: 0; }")
-                            .arg(QLatin1String(dov::ACCENT)));
+    add_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-size: 14px; font-weight: bold; background: "
+                       "transparent; border: 1px solid #444444; border-radius: 3px; padding: 0; }")
+            .arg(QLatin1String(dov::ACCENT)));
     connect(add_, &QPushButton::clicked, this, [this] { add_slot(); });
     column_->addWidget(add_, 0, Qt::AlignLeft);
     add_slot();
@@ -252,12 +260,8 @@ void CalcTab::_fetch_data() {
                 keep("weapons", client->get_weapons());
                 std::string wanted = text_at(deep_get(reference, "Name"));
                 if (wanted.empty()) wanted = text_at(deep_get(reference, "DisplayName"));
-                for (const Json& record : *by_key["weapons"]) {
-                    if (record.is_object() && data::get_item_name(record) == wanted) {
-                        lists->weapon_record = record;
-                        break;
-                    }
-                }
+                if (const Json* found = data::find_named_record(*by_key["weapons"], wanted))
+                    lists->weapon_record = *found;
                 keep("amplifiers", client->get_amplifiers());
                 keep("scopes_sights", client->get_scopes_and_sights());
                 const Json& vision = *by_key["scopes_sights"];
@@ -297,7 +301,8 @@ void CalcTab::_fetch_data() {
         true);
 }
 
-void CalcTab::_on_data_loaded(std::shared_ptr<const Lists> lists, std::shared_ptr<loadout::LoadoutEvaluator> evaluator) {
+void CalcTab::_on_data_loaded(std::shared_ptr<const Lists> lists,
+                              std::shared_ptr<loadout::LoadoutEvaluator> evaluator) {
     loading_ = false;
     if (!lists || !evaluator) {
         status_->setText(QStringLiteral("Failed to load data"));
@@ -351,9 +356,8 @@ void CalcTab::_add_section(const QString& title) {
 
 CalcSearchInput* CalcTab::_add_search(const QString& label, const std::shared_ptr<const Json>& items) {
     column_->addWidget(small_label(label, content_));
-    auto* field = new CalcSearchInput(records_of(items),
-                                      QStringLiteral("Search %1...").arg(label.toLower()), args_.timing.search,
-                                      content_);
+    auto* field = new CalcSearchInput(records_of(items), QStringLiteral("Search %1...").arg(label.toLower()),
+                                      args_.timing.search, content_);
     column_->addWidget(field);
     fields_[label] = field;
     connect(field, &CalcSearchInput::item_selected, this, [this] { _on_item_changed(); });
@@ -483,7 +487,8 @@ void CalcTab::rebuild_pet_effects() {
         const QString name = name_value.is_string() ? QString::fromStdString(name_value.get<std::string>())
                                                     : QStringLiteral("?");
         const std::string strength = loadout::pet_ability_strength(effect);
-        const QString text = strength == "0" ? name : QStringLiteral("%1 (%2)").arg(name, QString::fromStdString(strength));
+        const QString text =
+            strength == "0" ? name : QStringLiteral("%1 (%2)").arg(name, QString::fromStdString(strength));
         pet_effect_->addItem(text, QString::fromStdString(loadout::pet_ability_key(effect)));
     }
     pet_effect_->setCurrentIndex(0);
@@ -520,7 +525,8 @@ Json CalcTab::_build_loadout() const {
 
     Json clothing = Json::array();
     for (const auto& [label, side] : {std::pair{"Left Ring", "Left"}, std::pair{"Right Ring", "Right"}})
-        if (auto name = chosen(label)) clothing.push_back(Json{{"Name", *name}, {"Slot", "Ring"}, {"Side", side}});
+        if (auto name = chosen(label))
+            clothing.push_back(Json{{"Name", *name}, {"Slot", "Ring"}, {"Side", side}});
     if (clothing_ && lists_) {
         Json slotted = Json::array();
         Json unknown = Json::array();
@@ -538,9 +544,12 @@ Json CalcTab::_build_loadout() const {
                 unknown.push_back(std::move(entry));
                 continue;
             }
-            auto same = std::find_if(slotted.begin(), slotted.end(), [&](const Json& e) { return e["Slot"] == slot; });
-            if (same != slotted.end()) *same = std::move(entry);
-            else slotted.push_back(std::move(entry));
+            auto same = std::find_if(slotted.begin(), slotted.end(),
+                                     [&](const Json& e) { return e["Slot"] == slot; });
+            if (same != slotted.end())
+                *same = std::move(entry);
+            else
+                slotted.push_back(std::move(entry));
         }
         for (Json& entry : slotted) clothing.push_back(std::move(entry));
         for (Json& entry : unknown) clothing.push_back(std::move(entry));
@@ -550,11 +559,13 @@ Json CalcTab::_build_loadout() const {
     if (auto pet = chosen("Pet")) {
         record["Gear"]["Pet"]["Name"] = *pet;
         const QVariant effect = pet_effect_ ? pet_effect_->currentData() : QVariant();
-        if (effect.isValid() && !effect.isNull()) record["Gear"]["Pet"]["Effect"] = effect.toString().toStdString();
+        if (effect.isValid() && !effect.isNull())
+            record["Gear"]["Pet"]["Effect"] = effect.toString().toStdString();
     }
     Json consumables = Json::array();
     if (consumables_)
-        for (const std::string& name : consumables_->get_selected_names()) consumables.push_back(Json{{"Name", name}});
+        for (const std::string& name : consumables_->get_selected_names())
+            consumables.push_back(Json{{"Name", name}});
     record["Gear"]["Consumables"] = std::move(consumables);
 
     const std::pair<const char*, const char*> bonus_keys[] = {{"% Damage", "BonusDamage"},
@@ -562,7 +573,8 @@ Json CalcTab::_build_loadout() const {
                                                               {"% Crit Damage", "BonusCritDamage"},
                                                               {"% Reload", "BonusReload"}};
     for (const auto& [label, key] : bonus_keys)
-        if (const QDoubleSpinBox* spin = bonus_spin(QLatin1String(label))) record["Properties"][key] = spin->value();
+        if (const QDoubleSpinBox* spin = bonus_spin(QLatin1String(label)))
+            record["Properties"][key] = spin->value();
     record["Skill"] = Json{{"Hit", dov::SKILL_LEVEL}, {"Dmg", dov::SKILL_LEVEL}, {"Heal", dov::SKILL_LEVEL}};
     return record;
 }

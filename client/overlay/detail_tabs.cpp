@@ -22,8 +22,8 @@
 #include "client/overlay/detail_item_details.h"
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/overlay_icons.h"
-#include "client/ui/outside_text.h"
 #include "client/ui/icons.h"
+#include "client/ui/outside_text.h"
 #include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/search_popup.h"
 
@@ -65,13 +65,15 @@ constexpr char PAGE_STYLE[] =
     "QScrollArea { background: transparent; border: none; }"
     " QScrollArea > QWidget > QWidget { background: transparent; }"
     " QScrollBar:vertical { width: 6px; background: transparent; margin: 0px; }"
-    " QScrollBar::handle:vertical { background: rgba(100, 100, 120, 150); border-radius: 3px; min-height: 20px; }"
+    " QScrollBar::handle:vertical { background: rgba(100, 100, 120, 150); border-radius: 3px; min-height: "
+    "20px; }"
     " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
     " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }";
 
 QString tab_button_style(bool active) {
-    return QString("QPushButton { background: %1; border: none; border-radius: 3px; padding: 2px; }"
-                   " QPushButton:hover { background: %2; }")
+    return QString(
+               "QPushButton { background: %1; border: none; border-radius: 3px; padding: 2px; }"
+               " QPushButton:hover { background: %2; }")
         .arg(active ? TAB_ACTIVE_BG : "transparent", TAB_HOVER_BG);
 }
 
@@ -79,25 +81,32 @@ QString tab_button_style(bool active) {
 
 std::vector<TabDef> _get_tab_defs(std::string_view type, std::string_view name) {
     if (type == "Mob")
-        return {details_tab(), tab(icons::LIST_BULLETED, "Maturities", TAB_MATURITIES), tab(ICON_GIFT, "Loots", TAB_LOOTS),
-                tab(ICON_PIN, "Locations", TAB_LOCATIONS), description_tab()};
+        return {details_tab(), tab(icons::LIST_BULLETED, "Maturities", TAB_MATURITIES),
+                tab(ICON_GIFT, "Loots", TAB_LOOTS), tab(ICON_PIN, "Locations", TAB_LOCATIONS),
+                description_tab()};
     if (type == "Mission" || type == "MissionChain")
         return {details_tab(), tab(icons::LIST_BULLETED, "Steps", TAB_STEPS),
                 tab(icons::STAR_FILLED, "Rewards", TAB_REWARDS), description_tab()};
-    if (type == "Vendor") return {details_tab(), tab(card_icons::SHOP, "Offers", TAB_OFFERS), description_tab()};
-    if (type == "Location" || type == "Area") return {details_tab(), tab(TAB_MAP_SVG, "Map", TAB_MAP), description_tab()};
+    if (type == "Vendor")
+        return {details_tab(), tab(card_icons::SHOP, "Offers", TAB_OFFERS), description_tab()};
+    if (type == "Location" || type == "Area")
+        return {details_tab(), tab(TAB_MAP_SVG, "Map", TAB_MAP), description_tab()};
     if (ui::is_item_type(type)) {
         std::vector<TabDef> defs{details_tab()};
-        if (tierable(type) && !name.ends_with("(L)")) defs.push_back(tab(ICON_TIERS, "Tier Calculator", TAB_TIERS));
-        if (type == "Blueprint") defs.push_back(tab(ICON_CONSTRUCTION, "Construction Cost", TAB_CONSTRUCTION));
+        if (tierable(type) && !name.ends_with("(L)"))
+            defs.push_back(tab(ICON_TIERS, "Tier Calculator", TAB_TIERS));
+        if (type == "Blueprint")
+            defs.push_back(tab(ICON_CONSTRUCTION, "Construction Cost", TAB_CONSTRUCTION));
         defs.push_back(tab(ICON_BAG, "Acquisition", TAB_ACQUISITION));
         defs.push_back(tab(ICON_WRENCH, "Usage", TAB_USAGE));
         defs.push_back(description_tab());
         if (type == "Weapon") defs.push_back(tab(ICON_SIGMA, "Calculator", TAB_CALCULATOR));
         return defs;
     }
-    if (type == "Skill") return {details_tab(), tab(ICON_PADLOCK, "Unlocked By", TAB_UNLOCKS), description_tab()};
-    if (type == "Profession") return {details_tab(), tab(ICON_PADLOCK, "Skill Unlocks", TAB_UNLOCKS), description_tab()};
+    if (type == "Skill")
+        return {details_tab(), tab(ICON_PADLOCK, "Unlocked By", TAB_UNLOCKS), description_tab()};
+    if (type == "Profession")
+        return {details_tab(), tab(ICON_PADLOCK, "Skill Unlocks", TAB_UNLOCKS), description_tab()};
     return {details_tab(), description_tab()};
 }
 
@@ -204,7 +213,7 @@ void DetailOverlayWidget::_load_item(const Json&, bool start_fetch) {
     _construction_built = false;
     renew_title();
     const Json& current = current_reference();
-    auto defs = _get_tab_defs(ref_type(current), data::get_item_name(current));
+    auto defs = _get_tab_defs(ui::vocabulary_type(ref_type(current)), data::get_item_name(current));
     std::vector<std::string> ids;
     for (const auto& def : defs) ids.push_back(def.id);
     if (ids != _tab_ids) {
@@ -242,19 +251,7 @@ void DetailOverlayWidget::_fetch_entity() {
          page_type = std::string(leaf->page_type), self] {
             const api::SharedJson list = client->get_by_name(getter);
             if (!list || !list->is_array()) return;
-            const Json* found = nullptr;
-            for (const Json& record : *list)
-                if (data::get_item_name(record) == name) {
-                    found = &record;
-                    break;
-                }
-            // Links and search hits carry raw names, which a display name hides.
-            if (found == nullptr)
-                for (const Json& record : *list)
-                    if (ref_name(record) == name) {
-                        found = &record;
-                        break;
-                    }
+            const Json* found = data::find_named_record(*list, name);
             if (found == nullptr) return;
             ui::post_to_gui(self, [record = *found, page_type](DetailOverlayWidget* card) {
                 card->_on_entity_loaded(record, page_type);
@@ -271,9 +268,9 @@ void DetailOverlayWidget::_on_entity_loaded(const Json& record, const std::strin
     set_page_content(TAB_DETAILS, details_builder_for(page_type_id)(record, page_type_id, entity_click()));
     std::string text = text_of(data::deep_get(record, "Properties", "Description"));
     if (text.empty()) text = text_of(data::deep_get(record, "Description"));
-    set_page_content(TAB_DESCRIPTION, text.empty() ? _make_centered_label("No description available")
-                                                   : _build_description_content(QString::fromStdString(text),
-                                                                                _url_opener));
+    set_page_content(TAB_DESCRIPTION,
+                     text.empty() ? _make_centered_label("No description available")
+                                  : _build_description_content(QString::fromStdString(text), _url_opener));
     build_entity_tabs();
     const std::string current = _current_tab < static_cast<int>(_tab_ids.size())
                                     ? _tab_ids[static_cast<size_t>(_current_tab)]
@@ -286,14 +283,22 @@ void DetailOverlayWidget::build_entity_tabs() {
     const Json& record = *_full_record;
     const EntityClick click = entity_click();
     for (const auto& id : _tab_ids) {
-        if (id == TAB_MATURITIES) set_page_content(id, _build_maturities_content(record));
-        else if (id == TAB_LOOTS) set_page_content(id, _build_loots_content(record, click));
-        else if (id == TAB_LOCATIONS) set_page_content(id, _build_locations_content(record));
-        else if (id == TAB_STEPS) set_page_content(id, _build_steps_content(record));
-        else if (id == TAB_REWARDS) set_page_content(id, _build_rewards_content(record, click));
-        else if (id == TAB_OFFERS) set_page_content(id, _build_offers_content(record, click));
-        else if (id == TAB_UNLOCKS) set_page_content(id, _build_unlocks_content(record, _page_type_id, click));
-        else if (id == TAB_MAP) set_page_content(id, _build_map_content(record));
+        if (id == TAB_MATURITIES)
+            set_page_content(id, _build_maturities_content(record));
+        else if (id == TAB_LOOTS)
+            set_page_content(id, _build_loots_content(record, click));
+        else if (id == TAB_LOCATIONS)
+            set_page_content(id, _build_locations_content(record));
+        else if (id == TAB_STEPS)
+            set_page_content(id, _build_steps_content(record));
+        else if (id == TAB_REWARDS)
+            set_page_content(id, _build_rewards_content(record, click));
+        else if (id == TAB_OFFERS)
+            set_page_content(id, _build_offers_content(record, click));
+        else if (id == TAB_UNLOCKS)
+            set_page_content(id, _build_unlocks_content(record, _page_type_id, click));
+        else if (id == TAB_MAP)
+            set_page_content(id, _build_map_content(record));
     }
 }
 
@@ -313,7 +318,8 @@ void DetailOverlayWidget::fetch_list(const char* thread_name, ListGetter get, Li
 }
 
 void DetailOverlayWidget::_fetch_acquisition() {
-    fetch_list("detail-overlay-acq", &api::DataClient::get_acquisition, &DetailOverlayWidget::_on_acquisition_loaded);
+    fetch_list("detail-overlay-acq", &api::DataClient::get_acquisition,
+               &DetailOverlayWidget::_on_acquisition_loaded);
 }
 
 void DetailOverlayWidget::_fetch_usage() {
@@ -345,7 +351,7 @@ void DetailOverlayWidget::_on_usage_loaded(const Json& reply) {
 std::optional<std::string> DetailOverlayWidget::_get_exchange_url() const {
     if (!_full_record) return std::nullopt;
     const Json& id = data::deep_get(*_full_record, "Id");
-    const auto offset = data::type_id_offset(ref_type(current_reference()));
+    const auto offset = data::type_id_offset(ui::vocabulary_type(ref_type(current_reference())));
     if (!offset || !id.is_number_integer()) return std::nullopt;
     const std::string url =
         site_base_url(_config) + "/market/exchange/listings/" + std::to_string(id.get<int64_t>() + *offset);
@@ -356,7 +362,8 @@ std::optional<std::string> DetailOverlayWidget::_get_exchange_url() const {
 
 void DetailOverlayWidget::_init_calculator() {
     if (!_calculators.calculator) return;
-    const int index = static_cast<int>(std::find(_tab_ids.begin(), _tab_ids.end(), TAB_CALCULATOR) - _tab_ids.begin());
+    const int index =
+        static_cast<int>(std::find(_tab_ids.begin(), _tab_ids.end(), TAB_CALCULATOR) - _tab_ids.begin());
     if (index >= static_cast<int>(_tab_ids.size())) return;
     const CalculatorWidgets widgets = _calculators.calculator(_data_client, current_reference(), _config);
     if (widgets.tab == nullptr) {
