@@ -7,20 +7,19 @@
 #include "client/app/overlay_wiring.h"
 #include "client/auth/oauth_client.h"
 #include "client/core/app_services.h"
-#include "client/overlay/overlay_manager.h"
-#include "client/ui/main_window.h"
-#include "client/ui/pages/hunt_page.h"
-#include "client/ui/pages/loadout/loadout_page.h"
-#include "client/ui/pages/settings_page.h"
-#include "client/ui/pages/exchange/exchange_page.h"
-#include "client/ui/pages/inventory/inventory_page.h"
-#include "client/auth/oauth_client.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
+#include "client/overlay/overlay_manager.h"
+#include "client/ui/main_window.h"
+#include "client/ui/pages/dashboard/dashboard_page.h"
+#include "client/ui/pages/exchange/exchange_page.h"
+#include "client/ui/pages/hunt_page.h"
+#include "client/ui/pages/inventory/inventory_page.h"
+#include "client/ui/pages/loadout/loadout_page.h"
+#include "client/ui/pages/maps/maps_page.h"
+#include "client/ui/pages/settings_page.h"
 #include "client/ui/pages/skills_page.h"
 #include "client/ui/pages/wiki/wiki_page.h"
-#include "client/ui/pages/maps/maps_page.h"
-#include "client/ui/pages/dashboard/dashboard_page.h"
 
 namespace vardant::app {
 
@@ -56,6 +55,7 @@ ui::UiWiring make_ui_wiring() {
                 .event_bus = &services.bus(),
                 .dialogs = context.dialogs,
                 .clock = services.clock(),
+                .screen_reader = &services.screen_reader(),
             },
             parent);
     };
@@ -85,8 +85,9 @@ ui::UiWiring make_ui_wiring() {
         return new ui::InventoryPage(
             ui::InventoryPageArgs{context.app_signals, std::move(auth_state),
                                   services.has_vardant_client() ? services.vardant_client() : nullptr,
-                                  &services.database(), &services.settings(), context.config_path, context.dialogs,
-                                  services.clock(), ui::InventoryTiming{}, nullptr, &context.url_opener},
+                                  &services.database(), &services.settings(), context.config_path,
+                                  context.dialogs, services.clock(), ui::InventoryTiming{}, nullptr,
+                                  &context.url_opener},
             parent);
     };
     wiring.hunt_page = [](const ui::PageContext& context, std::shared_ptr<hunt::MarkupResolver> resolver,
@@ -98,25 +99,27 @@ ui::UiWiring make_ui_wiring() {
     wiring.pages[ui::PAGE_LOADOUT] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
         AppServices& services = context.services;
         return new ui::LoadoutPage(
-            ui::LoadoutPageArgs{context.app_signals, context.config_path, services.settings(),
-                                services.has_vardant_client() ? services.vardant_client() : nullptr,
-                                services.has_data_client() ? services.data_client() : nullptr, &services.bus(),
-                                services.has_oauth_client() ? services.oauth_client() : nullptr, context.dialogs},
+            ui::LoadoutPageArgs{
+                context.app_signals, context.config_path, services.settings(),
+                services.has_vardant_client() ? services.vardant_client() : nullptr,
+                services.has_data_client() ? services.data_client() : nullptr, &services.bus(),
+                services.has_oauth_client() ? services.oauth_client() : nullptr, context.dialogs},
             ui::default_loadout_page_seams(), parent);
     };
     wiring.pages[ui::PAGE_MAPS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
         AppServices& services = context.services;
         return new ui::maps::MapsPage(
-            ui::maps::MapsPageArgs{.data_client = services.has_data_client() ? services.data_client() : nullptr,
-                                   .config = services.settings(),
-                                   .url_opener = context.url_opener},
+            ui::maps::MapsPageArgs{
+                .data_client = services.has_data_client() ? services.data_client() : nullptr,
+                .config = services.settings(),
+                .url_opener = context.url_opener},
             parent);
     };
     wiring.pages[ui::PAGE_EXCHANGE] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
-        return new ui::ExchangePage(ui::ExchangePageArgs{context.app_signals, context.exchange_store,
-                                                         context.favourites_store, context.services.settings(),
-                                                         context.dialogs, context.services.clock()},
-                                    parent);
+        return new ui::ExchangePage(
+            ui::ExchangePageArgs{context.app_signals, context.exchange_store, context.favourites_store,
+                                 context.services.settings(), context.dialogs, context.services.clock()},
+            parent);
     };
     wiring.pages[ui::PAGE_DASHBOARD] = dashboard_page_factory();
     return wiring;

@@ -4,10 +4,13 @@
 #include "client/core/app_services.h"
 #include "client/core/config.h"
 #include "client/core/logger.h"
+#include "client/core/screen_reader_state.h"
 #include "client/core/thread.h"
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -23,12 +26,16 @@ auto create(const Factory& factory, Args&&... args) {
     return worker;
 }
 
-// Start-up always goes on: a failing step is logged as "<failure>: <text>".
-void guarded(std::string_view failure, const std::function<void()>& step) {
+// Start-up always goes on: a failing step is logged as "<failure>: <text>",
+// and the text is returned.
+std::optional<std::string> guarded(std::string_view failure, const std::function<void()>& step) {
     try {
         step();
+        return std::nullopt;
     } catch (...) {
-        app_log().error("{}: {}", failure, current_failure_text());
+        std::string text = current_failure_text();
+        app_log().error("{}: {}", failure, text);
+        return text;
     }
 }
 
@@ -66,13 +73,18 @@ WorkerList _start_chat_watcher(AppServices& services, const AppWiring& wiring, b
 
 WorkerList _start_ocr_pipeline(AppServices& services, const AppWiring& wiring, const OcrLoopTiming& timing) {
     WorkerList workers;
-    guarded("OCR init failed", [&] {
+    const std::optional<std::string> failure = guarded("OCR init failed", [&] {
         std::shared_ptr<ScanRunner> orchestrator = create(wiring.scan_orchestrator, services);
         app_log().info("OCR pipeline ready");
         start_thread(
             "ocr-scan", [orchestrator, timing] { run_ocr_restart_loop(*orchestrator, timing); }, true);
         workers.push_back(orchestrator);
     });
+    if (failure) {
+        services.screen_reader().set_failed(*failure);
+    } else {
+        services.screen_reader().set_running();
+    }
     return workers;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "client/core/screen_reader_state.h"
+
 namespace vardant {
 
 namespace {
@@ -19,7 +21,12 @@ MissingService::MissingService(std::string_view member)
 
 AppServices::AppServices(AppConfig& settings, EventBus& bus, Database& database, Clock& clock,
                          const AppPaths& paths)
-    : settings_(&settings), bus_(&bus), database_(&database), clock_(&clock), paths_(&paths) {}
+    : settings_(&settings),
+      bus_(&bus),
+      database_(&database),
+      clock_(&clock),
+      paths_(&paths),
+      screen_reader_(std::make_shared<ScreenReaderState>()) {}
 
 const std::shared_ptr<api::VardantClient>& AppServices::vardant_client() const {
     return present(vardant_client_, "vardant_client");

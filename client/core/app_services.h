@@ -24,6 +24,7 @@ class AppConfig;
 class Clock;
 class Database;
 class EventBus;
+class ScreenReaderState;
 struct AppPaths;
 
 namespace api {
@@ -58,6 +59,8 @@ public:
     Database& database() const { return *database_; }
     Clock& clock() const { return *clock_; }
     const AppPaths& paths() const { return *paths_; }
+    // Set by the run mode when it starts the screen reader; read by pages.
+    ScreenReaderState& screen_reader() const { return *screen_reader_; }
 
     // Never null: each raises MissingService when the run mode has none.
     const std::shared_ptr<api::VardantClient>& vardant_client() const;
@@ -88,6 +91,7 @@ private:
     Database* database_;
     Clock* clock_;
     const AppPaths* paths_;
+    std::shared_ptr<ScreenReaderState> screen_reader_;
     std::shared_ptr<api::VardantClient> vardant_client_;
     std::shared_ptr<api::DataClient> data_client_;
     std::shared_ptr<auth::OAuthClient> oauth_client_;

@@ -29,6 +29,17 @@ std::string get_item_name(const Json& item) {
     return {};
 }
 
+const Json* find_named_record(const Json& records, std::string_view name) {
+    if (!records.is_array() || name.empty()) return nullptr;
+    for (const Json& record : records)
+        if (get_item_name(record) == name) return &record;
+    for (const Json& record : records) {
+        const Json& own = deep_get(record, "Name");
+        if (own.is_string() && own.get_ref<const std::string&>() == name) return &record;
+    }
+    return nullptr;
+}
+
 std::optional<double> number_value(const Json& value) {
     if (!value.is_number()) return std::nullopt;
     return value.get<double>();

@@ -31,6 +31,11 @@ const Json& deep_get(const Json& record, const Keys&... keys) {
 // `DisplayName` when a non-empty text, else `Name` when one, else "".
 std::string get_item_name(const Json& item);
 
+// The first record of a list that `name` names: by get_item_name (what rows
+// and links open by), else by its own `Name` (what search hits carry, which a
+// display name hides). Null when none does or `records` is no list.
+const Json* find_named_record(const Json& records, std::string_view name);
+
 // What a record's "a or b" reads as absent: null, false, 0, "" and empty
 // lists or maps.
 bool is_falsy(const Json& value);

@@ -263,12 +263,8 @@ void CalcTab::_fetch_data() {
                 keep("weapons", client->get_weapons());
                 std::string wanted = text_at(deep_get(reference, "Name"));
                 if (wanted.empty()) wanted = text_at(deep_get(reference, "DisplayName"));
-                for (const Json& record : *by_key["weapons"]) {
-                    if (record.is_object() && data::get_item_name(record) == wanted) {
-                        lists->weapon_record = record;
-                        break;
-                    }
-                }
+                if (const Json* found = data::find_named_record(*by_key["weapons"], wanted))
+                    lists->weapon_record = *found;
                 keep("amplifiers", client->get_amplifiers());
                 keep("scopes_sights", client->get_scopes_and_sights());
                 const Json& vision = *by_key["scopes_sights"];

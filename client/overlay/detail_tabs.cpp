@@ -213,7 +213,7 @@ void DetailOverlayWidget::_load_item(const Json&, bool start_fetch) {
     _construction_built = false;
     renew_title();
     const Json& current = current_reference();
-    auto defs = _get_tab_defs(ref_type(current), data::get_item_name(current));
+    auto defs = _get_tab_defs(ui::vocabulary_type(ref_type(current)), data::get_item_name(current));
     std::vector<std::string> ids;
     for (const auto& def : defs) ids.push_back(def.id);
     if (ids != _tab_ids) {
@@ -251,19 +251,7 @@ void DetailOverlayWidget::_fetch_entity() {
          page_type = std::string(leaf->page_type), self] {
             const api::SharedJson list = client->get_by_name(getter);
             if (!list || !list->is_array()) return;
-            const Json* found = nullptr;
-            for (const Json& record : *list)
-                if (data::get_item_name(record) == name) {
-                    found = &record;
-                    break;
-                }
-            // Links and search hits carry raw names, which a display name hides.
-            if (found == nullptr)
-                for (const Json& record : *list)
-                    if (ref_name(record) == name) {
-                        found = &record;
-                        break;
-                    }
+            const Json* found = data::find_named_record(*list, name);
             if (found == nullptr) return;
             ui::post_to_gui(self, [record = *found, page_type](DetailOverlayWidget* card) {
                 card->_on_entity_loaded(record, page_type);
@@ -363,7 +351,7 @@ void DetailOverlayWidget::_on_usage_loaded(const Json& reply) {
 std::optional<std::string> DetailOverlayWidget::_get_exchange_url() const {
     if (!_full_record) return std::nullopt;
     const Json& id = data::deep_get(*_full_record, "Id");
-    const auto offset = data::type_id_offset(ref_type(current_reference()));
+    const auto offset = data::type_id_offset(ui::vocabulary_type(ref_type(current_reference())));
     if (!offset || !id.is_number_integer()) return std::nullopt;
     const std::string url =
         site_base_url(_config) + "/market/exchange/listings/" + std::to_string(id.get<int64_t>() + *offset);

@@ -1,7 +1,6 @@
 #pragma once
-// The ranking of the in-game search bar's hits: those whose Name matches the
-// query at all, best first, shorter names first at equal scores, each a copy
-// with its `_score`. Ties beyond that keep the service's order.
+// The ranking of the in-game search bar's hits: the title bar's
+// (ui::rank_by_name), an exact name first, each hit a copy with its `_score`.
 #include <string_view>
 #include <vector>
 

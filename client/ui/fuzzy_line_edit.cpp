@@ -145,7 +145,8 @@ int _score_multi_word(Text lower_name, const std::vector<Text>& query_words) {
     if (query_words.empty()) return 0;
     Scratch& buffers = scratch();
     std::vector<Text>& name_words = buffers.name_words;
-    split(lower_name, [](char32_t c) { return c == U',' || is_space(c); }, name_words);
+    split(
+        lower_name, [](char32_t c) { return c == U',' || is_space(c); }, name_words);
     std::vector<bool>& used = buffers.used;
     used.assign(name_words.size(), false);
     int total = 0;
@@ -191,6 +192,49 @@ int score_search(std::string_view name, std::string_view query) {
 
 int score_search(const QString& name, const QString& query) {
     return score_search(name.toStdString(), query.toStdString());
+}
+
+SearchRank search_rank(std::string_view name, std::string_view query, std::size_t length) {
+    const int score = score_search(name, query);
+    // Only an exact name or a long near miss reaches 1000; the lowered texts
+    // that score_search left behind tell the two apart.
+    const Scratch& buffers = scratch();
+    return SearchRank{score == 1000 && buffers.name == buffers.trimmed_query, score, length};
+}
+
+bool is_exact_name(std::string_view name, std::string_view query) {
+    return search_rank(name, query, 0).exact;
+}
+
+bool ranks_before(const SearchRank& a, const SearchRank& b) {
+    if (a.exact != b.exact) return a.exact;
+    if (a.score != b.score) return a.score > b.score;
+    return a.length < b.length;
+}
+
+Json rank_by_name(const Json& records, std::string_view query) {
+    struct Ranked {
+        SearchRank rank;
+        const Json* record;
+    };
+    std::vector<Ranked> kept;
+    if (records.is_array()) {
+        for (const Json& record : records) {
+            if (!record.is_object()) continue;
+            const std::string name = string_member(record, "Name");
+            const SearchRank rank = search_rank(name, query, count_code_points(name));
+            if (rank.score > 0) kept.push_back(Ranked{rank, &record});
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Ranked& a, const Ranked& b) { return ranks_before(a.rank, b.rank); });
+    Json list = Json::array();
+    for (const Ranked& entry : kept) {
+        Json copy = *entry.record;
+        copy["_score"] = entry.rank.score;
+        list.push_back(std::move(copy));
+    }
+    return list;
 }
 
 }  // namespace vardant::ui

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "client/core/json.h"
+
 class QListWidget;
 class QListWidgetItem;
 
@@ -33,9 +35,30 @@ int score_search(const QString& name, const QString& query);
 int _score_word_pair(std::u32string_view name_word, std::u32string_view query_word);
 int _score_multi_word(std::u32string_view lower_name, const std::vector<std::u32string_view>& query_words);
 
-// The candidates that match `query` (score above 0), best first; equal scores
-// put the shorter name (in code points) first, and equal lengths keep the
-// candidates' order. At most `limit`.
+// True when `name` is the query itself once both are lower-cased and the
+// query trimmed: the match that scores 1000. A long query can score more
+// than that against a near miss, so ranked lists test this on its own.
+bool is_exact_name(std::string_view name, std::string_view query);
+
+// Where a name stands in a list ranked for a query. Every such list (the
+// title bar's, the in-game search bar's, the suggestion field's) puts an
+// exact name before every other, then the higher score, then the shorter
+// name (in code points); equal ranks keep their order.
+struct SearchRank {
+    bool exact = false;
+    int score = 0;
+    std::size_t length = 0;
+};
+SearchRank search_rank(std::string_view name, std::string_view query, std::size_t length);
+bool ranks_before(const SearchRank& a, const SearchRank& b);
+
+// The records whose `Name` matches `query` (score above 0) in ranked order,
+// each a copy with its score under "_score"; anything but a list gives an
+// empty list, and elements that are no maps are skipped.
+Json rank_by_name(const Json& records, std::string_view query);
+
+// The candidates that match `query` (score above 0) in ranked order, at
+// most `limit`; `lengths` holds each candidate's length in code points.
 std::vector<std::size_t> rank_suggestions(const std::vector<std::string>& candidates,
                                           const std::vector<std::size_t>& lengths, std::string_view query,
                                           std::size_t limit = MAX_SUGGESTIONS);

@@ -22,7 +22,8 @@ constexpr int MIN_LIST_WIDTH = 300;
 
 QString list_style() {
     return QStringLiteral(
-               "QListWidget { background: %1; color: %2; border: 1px solid %3; font-size: 13px; padding: 2px; }"
+               "QListWidget { background: %1; color: %2; border: 1px solid %3; font-size: 13px; padding: "
+               "2px; }"
                "QListWidget::item { padding: 4px 8px; }"
                "QListWidget::item:hover { background: %4; }"
                "QListWidget::item:selected { background: %5; color: %6; }")
@@ -35,15 +36,13 @@ QString list_style() {
 std::vector<std::size_t> rank_suggestions(const std::vector<std::string>& candidates,
                                           const std::vector<std::size_t>& lengths, std::string_view query,
                                           std::size_t limit) {
-    std::vector<std::pair<int, std::size_t>> scored;
+    std::vector<std::pair<SearchRank, std::size_t>> scored;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const int score = score_search(candidates[i], query);
-        if (score > 0) scored.emplace_back(score, i);
+        const SearchRank rank = search_rank(candidates[i], query, lengths[i]);
+        if (rank.score > 0) scored.emplace_back(rank, i);
     }
-    std::stable_sort(scored.begin(), scored.end(), [&](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first > b.first;
-        return lengths[a.second] < lengths[b.second];
-    });
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return ranks_before(a.first, b.first); });
     std::vector<std::size_t> ranked;
     for (std::size_t i = 0; i < scored.size() && i < limit; ++i) ranked.push_back(scored[i].second);
     return ranked;
@@ -120,7 +119,8 @@ void FuzzyLineEdit::show_suggestions(const QString& query) {
     }
     const int rows = static_cast<int>(ranked.size());
     list_->move(mapToGlobal(rect().bottomLeft()));
-    list_->resize(std::max(width(), MIN_LIST_WIDTH), std::min(ROW_HEIGHT * rows + LIST_PADDING, MAX_LIST_HEIGHT));
+    list_->resize(std::max(width(), MIN_LIST_WIDTH),
+                  std::min(ROW_HEIGHT * rows + LIST_PADDING, MAX_LIST_HEIGHT));
     list_->show();
     list_->raise();
     QWidget* top = window();

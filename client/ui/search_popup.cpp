@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "client/ui/fuzzy_line_edit.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
 
@@ -20,7 +21,8 @@ namespace {
 
 template <typename Table>
 const auto* find_entry(const Table& table, std::string_view key) {
-    const auto it = std::find_if(table.begin(), table.end(), [key](const auto& entry) { return entry.key == key; });
+    const auto it =
+        std::find_if(table.begin(), table.end(), [key](const auto& entry) { return entry.key == key; });
     return it == table.end() ? nullptr : &*it;
 }
 
@@ -42,9 +44,11 @@ QString popup_style() {
     return QStringLiteral(
                "#searchPopup { background: %1; border: 1px solid %2; border-radius: 6px; }"
                "#searchRowsArea { background: transparent; }"
-               "QLabel#searchGroupHeader { color: %3; font-size: 10px; font-weight: bold; letter-spacing: 0.5px;"
+               "QLabel#searchGroupHeader { color: %3; font-size: 10px; font-weight: bold; letter-spacing: "
+               "0.5px;"
                " padding: 4px 8px; background: %4; border: none; border-bottom: 1px solid %2; }"
-               "#searchResultRow, #searchCreateRow { border: 1px solid transparent; background: transparent; }"
+               "#searchResultRow, #searchCreateRow { border: 1px solid transparent; background: transparent; "
+               "}"
                "#searchResultRow[highlighted=\"true\"], #searchCreateRow[highlighted=\"true\"]"
                " { border: 1px solid %5; background: %6; }"
                "QLabel#searchResultName, QLabel#searchCreateLabel { color: %7; font-size: 12px; }"
@@ -111,35 +115,45 @@ struct Group {
 };
 
 // Groups by display type in the order their first member came, then the
-// group with the best first member first (stable among equals).
-std::vector<Group> grouped(const Json& results) {
+// group whose first member ranks best first: an exact name before any score,
+// then the higher score (stable among equals).
+std::vector<Group> grouped(const Json& results, std::string_view query) {
     std::vector<Group> groups;
     if (!results.is_array()) return groups;
     for (const auto& record : results) {
         const std::string name = get_type_name(text_of(record, "Type"));
-        auto it = std::find_if(groups.begin(), groups.end(), [&name](const Group& g) { return g.name == name; });
+        auto it =
+            std::find_if(groups.begin(), groups.end(), [&name](const Group& g) { return g.name == name; });
         if (it == groups.end()) it = groups.insert(groups.end(), Group{name, {}});
         it->members.push_back(&record);
     }
-    const auto first_score = [](const Group& group) {
+    const auto first_rank = [query](const Group& group) {
         const Json& first = *group.members.front();
         const auto it = first.find("_score");
-        return it != first.end() && it->is_number() ? it->get<double>() : 0.0;
+        const double score = it != first.end() && it->is_number() ? it->get<double>() : 0.0;
+        return std::pair{is_exact_name(text_of(first, "Name"), query), score};
     };
     std::stable_sort(groups.begin(), groups.end(),
-                     [&](const Group& a, const Group& b) { return first_score(a) > first_score(b); });
+                     [&](const Group& a, const Group& b) { return first_rank(a) > first_rank(b); });
     return groups;
 }
 
 }  // namespace
 
+std::string_view vocabulary_type(std::string_view type) {
+    const auto it = std::find_if(TYPE_SPELLINGS.begin(), TYPE_SPELLINGS.end(),
+                                 [type](const TypeSpelling& entry) { return entry.spelling == type; });
+    return it == TYPE_SPELLINGS.end() ? type : it->type;
+}
+
 bool is_item_type(std::string_view type) {
-    return std::find(ITEM_TYPES.begin(), ITEM_TYPES.end(), type) != ITEM_TYPES.end();
+    return std::find(ITEM_TYPES.begin(), ITEM_TYPES.end(), vocabulary_type(type)) != ITEM_TYPES.end();
 }
 
 QStringList wiki_path(std::string_view type) {
-    const auto it =
-        std::find_if(WIKI_PATHS.begin(), WIKI_PATHS.end(), [type](const WikiPath& p) { return p.type == type; });
+    type = vocabulary_type(type);
+    const auto it = std::find_if(WIKI_PATHS.begin(), WIKI_PATHS.end(),
+                                 [type](const WikiPath& p) { return p.type == type; });
     if (it == WIKI_PATHS.end()) return {};
     QStringList path{qt_text(it->category)};
     if (!it->sub_category.empty()) path.append(qt_text(it->sub_category));
@@ -148,15 +162,18 @@ QStringList wiki_path(std::string_view type) {
 
 std::string get_type_name(std::string_view type) {
     if (type.empty()) return "Other";
+    type = vocabulary_type(type);
     const TypeName* entry = find_entry(TYPE_NAMES, type);
+    if (entry == nullptr) entry = find_entry(UNTYPED_LIST_NAMES, type);
     return std::string(entry ? entry->display : type);
 }
 
 std::string get_display_type(const Json& record) {
     const std::string_view type = text_of(record, "Type");
-    if (type == "Location") {
+    if (vocabulary_type(type) == "Location") {
         std::string_view sub_type = text_of(record, "LocationType");
-        if (sub_type.empty() && record.contains("Properties")) sub_type = text_of(record["Properties"], "Type");
+        if (sub_type.empty() && record.contains("Properties"))
+            sub_type = text_of(record["Properties"], "Type");
         if (!sub_type.empty()) {
             const TypeName* entry = find_entry(LOCATION_TYPE_NAMES, sub_type);
             return std::string(entry ? entry->display : sub_type);
@@ -209,9 +226,10 @@ void SearchResultsPopup::set_results(const Json& results, const QString& query) 
     }
 
     int total = 0;
-    for (const Group& group : grouped(results)) {
+    for (const Group& group : grouped(results, query.toStdString())) {
         if (total >= MAX_TOTAL) break;
-        const int take = std::min({MAX_PER_CATEGORY, MAX_TOTAL - total, static_cast<int>(group.members.size())});
+        const int take =
+            std::min({MAX_PER_CATEGORY, MAX_TOTAL - total, static_cast<int>(group.members.size())});
         add_header(qt_text(group.name));
         for (int i = 0; i < take; ++i) add_result_row(*group.members[static_cast<size_t>(i)]);
         total += take;

@@ -73,14 +73,97 @@ inline constexpr std::array<TypeName, 43> TYPE_NAMES{{
     {"Strongbox", "Strongbox"},
 }};
 
+// Some hits carry their type as the public data API's list spells it
+// ("missionchains" for "MissionChain"): each such spelling with the type it
+// names. Every lookup of a type above goes through this table first.
+struct TypeSpelling {
+    std::string_view spelling;
+    std::string_view type;
+};
+
+inline constexpr std::array<TypeSpelling, 38> TYPE_SPELLINGS{{
+    {"weapons", "Weapon"},
+    {"armors", "Armor"},
+    {"armorsets", "ArmorSet"},
+    {"medicaltools", "MedicalTool"},
+    {"medicalchips", "MedicalChip"},
+    {"refiners", "Refiner"},
+    {"scanners", "Scanner"},
+    {"finders", "Finder"},
+    {"excavators", "Excavator"},
+    {"teleportationchips", "TeleportationChip"},
+    {"effectchips", "EffectChip"},
+    {"misctools", "MiscTool"},
+    {"blueprints", "Blueprint"},
+    {"materials", "Material"},
+    {"vehicles", "Vehicle"},
+    {"pets", "Pet"},
+    {"stimulants", "Consumable"},
+    {"capsules", "Capsule"},
+    {"furniture", "Furniture"},
+    {"decorations", "Decoration"},
+    {"storagecontainers", "StorageContainer"},
+    {"signs", "Sign"},
+    {"clothings", "Clothing"},
+    {"weaponamplifiers", "WeaponAmplifier"},
+    {"weaponvisionattachments", "WeaponVisionAttachment"},
+    {"absorbers", "Absorber"},
+    {"armorplatings", "ArmorPlating"},
+    {"finderamplifiers", "FinderAmplifier"},
+    {"enhancers", "Enhancer"},
+    {"mindforceimplants", "MindforceImplant"},
+    {"mobs", "Mob"},
+    {"locations", "Location"},
+    {"skills", "Skill"},
+    {"professions", "Profession"},
+    {"vendors", "Vendor"},
+    {"missions", "Mission"},
+    {"missionchains", "MissionChain"},
+    {"strongboxes", "Strongbox"},
+}};
+
+// Display names of lists whose records have no type above; such hits open
+// nothing, but their group reads as a word rather than a list's key.
+inline constexpr std::array<TypeName, 4> UNTYPED_LIST_NAMES{{
+    {"items", "Item"},
+    {"effects", "Effect"},
+    {"planets", "Planet"},
+    {"refiningrecipes", "Refining Recipe"},
+}};
+
 inline constexpr std::array<std::string_view, 32> ITEM_TYPES{
-    "Weapon",     "Armor",          "ArmorSet",         "MedicalTool",     "MedicalChip",
-    "Refiner",    "Scanner",        "Finder",           "Excavator",       "TeleportationChip",
-    "EffectChip", "MiscTool",       "Blueprint",        "BlueprintBook",   "Material",
-    "Vehicle",    "Pet",            "Consumable",       "Capsule",         "Furniture",
-    "Decoration", "StorageContainer", "Sign",           "Clothing",        "WeaponAmplifier",
-    "WeaponVisionAttachment", "Absorber", "ArmorPlating", "FinderAmplifier", "Enhancer",
-    "MindforceImplant", "Strongbox",
+    "Weapon",
+    "Armor",
+    "ArmorSet",
+    "MedicalTool",
+    "MedicalChip",
+    "Refiner",
+    "Scanner",
+    "Finder",
+    "Excavator",
+    "TeleportationChip",
+    "EffectChip",
+    "MiscTool",
+    "Blueprint",
+    "BlueprintBook",
+    "Material",
+    "Vehicle",
+    "Pet",
+    "Consumable",
+    "Capsule",
+    "Furniture",
+    "Decoration",
+    "StorageContainer",
+    "Sign",
+    "Clothing",
+    "WeaponAmplifier",
+    "WeaponVisionAttachment",
+    "Absorber",
+    "ArmorPlating",
+    "FinderAmplifier",
+    "Enhancer",
+    "MindforceImplant",
+    "Strongbox",
 };
 
 // The wiki page's category and sub-category titles of a type (an empty
@@ -190,6 +273,9 @@ inline constexpr std::array<CreatableGroup, 2> CREATABLE_CATEGORIES{{
     {"Information", CREATABLE_INFORMATION},
 }};
 
+// The type a hit's `Type` names: the vocabulary's key for a list spelling
+// (TYPE_SPELLINGS), else the text itself.
+std::string_view vocabulary_type(std::string_view type);
 bool is_item_type(std::string_view type);
 // The wiki titles of a type, category first; empty for a type without a wiki
 // page (Shop, User, Society and unknown types).

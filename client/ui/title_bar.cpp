@@ -18,7 +18,6 @@
 
 #include "client/api/data_client.h"
 #include "client/core/gui_handoff.h"
-#include "client/core/unicode_text.h"
 #include "client/ui/fuzzy_line_edit.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
@@ -49,10 +48,12 @@ QString bar_style() {
                "QLabel#titleLogo { background: transparent; }"
                "QLabel#titleLabel { color: %3; font-size: 12px; padding-left: 8px; background: transparent; }"
                "QPushButton#updateButton, QPushButton#backButton, QPushButton#forwardButton"
-               " { background: transparent; border: none; border-radius: 0px; padding: 0px; min-height: 0px; }"
+               " { background: transparent; border: none; border-radius: 0px; padding: 0px; min-height: 0px; "
+               "}"
                "QPushButton#updateButton:hover, QPushButton#backButton:hover, QPushButton#forwardButton:hover"
                " { background: %4; }"
-               "QPushButton#backButton:disabled, QPushButton#forwardButton:disabled { background: transparent; }"
+               "QPushButton#backButton:disabled, QPushButton#forwardButton:disabled { background: "
+               "transparent; }"
                "QLineEdit#titleSearch { background: %5; color: %6; border: 1px solid %2; border-radius: 3px;"
                " padding: 0px 8px; font-size: 12px; min-height: 0px; }"
                "QLineEdit#titleSearch:focus { border-color: %7; }"
@@ -60,7 +61,8 @@ QString bar_style() {
                " { background: transparent; color: %3; border: none; border-radius: 0px; padding: 0px;"
                " min-height: 0px; font-size: 13px; }"
                "QPushButton#maximizeButton { font-size: 16px; }"
-               "QPushButton#minimizeButton:hover, QPushButton#maximizeButton:hover { background: %4; color: %6; }"
+               "QPushButton#minimizeButton:hover, QPushButton#maximizeButton:hover { background: %4; color: "
+               "%6; }"
                "QPushButton#closeButton:hover { background: %8; color: #ffffff; }")
         .arg(MAIN_DARK, BORDER, TEXT_MUTED, HOVER, SECONDARY, TEXT, ACCENT, TITLE_BAR_CLOSE_HOVER);
 }
@@ -76,39 +78,6 @@ QPushButton* bar_button(const char* object_name, int width, QWidget* parent) {
 // Characters as a person counts them, not UTF-16 units.
 qsizetype char_count(const QString& text) { return text.toUcs4().size(); }
 
-std::string name_of(const Json& record) {
-    const auto it = record.find("Name");
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// Scores every record on its name, drops non-matches and orders best first,
-// shorter names first among equals, the service's order among full ties.
-Json ranked(const Json& results, const std::string& query) {
-    struct Scored {
-        int score;
-        size_t name_length;
-        Json record;
-    };
-    std::vector<Scored> kept;
-    if (results.is_array()) {
-        for (const auto& record : results) {
-            if (!record.is_object()) continue;
-            const std::string name = name_of(record);
-            const int score = score_search(name, query);
-            if (score <= 0) continue;
-            Json copy = record;
-            copy["_score"] = score;
-            kept.push_back(Scored{score, count_code_points(name), std::move(copy)});
-        }
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) {
-        return a.score != b.score ? a.score > b.score : a.name_length < b.name_length;
-    });
-    Json list = Json::array();
-    for (auto& entry : kept) list.push_back(std::move(entry.record));
-    return list;
-}
-
 }  // namespace
 
 UpdateButton::UpdateButton(QWidget* parent) : QPushButton(parent) {
@@ -116,7 +85,8 @@ UpdateButton::UpdateButton(QWidget* parent) : QPushButton(parent) {
     setFixedSize(kNavButtonWidth, theme::TITLE_BAR_HEIGHT);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    setIcon(icons::svg_icon(QString::fromLatin1(icons::UPDATE), QString::fromLatin1(theme::ACCENT), kIconSize));
+    setIcon(
+        icons::svg_icon(QString::fromLatin1(icons::UPDATE), QString::fromLatin1(theme::ACCENT), kIconSize));
     setIconSize(QSize(kIconSize, kIconSize));
     setToolTip(QStringLiteral("Update available"));
 }
@@ -221,7 +191,8 @@ void CustomTitleBar::set_nav_enabled(bool back, bool forward) {
         button->setEnabled(enabled);
         const char* color = enabled ? theme::TEXT_MUTED : theme::DISABLED;
         // The tint is the whole disabled look: Qt's own greying of disabled icons would change it.
-        const QPixmap pixmap = icons::svg_pixmap(QString::fromLatin1(shape), QString::fromLatin1(color), kIconSize);
+        const QPixmap pixmap =
+            icons::svg_pixmap(QString::fromLatin1(shape), QString::fromLatin1(color), kIconSize);
         QIcon icon;
         icon.addPixmap(pixmap, QIcon::Normal);
         icon.addPixmap(pixmap, QIcon::Disabled);
@@ -244,8 +215,10 @@ void CustomTitleBar::update_maximize_icon() {
 
 void CustomTitleBar::_toggle_maximize() {
     QWidget* host = window();
-    if (host->isMaximized()) host->showNormal();
-    else host->showMaximized();
+    if (host->isMaximized())
+        host->showNormal();
+    else
+        host->showMaximized();
 }
 
 void CustomTitleBar::_try_snap(const QPoint& global_point) {
@@ -315,7 +288,7 @@ void CustomTitleBar::_perform_search() {
 
 void CustomTitleBar::_on_search_results(const Json& results, const QString& query, int version) {
     if (version != _search_version) return;
-    _last_scored = ranked(results, query.toStdString());
+    _last_scored = rank_by_name(results, query.toStdString());
     _search_popup->set_results(_last_scored, query);
     _position_popup();
     _watch_window();

@@ -9,6 +9,7 @@
 #include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
+#include "client/core/screen_reader_state.h"
 #include "tests/support/fake_wiring.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
@@ -104,6 +105,7 @@ TEST_F(WorkerStarters, EachStarterCreatesStartsAndLogsItsWorker) {
         EXPECT_EQ(fakes.journal->contains(std::string(row.label) + ".start"), row.has_start);
         const bool scanning = row.label == std::string("ocr");
         if (scanning) {
+            EXPECT_EQ(services.screen_reader().failure(), std::nullopt);
             ASSERT_TRUE(test::wait_until([&] { return fakes.scanner->runs() == 1; }));
         }
         _cleanup_workers(workers);
@@ -137,6 +139,10 @@ TEST_F(WorkerStarters, EveryFailureIsLoggedAndLeavesTheWorkerOut) {
             logs.clear();
             EXPECT_TRUE(start(row.label, services, wiring).empty());
             EXPECT_THAT(app_lines(), ElementsAre(std::string(row.failure) + ": " + mode.reason));
+            // The Skills page tells a manual scan why no reader will answer it.
+            if (row.label == std::string("ocr")) {
+                EXPECT_EQ(services.screen_reader().failure(), mode.reason);
+            }
         }
     }
 }

@@ -24,9 +24,11 @@ Reply planet_records(const FakeService& service, const std::string& fixture,
 }
 
 // The members of a record that the service's hits carry: the name and type,
-// and the display name and location sub-type when the record has them.
+// and the display name and location sub-type when the record has them. A
+// mob's own Type is its kind of creature ("Animal"); its hit says "Mob".
 Json search_hit(const Json& record, const std::string& name, const std::string& category) {
-    Json hit{{"Id", record.value("Id", Json(nullptr))}, {"Name", name}, {"Type", record.value("Type", Json(category))}};
+    const Json type = category == "mobs" ? Json("Mob") : record.value("Type", Json(category));
+    Json hit{{"Id", record.value("Id", Json(nullptr))}, {"Name", name}, {"Type", type}};
     for (const char* key : {"DisplayName", "LocationType"}) {
         if (record.contains(key)) hit[key] = record[key];
     }

@@ -117,6 +117,13 @@ TEST(SearchRankingTest, MatchingHitsBestFirstThenShorterNamesThenServiceOrder) {
     for (const auto& hit : ranked) EXPECT_GT(hit["_score"].get<int>(), 0);
     EXPECT_EQ(ranked[0].begin().key(), "Name") << "the hit's own keys come first";
     EXPECT_TRUE(rank_search_hits(Json::object(), "ab").empty());
+
+    // A near miss of a long word outscores the name itself, which still leads.
+    const auto exact_first = rank_search_hits(
+        Json::array({named("abcdefghijklmnxo"), named("ABCDEFGHIJKLMNO")}), "abcdefghijklmno");
+    ASSERT_EQ(exact_first.size(), 2u);
+    EXPECT_EQ(exact_first[0]["Name"], "ABCDEFGHIJKLMNO");
+    EXPECT_LT(exact_first[0]["_score"], exact_first[1]["_score"]);
 }
 
 TEST_F(SearchOverlayTest, DebouncedSearchesOnlyForTwoOrMoreCharacters) {

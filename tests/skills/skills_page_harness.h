@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "client/core/screen_reader_state.h"
 #include "client/skills/skill_data_manager.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/pages/skill_card.h"
@@ -20,7 +21,10 @@ namespace vardant::test {
 
 class SkillsPageHarness {
 public:
-    explicit SkillsPageHarness(bool signed_in = true) : service(signed_in) { ui::wire_signals(app_signals, bus); }
+    explicit SkillsPageHarness(bool signed_in = true) : service(signed_in) {
+        ui::wire_signals(app_signals, bus);
+        screen_reader.set_running();
+    }
     // The workers hold the manager, and through it the clients of `service`:
     // they must be done before the service goes.
     ~SkillsPageHarness() {
@@ -42,6 +46,7 @@ public:
             .dialogs = dialogs,
             .clock = clock,
             .timing = ui::SkillsPageTiming{load_delay},
+            .screen_reader = &screen_reader,
         });
         page->resize(1000, 700);
         return *page;
@@ -49,7 +54,8 @@ public:
 
     // Waits until the page shows the loaded values (Aim's card or row).
     [[nodiscard]] bool wait_loaded() {
-        return QTest::qWaitFor([&] { return page->_manager->skill_metadata() && card("Aim") != nullptr; }, 10000);
+        return QTest::qWaitFor([&] { return page->_manager->skill_metadata() && card("Aim") != nullptr; },
+                               10000);
     }
 
     ui::SkillCard* card(const QString& name) const {
@@ -64,6 +70,7 @@ public:
     ui::AppSignals app_signals;
     ScriptedDialogPort dialogs;
     FakeClock clock;
+    ScreenReaderState screen_reader;
     std::unique_ptr<ui::SkillsPage> page;
 };
 

@@ -13,6 +13,7 @@
 #include "client/overlay/confirm_overlay.h"
 #include "client/skills/skill_data_manager.h"
 #include "tests/overlay/overlay_test_rig.h"
+#include "tests/skills/skills_page_harness.h"
 #include "tests/skills/skills_service.h"
 #include "tests/support/ui/window_harness.h"
 #include "tests/support/wait.h"
@@ -152,6 +153,36 @@ TEST_F(ScanCompletionTest, WithoutAManagerNothingHappens) {
     completion->_on_scan_marked_complete({reading("Aim", 1)});
     EXPECT_EQ(service.count("GET", kSkills), 0u);
     EXPECT_EQ(service.count("PUT", kSkills), 0u);
+}
+
+// A Mark Complete that builds the Skills page: the page's first load comes
+// while the accepted scan is still being uploaded. It neither drops the scan
+// from the held values nor lets the next correction send the old value back.
+TEST(ScanCompletionPageTest, ThePagesFirstLoadKeepsAnAcceptedScan) {
+    test::SkillsPageHarness h;
+    test::OverlayRig rig;
+    rig.poll(test::game_view(InFront::game));
+    ui::SkillsPage& page = h.make_page(std::chrono::hours(1));  // loads when the test says
+    h.service.fake.add_fault(Fault::delayed("PUT", kSkills, std::chrono::seconds(60)));
+    ScanCompletion completion(ScanCompletionArgs{h.service.config, h.service.home.path() / "config.json",
+                                                 rig.manager.get(), h.service.vardant_client,
+                                                 [&page] { return page._manager; }});
+    completion._on_scan_marked_complete({reading("Aim", 1300)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.service.count("PUT", kSkills) == 1; }, kDeadline));
+
+    page._initial_load();
+    const bool loaded = QTest::qWaitFor([&] { return page._loads_done == 1; }, kDeadline);
+    h.service.fake.release_delayed();
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return h.service.log.contains("[Vardant.App] Scan results synced: 1 changes"); }, kDeadline));
+    EXPECT_EQ(page._manager->get_skill_value("Aim"), 1300.0);
+
+    ASSERT_TRUE(page._manager->apply_correction("Rifle", 60));
+    const auto uploads = h.service.uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[1]["skills"]["Aim"], 1300.0);
+    EXPECT_EQ(uploads[1]["trackImport"], false);
 }
 
 TEST_F(ScanCompletionSignedOutTest, SignedOutTheUploadIsTriedAndItsFailureLogged) {

@@ -14,8 +14,8 @@
 
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
-#include "client/platform/file_system.h"
 #include "client/ocr/scan_records.h"
+#include "client/platform/file_system.h"
 #include "client/ui/pages/profession_card.h"
 #include "client/ui/pages/professions_tab.h"
 #include "client/ui/pages/progression_tab.h"
@@ -104,8 +104,10 @@ TEST_F(SkillsTabs, ProgressionBoundsAndTexts) {
         int rows;
     } cases[] = {
         {"All", "All", "", "Loaded 3 records across 2 skills.", 3},
-        {"1w", "Aim", "?skill=Aim&from=2026-03-01T12%3A00%3A00.250000%2B00%3A00", "Loaded 2 records across 1 skills.", 2},
-        {"1w", "Nobody", "?skill=Nobody&from=2026-03-01T12%3A00%3A00.250000%2B00%3A00", "No history data found.", 0},
+        {"1w", "Aim", "?skill=Aim&from=2026-03-01T12%3A00%3A00.250000%2B00%3A00",
+         "Loaded 2 records across 1 skills.", 2},
+        {"1w", "Nobody", "?skill=Nobody&from=2026-03-01T12%3A00%3A00.250000%2B00%3A00",
+         "No history data found.", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.period);
@@ -149,7 +151,8 @@ TEST_F(SkillsTabs, ScanningRowsWarningsAndTitles) {
         std::vector<bool> mismatches;
         bool warned;
         const char* info;
-    } cases[] = {{{true, false, true}, true, "1 read, 2 warnings"}, {{true, false, false}, false, "1 read, 3 warnings"}};
+    } cases[] = {{{true, false, true}, true, "1 read, 2 warnings"},
+                 {{true, false, false}, false, "1 read, 3 warnings"}};
     const char* names[] = {"Aim", "Rifle"};
     int index = 0;
     for (const auto& c : cases) {
@@ -196,9 +199,28 @@ TEST(SkillsScanningTab, ACompletionWithoutRowsRefreshesNothing) {
     EXPECT_EQ(page._scanning_tab->_info_label->text(), "0/0 read, 0 warnings");
 }
 
+// Readings come only from a running screen reader: without one, a manual
+// scan says so at once instead of waiting for a completion that never comes.
+TEST(SkillsScanningTab, AManualScanWithoutTheScreenReaderEndsAtOnce) {
+    SkillsPageHarness h;
+    h.screen_reader.set_failed("No skill data available");
+    ui::ScanningTab& tab = *h.make_page(std::chrono::hours(1))._scanning_tab;
+    tab._manual_scan_button->click();
+    EXPECT_EQ(tab._results_group->title(), "Scan Results (screen reader not running)");
+    EXPECT_EQ(tab._info_label->text(),
+              "No scan was started: the screen reader is not running (No skill data available).");
+    EXPECT_TRUE(tab._manual_scan_button->isEnabled());
+
+    h.screen_reader.set_running();
+    tab._manual_scan_button->click();
+    EXPECT_EQ(tab._results_group->title(), "Scan Results (scanning...)");
+    EXPECT_FALSE(tab._manual_scan_button->isEnabled());
+}
+
 TEST_F(SkillsTabs, DebugBoxSavesAndPublishesTheLiveSettings) {
     std::vector<AppConfig*> published;
-    Subscription subscription(h.bus, config_changed_event, [&](AppConfig* config) { published.push_back(config); });
+    Subscription subscription(h.bus, config_changed_event,
+                              [&](AppConfig* config) { published.push_back(config); });
     page()._scanning_tab->_debug_check->setChecked(true);
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0], &h.service.config);

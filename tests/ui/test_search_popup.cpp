@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/ui/search_popup.h"
+#include "tests/fake_service/public_data_routes.h"
 #include "tests/support/ui/qt_print.h"
 
 namespace vardant::ui {
@@ -60,6 +62,20 @@ TEST(EntityTypes, TablesAgreeWithEachOther) {
     for (const auto* type : {"Shop", "User", "Society"}) EXPECT_FALSE(with_path.count(type)) << type;
 }
 
+// The fake service types a hit by its list when the record has no Type of its
+// own, as the service may: no such spelling reaches a group header raw.
+TEST(EntityTypes, EveryListSpellingHasADisplayName) {
+    for (const std::string& list : fake::public_data_categories()) {
+        EXPECT_NE(get_type_name(list), list) << list;
+    }
+    for (const auto& entry : TYPE_SPELLINGS) {
+        EXPECT_NE(std::find_if(TYPE_NAMES.begin(), TYPE_NAMES.end(),
+                               [&](const TypeName& t) { return t.key == entry.type; }),
+                  TYPE_NAMES.end())
+            << entry.type;
+    }
+}
+
 TEST(EntityTypes, NamesPathsAndDisplayTypes) {
     EXPECT_EQ(wiki_path("Capsule"), (QStringList{"Consumables", "Creature Control Capsules"}));
     EXPECT_EQ(wiki_path("Weapon"), QStringList{"Weapons"});
@@ -72,6 +88,17 @@ TEST(EntityTypes, NamesPathsAndDisplayTypes) {
     EXPECT_EQ(get_type_name("Foo"), "Foo");
     EXPECT_EQ(get_type_name("Consumable"), "Stimulant");
     EXPECT_EQ(get_type_name("WeaponVisionAttachment"), "Sight/Scope");
+
+    // Types as the data API's lists spell them read and open as the type itself.
+    EXPECT_EQ(get_type_name("missionchains"), "Mission Chain");
+    EXPECT_EQ(get_type_name("stimulants"), "Stimulant");
+    EXPECT_EQ(get_type_name("planets"), "Planet");
+    EXPECT_EQ(wiki_path("missionchains"), QStringList{"Missions"});
+    EXPECT_EQ(wiki_path("stimulants"), (QStringList{"Consumables", "Stimulants"}));
+    EXPECT_TRUE(wiki_path("planets").isEmpty());
+    EXPECT_TRUE(is_item_type("weaponvisionattachments"));
+    EXPECT_FALSE(is_item_type("mobs"));
+    EXPECT_EQ(get_display_type(Json{{"Type", "locations"}, {"LocationType", "Npc"}}), "NPC");
 
     const std::vector<std::pair<Json, std::string>> display = {
         {{{"Type", "Location"}, {"LocationType", "Npc"}}, "NPC"},
@@ -95,11 +122,14 @@ struct GroupCase {
 };
 
 TEST(SearchResultsPopup, GroupsLimitAndOrderRows) {
-    Json mob_then_weapon = Json::array({record("Longtooth", "Mob", 900), record("Long Blade", "Weapon", 950)});
+    Json mob_then_weapon =
+        Json::array({record("Longtooth", "Mob", 900), record("Long Blade", "Weapon", 950)});
     const std::vector<GroupCase> cases = {
         {"one type", results_of({"Weapon"}, 26), {"Weapon"}, 5},
-        {"six types", results_of({"Weapon", "Mob", "Skill", "Pet", "Vehicle", "Vendor"}, 5),
-         {"Weapon", "Mob", "Skill", "Pet"}, 20},
+        {"six types",
+         results_of({"Weapon", "Mob", "Skill", "Pet", "Vehicle", "Vendor"}, 5),
+         {"Weapon", "Mob", "Skill", "Pet"},
+         20},
         {"best group first", mob_then_weapon, {"Weapon", "Mob"}, 2},
         {"display names group", results_of({"Consumable", "", "Foo"}, 1), {"Stimulant", "Other", "Foo"}, 3},
     };
@@ -116,10 +146,11 @@ TEST(SearchResultsPopup, GroupsLimitAndOrderRows) {
 
 TEST(SearchResultsPopup, RowsShowOutsideTextPlainWithBadges) {
     SearchResultsPopup popup;
-    popup.set_results(Json::array({record("<b>x</b>", "Weapon", 900),
-                                   Json{{"Name", "Opalo Rifle"}, {"DisplayName", "Opalo"}, {"Type", "Weapon"}},
-                                   Json{{"Name", "Ned"}, {"Type", "Location"}, {"LocationType", "Npc"}}}),
-                      "x");
+    popup.set_results(
+        Json::array({record("<b>x</b>", "Weapon", 900),
+                     Json{{"Name", "Opalo Rifle"}, {"DisplayName", "Opalo"}, {"Type", "Weapon"}},
+                     Json{{"Name", "Ned"}, {"Type", "Location"}, {"LocationType", "Npc"}}}),
+        "x");
     const auto names = popup.findChildren<QLabel*>("searchResultName");
     ASSERT_EQ(names.size(), 3);
     EXPECT_EQ(names[0]->text(), "<b>x</b>");

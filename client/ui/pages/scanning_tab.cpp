@@ -13,6 +13,7 @@
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
 #include "client/core/gui_handoff.h"
+#include "client/core/screen_reader_state.h"
 #include "client/core/thread.h"
 #include "client/ocr/scan_records.h"
 #include "client/skills/skill_data_manager.h"
@@ -70,7 +71,8 @@ ScanningTab::ScanningTab(ScanningTabArgs args) : args_(std::move(args)) {
     results_layout->addWidget(_info_label);
     _results_table = new QTableWidget(0, 4);
     _results_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Rank"),
-                                               QStringLiteral("Est. Points"), QStringLiteral("Skill Points")});
+                                               QStringLiteral("Est. Points"),
+                                               QStringLiteral("Skill Points")});
     _results_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _results_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _results_table->verticalHeader()->hide();
@@ -93,6 +95,16 @@ void ScanningTab::_on_debug_toggled(bool checked) {
 }
 
 void ScanningTab::_on_manual_scan() {
+    // Only a running screen reader ever completes a scan; without one the
+    // button would wait for good.
+    const std::optional<std::string> failure =
+        args_.screen_reader ? args_.screen_reader->failure() : std::nullopt;
+    if (failure) {
+        _results_group->setTitle(QStringLiteral("Scan Results (screen reader not running)"));
+        _info_label->setText(QStringLiteral("No scan was started: the screen reader is not running (%1).")
+                                 .arg(from_utf8(*failure)));
+        return;
+    }
     _results_group->setTitle(QStringLiteral("Scan Results (scanning...)"));
     _manual_scan_button->setEnabled(false);
 }
@@ -123,8 +135,9 @@ void ScanningTab::_on_skill_scanned(const ocr::SkillReading& reading) {
 }
 
 void ScanningTab::_on_ocr_progress(const ocr::ScanProgress& progress) {
-    _results_group->setTitle(
-        QStringLiteral("Scan Results (%1/%2 skills)").arg(progress.skills_found).arg(progress.total_skills_expected));
+    _results_group->setTitle(QStringLiteral("Scan Results (%1/%2 skills)")
+                                 .arg(progress.skills_found)
+                                 .arg(progress.total_skills_expected));
 }
 
 void ScanningTab::_on_ocr_page_changed() {}
@@ -156,8 +169,9 @@ void ScanningTab::_export_skills() {
         args_.dialogs.critical(&args_.page, QStringLiteral("Export Failed"), QString::fromUtf8(error.what()));
         return;
     }
-    args_.dialogs.information(&args_.page, title,
-                              QStringLiteral("Exported %1 skills to %2").arg(values.size()).arg(file_name_of(*path)));
+    args_.dialogs.information(
+        &args_.page, title,
+        QStringLiteral("Exported %1 skills to %2").arg(values.size()).arg(file_name_of(*path)));
 }
 
 void ScanningTab::_import_skills() {
@@ -205,7 +219,8 @@ void ScanningTab::_import_skills() {
             refresh();
         },
         true);
-    args_.dialogs.information(&args_.page, title, QStringLiteral("Imported %1 skills from %2").arg(count).arg(name));
+    args_.dialogs.information(&args_.page, title,
+                              QStringLiteral("Imported %1 skills from %2").arg(count).arg(name));
 }
 
 }  // namespace vardant::ui

@@ -18,6 +18,7 @@ class QTableWidget;
 namespace vardant {
 class AppConfig;
 class EventBus;
+class ScreenReaderState;
 }  // namespace vardant
 
 namespace vardant::ocr {
@@ -40,6 +41,8 @@ struct ScanningTabArgs {
     std::filesystem::path config_path;
     EventBus* event_bus;
     DialogPort& dialogs;
+    // Null: taken as running.
+    const ScreenReaderState* screen_reader = nullptr;
 };
 
 class ScanningTab : public QWidget {

@@ -36,8 +36,9 @@ QWidget* coming_soon_tab(bool with_note) {
     layout->addWidget(title);
     if (with_note) {
         title->setStyleSheet(QStringLiteral("font-size: 18px; color: #888;"));
-        auto* note = new QLabel(QStringLiteral("This tab will break down skill gains by source:\n"
-                                               "hunting, codex rewards, and ESI implants."));
+        auto* note =
+            new QLabel(QStringLiteral("This tab will break down skill gains by source:\n"
+                                      "hunting, codex rewards, and ESI implants."));
         note->setTextFormat(Qt::PlainText);
         note->setAlignment(Qt::AlignCenter);
         note->setStyleSheet(QStringLiteral("color: #666;"));
@@ -57,7 +58,9 @@ QStringList sorted_names(std::vector<std::string> names) {
     return list;
 }
 
-QVariant filter_variant(const std::optional<QString>& filter) { return filter ? QVariant(*filter) : QVariant(); }
+QVariant filter_variant(const std::optional<QString>& filter) {
+    return filter ? QVariant(*filter) : QVariant();
+}
 
 std::optional<QString> filter_of(const QVariantMap& state, const char* key) {
     QVariant value = state.value(QLatin1String(key));
@@ -79,8 +82,8 @@ SkillsPage::SkillsPage(SkillsPageArgs args, QWidget* parent)
     _skills_tab = new SkillsTab(*this);
     _professions_tab = new ProfessionsTab(*this);
     _progression_tab = new ProgressionTab(*this, args.clock);
-    _scanning_tab =
-        new ScanningTab(ScanningTabArgs{*this, args.config, args.config_path, args.event_bus, args.dialogs});
+    _scanning_tab = new ScanningTab(ScanningTabArgs{*this, args.config, args.config_path, args.event_bus,
+                                                    args.dialogs, args.screen_reader});
     _tabs->addTab(_skills_tab, QStringLiteral("Skills"));
     _tabs->addTab(_professions_tab, QStringLiteral("Professions"));
     _tabs->addTab(_progression_tab, QStringLiteral("Progression"));
@@ -104,20 +107,21 @@ SkillsPage::~SkillsPage() = default;
 void SkillsPage::start_sync(const char* thread_name, bool load_metadata) {
     std::shared_ptr<skills::SkillDataManager> manager = _manager;
     std::shared_ptr<api::AccessTokenSource> oauth = oauth_;
-    std::shared_ptr<std::atomic<bool>> synced = _synced;
     QPointer<SkillsPage> page(this);
     start_thread(
         thread_name,
-        [manager, oauth, synced, page, load_metadata] {
+        [manager, oauth, page, load_metadata] {
             std::vector<skills::RankThreshold> thresholds;
             if (load_metadata) {
                 manager->refresh_metadata();
                 thresholds = skills::load_rank_thresholds(manager->skill_ranks());
-                // The account is asked once per run, also when a sign-in arrives meanwhile.
-                if (oauth && oauth->is_authenticated() && !synced->exchange(true)) manager->sync_from_vardant();
-            } else {
-                manager->sync_from_vardant();
             }
+            // The manager's flag says whether the account was read, whoever
+            // read it (a Mark Complete may have, before this page loaded).
+            // The read is merged under the upload lock: a scan or correction
+            // stored meanwhile is neither dropped nor sent back as it was.
+            const bool wanted = !load_metadata || (oauth && oauth->is_authenticated());
+            if (wanted && !manager->is_synced()) manager->load_account_merged();
             vardant::post_to_gui([page, load_metadata, thresholds = std::move(thresholds)] {
                 if (!page) return;
                 page->_on_data_loaded(load_metadata ? thresholds : page->_rank_thresholds);
@@ -129,7 +133,7 @@ void SkillsPage::start_sync(const char* thread_name, bool load_metadata) {
 void SkillsPage::_initial_load() { start_sync("skills-load", true); }
 
 void SkillsPage::_on_auth_changed(const AuthState& state) {
-    if (!state.authenticated || _synced->exchange(true)) return;
+    if (!state.authenticated || _manager->is_synced()) return;
     start_sync("skills-sync", false);
 }
 
@@ -214,14 +218,16 @@ void SkillsPage::set_sub_state(const QVariant& sub_state) {
 
 void SkillsPage::_on_tab_changed(int index) {
     if (index == SKILLS_TAB_SKILLS && _skills_view_mode == QStringLiteral("grid")) _skills_tab->refresh();
-    if (index == SKILLS_TAB_PROFESSIONS && _prof_view_mode == QStringLiteral("grid")) _professions_tab->refresh();
+    if (index == SKILLS_TAB_PROFESSIONS && _prof_view_mode == QStringLiteral("grid"))
+        _professions_tab->refresh();
     _emit_nav();
 }
 
 void SkillsPage::_on_skill_value_edited(const QString& name, double value) {
     std::shared_ptr<skills::SkillDataManager> manager = _manager;
     std::string skill = name.toStdString();
-    start_thread("skills-correction", [manager, skill, value] { manager->apply_correction(skill, value); }, true);
+    start_thread(
+        "skills-correction", [manager, skill, value] { manager->apply_correction(skill, value); }, true);
 }
 
 void SkillsPage::resizeEvent(QResizeEvent* event) {

@@ -12,7 +12,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -28,6 +27,7 @@ namespace vardant {
 class AppConfig;
 class Clock;
 class EventBus;
+class ScreenReaderState;
 struct AuthState;
 }  // namespace vardant
 
@@ -76,6 +76,8 @@ struct SkillsPageArgs {
     DialogPort& dialogs;
     const Clock& clock;
     SkillsPageTiming timing = {};
+    // Whether the screen reader runs; null: taken as running.
+    const ScreenReaderState* screen_reader = nullptr;
 };
 
 class SkillsPage : public PageBase {
@@ -105,8 +107,6 @@ public:
     QString _prof_view_mode = QStringLiteral("grid");
     std::optional<QString> _skill_filter_profession;
     std::optional<QString> _prof_filter_skill;
-    // The account's values were asked for once; shared with the workers.
-    std::shared_ptr<std::atomic<bool>> _synced = std::make_shared<std::atomic<bool>>(false);
     std::vector<skills::RankThreshold> _rank_thresholds;
     bool _applying_sub_state = false;
     // How many times loaded data reached the page (the load, a sign-in sync).

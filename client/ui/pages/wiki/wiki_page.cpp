@@ -483,29 +483,20 @@ void WikiPage::show_entity_detail(const QString& category, const QString& name, 
             true);
         return;
     }
-    const Json* record = nullptr;
+    const std::string wanted = s(name);
+    const Json* record = data::find_named_record(*items, wanted);
     std::string page_type = leaf ? std::string(leaf->page_type) : std::string();
-    for (const Json& entry : *items) {
-        if (QString::fromStdString(data::get_item_name(entry)) == name) {
-            record = &entry;
-            break;
-        }
-    }
     const auto* toggle = data::find_leaf_toggle(key);
     api::SharedJson alternate_items;
     if (!record && toggle) {
         auto state = alt_.find(category);
         alternate_items = state != alt_.end() ? state->second->items : nullptr;
         if (alternate_items) {
-            for (const Json& entry : *alternate_items) {
-                if (QString::fromStdString(data::get_item_name(entry)) == name) {
-                    record = &entry;
-                    page_type = std::string(toggle->page_type_id);
-                    break;
-                }
-            }
-        } else if (!toggle->method_name.empty() && may_fetch) {
-            // A mission chain opened before its list arrived: load it, then look again.
+            record = data::find_named_record(*alternate_items, wanted);
+            if (record) page_type = std::string(toggle->page_type_id);
+        } else if (!toggle->method_name.empty()) {
+            // A mission chain opened before its list arrived (also right after
+            // the primary list was fetched for it): load it, then look again.
             if (state == alt_.end()) state = alt_.emplace(category, std::make_shared<AltState>()).first;
             state->second->pending_name = name;
             show_placeholder(QStringLiteral("Loading %1...").arg(name));

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/data/wiki_columns.h"
+#include "client/ui/pages/wiki/detail_view.h"
 #include "client/ui/pages/wiki/wiki_cards.h"
 #include "client/ui/pages/wiki/wiki_search_results.h"
 #include "client/ui/pages/wiki/wiki_table_view.h"
@@ -156,6 +157,47 @@ TEST_F(WikiNavigation, SearchResultsGroupAndSelect) {
     auto* none = page->search_results_view()->findChild<QLabel*>(QStringLiteral("noResults"));
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->text(), "No results found.");
+}
+
+// A search hit carries the record's own Name, which its display name hides
+// from the table; a row carries what the table shows. Either opens the entry,
+// whatever the page showed before.
+TEST_F(WikiNavigation, AnEntryOpensByItsNameOrItsDisplayName) {
+    Json weapons = fake_.fixture("pub/weapons");
+    weapons[0]["DisplayName"] = "Rifle";  // the record named "Sample Rifle"
+    fake_.add_fault(fake::Fault::reply("GET", "/pub/weapons", 200, weapons, 0));
+    auto page = make_page();
+    const std::vector<QStringList> paths = {
+        {"Weapons", "Sample Rifle"},  // the run's first entity
+        {"Weapons"},
+        {"Weapons", "Rifle"},
+        {"Weapons", "Sample Rifle"},
+    };
+    for (const QStringList& path : paths) {
+        SCOPED_TRACE(path.join(" / ").toStdString());
+        page->navigate_to(path);
+        if (path.size() == 1) {
+            ASSERT_TRUE(wait_for([&] { return page->leaf_table("Weapons") != nullptr; }));
+            continue;
+        }
+        ASSERT_TRUE(wait_for([&] { return page->detail_view() != nullptr; }))
+            << placeholder_text(page->current_content()).toStdString();
+        EXPECT_EQ(page->detail_view()->item()["Name"], "Sample Rifle");
+    }
+}
+
+// A mission chain opened before anything loaded the missions: their list is
+// fetched for it, then the chains are, and the chain shows.
+TEST_F(WikiNavigation, AMissionChainOpenedFirstShowsTheChain) {
+    // The warm-up waits on its first list, so only the entry loads the missions.
+    fake_.add_fault(fake::Fault::delayed("GET", "/pub/weapons", std::chrono::seconds(60)));
+    auto page = make_page();
+    page->navigate_to({"Missions", "Lone Chain"});
+    const bool shown = wait_for([&] { return page->detail_view() != nullptr; });
+    fake_.release_delayed();
+    ASSERT_TRUE(shown) << placeholder_text(page->current_content()).toStdString();
+    EXPECT_EQ(page->detail_view()->item()["Type"], "MissionChain");
+    EXPECT_EQ(requests_to("GET", "/pub/missions"), 1u);
 }
 
 }  // namespace
