@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
+
 #include "client/core/logger.h"
 
 namespace vardant::skills {
@@ -75,7 +77,19 @@ double WeightedName::weight_value() const { return weight.is_number() ? weight.g
 
 std::string WeightedName::weight_text() const { return write_json(weight); }
 
+namespace {
+
+// A whole answer of another kind is a failed fetch: the lists held stay, and
+// a list never fetched is asked for again on its next read.
+void expect_list(const Json& records, const char* what) {
+    if (!records.is_null() && !records.is_array())
+        throw std::runtime_error(std::string(what) + " is not a list");
+}
+
+}  // namespace
+
 SkillEntries normalise_skill_entries(const Json& records) {
+    expect_list(records, "The skill list");
     SkillEntries entries;
     for (const Json& record : object_elements(records, "skill list", entries_log())) {
         auto name = name_of(record);
@@ -100,6 +114,7 @@ SkillEntries normalise_skill_entries(const Json& records) {
 }
 
 ProfessionEntries normalise_profession_entries(const Json& records) {
+    expect_list(records, "The profession list");
     ProfessionEntries entries;
     for (const Json& record : object_elements(records, "profession list", entries_log())) {
         auto name = name_of(record);

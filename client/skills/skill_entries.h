@@ -50,10 +50,10 @@ using ProfessionEntries = std::vector<ProfessionEntry>;
 Json skill_values_json(const SkillValues& values);
 
 // Records without a non-empty text `Name` are dropped; the order is kept.
-// Null or missing answers count as empty lists. What has an unexpected shape
-// is left out with a warning: an answer that is no list, an element that is
-// no object; `Properties` that is no object and `Professions`/`Skills` that
-// are no list count as absent.
+// Null or missing answers count as empty lists; an answer that is no list
+// throws std::runtime_error. Inside a list, what has an unexpected shape is
+// left out with a warning: an element that is no object; `Properties` that
+// is no object and `Professions`/`Skills` that are no list count as absent.
 SkillEntries normalise_skill_entries(const Json& records);
 ProfessionEntries normalise_profession_entries(const Json& records);
 

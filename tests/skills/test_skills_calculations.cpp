@@ -81,7 +81,6 @@ TEST(SkillEntries, WhatHasAnUnexpectedShapeIsLeftOut) {
         size_t professions_of_last;
     };
     const Case cases[] = {
-        {R"({"Name": "Aim"})", {}, 0},
         {R"(["Aim", null, 7, [], {"Name": "Aim"}])", {"Aim"}, 0},
         {R"([{"Name": "Aim", "Properties": []}])", {"Aim"}, 0},
         {R"([{"Name": "Aim", "Properties": "x", "Category": 3}])", {"Aim"}, 0},
@@ -99,6 +98,7 @@ TEST(SkillEntries, WhatHasAnUnexpectedShapeIsLeftOut) {
             EXPECT_EQ(entries.back().professions.size(), c.professions_of_last) << c.text;
         }
     }
+    EXPECT_THROW(normalise_skill_entries(json(R"({"Name": "Aim"})")), std::runtime_error);
     const auto professions = normalise_profession_entries(
         json(R"([null, {"Name": "P", "Skills": "Aim"}, {"Name": "Q", "Skills": [1]}])"));
     ASSERT_EQ(professions.size(), 2u);
