@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "client/api/url_encoding.h"
+#include "client/core/gui_handoff.h"
+#include "client/platform/process.h"
 
 namespace vardant::api {
 
@@ -63,6 +65,43 @@ std::optional<std::string> origin_of(const std::string& url) {
     curl_free(port);
     curl_url_cleanup(parsed);
     return origin;
+}
+
+struct GuiThreadWatch {
+    std::mutex mutex;
+    std::function<void(const GuiThreadRequest&)> reporter;
+};
+
+GuiThreadWatch& gui_thread_watch() {
+    static GuiThreadWatch watch;
+    return watch;
+}
+
+// The first frames of the stack outside the HTTP layer and the clients'
+// plumbing, which every request passes through.
+std::string caller_of_request() {
+    constexpr size_t kShown = 6;
+    std::string caller;
+    size_t shown = 0;
+    for (const std::string& frame : platform::call_stack()) {
+        const std::string_view name(frame);
+        if (name.starts_with("vardant::api::HttpClient") || name.starts_with("vardant::api::(anonymous") ||
+            name.starts_with("std::") || name.starts_with("vardant::platform::"))
+            continue;
+        caller += (caller.empty() ? "" : " < ") + frame;
+        if (++shown == kShown) break;
+    }
+    return caller;
+}
+
+void report_if_on_gui_thread(const HttpRequest& request, const std::string& url) {
+    std::function<void(const GuiThreadRequest&)> reporter;
+    {
+        std::lock_guard lock(gui_thread_watch().mutex);
+        reporter = gui_thread_watch().reporter;
+    }
+    if (!reporter || !on_gui_thread()) return;
+    reporter(GuiThreadRequest{std::string(method_name(request.method)), url, caller_of_request()});
 }
 
 struct CurlList {
@@ -249,9 +288,15 @@ void HttpClient::close() { shared_->closed.store(true); }
 
 bool HttpClient::is_closed() const { return shared_->closed.load(); }
 
+void set_gui_thread_request_reporter(std::function<void(const GuiThreadRequest&)> reporter) {
+    std::lock_guard lock(gui_thread_watch().mutex);
+    gui_thread_watch().reporter = std::move(reporter);
+}
+
 HttpResult HttpClient::send(const HttpRequest& request) {
     // The copy keeps the shared handle alive until this call returns.
     const std::shared_ptr<Shared> shared = shared_;
+    report_if_on_gui_thread(request, full_url(request));
     if (shared->closed.load()) return closed_error();
     for (const auto& [name, value] : request.headers) {
         if (has_line_break(name) || has_line_break(value) || name.find(':') != std::string::npos) {

@@ -1,12 +1,28 @@
 #pragma once
 // The program's one HTTP client. Blocking, safe to call from any thread;
 // connections, name lookups and TLS sessions are shared between calls.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "client/api/http_types.h"
 
 namespace vardant::api {
+
+// A request made on the GUI thread, where it would freeze the window for as
+// long as the service takes.
+struct GuiThreadRequest {
+    std::string method;
+    std::string url;
+    // The functions that asked for it, innermost first, outside this layer.
+    std::string caller;
+};
+
+// Test builds (the tests' page walk and the screenshot tool) install a
+// reporter: from then on every request made on the GUI thread is handed to it
+// before it is sent. The program installs none. An empty function removes it.
+// Safe from any thread.
+void set_gui_thread_request_reporter(std::function<void(const GuiThreadRequest&)> reporter);
 
 class HttpClient {
 public:

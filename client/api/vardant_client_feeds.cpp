@@ -25,7 +25,14 @@ Json VardantClient::get_news(int limit) {
         logger().error("Failed to get news: {}", answer.error);
         return Json::array();
     }
-    return std::move(*answer.value);
+    // A reply longer than asked for would cost its reader time and memory in proportion.
+    Json& posts = *answer.value;
+    if (posts.is_array() && limit >= 0 && posts.size() > static_cast<size_t>(limit)) {
+        logger().warning("The news reply held {} posts for a limit of {}; the rest is ignored", posts.size(),
+                         limit);
+        posts.erase(posts.begin() + limit, posts.end());
+    }
+    return std::move(posts);
 }
 
 std::optional<Json> VardantClient::get_news_article(const ValueText& article_id) {

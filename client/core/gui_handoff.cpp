@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QThread>
 
 #include <deque>
 #include <mutex>
@@ -50,6 +51,11 @@ QObject* dispatcher(QCoreApplication* app) {
 }
 
 }  // namespace
+
+bool on_gui_thread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
 
 void prepare_gui_handoff() {
     if (QCoreApplication* app = QCoreApplication::instance()) dispatcher(app);

@@ -35,6 +35,10 @@ bool post_to_gui(Fn fn) {
     return post_gui_task(std::make_unique<Task>(std::move(fn)));
 }
 
+// True when an application exists and the caller runs on its thread (the
+// thread that created it).
+bool on_gui_thread();
+
 // Makes the receiver of the posted events on the GUI thread. Posting does it
 // too; calling it there first keeps the first post cheap.
 void prepare_gui_handoff();

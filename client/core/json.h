@@ -11,6 +11,10 @@
 
 namespace vardant {
 
+namespace log {
+class Logger;
+}  // namespace log
+
 // Keeps key order and the integer/fraction kind of numbers.
 using Json = nlohmann::ordered_json;
 
@@ -43,5 +47,10 @@ const Json* find_member(const Json& record, const char* key);
 const Json& list_or_empty(const Json& value);
 // True only for a member that is the boolean true.
 bool flag_member(const Json& record, const char* key);
+// The object elements of a list from the service. Any other element (null, a
+// text, a number, a list) is left out, and so is the whole value when it is no
+// list; either way one warning line on `log` names `list_name` and what was
+// left out. No value (null) gives an empty list without a warning.
+Json object_elements(const Json& value, std::string_view list_name, log::Logger& log);
 
 }  // namespace vardant

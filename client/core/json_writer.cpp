@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "client/core/json.h"
+#include "client/core/logger.h"
 #include "client/core/numbers.h"
 #include "client/core/utf8.h"
 
@@ -177,6 +178,23 @@ const Json* find_member(const Json& record, const char* key) {
 const Json& list_or_empty(const Json& value) {
     static const Json empty = Json::array();
     return value.is_array() ? value : empty;
+}
+
+Json object_elements(const Json& value, std::string_view list_name, log::Logger& log) {
+    Json objects = Json::array();
+    if (value.is_null()) return objects;
+    if (!value.is_array()) {
+        log.warning("Ignored the {}: a list was expected, not {}", list_name, value.type_name());
+        return objects;
+    }
+    for (const Json& element : value) {
+        if (element.is_object()) objects.push_back(element);
+    }
+    if (objects.size() != value.size()) {
+        log.warning("Skipped {} of {} elements of the {} that were no records", value.size() - objects.size(),
+                    value.size(), list_name);
+    }
+    return objects;
 }
 
 bool flag_member(const Json& record, const char* key) {

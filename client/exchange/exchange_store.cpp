@@ -23,12 +23,14 @@ namespace {
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
-Json list_or_empty(const Json& value) { return value.is_array() ? value : Json::array(); }
+// The records of a list the service answered; anything else in it is left out.
+Json records_of(const Json& value, std::string_view list_name) {
+    return object_elements(value, list_name, exchange_store_log());
+}
 
-Json member_list(const Json& record, const char* key) {
-    if (!record.is_object()) return Json::array();
-    const auto found = record.find(key);
-    return found == record.end() ? Json::array() : list_or_empty(*found);
+Json member_records(const Json& record, const char* key, std::string_view list_name) {
+    const Json* member = find_member(record, key);
+    return member ? records_of(*member, list_name) : Json::array();
 }
 
 std::string item_orders_key(int64_t item_id) { return "item_orders_" + std::to_string(item_id); }
@@ -137,7 +139,7 @@ void ExchangeStore::load_items() {
                                      *outcome.failure);
                 return;
             }
-            store.apply_items(list_or_empty(outcome.reply.value_or(Json::array())));
+            store.apply_items(records_of(outcome.reply.value_or(Json::array()), "exchange items"));
         });
 }
 
@@ -175,7 +177,13 @@ void ExchangeStore::load_user_list(const char* key, const char* failure_log, Cal
                 return;
             }
             // No data keeps what is held; the views hear of the load anyway.
-            if (outcome.reply) (store.*apply)(*outcome.reply);
+            try {
+                if (outcome.reply) (store.*apply)(*outcome.reply);
+            } catch (const std::exception& error) {
+                // An answer that cannot be read must not leave the list loading for good.
+                store.report_failure(key, key, std::string(failure_log) + ": " + error.what(), error.what());
+                return;
+            }
             store.set_loading(key, false);
             emit(store.*changed)();
         });
@@ -202,17 +210,21 @@ void ExchangeStore::load_trade_requests() {
         &ExchangeStore::apply_trade_requests, &ExchangeStore::trade_requests_changed);
 }
 
-void ExchangeStore::apply_my_orders(const Json& reply) { _my_orders = enrich(reply); }
+void ExchangeStore::apply_my_orders(const Json& reply) {
+    _my_orders = enrich(records_of(reply, "my orders"));
+}
 
-void ExchangeStore::apply_inventory(const Json& reply) { _inventory = list_or_empty(reply); }
+void ExchangeStore::apply_inventory(const Json& reply) {
+    _inventory = records_of(reply, "exchange inventory");
+}
 
 void ExchangeStore::apply_trade_requests(const Json& reply) {
-    Json requests = list_or_empty(reply);
+    Json requests = records_of(reply, "trade requests");
     if (_bus && !_initial_trade_load) {
         std::vector<Json> known;
         for (const Json& request : _trade_requests) known.push_back(request.value("id", Json(nullptr)));
         for (const Json& request : requests) {
-            const Json id = request.is_object() ? request.value("id", Json(nullptr)) : Json(nullptr);
+            const Json id = request.value("id", Json(nullptr));
             if (std::find(known.begin(), known.end(), id) == known.end())
                 _bus->publish(api::trade_request_event, request);
         }
@@ -235,8 +247,9 @@ void ExchangeStore::load_item_orders(int64_t item_id) {
                 return;
             }
             if (outcome.reply) {
-                store._item_orders[item_id] = OrderBook{store.enrich(member_list(*outcome.reply, "buy")),
-                                                        store.enrich(member_list(*outcome.reply, "sell"))};
+                store._item_orders[item_id] =
+                    OrderBook{store.enrich(member_records(*outcome.reply, "buy", "buy orders")),
+                              store.enrich(member_records(*outcome.reply, "sell", "sell orders"))};
             }
             store.set_loading(key, false);
             emit store.item_orders_changed(item_id);

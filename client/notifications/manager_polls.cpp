@@ -39,7 +39,8 @@ void NotificationManager::poll_server_notifications() {
     // prompt to sign in again.
     if (!client_ || !client_->is_authenticated()) return;
     try {
-        const std::optional<Json> answer = client_->get_notifications(1, 20);
+        constexpr size_t kPageSize = 20;
+        const std::optional<Json> answer = client_->get_notifications(1, static_cast<int>(kPageSize));
         if (!answer) return;
         const Json& rows = list_member(*answer, "rows");
         std::vector<Json> fresh;
@@ -47,7 +48,9 @@ void NotificationManager::poll_server_notifications() {
             std::lock_guard lock(mutex_);
             const bool first = !server_polls_started_;
             server_polls_started_ = true;
-            for (const Json& row : rows) {
+            // No more rows than the page asked for, however long the answer.
+            for (size_t i = 0; i < rows.size() && i < kPageSize; ++i) {
+                const Json& row = rows[i];
                 const auto key = id_key(row);
                 if (!key || !seen_server_ids_.insert(*key).second || first) continue;
                 fresh.push_back(row);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vardant::platform {
 
@@ -23,6 +24,10 @@ std::optional<std::filesystem::path> private_runtime_dir();
 std::string uname_string();
 // The OS name of the calling thread (Linux cuts it to 15 bytes).
 void set_current_thread_name(std::string_view name);
+// The functions on the calling thread's stack, innermost (the caller of this
+// function) first: demangled names where the program exports its symbols
+// (linked with ENABLE_EXPORTS), else "file(+offset)". For diagnostics only.
+std::vector<std::string> call_stack(int max_frames = 48);
 // Ends the process at once, without destructors or atexit handlers.
 [[noreturn]] void fast_exit(int code);
 

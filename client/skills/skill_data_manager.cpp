@@ -57,6 +57,16 @@ std::shared_ptr<const ProfessionEntries> SkillDataManager::professions() {
     return _professions ? _professions : std::make_shared<const ProfessionEntries>();
 }
 
+std::shared_ptr<const SkillEntries> SkillDataManager::loaded_skill_metadata() const {
+    std::lock_guard lock(mutex_);
+    return _skill_metadata ? _skill_metadata : std::make_shared<const SkillEntries>();
+}
+
+std::shared_ptr<const ProfessionEntries> SkillDataManager::loaded_professions() const {
+    std::lock_guard lock(mutex_);
+    return _professions ? _professions : std::make_shared<const ProfessionEntries>();
+}
+
 Json SkillDataManager::skill_ranks() {
     std::lock_guard fetch(ranks_mutex_);
     {

@@ -68,6 +68,10 @@ public:
     // Fetched on first read; never null.
     std::shared_ptr<const SkillEntries> skill_metadata();
     std::shared_ptr<const ProfessionEntries> professions();
+    // What was fetched so far, empty before; never null and never a request
+    // (the GUI thread's reads).
+    std::shared_ptr<const SkillEntries> loaded_skill_metadata() const;
+    std::shared_ptr<const ProfessionEntries> loaded_professions() const;
     // The data API's rank answer, asked once for the manager's life (an empty
     // answer kept as an empty list).
     Json skill_ranks();

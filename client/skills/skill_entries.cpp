@@ -2,30 +2,27 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
+
+#include "client/core/logger.h"
+
 namespace vardant::skills {
 
 namespace {
 
 const Json& member_or_null(const Json& record, const char* key) {
     static const Json null_value;
-    auto found = record.find(key);
-    return found == record.end() ? null_value : *found;
+    const Json* found = find_member(record, key);
+    return found ? *found : null_value;
 }
 
-const Json& list_member(const Json& record, const char* key, const char* what) {
-    const Json& list = member_or_null(record, key);
-    if (!list.is_null() && !list.is_array()) throw SkillDataShapeError(std::string(what) + " is not a list");
-    return list;
-}
+log::Logger& entries_log() { return log::get_logger("SkillSync"); }
 
-const Json& as_record(const Json& value, const char* what) {
-    if (!value.is_object()) throw SkillDataShapeError(std::string(what) + " is not an object");
-    return value;
-}
-
-const Json& as_list(const Json& answer, const char* what) {
-    if (!answer.is_null() && !answer.is_array()) throw SkillDataShapeError(std::string(what) + " is not a list");
-    return answer;
+// A member that is an object; null (absent) for any other value.
+const Json& record_member(const Json& record, const char* key) {
+    static const Json null_value;
+    const Json& member = member_or_null(record, key);
+    return member.is_object() ? member : null_value;
 }
 
 std::optional<std::string> name_of(const Json& record) {
@@ -51,13 +48,11 @@ Json weight_of(const Json& element) {
 }
 
 // `Profession.Name` (or `Skill.Name`) when the nested object has a text name,
-// else the element's own text `Name`, else "".
-std::vector<WeightedName> weighted_names(const Json& list, const char* nested, const char* what) {
+// else the element's own text `Name`, else "". Elements that are no records
+// are left out.
+std::vector<WeightedName> weighted_names(const Json& list, const char* nested, const std::string& list_name) {
     std::vector<WeightedName> result;
-    if (list.is_null()) return result;
-    result.reserve(list.size());
-    for (const Json& element : list) {
-        as_record(element, what);
+    for (const Json& element : object_elements(list, list_name, entries_log())) {
         std::string name;
         const Json& inner = member_or_null(element, nested);
         if (inner.is_object() && member_or_null(inner, "Name").is_string()) {
@@ -82,14 +77,24 @@ double WeightedName::weight_value() const { return weight.is_number() ? weight.g
 
 std::string WeightedName::weight_text() const { return write_json(weight); }
 
+namespace {
+
+// A whole answer of another kind is a failed fetch: the lists held stay, and
+// a list never fetched is asked for again on its next read.
+void expect_list(const Json& records, const char* what) {
+    if (!records.is_null() && !records.is_array())
+        throw std::runtime_error(std::string(what) + " is not a list");
+}
+
+}  // namespace
+
 SkillEntries normalise_skill_entries(const Json& records) {
+    expect_list(records, "The skill list");
     SkillEntries entries;
-    for (const Json& record : as_list(records, "The skill list")) {
-        as_record(record, "A skill record");
+    for (const Json& record : object_elements(records, "skill list", entries_log())) {
         auto name = name_of(record);
         if (!name) continue;
-        const Json& properties = member_or_null(record, "Properties");
-        if (!properties.is_null()) as_record(properties, "Properties");
+        const Json& properties = record_member(record, "Properties");
         SkillEntry entry;
         entry.name = std::move(*name);
         entry.category = category_of(record);
@@ -101,23 +106,23 @@ SkillEntries normalise_skill_entries(const Json& records) {
             const Json& hidden = member_or_null(properties, "IsHidden");
             entry.is_hidden = hidden.is_boolean() && hidden.get<bool>();
         }
-        entry.professions =
-            weighted_names(list_member(record, "Professions", "Professions"), "Profession", "A profession element");
+        entry.professions = weighted_names(member_or_null(record, "Professions"), "Profession",
+                                           "professions of " + entry.name);
         entries.push_back(std::move(entry));
     }
     return entries;
 }
 
 ProfessionEntries normalise_profession_entries(const Json& records) {
+    expect_list(records, "The profession list");
     ProfessionEntries entries;
-    for (const Json& record : as_list(records, "The profession list")) {
-        as_record(record, "A profession record");
+    for (const Json& record : object_elements(records, "profession list", entries_log())) {
         auto name = name_of(record);
         if (!name) continue;
         ProfessionEntry entry;
         entry.name = std::move(*name);
         entry.category = category_of(record);
-        entry.skills = weighted_names(list_member(record, "Skills", "Skills"), "Skill", "A skill element");
+        entry.skills = weighted_names(member_or_null(record, "Skills"), "Skill", "skills of " + entry.name);
         entries.push_back(std::move(entry));
     }
     return entries;

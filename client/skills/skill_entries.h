@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,15 +49,11 @@ using ProfessionEntries = std::vector<ProfessionEntry>;
 // The values as one JSON object of reals, in name order: the upload body and the JSON file.
 Json skill_values_json(const SkillValues& values);
 
-// A record of an unexpected shape: an answer that is no list, an element that
-// is no object, `Properties` no object, `Professions`/`Skills` no list.
-class SkillDataShapeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Records without a non-empty text `Name` are dropped; the order is kept.
-// Null or missing answers count as empty lists. Throw SkillDataShapeError.
+// Null or missing answers count as empty lists; an answer that is no list
+// throws std::runtime_error. Inside a list, what has an unexpected shape is
+// left out with a warning: an element that is no object; `Properties` that
+// is no object and `Professions`/`Skills` that are no list count as absent.
 SkillEntries normalise_skill_entries(const Json& records);
 ProfessionEntries normalise_profession_entries(const Json& records);
 

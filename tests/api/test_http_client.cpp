@@ -1,10 +1,14 @@
 // The shared HTTP client against the in-process fake service.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cstdlib>
+#include <mutex>
 #include <set>
 
 #include "client/api/http_client.h"
+#include "client/core/gui_handoff.h"
 #include "client/core/thread.h"
 #include "tests/api/api_test_support.h"
 #include "tests/support/wait.h"
@@ -12,6 +16,17 @@
 using namespace vardant::api;
 
 namespace vardant {
+
+// Exported, out of line and no tail call, so that a report's caller can be recognised.
+api::HttpResult send_from_the_gui_thread(api::HttpClient& client, const api::HttpRequest& request);
+[[gnu::noinline]] api::HttpResult send_from_the_gui_thread(api::HttpClient& client,
+                                                           const api::HttpRequest& request) {
+    static volatile int calls = 0;
+    api::HttpResult result = client.send(request);
+    calls = calls + 1;
+    return result;
+}
+
 namespace {
 
 using api::HttpClient;
@@ -195,6 +210,32 @@ TEST_F(HttpClientTest, RedirectIsNotFollowed) {
     ASSERT_TRUE(result.has_response());
     EXPECT_EQ(result.response().status, 302);
     EXPECT_EQ(fake_.requests().size(), 1u);
+}
+
+// A request on the application's thread freezes the window; test builds see each one.
+TEST_F(HttpClientTest, ARequestOnTheGuiThreadIsReportedWithItsAddressAndCaller) {
+    int argc = 1;
+    char name[] = "web_http_client";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::mutex mutex;
+    std::vector<GuiThreadRequest> reports;
+    set_gui_thread_request_reporter([&](const GuiThreadRequest& report) {
+        std::lock_guard lock(mutex);
+        reports.push_back(report);
+    });
+    ASSERT_TRUE(on_gui_thread());
+    EXPECT_EQ(send_from_the_gui_thread(client_, request("/pub/skills")).response().status, 200);
+    ThreadHandle worker = start_thread("http-worker", [&] { client_.send(request("/pub/weapons")); });
+    worker.join();
+    set_gui_thread_request_reporter({});
+    client_.send(request("/pub/professions"));
+
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].method, "GET");
+    EXPECT_EQ(reports[0].url, fake_.site_base() + "/pub/skills");
+    EXPECT_NE(reports[0].caller.find("send_from_the_gui_thread"), std::string::npos) << reports[0].caller;
+    EXPECT_EQ(fake_.requests().size(), 3u);
 }
 
 }  // namespace

@@ -284,6 +284,26 @@ TEST_F(SiteApiErrorsTest, QueriesCarryOnlyWhatIsGiven) {
                                                  "/api/users/inventory/imports/value-history"}));
 }
 
+// 143,909 posts for a request of 500 once kept the dashboard busy for minutes.
+TEST_F(SiteApiErrorsTest, ANewsReplyIsCutToTheCountAskedFor) {
+    auto client = make_client();
+    Json posts = Json::array();
+    for (int id = 1; id <= 7; ++id) posts.push_back({{"id", id}, {"title", "Post " + std::to_string(id)}});
+    const struct {
+        int limit;
+        size_t kept;
+    } cases[] = {{5, 5}, {7, 7}, {9, 7}, {0, 0}};
+    for (const auto& c : cases) {
+        fake_.add_fault(Fault::reply("GET", "/api/news", 200, posts));
+        const Json answer = client->get_news(c.limit);
+        ASSERT_TRUE(answer.is_array()) << c.limit;
+        ASSERT_EQ(answer.size(), c.kept) << c.limit;
+        if (c.kept > 0) {
+            EXPECT_EQ(answer.back()["id"], c.kept) << c.limit;
+        }
+    }
+}
+
 TEST_F(SiteApiErrorsTest, TradeRequestTargetIsAlwaysText) {
     auto client = make_client();
     ASSERT_TRUE(client->create_trade_request(42, std::nullopt, Json::array()));

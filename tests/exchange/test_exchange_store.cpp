@@ -109,6 +109,40 @@ TEST_F(ExchangeStoreTest, OnlyRequestsNewSinceTheLastReplyArePublished) {
     EXPECT_EQ(published_, (std::vector<Json>{43, 44, 42}));
 }
 
+// A held list with an element that is no record once broke every later load:
+// the exception reached the event loop and "trades" stayed loading for good.
+TEST_F(ExchangeStoreTest, ElementsOfTheWrongKindAreSkippedAndEveryLoadEnds) {
+    struct Case {
+        const char* name;
+        Json reply;
+        std::vector<Json> kept;
+    };
+    const Case cases[] = {
+        {"null element", Json::parse(R"([null, {"id": 41}])"), {41}},
+        {"text element", Json::parse(R"(["41", {"id": 42}])"), {42}},
+        {"number element", Json::parse(R"([7, {"id": 43}, [1]])"), {43}},
+        {"object for the list", Json::parse(R"({"id": 41})"), {}},
+        {"empty object", Json::object(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = make_store(&bus_);
+        for (int round = 0; round < 3; ++round) {
+            trades_reply(c.reply);
+            load_and_wait(*store, &ExchangeStore::load_trade_requests,
+                          &ExchangeStore::trade_requests_changed);
+            EXPECT_FALSE(store->is_loading("trades"));
+        }
+        std::vector<Json> ids;
+        for (const Json& request : store->trade_requests()) ids.push_back(request["id"]);
+        EXPECT_EQ(ids, c.kept);
+        // A list read from a reply holds records only, so the polls after it load too.
+        load_and_wait(*store, &ExchangeStore::load_trade_requests, &ExchangeStore::trade_requests_changed);
+        EXPECT_FALSE(store->is_loading("trades"));
+        EXPECT_EQ(store->trade_requests().size(), 2u);
+    }
+}
+
 TEST_F(ExchangeStoreTest, WithoutABusNothingIsPublishedYetTheFirstReplyIsRecorded) {
     auto store = make_store(nullptr);
     load_and_wait(*store, &ExchangeStore::load_trade_requests, &ExchangeStore::trade_requests_changed);

@@ -172,7 +172,7 @@ std::optional<std::vector<std::string>> split_path(std::string_view raw_path) {
 }
 
 Reply dispatch(const std::vector<RouteSpec>& routes, const RecordedRequest& request,
-               const TokenLookup& tokens) {
+               const TokenLookup& tokens, std::string* matched) {
     const RouteSpec* found = nullptr;
     bool path_known = false;
     std::map<std::string, std::string> params;
@@ -216,6 +216,7 @@ Reply dispatch(const std::vector<RouteSpec>& routes, const RecordedRequest& requ
         case BodyKind::any:
             break;
     }
+    if (matched) *matched = found->method + " " + found->pattern;
     return found->handler(call);
 }
 

@@ -20,8 +20,9 @@ using TokenLookup = std::function<TokenCheck(const std::string& authorization, c
 // Unknown path 404, wrong method 405; then authorization (public route with
 // "Authorization" 400, bad token 401, missing scope 403), query and body checks
 // (400, or 415 for a wrong content type), then the handler.
+// `matched` receives "METHOD pattern" of the route that answered, when one did.
 Reply dispatch(const std::vector<RouteSpec>& routes, const RecordedRequest& request,
-               const TokenLookup& tokens);
+               const TokenLookup& tokens, std::string* matched = nullptr);
 
 // The segments of a raw path, each decoded on its own; nothing when a
 // percent sign is malformed.

@@ -264,6 +264,11 @@ void FakeService::set_request_observer(std::function<void(const RecordedRequest&
     observer_ = std::move(observer);
 }
 
+void FakeService::set_reply_filter(ReplyFilter filter) {
+    std::lock_guard lock(mutex_);
+    reply_filter_ = std::move(filter);
+}
+
 void FakeService::notify(const RecordedRequest& request, int status) {
     std::function<void(const RecordedRequest&, int)> observer;
     {
@@ -344,7 +349,15 @@ Reply FakeService::route(const RecordedRequest& request) {
                            : TokenCheck::Result::insufficient_scope;
         return check;
     };
-    return dispatch(routes, request, lookup);
+    std::string matched;
+    Reply reply = dispatch(routes, request, lookup, &matched);
+    ReplyFilter filter;
+    {
+        std::lock_guard lock(mutex_);
+        filter = reply_filter_;
+    }
+    if (filter && !matched.empty()) filter(matched, request, reply);
+    return reply;
 }
 
 Reply FakeService::control(const RecordedRequest& request) {

@@ -74,6 +74,10 @@ public:
 
     // Called after each request with the status sent (0 when the connection was dropped).
     void set_request_observer(std::function<void(const RecordedRequest&, int status)> observer);
+    // Called with every reply a route's handler made (not a fault's) and the
+    // route's "METHOD pattern", before it is sent; it may change the reply.
+    using ReplyFilter = std::function<void(const std::string& route, const RecordedRequest&, Reply&)>;
+    void set_reply_filter(ReplyFilter filter);
 
     struct Server;
 
@@ -114,6 +118,7 @@ private:
     std::map<std::string, Token> tokens_;
     mutable std::map<std::string, Json> fixtures_;
     std::function<void(const RecordedRequest&, int)> observer_;
+    ReplyFilter reply_filter_;
 };
 
 // The bytes of "/__fake/blob?size=N": byte i is i % 251.

@@ -82,7 +82,7 @@ TEST_F(ManagerTest, AGlobalNotifiesOnceWhetherItIsSeenOwnOrFromTheService) {
     EXPECT_EQ(made_[0].id[14], '4');  // a version 4 UUID
 
     const chat::GlobalEvent plain = kill_at(*ChatTime::parse("2025-03-01T12:00:00"), "Mint");
-    bus_.publish(chat::global_event, plain);                     // no rule matches ...
+    bus_.publish(chat::global_event, plain);               // no rule matches ...
     bus_.publish(ingested_global_event, received(plain));  // ... and the service copy is silent too
     bus_.publish(ingested_global_event, received(hof_kill("Only Served")));
     ASSERT_EQ(made_.size(), 2u);
@@ -93,7 +93,8 @@ TEST_F(ManagerTest, AGlobalNotifiesOnceWhetherItIsSeenOwnOrFromTheService) {
 TEST_F(ManagerTest, The501stFingerprintEvictsTheFirst) {
     config_.set_notification_rules(Json::parse(R"([{"id": "all"}])"));
     auto manager = make_manager();
-    for (int i = 0; i <= 500; ++i) bus_.publish(chat::global_event, kill_at(ChatTime(), "P" + std::to_string(i)));
+    for (int i = 0; i <= 500; ++i)
+        bus_.publish(chat::global_event, kill_at(ChatTime(), "P" + std::to_string(i)));
     made_.clear();
     bus_.publish(ingested_global_event, received(kill_at(ChatTime(), "P0")));
     bus_.publish(ingested_global_event, received(kill_at(ChatTime(), "P2")));
@@ -166,6 +167,18 @@ TEST_F(ManagerTest, TheFirstServerPollOnlyRecordsAndSignedOutNothingIsAsked) {
     tokens_.set_token(std::nullopt);
     manager->poll_server_notifications();
     EXPECT_TRUE(requests_to("GET", "/api/notifications").empty());
+}
+
+// The poll asks for a page of 20; a longer answer is read no further.
+TEST_F(ManagerTest, AServerPollReadsNoMoreRowsThanItAskedFor) {
+    auto manager = make_manager(false);
+    manager->poll_server_notifications();
+    Json rows = Json::array();
+    for (int id = 100; id < 130; ++id) rows.push_back({{"id", id}, {"type", "system"}, {"message", "News"}});
+    fake_.add_fault(fake::Fault::reply("GET", "/api/notifications", 200, Json{{"rows", rows}}));
+    manager->poll_server_notifications();
+    ASSERT_EQ(made_.size(), 20u);
+    EXPECT_EQ(made_.back().server_id, 119);
 }
 
 TEST_F(ManagerTest, StreamsNotifyWhenACreatorGoesLive) {

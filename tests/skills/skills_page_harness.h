@@ -54,8 +54,7 @@ public:
 
     // Waits until the page shows the loaded values (Aim's card or row).
     [[nodiscard]] bool wait_loaded() {
-        return QTest::qWaitFor([&] { return page->_manager->skill_metadata() && card("Aim") != nullptr; },
-                               10000);
+        return QTest::qWaitFor([&] { return card("Aim") != nullptr; }, 10000);
     }
 
     ui::SkillCard* card(const QString& name) const {

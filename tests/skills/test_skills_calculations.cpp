@@ -73,12 +73,37 @@ TEST(SkillEntries, NormaliseTakesTheDocumentedFields) {
     EXPECT_TRUE(normalise_skill_entries(Json()).empty());
 }
 
-TEST(SkillEntries, UnexpectedShapesFail) {
-    for (const char* text : {R"({"Name": "Aim"})", R"(["Aim"])", R"([{"Name": "Aim", "Properties": []}])",
-                             R"([{"Name": "Aim", "Professions": {}}])", R"([{"Name": "Aim", "Professions": [3]}])"}) {
-        EXPECT_THROW(normalise_skill_entries(json(text)), SkillDataShapeError) << text;
+// One record of a wrong shape once emptied the whole Skills page.
+TEST(SkillEntries, WhatHasAnUnexpectedShapeIsLeftOut) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+        size_t professions_of_last;
+    };
+    const Case cases[] = {
+        {R"(["Aim", null, 7, [], {"Name": "Aim"}])", {"Aim"}, 0},
+        {R"([{"Name": "Aim", "Properties": []}])", {"Aim"}, 0},
+        {R"([{"Name": "Aim", "Properties": "x", "Category": 3}])", {"Aim"}, 0},
+        {R"([{"Name": "Aim", "Professions": {}}])", {"Aim"}, 0},
+        {R"([{"Name": 5}, {"Name": "Aim", "Professions": [3, null, {"Profession": {"Name": "Ranger"}}]}])",
+         {"Aim"},
+         1},
+    };
+    for (const Case& c : cases) {
+        const SkillEntries entries = normalise_skill_entries(json(c.text));
+        std::vector<std::string> names;
+        for (const auto& entry : entries) names.push_back(entry.name);
+        EXPECT_EQ(names, c.names) << c.text;
+        if (!entries.empty()) {
+            EXPECT_EQ(entries.back().professions.size(), c.professions_of_last) << c.text;
+        }
     }
-    EXPECT_THROW(normalise_profession_entries(json(R"([{"Name": "P", "Skills": "Aim"}])")), SkillDataShapeError);
+    EXPECT_THROW(normalise_skill_entries(json(R"({"Name": "Aim"})")), std::runtime_error);
+    const auto professions = normalise_profession_entries(
+        json(R"([null, {"Name": "P", "Skills": "Aim"}, {"Name": "Q", "Skills": [1]}])"));
+    ASSERT_EQ(professions.size(), 2u);
+    EXPECT_TRUE(professions[0].skills.empty());
+    EXPECT_TRUE(professions[1].skills.empty());
 }
 
 TEST(ProfessionLevel, WorkedExamples) {

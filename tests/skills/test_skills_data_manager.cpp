@@ -147,7 +147,7 @@ TEST_F(SkillDataManagerTest, ReferenceDataIsFetchedOnFirstReadAndKeptOnAFailedRe
     EXPECT_TRUE(service.log.contains("[Vardant.SkillSync] Metadata refreshed: 13 skills, 9 professions"));
 
     service.data_client->invalidate_cache();
-    service.fake.add_fault(Fault::reply("GET", "/pub/skills", 200, Json::parse(R"([{"Name": "A", "Properties": 3}])")));
+    service.fake.add_fault(Fault::reply("GET", "/pub/skills", 200, Json::parse(R"({"Name": "A", "Properties": 3})")));
     EXPECT_FALSE(manager.refresh_metadata());
     EXPECT_TRUE(service.log.find_containing("[Vardant.SkillSync] Failed to refresh metadata: "));
     EXPECT_EQ(manager.skill_metadata()->size(), 13u);

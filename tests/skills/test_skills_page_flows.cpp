@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "client/api/http_client.h"
 #include "client/core/auth_state.h"
 #include "client/ocr/scan_records.h"
 #include "client/ui/pages/professions_tab.h"
@@ -176,6 +177,33 @@ TEST(SkillsPageFlows, ScanReadingsFillTheScanningTabAndChangeNoValue) {
                                              scanning._results_table->item(0, 3)->text() == "2001.00"; }));
     EXPECT_EQ(scanning._results_table->rowCount(), 2);
     EXPECT_EQ(page._manager->skill_values(), before);
+}
+
+// Shown before its load, the grid once fetched the skill list on the GUI
+// thread: the window froze for as long as the service took.
+TEST(SkillsPageFlows, ThePageShownBeforeItsLoadAsksNothingOnTheGuiThread) {
+    std::vector<std::string> on_gui_thread;
+    api::set_gui_thread_request_reporter([&](const api::GuiThreadRequest& request) {
+        on_gui_thread.push_back(request.url + " from " + request.caller);
+    });
+    SkillsPageHarness h;
+    ui::SkillsPage& page = h.make_page(std::chrono::hours(1));
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.resize(1400, 800);  // more cards per row: the grid is built again
+    page._on_tab_changed(ui::SKILLS_TAB_PROFESSIONS);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h.service.fake.requests().empty());
+    auto notices = page._skills_tab->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](QLabel* label) {
+        return label->isVisible() && label->text() == "Loading...";
+    }));
+
+    page._initial_load();
+    ASSERT_TRUE(h.wait_loaded());
+    page._on_tab_changed(ui::SKILLS_TAB_PROFESSIONS);
+    api::set_gui_thread_request_reporter({});
+    EXPECT_EQ(on_gui_thread, std::vector<std::string>{});
 }
 
 }  // namespace

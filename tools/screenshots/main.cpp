@@ -1,7 +1,9 @@
 // vardant-screenshots OUT [--fixtures DIR] [--only NAME,...] [--clock ISO-TIME] [--list]
+//                     [--walk FILE [--mutate KIND --mutate-route "METHOD pattern"...]]
 // Writes the shot table's PNG files: the real main window with the program's
 // page table, offscreen on one 1920x1080 screen, its services on an
 // in-process fake web service and signed in with a token the fake knows.
+// With --walk the run is also recorded as a page walk (page_walk.h) into FILE.
 #include "client/app/ui_wiring_table.h"
 #include "client/auth/oauth_client.h"
 #include "client/core/app_paths.h"
@@ -18,6 +20,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/fake_tray.h"
 #include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/page_walk.h"
 #include "tools/screenshots/shot_table.h"
 
 #include <CLI/CLI.hpp>
@@ -28,7 +31,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 
 namespace vardant::tools {
@@ -44,6 +49,9 @@ struct Options {
     std::string only;
     std::string clock;
     bool list = false;
+    std::filesystem::path walk;
+    std::string mutation;
+    std::vector<std::string> mutated_routes;
 };
 
 std::vector<const Shot*> select_shots(const std::string& only) {
@@ -99,6 +107,11 @@ int run(const Options& options, int& argc, char** argv) {
     });
     fake.start();
     fake.add_token(SIGNED_IN_TOKEN);
+    std::optional<PageWalk> walk;
+    if (!options.walk.empty()) {
+        walk.emplace(fake, options.mutation,
+                     std::set<std::string>(options.mutated_routes.begin(), options.mutated_routes.end()));
+    }
 
     test::FakeClock clock;
     if (now) clock.advance(std::chrono::duration_cast<std::chrono::microseconds>(*now - clock.utc_now()));
@@ -165,6 +178,7 @@ int run(const Options& options, int& argc, char** argv) {
         } catch (const std::exception& error) {
             std::cerr << "shot " << shot->name << " failed: " << error.what() << "\n";
         }
+        if (walk) walk->after_shot(shot->name);
         if (image.isNull() || !image.save(QString::fromStdString(file.string()), "PNG")) {
             std::cerr << "shot " << shot->name << " failed\n";
             failed = true;
@@ -174,6 +188,10 @@ int run(const Options& options, int& argc, char** argv) {
     }
     window.cleanup();
     if (overlay_manager) overlay_manager->stop();
+    if (walk) {
+        std::ofstream(options.walk) << walk->record().dump(1);
+        walk.reset();
+    }
     return failed ? 1 : 0;
 }
 
@@ -189,6 +207,12 @@ int main(int argc, char** argv) {
     cli.add_option("--only", options.only, "Only these shots, separated by commas");
     cli.add_option("--clock", options.clock, "The time the services' clock stands at (ISO 8601)");
     cli.add_flag("--list", options.list, "Print the shot names and stop");
+    cli.add_option("--walk", options.walk, "Record the run as a page walk into this JSON file");
+    cli.add_option("--mutate", options.mutation,
+                   "With --walk: the reply shape the mutated routes answer with")
+        ->check(CLI::IsMember(vardant::tools::reply_mutations()));
+    cli.add_option("--mutate-route", options.mutated_routes,
+                   "With --mutate: a route (\"METHOD pattern\") whose replies are mutated; repeatable");
     std::string js_host;
     cli.add_option("--js-host", js_host,
                    "The calculator's helper program for the loadout shots (default: $VARDANT_JS_HOST, "

@@ -1,4 +1,5 @@
 #include "client/ui/pages/card_list_tab.h"
+#include "client/ui/pages/skills_page.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -76,6 +77,9 @@ CardListTab::CardListTab(SkillsPage& page, QString& view_mode, std::optional<QSt
 }
 
 void CardListTab::refresh() {
+    // Until the page's load brought the data, the tab says it is loading: the
+    // lists are never fetched here, on the GUI thread.
+    if (page_._loads_done == 0) return;
     if (view_mode_ == kGrid) {
         built_columns_ = grid_columns();
         populate_grid();

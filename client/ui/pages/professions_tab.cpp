@@ -54,8 +54,8 @@ namespace {
 
 std::vector<skills::ShownProfession> shown_professions(SkillsPage& page, int sort_index,
                                                        const std::optional<std::string>& filter) {
-    auto metadata = page._manager->skill_metadata();
-    auto professions = page._manager->professions();
+    auto metadata = page._manager->loaded_skill_metadata();
+    auto professions = page._manager->loaded_professions();
     return skills::filtered_professions(*professions, *metadata, page._manager->skill_values(),
                                         static_cast<skills::ProfessionSort>(sort_index), filter);
 }

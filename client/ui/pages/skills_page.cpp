@@ -139,12 +139,12 @@ void SkillsPage::_on_auth_changed(const AuthState& state) {
 
 void SkillsPage::_on_data_loaded(const std::vector<skills::RankThreshold>& thresholds) {
     _rank_thresholds = thresholds;
-    auto professions = _manager->professions();
+    auto professions = _manager->loaded_professions();
     std::vector<std::string> profession_names;
     for (const auto& entry : *professions) profession_names.push_back(entry.name);
     _skills_tab->fill_filter(sorted_names(std::move(profession_names)));
 
-    auto metadata = _manager->skill_metadata();
+    auto metadata = _manager->loaded_skill_metadata();
     std::vector<std::string> skill_names;
     for (const auto& entry : *metadata) {
         if (!entry.is_hidden) skill_names.push_back(entry.name);
@@ -152,8 +152,8 @@ void SkillsPage::_on_data_loaded(const std::vector<skills::RankThreshold>& thres
     QStringList skills = sorted_names(std::move(skill_names));
     _professions_tab->fill_filter(skills);
     _progression_tab->fill_skills(skills);
-    refresh_value_tabs();
     ++_loads_done;
+    refresh_value_tabs();
 }
 
 void SkillsPage::refresh_value_tabs() {

@@ -69,7 +69,7 @@ SkillsTab::SkillsTab(SkillsPage& page)
 
 void SkillsTab::populate_grid() {
     clear_grid(_grid);
-    auto metadata = page_._manager->skill_metadata();
+    auto metadata = page_._manager->loaded_skill_metadata();
     skills::SkillValues values = page_._manager->skill_values();
     auto filter = filter_text();
     auto sort = static_cast<skills::SkillSort>(sort_index());
@@ -99,7 +99,7 @@ void SkillsTab::populate_grid() {
 
 void SkillsTab::populate_table() {
     QSignalBlocker blocker(_table);
-    auto metadata = page_._manager->skill_metadata();
+    auto metadata = page_._manager->loaded_skill_metadata();
     skills::SkillValues values = page_._manager->skill_values();
     skills::SkillEntries shown =
         skills::filtered_skills(*metadata, values, static_cast<skills::SkillSort>(sort_index()), filter_text());

@@ -15,6 +15,7 @@
 #include "client/chat_parser/chat_records.h"
 #include "client/core/clock.h"
 #include "client/core/config.h"
+#include "client/core/logger.h"
 #include "client/notifications/notification_texts.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/outside_text.h"
@@ -142,7 +143,8 @@ void DashboardPage::fetch_news() {
     news_thread_ = start_thread(
         "news-fetch",
         [client = args_.vardant_client, page = QPointer<DashboardPage>(this)] {
-            Json posts = client->get_news(NEWS_LIMIT);
+            Json posts =
+                object_elements(client->get_news(NEWS_LIMIT), "news posts", log::get_logger("Dashboard"));
             post_to_gui(page,
                         [posts = std::move(posts)](DashboardPage* target) { target->news_reply(posts); });
         },
@@ -274,9 +276,13 @@ void DashboardPage::load_history() {
         [client = args_.vardant_client, page = QPointer<DashboardPage>(this), since] {
             Json history{{"globals", Json::array()}, {"trades", Json::array()}};
             const auto take = [&history](const std::optional<Json>& reply, const char* list) {
-                if (!reply || !reply->is_object()) return;
-                const auto it = reply->find(list);
-                if (it != reply->end() && it->is_array() && !it->empty()) history[list] = *it;
+                const Json* entries = reply ? find_member(*reply, list) : nullptr;
+                if (!entries) return;
+                Json records = object_elements(*entries, list, log::get_logger("Dashboard"));
+                // The ticker shows no more than it asked for, however long the answer.
+                if (records.size() > static_cast<size_t>(TICKER_HISTORY_LIMIT))
+                    records.erase(records.begin() + TICKER_HISTORY_LIMIT, records.end());
+                if (!records.empty()) history[list] = std::move(records);
             };
             take(client->get_globals(since, TICKER_HISTORY_LIMIT), "globals");
             if (client->is_authenticated())

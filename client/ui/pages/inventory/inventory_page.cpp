@@ -194,9 +194,10 @@ void InventoryPage::_on_loaded(LoadReply reply) {
         return;
     }
     raw_.clear();
-    if (reply.items && reply.items->is_array()) {
-        raw_.reserve(reply.items->size());
-        for (Json& row : *reply.items) raw_.push_back(std::move(row));
+    if (reply.items) {
+        Json rows = object_elements(*reply.items, "inventory", inventory_log());
+        raw_.reserve(rows.size());
+        for (Json& row : rows) raw_.push_back(std::move(row));
     }
     loaded_ = true;
     slims_ = slim_lookup(reply.slims);
@@ -320,7 +321,7 @@ void InventoryPage::_start_markup_edit(int record) {
     const auto id = value_of(enriched, "item_id");
     if (!id || *id <= 0) return;
     const auto item_id = static_cast<int64_t>(*id);
-    MarkupEditor editor(qs(enriched.value("item_name", std::string())), enriched.value("_is_absolute", true),
+    MarkupEditor editor(qs(string_member(enriched, "item_name")), enriched.value("_is_absolute", true),
                         value_of(enriched, "_markup"), this);
     if (editor.exec() != QDialog::Accepted || !editor.choice()) return;
     _do_save_markup(item_id, *editor.choice());

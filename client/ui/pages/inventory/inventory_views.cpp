@@ -71,7 +71,7 @@ QTreeWidgetItem* tree_leaf(const Json& record, std::size_t index) {
     set_record(item, index);
     const std::string name = leaf_name(record);
     item->setText(COL_NAME, qs(name));
-    item->setData(COL_NAME, SORT_ROLE, qs("1:" + lower_text(record.value("item_name", std::string()))));
+    item->setData(COL_NAME, SORT_ROLE, qs("1:" + lower_text(string_member(record, "item_name"))));
     if (const auto tt = value_of(record, "_tt_value")) set_number(item, 2, ped_text(tt, true), *tt);
     if (const auto total = value_of(record, "_total_value")) {
         set_number(item, 3, ped_text(total, true), *total);

@@ -172,5 +172,22 @@ TEST_F(NewsListPage, EveryShowFetches) {
                                 kNewsDeadline));
 }
 
+// 143,909 posts for a request of 500 once kept the window busy for minutes;
+// an element that is no post made an empty row.
+TEST_F(NewsListPage, NoMoreRowsThanThePostsAskedForAndNoneForWhatIsNoPost) {
+    Json posts = Json::array({nullptr, "text", 7});
+    for (int id = 1; id <= 800; ++id)
+        posts.push_back(Json{{"id", id}, {"title", "Post " + std::to_string(id)}, {"source", "vardant"}});
+    fake_.add_fault(fake::Fault::reply("GET", "/api/news", 200, posts, 0));
+    auto page = make_page();
+    // The 500 elements asked for, less the three that are no posts.
+    ASSERT_TRUE(wait_rows(*page, 497));
+    const auto& rows = page->news_list()->rows();
+    EXPECT_EQ(rows.size(), 497u);
+    EXPECT_EQ(rows.front()->title()->text(), "Post 1");
+    EXPECT_EQ(rows.back()->title()->text(), "Post 497");
+    fake_.clear_faults();
+}
+
 }  // namespace
 }  // namespace vardant::test
