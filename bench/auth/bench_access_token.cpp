@@ -18,7 +18,7 @@ using namespace vardant;
 
 class NoBrowser : public platform::UrlOpener {
 public:
-    void open(const std::string&) override {}
+    bool open(const std::string&) override { return true; }
 };
 
 struct Setup {

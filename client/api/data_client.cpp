@@ -119,6 +119,14 @@ SharedJson DataClient::get_by_name(std::string_view getter) {
     return nullptr;
 }
 
+SharedJson DataClient::refetch_by_name(std::string_view getter) {
+#define VARDANT_DATA_GETTER_REFETCH(name, endpoint) \
+    if (getter == #name) return get_cached(Fetch{endpoint, endpoint, {}}, false);
+    VARDANT_DATA_GETTERS(VARDANT_DATA_GETTER_REFETCH)
+#undef VARDANT_DATA_GETTER_REFETCH
+    return nullptr;
+}
+
 std::filesystem::path DataClient::file_of(std::string_view endpoint) const {
     return cache_dir_ / api::cache_file_name(endpoint);
 }
@@ -149,16 +157,19 @@ void DataClient::expire_cache() {
     ++generation_;
 }
 
-SharedJson DataClient::get_cached(const Fetch& fetch) {
+SharedJson DataClient::get_cached(const Fetch& fetch, bool fresh_copies) {
     const auto now = clock_.utc_now();
     // Taken first: an answer fetched before a concurrent expire_cache stays stale.
     const uint64_t generation = this->generation();
-    if (auto hit = lookup(fetch.endpoint, now, true)) return hit;
+    failures_.record(std::nullopt);
+    if (fresh_copies) {
+        if (auto hit = lookup(fetch.endpoint, now, true)) return hit;
+    }
 
     const auto file = file_of(fetch.endpoint);
     // Once expired, every file predates the expiry: what was fetched since
     // is in memory, and only invalidate_cache drops memory (with the files).
-    if (files_usable_ && generation == 0) {
+    if (fresh_copies && files_usable_ && generation == 0) {
         const auto age = api::cache_file_age(file, now);
         if (age && *age < kTtl) {
             if (auto value = api::read_cache_file(file)) {
@@ -188,6 +199,7 @@ SharedJson DataClient::get_cached(const Fetch& fetch) {
     }
 
     data_api_log().error("Failed to fetch {}: {}", fetch.endpoint, answer.error);
+    failures_.record(api::failure_of(answer));
     if (auto any = lookup(fetch.endpoint, now, false)) return any;
     if (files_usable_) {
         if (auto value = api::read_cache_file(file)) return value;
@@ -200,6 +212,7 @@ std::optional<Json> DataClient::get_mission_chain_detail(std::string_view name) 
     request.url = base_url_ + "/missionchains/" + api::encode_path_segment(name);
     request.timeout = fetch_timeout_;
     api::JsonAnswer answer = api::read_json_answer(http_->send(request));
+    failures_.record(api::failure_of(answer));
     if (answer.value) return std::move(answer.value);
     if (!answer.status_failure)
         data_api_log().error("Failed to fetch mission chain '{}': {}", name, answer.error);
@@ -212,6 +225,7 @@ Json DataClient::search(std::string_view query) {
     request.query = {{"query", std::string(query)}, {"fuzzy", "true"}};
     request.timeout = search_timeout_;
     api::JsonAnswer answer = api::read_json_answer(http_->send(request));
+    failures_.record(api::failure_of(answer));
     if (!answer.value) {
         data_api_log().error("Search failed for '{}': {}", query, answer.error);
         return Json::array();

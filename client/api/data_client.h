@@ -1,7 +1,8 @@
 #pragma once
 // Read-only client of the public data API, with a memory cache and one cache
 // file per endpoint. No operation fails towards its caller: a failed request
-// answers the last copy at hand, else an empty value.
+// answers the last copy at hand, else an empty value, and last_failure()
+// tells the calling thread why.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/api/call_failure.h"
 #include "client/api/data_endpoints.h"
 #include "client/api/http_types.h"
 #include "client/core/json.h"
@@ -71,6 +73,10 @@ public:
 
     // The getter without arguments of that name; null for a name that is none.
     SharedJson get_by_name(std::string_view getter);
+    // The same list asked of the service even while a copy is fresh (a
+    // cached list written against other data may lack a record); a failed
+    // request answers the copy at hand, as every getter does.
+    SharedJson refetch_by_name(std::string_view getter);
     static const std::vector<std::string_view>& getter_names();
 
     // Uncached. Nothing when the service answers 400 or more (not logged) or
@@ -92,6 +98,11 @@ public:
 
     const std::filesystem::path& cache_dir() const { return cache_dir_; }
 
+    // Why the last call this thread made through this client failed to reach
+    // fresh data from the service; nothing when it succeeded or was served
+    // from a fresh copy. A failed call still answers its copy or empty value.
+    std::optional<CallFailure> last_failure() const { return failures_.last(); }
+
 private:
     struct Fetch {
         std::string endpoint;  // memory key and source of the file name
@@ -104,7 +115,8 @@ private:
         uint64_t generation = 0;  // expire_cache calls before the fetch began
     };
 
-    SharedJson get_cached(const Fetch& fetch);
+    // `fresh_copies`: a fresh memory entry or file answers without a request.
+    SharedJson get_cached(const Fetch& fetch, bool fresh_copies = true);
     SharedJson get_plain(std::string endpoint) { return get_cached(Fetch{endpoint, endpoint, {}}); }
     SharedJson get_with_query(std::string_view path, std::string_view name, std::string_view value);
     SharedJson lookup(const std::string& endpoint, std::chrono::system_clock::time_point now,
@@ -125,6 +137,7 @@ private:
     std::mutex mutex_;
     std::unordered_map<std::string, Entry> memory_;
     uint64_t generation_ = 0;
+    CallFailures failures_;
 };
 
 }  // namespace vardant::api

@@ -23,6 +23,7 @@ struct JsonAnswer {
     std::optional<Json> value;
     std::string error;
     bool status_failure = false;  // the service answered 400 or more
+    int status = 0;               // the response's status; 0 without a response
 };
 JsonAnswer read_json_answer(const HttpResult& result);
 

@@ -90,11 +90,16 @@ void VardantClient::handle_error(std::string_view action, const std::string& des
 std::optional<Json> VardantClient::run(const Call& call, Rules rules, bool read_body) {
     api::HttpResult result = send(call);
     if (!result.has_response()) {
+        failures_.record(CallFailure{CallFailure::Kind::transport, 0, result.error().text});
         if (rules.upload) throw ServerError(result.error().text);
         handle_error(call.action, result.error().text, nullptr);
         return std::nullopt;
     }
     const api::HttpResponse& response = result.response();
+    if (response.status >= 400)
+        failures_.record(CallFailure{CallFailure::Kind::status, response.status, response.status_text()});
+    else
+        failures_.record(std::nullopt);
     if (rules.rate_limited && response.status == 429)
         throw RateLimitError(retry_after_from_body(response.body));
     if (rules.upload && response.status >= 500) throw ServerError(response.status_text());
@@ -106,7 +111,10 @@ std::optional<Json> VardantClient::run(const Call& call, Rules rules, bool read_
     }
     if (!read_body) return Json();
     std::optional<Json> value = api::parse_json_body(response.body);
-    if (!value) handle_error(call.action, std::string(api::NOT_JSON), nullptr);
+    if (!value) {
+        failures_.record(CallFailure{CallFailure::Kind::unreadable, 0, std::string(api::NOT_JSON)});
+        handle_error(call.action, std::string(api::NOT_JSON), nullptr);
+    }
     return value;
 }
 
@@ -120,6 +128,10 @@ bool VardantClient::flag_call(const Call& call, Rules rules) { return run(call, 
 
 bool VardantClient::flag_call(const Call& call) { return run(call, Rules{}, false).has_value(); }
 
-api::JsonAnswer VardantClient::plain_call(const Call& call) { return api::read_json_answer(send(call)); }
+api::JsonAnswer VardantClient::plain_call(const Call& call) {
+    api::JsonAnswer answer = api::read_json_answer(send(call));
+    failures_.record(api::failure_of(answer));
+    return answer;
+}
 
 }  // namespace vardant::api

@@ -3,7 +3,8 @@
 // answers or its time-out passes. Ordinary failures are logged and answered
 // with the operation's failure value (nothing, false or an empty list); only
 // RateLimitError, ServerError and HttpStatusError leave the client, from the
-// operations that name them.
+// operations that name them. last_failure() tells the calling thread why its
+// last operation failed.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "client/api/access_token_source.h"
 #include "client/api/api_errors.h"
 #include "client/api/api_events.h"
+#include "client/api/call_failure.h"
 #include "client/api/http_types.h"
 #include "client/api/value_text.h"
 #include "client/core/json.h"
@@ -59,6 +61,11 @@ public:
     bool is_authenticated() const;
     // Calls under way on other threads fail and take their failure path.
     void close();
+
+    // Why the last operation this thread ran through this client failed
+    // (also one that raised); nothing when it succeeded. A 404 that an
+    // operation answers quietly counts as a failure here.
+    std::optional<CallFailure> last_failure() const { return failures_.last(); }
 
     // Skills and loadouts.
     std::optional<Json> get_skills();
@@ -179,6 +186,7 @@ private:
     std::unique_ptr<api::HttpClient> http_;
     std::atomic<bool> scope_error_published_{false};
     std::atomic<bool> insecure_base_logged_{false};
+    CallFailures failures_;
 };
 
 }  // namespace vardant::api

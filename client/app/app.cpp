@@ -111,6 +111,10 @@ int main(int argc, const char* const* argv, const AppWiring& wiring) {
     const CommandLine& options = *command_line.options;
 
     log::init(options.verbose);
+    // Started from a desktop, the windowed program has no terminal: what its
+    // windows call "the logs" is this file in its data folder.
+    if (!options.parse && !options.headless)
+        log::add_log_file(AppPaths::get().package_dir / "data" / "vardant.log");
     crash_handler::install();
     auto& logger = log::get_logger("App");
     try {

@@ -18,8 +18,6 @@ namespace vardant::app {
 
 namespace {
 
-constexpr char kLoginFailed[] = "Login failed — check logs for details";
-
 std::string failure_message() {
     try {
         throw;
@@ -54,7 +52,7 @@ bool _show_splash(std::shared_ptr<auth::OAuthClient> oauth, EventBus& bus, platf
             "splash-login",
             [guard, oauth] {
                 try {
-                    if (!oauth->login()) report_to(guard, kLoginFailed);
+                    if (!oauth->login()) report_to(guard, auth::login_failed_message(*oauth));
                 } catch (...) {
                     report_to(guard, failure_message());
                 }

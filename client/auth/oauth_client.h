@@ -39,6 +39,9 @@ class UrlOpener;
 
 namespace vardant::auth {
 
+// What the windows show when a sign-in returned false; the log holds the details.
+inline constexpr char LOGIN_FAILED_TEXT[] = "Login failed — check logs for details";
+
 struct OAuthTimings {
     std::chrono::milliseconds callback_wait{std::chrono::seconds(CALLBACK_TIMEOUT_SECONDS)};
     std::chrono::milliseconds call_timeout{std::chrono::seconds(10)};
@@ -79,7 +82,12 @@ public:
     // The whole sign-in; blocks up to the callback wait plus the token calls,
     // so it must not run on the GUI thread. True when the code was exchanged
     // for a pair. Throws CallbackPortError when the port cannot be bound.
+    // When no browser can be opened it fails at once, without the wait.
     bool login();
+    // Why the last sign-in that returned false failed, as one short line for
+    // the window ("No browser could be opened"); the log says more. Empty
+    // before the first failure.
+    std::string login_failure() const;
     // Revokes, forgets and clears the pair, and publishes the signed-out state.
     void logout();
 
@@ -96,6 +104,8 @@ private:
 
     bool exchange_code(const std::string& base, const std::string& code, const std::string& verifier,
                        const std::string& redirect);
+    // Logs `line` and keeps `reason` (the line itself when empty) for login_failure(); false.
+    bool login_failed(const std::string& line, std::string reason = {});
     void refresh_user_info();
     // With the token lock held.
     RefreshResult refresh_token();
@@ -129,8 +139,14 @@ private:
     // Changes with every sign-in and sign-out (not with a refresh), under the token lock.
     std::atomic<uint64_t> session_{0};
 
+    mutable std::mutex failure_mutex_;
+    std::string login_failure_;
+
     std::recursive_mutex publish_mutex_;
     std::atomic<std::shared_ptr<const AuthState>> state_;
 };
+
+// LOGIN_FAILED_TEXT with the client's login_failure() on a line under it.
+std::string login_failed_message(const OAuthClient& client);
 
 }  // namespace vardant::auth

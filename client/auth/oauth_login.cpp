@@ -34,10 +34,7 @@ std::string excerpt(const std::string& body, size_t count) {
 
 bool OAuthClient::login() {
     const std::string base = base_url();
-    if (const auto reason = untrusted_base(base)) {
-        auth_log().error("Login refused: {}", *reason);
-        return false;
-    }
+    if (const auto reason = untrusted_base(base)) return login_failed("Login refused: " + *reason);
     const std::string verifier = generate_code_verifier();
     const std::string challenge = generate_code_challenge(verifier);
     const std::string state = generate_state();
@@ -45,23 +42,37 @@ bool OAuthClient::login() {
     const std::string redirect = redirect_uri(port);
 
     CallbackListener listener(port, state);
-    opener_.open(build_auth_url(base, redirect, state, challenge));
+    // Nothing could come back: waiting for the redirect would only hold the user up.
+    if (!opener_.open(build_auth_url(base, redirect, state, challenge)))
+        return login_failed("No browser could be opened for login", "No browser could be opened");
     auth_log().info("Opened browser for login. Waiting for callback on port {}...", port);
     const auto outcome = listener.wait(timings_.callback_wait);
 
-    if (outcome && outcome->error) {
-        auth_log().error("Login failed: {}", *outcome->error);
-        return false;
-    }
-    if (!outcome || !outcome->code) {
-        auth_log().error("Login timed out or no code received");
-        return false;
-    }
-    if (!outcome->state_matches) {
-        auth_log().error("State mismatch — possible CSRF attack");
-        return false;
-    }
+    if (outcome && outcome->error)
+        return login_failed("Login failed: " + *outcome->error,
+                            "Login failed: " + excerpt(*outcome->error, 100));
+    if (!outcome || !outcome->code) return login_failed("Login timed out or no code received");
+    if (!outcome->state_matches) return login_failed("State mismatch — possible CSRF attack");
     return exchange_code(base, *outcome->code, verifier, redirect);
+}
+
+bool OAuthClient::login_failed(const std::string& line, std::string reason) {
+    auth_log().error("{}", line);
+    std::lock_guard lock(failure_mutex_);
+    login_failure_ = reason.empty() ? line : std::move(reason);
+    return false;
+}
+
+std::string OAuthClient::login_failure() const {
+    std::lock_guard lock(failure_mutex_);
+    return login_failure_;
+}
+
+std::string login_failed_message(const OAuthClient& client) {
+    std::string text(LOGIN_FAILED_TEXT);
+    const std::string reason = client.login_failure();
+    if (!reason.empty()) text += "\n" + reason;
+    return text;
 }
 
 bool OAuthClient::exchange_code(const std::string& base, const std::string& code, const std::string& verifier,
@@ -72,29 +83,21 @@ bool OAuthClient::exchange_code(const std::string& base, const std::string& code
                                    {"client_id", std::string(DEFAULT_CLIENT_ID)},
                                    {"redirect_uri", redirect},
                                    {"code_verifier", verifier}});
-    if (!result.has_response()) {
-        auth_log().error("Token exchange failed: {}", result.error().text);
-        return false;
-    }
+    if (!result.has_response()) return login_failed("Token exchange failed: " + result.error().text);
     const auto& response = result.response();
     if (response.status >= 400) {
-        auth_log().error("Token exchange failed: {} — {}", response.status_text(),
-                         excerpt(response.body, kBodyExcerpt));
-        return false;
+        return login_failed(
+            "Token exchange failed: " + response.status_text() + " — " + excerpt(response.body, kBodyExcerpt),
+            "Token exchange failed: " + response.status_text());
     }
     auto parsed = parse_token_reply(response.body, utc_now_micros(clock_), SCOPES, std::nullopt);
-    if (const auto* error = std::get_if<std::string>(&parsed)) {
-        auth_log().error("Token exchange failed: {}", *error);
-        return false;
-    }
+    if (const auto* error = std::get_if<std::string>(&parsed))
+        return login_failed("Token exchange failed: " + *error);
     {
         std::lock_guard lock(token_mutex_);
         // Saved first: a pair the store refused is not kept, so state and store agree.
         const auto saved = store_.save(std::get<TokenSet>(parsed));
-        if (!saved.ok) {
-            auth_log().error("Token exchange failed: {}", saved.error);
-            return false;
-        }
+        if (!saved.ok) return login_failed("Token exchange failed: " + saved.error);
         tokens_ = std::move(std::get<TokenSet>(parsed));
         ++session_;
     }

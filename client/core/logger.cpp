@@ -1,6 +1,8 @@
 #include "client/core/logger.h"
 
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
 #include <algorithm>
@@ -68,6 +70,29 @@ bool has_control_characters(std::string_view text) {
     }
     return false;
 }
+
+// A rotating file whose every line reaches the disk at once, so the file
+// holds what happened up to a crash. spdlog's rotating sink is final: this
+// one holds it and flushes after each line.
+class LineFlushedFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    LineFlushedFileSink(const std::filesystem::path& path, std::size_t max_bytes, std::size_t kept)
+        : file_(path.string(), max_bytes, kept) {}
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& record) override {
+        file_.log(record);
+        file_.flush();
+    }
+    void flush_() override { file_.flush(); }
+    void set_pattern_(const std::string& pattern) override { file_.set_pattern(pattern); }
+    void set_formatter_(std::unique_ptr<spdlog::formatter> formatter) override {
+        file_.set_formatter(std::move(formatter));
+    }
+
+private:
+    spdlog::sinks::rotating_file_sink_st file_;
+};
 
 }  // namespace
 
@@ -155,6 +180,19 @@ void flush() {
         state().root->flush();
     } catch (...) {
         // Nothing left to report a failing flush to.
+    }
+}
+
+bool add_log_file(const std::filesystem::path& path) {
+    try {
+        std::filesystem::create_directories(path.parent_path());
+        auto file = std::make_shared<LineFlushedFileSink>(path, LOG_FILE_MAX_BYTES, 2);
+        file->set_formatter(make_line_formatter("\n"));
+        state().root->add_sink(std::move(file));
+        return true;
+    } catch (const std::exception& error) {
+        get_logger("Logger").warning("Cannot write the log file {}: {}", path.string(), error.what());
+        return false;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Named loggers under the program root "Vardant". Lines go to stdout as
 // "[Vardant.<Component>] <message>", flushed after each line, and into a ring
-// of the last 50 lines for crash reports. There is no log file.
+// of the last 50 lines for crash reports; the windowed program, whose user
+// sees no standard output, also adds a log file.
 //
 // Messages use fmt's "{}" placeholders. A real shown in a message goes through
 // format_shortest (fmt would write 2.0 as "2"). Control characters in the
@@ -10,6 +11,8 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +77,14 @@ std::vector<std::string> get_recent_logs();
 
 // Flushes every sink (exit_process calls it).
 void flush();
+
+// From now on every line also goes to `path` (its folder made when missing),
+// flushed after each line. A file that grows past LOG_FILE_MAX_BYTES is moved
+// aside as "<stem>.1<ext>" (the older one before it as ".2", the oldest
+// dropped), so the log never fills the disk. False, with a warning, when the
+// file cannot be opened; the other sinks go on.
+inline constexpr std::size_t LOG_FILE_MAX_BYTES = 5 * 1024 * 1024;
+bool add_log_file(const std::filesystem::path& path);
 
 // Escapes C0 controls except tab, DEL and C1 controls as \xNN.
 std::string escape_control_characters(std::string_view text);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "client/api/api_events.h"
+#include "client/api/call_failure.h"
 #include "client/api/vardant_client.h"
 #include "client/core/clock.h"
 #include "client/core/event_bus.h"
@@ -100,6 +101,8 @@ void ExchangeStore::run(const char* thread_name, Call call, Apply apply) {
             Outcome outcome;
             try {
                 outcome.reply = call(*client);
+                if (const auto failed = client->last_failure())
+                    outcome.call_failure = api::failure_reason(*failed);
             } catch (...) {
                 outcome.failure = exchange_failure_text(std::current_exception());
             }
@@ -139,7 +142,15 @@ void ExchangeStore::load_items() {
                                      *outcome.failure);
                 return;
             }
-            store.apply_items(records_of(outcome.reply.value_or(Json::array()), "exchange items"));
+            Json items = records_of(outcome.reply.value_or(Json::array()), "exchange items");
+            // An empty catalogue because the call failed is no empty market: the list held stays.
+            if (items.empty() && outcome.call_failure) {
+                store.report_failure("items", "items",
+                                     "Failed to load exchange items: " + *outcome.call_failure,
+                                     "Failed to load exchange items: " + *outcome.call_failure);
+                return;
+            }
+            store.apply_items(std::move(items));
         });
 }
 
@@ -186,6 +197,9 @@ void ExchangeStore::load_user_list(const char* key, const char* failure_log, Cal
             }
             store.set_loading(key, false);
             emit(store.*changed)();
+            if (!outcome.reply && outcome.call_failure)
+                emit store.error_occurred(key,
+                                          qtext(std::string(failure_log) + ": " + *outcome.call_failure));
         });
 }
 

@@ -125,6 +125,8 @@ signals:
     void item_orders_changed(qint64 item_id);
     void exchange_prices_changed(qint64 item_id);
     void loading_changed(const QString& key, bool loading);
+    // A load that failed, with the line to show the user; "items" also when
+    // the catalogue came back empty because the call failed.
     void error_occurred(const QString& context, const QString& message);
 
 private:
@@ -133,6 +135,9 @@ private:
     struct Outcome {
         std::optional<Json> reply;
         std::optional<std::string> failure;
+        // The line to show when the client answered its empty value for a
+        // failed call (read beside the reply, on the call's thread).
+        std::optional<std::string> call_failure;
     };
     using Call = std::function<std::optional<Json>(api::VardantClient&)>;
     using Apply = std::function<void(ExchangeStore&, Outcome)>;

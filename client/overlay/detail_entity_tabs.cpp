@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "client/api/call_failure.h"
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "client/core/thread.h"
@@ -653,15 +654,28 @@ void DetailOverlayWidget::_fetch_map_data(const std::string& planet) {
     start_thread(
         "detail-overlay-map",
         [client = _data_client, planet, base = site_base_url(_config), self, canvas] {
+            // A load that ends without a map says why in place of "Loading map...".
+            const auto fail = [&](const std::string& message) {
+                ui::post_to_gui(self,
+                                [text = QString::fromStdString(message), canvas](DetailOverlayWidget* card) {
+                                    if (card->_map_canvas != canvas || !card->_map_loading) return;
+                                    ui::show_plain(card->_map_loading, text);
+                                });
+            };
             const api::SharedJson planets = client->get_planets();
-            if (!planets || !planets->is_array()) return;
+            const auto failure = client->last_failure();
             const Json* found = nullptr;
-            for (const Json& record : *planets)
-                if (text_of(deep_get(record, "Name")) == planet) {
-                    found = &record;
-                    break;
-                }
-            if (found == nullptr) return;
+            if (planets && planets->is_array()) {
+                for (const Json& record : *planets)
+                    if (text_of(deep_get(record, "Name")) == planet) {
+                        found = &record;
+                        break;
+                    }
+            }
+            if (found == nullptr) {
+                return fail(failure ? api::failure_message("Failed to load map", *failure)
+                                    : "Failed to load map: the planet is not in the planet list");
+            }
             const api::SharedJson locations = client->get_locations_for_planet(planet);
             const api::SharedJson areas = client->get_areas_for_planet(planet);
             const api::SharedJson spawns = client->get_mobspawns_for_planet(planet);
@@ -672,7 +686,9 @@ void DetailOverlayWidget::_fetch_map_data(const std::string& planet) {
             std::filesystem::create_directories(folder, ignored);
             ui::PlanetImageCache cache(folder, [base] { return base; });
             ui::PlanetImageResult result = cache.load(ui::_planet_slug(planet));
-            if (!result.image) return;
+            if (!result.image)
+                return fail("Failed to load map: " +
+                            (result.error.empty() ? std::string("no picture") : result.error));
             ui::post_to_gui(self, [planet_record = *found, image = *result.image, merged,
                                    canvas](DetailOverlayWidget* card) {
                 if (card->_map_canvas != canvas) return;

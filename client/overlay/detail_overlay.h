@@ -150,10 +150,16 @@ private:
     void _fetch_entity();
     using ListGetter = std::shared_ptr<const Json> (api::DataClient::*)(std::string_view);
     using ListArrival = void (DetailOverlayWidget::*)(const Json&);
-    void fetch_list(const char* thread_name, ListGetter get, ListArrival arrive);
+    // A failed fetch shows its line and "Retry" on the page of `tab_id`; an
+    // empty answer that did not fail keeps the placeholder.
+    void fetch_list(const char* thread_name, const char* tab_id, ListGetter get, ListArrival arrive);
+    void show_page_failure(const std::string& tab_id, const QString& message, std::function<void()> retry);
     void _fetch_acquisition();
     void _fetch_usage();
     void _on_entity_loaded(const Json& record, const std::string& page_type_id);
+    // The record of `name` could not be had: `message` on the pages that wait
+    // for it, with a retry when the fetch failed (rather than found nothing).
+    void _on_entity_missing(const std::string& name, const QString& message, bool retry);
     void _on_acquisition_loaded(const Json& reply);
     void _on_usage_loaded(const Json& reply);
     void build_entity_tabs();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "client/api/call_failure.h"
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "client/core/thread.h"
@@ -26,6 +27,7 @@
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/search_popup.h"
+#include "client/ui/widgets/load_failure_notice.h"
 
 namespace vardant::overlay {
 
@@ -56,6 +58,18 @@ TabDef tab(const char* icon, const char* tooltip, const char* id) { return {icon
 
 TabDef details_tab() { return tab(icons::INFO_CIRCLE, "Details", TAB_DETAILS); }
 TabDef description_tab() { return tab(ICON_PAGE, "Description", TAB_DESCRIPTION); }
+
+const Json* find_entity(const api::SharedJson& list, const std::string& name) {
+    return list && list->is_array() ? data::find_named_record(*list, name) : nullptr;
+}
+
+// The pages that stay on their placeholder until the entity's record arrives.
+bool waits_for_record(std::string_view tab_id) {
+    static constexpr std::string_view kWaiting[] = {
+        TAB_DETAILS, TAB_MATURITIES, TAB_LOOTS, TAB_LOCATIONS, TAB_STEPS,       TAB_REWARDS,
+        TAB_OFFERS,  TAB_UNLOCKS,    TAB_MAP,   TAB_TIERS,     TAB_CONSTRUCTION};
+    return std::find(std::begin(kWaiting), std::end(kWaiting), tab_id) != std::end(kWaiting);
+}
 
 bool tierable(std::string_view type) {
     return std::find(std::begin(TIERABLE_TYPES), std::end(TIERABLE_TYPES), type) != std::end(TIERABLE_TYPES);
@@ -249,15 +263,47 @@ void DetailOverlayWidget::_fetch_entity() {
         "detail-overlay-fetch",
         [client = _data_client, name = current_name(), getter = std::string(leaf->getter),
          page_type = std::string(leaf->page_type), self] {
-            const api::SharedJson list = client->get_by_name(getter);
-            if (!list || !list->is_array()) return;
-            const Json* found = data::find_named_record(*list, name);
-            if (found == nullptr) return;
-            ui::post_to_gui(self, [record = *found, page_type](DetailOverlayWidget* card) {
-                card->_on_entity_loaded(record, page_type);
+            api::SharedJson list = client->get_by_name(getter);
+            std::optional<api::CallFailure> failure = client->last_failure();
+            const Json* found = find_entity(list, name);
+            // A cached list written against other data may lack the record:
+            // the service is asked once more before the card gives up.
+            if (found == nullptr && !failure) {
+                list = client->refetch_by_name(getter);
+                failure = client->last_failure();
+                found = find_entity(list, name);
+            }
+            if (found != nullptr) {
+                ui::post_to_gui(self, [record = *found, page_type](DetailOverlayWidget* card) {
+                    card->_on_entity_loaded(record, page_type);
+                });
+                return;
+            }
+            const QString message =
+                failure ? QString::fromStdString(api::failure_message("Failed to load " + name, *failure))
+                        : QString::fromLatin1(ENTITY_NOT_FOUND);
+            ui::post_to_gui(self, [name, message, retry = failure.has_value()](DetailOverlayWidget* card) {
+                card->_on_entity_missing(name, message, retry);
             });
         },
         true);
+}
+
+void DetailOverlayWidget::_on_entity_missing(const std::string& name, const QString& message, bool retry) {
+    if (name != current_name() || _full_record) return;
+    for (const auto& id : _tab_ids) {
+        if (!waits_for_record(id)) continue;
+        if (id != TAB_DETAILS || !retry) {
+            set_page_content(id, _make_centered_label(message));
+            continue;
+        }
+        show_page_failure(id, message, [this] {
+            for (const auto& waiting : _tab_ids)
+                if (waits_for_record(waiting))
+                    set_page_content(waiting, _make_centered_label(tab_placeholder(waiting)));
+            _fetch_entity();
+        });
+    }
 }
 
 void DetailOverlayWidget::_on_entity_loaded(const Json& record, const std::string& page_type_id) {
@@ -302,14 +348,29 @@ void DetailOverlayWidget::build_entity_tabs() {
     }
 }
 
-void DetailOverlayWidget::fetch_list(const char* thread_name, ListGetter get, ListArrival arrive) {
+void DetailOverlayWidget::fetch_list(const char* thread_name, const char* tab_id, ListGetter get,
+                                     ListArrival arrive) {
     if (!_data_client) return;
     QPointer<DetailOverlayWidget> self(this);
     start_thread(
         thread_name,
-        [client = _data_client, name = current_name(), get, arrive, self] {
+        [client = _data_client, name = current_name(), thread_name, tab_id, get, arrive, self] {
             const api::SharedJson reply = ((*client).*get)(name);
-            if (!reply || !reply->is_object() || reply->empty()) return;
+            if (!reply || !reply->is_object() || reply->empty()) {
+                const auto failure = client->last_failure();
+                if (!failure) return;
+                const QString message =
+                    QString::fromStdString(api::failure_message("Failed to load", *failure));
+                ui::post_to_gui(
+                    self, [name, thread_name, tab_id, get, arrive, message](DetailOverlayWidget* card) {
+                        if (card->current_name() != name) return;
+                        card->show_page_failure(tab_id, message, [card, thread_name, tab_id, get, arrive] {
+                            card->set_page_content(tab_id, _make_centered_label(tab_placeholder(tab_id)));
+                            card->fetch_list(thread_name, tab_id, get, arrive);
+                        });
+                    });
+                return;
+            }
             Json tagged = *reply;
             tagged["_item_name"] = name;
             ui::post_to_gui(self, [tagged, arrive](DetailOverlayWidget* card) { (card->*arrive)(tagged); });
@@ -317,13 +378,23 @@ void DetailOverlayWidget::fetch_list(const char* thread_name, ListGetter get, Li
         true);
 }
 
+void DetailOverlayWidget::show_page_failure(const std::string& tab_id, const QString& message,
+                                            std::function<void()> retry) {
+    auto* notice = new ui::LoadFailureNotice();
+    notice->set_message(message);
+    // Queued: the retry refills the page, which deletes the notice that emitted.
+    connect(notice, &ui::LoadFailureNotice::retry_clicked, this, std::move(retry), Qt::QueuedConnection);
+    set_page_content(tab_id, notice);
+}
+
 void DetailOverlayWidget::_fetch_acquisition() {
-    fetch_list("detail-overlay-acq", &api::DataClient::get_acquisition,
+    fetch_list("detail-overlay-acq", TAB_ACQUISITION, &api::DataClient::get_acquisition,
                &DetailOverlayWidget::_on_acquisition_loaded);
 }
 
 void DetailOverlayWidget::_fetch_usage() {
-    fetch_list("detail-overlay-usage", &api::DataClient::get_usage, &DetailOverlayWidget::_on_usage_loaded);
+    fetch_list("detail-overlay-usage", TAB_USAGE, &api::DataClient::get_usage,
+               &DetailOverlayWidget::_on_usage_loaded);
 }
 
 namespace {

@@ -34,5 +34,8 @@ inline constexpr std::string_view TIERABLE_TYPES[] = {"Finder", "Weapon", "Armor
 std::vector<TabDef> _get_tab_defs(std::string_view type, std::string_view name);
 // The text a tab's page shows until it is filled.
 QString tab_placeholder(std::string_view tab_id);
+// What the pages that wait for the entity's record show when the category
+// list, fetched anew once, has no record of that name.
+inline constexpr char ENTITY_NOT_FOUND[] = "Not found in the database";
 
 }  // namespace vardant::overlay

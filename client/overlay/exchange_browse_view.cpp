@@ -15,6 +15,7 @@
 #include "client/overlay/exchange_look.h"
 #include "client/overlay/exchange_order_book.h"
 #include "client/overlay/exchange_views.h"
+#include "client/ui/widgets/load_failure_notice.h"
 
 namespace vardant::overlay {
 
@@ -67,6 +68,21 @@ QWidget* ExchangeBrowseView::build_list() {
         header->resizeSection(section, width);
     }
     column->addWidget(item_tree, 1);
+    items_failure = new ui::LoadFailureNotice(view);
+    column->addWidget(items_failure, 1);
+    if (const auto& store = _views.shared_store()) {
+        connect(store.get(), &exchange::ExchangeStore::error_occurred, this,
+                [this](const QString& context, const QString& message) {
+                    if (context != QStringLiteral("items")) return;
+                    item_tree->hide();
+                    items_failure->show_failure(message);
+                });
+        connect(items_failure, &ui::LoadFailureNotice::retry_clicked, this, [this] {
+            items_failure->hide();
+            item_tree->show();
+            _views.store()->load_items();
+        });
+    }
 
     connect(search, &QLineEdit::textChanged, this, [this] { _filter_items(); });
     connect(category, &QComboBox::currentIndexChanged, this, [this] { _filter_items(); });
@@ -78,6 +94,8 @@ QWidget* ExchangeBrowseView::build_list() {
 
 void ExchangeBrowseView::rebuild_items() {
     if (!_views.store()) return;
+    items_failure->hide();
+    item_tree->show();
     item_model->set_items(_views.store()->items(), _views.clock().utc_now());
     _filter_items();
 }

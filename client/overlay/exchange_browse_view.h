@@ -1,7 +1,8 @@
 #pragma once
 // The Browse view: the catalogue list with its search field and category
 // box (page 0), and the order book of one item (page 1). The list filters
-// on every keystroke, without delay.
+// on every keystroke, without delay. A catalogue load that failed shows its
+// line and "Retry" in the list's place until a load succeeds.
 #include <QStackedWidget>
 
 #include <cstdint>
@@ -9,6 +10,10 @@
 class QComboBox;
 class QLineEdit;
 class QTreeView;
+
+namespace vardant::ui {
+class LoadFailureNotice;
+}  // namespace vardant::ui
 
 namespace vardant::overlay {
 
@@ -33,6 +38,7 @@ public:
     QTreeView* item_tree = nullptr;
     ExchangeItemModel* item_model = nullptr;
     ExchangeOrderBook* order_book = nullptr;
+    ui::LoadFailureNotice* items_failure = nullptr;
 
 private:
     QWidget* build_list();

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "client/api/access_token_source.h"
+#include "client/api/data_client.h"
+#include "client/api/vardant_client.h"
 #include "client/core/config.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/log_capture.h"
@@ -43,6 +47,24 @@ private:
     std::optional<std::string> token_;
     std::atomic<int> asked_{0};
 };
+
+// Clients that give up on a reply after half a second, for tests where the
+// service hangs; the data client caches in `cache` (a folder of its own, so
+// no other client's copy answers for it).
+inline constexpr std::chrono::milliseconds kImpatient{500};
+inline std::shared_ptr<api::DataClient> impatient_data_client(const AppConfig& config,
+                                                              const std::filesystem::path& cache) {
+    api::DataClientOptions options;
+    options.cache_dir = cache;
+    options.fetch_timeout = options.search_timeout = kImpatient;
+    return std::make_shared<api::DataClient>(config, options);
+}
+inline std::shared_ptr<api::VardantClient> impatient_site_client(const AppConfig& config,
+                                                                 api::AccessTokenSource& tokens) {
+    api::SiteTimeouts timeouts;
+    timeouts.standard = timeouts.extended = timeouts.long_transfer = kImpatient;
+    return std::make_shared<api::VardantClient>(config, tokens, nullptr, timeouts);
+}
 
 class FakeServiceTest : public ::testing::Test {
 protected:

@@ -65,10 +65,15 @@ void SimulatedBrowser::set_options(BrowserOptions options) {
     options_ = std::move(options);
 }
 
-void SimulatedBrowser::open(const std::string& url) {
+bool SimulatedBrowser::open(const std::string& url) {
     std::lock_guard lock(mutex_);
     opened_.push_back(url);
+    if (!options_.opens) {
+        ++finished_;
+        return false;
+    }
     threads_.push_back(start_thread("simulated-browser", [this, url] { browse(url); }));
+    return true;
 }
 
 void SimulatedBrowser::browse(const std::string& url) {

@@ -24,6 +24,8 @@ struct BrowserOptions {
     // Before the real request: a stray GET /favicon.ico, an idle TCP
     // connection (kept open until the browser is done) and a POST /callback.
     bool strays_first = false;
+    // False: no browser comes up; the address is kept and open() reports it.
+    bool opens = true;
 };
 
 class SimulatedBrowser : public platform::UrlOpener {
@@ -32,7 +34,7 @@ public:
     ~SimulatedBrowser() override;
 
     void set_options(BrowserOptions options);
-    void open(const std::string& url) override;
+    bool open(const std::string& url) override;
 
     // True once every opened address was handled.
     bool wait_done(std::chrono::milliseconds deadline = std::chrono::seconds(20)) const;

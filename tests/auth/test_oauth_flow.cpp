@@ -162,6 +162,10 @@ TEST_F(OAuthFlowTest, ARefusedCodeExchangeFailsTheSignIn) {
     EXPECT_EQ(login_on_worker(*client).value, std::optional<bool>(false));
     EXPECT_TRUE(log_.contains(
         R"([Vardant.Auth] Token exchange failed: 400 Bad Request — {"error":"invalid_grant"})"));
+    // The window's line leaves the service's body to the log.
+    EXPECT_EQ(client->login_failure(), "Token exchange failed: 400 Bad Request");
+    EXPECT_EQ(auth::login_failed_message(*client),
+              "Login failed — check logs for details\nToken exchange failed: 400 Bad Request");
     EXPECT_EQ(states_.count(), 0u);
     EXPECT_EQ(stored_entry(), std::nullopt);
 }
@@ -286,6 +290,27 @@ TEST_F(OAuthFlowTest, NoRedirectTimesOutAndFreesThePort) {
     auto client = make_client(options);
     EXPECT_EQ(login_on_worker(*client).value, std::optional<bool>(false));
     EXPECT_TRUE(log_.contains("[Vardant.Auth] Login timed out or no code received"));
+    EXPECT_EQ(client->login_failure(), "Login timed out or no code received");
+    EXPECT_EQ(states_.count(), 0u);
+    EXPECT_NO_THROW(auth::CallbackListener(port_, "s")) << "the port must be free again at once";
+}
+
+TEST_F(OAuthFlowTest, WithoutABrowserTheSignInEndsAtOnceThroughItsFailure) {
+    BrowserOptions no_browser;
+    no_browser.opens = false;
+    browser_.set_options(no_browser);
+    // A wait that ran out would log its own line, which must not come.
+    auth::OAuthOptions options;
+    options.timings.callback_wait = std::chrono::seconds(20);
+    auto client = make_client(options);
+    EXPECT_EQ(auth::login_failed_message(*client), "Login failed — check logs for details");
+    EXPECT_EQ(login_on_worker(*client).value, std::optional<bool>(false));
+    ASSERT_EQ(browser_.opened().size(), 1u);
+    EXPECT_TRUE(log_.contains("[Vardant.Auth] No browser could be opened for login"));
+    EXPECT_FALSE(log_.contains("[Vardant.Auth] Login timed out or no code received"));
+    EXPECT_EQ(auth::login_failed_message(*client),
+              "Login failed — check logs for details\nNo browser could be opened");
+    EXPECT_TRUE(requests_to("GET", "/api/oauth/authorize").empty());
     EXPECT_EQ(states_.count(), 0u);
     EXPECT_NO_THROW(auth::CallbackListener(port_, "s")) << "the port must be free again at once";
 }

@@ -12,6 +12,7 @@
 
 #include "client/core/thread.h"
 #include "client/platform/qt/qt_url_opener.h"
+#include "tests/auth/desktop_login.h"
 #include "tests/auth/oauth_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -29,17 +30,7 @@ TEST_F(SystemBrowserTest, SignsInThroughTheDesktopsBrowser) {
     options.clock = &clock_;
     options.timings.callback_wait = seconds(60);
     auto client = auth::OAuthClient::create(config_, bus_, auth::TokenStore(backend_), opener, options);
-
-    std::atomic<int> result{-1};
-    auto worker = start_thread("login-worker", [&] { result = client->login() ? 1 : 0; });
-    // The opener posts to this (the GUI) thread, so its events must run.
-    const auto deadline = steady_clock::now() + seconds(90);
-    while (result == -1 && steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    worker.join();
-
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(login_with_desktop_events(*client), 1);
     ASSERT_EQ(states_.count(), 1u);
     EXPECT_EQ(states_.states()[0].username, "tester");
     EXPECT_EQ(requests_to("GET", "/api/oauth/authorize").size(), 1u);

@@ -1,6 +1,7 @@
 // Logging as a normal run sets it up: records before init are dropped, then
 // init(false) shows warnings and errors only, and a later init(true) changes
-// nothing. One test, because init takes effect once per process.
+// nothing; then the log file takes the same lines. In order, because init
+// takes effect once per process.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "client/core/logger.h"
 #include "tests/support/scoped_home.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -54,6 +56,24 @@ TEST(LoggerLevels, QuietRunShowsWarningsAndErrorsOnly) {
     EXPECT_EQ(formatted, 1);  // the debug call below the level formatted nothing
     EXPECT_EQ(log::get_recent_logs(), (std::vector<std::string>{"[Vardant.Watcher] Batch parsing: chat.log",
                                                                 "[Vardant.Watcher] failed counted"}));
+}
+
+// After the test above: logging is set up by then.
+TEST(LoggerLevels, TheLogFileKeepsWhatTheConsoleShows) {
+    test::TempDir dir;
+    const auto file = dir.path() / "data" / "vardant.log";
+    ::testing::internal::CaptureStdout();
+    // A folder where the file would go: a warning, and the console goes on.
+    EXPECT_FALSE(log::add_log_file(dir.path()));
+    ASSERT_TRUE(log::add_log_file(file));
+    log::Logger& auth = log::get_logger("Auth");
+    auth.info("Opened browser for login");
+    auth.error("No browser could be opened for login");
+    auth.warning("bad\nline");
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("[Vardant.Logger] Cannot write the log file"), std::string::npos) << console;
+    EXPECT_EQ(test::read_file(file),
+              "[Vardant.Auth] No browser could be opened for login\n[Vardant.Auth] bad\\x0aline\n");
 }
 
 }  // namespace

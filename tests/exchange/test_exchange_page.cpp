@@ -29,7 +29,9 @@
 #include "client/ui/app_signals.h"
 #include "client/ui/pages/exchange/exchange_page.h"
 #include "client/ui/theme.h"
+#include "client/ui/widgets/load_failure_notice.h"
 #include "tests/exchange/exchange_service_test.h"
+#include "tests/fake_service/fault_cases.h"
 #include "tests/overlay/overlay_test_rig.h"
 #include "tests/support/ui/scripted_dialog_port.h"
 
@@ -87,6 +89,38 @@ TEST_F(ExchangePageTest, ListsItemsAndOpensTheBooksEntities) {
     ASSERT_EQ(entities.size(), 1);
     EXPECT_EQ(entities.at(0).at(0).value<Json>(), (Json{{"Name", "Opalo Rifle (L)"}, {"Type", "Weapon"}}));
     EXPECT_TRUE(page->views->browse->order_book->create_sell->isEnabled());
+}
+
+TEST_F(ExchangePageTest, AFailedCatalogueSaysWhatFailedAndRetries) {
+    auto client = test::impatient_site_client(config_, tokens_);
+    for (const auto& c : fake::page_fault_cases("GET", "/api/market/exchange")) {
+        SCOPED_TRACE(c.name);
+        // A store of its own: one that holds a catalogue loads none when a page opens.
+        store_ = std::make_shared<exchange::ExchangeStore>(client, nullptr,
+                                                           exchange::ExchangeStoreOptions{&clock_, {}});
+        fake_.clear_faults();
+        fake_.release_delayed();
+        fake_.add_fault(c.fault);
+        auto page = make_page();
+        page->show();
+        overlay::ExchangeBrowseView* browse = page->views->browse;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browse->items_failure->isVisible(); }, test::kWaitMs));
+        EXPECT_TRUE(browse->items_failure->message().startsWith(
+            QString::fromStdString("Failed to load exchange items: " + c.shown)))
+            << browse->items_failure->message().toStdString();
+        EXPECT_FALSE(browse->item_tree->isVisible());
+        EXPECT_FALSE(store_->is_loading("items"));
+
+        fake_.clear_faults();
+        fake_.release_delayed();
+        QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
+        browse->items_failure->retry_button()->click();
+        ASSERT_TRUE(loaded.wait(test::kWaitMs));
+        EXPECT_FALSE(browse->items_failure->isVisible());
+        EXPECT_TRUE(browse->item_tree->isVisible());
+        EXPECT_EQ(browse->item_tree->model()->rowCount(), 16);
+        page->cleanup();
+    }
 }
 
 TEST_F(ExchangePageTest, SixColumnsWithSellAndBuyCounts) {

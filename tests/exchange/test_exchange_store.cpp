@@ -236,6 +236,37 @@ TEST_F(ExchangeStoreTest, ARateLimitedLoadReportsItsFailure) {
         log_.contains("[Vardant.ExchangeStore] Failed to load my orders: Rate limited, retry after 5s"));
 }
 
+TEST_F(ExchangeStoreTest, AFailedCallIsToldApartFromAnEmptyAnswer) {
+    auto store = make_store(&bus_);
+    load_and_wait(*store, &ExchangeStore::load_items, &ExchangeStore::items_changed);
+    ASSERT_EQ(store->items().size(), 16u);
+    QSignalSpy errors(store.get(), &ExchangeStore::error_occurred);
+    QSignalSpy items(store.get(), &ExchangeStore::items_changed);
+    fake_.add_fault(Fault::reply("GET", "/api/market/exchange", 503, Json{{"error", "busy"}}));
+    store->load_items();
+    ASSERT_TRUE(errors.wait(test::kWaitMs));
+    EXPECT_EQ(errors[0],
+              (QList<QVariant>{"items", "Failed to load exchange items: 503 Service Unavailable"}));
+    EXPECT_EQ(items.count(), 0);
+    EXPECT_EQ(store->items().size(), 16u) << "the catalogue held stays";
+    EXPECT_FALSE(store->is_loading("items"));
+
+    // A user list keeps its answer's rules (the change is still announced) and says why it has none.
+    QSignalSpy orders(store.get(), &ExchangeStore::my_orders_changed);
+    fake_.add_fault(Fault::reply_text("GET", kOrders, 200, "<html>maintenance</html>"));
+    store->load_my_orders();
+    ASSERT_TRUE(orders.wait(test::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() == 2; }, test::kWaitMs));
+    EXPECT_EQ(errors[1], (QList<QVariant>{
+                             "orders", "Failed to load my orders: the service's answer could not be read"}));
+
+    // An empty market is no failure.
+    fake_.add_fault(Fault::reply("GET", "/api/market/exchange", 200, Json::object()));
+    load_and_wait(*store, &ExchangeStore::load_items, &ExchangeStore::items_changed);
+    EXPECT_TRUE(store->items().empty());
+    EXPECT_EQ(errors.count(), 2);
+}
+
 TEST_F(ExchangeStoreTest, PollingIsCountedPerView) {
     auto store = make_store(&bus_, ExchangeTiming{20ms, 20ms, 20ms});
     store->start_polling();

@@ -50,7 +50,7 @@ constexpr const char* kOtherToken = "e2e-other-token";
 
 class NoBrowser : public platform::UrlOpener {
 public:
-    void open(const std::string&) override {}
+    bool open(const std::string&) override { return true; }
 };
 
 // The fake service in its own process and its control routes.

@@ -11,10 +11,14 @@
 
 #include <fstream>
 
+#include "client/api/data_cache_files.h"
 #include "client/core/logger.h"
 #include "client/overlay/detail_tabs.h"
 #include "client/overlay/elided_label.h"
 #include "client/overlay/entity_reference.h"
+#include "client/ui/widgets/load_failure_notice.h"
+#include "tests/api/api_test_support.h"
+#include "tests/fake_service/fault_cases.h"
 #include "tests/overlay/detail_card_rig.h"
 #include "tests/support/fake_config_file_ops.h"
 
@@ -251,6 +255,27 @@ TEST_F(ItemOverlayCardTest, AnEmptyAcquisitionKeepsItsPlaceholderAndTheNextVisit
     EXPECT_TRUE(QTest::qWaitFor([&] { return service_.requests_to("/pub/acquisition") == 2; }, kWaitMs));
 }
 
+TEST_F(ItemOverlayCardTest, AFailedUsageFetchSaysSoAndRetries) {
+    service_.fake.add_fault(fake::Fault::reply("GET", "/pub/usage/*", 503, nullptr));
+    auto card = service_.open(entity("Foo Ingot", "Material"));
+    ASSERT_TRUE(wait_loaded(*card));
+    const auto& ids = card->tab_ids();
+    card->_switch_tab(static_cast<int>(std::find(ids.begin(), ids.end(), overlay::TAB_USAGE) - ids.begin()));
+    const auto notice = [&] {
+        return qobject_cast<ui::LoadFailureNotice*>(page_content(*card, overlay::TAB_USAGE));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice() != nullptr; }, kWaitMs));
+    EXPECT_EQ(notice()->message(), "Failed to load: 503 Service Unavailable");
+    notice()->retry_button()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget* usage = page_content(*card, overlay::TAB_USAGE);
+            return notice() == nullptr && placeholder_of(usage) != "Loading usage data...";
+        },
+        kWaitMs));
+    EXPECT_EQ(service_.requests_to("/pub/usage/Foo Ingot"), 2u);
+}
+
 TEST_F(ItemOverlayCardTest, TheExchangeAddressNeedsARecordAnOffsetAndAWebBase) {
     auto card = service_.open(entity("Long Blade", "Weapon"));
     EXPECT_FALSE(card->_get_exchange_url());
@@ -258,6 +283,62 @@ TEST_F(ItemOverlayCardTest, TheExchangeAddressNeedsARecordAnOffsetAndAWebBase) {
     EXPECT_EQ(card->_get_exchange_url(), service_.fake.site_base() + "/market/exchange/listings/2000101");
     service_.config.set_vardant_base_url("");
     EXPECT_FALSE(card->_get_exchange_url());
+}
+
+// The card's record fetch: a stale cache, a name the service lacks, and each
+// fault of the service, which ends in a failure the user can retry.
+class ItemOverlayRecordTest : public ItemOverlayCardTest {
+protected:
+    ui::LoadFailureNotice* notice_of(const DetailOverlayWidget& card) {
+        return qobject_cast<ui::LoadFailureNotice*>(page_content(card, overlay::TAB_DETAILS));
+    }
+    QString details_text(const DetailOverlayWidget& card) {
+        if (auto* notice = notice_of(card)) return notice->message();
+        return placeholder_of(page_content(card, overlay::TAB_DETAILS));
+    }
+};
+
+TEST_F(ItemOverlayRecordTest, ACachedListWithoutTheNameIsFetchedAgainOnce) {
+    // Written against other data, and fresh.
+    write_file(service_.cache.path() / api::cache_file_name("/weapons"),
+               R"([{"Name": "Other Blade", "Type": "Weapon"}])");
+    auto card = service_.open(entity("Long Blade", "Weapon"));
+    ASSERT_TRUE(wait_loaded(*card));
+    EXPECT_EQ((*card->full_record())["Name"], "Long Blade");
+    EXPECT_EQ(service_.requests_to("/pub/weapons"), 1u);
+}
+
+TEST_F(ItemOverlayRecordTest, ANameTheServiceLacksEndsInNotFound) {
+    auto card = service_.open(entity("No Such Blade", "Weapon"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details_text(*card) == overlay::ENTITY_NOT_FOUND; }, kWaitMs));
+    EXPECT_EQ(notice_of(*card), nullptr);
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_TIERS)), overlay::ENTITY_NOT_FOUND);
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_DESCRIPTION)), "No description");
+    // Fetched once, then asked once more in case the first answer was a stale copy.
+    EXPECT_EQ(service_.requests_to("/pub/weapons"), 2u);
+}
+
+TEST_F(ItemOverlayRecordTest, EachFaultEndsInAFailureThatRetries) {
+    service_.data_client = impatient_data_client(service_.config, service_.cache.path() / "faults");
+    for (const auto& c : fake::page_fault_cases("GET", "/pub/weapons")) {
+        SCOPED_TRACE(c.name);
+        service_.fake.clear_faults();
+        service_.fake.release_delayed();
+        service_.data_client->invalidate_cache();
+        service_.fake.add_fault(c.fault);
+        auto card = service_.open(entity("Long Blade", "Weapon"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice_of(*card) != nullptr; }, kWaitMs))
+            << details_text(*card).toStdString();
+        EXPECT_TRUE(
+            details_text(*card).startsWith(QString::fromStdString("Failed to load Long Blade: " + c.shown)))
+            << details_text(*card).toStdString();
+        service_.fake.clear_faults();
+        service_.fake.release_delayed();
+        notice_of(*card)->retry_button()->click();
+        ASSERT_TRUE(wait_loaded(*card));
+        EXPECT_EQ((*card->full_record())["Name"], "Long Blade");
+        ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
+    }
 }
 
 TEST_F(ItemOverlayCardTest, FetchesRunOnNamedThreads) {
@@ -306,6 +387,32 @@ TEST_F(ItemOverlayMapTest, ACachedPictureOpensWithoutARequestAndSelectsTheLocati
     EXPECT_EQ(card->map_canvas()->selected_id(), 1001);
     EXPECT_EQ(service_.requests_to("/calypso.jpg"), 0u);
     EXPECT_EQ(service_.requests_to("/pub/planets"), 1u);
+}
+
+TEST_F(ItemOverlayMapTest, AMapThatCannotLoadSaysWhy) {
+    struct Case {
+        const char* name;
+        fake::Fault fault;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"planet list", fake::Fault::reply("GET", "/pub/planets", 503, nullptr),
+         "Failed to load map: 503 Service Unavailable"},
+        {"picture", fake::Fault::reply_text("GET", "/calypso.jpg", 404, "gone"),
+         "Failed to load map: 404 Not Found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service_.data_client->invalidate_cache();
+        service_.fake.clear_faults();
+        service_.fake.add_fault(c.fault);
+        auto card = service_.open(entity("Free Teleporter", "Location"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return placeholder_of(page_content(*card, overlay::TAB_MAP)) == c.shown; }, kWaitMs))
+            << placeholder_of(page_content(*card, overlay::TAB_MAP)).toStdString();
+        EXPECT_TRUE(card->map_canvas()->isHidden());
+        ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
+    }
 }
 
 TEST_F(ItemOverlayMapTest, APictureIsDownloadedOnce) {

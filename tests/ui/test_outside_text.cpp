@@ -14,7 +14,7 @@ namespace {
 
 class MockUrlOpener : public platform::UrlOpener {
 public:
-    MOCK_METHOD(void, open, (const std::string& url), (override));
+    MOCK_METHOD(bool, open, (const std::string& url), (override));
 };
 
 const QString kMarkup = QStringLiteral("<img src=\"file:///etc/passwd\"><a href=\"x\">&amp; <b>bold</b></a>");

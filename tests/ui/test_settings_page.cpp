@@ -139,14 +139,22 @@ TEST_F(SettingsPageTest, AFailedSignInGivesTheButtonBackWithTheReason) {
     struct Case {
         const char* what;
         bool take_port;
+        bool browser_opens;
         QString reason;
     };
     const Case cases[] = {
-        {"denied", false, QStringLiteral("Login failed — check logs for details")},
-        {"port taken", true, {}},  // the error's own text
+        {"denied", false, true,
+         QStringLiteral("Login failed — check logs for details\nLogin failed: access_denied")},
+        {"port taken", true, true, {}},  // the error's own text
+        // At once: the wait for the browser's redirect never starts.
+        {"no browser", false, false,
+         QStringLiteral("Login failed — check logs for details\nNo browser could be opened")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        test::BrowserOptions browser_options;
+        browser_options.opens = c.browser_opens;
+        browser.set_options(browser_options);
         open();
         oauth_routes->set_authorize_mode(c.take_port ? fake::AuthorizeMode::approve
                                                      : fake::AuthorizeMode::deny);

@@ -85,6 +85,17 @@ protected:
         });
         return _show_splash(oauth, shell->bus(), desktop, kQuick);
     }
+    // One sign-in that fails; the status line it left, then on offline.
+    QString failed_sign_in_status() {
+        QString status;
+        run_splash([&](SplashScreen& s) {
+            s._login_btn->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return s._login_btn->isEnabled(); }, 20000));
+            status = s._status->text();
+            s._offline_btn->click();
+        });
+        return status;
+    }
 
     test::ScopedHome home;
     fake::FakeService fake;
@@ -146,23 +157,26 @@ TEST_F(SplashTest, FailedSignInsShowTheirReasonAndLeaveTheButtonUsable) {
     EXPECT_FALSE(closed);
     ASSERT_EQ(seen.size(), 2u);
     for (const auto& [text, style] : seen) {
-        EXPECT_EQ(text, "Login failed — check logs for details");
+        EXPECT_EQ(text, "Login failed — check logs for details\nLogin failed: access_denied");
         EXPECT_TRUE(style.contains("#ff6b6b"));
     }
     EXPECT_TRUE(usable);
+}
+
+TEST_F(SplashTest, WithoutABrowserTheSignInEndsAtOnceAndSaysWhy) {
+    test::BrowserOptions no_browser;
+    no_browser.opens = false;
+    browser.set_options(no_browser);
+    EXPECT_EQ(failed_sign_in_status(), "Login failed — check logs for details\nNo browser could be opened");
+    EXPECT_FALSE(logs.contains("[Vardant.Auth] Login timed out or no code received"));
+    EXPECT_TRUE(fake.requests_to("GET", "/api/oauth/authorize").empty());
 }
 
 TEST_F(SplashTest, TakenRedirectPortShowsTheErrorText) {
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
     shell->config().set_oauth_redirect_port(taken.serverPort());
-    QString status;
-    run_splash([&](SplashScreen& s) {
-        s._login_btn->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s._login_btn->isEnabled(); }, 20000));
-        status = s._status->text();
-        s._offline_btn->click();
-    });
+    const QString status = failed_sign_in_status();
     EXPECT_FALSE(status.isEmpty());
     EXPECT_NE(status, "Login failed — check logs for details");
 }

@@ -142,6 +142,10 @@ TEST_F(WindowedE2e, FailedSignInShowsTheErrorAndOffersTheButtonAgain) {
     ASSERT_EQ(drive(program->pid(), {"wait-main"}).exit_status, 0);
     program->send_signal(SIGINT);
     EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+    // The log that the failure line points at, in the program's data folder.
+    const std::string logged = test::read_file(package / "data" / "vardant.log");
+    EXPECT_NE(logged.find("[Vardant.Auth] Token exchange failed: "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("[Vardant.App] Auth: offline"), std::string::npos) << logged;
 }
 
 }  // namespace

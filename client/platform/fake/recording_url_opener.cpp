@@ -2,9 +2,15 @@
 
 namespace vardant::platform {
 
-void RecordingUrlOpener::open(const std::string& url) {
+bool RecordingUrlOpener::open(const std::string& url) {
     std::lock_guard lock(mutex_);
     opened_.push_back(url);
+    return !browser_missing_;
+}
+
+void RecordingUrlOpener::set_browser_missing(bool missing) {
+    std::lock_guard lock(mutex_);
+    browser_missing_ = missing;
 }
 
 std::vector<std::string> RecordingUrlOpener::opened() const {

@@ -1,5 +1,6 @@
 #pragma once
-// Keeps every address it is asked to open instead of starting a browser.
+// Keeps every address it is asked to open instead of starting a browser, and
+// reports it opened unless told that no browser can start.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,12 +11,14 @@ namespace vardant::platform {
 
 class RecordingUrlOpener final : public UrlOpener {
 public:
-    void open(const std::string& url) override;
+    bool open(const std::string& url) override;
     std::vector<std::string> opened() const;
+    void set_browser_missing(bool missing);
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> opened_;
+    bool browser_missing_ = false;
 };
 
 }  // namespace vardant::platform

@@ -310,11 +310,11 @@ void SettingsPage::_on_login() {
         [oauth, page] {
             QString failure;
             try {
-                if (!oauth->login()) failure = QStringLiteral("Login failed — check logs for details");
+                if (!oauth->login()) failure = QString::fromStdString(auth::login_failed_message(*oauth));
             } catch (const std::exception& error) {
                 failure = QString::fromUtf8(error.what());
             } catch (...) {
-                failure = QStringLiteral("Login failed — check logs for details");
+                failure = QString::fromUtf8(auth::LOGIN_FAILED_TEXT);
             }
             if (failure.isEmpty()) return;  // the new auth state updates the page
             vardant::post_to_gui([page, failure] {

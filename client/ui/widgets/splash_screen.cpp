@@ -85,6 +85,8 @@ SplashScreen::SplashScreen(SplashTiming timing, QWidget* parent) : QWidget(paren
     _status->setObjectName(QStringLiteral("splashStatus"));
     _status->setTextFormat(Qt::PlainText);
     _status->setAlignment(Qt::AlignCenter);
+    // A failure's reason goes under its first line, within the splash's width.
+    _status->setWordWrap(true);
     _status->hide();
     buttons->addWidget(_status);
     _buttons_opacity = new QGraphicsOpacityEffect(_buttons);

@@ -23,7 +23,9 @@
 #include "client/core/thread.h"
 #include "client/ui/pages/maps/planet_loader.h"
 #include "client/ui/widgets/planet_image_cache.h"
+#include "tests/api/api_test_support.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/fake_service/fault_cases.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
@@ -132,16 +134,24 @@ protected:
         QImage image;
         SharedRecords locations;
     };
-    // Loads and waits for the worker's end, then for the queued hand-over.
+    // Loads and waits for the worker's end, then for the queued hand-over;
+    // a load that failed leaves its line in failure_.
     std::optional<Delivery> load(PlanetLoader& loader, const std::string& slug) {
         QObject receiver;
         std::optional<Delivery> delivered;
+        failure_.reset();
         ThreadHandle thread = loader.fetch_planet_data(
-            slug, &receiver, [&](const QString& s, const Json& planet, const QImage& image, SharedRecords list) {
+            slug, &receiver,
+            [&](const QString& s, const Json& planet, const QImage& image, SharedRecords list) {
                 delivered = Delivery{s, planet, image, list};
+            },
+            [&](const QString& s, const QString& message) {
+                EXPECT_EQ(s.toStdString(), slug);
+                failure_ = message.toStdString();
             });
         EXPECT_TRUE(thread.join_for(std::chrono::seconds(20)));
         QCoreApplication::processEvents();
+        EXPECT_NE(delivered.has_value(), failure_.has_value()) << "a load ends one way";
         return delivered;
     }
 
@@ -153,6 +163,7 @@ protected:
     std::shared_ptr<api::DataClient> data_client_;
     std::filesystem::path folder_;
     std::shared_ptr<ui::PlanetImageCache> images_;
+    std::optional<std::string> failure_;
 };
 
 TEST_F(MapsLoadingTest, LoadsMergesAnnotatesAndCaches) {
@@ -183,6 +194,7 @@ TEST_F(MapsLoadingTest, FailedDownloadLogsAndHandsNothingOver) {
     fake_.add_fault(fake::Fault::reply_text("GET", "/calypso.jpg", 404, "gone"));
     PlanetLoader loader(data_client_, images_, "maps", "MapsPage");
     EXPECT_FALSE(load(loader, "calypso"));
+    EXPECT_EQ(failure_, "Failed to load map: 404 Not Found");
     EXPECT_EQ(log_.lines_starting("[Vardant.MapsPage]"),
               std::vector<std::string>{"[Vardant.MapsPage] Failed to download map image " + fake_.site_base() +
                                        "/calypso.jpg: 404 Not Found"});
@@ -223,12 +235,7 @@ TEST_F(MapsLoadingTest, LimitsEmptySlugLargePictureAndSizeCap) {
     EXPECT_FALSE(images_->load("").image);
     EXPECT_TRUE(images_->load("").url.empty());
     PlanetLoader loader(data_client_, images_, "maps", "MapsPage");
-    QObject receiver;
-    bool called = false;
-    ThreadHandle empty = loader.fetch_planet_data("", &receiver, [&](auto&&...) { called = true; });
-    ASSERT_TRUE(empty.join_for(std::chrono::seconds(20)));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(called);
+    EXPECT_FALSE(load(loader, ""));
     for (const auto& request : fake_.requests()) EXPECT_EQ(request.path.find(".jpg"), std::string::npos);
     EXPECT_EQ(folder_names(), std::vector<std::string>{});
 
@@ -251,6 +258,7 @@ TEST_F(MapsLoadingTest, PlanetListFailures) {
     PlanetLoader loader(data_client_, images_, "maps", "MapsPage");
     EXPECT_FALSE(load(loader, "calypso"));
     EXPECT_TRUE(log_.contains("[Vardant.MapsPage] Planet not found for slug: calypso"));
+    EXPECT_EQ(failure_, "Failed to load map: the planet is not in the planet list");
 
     ui::maps::PlanetSource throwing;
     throwing.planets = []() -> SharedRecords { throw std::runtime_error("service down"); };
@@ -262,8 +270,40 @@ TEST_F(MapsLoadingTest, PlanetListFailures) {
     ASSERT_TRUE(*planets);
     EXPECT_TRUE((*planets)->empty());
     EXPECT_TRUE(log_.contains("[Vardant.MapOverlay] Failed to fetch planets: service down"));
+    // The list failed: the load says so, without asking the list again.
     EXPECT_FALSE(load(failing, "calypso"));
-    EXPECT_TRUE(log_.contains("[Vardant.MapOverlay] Planet not found for slug: calypso"));
+    EXPECT_EQ(failure_, "Failed to load the planet list: service down");
+    EXPECT_FALSE(log_.contains("[Vardant.MapOverlay] Planet not found for slug: calypso"));
+}
+
+TEST_F(MapsLoadingTest, EachFaultOfThePlanetListEndsTheLoadWithItsFailure) {
+    auto client = impatient_data_client(config_, cache_.path() / "faults");
+    for (const auto& c : fake::page_fault_cases("GET", "/pub/planets")) {
+        SCOPED_TRACE(c.name);
+        fake_.clear_faults();
+        fake_.release_delayed();
+        client->invalidate_cache();
+        fake_.add_fault(c.fault);
+        fake_.clear_requests();
+        PlanetLoader loader(client, images_, "maps", "MapsPage");
+        EXPECT_FALSE(load(loader, "calypso"));
+        ASSERT_TRUE(failure_);
+        EXPECT_EQ(failure_->rfind("Failed to load the planet list: " + c.shown, 0), 0u) << *failure_;
+        // Until the list is fetched again, another load reports the same at once.
+        const size_t asked = fake_.requests_to("GET", "/pub/planets").size();
+        EXPECT_FALSE(load(loader, "arkadia"));
+        EXPECT_EQ(failure_->rfind("Failed to load the planet list: ", 0), 0u);
+        EXPECT_EQ(fake_.requests_to("GET", "/pub/planets").size(), asked);
+
+        fake_.clear_faults();
+        fake_.release_delayed();
+        QObject receiver;
+        std::optional<SharedRecords> planets;
+        ThreadHandle again = loader.fetch_planets(&receiver, [&](SharedRecords list) { planets = list; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return planets.has_value(); }, 20000));
+        EXPECT_FALSE((*planets)->empty());
+        EXPECT_TRUE(load(loader, "calypso"));
+    }
 }
 
 TEST_F(MapsLoadingTest, ThrowingListsCountAsEmptyAndTheOthersStillLoad) {

@@ -27,7 +27,9 @@
 #include "client/ui/pages/maps/location_info_panel.h"
 #include "client/ui/pages/maps/map_search_results.h"
 #include "client/ui/pages/maps/maps_page.h"
+#include "client/ui/widgets/load_failure_notice.h"
 #include "client/ui/widgets/map_canvas.h"
+#include "tests/fake_service/fault_cases.h"
 #include "tests/support/scoped_home.h"
 #include "tests/ui/maps/maps_service.h"
 
@@ -101,6 +103,32 @@ TEST_F(MapsPageTest, StartsOnCalypsoAndServesANavigationWhileLoading) {
     page.picker()->setCurrentIndex(0);
     EXPECT_EQ(picker_slug(), "calypso");
     EXPECT_FALSE(page.logic().loading());
+}
+
+TEST_F(MapsPageTest, AFailedPlanetListEndsInAFailureThatRetries) {
+    for (const auto& c : fake::page_fault_cases("GET", "/pub/planets")) {
+        if (c.name == "hang") continue;  // the loader's test meets it, with a short time-out
+        SCOPED_TRACE(c.name);
+        maps_.data_client->invalidate_cache();
+        maps_.fake.clear_faults();
+        maps_.fake.clear_requests();
+        maps_.fake.add_fault(c.fault);
+        MapsPage& page = make_page();
+        ui::LoadFailureNotice* notice = page.logic().failure_notice();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, kWaitMs));
+        EXPECT_TRUE(notice->message().startsWith(
+            QString::fromStdString("Failed to load the planet list: " + c.shown)))
+            << notice->message().toStdString();
+        EXPECT_FALSE(page.loading_label()->isVisible());
+        EXPECT_FALSE(page.logic().loading());
+        EXPECT_TRUE(maps_.fake.requests_to("GET", "/calypso.jpg").empty());
+
+        maps_.fake.clear_faults();
+        notice->retry_button()->click();
+        wait_loaded("calypso");
+        EXPECT_FALSE(notice->isVisible());
+        EXPECT_EQ(page.picker()->currentText(), "Calypso");
+    }
 }
 
 TEST_F(MapsPageTest, UnknownPlanetsAndIds) {

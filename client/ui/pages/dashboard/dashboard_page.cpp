@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "client/api/call_failure.h"
 #include "client/api/data_client.h"
 #include "client/api/vardant_client.h"
 #include "client/chat_parser/chat_records.h"
@@ -112,6 +113,7 @@ void DashboardPage::build_layout() {
     connect(news_, &NewsList::post_clicked, this, &DashboardPage::open_post);
     new RelativeTimeTicker(news_, args_.timing.relative_dates,
                            [this] { news_->refresh_dates(args_.clock.utc_now()); });
+    connect(news_, &NewsList::retry_requested, this, &DashboardPage::fetch_news);
 
     auto* tickers = new QHBoxLayout();
     tickers->setSpacing(4);
@@ -145,14 +147,22 @@ void DashboardPage::fetch_news() {
         [client = args_.vardant_client, page = QPointer<DashboardPage>(this)] {
             Json posts =
                 object_elements(client->get_news(NEWS_LIMIT), "news posts", log::get_logger("Dashboard"));
-            post_to_gui(page,
-                        [posts = std::move(posts)](DashboardPage* target) { target->news_reply(posts); });
+            std::optional<QString> failure;
+            if (const auto failed = client->last_failure())
+                failure = QString::fromStdString(api::failure_message("Failed to load posts", *failed));
+            post_to_gui(page, [posts = std::move(posts), failure](DashboardPage* target) {
+                target->news_reply(posts, failure);
+            });
         },
         true);
 }
 
-void DashboardPage::news_reply(const Json& posts) {
+void DashboardPage::news_reply(const Json& posts, const std::optional<QString>& failure) {
     if (closed_) return;
+    if (failure) {
+        news_->show_failure(*failure);
+        return;
+    }
     for (const auto& [title, summary] : news_->show_reply(posts, args_.clock.utc_now())) {
         emit args_.app_signals.new_news_post(QString::fromStdString(title), QString::fromStdString(summary));
     }

@@ -116,7 +116,8 @@ protected:
 private:
     void build_layout();
     void connect_signals();
-    void news_reply(const Json& posts);
+    // `failure`: the line to show when the fetch failed rather than found no posts.
+    void news_reply(const Json& posts, const std::optional<QString>& failure);
     void article_reply(uint64_t click, const Json& post, const std::optional<Json>& article);
     void show_list_view();
     void show_article_view();

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "client/ui/pages/dashboard/news_row.h"
+#include "client/ui/widgets/load_failure_notice.h"
 
 namespace vardant::ui {
 
@@ -27,7 +28,10 @@ std::vector<NewsAnnouncement> SeenPosts::take_reply(const Json& posts) {
 }
 
 NewsList::NewsList(QWidget* parent)
-    : QWidget(parent), layout_(new QVBoxLayout(this)), empty_(new QLabel(this)) {
+    : QWidget(parent),
+      layout_(new QVBoxLayout(this)),
+      empty_(new QLabel(this)),
+      failure_(new LoadFailureNotice(this)) {
     setStyleSheet(news_rows_style());
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -37,7 +41,19 @@ NewsList::NewsList(QWidget* parent)
     empty_->setAlignment(Qt::AlignCenter);
     empty_->hide();
     layout_->addWidget(empty_);
+    layout_->addWidget(failure_);
+    connect(failure_, &LoadFailureNotice::retry_clicked, this, [this] {
+        failure_->hide();
+        emit retry_requested();
+    });
     layout_->addStretch(1);
+}
+
+void NewsList::show_failure(const QString& message) {
+    for (NewsRow* row : rows_)
+        if (!row->isHidden()) return;
+    empty_->hide();
+    failure_->show_failure(message);
 }
 
 std::vector<NewsAnnouncement> NewsList::show_reply(const Json& posts,
@@ -59,6 +75,7 @@ std::vector<NewsAnnouncement> NewsList::show_reply(const Json& posts,
         }
     }
     empty_->setVisible(count == 0);
+    failure_->hide();
     return seen_.take_reply(posts);
 }
 

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace vardant::ui {
 
+class LoadFailureNotice;
 class NewsRow;
 
 // Title ("News" without one) and summary of a post to announce.
@@ -43,18 +44,24 @@ public:
     std::vector<NewsAnnouncement> show_reply(const Json& posts, std::chrono::system_clock::time_point now);
     // The shown rows' relative dates as of `now`, without a new reply.
     void refresh_dates(std::chrono::system_clock::time_point now);
+    // A fetch that failed: the line and "Retry" in place of the empty text.
+    // Posts already shown stay, since they are still the latest known.
+    void show_failure(const QString& message);
 
     const std::vector<NewsRow*>& rows() const { return rows_; }
     QLabel* empty_label() const { return empty_; }
+    LoadFailureNotice* failure_notice() const { return failure_; }
 
 signals:
     void post_clicked(const vardant::Json& post);
+    void retry_requested();
 
 private:
     SeenPosts seen_;
     QVBoxLayout* layout_;
     std::vector<NewsRow*> rows_;
     QLabel* empty_;
+    LoadFailureNotice* failure_;
 };
 
 }  // namespace vardant::ui

@@ -1,6 +1,7 @@
 #include "client/ui/pages/inventory/inventory_page.h"
 #include "client/ui/dialogs/inventory/inventory_log.h"
 
+#include "client/api/call_failure.h"
 #include "client/api/vardant_client.h"
 #include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
@@ -29,6 +30,14 @@ namespace {
 
 const QString kSignedOut = QStringLiteral("Log in to view your inventory.");
 const QString kLoadFailed = QStringLiteral("Failed to load inventory. Please check your login.");
+
+// The sign-in hint only when signing in again may help (or nothing tells
+// why); otherwise what failed, and how to try again.
+QString load_failed_text(const std::optional<api::CallFailure>& failure) {
+    if (!failure || failure->needs_login()) return kLoadFailed;
+    return QString::fromStdString(api::failure_message("Failed to load inventory", *failure)) +
+           QStringLiteral(" — press ↻ to try again.");
+}
 
 QPushButton* header_button(const QString& text, const QString& tool_tip, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -166,7 +175,7 @@ void InventoryPage::_load() {
             try {
                 reply.items = client->get_inventory();
                 if (!reply.items) {
-                    reply.error = kLoadFailed;
+                    reply.error = load_failed_text(client->last_failure());
                 } else {
                     reply.slims = client->get_exchange_items();
                     reply.markups = client->get_inventory_markups();

@@ -13,12 +13,14 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 #include "client/ui/pages/maps/location_info_panel.h"
 #include "client/ui/pages/maps/location_search.h"
 #include "client/ui/pages/maps/map_search_results.h"
 #include "client/ui/pages/maps/maps_tables.h"
+#include "client/ui/widgets/load_failure_notice.h"
 #include "client/ui/widgets/location_record.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "client/ui/widgets/planet_image_cache.h"
@@ -115,7 +117,14 @@ MapViewLogic::MapViewLogic(MapViewParts parts, MapViewHooks hooks, std::unique_p
     });
 
     parts_.loading->hide();
-    if (loader_) loader_->fetch_planets(this, [this](SharedRecords planets) { populate_planet_combo(std::move(planets)); });
+    failure_host_ = parts_.loading->parentWidget();
+    failure_ = new LoadFailureNotice(failure_host_);
+    // Queued: a retry may end in a failure again, which shows this notice anew.
+    connect(failure_, &LoadFailureNotice::retry_clicked, this, &MapViewLogic::_retry, Qt::QueuedConnection);
+    failure_host_->installEventFilter(this);
+    if (loader_)
+        loader_->fetch_planets(this,
+                               [this](SharedRecords planets) { populate_planet_combo(std::move(planets)); });
 }
 
 MapViewLogic::~MapViewLogic() = default;
@@ -164,13 +173,47 @@ void MapViewLogic::_on_planet_selected(int index) {
     if (current_slug_ == slug) return;
     current_slug_ = slug;
     loading_ = true;
+    failure_->hide();
     parts_.loading->show();
     parts_.loading->raise();
-    if (loader_) loader_->fetch_planet_data(slug, this,
-                               [this](const QString& got, const Json& planet, const QImage& image,
-                                      SharedRecords locations) {
-                                   _on_planet_data_ready(got, planet, image, std::move(locations));
-                               });
+    if (loader_) {
+        loader_->fetch_planet_data(
+            slug, this,
+            [this](const QString& got, const Json& planet, const QImage& image, SharedRecords locations) {
+                _on_planet_data_ready(got, planet, image, std::move(locations));
+            },
+            [this](const QString& got, const QString& message) { _on_planet_failed(got, message); });
+    }
+}
+
+void MapViewLogic::_on_planet_failed(const QString& slug, const QString& message) {
+    if (!current_slug_ || slug.toStdString() != *current_slug_) return;
+    loading_ = false;
+    parts_.loading->hide();
+    failure_->show_failure(message);
+    place_failure();
+}
+
+void MapViewLogic::_retry() {
+    if (!loader_) return;
+    failure_->hide();
+    // The picker is filled again with the new list and reloads this planet.
+    requested_slug_ = current_slug_;
+    current_slug_.reset();
+    loading_ = true;
+    parts_.loading->show();
+    parts_.loading->raise();
+    loader_->fetch_planets(this,
+                           [this](SharedRecords planets) { populate_planet_combo(std::move(planets)); });
+}
+
+void MapViewLogic::place_failure() {
+    const QRect area = failure_host_->rect();
+    const int width = std::min(area.width(), 420);
+    const int height =
+        std::min(area.height(), std::max(failure_->heightForWidth(width), failure_->sizeHint().height()));
+    failure_->setGeometry(area.center().x() - width / 2, area.center().y() - height / 2, width, height);
+    failure_->raise();
 }
 
 void MapViewLogic::_on_planet_data_ready(const QString& slug, const Json& planet, const QImage& image,
@@ -178,6 +221,7 @@ void MapViewLogic::_on_planet_data_ready(const QString& slug, const Json& planet
     if (!current_slug_ || slug.toStdString() != *current_slug_) return;
     loading_ = false;
     parts_.loading->hide();
+    failure_->hide();
     _hide_info_panel();
     parts_.canvas->set_planet(planet, QPixmap::fromImage(image), std::move(locations));
     on_layer_toggled();
@@ -256,7 +300,10 @@ void MapViewLogic::move_highlight(int step) {
 }
 
 bool MapViewLogic::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != parts_.search || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    // Only a resize is looked at: the host's other events also come while it and the notice go.
+    if (event->type() == QEvent::Resize && watched == failure_host_ && failure_->isVisible()) place_failure();
+    if (watched != parts_.search || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
     switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Down:
             move_highlight(+1);

@@ -26,8 +26,10 @@ class QLineEdit;
 class QPushButton;
 class QStandardItemModel;
 class QTimer;
+class QWidget;
 
 namespace vardant::ui {
+class LoadFailureNotice;
 class MapCanvas;
 }  // namespace vardant::ui
 
@@ -77,7 +79,8 @@ class MapViewLogic : public QObject {
 public:
     // Starts the planet-list load at once; `parts` must outlive this object
     // (they are the owning view's children, as is this object). Without a
-    // loader no planet is ever loaded.
+    // loader no planet is ever loaded. A planet load that fails ends in a
+    // notice with "Retry", centred where the loading text stands.
     MapViewLogic(MapViewParts parts, MapViewHooks hooks, std::unique_ptr<PlanetLoader> loader,
                  MapsTiming timing, QObject* parent);
     ~MapViewLogic() override;
@@ -89,6 +92,9 @@ public:
     void _on_planet_selected(int index);
     void _on_planet_data_ready(const QString& slug, const Json& planet, const QImage& image,
                                SharedRecords locations);
+    void _on_planet_failed(const QString& slug, const QString& message);
+    // Fetches the planet list again and reloads the current planet.
+    void _retry();
     void _apply_search();
     void _show_info_panel(const Json& record);
     void _hide_info_panel();
@@ -100,6 +106,7 @@ public:
     std::optional<int64_t> pending_location_id() const { return pending_location_id_; }
     const std::optional<Json>& selected_location() const { return selected_location_; }
     bool picker_filled() const { return planets_ != nullptr; }
+    LoadFailureNotice* failure_notice() const { return failure_; }
     // How often the search ran; the tests' count of searches per pause.
     int apply_search_count() const { return apply_search_count_; }
     const MapViewParts& parts() const { return parts_; }
@@ -114,12 +121,16 @@ private:
     void move_highlight(int step);
     void on_layer_toggled();
     void select_and_show(const Json& record);
+    void place_failure();
 
     MapViewParts parts_;
     MapViewHooks hooks_;
     std::unique_ptr<PlanetLoader> loader_;
     QStandardItemModel* picker_model_ = nullptr;
     QTimer* search_timer_ = nullptr;
+    // Stands where the loading text stands, over the loading text's parent.
+    LoadFailureNotice* failure_ = nullptr;
+    QWidget* failure_host_ = nullptr;
     SharedRecords planets_;
     std::optional<std::string> current_slug_;
     bool loading_ = false;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/api/call_failure.h"
 #include "client/api/data_client.h"
 #include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
@@ -111,25 +112,40 @@ struct PlanetLoader::State {
     PlanetSource source;
 
     std::mutex mutex;
-    SharedRecords planets;  // null until fetched
+    SharedRecords planets;                      // null until fetched
+    std::optional<std::string> planets_failed;  // the line to show while the last fetch failed
 
-    SharedRecords fetch_and_keep_planets() {
+    struct KnownPlanets {
+        SharedRecords list;  // null when the list failed
+        std::optional<std::string> failure;
+    };
+
+    KnownPlanets fetch_and_keep_planets() {
         SharedRecords list;
+        std::optional<std::string> failure;
         try {
             list = source.planets();
+            const auto failed = source.last_failure ? source.last_failure() : std::nullopt;
+            // A cached copy answered in the failure's place still serves.
+            if (failed && (!list || !list->is_array() || list->empty()))
+                failure = api::failure_message("Failed to load the planet list", *failed);
         } catch (const std::exception& error) {
             logger->error("Failed to fetch planets: {}", error.what());
+            failure = std::string("Failed to load the planet list: ") + error.what();
         }
-        if (!list || !list->is_array()) list = std::make_shared<const Json>(Json::array());
         std::lock_guard lock(mutex);
+        planets_failed = failure;
+        if (failure) return {nullptr, failure};
+        if (!list || !list->is_array()) list = std::make_shared<const Json>(Json::array());
         planets = list;
-        return list;
+        return {list, std::nullopt};
     }
 
-    SharedRecords known_planets() {
+    KnownPlanets known_planets() {
         {
             std::lock_guard lock(mutex);
-            if (planets) return planets;
+            if (planets) return {planets, std::nullopt};
+            if (planets_failed) return {nullptr, planets_failed};
         }
         return fetch_and_keep_planets();
     }
@@ -155,6 +171,7 @@ PlanetLoader::PlanetLoader(std::shared_ptr<api::DataClient> data_client, std::sh
     } else {
         api::DataClient* client = state_->data_client.get();
         state_->source.planets = [client] { return client->get_planets(); };
+        state_->source.last_failure = [client] { return client->last_failure(); };
         state_->source.locations = [client](std::string_view p) { return client->get_locations_for_planet(p); };
         state_->source.areas = [client](std::string_view p) { return client->get_areas_for_planet(p); };
         state_->source.mob_spawns = [client](std::string_view p) { return client->get_mobspawns_for_planet(p); };
@@ -167,20 +184,28 @@ ThreadHandle PlanetLoader::fetch_planets(QObject* receiver, PlanetsReceiver on_p
     return start_thread(
         state_->thread_prefix + "-planets",
         [state = state_, guard = QPointer<QObject>(receiver), on_planets = std::move(on_planets)] {
-            SharedRecords list = state->fetch_and_keep_planets();
+            SharedRecords list = state->fetch_and_keep_planets().list;
+            if (!list) list = std::make_shared<const Json>(Json::array());
             hand_over(guard, [on_planets, list] { on_planets(list); });
         },
         true);
 }
 
 ThreadHandle PlanetLoader::fetch_planet_data(const std::string& slug, QObject* receiver,
-                                             PlanetDataReceiver on_data) {
+                                             PlanetDataReceiver on_data, PlanetFailureReceiver on_failure) {
     return start_thread(
         state_->thread_prefix + "-" + slug,
-        [state = state_, slug, guard = QPointer<QObject>(receiver), on_data = std::move(on_data)] {
-            const SharedRecords planets = state->known_planets();
+        [state = state_, slug, guard = QPointer<QObject>(receiver), on_data = std::move(on_data),
+         on_failure = std::move(on_failure)] {
+            const auto fail = [&](const std::string& message) {
+                if (on_failure)
+                    hand_over(guard, [on_failure, slug = QString::fromStdString(slug),
+                                      text = QString::fromStdString(message)] { on_failure(slug, text); });
+            };
+            const State::KnownPlanets known = state->known_planets();
+            if (!known.list) return fail(*known.failure);
             const Json* planet = nullptr;
-            for (const Json& record : *planets) {
+            for (const Json& record : *known.list) {
                 if (_planet_slug(json_text(record, "Name").value_or(std::string())) == slug) {
                     planet = &record;
                     break;
@@ -188,7 +213,7 @@ ThreadHandle PlanetLoader::fetch_planet_data(const std::string& slug, QObject* r
             }
             if (planet == nullptr) {
                 state->logger->error("Planet not found for slug: {}", slug);
-                return;
+                return fail("Failed to load map: the planet is not in the planet list");
             }
             const std::string name = json_text(*planet, "Name").value_or(std::string());
             const Json locations = state->fetch_list(state->source.locations, name);
@@ -203,7 +228,8 @@ ThreadHandle PlanetLoader::fetch_planet_data(const std::string& slug, QObject* r
                 if (!image.url.empty()) {
                     state->logger->error("Failed to download map image {}: {}", image.url, image.error);
                 }
-                return;
+                return fail("Failed to load map: " +
+                            (image.error.empty() ? std::string("no picture") : image.error));
             }
             hand_over(guard, [on_data, slug = QString::fromStdString(slug), planet = *planet,
                               picture = std::move(*image.image), shared] { on_data(slug, planet, picture, shared); });

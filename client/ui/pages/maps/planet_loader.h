@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/api/call_failure.h"
 #include "client/core/json.h"
 #include "client/core/thread.h"
 
@@ -35,13 +36,16 @@ namespace vardant::ui::maps {
 using SharedRecords = std::shared_ptr<const Json>;
 
 // Where the lists come from; the data client's getters by default. A getter
-// may throw: a throwing planet list counts as empty, a throwing planet list
+// may throw: a throwing planet list counts as failed, a throwing planet list
 // of locations, areas or spawns counts as an empty list.
 struct PlanetSource {
     std::function<SharedRecords()> planets;
     std::function<SharedRecords(std::string_view planet)> locations;
     std::function<SharedRecords(std::string_view planet)> areas;
     std::function<SharedRecords(std::string_view planet)> mob_spawns;
+    // Why the planet list just asked on this thread failed (the data
+    // client's last_failure); absent: the list fails only by throwing.
+    std::function<std::optional<api::CallFailure>()> last_failure;
 };
 
 // One list by `Id`, in first-insertion order: locations, then areas (each
@@ -52,8 +56,10 @@ Json merge_planet_records(const Json& locations, const Json& areas, const Json& 
 class PlanetLoader {
 public:
     using PlanetsReceiver = std::function<void(SharedRecords planets)>;
-    using PlanetDataReceiver =
-        std::function<void(const QString& slug, const Json& planet, const QImage& image, SharedRecords locations)>;
+    using PlanetDataReceiver = std::function<void(const QString& slug, const Json& planet,
+                                                  const QImage& image, SharedRecords locations)>;
+    // A planet load that ended without its map, with the line to show.
+    using PlanetFailureReceiver = std::function<void(const QString& slug, const QString& message)>;
 
     // `thread_prefix` is "maps" or "mapoverlay"; `logger_name` "MapsPage" or "MapOverlay".
     PlanetLoader(std::shared_ptr<api::DataClient> data_client, std::shared_ptr<PlanetImageCache> images,
@@ -62,14 +68,17 @@ public:
     PlanetLoader(const PlanetLoader&) = delete;
     PlanetLoader& operator=(const PlanetLoader&) = delete;
 
-    // Fetches and keeps the planet list (thread "<prefix>-planets"); the
-    // receiver gets it, empty after a failure. The handle may be dropped: a
-    // view never waits for a load; tools and tests may.
+    // Fetches the planet list (thread "<prefix>-planets") and keeps it, or
+    // why it failed; the receiver gets it, empty after a failure. The handle
+    // may be dropped: a view never waits for a load; tools and tests may.
     ThreadHandle fetch_planets(QObject* receiver, PlanetsReceiver on_planets);
-    // Loads one planet (thread "<prefix>-<slug>"); the receiver gets it only
-    // when the planet is known and its picture was obtained. Before the list
-    // has been fetched, the worker fetches it first.
-    ThreadHandle fetch_planet_data(const std::string& slug, QObject* receiver, PlanetDataReceiver on_data);
+    // Loads one planet (thread "<prefix>-<slug>"); `on_data` gets it when the
+    // planet is known and its picture was obtained, `on_failure` otherwise
+    // (the list failed, the planet is not in it, or the picture could not be
+    // had). Before the list has been fetched, the worker fetches it first; a
+    // list that failed is asked again only by fetch_planets.
+    ThreadHandle fetch_planet_data(const std::string& slug, QObject* receiver, PlanetDataReceiver on_data,
+                                   PlanetFailureReceiver on_failure = {});
 
     struct State;
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
+#include "client/api/call_failure.h"
 #include "client/api/data_client.h"
 #include "client/api/http_client.h"
 #include "client/api/url_encoding.h"
@@ -30,6 +31,7 @@
 #include "client/ui/search_popup.h"
 #include "client/ui/theme.h"
 #include "client/ui/utf8_text.h"
+#include "client/ui/widgets/load_failure_notice.h"
 
 namespace vardant::ui {
 
@@ -308,7 +310,19 @@ void WikiPage::show_leaf(const QString& title) {
         "wiki-" + page_type,
         [client, core, key, getter, page_type, self] {
             api::SharedJson items = core->leaf_items(key);
-            if ((!items || items->empty()) && client) items = client->get_by_name(getter);
+            if ((!items || items->empty()) && client) {
+                items = client->get_by_name(getter);
+                // Nothing to show and the service failed: no empty table, which would read as "no data".
+                const auto failure = client->last_failure();
+                if (failure && (!items || items->empty())) {
+                    const QString message =
+                        QString::fromStdString(api::failure_message("Failed to load " + key, *failure));
+                    post_to_gui(self, [key, message](WikiPage* page) {
+                        page->on_data_failed(QString::fromStdString(key), message);
+                    });
+                    return;
+                }
+            }
             if (!items) items = std::make_shared<const Json>(Json::array());
             FancyCache cache = build_column_cache(items, page_type);
             core->set_precomputed(key, PrecomputedLeaf{items, cache, current_thread_name()});
@@ -332,6 +346,16 @@ void WikiPage::on_data_loaded(const QString& title, const FancyItems& items, con
         build_leaf_table(title, items, cache);
     }
     emit _data_loaded(title);
+}
+
+void WikiPage::on_data_failed(const QString& title, const QString& message) {
+    if (path_.isEmpty() || path_.back() != title || cached_leaf_views_.count(title) != 0) return;
+    auto* notice = new LoadFailureNotice();
+    notice->set_message(message);
+    connect(notice, &LoadFailureNotice::retry_clicked, this, [this, title] {
+        if (!path_.isEmpty() && path_.back() == title) show_leaf(title);
+    });
+    set_content(notice);
 }
 
 void WikiPage::build_leaf_table(const QString& title, const FancyItems& items,
@@ -642,7 +666,8 @@ void WikiPage::start_warmup() {
                     if (core->stopping()) return;
                     const std::string title(leaf.leaf);
                     api::SharedJson items = client->get_by_name(leaf.getter);
-                    if (!items) continue;
+                    // A failure with nothing cached answers an empty list, which is no new data.
+                    if (!items || (items->empty() && client->last_failure())) continue;
                     const api::SharedJson previous = core->replace_leaf_items(title, items);
                     if (!core->has_table(title) || !previous || *previous == *items) continue;
                     FancyCache cache = build_column_cache(items, leaf.page_type);

@@ -104,6 +104,8 @@ private:
     void show_leaf(const QString& title);
     void build_leaf_table(const QString& title, const FancyItems& items, std::optional<FancyCache> cache);
     void on_data_loaded(const QString& title, const FancyItems& items, const FancyCache& cache);
+    // The leaf's list could not be had and nothing was at hand: `message` and a retry.
+    void on_data_failed(const QString& title, const QString& message);
     void load_alternate(const QString& title);
     void on_alt_data_loaded(const QString& title, const FancyItems& items, const FancyCache& cache);
     void show_entity_detail(const QString& category, const QString& name, bool may_fetch);

@@ -1,11 +1,14 @@
 // The news list: announcements of new posts, row reuse, badges, the fetch
 // timer and show events, on the real site client against the fake.
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include "client/ui/pages/dashboard/news_list.h"
 #include "client/ui/pages/dashboard/news_row.h"
+#include "client/ui/widgets/load_failure_notice.h"
+#include "tests/fake_service/fault_cases.h"
 #include "tests/ui/pages/dashboard/dashboard_rig.h"
 
 namespace vardant::test {
@@ -114,12 +117,15 @@ TEST_F(NewsListPage, TheFixtureListAndTheNextReplysNewPostAnnounced) {
     EXPECT_GE(requests_to("GET", "/api/news?limit=500"), 1u);
     EXPECT_EQ(announced.count(), 0);
 
-    // A failed fetch, then the list with one more post: one announcement.
+    // A failed fetch keeps the posts, then the list with one more post: one announcement.
     ASSERT_TRUE(QTest::qWaitFor([] { return !news_threads_running(); }, kNewsDeadline));
     fake_.add_fault(fake::Fault::reply("GET", "/api/news", 500, Json{{"error", "down"}}));
     page->fetch_news();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return page->news_list()->empty_label()->isVisible(); }, kNewsDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !news_threads_running(); }, kNewsDeadline));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(wait_rows(*page, 4));
+    EXPECT_FALSE(page->news_list()->empty_label()->isVisible());
+    EXPECT_FALSE(page->news_list()->failure_notice()->isVisible());
     Json more = fake_.fixture("site/news");
     more.push_back(Json{{"id", 6}, {"title", "Fresh"}, {"summary", "New things"}, {"source", "vardant"}});
     ASSERT_TRUE(QTest::qWaitFor([] { return !news_threads_running(); }, kNewsDeadline));
@@ -129,6 +135,35 @@ TEST_F(NewsListPage, TheFixtureListAndTheNextReplysNewPostAnnounced) {
     ASSERT_EQ(announced.count(), 1);
     EXPECT_EQ(announced[0][0].toString(), "Fresh");
     EXPECT_EQ(announced[0][1].toString(), "New things");
+}
+
+TEST_F(NewsListPage, AFailedFirstFetchSaysWhatFailedAndRetries) {
+    site_ = impatient_site_client(config_, tokens_);
+    for (const auto& c : fake::page_fault_cases("GET", "/api/news")) {
+        SCOPED_TRACE(c.name);
+        fake_.clear_faults();
+        fake_.release_delayed();
+        fake_.add_fault(c.fault);
+        auto page = make_page();
+        ui::LoadFailureNotice* notice = page->news_list()->failure_notice();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, kNewsDeadline));
+        EXPECT_TRUE(notice->message().startsWith(QString::fromStdString("Failed to load posts: " + c.shown)))
+            << notice->message().toStdString();
+        EXPECT_FALSE(page->news_list()->empty_label()->isVisible());
+        fake_.clear_faults();
+        fake_.release_delayed();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !news_threads_running(); }, kNewsDeadline));
+        notice->retry_button()->click();
+        ASSERT_TRUE(wait_rows(*page, 4));
+        EXPECT_FALSE(notice->isVisible());
+    }
+    // An answer with no posts is no failure.
+    fake_.add_fault(fake::Fault::reply("GET", "/api/news", 200, Json::array()));
+    auto page = make_page();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page->news_list()->empty_label()->isVisible(); }, kNewsDeadline));
+    EXPECT_EQ(page->news_list()->empty_label()->text(), "No posts available");
+    EXPECT_FALSE(page->news_list()->failure_notice()->isVisible());
 }
 
 TEST_F(NewsListPage, TheTimerFetchesWhileHiddenButNeverTwiceAtOnce) {

@@ -7,6 +7,8 @@
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/item_detail_dialog.h"
 #include "client/ui/theme.h"
+#include "tests/api/api_test_support.h"
+#include "tests/fake_service/fault_cases.h"
 #include "tests/support/ui/qt_print.h"
 #include "tests/ui/pages/inventory/page_harness.h"
 
@@ -214,7 +216,8 @@ TEST_F(InventoryPageTest, FailedRequestsShowTheirOutcome) {
     h.service.fake.add_fault(Fault::reply("GET", "/api/market/exchange", 500, Json{{"error", "down"}}));
     InventoryPage& page = h.make_page();
     ASSERT_TRUE(test::wait_for([&] { return page.refresh_button()->isEnabled(); }));
-    EXPECT_EQ(page.status_label()->text(), "Failed to load inventory. Please check your login.");
+    EXPECT_EQ(page.status_label()->text(),
+              "Failed to load inventory: 500 Internal Server Error — press ↻ to try again.");
     EXPECT_EQ(h.requests("GET", "/api/market/exchange"), 0u);
     page.refresh_button()->click();  // the catalogue fails now
     ASSERT_TRUE(h.wait_loaded());
@@ -223,6 +226,39 @@ TEST_F(InventoryPageTest, FailedRequestsShowTheirOutcome) {
     EXPECT_EQ(rifle->text(COL_TYPE), "Other");
     EXPECT_EQ(rifle->text(COL_MARKUP), "—");
     EXPECT_EQ(test::row_named(page.list_view(), "Sample Pistol (L)")->text(COL_MARKUP), "+150.00");
+}
+
+TEST_F(InventoryPageTest, EachFailureSaysWhatFailedAndOnlyARefusalHintsAtTheLogin) {
+    h.service.client = test::impatient_site_client(h.service.config, h.service.tokens);
+    std::vector<fake::FaultCase> cases = fake::page_fault_cases("GET", kInventory);
+    for (const int status : {401, 403}) {
+        cases.push_back({std::to_string(status),
+                         Fault::reply("GET", kInventory, status, Json{{"error", "no"}}, 0),
+                         "Failed to load inventory. Please check your login."});
+    }
+    InventoryPage& page = h.make_page();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.service.fake.clear_faults();
+        h.service.fake.release_delayed();
+        h.service.fake.add_fault(c.fault);
+        ASSERT_TRUE(test::wait_for([&] { return page.refresh_button()->isEnabled(); }));
+        page.refresh_button()->click();
+        ASSERT_TRUE(test::wait_for([&] { return page.refresh_button()->isEnabled(); }));
+        const std::string shown = page.status_label()->text().toStdString();
+        EXPECT_TRUE(page.status_label()->isVisible());
+        if (c.name == "401" || c.name == "403") {
+            EXPECT_EQ(shown, c.shown);
+        } else {
+            EXPECT_EQ(shown.rfind("Failed to load inventory: " + c.shown, 0), 0u) << shown;
+            EXPECT_NE(shown.find("press ↻ to try again"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("login"), std::string::npos) << shown;
+        }
+    }
+    h.service.fake.clear_faults();
+    h.service.fake.release_delayed();
+    page.refresh_button()->click();
+    ASSERT_TRUE(h.wait_loaded());
 }
 
 TEST_F(InventoryPageTest, AReplyFromBeforeASignOutNeverShows) {

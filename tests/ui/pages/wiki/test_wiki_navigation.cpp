@@ -13,6 +13,8 @@
 #include "client/ui/pages/wiki/wiki_search_results.h"
 #include "client/ui/pages/wiki/wiki_table_view.h"
 #include "client/ui/widgets/fancy_table.h"
+#include "client/ui/widgets/load_failure_notice.h"
+#include "tests/fake_service/fault_cases.h"
 #include "tests/ui/pages/wiki/wiki_test_support.h"
 
 namespace vardant::test {
@@ -69,6 +71,31 @@ TEST_F(WikiNavigation, PathsShowGridsLeavesAndPlaceholders) {
     EXPECT_EQ(layout->rowCount(), 3);
     EXPECT_EQ(grid->findChildren<QWidget*>(QStringLiteral("cardSpacer")).size(), 1);
     delete grid;
+}
+
+TEST_F(WikiNavigation, AFailedListSaysWhatFailedInsteadOfAnEmptyTable) {
+    data_ = impatient_data_client(config_, dir_.path() / "faults");
+    for (const auto& c : fake::page_fault_cases("GET", "/pub/*")) {
+        SCOPED_TRACE(c.name);
+        fake_.clear_faults();
+        fake_.release_delayed();
+        data_->invalidate_cache();
+        fake_.add_fault(c.fault);
+        auto page = make_page();
+        page->navigate_to({"Medical Tools", "Medical Tools"});
+        const auto notice = [&] { return qobject_cast<ui::LoadFailureNotice*>(page->current_content()); };
+        ASSERT_TRUE(wait_for([&] { return notice() != nullptr; }, 20000));
+        EXPECT_TRUE(notice()->message().startsWith(
+            QString::fromStdString("Failed to load Medical Tools: " + c.shown)))
+            << notice()->message().toStdString();
+        EXPECT_EQ(page->leaf_table("Medical Tools"), nullptr);
+
+        fake_.clear_faults();
+        fake_.release_delayed();
+        notice()->retry_button()->click();
+        ASSERT_TRUE(wait_for([&] { return page->leaf_table("Medical Tools") != nullptr; }, 20000));
+        EXPECT_GT(page->leaf_table("Medical Tools")->table()->total_count(), 0);
+    }
 }
 
 TEST_F(WikiNavigation, SavedColumnChoicesThatAreNoListsOfTextsReadAsNone) {
