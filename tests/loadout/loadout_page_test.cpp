@@ -3,18 +3,19 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
 #include <memory>
 
+#include "client/api/access_token_source.h"
 #include "client/api/data_client.h"
 #include "client/api/http_client.h"
 #include "client/api/http_types.h"
@@ -34,6 +35,7 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/site_routes.h"
 #include "tests/support/fixture_paths.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/scripted_dialog_port.h"
@@ -77,11 +79,11 @@ protected:
     void open_page() {
         LoadoutPageSeams seams;
         seams.timing.recalc = std::chrono::milliseconds(30);
-        seams.timing.autosave = std::chrono::milliseconds(60'000);  // saves only when a test asks
+        seams.timing.autosave = autosave;
         seams.timing.poll = std::chrono::milliseconds(3'600'000);
         seams.cache_dir = dir.path() / "cache";
-        seams.evaluator_factory = [this](std::optional<std::filesystem::path> path)
-            -> std::unique_ptr<loadout::LoadoutEvaluator> {
+        seams.evaluator_factory =
+            [this](std::optional<std::filesystem::path> path) -> std::unique_ptr<loadout::LoadoutEvaluator> {
             if (factory_fails) throw std::runtime_error("no engine");
             if (real_calculator) {
                 loadout::ScriptEngineOptions options;
@@ -90,9 +92,9 @@ protected:
             }
             return std::make_unique<SpyEvaluator>(evaluations);
         };
-        page = std::make_unique<LoadoutPage>(
-            LoadoutPageArgs{app_signals, dir.path() / "config.json", config, client, data, &bus, tokens, dialogs},
-            std::move(seams));
+        page = std::make_unique<LoadoutPage>(LoadoutPageArgs{app_signals, dir.path() / "config.json", config,
+                                                             client, data, &bus, tokens, dialogs},
+                                             std::move(seams));
         page->resize(1100, 700);
         page->show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return page->is_populated(); }, 10000));
@@ -128,6 +130,20 @@ protected:
 
     std::size_t asks() const { return dialogs.calls_of(QStringLiteral("ask")).size(); }
 
+    // The account's records, as another client would read them.
+    Json account_records() const {
+        auto records = client->get_loadouts();
+        return records ? *records : Json();
+    }
+    std::size_t account_puts(const std::string& id) const {
+        return fake.requests_to("PUT", "/api/tools/loadout/" + id).size();
+    }
+    QPushButton* toolbar_button(const QString& text) const {
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == text) return button;
+        return nullptr;
+    }
+
     test::ScopedHome home{"loadout-page"};
     test::TempDir dir{"loadout-page"};
     fake::FakeService fake{fake::FakeServiceOptions{test::fixture_path("loadout/service"), true}};
@@ -139,6 +155,8 @@ protected:
     test::ScriptedDialogPort dialogs;
     EventBus bus;
     int evaluations = 0;
+    // Long by default: saves only when a test asks.
+    std::chrono::milliseconds autosave{60'000};
     bool factory_fails = false;
     bool real_calculator = false;
     std::unique_ptr<LoadoutPage> page;
@@ -149,7 +167,8 @@ TEST_F(LoadoutPageTest, SignedOutNewLoadoutIsStoredAfterItsFirstEditOnly) {
     EXPECT_EQ(page->loadout_list()->count(), 0);
     page->_on_new();
     EXPECT_EQ(page->loadout_list()->count(), 1);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cache" / "loadouts.json")) << "nothing until the first edit";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cache" / "loadouts.json"))
+        << "nothing until the first edit";
 
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
     EXPECT_TRUE(page->is_dirty());
@@ -190,7 +209,8 @@ TEST_F(LoadoutPageTest, ClassAndMarkupRules) {
     for (const char* key : {"Absorber", "Scope", "ScopeSight", "Sight"})
         EXPECT_FALSE(page->row(QString::fromLatin1(key))->isHidden()) << key;
     EXPECT_TRUE(page->row(QStringLiteral("Matrix"))->isHidden());
-    EXPECT_FALSE(page->markup_container(QStringLiteral("Weapon"))->isHidden()) << "a limited weapon has its MU% box";
+    EXPECT_FALSE(page->markup_container(QStringLiteral("Weapon"))->isHidden())
+        << "a limited weapon has its MU% box";
 
     page->field(QStringLiteral("Scope"))->setText(QStringLiteral("Some Scope"));
     page->field(QStringLiteral("ScopeSight"))->setText(QStringLiteral("Some Sight"));
@@ -248,11 +268,13 @@ TEST_F(LoadoutPageTest, RefreshSavesUnsavedEditsFirst) {
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Edited Gun"));
     fake.clear_requests();
     page->_on_refresh();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
     const auto puts = fake.requests_to("PUT", "/api/tools/loadout/1");
     ASSERT_EQ(puts.size(), 1U);
     EXPECT_EQ(Json::parse(puts[0].body)["data"]["Gear"]["Weapon"]["Name"], "Edited Gun");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight() && page->loadout_list()->count() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return !page->sync().save_in_flight() && page->loadout_list()->count() == 2; }, 10000));
     QTest::qWait(0);
     EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Edited Gun"));
 }
@@ -261,7 +283,7 @@ TEST_F(LoadoutPageTest, SetActiveStarsWritesTheSettingAndPublishes) {
     tokens->set_token(std::string(test::kTestToken));
     std::vector<loadout::ActiveLoadoutChanged> published;
     bus.subscribe(loadout::active_loadout_changed_event,
-                                      [&](const loadout::ActiveLoadoutChanged& event) { published.push_back(event); });
+                  [&](const loadout::ActiveLoadoutChanged& event) { published.push_back(event); });
     open_page();
     ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
     published.clear();
@@ -280,12 +302,12 @@ TEST_F(LoadoutPageTest, FailingCalculatorIsLoggedAtEachRecalculation) {
     open_page();
     page->_on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("x"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logs.count("[Vardant.Loadout] JS bridge init failed: no engine") >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return logs.count("[Vardant.Loadout] JS bridge init failed: no engine") >= 2; }, 5000));
     factory_fails = false;
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("y"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return evaluations >= 1; }, 5000));
 }
-
 
 TEST_F(LoadoutPageTest, ConflictClosedKeepsTheEditsAndAsksAgain) {
     tokens->set_token(std::string(test::kTestToken));
@@ -295,15 +317,18 @@ TEST_F(LoadoutPageTest, ConflictClosedKeepsTheEditsAndAsksAgain) {
     Json listed = fake.fixture("site/loadouts");
     listed[0]["data"]["Gear"]["Weapon"]["Name"] = "Tarn Knife";
     listed[0]["last_update"] = "2026-12-02T00:00:00Z";
-    fake.add_route(fake::signed_route("GET", "/api/tools/loadout", "loadouts:read",
-                                      [listed](const fake::RouteCall&) { return fake::Reply::json(listed); }));
+    fake.add_route(
+        fake::signed_route("GET", "/api/tools/loadout", "loadouts:read",
+                           [listed](const fake::RouteCall&) { return fake::Reply::json(listed); }));
     fake.clear_requests();
     page->_poll_loadouts();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 1; }, 10000));
     const auto ask = dialogs.calls_of(QStringLiteral("ask"))[0];
     EXPECT_EQ(ask.title, QStringLiteral("Loadout Conflict"));
-    EXPECT_EQ(ask.text, QStringLiteral("\"Carbine Hunt\" has been modified on the server.\n\nKeep your local changes or "
-                                       "use the server version?"));
+    EXPECT_EQ(ask.text, QStringLiteral(
+                            "\"Carbine Hunt\" has been modified on the server.\n\nKeep your local changes or "
+                            "use the server version?"));
     EXPECT_EQ(ask.buttons, (QStringList{QStringLiteral("Keep Local"), QStringLiteral("Use Server")}));
     QTest::qWait(0);
     EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Local Gun"));
@@ -311,10 +336,12 @@ TEST_F(LoadoutPageTest, ConflictClosedKeepsTheEditsAndAsksAgain) {
 
     dialogs.queue_ask(1);  // Use Server
     page->_poll_loadouts();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 2; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 2; }, 10000))
         << "a closed box chose nothing: the next poll asks again";
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return page->field(QStringLiteral("Weapon"))->text() == QStringLiteral("Tarn Knife"); }, 10000));
+        [this] { return page->field(QStringLiteral("Weapon"))->text() == QStringLiteral("Tarn Knife"); },
+        10000));
 }
 
 TEST_F(LoadoutPageTest, UnsavedChangesQuestion) {
@@ -331,7 +358,8 @@ TEST_F(LoadoutPageTest, UnsavedChangesQuestion) {
     const auto asks = dialogs.calls_of(QStringLiteral("ask"));
     ASSERT_EQ(asks.size(), 2U);
     EXPECT_EQ(asks[0].text, QStringLiteral("\"Loadout 2\" has unsaved changes.\n\nSave before switching?"));
-    EXPECT_EQ(asks[0].buttons, (QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(asks[0].buttons,
+              (QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}));
     EXPECT_EQ(page->loadout_list()->itemText(1), QStringLiteral("Loadout 2"));
 
     dialogs.queue_ask(0);  // Save: the left record keeps its place
@@ -380,7 +408,9 @@ TEST_F(LoadoutPageTest, CloneExportAndDelete) {
     const auto del = dialogs.calls_of(QStringLiteral("ask")).back();
     EXPECT_EQ(del.title, QStringLiteral("Delete Loadout"));
     EXPECT_EQ(del.default_button, 1U);
-    EXPECT_EQ(del.text, QStringLiteral("Are you sure you want to delete \"Loadout 1 (copy)\"?\n\nThis cannot be undone."));
+    EXPECT_EQ(
+        del.text,
+        QStringLiteral("Are you sure you want to delete \"Loadout 1 (copy)\"?\n\nThis cannot be undone."));
     dialogs.queue_ask(0);
     page->_on_delete();
     EXPECT_EQ(page->loadout_list()->count(), 1);
@@ -388,7 +418,8 @@ TEST_F(LoadoutPageTest, CloneExportAndDelete) {
     dialogs.queue_ask(0);
     page->_on_delete();
     EXPECT_EQ(page->loadout_list()->count(), 0);
-    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Tarn Knife")) << "the editor keeps its values";
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Tarn Knife"))
+        << "the editor keeps its values";
     EXPECT_TRUE(cache().empty());
 }
 
@@ -403,7 +434,8 @@ TEST_F(LoadoutPageTest, SetsAddSwitchAndSurviveCleanup) {
     page->cleanup();
     Json cached = cache();
     ASSERT_EQ(cached[0]["Sets"]["Weapon"].size(), 2U);
-    EXPECT_EQ(cached[0]["Sets"]["Weapon"][1]["gear"]["Name"], "Tarn Knife") << "the live set is stored on save";
+    EXPECT_EQ(cached[0]["Sets"]["Weapon"][1]["gear"]["Name"], "Tarn Knife")
+        << "the live set is stored on save";
 
     // Applied again: set 2 is active, and set 1 keeps its own gear.
     page->_apply_loadout_to_ui(cached[0]);
@@ -413,7 +445,6 @@ TEST_F(LoadoutPageTest, SetsAddSwitchAndSurviveCleanup) {
     EXPECT_FALSE(page->row(QStringLiteral("Scope"))->isHidden());
 }
 
-
 TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
     open_page();
     std::unique_ptr<LoadoutImportDialog> dialog(page->_make_import_dialog());
@@ -422,7 +453,8 @@ TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
         dialog->fetch_button()->click();
     };
     fetch(QStringLiteral("https://x/tools/loadouts/ABC123"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status().startsWith(QStringLiteral("Imported")); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog->status().startsWith(QStringLiteral("Imported")); }, 10000));
     EXPECT_EQ(fake.requests_to("GET", "/api/tools/loadout/share/ABC123").size(), 1U);
     fetch(QStringLiteral("ABC123"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->loadout_list()->count() == 2; }, 10000));
@@ -440,14 +472,16 @@ TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
     fetch(QStringLiteral("https://x/tools/loadouts/"));
     EXPECT_TRUE(dialog->fetch_button()->isEnabled()) << "a text ending in / does nothing";
     fetch(QStringLiteral("zz"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Share code 'zz' not found."); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->status() == QStringLiteral("Share code 'zz' not found."); }, 10000));
 
     struct File {
         const char* text;
         const char* status_start;
     };
-    for (const auto& c : {File{"{\"Id\": \"kept\", \"Name\": \"From File\", \"public\": true}", "Imported: From File"},
-                          File{"[1, 2]", "Invalid loadout file."}, File{"{not json", "Error: "}}) {
+    for (const auto& c :
+         {File{"{\"Id\": \"kept\", \"Name\": \"From File\", \"public\": true}", "Imported: From File"},
+          File{"[1, 2]", "Invalid loadout file."}, File{"{not json", "Error: "}}) {
         const auto path = dir.path() / "import.json";
         test::write_file(path, c.text);
         dialogs.queue(path);
@@ -456,7 +490,8 @@ TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
     }
     EXPECT_EQ(cache().back()["Id"], "kept");
     EXPECT_FALSE(cache().back().contains("public"));
-    EXPECT_TRUE(page->sync().pending_ids().contains("kept")) << "a file import waits to be created, its Id kept";
+    EXPECT_TRUE(page->sync().pending_ids().contains("kept"))
+        << "a file import waits to be created, its Id kept";
 }
 
 TEST_F(LoadoutPageTest, ShareNeedsSignInAndAnIdThenTogglesTheLink) {
@@ -477,19 +512,21 @@ TEST_F(LoadoutPageTest, ShareNeedsSignInAndAnIdThenTogglesTheLink) {
     EXPECT_FALSE(dialog->public_box()->isChecked());
     EXPECT_TRUE(dialog->link_field()->text().isEmpty());
     dialog->public_box()->setChecked(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing enabled."); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing enabled."); }, 10000));
     const auto puts = fake.requests_to("PUT", "/api/tools/loadout/1000");
     ASSERT_EQ(puts.size(), 1U);
     EXPECT_EQ(Json::parse(puts[0].body)["public"], true);
-    EXPECT_EQ(dialog->link_field()->text(), QString::fromStdString(fake.site_base() + "/tools/loadouts/SHARE1000"));
+    EXPECT_EQ(dialog->link_field()->text(),
+              QString::fromStdString(fake.site_base() + "/tools/loadouts/SHARE1000"));
     dialog->copy_button()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), dialog->link_field()->text());
     EXPECT_EQ(dialog->status(), QStringLiteral("Copied to clipboard."));
 
     dialog->public_box()->setChecked(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
 }
-
 
 TEST_F(LoadoutPageTest, CloneMadeSignedOutIsCreatedAfterSignInAndTheActiveIdFollows) {
     open_page();
@@ -520,28 +557,50 @@ TEST_F(LoadoutPageTest, CloneMadeSignedOutIsCreatedAfterSignInAndTheActiveIdFoll
     EXPECT_EQ(Json::parse(test::read_file(dir.path() / "config.json"))["active_loadout_id"], "1000");
 }
 
-
 TEST_F(LoadoutPageTest, PanelShowsTheContractFigures) {
     real_calculator = true;
     config.set_js_utils_path(test::fixture_path("loadout/scripts/contract").string());
     tokens->set_token(std::string(test::kTestToken));
     open_page();
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return page->stats_panel()->value_label(QStringLiteral("DPS"))->text() != QStringLiteral("-"); }, 20000));
+        [this] {
+            return page->stats_panel()->value_label(QStringLiteral("DPS"))->text() != QStringLiteral("-");
+        },
+        20000));
     const std::pair<const char*, const char*> expected[] = {
-        {"Efficiency", "66.7%"},     {"DPS", "18.53"},           {"DPP", "6.95"},
-        {"Total Damage", "40"},      {"Range", "48.50 m"},       {"Crit Chance", "7.0%"},
-        {"Crit Damage", "150.0%"},   {"Effective Damage", "27.80"}, {"Reload", "1.50 s"},
-        {"Cost", "4.0000 PEC"},      {"Decay", "3.2000 PEC"},    {"Ammo Burn", "80"},
-        {"Weapon Cost", "3.2000 PEC"}, {"Total Uses", "375"},    {"Total Heal", "18"},
-        {"Effective Heal", "14"},    {"Heal Reload", "3 s"},     {"HPS", "4.67"},
-        {"HPP", "15.56"},            {"Heal Total Uses", "888"}, {"Armor Defense", "13.50"},
-        {"Plate Defense", "0"},      {"Total Defense", "13.50"}, {"Block Chance", "-"},
-        {"Total Absorption", "13500 HP"}, {"Top Types", "Cut, Stab"}, {"Hit Ability", "10.0/10.0"},
+        {"Efficiency", "66.7%"},
+        {"DPS", "18.53"},
+        {"DPP", "6.95"},
+        {"Total Damage", "40"},
+        {"Range", "48.50 m"},
+        {"Crit Chance", "7.0%"},
+        {"Crit Damage", "150.0%"},
+        {"Effective Damage", "27.80"},
+        {"Reload", "1.50 s"},
+        {"Cost", "4.0000 PEC"},
+        {"Decay", "3.2000 PEC"},
+        {"Ammo Burn", "80"},
+        {"Weapon Cost", "3.2000 PEC"},
+        {"Total Uses", "375"},
+        {"Total Heal", "18"},
+        {"Effective Heal", "14"},
+        {"Heal Reload", "3 s"},
+        {"HPS", "4.67"},
+        {"HPP", "15.56"},
+        {"Heal Total Uses", "888"},
+        {"Armor Defense", "13.50"},
+        {"Plate Defense", "0"},
+        {"Total Defense", "13.50"},
+        {"Block Chance", "-"},
+        {"Total Absorption", "13500 HP"},
+        {"Top Types", "Cut, Stab"},
+        {"Hit Ability", "10.0/10.0"},
         {"Crit Ability", "5.0/10.0"},
     };
     for (const auto& [name, text] : expected)
-        EXPECT_EQ(page->stats_panel()->value_label(QString::fromLatin1(name))->text(), QString::fromUtf8(text)) << name;
+        EXPECT_EQ(page->stats_panel()->value_label(QString::fromLatin1(name))->text(),
+                  QString::fromUtf8(text))
+            << name;
 }
 
 TEST_F(LoadoutPageTest, RenameSetNamesTheActiveSetAndIgnoresBlankAnswers) {
@@ -557,10 +616,12 @@ TEST_F(LoadoutPageTest, RenameSetNamesTheActiveSetAndIgnoresBlankAnswers) {
     EXPECT_EQ(asked[0].title, QStringLiteral("Rename Set"));
     EXPECT_EQ(asked[0].text, QStringLiteral("Name:"));
     EXPECT_EQ(asked[0].buttons, QStringList{QStringLiteral("Set %1").arg(active + 1)}) << "the proposed name";
-    EXPECT_TRUE(page->set_list(QStringLiteral("Weapon"))->itemText(active).startsWith(QStringLiteral("Boss")));
+    EXPECT_TRUE(
+        page->set_list(QStringLiteral("Weapon"))->itemText(active).startsWith(QStringLiteral("Boss")));
     EXPECT_TRUE(page->is_dirty()) << "a renamed set is saved like any edit";
 
-    for (const std::optional<QString>& answer : {std::optional<QString>(QStringLiteral("   ")), std::optional<QString>()}) {
+    for (const std::optional<QString>& answer :
+         {std::optional<QString>(QStringLiteral("   ")), std::optional<QString>()}) {
         dialogs.queue_text(answer);
         page->_rename_set(QStringLiteral("Weapon"));
     }
@@ -581,7 +642,8 @@ TEST_F(LoadoutPageTest, ConflictKeepLocalAsksAgainOnlyAfterAnotherChange) {
     // The answer holds until the account changes again.
     fake.clear_requests();
     page->_poll_loadouts();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(asks(), 1U);
     ASSERT_EQ(change_on_account("1", Json{{"name", "Carbine Hunt"}}), 200);
@@ -611,11 +673,13 @@ TEST_F(LoadoutPageTest, TwoSavesDuringOneCreationSendOnePostThenOnePut) {
     fake.add_fault(fake::Fault::delayed("POST", "/api/tools/loadout", std::chrono::milliseconds(60'000)));
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
     page->_auto_save();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("POST", "/api/tools/loadout").size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("POST", "/api/tools/loadout").size() == 1; },
+                                10000));
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Opalo Rifle"));
     page->_auto_save();
     fake.release_delayed();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("PUT", "/api/tools/loadout/1000").size() == 1; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return fake.requests_to("PUT", "/api/tools/loadout/1000").size() == 1; }, 10000))
         << "the save made meanwhile follows as an update of the created record";
     ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
     EXPECT_EQ(fake.requests_to("POST", "/api/tools/loadout").size(), 1U);
@@ -643,7 +707,8 @@ TEST_F(LoadoutPageTest, SharingFailureAndAnAlreadyPublicRecord) {
     std::unique_ptr<LoadoutShareDialog> shared(page->_make_share_dialog());
     ASSERT_NE(shared, nullptr);
     EXPECT_TRUE(shared->public_box()->isChecked());
-    EXPECT_EQ(shared->link_field()->text(), QString::fromStdString(fake.site_base() + "/tools/loadouts/ABC123"));
+    EXPECT_EQ(shared->link_field()->text(),
+              QString::fromStdString(fake.site_base() + "/tools/loadouts/ABC123"));
     shared.reset();
 
     page->loadout_list()->setCurrentIndex(0);
@@ -651,26 +716,267 @@ TEST_F(LoadoutPageTest, SharingFailureAndAnAlreadyPublicRecord) {
     ASSERT_NE(dialog, nullptr);
     fake.add_fault(fake::Fault::reply("PUT", "/api/tools/loadout/1", 500, Json{{"error", "down"}}));
     dialog->public_box()->setChecked(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Failed to enable sharing."); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->status() == QStringLiteral("Failed to enable sharing."); }, 10000));
     EXPECT_TRUE(dialog->link_field()->text().isEmpty());
 
     // A change made through sharing is this client's own: the next poll asks nothing.
     dialog->public_box()->setChecked(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
     fake.clear_requests();
     page->_poll_loadouts();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(asks(), 0U);
 }
 
+// Every question of the page runs an event loop: the autosave falls due and
+// the workers' answers arrive while the user reads it. These questions spin
+// the loop as exec() does, past the autosave's delay.
+class LoadoutQuestionTest : public LoadoutPageTest {
+protected:
+    static constexpr std::chrono::milliseconds kAutosave{300};
+    static constexpr std::chrono::milliseconds kPastAutosave{600};
+
+    LoadoutQuestionTest() { autosave = kAutosave; }
+
+    // The queued answers and timers of the page have run once this returns.
+    static void let_queued_calls_run() {
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 10000));
+    }
+    void wait_until_settled() {
+        ASSERT_NO_FATAL_FAILURE(let_queued_calls_run());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
+    }
+    static QString account_weapon(const Json& records, const std::string& id) {
+        for (const Json& record : records)
+            if (record.value("id", Json()).dump() == id)
+                return QString::fromStdString(record["data"]["Gear"]["Weapon"]["Name"].get<std::string>());
+        return {};
+    }
+
+    // Another client changes record 1's weapon to "Server Gun" while "Local
+    // Gun" is being edited here; the next poll asks "Loadout Conflict", and
+    // the autosave falls due while the question is open.
+    void conflict_answered(std::size_t answer) {
+        // The poll's answer must open the question before the autosave falls due.
+        autosave = std::chrono::milliseconds(1000);
+        open_signed_in();
+        Json data = fake.fixture("site/loadouts")[0]["data"];
+        data["Gear"]["Weapon"]["Name"] = "Server Gun";
+        ASSERT_EQ(change_on_account("1", Json{{"data", data}}), 200);
+        dialogs.spin_while_open(autosave * 3 / 2, [this] {
+            puts_while_open = account_puts("1");
+            return !page->sync().save_in_flight();
+        });
+        dialogs.queue_ask(answer);
+        page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Local Gun"));
+        page->_poll_loadouts();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return asks() == 1 && dialogs.open_questions() == 0; }, 10000));
+        EXPECT_EQ(puts_while_open, 0U) << "nothing is saved while the question is open";
+        ASSERT_NO_FATAL_FAILURE(wait_until_settled());
+    }
+    // A further poll, merged.
+    void poll_again() {
+        page->_poll_loadouts();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !page->is_polling(); }, 10000));
+    }
+
+    std::size_t puts_while_open = 0;
+};
+
+TEST_F(LoadoutQuestionTest, ConflictUseServerLeavesTheServerVersionEverywhere) {
+    ASSERT_NO_FATAL_FAILURE(conflict_answered(1));
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Server Gun"));
+    EXPECT_EQ(cache()[0]["Gear"]["Weapon"]["Name"], "Server Gun");
+    EXPECT_EQ(account_puts("1"), 0U) << "the discarded edit is not sent after the answer either";
+    EXPECT_EQ(account_weapon(account_records(), "1"), QStringLiteral("Server Gun"));
+    ASSERT_NO_FATAL_FAILURE(poll_again());
+    EXPECT_EQ(asks(), 1U) << "the account holds what the editor shows: nothing to ask";
+}
+
+TEST_F(LoadoutQuestionTest, ConflictKeepLocalSavesTheEditOnceAnswered) {
+    ASSERT_NO_FATAL_FAILURE(conflict_answered(0));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return account_puts("1") == 1 && !page->sync().save_in_flight(); }, 10000));
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Local Gun"));
+    EXPECT_EQ(account_weapon(account_records(), "1"), QStringLiteral("Local Gun"));
+    ASSERT_NO_FATAL_FAILURE(poll_again());
+    EXPECT_EQ(asks(), 1U);
+}
+
+TEST_F(LoadoutQuestionTest, UnsavedChangesKeepTheEditOnlyWhenTheAnswerKeepsIt) {
+    struct Case {
+        std::size_t answer;
+        const char* name;
+        int shown_after;
+        bool stored;
+    };
+    for (const Case& c :
+         {Case{1, "Discard", 0, false}, Case{2, "Cancel", 1, true}, Case{0, "Save", 0, true}}) {
+        page.reset();
+        std::filesystem::remove_all(dir.path() / "cache");
+        open_page();
+        page->_on_new();
+        page->_on_new();
+        dialogs.spin_while_open(kPastAutosave);
+        dialogs.queue_ask(c.answer);
+        page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Edited Gun"));
+        page->loadout_list()->setCurrentIndex(0);
+        EXPECT_EQ(page->loadout_list()->currentIndex(), c.shown_after) << c.name;
+        ASSERT_NO_FATAL_FAILURE(let_queued_calls_run());
+        const auto stored = [this] {
+            const auto path = dir.path() / "cache" / "loadouts.json";
+            return std::filesystem::exists(path) && cache().size() == 2 &&
+                   cache()[1]["Gear"]["Weapon"]["Name"] == "Edited Gun";
+        };
+        if (c.stored) {
+            ASSERT_TRUE(QTest::qWaitFor(stored, 10000)) << c.name;
+        } else {
+            EXPECT_FALSE(stored()) << c.name << ": the discarded edit was stored";
+            EXPECT_FALSE(page->is_dirty()) << c.name;
+        }
+    }
+}
+
+TEST_F(LoadoutQuestionTest, DeletingANewRecordLeavesNoRecordOnTheAccount) {
+    for (const bool saved_before : {false, true}) {
+        const char* name = saved_before ? "creation in flight before the question" : "autosave due during it";
+        page.reset();
+        fake.clear_requests();
+        open_signed_in();
+        page->_on_new();
+        page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Doomed Gun"));
+        fake.add_fault(fake::Fault::delayed("POST", "/api/tools/loadout", std::chrono::milliseconds(60'000)));
+        if (saved_before) {
+            page->_auto_save();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [this] { return fake.requests_to("POST", "/api/tools/loadout").size() == 1; }, 10000));
+        }
+        dialogs.spin_while_open(kPastAutosave);
+        dialogs.queue_ask(0);  // Yes
+        page->_on_delete();
+        EXPECT_EQ(page->loadout_list()->count(), 2) << name;
+        EXPECT_EQ(fake.requests_to("POST", "/api/tools/loadout").size(), saved_before ? 1U : 0U)
+            << name << ": nothing is saved while the question is open";
+        fake.release_delayed();
+        ASSERT_NO_FATAL_FAILURE(wait_until_settled());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return account_records().size() == 2; }, 10000))
+            << name << ": the created record was deleted on the account too";
+        fake.clear_faults();
+    }
+}
+
+TEST_F(LoadoutQuestionTest, RenamingASetWhileTheAutosaveFallsDueKeepsTheName) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    page->_add_set(QStringLiteral("Weapon"));
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    dialogs.spin_while_open(kPastAutosave);
+    dialogs.queue_text(QStringLiteral("Boss"));
+    page->_rename_set(QStringLiteral("Weapon"));
+    page->cleanup();
+    EXPECT_EQ(cache()[0]["Sets"]["Weapon"][1]["name"], "Boss");
+    EXPECT_EQ(cache()[0]["Sets"]["Weapon"][1]["gear"]["Name"], "Tarn Knife");
+}
+
+// A throwing token store stands for any failure inside the account call.
+class ThrowingTokenSource : public api::AccessTokenSource {
+public:
+    std::optional<std::string> get_access_token() override { throw std::runtime_error("token store locked"); }
+    bool is_authenticated() const override { return true; }
+};
+
+TEST_F(LoadoutPageTest, CloneAndImportPushFailuresNameTheirAction) {
+    // Workers may outlive the test: the source lives for the program.
+    static ThrowingTokenSource throwing;
+    client = std::make_shared<api::VardantClient>(config, throwing);
+    tokens->set_token(std::string(test::kTestToken));
+    test::LogCapture logs;
+    open_page();
+    page->_on_new();
+    page->_on_clone();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logs.contains("[Vardant.Loadout] Clone push failed: token store locked"); }, 10000));
+    std::unique_ptr<LoadoutImportDialog> dialog(page->_make_import_dialog());
+    const auto path = dir.path() / "import.json";
+    test::write_file(path, R"({"Name": "From File"})");
+    dialogs.queue(path);
+    dialog->file_button()->click();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logs.contains("[Vardant.Loadout] Import push failed: token store locked"); }, 10000));
+    EXPECT_EQ(logs.count("[Vardant.Loadout] Auto-save push failed: token store locked"), 0U);
+
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_auto_save();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logs.contains("[Vardant.Loadout] Auto-save push failed: token store locked"); }, 10000));
+}
+
+TEST_F(LoadoutPageTest, SetActiveAndRefreshSayWhatTheyDidOrWhyNot) {
+    open_page();
+    EXPECT_TRUE(page->status_label()->isHidden());
+    toolbar_button(QStringLiteral("Set as Active for Hunt"))->click();
+    EXPECT_EQ(page->status_label()->text(),
+              QStringLiteral("No loadout to set as active: create one with \"New\" first."));
+    EXPECT_FALSE(page->status_label()->isHidden());
+
+    toolbar_button(QStringLiteral("Refresh"))->click();
+    EXPECT_EQ(page->status_label()->text(),
+              QStringLiteral(
+                  "Not signed in: there are no loadouts saved on this computer to reload. Sign in to load "
+                  "your account's loadouts."));
+
+    page->_on_new();
+    toolbar_button(QStringLiteral("Set as Active for Hunt"))->click();
+    EXPECT_FALSE(config.active_loadout_id().has_value());
+    EXPECT_EQ(
+        page->status_label()->text(),
+        QStringLiteral("\"Loadout 1\" cannot be marked active yet: it has no id until it is saved to your "
+                       "account (sign in to save it). Until then the hunt uses the loadout selected here."));
+
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_auto_save();
+    toolbar_button(QStringLiteral("Refresh"))->click();
+    EXPECT_EQ(page->status_label()->text(),
+              QStringLiteral(
+                  "Not signed in: the list was reloaded from the loadouts saved on this computer. Sign in "
+                  "to load your account's loadouts."));
+
+    sign_in();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 3; }, 10000));
+    fake.add_fault(fake::Fault::reply("GET", "/api/tools/loadout", 503, Json{{"error", "down"}}));
+    toolbar_button(QStringLiteral("Refresh"))->click();
+    EXPECT_EQ(page->status_label()->text(), QStringLiteral("Refreshing from your account..."));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return page->status_label()->text().startsWith(QStringLiteral("Refresh failed")); }, 10000));
+    EXPECT_EQ(
+        page->status_label()->text(),
+        QStringLiteral("Refresh failed: your account could not be reached. The list is unchanged; try again "
+                       "later."));
+    toolbar_button(QStringLiteral("Refresh"))->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return page->status_label()->text() == QStringLiteral("Refreshed from your account."); },
+        10000));
+
+    page->loadout_list()->setCurrentIndex(0);
+    toolbar_button(QStringLiteral("Set as Active for Hunt"))->click();
+    EXPECT_EQ(page->status_label()->text(),
+              QStringLiteral("\"Carbine Hunt\" is now the active loadout for hunting."));
+}
 
 // The record the editor builds keeps the record layout's key order, member for
 // member (a golden file: the order is part of what the site and exports see).
 TEST_F(LoadoutPageTest, BuiltRecordKeepsTheRecordLayoutsKeyOrder) {
     open_page();
     page->_on_new();
-    page->_apply_loadout_to_ui(Json::parse(test::read_file(test::fixture_path("loadout/loadouts/ranged.json"))));
+    page->_apply_loadout_to_ui(
+        Json::parse(test::read_file(test::fixture_path("loadout/loadouts/ranged.json"))));
     const std::string built = page->_build_loadout_from_ui().dump(2) + "\n";
     const auto golden = test::fixture_path("loadout/expected/editor_record.json");
     if (std::getenv("VARDANT_WRITE_GOLDEN") != nullptr) test::write_file(golden, built);
