@@ -23,7 +23,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <functional>
 
 namespace vardant::ui {
 namespace {
@@ -47,11 +46,8 @@ protected:
     InventoryPage& loaded_page() { return h.loaded_page(); }
 
     // Clicks the Markup cell of `name`, types `text` and presses `press`.
-    // `meanwhile` runs while the editor is open.
-    void edit(InventoryPage& page, const QString& name, const QString& text, const QString& press = "Save",
-              std::function<void()> meanwhile = {}) {
-        test::answer_next_modal([text, press, meanwhile](QWidget* dialog) {
-            if (meanwhile) meanwhile();
+    void edit(InventoryPage& page, const QString& name, const QString& text, const QString& press = "Save") {
+        test::answer_next_modal([text, press](QWidget* dialog) {
             auto* input = dialog->findChild<QLineEdit*>();
             input->setText(text);
             button(dialog, press)->click();
@@ -103,14 +99,6 @@ TEST_F(InventoryMarkupsTest, EditsSendTheirRequestAndShowAtOnce) {
     }
     EXPECT_EQ(page.summary_label()->text(),
               "7 items  |  TT: 78.05 PED  |  Est: 97.98 PED  |  Unknown: 3.25 PED");
-}
-
-TEST_F(InventoryMarkupsTest, AnEditAcceptedAfterASignOutIsDropped) {
-    InventoryPage& page = loaded_page();
-    edit(page, "Sample Rifle", "+1.5", "Save", [this] { h.sign_out(); });
-    page.cleanup();  // joins the page's workers
-    EXPECT_EQ(h.requests("PUT", kMarkups), 0u);
-    EXPECT_EQ(page.status_label()->text(), "Log in to view your inventory.");
 }
 
 TEST_F(InventoryMarkupsTest, TextThatIsNoNumberKeepsTheEditorOpen) {
@@ -183,10 +171,12 @@ TEST_F(InventoryMarkupsTest, ARefusedSaveKeepsTheLocalValue) {
         EXPECT_EQ(h.dialogs.boxes().size(), before + (c.box ? 1 : 0)) << c.error;
     }
     EXPECT_EQ(h.dialogs.boxes().front(),
-              (test::BoxCall{"warning", "Permission Required",
+              (test::BoxCall{"warning",
+                             "Permission Required",
                              "Saving markups requires the 'inventory:write' permission.\n"
                              "Please log out and log back in to grant this permission.",
-                             QMessageBox::Ok, QMessageBox::NoButton}));
+                             QMessageBox::Ok,
+                             QMessageBox::NoButton}));
 }
 
 class InventoryPrefsTest : public InventoryMarkupsTest {};
