@@ -203,7 +203,11 @@ TEST_F(ItemOverlayCardTest, ATypeWithoutAWikiPathKeepsItsPlaceholdersAndAsksNoth
 
 TEST_F(ItemOverlayCardTest, AMissionChainReadsTheMissionsList) {
     auto card = service_.open(entity("Foo Chain", "MissionChain"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return service_.requests_to("/pub/missions") == 1; }, kWaitMs));
+    // The fixture's list lacks the chain, so the card asks once more before
+    // it gives up: the missions list is read, and read no more than twice.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service_.requests_to("/pub/missions") >= 1; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
+    EXPECT_LE(service_.requests_to("/pub/missions"), 2u);
 }
 
 TEST_F(ItemOverlayCardTest, ARecordWhoseDisplayNameDiffersLoadsByItsName) {
