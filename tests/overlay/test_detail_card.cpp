@@ -26,9 +26,9 @@ namespace vardant::test {
 namespace {
 
 using overlay::DetailOverlayWidget;
-using overlay::TabDef;
 using overlay::ref_name;
 using overlay::ref_type;
+using overlay::TabDef;
 
 std::vector<std::string> ids_of(const std::vector<TabDef>& defs) {
     std::vector<std::string> ids;
@@ -170,7 +170,8 @@ TEST_F(ItemOverlayCardTest, OutsideTextShowsLiterally) {
     EXPECT_EQ(card->title_label()->textFormat(), Qt::PlainText);
     EXPECT_EQ(card->title_label()->full_text(), "<b>x</b>");
     // The description holds only a picture of a local file: nothing of it is shown.
-    auto* description = page_content(*card, overlay::TAB_DESCRIPTION)->findChild<QLabel*>("detailDescription");
+    auto* description =
+        page_content(*card, overlay::TAB_DESCRIPTION)->findChild<QLabel*>("detailDescription");
     ASSERT_NE(description, nullptr);
     EXPECT_FALSE(description->text().contains("img"));
     EXPECT_FALSE(description->text().contains("passwd"));
@@ -229,7 +230,8 @@ TEST_F(ItemOverlayCardTest, OnlyTheEntityShownLastIsFilledIn) {
 }
 
 TEST_F(ItemOverlayCardTest, AUsageReplyForAnEntityLeftIsDropped) {
-    service_.fake.add_fault(fake::Fault::delayed("GET", "/pub/usage/Foo Ingot", std::chrono::milliseconds(300)));
+    service_.fake.add_fault(
+        fake::Fault::delayed("GET", "/pub/usage/Foo Ingot", std::chrono::milliseconds(300)));
     auto card = service_.open(entity("Foo Ingot", "Material"));
     ASSERT_TRUE(wait_loaded(*card));
     const auto& ids = card->tab_ids();
@@ -354,7 +356,12 @@ TEST_F(ItemOverlayCardTest, FetchesRunOnNamedThreads) {
         for (const auto& t : active_threads())
             if (t.alive) seen.insert(t.name);
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { look(); return seen.count("detail-overlay-fetch") == 1; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            look();
+            return seen.count("detail-overlay-fetch") == 1;
+        },
+        kWaitMs));
     ASSERT_TRUE(wait_loaded(*card));
     card->_switch_tab(2);
     card->_switch_tab(3);
@@ -386,8 +393,8 @@ TEST_F(ItemOverlayMapTest, ACachedPictureOpensWithoutARequestAndSelectsTheLocati
     std::filesystem::copy_file(fixture_path("itemoverlay/service/maps/calypso.jpg"),
                                service_.cache.path() / "maps" / "calypso.jpg");
     auto card = service_.open(entity("Port Atlantis", "Location"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->map_canvas() != nullptr && !card->map_canvas()->isHidden(); },
-                                kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return card->map_canvas() != nullptr && !card->map_canvas()->isHidden(); }, kWaitMs));
     EXPECT_EQ(card->map_canvas()->selected_id(), 1001);
     EXPECT_EQ(service_.requests_to("/calypso.jpg"), 0u);
     EXPECT_EQ(service_.requests_to("/pub/planets"), 1u);
@@ -421,20 +428,20 @@ TEST_F(ItemOverlayMapTest, AMapThatCannotLoadSaysWhy) {
 
 TEST_F(ItemOverlayMapTest, APictureIsDownloadedOnce) {
     auto card = service_.open(entity("Free Teleporter", "Location"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->map_canvas() != nullptr && !card->map_canvas()->isHidden(); },
-                                kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return card->map_canvas() != nullptr && !card->map_canvas()->isHidden(); }, kWaitMs));
     EXPECT_EQ(service_.requests_to("/calypso.jpg"), 1u);
     EXPECT_TRUE(std::filesystem::exists(service_.cache.path() / "maps" / "calypso.jpg"));
 }
 
-
 TEST_F(ItemOverlayMapTest, AClickOnALocationNavigatesTheCard) {
     auto card = service_.open(entity("Free Teleporter", "Location"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->map_canvas() != nullptr && !card->map_canvas()->isHidden(); },
-                                kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return card->map_canvas() != nullptr && !card->map_canvas()->isHidden(); }, kWaitMs));
     emit card->map_canvas()->location_clicked(Json{{"Id", 1}, {"Name", ""}});
     emit card->map_canvas()->location_clicked(Json{{"Id", 1003}, {"Name", "Camp Icarus"}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ref_name(card->current_reference()) == "Camp Icarus"; }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ref_name(card->current_reference()) == "Camp Icarus"; }, kWaitMs));
     EXPECT_EQ(ref_type(card->current_reference()), "Location");
     EXPECT_EQ(card->history().size(), 2u);
 }
