@@ -49,7 +49,6 @@ class DataClient;
 class VardantClient;
 }  // namespace vardant::api
 
-
 namespace vardant::overlay {
 
 class ElidedLabel;
@@ -171,7 +170,8 @@ private:
     void sync_stats_panel();
     QWidget* _build_map_content(const Json& record);
     void _fetch_map_data(const std::string& planet);
-    void _on_map_data_ready(const Json& planet, const QImage& image, const std::shared_ptr<const Json>& locations);
+    void _on_map_data_ready(const Json& planet, const QImage& image,
+                            const std::shared_ptr<const Json>& locations);
     void _on_map_location_clicked(const Json& location);
     EntityClick entity_click();
     std::string current_name() const;

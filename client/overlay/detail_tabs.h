@@ -27,7 +27,8 @@ inline constexpr char TAB_UNLOCKS[] = "unlocks";
 
 namespace detail_overlay {
 // The item types that get the Tier Calculator (the plain Armor does not).
-inline constexpr std::string_view TIERABLE_TYPES[] = {"Finder", "Weapon", "ArmorSet", "Excavator", "MedicalTool"};
+inline constexpr std::string_view TIERABLE_TYPES[] = {"Finder", "Weapon", "ArmorSet", "Excavator",
+                                                      "MedicalTool"};
 }  // namespace detail_overlay
 
 // The ordered tabs of an entity type; `name` is the shown name, tested for "(L)".

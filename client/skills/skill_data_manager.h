@@ -93,9 +93,10 @@ public:
     // Stores a loaded file's values and uploads the whole held map as a tracked
     // version; `stored` runs between the two, on the calling thread.
     bool apply_imported_values(const SkillValues& values, const std::function<void()>& stored = {});
-    std::optional<Json> get_skill_history(const std::optional<std::vector<std::string>>& skill_names = std::nullopt,
-                                          const std::optional<std::string>& from_date = std::nullopt,
-                                          const std::optional<std::string>& to_date = std::nullopt);
+    std::optional<Json> get_skill_history(
+        const std::optional<std::vector<std::string>>& skill_names = std::nullopt,
+        const std::optional<std::string>& from_date = std::nullopt,
+        const std::optional<std::string>& to_date = std::nullopt);
 
     bool has_vardant_client() const { return vardant_client_ != nullptr; }
 

@@ -27,7 +27,9 @@ SkillEntry skill(std::string name, std::optional<std::string> category = std::nu
     return entry;
 }
 
-WeightedName weighted(std::string name, Json weight) { return WeightedName{std::move(name), std::move(weight)}; }
+WeightedName weighted(std::string name, Json weight) {
+    return WeightedName{std::move(name), std::move(weight)};
+}
 
 TEST(SkillEntries, NormaliseTakesTheDocumentedFields) {
     auto entries = normalise_skill_entries(json(R"([
@@ -116,7 +118,10 @@ TEST(ProfessionLevel, WorkedExamples) {
         std::vector<WeightedName> skills;
         double level;
     } cases[] = {
-        {"A w50 and attribute B w50", {{"A", 1234.9}, {"B", 30.5}}, {weighted("A", 50), weighted("B", 50)}, 9.17},
+        {"A w50 and attribute B w50",
+         {{"A", 1234.9}, {"B", 30.5}},
+         {weighted("A", 50), weighted("B", 50)},
+         9.17},
         {"fraction cut off", {{"A", 0.99}}, {weighted("A", 1)}, 0.0},
         {"attribute counts twenty times", {{"B", 10}}, {weighted("B", 1)}, 0.02},
         {"no skills", {{"A", 100}}, {}, 0.0},
@@ -126,9 +131,9 @@ TEST(ProfessionLevel, WorkedExamples) {
     for (const auto& c : cases) {
         EXPECT_NEAR(calculate_profession_level(c.values, c.skills, attributes), c.level, 1e-12) << c.name;
     }
-    ProfessionEntries professions = {ProfessionEntry{"P", std::nullopt, {weighted("A", 50), weighted("B", 50)}},
-                                     ProfessionEntry{"Q", std::nullopt, {}},
-                                     ProfessionEntry{"P", std::nullopt, {weighted("A", 1)}}};
+    ProfessionEntries professions = {
+        ProfessionEntry{"P", std::nullopt, {weighted("A", 50), weighted("B", 50)}},
+        ProfessionEntry{"Q", std::nullopt, {}}, ProfessionEntry{"P", std::nullopt, {weighted("A", 1)}}};
     auto levels = calculate_all_profession_levels({{"A", 1234.9}, {"B", 30.5}}, professions, &metadata);
     EXPECT_NEAR(levels.at("P"), 0.1234, 1e-12);  // the later entry of one name wins
     EXPECT_EQ(levels.at("Q"), 0.0);
@@ -190,9 +195,9 @@ TEST(SkillRanks, RankAndProgress) {
         double points;
         const char* rank;
         double progress;
-    } cases[] = {{0, "Inexperienced", 0},  {-3, "Inexperienced", 0}, {20, "Newbie", 50},
-                 {40, "Inept", 0},         {80, "Inept", 50},        {119.99, "Inept", 99.9875},
-                 {250, "Beginner", 100},   {300, "Beginner", 100}};
+    } cases[] = {{0, "Inexperienced", 0}, {-3, "Inexperienced", 0}, {20, "Newbie", 50},
+                 {40, "Inept", 0},        {80, "Inept", 50},        {119.99, "Inept", 99.9875},
+                 {250, "Beginner", 100},  {300, "Beginner", 100}};
     for (const auto& c : cases) {
         auto result = rank_and_progress(c.points, ranks);
         EXPECT_EQ(result.rank, c.rank) << c.points;
@@ -254,14 +259,19 @@ TEST(SkillListing, SkillSortsAndFilter) {
         return out;
     };
     using V = std::vector<std::string>;
-    EXPECT_EQ(names(filtered_skills(metadata, values, SkillSort::category, std::nullopt)), (V{"B", "D", "A", "C"}));
-    EXPECT_EQ(names(filtered_skills(metadata, values, SkillSort::level, std::nullopt)), (V{"C", "A", "D", "B"}));
+    EXPECT_EQ(names(filtered_skills(metadata, values, SkillSort::category, std::nullopt)),
+              (V{"B", "D", "A", "C"}));
+    EXPECT_EQ(names(filtered_skills(metadata, values, SkillSort::level, std::nullopt)),
+              (V{"C", "A", "D", "B"}));
     EXPECT_EQ(names(filtered_skills(metadata, values, SkillSort::hp_contribution, std::nullopt)),
               (V{"D", "B", "A", "C"}));
     // The first of Evader/Dodger/Jammer decides: D's Dodger 0.2, not its Evader 0.95.
-    EXPECT_EQ(names(filtered_skills(metadata, values, SkillSort::defense, std::nullopt)), (V{"C", "B", "A", "D"}));
-    EXPECT_EQ(names(filtered_skills(metadata, values, SkillSort::looter, std::nullopt)), (V{"C", "A", "B", "D"}));
-    EXPECT_EQ(names(filtered_skills(metadata, values, SkillSort::category, "Evader")), (V{"D", "H", "A", "C"}));
+    EXPECT_EQ(names(filtered_skills(metadata, values, SkillSort::defense, std::nullopt)),
+              (V{"C", "B", "A", "D"}));
+    EXPECT_EQ(names(filtered_skills(metadata, values, SkillSort::looter, std::nullopt)),
+              (V{"C", "A", "B", "D"}));
+    EXPECT_EQ(names(filtered_skills(metadata, values, SkillSort::category, "Evader")),
+              (V{"D", "H", "A", "C"}));
 }
 
 TEST(SkillListing, ProfessionFilterAndSorts) {
@@ -281,7 +291,8 @@ TEST(SkillListing, ProfessionFilterAndSorts) {
     ASSERT_EQ(by_level.size(), 2u);
     EXPECT_EQ(by_level[0].entry.name, "Sniper");
     EXPECT_EQ(by_level[1].entry.name, "Evader");
-    auto by_count = filtered_professions(professions, metadata, values, ProfessionSort::skill_count, std::nullopt);
+    auto by_count =
+        filtered_professions(professions, metadata, values, ProfessionSort::skill_count, std::nullopt);
     EXPECT_EQ(by_count[0].entry.name, "Sniper");
 }
 

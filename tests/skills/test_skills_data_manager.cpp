@@ -57,15 +57,18 @@ TEST(SkillDataManagerAlone, WithoutAnAccountClientValuesStayLocal) {
 }
 
 TEST_F(SkillDataManagerTest, SyncTakesOnlyNumbersAndReplacesTheHeldMap) {
-    service.fake.add_fault(Fault::reply("GET", "/api/tools/skills", 200, Json::parse(R"({"skills": [1, 2]})")));
+    service.fake.add_fault(
+        Fault::reply("GET", "/api/tools/skills", 200, Json::parse(R"({"skills": [1, 2]})")));
     EXPECT_FALSE(manager.sync_from_vardant());
     EXPECT_FALSE(manager.is_synced());
 
     ASSERT_TRUE(manager.sync_from_vardant());
-    EXPECT_EQ(manager.skill_values(), (SkillValues{{"Agility", 30.5}, {"Aim", 1234.9}}));  // Rifle's text dropped
+    EXPECT_EQ(manager.skill_values(),
+              (SkillValues{{"Agility", 30.5}, {"Aim", 1234.9}}));  // Rifle's text dropped
     EXPECT_TRUE(service.log.contains("[Vardant.SkillSync] Synced 2 skills from Vardant"));
 
-    service.fake.add_fault(Fault::reply("GET", "/api/tools/skills", 200, Json::parse(R"({"skills": {"Aim": 1200}})")));
+    service.fake.add_fault(
+        Fault::reply("GET", "/api/tools/skills", 200, Json::parse(R"({"skills": {"Aim": 1200}})")));
     ASSERT_TRUE(manager.sync_from_vardant());
     EXPECT_EQ(manager.skill_values(), (SkillValues{{"Aim", 1200.0}}));
 
@@ -115,7 +118,8 @@ TEST_F(SkillDataManagerTest, AnUnsyncedUploadFirstMergesTheAccountValues) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[1].method, "PUT");
-    EXPECT_EQ(service.uploads()[0]["skills"], Json::parse(R"({"Agility": 30.5, "Aim": 1234.9, "Rifle": 5.0})"));
+    EXPECT_EQ(service.uploads()[0]["skills"],
+              Json::parse(R"({"Agility": 30.5, "Aim": 1234.9, "Rifle": 5.0})"));
     EXPECT_TRUE(manager.is_synced());
     EXPECT_EQ(manager.get_skill_value("Aim"), 1234.9);
 }
@@ -126,8 +130,8 @@ TEST_F(SkillDataManagerTest, AnUnsyncedUploadWhoseAccountReadFailsSendsNothing) 
     EXPECT_EQ(service.count("PUT", "/api/tools/skills"), 0u);
     EXPECT_EQ(manager.skill_values(), (SkillValues{{"Rifle", 5}}));
     EXPECT_FALSE(manager.is_synced());
-    EXPECT_TRUE(
-        service.log.contains("[Vardant.SkillSync] Skill upload skipped: values not yet loaded from the account"));
+    EXPECT_TRUE(service.log.contains(
+        "[Vardant.SkillSync] Skill upload skipped: values not yet loaded from the account"));
 }
 
 TEST(SkillDataManagerSignedOut, UploadsAreTriedAndTheRejectionReported) {
@@ -147,7 +151,8 @@ TEST_F(SkillDataManagerTest, ReferenceDataIsFetchedOnFirstReadAndKeptOnAFailedRe
     EXPECT_TRUE(service.log.contains("[Vardant.SkillSync] Metadata refreshed: 13 skills, 9 professions"));
 
     service.data_client->invalidate_cache();
-    service.fake.add_fault(Fault::reply("GET", "/pub/skills", 200, Json::parse(R"({"Name": "A", "Properties": 3})")));
+    service.fake.add_fault(
+        Fault::reply("GET", "/pub/skills", 200, Json::parse(R"({"Name": "A", "Properties": 3})")));
     EXPECT_FALSE(manager.refresh_metadata());
     EXPECT_TRUE(service.log.find_containing("[Vardant.SkillSync] Failed to refresh metadata: "));
     EXPECT_EQ(manager.skill_metadata()->size(), 13u);

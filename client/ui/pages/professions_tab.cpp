@@ -34,10 +34,11 @@ namespace {
 
 CardListTabLayout professions_tab_layout() {
     CardListTabLayout shape;
-    for (auto item : skills::PROFESSION_SORT_ITEMS) shape.sort_items.push_back(QString::fromUtf8(item.data(), item.size()));
+    for (auto item : skills::PROFESSION_SORT_ITEMS)
+        shape.sort_items.push_back(QString::fromUtf8(item.data(), item.size()));
     shape.filter_label = QStringLiteral("Skill:");
     shape.table_headers = {QStringLiteral("Name"), QStringLiteral("Category"), QStringLiteral("Level"),
-                          QStringLiteral("Skill Count")};
+                           QStringLiteral("Skill Count")};
     return shape;
 }
 
@@ -46,7 +47,8 @@ CardListTabLayout professions_tab_layout() {
 ProfessionsTab::ProfessionsTab(SkillsPage& page)
     : CardListTab(page, page._prof_view_mode, page._prof_filter_skill, professions_tab_layout()) {
     connect(_table, &QTableWidget::cellClicked, this, [this](int row, int) {
-        if (QTableWidgetItem* name = _table->item(row, 0)) page_._navigate_to_skills_for_profession(name->text());
+        if (QTableWidgetItem* name = _table->item(row, 0))
+            page_._navigate_to_skills_for_profession(name->text());
     });
 }
 
@@ -79,8 +81,9 @@ void ProfessionsTab::populate_grid() {
                 weight = from_utf8(element->weight_text());
             }
         }
-        auto* card = new ProfessionCard(from_utf8(entry.name), profession.level, static_cast<int>(entry.skills.size()),
-                                        entry.category ? from_utf8(*entry.category) : QString(), weight);
+        auto* card =
+            new ProfessionCard(from_utf8(entry.name), profession.level, static_cast<int>(entry.skills.size()),
+                               entry.category ? from_utf8(*entry.category) : QString(), weight);
         connect(card, &ProfessionCard::clicked, &page_, &SkillsPage::_navigate_to_skills_for_profession);
         filler.add(entry.category, card);
     }
@@ -93,7 +96,9 @@ void ProfessionsTab::populate_table() {
     for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
         const auto& profession = shown[static_cast<std::size_t>(row)];
         _table->setItem(row, 0, plain_item(from_utf8(profession.entry.name)));
-        _table->setItem(row, 1, plain_item(profession.entry.category ? from_utf8(*profession.entry.category) : QString()));
+        _table->setItem(
+            row, 1,
+            plain_item(profession.entry.category ? from_utf8(*profession.entry.category) : QString()));
         _table->setItem(row, 2, plain_item(two_decimals(profession.level), true));
         _table->setItem(row, 3, plain_item(QString::number(profession.entry.skills.size()), true));
     }

@@ -42,11 +42,12 @@ namespace {
 
 CardListTabLayout skills_tab_layout() {
     CardListTabLayout shape;
-    for (auto item : skills::SKILL_SORT_ITEMS) shape.sort_items.push_back(QString::fromUtf8(item.data(), item.size()));
+    for (auto item : skills::SKILL_SORT_ITEMS)
+        shape.sort_items.push_back(QString::fromUtf8(item.data(), item.size()));
     shape.filter_label = QStringLiteral("Profession:");
     shape.box_min_width = 160;
     shape.table_headers = {QStringLiteral("Name"),   QStringLiteral("Category"), QStringLiteral("Level"),
-                          QStringLiteral("Points"), QStringLiteral("HP"),       QStringLiteral("Badges")};
+                           QStringLiteral("Points"), QStringLiteral("HP"),       QStringLiteral("Badges")};
     return shape;
 }
 
@@ -75,7 +76,8 @@ void SkillsTab::populate_grid() {
     auto sort = static_cast<skills::SkillSort>(sort_index());
     skills::SkillEntries shown = skills::filtered_skills(*metadata, values, sort, filter);
     if (shown.empty()) {
-        _grid->addWidget(make_grid_notice(QStringLiteral("No skills to display. Login to sync your skills.")), 0, 0);
+        _grid->addWidget(make_grid_notice(QStringLiteral("No skills to display. Login to sync your skills.")),
+                         0, 0);
         return;
     }
     CardGridFiller filler(_grid, grid_columns(), sort == skills::SkillSort::category);
@@ -101,8 +103,8 @@ void SkillsTab::populate_table() {
     QSignalBlocker blocker(_table);
     auto metadata = page_._manager->loaded_skill_metadata();
     skills::SkillValues values = page_._manager->skill_values();
-    skills::SkillEntries shown =
-        skills::filtered_skills(*metadata, values, static_cast<skills::SkillSort>(sort_index()), filter_text());
+    skills::SkillEntries shown = skills::filtered_skills(
+        *metadata, values, static_cast<skills::SkillSort>(sort_index()), filter_text());
     _table->setRowCount(0);
     _table->setRowCount(static_cast<int>(shown.size()));
     for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
@@ -119,7 +121,8 @@ void SkillsTab::populate_table() {
             plain_item(entry.category ? from_utf8(*entry.category) : QString()),
             plain_item(from_utf8(page_._get_rank_and_progress(points).rank)),
             plain_item(two_decimals(points)),
-            plain_item(hp > 0 ? QString::fromStdString(std::trunc(hp) == hp ? format_fixed(hp, 0) : format_shortest(hp))
+            plain_item(hp > 0 ? QString::fromStdString(std::trunc(hp) == hp ? format_fixed(hp, 0)
+                                                                            : format_shortest(hp))
                               : QString()),
             plain_item(badge_labels.join(QLatin1Char(' '))),
         };

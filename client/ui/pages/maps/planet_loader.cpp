@@ -95,7 +95,8 @@ Json merge_planet_records(const Json& locations, const Json& areas, const Json& 
             const auto id = location_id(area);
             if (!id) continue;
             const std::string twin = Json(*id + 200000).dump();
-            if (const Json* record = merged.find(twin); record != nullptr && !has_shape(*record)) merged.remove(twin);
+            if (const Json* record = merged.find(twin); record != nullptr && !has_shape(*record))
+                merged.remove(twin);
         }
     }
     if (spawns.is_array()) {
@@ -159,8 +160,9 @@ struct PlanetLoader::State {
     }
 };
 
-PlanetLoader::PlanetLoader(std::shared_ptr<api::DataClient> data_client, std::shared_ptr<PlanetImageCache> images,
-                           std::string thread_prefix, std::string logger_name, std::optional<PlanetSource> source)
+PlanetLoader::PlanetLoader(std::shared_ptr<api::DataClient> data_client,
+                           std::shared_ptr<PlanetImageCache> images, std::string thread_prefix,
+                           std::string logger_name, std::optional<PlanetSource> source)
     : state_(std::make_shared<State>()) {
     state_->data_client = std::move(data_client);
     state_->images = std::move(images);
@@ -172,9 +174,13 @@ PlanetLoader::PlanetLoader(std::shared_ptr<api::DataClient> data_client, std::sh
         api::DataClient* client = state_->data_client.get();
         state_->source.planets = [client] { return client->get_planets(); };
         state_->source.last_failure = [client] { return client->last_failure(); };
-        state_->source.locations = [client](std::string_view p) { return client->get_locations_for_planet(p); };
+        state_->source.locations = [client](std::string_view p) {
+            return client->get_locations_for_planet(p);
+        };
         state_->source.areas = [client](std::string_view p) { return client->get_areas_for_planet(p); };
-        state_->source.mob_spawns = [client](std::string_view p) { return client->get_mobspawns_for_planet(p); };
+        state_->source.mob_spawns = [client](std::string_view p) {
+            return client->get_mobspawns_for_planet(p);
+        };
     }
 }
 
@@ -232,7 +238,8 @@ ThreadHandle PlanetLoader::fetch_planet_data(const std::string& slug, QObject* r
                             (image.error.empty() ? std::string("no picture") : image.error));
             }
             hand_over(guard, [on_data, slug = QString::fromStdString(slug), planet = *planet,
-                              picture = std::move(*image.image), shared] { on_data(slug, planet, picture, shared); });
+                              picture = std::move(*image.image),
+                              shared] { on_data(slug, planet, picture, shared); });
         },
         true);
 }
