@@ -70,6 +70,12 @@ void ScanCompletion::_on_scan_marked_complete(const std::vector<ocr::SkillReadin
 
 void ScanCompletion::compare_and_sync(const std::shared_ptr<skills::SkillDataManager>& manager,
                                       const std::vector<ocr::SkillReading>& skills) {
+    // A newer scan replaces the question still open about an older one.
+    if (_confirmation) {
+        _confirmation->set_wants_visible(false);
+        _confirmation->close();
+        _confirmation.clear();
+    }
     const skills::ScanDelta delta = manager->sync_scan_results(skills);
     if (delta.changes.empty()) {
         app_log().info("Scan complete \u2014 no changes to sync");
@@ -92,8 +98,19 @@ void ScanCompletion::compare_and_sync(const std::shared_ptr<skills::SkillDataMan
     for (const skills::ShrunkSkill& skill : delta.shrunk)
         shrunk.push_back(overlay::ShrunkSkill{skill.name, skill.old_points, skill.new_points});
     confirm->set_shrinkage_warning(shrunk);
+    // The question stays open while the held values go on changing (a
+    // correction, an import, the account's values arriving): the user agreed
+    // to these drops, so other drops are asked again instead of synced.
     connect(confirm, &overlay::ConfirmOverlay::confirmed, this,
-            [this, manager, skills, changes] { start_sync(manager, skills, changes); });
+            [this, manager, skills, asked = delta.shrunk] {
+                _confirmation.clear();
+                const skills::ScanDelta now = manager->sync_scan_results(skills);
+                if (now.shrunk != asked) {
+                    compare_and_sync(manager, skills);
+                    return;
+                }
+                start_sync(manager, skills, now.changes.size());
+            });
     _confirmation = confirm;
     confirm->set_wants_visible(true);
 }

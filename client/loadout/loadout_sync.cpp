@@ -224,6 +224,11 @@ LoadoutPushDone LoadoutSync::finish_push(const LoadoutPush& push, const std::opt
     }
     creating_.erase(push.key);
     Json* target = record(push.key);
+    if (answer && target == nullptr) {
+        const Json unwrapped = _unwrap_server_record(*answer);
+        const Json made = unwrapped.is_object() ? unwrapped.value("Id", Json(nullptr)) : Json(nullptr);
+        if (loadout_id_text(made)) done.orphan = made;
+    }
     if (answer && target != nullptr) {
         const Json unwrapped = _unwrap_server_record(*answer);
         const Json new_id = unwrapped.is_object() ? unwrapped.value("Id", Json(nullptr)) : Json(nullptr);

@@ -43,6 +43,9 @@ struct LoadoutPushDone {
     std::optional<std::pair<Json, Json>> id_changed;
     // A save made while the creation was in flight: send it now.
     std::optional<LoadoutPush> follow_up;
+    // The record was deleted here while its creation was in flight: the Id of
+    // the account record the creation made, to delete there too.
+    std::optional<Json> orphan;
 };
 
 enum class LoadoutConflictChoice { keep_local, use_server, closed };

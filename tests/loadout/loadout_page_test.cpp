@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "client/api/access_token_source.h"
 #include "client/api/data_client.h"
 #include "client/api/http_client.h"
 #include "client/api/http_types.h"
@@ -35,6 +36,7 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/site_routes.h"
 #include "tests/support/fixture_paths.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/scripted_dialog_port.h"
@@ -78,7 +80,7 @@ protected:
     void open_page() {
         LoadoutPageSeams seams;
         seams.timing.recalc = std::chrono::milliseconds(30);
-        seams.timing.autosave = std::chrono::milliseconds(60'000);  // saves only when a test asks
+        seams.timing.autosave = autosave;
         seams.timing.poll = std::chrono::milliseconds(3'600'000);
         seams.cache_dir = dir.path() / "cache";
         seams.evaluator_factory =
@@ -129,6 +131,20 @@ protected:
 
     std::size_t asks() const { return dialogs.calls_of(QStringLiteral("ask")).size(); }
 
+    // The account's records, as another client would read them.
+    Json account_records() const {
+        auto records = client->get_loadouts();
+        return records ? *records : Json();
+    }
+    std::size_t account_puts(const std::string& id) const {
+        return fake.requests_to("PUT", "/api/tools/loadout/" + id).size();
+    }
+    QPushButton* toolbar_button(const QString& text) const {
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == text) return button;
+        return nullptr;
+    }
+
     test::ScopedHome home{"loadout-page"};
     test::TempDir dir{"loadout-page"};
     fake::FakeService fake{fake::FakeServiceOptions{test::fixture_path("loadout/service"), true}};
@@ -140,6 +156,8 @@ protected:
     test::ScriptedDialogPort dialogs;
     EventBus bus;
     int evaluations = 0;
+    // Long by default: saves only when a test asks.
+    std::chrono::milliseconds autosave{60'000};
     bool factory_fails = false;
     bool real_calculator = false;
     std::unique_ptr<LoadoutPage> page;
@@ -734,6 +752,244 @@ TEST_F(LoadoutPageTest, SharingFailureAndAnAlreadyPublicRecord) {
         QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(asks(), 0U);
+}
+
+// Every question of the page runs an event loop: the autosave falls due and
+// the workers' answers arrive while the user reads it. These questions spin
+// the loop as exec() does, past the autosave's delay.
+class LoadoutQuestionTest : public LoadoutPageTest {
+protected:
+    static constexpr std::chrono::milliseconds kAutosave{300};
+    static constexpr std::chrono::milliseconds kPastAutosave{600};
+
+    LoadoutQuestionTest() { autosave = kAutosave; }
+
+    // The queued answers and timers of the page have run once this returns.
+    static void let_queued_calls_run() {
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 10000));
+    }
+    void wait_until_settled() {
+        ASSERT_NO_FATAL_FAILURE(let_queued_calls_run());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
+    }
+    static QString account_weapon(const Json& records, const std::string& id) {
+        for (const Json& record : records)
+            if (record.value("id", Json()).dump() == id)
+                return QString::fromStdString(record["data"]["Gear"]["Weapon"]["Name"].get<std::string>());
+        return {};
+    }
+
+    // Another client changes record 1's weapon to "Server Gun" while "Local
+    // Gun" is being edited here; the next poll asks "Loadout Conflict", and
+    // the autosave falls due while the question is open.
+    void conflict_answered(std::size_t answer) {
+        // The poll's answer must open the question before the autosave falls due.
+        autosave = std::chrono::milliseconds(1000);
+        open_signed_in();
+        Json data = fake.fixture("site/loadouts")[0]["data"];
+        data["Gear"]["Weapon"]["Name"] = "Server Gun";
+        ASSERT_EQ(change_on_account("1", Json{{"data", data}}), 200);
+        dialogs.spin_while_open(autosave * 3 / 2, [this] {
+            puts_while_open = account_puts("1");
+            return !page->sync().save_in_flight();
+        });
+        dialogs.queue_ask(answer);
+        page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Local Gun"));
+        page->_poll_loadouts();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return asks() == 1 && dialogs.open_questions() == 0; }, 10000));
+        EXPECT_EQ(puts_while_open, 0U) << "nothing is saved while the question is open";
+        ASSERT_NO_FATAL_FAILURE(wait_until_settled());
+    }
+    // A further poll, merged.
+    void poll_again() {
+        page->_poll_loadouts();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !page->is_polling(); }, 10000));
+    }
+
+    std::size_t puts_while_open = 0;
+};
+
+TEST_F(LoadoutQuestionTest, ConflictUseServerLeavesTheServerVersionEverywhere) {
+    ASSERT_NO_FATAL_FAILURE(conflict_answered(1));
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Server Gun"));
+    EXPECT_EQ(cache()[0]["Gear"]["Weapon"]["Name"], "Server Gun");
+    EXPECT_EQ(account_puts("1"), 0U) << "the discarded edit is not sent after the answer either";
+    EXPECT_EQ(account_weapon(account_records(), "1"), QStringLiteral("Server Gun"));
+    ASSERT_NO_FATAL_FAILURE(poll_again());
+    EXPECT_EQ(asks(), 1U) << "the account holds what the editor shows: nothing to ask";
+}
+
+TEST_F(LoadoutQuestionTest, ConflictKeepLocalSavesTheEditOnceAnswered) {
+    ASSERT_NO_FATAL_FAILURE(conflict_answered(0));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return account_puts("1") == 1 && !page->sync().save_in_flight(); }, 10000));
+    EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Local Gun"));
+    EXPECT_EQ(account_weapon(account_records(), "1"), QStringLiteral("Local Gun"));
+    ASSERT_NO_FATAL_FAILURE(poll_again());
+    EXPECT_EQ(asks(), 1U);
+}
+
+TEST_F(LoadoutQuestionTest, UnsavedChangesKeepTheEditOnlyWhenTheAnswerKeepsIt) {
+    struct Case {
+        std::size_t answer;
+        const char* name;
+        int shown_after;
+        bool stored;
+    };
+    for (const Case& c :
+         {Case{1, "Discard", 0, false}, Case{2, "Cancel", 1, true}, Case{0, "Save", 0, true}}) {
+        page.reset();
+        std::filesystem::remove_all(dir.path() / "cache");
+        open_page();
+        page->_on_new();
+        page->_on_new();
+        dialogs.spin_while_open(kPastAutosave);
+        dialogs.queue_ask(c.answer);
+        page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Edited Gun"));
+        page->loadout_list()->setCurrentIndex(0);
+        EXPECT_EQ(page->loadout_list()->currentIndex(), c.shown_after) << c.name;
+        ASSERT_NO_FATAL_FAILURE(let_queued_calls_run());
+        const auto stored = [this] {
+            const auto path = dir.path() / "cache" / "loadouts.json";
+            return std::filesystem::exists(path) && cache().size() == 2 &&
+                   cache()[1]["Gear"]["Weapon"]["Name"] == "Edited Gun";
+        };
+        if (c.stored) {
+            ASSERT_TRUE(QTest::qWaitFor(stored, 10000)) << c.name;
+        } else {
+            EXPECT_FALSE(stored()) << c.name << ": the discarded edit was stored";
+            EXPECT_FALSE(page->is_dirty()) << c.name;
+        }
+    }
+}
+
+TEST_F(LoadoutQuestionTest, DeletingANewRecordLeavesNoRecordOnTheAccount) {
+    for (const bool saved_before : {false, true}) {
+        const char* name = saved_before ? "creation in flight before the question" : "autosave due during it";
+        page.reset();
+        fake.clear_requests();
+        open_signed_in();
+        page->_on_new();
+        page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Doomed Gun"));
+        fake.add_fault(fake::Fault::delayed("POST", "/api/tools/loadout", std::chrono::milliseconds(60'000)));
+        if (saved_before) {
+            page->_auto_save();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [this] { return fake.requests_to("POST", "/api/tools/loadout").size() == 1; }, 10000));
+        }
+        dialogs.spin_while_open(kPastAutosave);
+        dialogs.queue_ask(0);  // Yes
+        page->_on_delete();
+        EXPECT_EQ(page->loadout_list()->count(), 2) << name;
+        EXPECT_EQ(fake.requests_to("POST", "/api/tools/loadout").size(), saved_before ? 1U : 0U)
+            << name << ": nothing is saved while the question is open";
+        fake.release_delayed();
+        ASSERT_NO_FATAL_FAILURE(wait_until_settled());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return account_records().size() == 2; }, 10000))
+            << name << ": the created record was deleted on the account too";
+        fake.clear_faults();
+    }
+}
+
+TEST_F(LoadoutQuestionTest, RenamingASetWhileTheAutosaveFallsDueKeepsTheName) {
+    open_page();
+    page->_on_new();
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+    page->_add_set(QStringLiteral("Weapon"));
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    dialogs.spin_while_open(kPastAutosave);
+    dialogs.queue_text(QStringLiteral("Boss"));
+    page->_rename_set(QStringLiteral("Weapon"));
+    page->cleanup();
+    EXPECT_EQ(cache()[0]["Sets"]["Weapon"][1]["name"], "Boss");
+    EXPECT_EQ(cache()[0]["Sets"]["Weapon"][1]["gear"]["Name"], "Tarn Knife");
+}
+
+// A throwing token store stands for any failure inside the account call.
+class ThrowingTokenSource : public api::AccessTokenSource {
+public:
+    std::optional<std::string> get_access_token() override { throw std::runtime_error("token store locked"); }
+    bool is_authenticated() const override { return true; }
+};
+
+TEST_F(LoadoutPageTest, CloneAndImportPushFailuresNameTheirAction) {
+    // Workers may outlive the test: the source lives for the program.
+    static ThrowingTokenSource throwing;
+    client = std::make_shared<api::VardantClient>(config, throwing);
+    tokens->set_token(std::string(test::kTestToken));
+    test::LogCapture logs;
+    open_page();
+    page->_on_new();
+    page->_on_clone();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logs.contains("[Vardant.Loadout] Clone push failed: token store locked"); }, 10000));
+    std::unique_ptr<LoadoutImportDialog> dialog(page->_make_import_dialog());
+    const auto path = dir.path() / "import.json";
+    test::write_file(path, R"({"Name": "From File"})");
+    dialogs.queue(path);
+    dialog->file_button()->click();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logs.contains("[Vardant.Loadout] Import push failed: token store locked"); }, 10000));
+    EXPECT_EQ(logs.count("[Vardant.Loadout] Auto-save push failed: token store locked"), 0U);
+
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_auto_save();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logs.contains("[Vardant.Loadout] Auto-save push failed: token store locked"); }, 10000));
+}
+
+TEST_F(LoadoutPageTest, SetActiveAndRefreshSayWhatTheyDidOrWhyNot) {
+    open_page();
+    EXPECT_TRUE(page->status_label()->isHidden());
+    toolbar_button(QStringLiteral("Set as Active for Hunt"))->click();
+    EXPECT_EQ(page->status_label()->text(),
+              QStringLiteral("No loadout to set as active: create one with \"New\" first."));
+    EXPECT_FALSE(page->status_label()->isHidden());
+
+    toolbar_button(QStringLiteral("Refresh"))->click();
+    EXPECT_EQ(page->status_label()->text(),
+              QStringLiteral(
+                  "Not signed in: there are no loadouts saved on this computer to reload. Sign in to load "
+                  "your account's loadouts."));
+
+    page->_on_new();
+    toolbar_button(QStringLiteral("Set as Active for Hunt"))->click();
+    EXPECT_FALSE(config.active_loadout_id().has_value());
+    EXPECT_EQ(
+        page->status_label()->text(),
+        QStringLiteral("\"Loadout 1\" cannot be marked active yet: it has no id until it is saved to your "
+                       "account (sign in to save it). Until then the hunt uses the loadout selected here."));
+
+    page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
+    page->_auto_save();
+    toolbar_button(QStringLiteral("Refresh"))->click();
+    EXPECT_EQ(page->status_label()->text(),
+              QStringLiteral(
+                  "Not signed in: the list was reloaded from the loadouts saved on this computer. Sign in "
+                  "to load your account's loadouts."));
+
+    sign_in();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 3; }, 10000));
+    fake.add_fault(fake::Fault::reply("GET", "/api/tools/loadout", 503, Json{{"error", "down"}}));
+    toolbar_button(QStringLiteral("Refresh"))->click();
+    EXPECT_EQ(page->status_label()->text(), QStringLiteral("Refreshing from your account..."));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return page->status_label()->text().startsWith(QStringLiteral("Refresh failed")); }, 10000));
+    EXPECT_EQ(
+        page->status_label()->text(),
+        QStringLiteral("Refresh failed: your account could not be reached. The list is unchanged; try again "
+                       "later."));
+    toolbar_button(QStringLiteral("Refresh"))->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return page->status_label()->text() == QStringLiteral("Refreshed from your account."); },
+        10000));
+
+    page->loadout_list()->setCurrentIndex(0);
+    toolbar_button(QStringLiteral("Set as Active for Hunt"))->click();
+    EXPECT_EQ(page->status_label()->text(),
+              QStringLiteral("\"Carbine Hunt\" is now the active loadout for hunting."));
 }
 
 // The record the editor builds keeps the record layout's key order, member for

@@ -25,7 +25,10 @@ Json record(const std::string& name, Json id = nullptr) {
 }
 
 Json account(Json id, const std::string& name, const std::string& last_update) {
-    return Json{{"id", std::move(id)}, {"name", name}, {"data", {{"Name", name}}}, {"public", false},
+    return Json{{"id", std::move(id)},
+                {"name", name},
+                {"data", {{"Name", name}}},
+                {"public", false},
                 {"last_update", last_update}};
 }
 
@@ -151,6 +154,28 @@ TEST_F(LoadoutSyncState, SavesDuringACreationFollowItInsteadOfPostingAgain) {
         EXPECT_FALSE(s.finish_push(*done.follow_up, std::nullopt, true).follow_up);
         EXPECT_FALSE(s.save_in_flight());
     }
+}
+
+TEST_F(LoadoutSyncState, ACreationAnsweredAfterItsRecordWasDeletedNamesTheOrphan) {
+    const auto key = sync.add(record("new"));
+    const auto push = sync.save(key, record("new"), true);
+    ASSERT_TRUE(push);
+    sync.remove(key);
+    const auto done = sync.finish_push(*push, account(1000, "new", "t"), true);
+    ASSERT_TRUE(done.orphan);
+    EXPECT_EQ(*done.orphan, 1000);
+    EXPECT_FALSE(done.id_changed);
+    EXPECT_FALSE(sync.save_in_flight());
+
+    const auto kept = sync.add(record("kept"));
+    const auto answered = sync.save(kept, record("kept"), true);
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(sync.finish_push(*answered, account(1001, "kept", "t"), true).orphan)
+        << "its record is listed";
+    const auto failed = sync.save(sync.add(record("failed")), record("failed"), true);
+    ASSERT_TRUE(failed);
+    sync.remove(failed->key);
+    EXPECT_FALSE(sync.finish_push(*failed, std::nullopt, true).orphan) << "nothing was created";
 }
 
 TEST_F(LoadoutSyncState, ConflictQuestionAndItsAnswers) {

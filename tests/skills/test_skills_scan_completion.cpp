@@ -113,6 +113,36 @@ TEST_F(ScanCompletionTest, ADropAsksFirstCancelKeepsTheValuesAndSyncAnywayUpload
     EXPECT_EQ(uploads[0]["trackImport"], true);
 }
 
+TEST_F(ScanCompletionTest, DropsThatChangeWhileTheQuestionIsOpenAreAskedAgain) {
+    ASSERT_TRUE(manager->sync_from_vardant());
+    auto& h = handler();
+    h._on_scan_marked_complete({reading("Aim", 1200), reading("Rifle", 25)});
+    QPointer<overlay::ConfirmOverlay> first = h.confirmation();
+    ASSERT_NE(first, nullptr);
+    // The overlay does not stop the Skills page: Aim is corrected meanwhile.
+    ASSERT_TRUE(manager->apply_correction("Aim", 1500));
+    const std::size_t puts = service.count("PUT", kSkills);
+    first->confirm_button()->click();
+    QPointer<overlay::ConfirmOverlay> again = h.confirmation();
+    ASSERT_NE(again, nullptr) << "1500 -> 1200 is not the drop the user agreed to";
+    EXPECT_NE(again, first);
+    ASSERT_EQ(again->detail_lines().size(), 1u);
+    EXPECT_EQ(again->detail_lines()[0]->text(), "  Aim: 1500 \u2192 1200 (-300)");
+    EXPECT_EQ(service.count("PUT", kSkills), puts);
+    again->confirm_button()->click();
+    ASSERT_TRUE(logged("[Vardant.App] Scan results synced: 2 changes"));
+    EXPECT_EQ(service.uploads().back()["skills"]["Aim"], 1200.0);
+
+    // A newer scan replaces a question still open about an older one.
+    h._on_scan_marked_complete({reading("Aim", 1100)});
+    QPointer<overlay::ConfirmOverlay> older = h.confirmation();
+    ASSERT_NE(older, nullptr);
+    h._on_scan_marked_complete({reading("Aim", 1000)});
+    ASSERT_NE(h.confirmation(), nullptr);
+    EXPECT_NE(h.confirmation(), older);
+    EXPECT_TRUE(older == nullptr || !older->wants_visible()) << "the older question is withdrawn";
+}
+
 TEST_F(ScanCompletionTest, NeverLoadedTheAccountIsReadBeforeComparing) {
     ASSERT_FALSE(manager->is_synced());
     auto& h = handler();

@@ -2,12 +2,12 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 #include "client/ui/dialogs/number_dialog.h"
 
@@ -21,11 +21,22 @@ std::optional<std::filesystem::path> chosen_path(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
 }
 
+// Runs a box to its end: exec()'s answer. The box's event loop runs the
+// program on: its parent may go meanwhile and take the box with it, which
+// answers nothing.
+std::optional<int> run_box(std::unique_ptr<QMessageBox>& box) {
+    QPointer<QMessageBox> alive(box.get());
+    const int answer = box->exec();
+    if (alive) return answer;
+    (void)box.release();
+    return std::nullopt;
+}
+
 // Runs a box to its end; true for OK or Yes.
 bool accepted(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
               QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
     std::unique_ptr<QMessageBox> box(make_message_box(icon, title, text, buttons, parent, default_button));
-    int answer = box->exec();
+    const auto answer = run_box(box);
     return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
 }
 
@@ -50,9 +61,10 @@ std::unique_ptr<QMessageBox> make_message_box(QWidget* parent, QMessageBox::Icon
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
     for (const DialogButton& button : buttons) {
-        QAbstractButton* widget = button.standard != QMessageBox::NoButton
-                                      ? static_cast<QAbstractButton*>(box->addButton(button.standard))
-                                      : static_cast<QAbstractButton*>(box->addButton(button.text, button.role));
+        QAbstractButton* widget =
+            button.standard != QMessageBox::NoButton
+                ? static_cast<QAbstractButton*>(box->addButton(button.standard))
+                : static_cast<QAbstractButton*>(box->addButton(button.text, button.role));
         if (made != nullptr) made->push_back(widget);
     }
     return box;
@@ -68,7 +80,8 @@ std::optional<std::filesystem::path> QtDialogPort::open_folder(QWidget* parent, 
 }
 
 std::optional<std::filesystem::path> QtDialogPort::save_file(QWidget* parent, const QString& title,
-                                                             const QString& suggested_name, const QString& filters) {
+                                                             const QString& suggested_name,
+                                                             const QString& filters) {
     return chosen_path(QFileDialog::getSaveFileName(parent, title, suggested_name, filters));
 }
 
@@ -86,7 +99,8 @@ void QtDialogPort::critical(QWidget* parent, const QString& title, const QString
 }
 
 bool QtDialogPort::question(QWidget* parent, const QString& title, const QString& text,
-                            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
+                            QMessageBox::StandardButtons buttons,
+                            QMessageBox::StandardButton default_button) {
     return accepted(QMessageBox::Question, parent, title, text, buttons, default_button);
 }
 
@@ -114,10 +128,10 @@ std::optional<std::size_t> QtDialogPort::ask(QWidget* parent, QMessageBox::Icon 
                                              const QString& text, const std::vector<DialogButton>& buttons,
                                              std::size_t default_button) {
     std::vector<QAbstractButton*> made;
-    const auto box = make_message_box(parent, icon, title, text, buttons, &made);
+    auto box = make_message_box(parent, icon, title, text, buttons, &made);
     if (default_button < made.size())
         if (auto* push = qobject_cast<QPushButton*>(made[default_button])) box->setDefaultButton(push);
-    box->exec();
+    if (!run_box(box)) return std::nullopt;
     QAbstractButton* clicked = box->clickedButton();
     for (std::size_t i = 0; i < made.size(); ++i)
         if (made[i] == clicked && clicked != nullptr) return i;

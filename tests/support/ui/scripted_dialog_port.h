@@ -4,10 +4,16 @@
 // queue of numbers (or cancels), and journals every call, so a test can check
 // both what was asked and what the caller did with the answer. An empty queue
 // answers with a cancel, or with no button.
+//
+// A real question answers from inside exec(), whose event loop keeps running:
+// timers fire and workers' answers arrive underneath it. spin_while_open()
+// makes this port do the same before each answer, so a test sees what a user
+// who takes a while to answer would.
 #include "client/ui/dialogs/dialog_port.h"
 
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -16,8 +22,8 @@ namespace vardant::test {
 
 struct DialogCall {
     DialogCall() = default;
-    DialogCall(QString kind_, QString title_, QString filters_ = {}, QString text_ = {}, QStringList buttons_ = {},
-               std::optional<std::size_t> default_button_ = {})
+    DialogCall(QString kind_, QString title_, QString filters_ = {}, QString text_ = {},
+               QStringList buttons_ = {}, std::optional<std::size_t> default_button_ = {})
         : kind(std::move(kind_)),
           title(std::move(title_)),
           filters(std::move(filters_)),
@@ -74,25 +80,36 @@ public:
     void queue_text(std::optional<QString> answer) { texts_.push_back(std::move(answer)); }
     // ask's answers, a button's index (nothing: the box closed); an empty queue closes it.
     void queue_ask(std::optional<std::size_t> answer) { asks_.push_back(answer); }
+    // Each question, once journaled, runs the event loop until a timer of
+    // `span` started as it opened has fired and `settled` (when given) holds,
+    // then answers. A zero span answers at once again.
+    void spin_while_open(std::chrono::milliseconds span, std::function<bool()> settled = {}) {
+        spin_span_ = span;
+        spin_settled_ = std::move(settled);
+    }
+    // How many questions are open now (a question may open under another).
+    int open_questions() const { return open_; }
 
     std::optional<std::filesystem::path> open_file(QWidget* parent, const QString& title,
                                                    const QString& filters) override;
     std::optional<std::filesystem::path> open_folder(QWidget* parent, const QString& title) override;
     std::optional<std::filesystem::path> save_file(QWidget* parent, const QString& title,
-                                                   const QString& suggested_name, const QString& filters) override;
+                                                   const QString& suggested_name,
+                                                   const QString& filters) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
-    bool warning(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
-                 QMessageBox::StandardButton default_button) override;
+    bool warning(QWidget* parent, const QString& title, const QString& text,
+                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;
-    bool question(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
-                  QMessageBox::StandardButton default_button) override;
+    bool question(QWidget* parent, const QString& title, const QString& text,
+                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) override;
 
-    std::optional<double> ask_double(QWidget* parent, const QString& title, const QString& label, double value,
-                                     double min, double max, int decimals) override;
+    std::optional<double> ask_double(QWidget* parent, const QString& title, const QString& label,
+                                     double value, double min, double max, int decimals) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                     const QString& text) override;
-    std::optional<std::size_t> ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                                   const std::vector<ui::DialogButton>& buttons, std::size_t default_button) override;
+    std::optional<std::size_t> ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                   const QString& text, const std::vector<ui::DialogButton>& buttons,
+                                   std::size_t default_button) override;
     // The calls of one kind, in order.
     std::vector<DialogCall> calls_of(const QString& kind) const;
 
@@ -105,6 +122,7 @@ public:
 private:
     Answer next(DialogCall call);
     bool next_box(BoxCall call);
+    void spin();
 
     std::deque<Answer> answers_;
     std::vector<DialogCall> calls_;
@@ -116,6 +134,9 @@ private:
     std::deque<std::optional<QString>> texts_;
     std::deque<std::optional<std::size_t>> asks_;
     std::vector<NumberCall> number_calls_;
+    std::chrono::milliseconds spin_span_{0};
+    std::function<bool()> spin_settled_;
+    int open_ = 0;
 };
 
 }  // namespace vardant::test

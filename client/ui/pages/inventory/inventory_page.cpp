@@ -30,6 +30,8 @@ namespace {
 
 const QString kSignedOut = QStringLiteral("Log in to view your inventory.");
 const QString kLoadFailed = QStringLiteral("Failed to load inventory. Please check your login.");
+const QString kRefreshSignedOut =
+    QStringLiteral("Not logged in, so there is nothing to refresh. Log in to view your inventory.");
 
 // The sign-in hint only when signing in again may help (or nothing tells
 // why); otherwise what failed, and how to try again.
@@ -88,7 +90,14 @@ void InventoryPage::build_widgets() {
     connect(tree_button_, &QPushButton::clicked, this, [this] { _set_view(VIEW_TREE); });
     connect(import_, &QPushButton::clicked, this, &InventoryPage::_on_import_clicked);
     connect(history_, &QPushButton::clicked, this, &InventoryPage::_on_history_clicked);
-    connect(refresh_, &QPushButton::clicked, this, &InventoryPage::_load);
+    connect(refresh_, &QPushButton::clicked, this, [this] {
+        // Signed out the page already says to log in: the press says why it did nothing.
+        if (!signed_in() || !args_.vardant_client) {
+            show_status(kRefreshSignedOut);
+            return;
+        }
+        _load();
+    });
 
     auto* filters = new QHBoxLayout();
     planet_box_ = filter_box(130, this);
@@ -332,7 +341,10 @@ void InventoryPage::_start_markup_edit(int record) {
     const auto item_id = static_cast<int64_t>(*id);
     MarkupEditor editor(qs(string_member(enriched, "item_name")), enriched.value("_is_absolute", true),
                         value_of(enriched, "_markup"), this);
+    const uint64_t asked_generation = generation_;
     if (editor.exec() != QDialog::Accepted || !editor.choice()) return;
+    // A sign-out while the editor was open took the item's account with it.
+    if (generation_ != asked_generation) return;
     _do_save_markup(item_id, *editor.choice());
 }
 

@@ -162,6 +162,7 @@ void InventoryPage::on_pending_fetched(const std::vector<Json>& pending, const s
     }
     std::optional<int64_t> online_count;
     if (server) online_count = static_cast<int64_t>(server->is_array() ? server->size() : 0);
+    const uint64_t asked_generation = generation_;
     const auto choice = run_modal(QPointer<InventoryPage>(this),
                                   new InventoryConflictDialog(newest.value("raw_count", int64_t{0}),
                                                               pending_date(newest), online_count, this),
@@ -169,6 +170,16 @@ void InventoryPage::on_pending_fetched(const std::vector<Json>& pending, const s
                                       return dialog.result() == QDialog::Accepted ? dialog.result_code() : 0;
                                   });
     if (!choice) return;  // the page went while the dialog was open
+    if (generation_ != asked_generation || !can_write_inventory()) {
+        // The user signed out while the question was open: the answer was about
+        // an account's inventory that is no longer the one signed in, and the
+        // saved imports stay until a check under the next sign-in.
+        end_pending_check();
+        inventory_log().info(
+            "Sign-in changed while the conflict dialog was open; pending offline imports kept.");
+        _check_pending_imports();
+        return;
+    }
     if (*choice == USE_OFFLINE) {
         _sync_pending_import(newest, std::move(older));
         return;

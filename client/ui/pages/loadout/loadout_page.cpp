@@ -180,7 +180,13 @@ LoadoutPage::LoadoutPage(LoadoutPageArgs args, LoadoutPageSeams seams, QWidget* 
     autosave_timer_ = new QTimer(this);
     autosave_timer_->setSingleShot(true);
     autosave_timer_->setInterval(seams_.timing.autosave);
-    connect(autosave_timer_, &QTimer::timeout, this, &LoadoutPage::_auto_save);
+    // An edit stays unsaved while a question about it is open; what it became
+    // by the answer (discarded, replaced, still wanted) decides the save.
+    connect(autosave_timer_, &QTimer::timeout, this, [this] {
+        hold_.run_or_hold([this] {
+            if (dirty_) _auto_save();
+        });
+    });
     poll_timer_ = new QTimer(this);
     poll_timer_->setInterval(seams_.timing.poll);
     connect(poll_timer_, &QTimer::timeout, this, &LoadoutPage::_poll_loadouts);
@@ -208,7 +214,10 @@ void LoadoutPage::build_ui() {
     auto* refresh = new QPushButton(QStringLiteral("Refresh"));
     auto* set_active = new QPushButton(QStringLiteral("Set as Active for Hunt"));
     connect(new_button, &QPushButton::clicked, this, &LoadoutPage::_on_new);
-    connect(refresh, &QPushButton::clicked, this, &LoadoutPage::_on_refresh);
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        announce_refresh_ = true;
+        _on_refresh();
+    });
     connect(set_active, &QPushButton::clicked, this, &LoadoutPage::_on_set_active);
     toolbar->addWidget(new_button);
     toolbar->addWidget(refresh);
@@ -231,6 +240,11 @@ void LoadoutPage::build_ui() {
     toolbar->addWidget(more_);
     toolbar->addStretch(1);
     layout->addLayout(toolbar);
+    status_ = muted(QString(), 11);
+    status_->setObjectName(QStringLiteral("loadout_status"));
+    status_->setWordWrap(true);
+    status_->hide();
+    layout->addWidget(status_);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     tabs_ = new QTabWidget;
@@ -860,22 +874,32 @@ void LoadoutPage::store_live_sets(Json& built) const {
 }
 
 void LoadoutPage::_rename_set(const QString& section) {
-    const auto key = sync_.current();
-    Json* record = key ? sync_.record(*key) : nullptr;
-    if (record == nullptr) return;
     // Looked up, not indexed: a record without sets must not gain an empty member.
-    const auto sets = record->find("Sets");
-    if (sets == record->end() || !sets->is_object()) return;
-    const auto list_json = sets->find(ss(section));
-    const std::size_t active = active_set_[section];
-    if (list_json == sets->end() || !list_json->is_array() || active >= list_json->size()) return;
-    Json& entry = (*list_json)[active];
-    QString old = text_at(entry, {"name"});
-    if (old.isEmpty()) old = QStringLiteral("Set %1").arg(active + 1);
-    const auto answer =
-        args_.dialogs.get_text(this, QStringLiteral("Rename Set"), QStringLiteral("Name:"), old);
-    if (!answer || answer->trimmed().isEmpty()) return;
-    entry["name"] = ss(answer->trimmed());
+    const auto active_entry = [this, &section]() -> Json* {
+        const auto key = sync_.current();
+        Json* record = key ? sync_.record(*key) : nullptr;
+        if (record == nullptr) return nullptr;
+        const auto sets = record->find("Sets");
+        if (sets == record->end() || !sets->is_object()) return nullptr;
+        const auto list_json = sets->find(ss(section));
+        const std::size_t active = active_set_[section];
+        if (list_json == sets->end() || !list_json->is_array() || active >= list_json->size()) return nullptr;
+        return &(*list_json)[active];
+    };
+    const Json* entry = active_entry();
+    if (entry == nullptr) return;
+    QString old = text_at(*entry, {"name"});
+    if (old.isEmpty()) old = QStringLiteral("Set %1").arg(active_set_[section] + 1);
+    const auto key = sync_.current();
+    std::optional<QString> answer;
+    {
+        const auto asking = hold_.open();
+        answer = args_.dialogs.get_text(this, QStringLiteral("Rename Set"), QStringLiteral("Name:"), old);
+    }
+    // Found again: the record is not held across the dialog's event loop.
+    Json* renamed = sync_.current() == key ? active_entry() : nullptr;
+    if (!answer || answer->trimmed().isEmpty() || renamed == nullptr) return;
+    (*renamed)["name"] = ss(answer->trimmed());
     refresh_set_bar(section);
     note_change();
 }
@@ -1146,12 +1170,16 @@ void LoadoutPage::on_loadout_selected(int index) {
     const Json* current = key ? sync_.record(*key) : nullptr;
     if (dirty_ && current != nullptr) {
         const QString label = qs(loadout::_get_loadout_label(*current));
-        const auto answer = args_.dialogs.ask(
-            this, QMessageBox::Question, QStringLiteral("Unsaved Changes"),
-            QStringLiteral("\"%1\" has unsaved changes.\n\nSave before switching?").arg(label),
-            {DialogButton::of(QMessageBox::Save), DialogButton::of(QMessageBox::Discard),
-             DialogButton::of(QMessageBox::Cancel)},
-            0);
+        std::optional<std::size_t> answer;
+        {
+            const auto asking = hold_.open();
+            answer = args_.dialogs.ask(
+                this, QMessageBox::Question, QStringLiteral("Unsaved Changes"),
+                QStringLiteral("\"%1\" has unsaved changes.\n\nSave before switching?").arg(label),
+                {DialogButton::of(QMessageBox::Save), DialogButton::of(QMessageBox::Discard),
+                 DialogButton::of(QMessageBox::Cancel)},
+                0);
+        }
         if (!answer || *answer == 2) {
             const QSignalBlocker blocker(list_box_);
             if (const auto at_index = sync_.index_of(*key))
@@ -1174,41 +1202,46 @@ void LoadoutPage::_auto_save() {
     if (push) send_push(std::move(*push));
 }
 
-void LoadoutPage::send_push(loadout::LoadoutPush push) {
+void LoadoutPage::send_push(loadout::LoadoutPush push, const char* failure_line) {
     std::shared_ptr<api::VardantClient> client = args_.vardant_client;
-    run_worker("loadout-save", "Auto-save push failed: {}",
-               [client, push]() -> std::function<void(LoadoutPage&)> {
-                   std::optional<Json> answer;
-                   std::string failure;
-                   try {
-                       if (client)
-                           answer = push.create ? client->create_loadout(push.body)
-                                                : client->save_loadout(push.id, push.body);
-                   } catch (const std::exception& error) {
-                       failure = error.what();
-                   }
-                   return [push, answer, failure](LoadoutPage& page) {
-                       if (!failure.empty()) loadout_log().error("Auto-save push failed: {}", failure);
-                       auto done = page.sync_.finish_push(push, answer, page.signed_in());
-                       if (done.id_changed) {
-                           const auto old_id = loadout::loadout_id_text(done.id_changed->first);
-                           const auto active = page.args_.config.active_loadout_id();
-                           if (old_id && active && *active == *old_id) {
-                               page.args_.config.set_active_loadout_id(
-                                   loadout::loadout_id_text(done.id_changed->second));
-                               save_config(page.args_.config, page.args_.config_path);
-                           }
-                       }
-                       if (done.follow_up) page.send_push(std::move(*done.follow_up));
-                       if (page.refresh_after_ == push.key && !page.sync_.save_in_flight()) {
-                           page.refresh_after_.reset();
-                           page.fetch_account_list();
-                       }
-                   };
-               });
+    const std::string line = failure_line != nullptr ? failure_line : "Auto-save push failed: {}";
+    run_worker("loadout-save", line.c_str(), [client, push, line]() -> std::function<void(LoadoutPage&)> {
+        std::optional<Json> answer;
+        std::string failure;
+        try {
+            if (client)
+                answer = push.create ? client->create_loadout(push.body)
+                                     : client->save_loadout(push.id, push.body);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        return [push, answer, failure, line](LoadoutPage& page) {
+            if (!failure.empty()) loadout_log().error(fmt::runtime(line), failure);
+            page.finish_push(push, answer);
+        };
+    });
+}
+
+void LoadoutPage::finish_push(const loadout::LoadoutPush& push, const std::optional<Json>& answer) {
+    auto done = sync_.finish_push(push, answer, signed_in());
+    if (done.id_changed) {
+        const auto old_id = loadout::loadout_id_text(done.id_changed->first);
+        const auto active = args_.config.active_loadout_id();
+        if (old_id && active && *active == *old_id) {
+            args_.config.set_active_loadout_id(loadout::loadout_id_text(done.id_changed->second));
+            save_config(args_.config, args_.config_path);
+        }
+    }
+    if (done.orphan) delete_on_account(std::move(*done.orphan));
+    if (done.follow_up) send_push(std::move(*done.follow_up));
+    if (refresh_after_ == push.key && !sync_.save_in_flight()) {
+        refresh_after_.reset();
+        fetch_account_list();
+    }
 }
 
 void LoadoutPage::_on_refresh() {
+    if (announce_refresh_ && signed_in()) show_status(QStringLiteral("Refreshing from your account..."));
     if (dirty_ && sync_.current()) {
         // Unsaved edits go out first, so the list that comes back holds them.
         const auto key = sync_.current();
@@ -1219,7 +1252,15 @@ void LoadoutPage::_on_refresh() {
         }
     }
     if (!signed_in()) {
-        if (sync_.reload_from_cache()) rebuild_list();
+        const bool reloaded = sync_.reload_from_cache();
+        if (reloaded) rebuild_list();
+        if (std::exchange(announce_refresh_, false)) {
+            show_status(
+                reloaded ? QStringLiteral("Not signed in: the list was reloaded from the loadouts saved on "
+                                          "this computer. Sign in to load your account's loadouts.")
+                         : QStringLiteral("Not signed in: there are no loadouts saved on this computer to "
+                                          "reload. Sign in to load your account's loadouts."));
+        }
         return;
     }
     fetch_account_list();
@@ -1228,14 +1269,30 @@ void LoadoutPage::_on_refresh() {
 void LoadoutPage::fetch_account_list() {
     std::shared_ptr<api::VardantClient> client = args_.vardant_client;
     run_worker("loadout-list", "Refresh fetch failed: {}", [client]() -> std::function<void(LoadoutPage&)> {
-        std::optional<Json> answer = client ? client->get_loadouts() : std::nullopt;
-        if (!answer || !answer->is_array()) return nullptr;
+        std::optional<Json> answer;
+        try {
+            if (client) answer = client->get_loadouts();
+        } catch (const std::exception& error) {
+            loadout_log().error("Refresh fetch failed: {}", error.what());
+        }
+        if (!answer || !answer->is_array()) {
+            return [](LoadoutPage& page) {
+                if (std::exchange(page.announce_refresh_, false))
+                    page.show_status(
+                        QStringLiteral("Refresh failed: your account could not be reached. The list "
+                                       "is unchanged; try again later."));
+            };
+        }
         return [list = std::move(*answer)](LoadoutPage& page) {
             page.sync_.apply_account_list(list);
             page.rebuild_list();
+            if (std::exchange(page.announce_refresh_, false))
+                page.show_status(QStringLiteral("Refreshed from your account."));
         };
     });
 }
+
+bool LoadoutPage::is_polling() const { return populated_ && !poll_timer_->isActive(); }
 
 void LoadoutPage::_poll_loadouts() {
     if (!signed_in()) return;
@@ -1253,66 +1310,91 @@ void LoadoutPage::_poll_loadouts() {
             }
             vardant::post_to_gui([page, answer = std::move(answer)] {
                 if (!page) return;
-                if (!answer || !answer->is_array()) {
+                page->hold_.run_or_hold([page, answer] {
+                    if (!page) return;
+                    if (answer && answer->is_array()) page->merge_poll(*answer);
                     page->poll_timer_->start();
-                    return;
-                }
-                LoadoutPage& self = *page;
-                const auto outcome = self.sync_.merge(*answer, [&self] {
-                    const auto key = self.sync_.current();
-                    const Json* current = key ? self.sync_.record(*key) : nullptr;
-                    const QString label =
-                        current != nullptr ? qs(loadout::_get_loadout_label(*current)) : QString();
-                    const auto choice = self.args_.dialogs.ask(
-                        &self, QMessageBox::Question, QStringLiteral("Loadout Conflict"),
-                        QStringLiteral(
-                            "\"%1\" has been modified on the server.\n\nKeep your local changes or use "
-                            "the server version?")
-                            .arg(label),
-                        {DialogButton::of(QStringLiteral("Keep Local"), QMessageBox::AcceptRole),
-                         DialogButton::of(QStringLiteral("Use Server"), QMessageBox::DestructiveRole)},
-                        0);
-                    if (!choice) return loadout::LoadoutConflictChoice::closed;
-                    return *choice == 0 ? loadout::LoadoutConflictChoice::keep_local
-                                        : loadout::LoadoutConflictChoice::use_server;
                 });
-                {
-                    const QSignalBlocker blocker(self.list_box_);
-                    self.list_box_->clear();
-                    for (std::size_t i = 0; i < self.sync_.entries().size(); ++i)
-                        self.list_box_->addItem(QString());
-                }
-                self.restyle_list();
-                const auto key = self.sync_.current();
-                if (key && !outcome.current_gone) {
-                    const QSignalBlocker blocker(self.list_box_);
-                    self.list_box_->setCurrentIndex(static_cast<int>(*self.sync_.index_of(*key)));
-                    if (outcome.use_server) self._apply_loadout_to_ui(*self.sync_.record(*key));
-                } else if (outcome.current_gone && !self.sync_.entries().empty()) {
-                    {
-                        const QSignalBlocker blocker(self.list_box_);
-                        self.list_box_->setCurrentIndex(0);
-                    }
-                    self.take_up(0);
-                }
-                self.poll_timer_->start();
             });
         },
         true);
 }
 
+void LoadoutPage::merge_poll(const Json& answer) {
+    const auto outcome = sync_.merge(answer, [this] {
+        const auto key = sync_.current();
+        const Json* current = key ? sync_.record(*key) : nullptr;
+        const QString label = current != nullptr ? qs(loadout::_get_loadout_label(*current)) : QString();
+        // The merge goes on from the answer: nothing may change the list or
+        // the record (an autosave's PUT, another answer) while the user reads.
+        const auto asking = hold_.open();
+        const auto choice = args_.dialogs.ask(
+            this, QMessageBox::Question, QStringLiteral("Loadout Conflict"),
+            QStringLiteral("\"%1\" has been modified on the server.\n\nKeep your local changes or use "
+                           "the server version?")
+                .arg(label),
+            {DialogButton::of(QStringLiteral("Keep Local"), QMessageBox::AcceptRole),
+             DialogButton::of(QStringLiteral("Use Server"), QMessageBox::DestructiveRole)},
+            0);
+        if (!choice) return loadout::LoadoutConflictChoice::closed;
+        return *choice == 0 ? loadout::LoadoutConflictChoice::keep_local
+                            : loadout::LoadoutConflictChoice::use_server;
+    });
+    {
+        const QSignalBlocker blocker(list_box_);
+        list_box_->clear();
+        for (std::size_t i = 0; i < sync_.entries().size(); ++i) list_box_->addItem(QString());
+    }
+    restyle_list();
+    const auto key = sync_.current();
+    if (key && !outcome.current_gone) {
+        const QSignalBlocker blocker(list_box_);
+        list_box_->setCurrentIndex(static_cast<int>(*sync_.index_of(*key)));
+        if (outcome.use_server) _apply_loadout_to_ui(*sync_.record(*key));
+    } else if (outcome.current_gone && !sync_.entries().empty()) {
+        {
+            const QSignalBlocker blocker(list_box_);
+            list_box_->setCurrentIndex(0);
+        }
+        take_up(0);
+    }
+}
+
 void LoadoutPage::on_auth_changed(const AuthState& state) {
-    if (state.authenticated && populated_) _on_refresh();
+    if (!state.authenticated) return;
+    // A refresh saves unsaved edits first: not while a question is about them.
+    hold_.run_or_hold([this] {
+        if (populated_ && signed_in()) _on_refresh();
+    });
 }
 
 void LoadoutPage::_on_set_active() {
     const auto key = sync_.current();
     const Json* current = key ? sync_.record(*key) : nullptr;
-    if (current == nullptr) return;
-    args_.config.set_active_loadout_id(loadout::record_id_text(*current));
+    if (current == nullptr) {
+        show_status(QStringLiteral("No loadout to set as active: create one with \"New\" first."));
+        return;
+    }
+    const auto id = loadout::record_id_text(*current);
+    const QString label = qs(loadout::_get_loadout_label(*current));
+    args_.config.set_active_loadout_id(id);
     save_config(args_.config, args_.config_path);
     restyle_list();
     publish_active_loadout();
+    if (id) {
+        show_status(QStringLiteral("\"%1\" is now the active loadout for hunting.").arg(label));
+    } else {
+        show_status(
+            QStringLiteral("\"%1\" cannot be marked active yet: it has no id until it is saved to your "
+                           "account (sign in to save it). Until then the hunt uses the loadout selected "
+                           "here.")
+                .arg(label));
+    }
+}
+
+void LoadoutPage::show_status(const QString& text) {
+    show_plain(status_, text);
+    status_->setVisible(!text.isEmpty());
 }
 
 const Json* LoadoutPage::get_active_loadout() const {
@@ -1341,12 +1423,12 @@ void LoadoutPage::_on_new() {
     add_record_and_select(std::move(record), false);
 }
 
-void LoadoutPage::push_creation(std::uint64_t key) {
+void LoadoutPage::push_creation(std::uint64_t key, const char* failure_line) {
     if (!signed_in()) return;
     const Json* record = sync_.record(key);
     if (record == nullptr) return;
     auto push = sync_.save(key, *record, true);
-    if (push) send_push(std::move(*push));
+    if (push) send_push(std::move(*push), failure_line);
 }
 
 void LoadoutPage::_on_clone() {
@@ -1357,7 +1439,7 @@ void LoadoutPage::_on_clone() {
     Json clone = loadout::make_clone(*sync_.record(*key), id);
     add_record_and_select(std::move(clone), true);
     sync_.write_cache();
-    if (const auto current = sync_.current()) push_creation(*current);
+    if (const auto current = sync_.current()) push_creation(*current, "Clone push failed: {}");
 }
 
 void LoadoutPage::_on_export() {
@@ -1367,10 +1449,13 @@ void LoadoutPage::_on_export() {
     Json record = _build_loadout_from_ui();
     for (const char* k : {"Id", "share_code", "public"})
         if (const auto it = current->find(k); it != current->end() && !it->is_null()) record[k] = *it;
-    const auto path =
-        args_.dialogs.save_file(this, QStringLiteral("Export Loadout"),
-                                qs(loadout::export_file_name(loadout::_get_loadout_label(record))),
-                                QStringLiteral("JSON files (*.json);;All files (*)"));
+    std::optional<std::filesystem::path> path;
+    {
+        const auto asking = hold_.open();
+        path = args_.dialogs.save_file(this, QStringLiteral("Export Loadout"),
+                                       qs(loadout::export_file_name(loadout::_get_loadout_label(record))),
+                                       QStringLiteral("JSON files (*.json);;All files (*)"));
+    }
     if (!path) return;
     try {
         platform::write_file_atomically(*path, write_json(record, JsonStyle::indented(2)));
@@ -1386,20 +1471,20 @@ void LoadoutPage::_on_delete() {
     const Json* current = key ? sync_.record(*key) : nullptr;
     if (current == nullptr) return;
     const QString label = qs(loadout::_get_loadout_label(*current));
-    const auto answer = args_.dialogs.ask(
-        this, QMessageBox::Warning, QStringLiteral("Delete Loadout"),
-        QStringLiteral("Are you sure you want to delete \"%1\"?\n\nThis cannot be undone.").arg(label),
-        {DialogButton::of(QMessageBox::Yes), DialogButton::of(QMessageBox::No)}, 1);
-    if (!answer || *answer != 0) return;
-    const Json id = current->value("Id", Json(nullptr));
-    if (loadout::loadout_id_text(id) && signed_in() && !sync_.is_pending(*current)) {
-        std::shared_ptr<api::VardantClient> client = args_.vardant_client;
-        run_worker("loadout-delete", "Delete from server failed: {}",
-                   [client, id]() -> std::function<void(LoadoutPage&)> {
-                       if (client) client->delete_loadout(id);
-                       return nullptr;
-                   });
+    std::optional<std::size_t> answer;
+    {
+        const auto asking = hold_.open();
+        answer = args_.dialogs.ask(
+            this, QMessageBox::Warning, QStringLiteral("Delete Loadout"),
+            QStringLiteral("Are you sure you want to delete \"%1\"?\n\nThis cannot be undone.").arg(label),
+            {DialogButton::of(QMessageBox::Yes), DialogButton::of(QMessageBox::No)}, 1);
     }
+    if (!answer || *answer != 0) return;
+    // Looked up again rather than kept across the question's event loop.
+    current = sync_.record(*key);
+    if (current == nullptr) return;
+    const Json id = current->value("Id", Json(nullptr));
+    if (loadout::loadout_id_text(id) && signed_in() && !sync_.is_pending(*current)) delete_on_account(id);
     dirty_ = false;
     autosave_timer_->stop();
     const int position = static_cast<int>(*sync_.index_of(*key));
@@ -1419,12 +1504,21 @@ void LoadoutPage::_on_delete() {
     take_up(static_cast<std::size_t>(next));
 }
 
+void LoadoutPage::delete_on_account(Json id) {
+    std::shared_ptr<api::VardantClient> client = args_.vardant_client;
+    run_worker("loadout-delete", "Delete from server failed: {}",
+               [client, id = std::move(id)]() -> std::function<void(LoadoutPage&)> {
+                   if (client) client->delete_loadout(id);
+                   return nullptr;
+               });
+}
+
 void LoadoutPage::import_record(Json record, LoadoutImportDialog& dialog) {
     record = loadout::prepare_import(std::move(record), ss(new_identity()));
     const QString label = qs(loadout::_get_loadout_label(record));
     add_record_and_select(std::move(record), true);
     sync_.write_cache();
-    if (const auto current = sync_.current()) push_creation(*current);
+    if (const auto current = sync_.current()) push_creation(*current, "Import push failed: {}");
     dialog.set_status(QStringLiteral("Imported: %1").arg(label));
 }
 
@@ -1432,8 +1526,12 @@ LoadoutImportDialog* LoadoutPage::_make_import_dialog() {
     auto* dialog = new LoadoutImportDialog(this);
     QPointer<LoadoutImportDialog> guard(dialog);
     connect(dialog, &LoadoutImportDialog::file_requested, this, [this, guard] {
-        const auto path = args_.dialogs.open_file(guard, QStringLiteral("Import Loadout"),
-                                                  QStringLiteral("JSON files (*.json);;All files (*)"));
+        std::optional<std::filesystem::path> path;
+        {
+            const auto asking = hold_.open();
+            path = args_.dialogs.open_file(guard, QStringLiteral("Import Loadout"),
+                                           QStringLiteral("JSON files (*.json);;All files (*)"));
+        }
         if (!path || !guard) return;
         try {
             // Data only: the file reaches the scripts as a record, never as code.
@@ -1579,7 +1677,10 @@ void LoadoutPage::run_worker(const char* name, const char* failure_line,
             }
             if (!done) return;
             vardant::post_to_gui([page, done = std::move(done)] {
-                if (page) done(*page);
+                if (!page) return;
+                page->hold_.run_or_hold([page, done] {
+                    if (page) done(*page);
+                });
             });
         },
         true);

@@ -18,6 +18,7 @@
 #include "client/core/json.h"
 #include "client/loadout/loadout_calculator.h"
 #include "client/loadout/loadout_sync.h"
+#include "client/ui/dialogs/question_hold.h"
 #include "client/ui/page_base.h"
 
 class QComboBox;
@@ -123,6 +124,10 @@ public:
     bool is_dirty() const { return dirty_; }
     // True once the reference lists have arrived and the list was loaded.
     bool is_populated() const { return populated_; }
+    // True from a poll's request until its answer was merged.
+    bool is_polling() const;
+    // What the last toolbar action did, or why it could not.
+    QLabel* status_label() const { return status_; }
     std::size_t evaluations() const { return evaluations_; }
 
 signals:
@@ -137,7 +142,8 @@ private:
     QWidget* build_accessories_tab();
     QWidget* build_settings_tab();
     QWidget* build_set_bar(const QString& section);
-    QWidget* gear_row(const QString& label, const QString& placeholder, const QString& key, bool indented = false);
+    QWidget* gear_row(const QString& label, const QString& placeholder, const QString& key,
+                      bool indented = false);
     QWidget* enhancer_group(const QString& section, const QStringList& names);
 
     void load_reference_data();
@@ -154,8 +160,13 @@ private:
     void on_loadout_selected(int index);
     void on_auth_changed(const AuthState& state);
     bool signed_in() const;
-    void send_push(loadout::LoadoutPush push);
+    // `failure_line` logs an exception of the call (a save's own line by default).
+    void send_push(loadout::LoadoutPush push, const char* failure_line = nullptr);
+    void finish_push(const loadout::LoadoutPush& push, const std::optional<Json>& answer);
+    void delete_on_account(Json id);
     void fetch_account_list();
+    void merge_poll(const Json& answer);
+    void show_status(const QString& text);
     void after_refresh_save();
     void refresh_set_bar(const QString& section);
     void put_section(const QString& section, const Json& entry);
@@ -165,11 +176,12 @@ private:
     void note_change();
     void refresh_accessories();
     void add_record_and_select(Json record, bool pending);
-    void push_creation(std::uint64_t key);
+    void push_creation(std::uint64_t key, const char* failure_line);
     void import_record(Json record, LoadoutImportDialog& dialog);
     // Runs `work` on a daemon worker named `name`; its answer, a function of
     // the page, runs on the GUI thread while the page lives.
-    void run_worker(const char* name, const char* failure_line, std::function<std::function<void(LoadoutPage&)>()> work);
+    void run_worker(const char* name, const char* failure_line,
+                    std::function<std::function<void(LoadoutPage&)>()> work);
 
     LoadoutPageArgs args_;
     LoadoutPageSeams seams_;
@@ -177,6 +189,7 @@ private:
 
     QComboBox* list_box_ = nullptr;
     QToolButton* more_ = nullptr;
+    QLabel* status_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     LoadoutStatsPanel* stats_ = nullptr;
     std::map<QString, FuzzyLineEdit*> fields_;
@@ -205,12 +218,17 @@ private:
     QTimer* recalc_timer_ = nullptr;
     QTimer* autosave_timer_ = nullptr;
     QTimer* poll_timer_ = nullptr;
+    // Holds the autosave, the sign-in refresh and the workers' answers while
+    // a question about the list or the shown record is open.
+    QuestionHold hold_{*this};
 
     std::shared_ptr<const loadout::LoadoutEntities> entities_;
     std::unique_ptr<loadout::LoadoutEvaluator> evaluator_;
     bool applying_ = false;
     bool dirty_ = false;
     bool populated_ = false;
+    // The Refresh button's refresh says how it ended.
+    bool announce_refresh_ = false;
     // A refresh waits for the save it started (unsaved edits first).
     std::optional<std::uint64_t> refresh_after_;
     std::size_t evaluations_ = 0;

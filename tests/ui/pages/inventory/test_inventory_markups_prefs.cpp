@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 
 namespace vardant::ui {
 namespace {
@@ -46,8 +47,11 @@ protected:
     InventoryPage& loaded_page() { return h.loaded_page(); }
 
     // Clicks the Markup cell of `name`, types `text` and presses `press`.
-    void edit(InventoryPage& page, const QString& name, const QString& text, const QString& press = "Save") {
-        test::answer_next_modal([text, press](QWidget* dialog) {
+    // `meanwhile` runs while the editor is open.
+    void edit(InventoryPage& page, const QString& name, const QString& text, const QString& press = "Save",
+              std::function<void()> meanwhile = {}) {
+        test::answer_next_modal([text, press, meanwhile](QWidget* dialog) {
+            if (meanwhile) meanwhile();
             auto* input = dialog->findChild<QLineEdit*>();
             input->setText(text);
             button(dialog, press)->click();
@@ -99,6 +103,14 @@ TEST_F(InventoryMarkupsTest, EditsSendTheirRequestAndShowAtOnce) {
     }
     EXPECT_EQ(page.summary_label()->text(),
               "7 items  |  TT: 78.05 PED  |  Est: 97.98 PED  |  Unknown: 3.25 PED");
+}
+
+TEST_F(InventoryMarkupsTest, AnEditAcceptedAfterASignOutIsDropped) {
+    InventoryPage& page = loaded_page();
+    edit(page, "Sample Rifle", "+1.5", "Save", [this] { h.sign_out(); });
+    page.cleanup();  // joins the page's workers
+    EXPECT_EQ(h.requests("PUT", kMarkups), 0u);
+    EXPECT_EQ(page.status_label()->text(), "Log in to view your inventory.");
 }
 
 TEST_F(InventoryMarkupsTest, TextThatIsNoNumberKeepsTheEditorOpen) {
@@ -171,12 +183,10 @@ TEST_F(InventoryMarkupsTest, ARefusedSaveKeepsTheLocalValue) {
         EXPECT_EQ(h.dialogs.boxes().size(), before + (c.box ? 1 : 0)) << c.error;
     }
     EXPECT_EQ(h.dialogs.boxes().front(),
-              (test::BoxCall{"warning",
-                             "Permission Required",
+              (test::BoxCall{"warning", "Permission Required",
                              "Saving markups requires the 'inventory:write' permission.\n"
                              "Please log out and log back in to grant this permission.",
-                             QMessageBox::Ok,
-                             QMessageBox::NoButton}));
+                             QMessageBox::Ok, QMessageBox::NoButton}));
 }
 
 class InventoryPrefsTest : public InventoryMarkupsTest {};

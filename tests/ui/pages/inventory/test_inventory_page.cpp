@@ -186,6 +186,18 @@ TEST_F(InventoryPageTest, SignedOutAtFirstShowAsksNothing) {
     EXPECT_EQ(h.service.fake.requests().size(), 0u);
 }
 
+TEST_F(InventoryPageTest, RefreshSignedOutSaysWhyItLoadsNothing) {
+    h.authenticated = false;
+    InventoryPage& page = h.make_page();
+    ASSERT_EQ(page.status_label()->text(), "Log in to view your inventory.");
+    page.refresh_button()->click();
+    EXPECT_TRUE(page.status_label()->isVisible());
+    EXPECT_EQ(page.status_label()->text(),
+              "Not logged in, so there is nothing to refresh. Log in to view your inventory.");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.service.fake.requests().size(), 0u);
+}
+
 TEST_F(InventoryPageTest, RefreshDuringALoadSendsNothing) {
     h.service.fake.add_fault(Fault::delayed("GET", kInventory, 500ms));
     InventoryPage& page = h.make_page();

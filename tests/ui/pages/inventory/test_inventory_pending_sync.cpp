@@ -217,6 +217,41 @@ TEST_F(PendingSyncTest, TheConflictDialogDecidesWhichInventoryWins) {
     }
 }
 
+// The dialog's event loop lets the sign-in change underneath it: an answer
+// given after a sign-out neither uploads nor discards the saved import, and a
+// check under the next sign-in asks again.
+TEST_F(PendingSyncTest, AnAnswerGivenAfterASignOutKeepsTheSavedImport) {
+    for (const bool use_online : {true, false}) {
+        const char* name = use_online ? "Use Online" : "Use Offline";
+        h.database = std::make_unique<Database>(h.dir.path() / (std::string(name) + ".db"),
+                                                DatabaseOptions{{}, &h.clock});
+        h.db = h.database.get();
+        h.save_pending_export();
+        page();
+        const std::size_t before = puts();
+        test::answer_next_modal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<InventoryConflictDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            h.sign_out();
+            (use_online ? dialog->use_online_button() : dialog->use_offline_button())->click();
+        });
+        sign_in_and_check();
+        EXPECT_EQ(puts(), before) << name;
+        EXPECT_EQ(h.pending_rows().size(), 1u) << name;
+        EXPECT_FALSE(h.page->pending_check_running()) << name;
+
+        bool asked_again = false;
+        test::answer_next_modal([&](QWidget* modal) {
+            asked_again = qobject_cast<InventoryConflictDialog*>(modal) != nullptr;
+            qobject_cast<InventoryConflictDialog*>(modal)->cancel_button()->click();
+        });
+        sign_in_and_check();
+        EXPECT_TRUE(asked_again) << name;
+        h.page->cleanup();
+        h.page.reset();
+    }
+}
+
 TEST_F(PendingSyncTest, AFailedFetchAsksWithoutTheServerCard) {
     h.save_pending_export();
     h.service.fake.add_fault(Fault::reply("GET", kInventory, 500, {{"error", "down"}}));
