@@ -46,12 +46,61 @@ function(vardant_add_library name)
   vardant_warnings(${name})
 endfunction()
 
-# vardant_add_gtest(target AREA <area> [E2E] [QT] [UI] SOURCES ... [DEPS ...] [ENV ...] [ARGS ...])
+# Outside the sanitizer trees, the GoogleTest files of one test folder build
+# into one program per kind (widget tests and the others), in unity batches:
+# most test files are short and spend nearly all their compile time parsing
+# the same Qt, GoogleTest and JSON headers, and a few dozen programs link
+# where hundreds did. Each CTest test keeps its name, label, environment and
+# cases: it runs the folder's program with the names of its own files
+# (tests/support/main/source_selection.h). The sanitizer trees build and run
+# one program per test, by the test's name.
+if(VARDANT_SANITIZE)
+  set(_vardant_group_default OFF)
+else()
+  set(_vardant_group_default ON)
+endif()
+option(VARDANT_GROUP_TESTS "Build the tests of a folder into one program" ${_vardant_group_default})
+
+# The program that holds a grouped test's cases, made on first use.
+function(_vardant_test_group out ui)
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "/" "_" rel "${rel}")
+  set(group "tests_${rel}")
+  if(ui)
+    string(APPEND group "_widgets")
+  endif()
+  if(NOT TARGET ${group})
+    add_executable(${group})
+    _vardant_test_program_setup(${group} "${ui}")
+  endif()
+  set(${out} ${group} PARENT_SCOPE)
+endfunction()
+
+function(_vardant_test_program_setup program ui)
+  if(ui)
+    target_sources(${program} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/ui/ui_test_main.cpp")
+    target_link_libraries(${program} PRIVATE vardant_test_support vardant_ui_test_support
+      vardant_platform_fake GTest::gmock Qt6::Test)
+    set_target_properties(${program} PROPERTIES AUTOMOC ON)
+  else()
+    target_link_libraries(${program} PRIVATE vardant_test_main vardant_test_support vardant_platform_fake
+      GTest::gmock)
+  endif()
+  # The end-to-end tests find the scripts and fixtures of this checkout.
+  target_compile_definitions(${program} PRIVATE VARDANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  vardant_warnings(${program})
+endfunction()
+
+# vardant_add_gtest(target AREA <area> [E2E] [QT] [UI] [ALONE] SOURCES ... [DEPS ...] [ENV ...] [ARGS ...])
 # UI: a widget test. Its main (tests/support/ui/ui_test_main.cpp) creates the
 # styled application object and fails a test that made a crash report; the
 # default platform is offscreen with one 1920x1080 screen (ENV may override).
+# ALONE: a program of its own even where tests are grouped (its own compile
+# or link options). A grouped test's name is a target that builds its
+# folder's program, so add_dependencies() on it works; its program is run
+# through vardant_add_gtest_run(), not $<TARGET_FILE:...>.
 function(vardant_add_gtest target)
-  cmake_parse_arguments(ARG "E2E;QT;UI" "AREA" "SOURCES;DEPS;ENV;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "E2E;QT;UI;ALONE" "AREA" "SOURCES;DEPS;ENV;ARGS" ${ARGN})
   if(NOT ARG_AREA)
     message(FATAL_ERROR "Test ${target} has no AREA label")
   endif()
@@ -61,23 +110,45 @@ function(vardant_add_gtest target)
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "Test ${target} has no SOURCES")
   endif()
-  add_executable(${target} ${ARG_SOURCES})
-  if(ARG_UI)
-    target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/ui/ui_test_main.cpp")
-    target_link_libraries(${target} PRIVATE vardant_test_support ${ARG_DEPS} vardant_ui_test_support
-      vardant_platform_fake GTest::gmock Qt6::Test)
+  if(VARDANT_GROUP_TESTS AND NOT ARG_ALONE)
+    _vardant_test_group(program "${ARG_UI}")
+    list(TRANSFORM ARG_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
+    get_target_property(held ${program} SOURCES)
+    set(picked "")
+    foreach(source IN LISTS ARG_SOURCES)
+      cmake_path(NORMAL_PATH source)
+      if(NOT source IN_LIST held)
+        target_sources(${program} PRIVATE "${source}")
+      endif()
+      file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${source}")
+      list(APPEND picked "${rel}")
+    endforeach()
+    list(JOIN picked "," picked)
+    # The fakes of the platform layer come after the libraries that use them.
+    target_link_libraries(${program} PRIVATE ${ARG_DEPS} vardant_platform_fake)
+    if(ARG_QT)
+      set_target_properties(${program} PROPERTIES AUTOMOC ON)
+    endif()
+    # In the default build, as the test program was: what a test depends on
+    # (add_dependencies) is built with it.
+    add_custom_target(${target} ALL)
+    add_dependencies(${target} ${program})
+    set(command $<TARGET_FILE:${program}> "--test-sources=${picked}")
   else()
-    target_link_libraries(${target} PRIVATE vardant_test_support ${ARG_DEPS} vardant_platform_fake GTest::gmock_main)
+    add_executable(${target} ${ARG_SOURCES})
+    _vardant_test_program_setup(${target} "${ARG_UI}")
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} vardant_platform_fake)
+    if(ARG_QT)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+    set(command $<TARGET_FILE:${target}>)
   endif()
-  if(ARG_QT OR ARG_UI)
-    set_target_properties(${target} PROPERTIES AUTOMOC ON)
-  endif()
-  vardant_warnings(${target})
+  set_property(GLOBAL PROPERTY VARDANT_GTEST_COMMAND_${target} "${command}")
   set(labels ${ARG_AREA})
   if(ARG_E2E)
     list(APPEND labels e2e)
   endif()
-  add_test(NAME ${target} COMMAND ${VARDANT_PRIVATE_ENV} --own-copy $<TARGET_FILE:${target}> ${ARG_ARGS})
+  add_test(NAME ${target} COMMAND ${VARDANT_PRIVATE_ENV} --own-copy ${command} ${ARG_ARGS})
   set(env
     "VARDANT_BINARY=$<TARGET_FILE:vardant>"
     "VARDANT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
@@ -88,6 +159,19 @@ function(vardant_add_gtest target)
   endif()
   list(APPEND env ${ARG_ENV})
   set_tests_properties(${target} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+endfunction()
+
+# vardant_add_gtest_run(name OF test [ARGS ...])
+# Another CTest test over the cases of an earlier vardant_add_gtest test (with
+# other arguments: a filter, say); its labels and environment are the
+# caller's to set.
+function(vardant_add_gtest_run name)
+  cmake_parse_arguments(ARG "" "OF" "ARGS" ${ARGN})
+  get_property(command GLOBAL PROPERTY VARDANT_GTEST_COMMAND_${ARG_OF})
+  if(NOT command)
+    message(FATAL_ERROR "vardant_add_gtest_run(${name}): no test ${ARG_OF} registered before")
+  endif()
+  add_test(NAME ${name} COMMAND ${VARDANT_PRIVATE_ENV} --own-copy ${command} ${ARG_ARGS})
 endfunction()
 
 # vardant_add_benchmark(target SOURCES ... [DEPS ...])

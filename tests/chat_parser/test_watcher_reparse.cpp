@@ -12,7 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const std::string kLoot =
+const std::string kReparseLoot =
     "2024-05-01 23:00:00 [System] [] You received Shrapnel x (100) Value: 0.01 PED\n"
     "2024-05-01 23:00:00 [System] [] You received Animal Oil Residue x (2) Value: 0.02 PED\n";
 
@@ -22,7 +22,7 @@ TEST(WatcherReparse, PublishesReparseCompleteThenCatchupCompleteAndLeavesOneCopy
     auto watcher = h.make_watcher();
     h.start_and_catch_up(*watcher);
     // The loot group of the last second is still pending when the re-parse begins.
-    h.append_log(skill_lines(6, 7) + kLoot);
+    h.append_log(skill_lines(6, 7) + kReparseLoot);
     h.modify();
 
     h.bus.publish(chat::reparse_requested_event);
@@ -32,7 +32,7 @@ TEST(WatcherReparse, PublishesReparseCompleteThenCatchupCompleteAndLeavesOneCopy
     EXPECT_THAT(h.watcher_events.names(),
                 ElementsAre(EVENT_CATCHUP_COMPLETE, EVENT_REPARSE_COMPLETE, EVENT_CATCHUP_COMPLETE));
     EXPECT_TRUE(h.logs.contains("[Vardant.Watcher] Re-parse complete (line 9, offset " +
-                                std::to_string(skill_lines(1, 7).size() + kLoot.size()) + ")"));
+                                std::to_string(skill_lines(1, 7).size() + kReparseLoot.size()) + ")"));
     auto rows = h.rows();
     EXPECT_EQ(rows["skill_gains"], skill_rows(1, 7));
     EXPECT_THAT(rows["loot_groups"], ElementsAre("2024-05-01T23:00:00|0.03"));

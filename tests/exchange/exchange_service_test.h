@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <cstdint>
 #include <memory>
 
 #include "client/api/vardant_client.h"
@@ -22,6 +23,9 @@
 namespace vardant::test {
 
 inline constexpr int kWaitMs = 10000;
+// Items of the exchange fixtures that several tests name.
+inline constexpr int64_t kRifle = 2000101;
+inline constexpr int64_t kLysterium = 1000301;
 
 class ExchangeServiceTest : public ::testing::Test {
 protected:

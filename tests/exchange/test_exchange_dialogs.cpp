@@ -26,8 +26,8 @@ using fake::Fault;
 const std::string kOrders = "/api/market/exchange/orders";
 const std::string kTrades = "/api/market/trade-requests";
 
-constexpr int64_t kRifle = 2000101;
-constexpr int64_t kLysterium = 1000301;
+using test::kLysterium;
+using test::kRifle;
 constexpr int64_t kHideArmor = 3000202;
 constexpr int64_t kGhostSet = 13000203;
 constexpr int64_t kPlate = 5500204;

@@ -36,8 +36,8 @@
 namespace vardant::overlay {
 namespace {
 
-constexpr int64_t kLysterium = 1000301;
-constexpr int64_t kRifle = 2000101;
+using test::kLysterium;
+using test::kRifle;
 
 class ExchangeViewsTest : public test::ExchangeServiceTest {
 protected:

@@ -8,6 +8,7 @@
 #include "tests/ocr/ocr_test_env.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ocr/glyph_renderer.h"
+#include "tests/support/ocr/mat_cells.h"
 #include "tests/support/ocr/pack_builder.h"
 
 #include <gmock/gmock.h>
@@ -33,14 +34,6 @@ cv::Mat grid(int w, int h, const std::vector<int>& values) {
     cv::Mat m(h, w, CV_8UC1);
     for (int i = 0; i < w * h; ++i) m.at<std::uint8_t>(i / w, i % w) = values[static_cast<std::size_t>(i)];
     return m;
-}
-
-std::vector<int> cells(const cv::Mat& m) {
-    std::vector<int> out;
-    for (int y = 0; y < m.rows; ++y) {
-        for (int x = 0; x < m.cols; ++x) out.push_back(m.at<std::uint8_t>(y, x));
-    }
-    return out;
 }
 
 // One variant [0, 7, 15] in a 3 x 1 grid: an observed piece [e, 7, 15]

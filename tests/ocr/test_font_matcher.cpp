@@ -36,17 +36,12 @@ using ocr::FontMatcher;
 const std::vector<std::string> kSkills = {"First Aid", "Rifle", "Rifleman", "Anatomy", "Evade"};
 const std::vector<std::string> kRanks = {"Novice", "Apprentice", "Beginner"};
 
-const GlyphRenderer& renderer() {
-    static const GlyphRenderer instance;
-    return instance;
-}
-
 // `text` in the game's white on the panel's ground, with room around it as a
 // table cell has; grey, as the matcher receives it.
 cv::Mat name_cell(const std::string& text, double pen_offset = 0.4, int extra_width = 12) {
     RenderOptions options;
     options.pen_offset_x = pen_offset;
-    const RenderedText rendered = renderer().render(text, 13, options);
+    const RenderedText rendered = shared_renderer().render(text, 13, options);
     cv::Mat cell(rendered.coverage.rows + 4, rendered.coverage.cols + extra_width, CV_8UC3, kTextBackground);
     GlyphRenderer::composite(cell, rendered, {6, 2}, cv::Scalar(225, 225, 225));
     cv::Mat gray;
@@ -63,9 +58,9 @@ protected:
         fs::create_directories(folders.stpk_dir);
         std::vector<std::string> names = kSkills;
         names.push_back("Not A Skill");  // in the pack, not in the reference list
-        build_text_pack(renderer(), names, 13).write(folders.stpk_dir / "skill_names.stpk");
-        build_text_pack(renderer(), kRanks, 13).write(folders.stpk_dir / "skill_ranks.stpk");
-        build_digit_pack(renderer(), 13, 8, 12, 2).write(folders.stpk_dir / "digits.stpk");
+        build_text_pack(shared_renderer(), names, 13).write(folders.stpk_dir / "skill_names.stpk");
+        build_text_pack(shared_renderer(), kRanks, 13).write(folders.stpk_dir / "skill_ranks.stpk");
+        build_digit_pack(shared_renderer(), 13, 8, 12, 2).write(folders.stpk_dir / "digits.stpk");
     }
 
     std::unique_ptr<FontMatcher> ready_matcher(std::vector<std::string> skills = kSkills) const {

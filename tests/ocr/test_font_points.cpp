@@ -7,6 +7,7 @@
 #include "tests/ocr/ocr_test_env.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ocr/glyph_renderer.h"
+#include "tests/support/ocr/mat_cells.h"
 #include "tests/support/ocr/pack_builder.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,6 @@ cv::Mat points_cell(const std::string& text, const cv::Scalar& colour, const Ren
     cv::Mat cell(rendered.coverage.rows + 4, rendered.coverage.cols + 8, CV_8UC3, cv::Scalar(28, 24, 22));
     GlyphRenderer::composite(cell, rendered, {4, 2}, colour);
     return cell;
-}
-
-cv::Mat gray_of(const cv::Mat& color) {
-    cv::Mat gray;
-    cv::cvtColor(color, gray, cv::COLOR_BGR2GRAY);
-    return gray;
 }
 
 TEST(FontPoints, RenderedCellsReadBack) {

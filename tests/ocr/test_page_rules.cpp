@@ -9,6 +9,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ocr/glyph_renderer.h"
+#include "tests/support/ocr/mat_cells.h"
 #include "tests/support/ocr/panel_scene.h"
 #include "tests/support/ocr/scan_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -35,23 +36,18 @@ const ColumnRanges kColumns = {{"name", {198, 470}}, {"rank", {470, 652}}, {"poi
 constexpr int kStripHeight = 25;
 constexpr int kTableScreenY = 183;
 
-const GlyphRenderer& renderer() {
-    static const GlyphRenderer instance;
-    return instance;
-}
-
 // Text whose ink's top-left corner lands on `at`.
 void draw_text(cv::Mat& image, const std::string& text, cv::Point at, const cv::Scalar& colour,
                double pen_offset = 0.0) {
     RenderOptions options;
     options.pen_offset_x = pen_offset;
-    const RenderedText rendered = renderer().render(text, 13, options);
+    const RenderedText rendered = shared_renderer().render(text, 13, options);
     GlyphRenderer::composite(image, rendered, at - rendered.ink.tl(), colour);
 }
 
 // Text whose ink ends (exclusive) at x = `right`.
 void draw_text_right(cv::Mat& image, const std::string& text, int right, int top, const cv::Scalar& colour) {
-    const RenderedText rendered = renderer().render(text, 13);
+    const RenderedText rendered = shared_renderer().render(text, 13);
     GlyphRenderer::composite(image, rendered, cv::Point(right - rendered.ink.br().x, top - rendered.ink.y),
                              colour);
 }
@@ -95,12 +91,6 @@ std::vector<SceneRow> named_rows(int count) {
     return rows;
 }
 
-cv::Mat gray_of(const cv::Mat& image) {
-    cv::Mat gray;
-    cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
-    return gray;
-}
-
 // The cells the row reader cuts from a strip of the table above.
 const cv::Rect kRankCell(272, 0, 182, 17);
 cv::Mat name_cell(const cv::Mat& strip) { return gray_of(strip)(cv::Rect(0, 0, 242, kStripHeight)).clone(); }
@@ -111,7 +101,7 @@ cv::Mat pagination_crop(const std::vector<std::pair<std::string, cv::Scalar>>& p
     cv::Mat crop(72, 698, CV_8UC3, kPanelGround);
     int x = 20;
     for (const auto& [text, colour] : parts) {
-        const RenderedText rendered = renderer().render(text, 13);
+        const RenderedText rendered = shared_renderer().render(text, 13);
         GlyphRenderer::composite(crop, rendered, cv::Point(x, 10) - rendered.ink.tl(), colour);
         x += rendered.ink.width + 2;
     }

@@ -3,6 +3,7 @@
 // they are available.
 #include "client/ocr/stpk.h"
 #include "tests/ocr/ocr_test_env.h"
+#include "tests/support/ocr/mat_cells.h"
 #include "tests/support/ocr/stpk_writer.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -31,14 +32,6 @@ using ::testing::StartsWith;
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<int> cells(const cv::Mat& m) {
-    std::vector<int> out;
-    for (int y = 0; y < m.rows; ++y) {
-        for (int x = 0; x < m.cols; ++x) out.push_back(m.at<std::uint8_t>(y, x));
-    }
-    return out;
 }
 
 StpkPack parse(const std::vector<std::uint8_t>& bytes) { return ocr::parse_stpk(bytes); }

@@ -19,13 +19,12 @@
 #include "client/overlay/detail_rows.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/overlay/overlay_waits.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
 
 namespace vardant::test {
-
-inline constexpr int kWaitMs = 20000;
 
 inline fake::FakeServiceOptions item_overlay_fixtures() {
     fake::FakeServiceOptions options;
@@ -66,8 +65,10 @@ struct ItemOverlayService {
                 .url_opener = &opener,
                 .calculators = std::move(calculators)};
     }
-    std::unique_ptr<overlay::DetailOverlayWidget> open(Json reference, overlay::DetailCalculators calculators = {}) {
-        return std::make_unique<overlay::DetailOverlayWidget>(args(std::move(reference), std::move(calculators)));
+    std::unique_ptr<overlay::DetailOverlayWidget> open(Json reference,
+                                                       overlay::DetailCalculators calculators = {}) {
+        return std::make_unique<overlay::DetailOverlayWidget>(
+            args(std::move(reference), std::move(calculators)));
     }
     size_t requests_to(const std::string& path) const {
         const auto all = fake.requests();
@@ -76,7 +77,9 @@ struct ItemOverlayService {
     }
 };
 
-inline Json entity(const std::string& name, const std::string& type) { return Json{{"Name", name}, {"Type", type}}; }
+inline Json entity(const std::string& name, const std::string& type) {
+    return Json{{"Name", name}, {"Type", type}};
+}
 
 // True once no fetch thread of a card is alive.
 inline bool card_fetches_done() {
@@ -107,8 +110,10 @@ inline void walk_layout(QLayout* layout, std::vector<std::string>& out) {
     if (layout == nullptr) return;
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
-        if (item->widget() != nullptr) walk(item->widget(), out);
-        else if (item->layout() != nullptr) walk_layout(item->layout(), out);
+        if (item->widget() != nullptr)
+            walk(item->widget(), out);
+        else if (item->layout() != nullptr)
+            walk_layout(item->layout(), out);
     }
 }
 inline std::string text_of(QWidget* parent, const char* name) {

@@ -12,10 +12,10 @@
 #include "client/overlay/calc_search_input.h"
 #include "client/ui/widgets/fuzzy_score.h"
 
+#include "tests/overlay/overlay_waits.h"
+
 namespace vardant::overlay {
 namespace {
-
-constexpr auto kDeadline = 5000;  // ms, for QTest::qWaitFor
 
 Json named(const std::string& name) { return Json{{"Name", name}}; }
 
@@ -27,8 +27,10 @@ std::vector<QString> row_texts(const ResultPopup& popup) {
 
 class CalcSearchInputTest : public ::testing::Test {
 protected:
-    void make(std::vector<Json> items, CalcSearchTiming timing = {std::chrono::milliseconds(5), std::chrono::milliseconds(150)}) {
-        field = std::make_unique<CalcSearchInput>(std::move(items), QStringLiteral("Search amplifier..."), timing);
+    void make(std::vector<Json> items,
+              CalcSearchTiming timing = {std::chrono::milliseconds(5), std::chrono::milliseconds(150)}) {
+        field = std::make_unique<CalcSearchInput>(std::move(items), QStringLiteral("Search amplifier..."),
+                                                  timing);
         field->resize(200, 22);
         field->show();
         spy = std::make_unique<QSignalSpy>(field.get(), &CalcSearchInput::item_selected);
@@ -37,7 +39,8 @@ protected:
     // Types `text` and waits until the search has shown the drop-down.
     void search(const QString& text) {
         QTest::keyClicks(field->line_edit(), text);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return field->popup()->isVisible(); }, kDeadline)) << text.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return field->popup()->isVisible(); }, test::kWaitMs))
+            << text.toStdString();
     }
 
     void key(int key, bool auto_repeat = false) {
@@ -58,19 +61,25 @@ TEST(CalcFuzzyScore, RanksWholeNamesPrefixesWordsAndLooseMatches) {
         int score;
     };
     const Case cases[] = {
-        {"Harbor Scout Rifle", "harbor scout rifle", 1000}, {"Harbor Scout Rifle", "HARBOR", 900},
-        {"Harbor Scout Rifle", "scout", 795},               {"Harbor Scout Rifle", "rifle", 790},
-        {"Harbor Scout Rifle", "bor", 697},                 {"Harbor Scout Rifle", "hbsc", 452},
-        {"Harbor Scout Rifle", "hsr", 0},                   {"Cold Lance LR-12 (L)", "clan", 423},
+        {"Harbor Scout Rifle", "harbor scout rifle", 1000},
+        {"Harbor Scout Rifle", "HARBOR", 900},
+        {"Harbor Scout Rifle", "scout", 795},
+        {"Harbor Scout Rifle", "rifle", 790},
+        {"Harbor Scout Rifle", "bor", 697},
+        {"Harbor Scout Rifle", "hbsc", 452},
+        {"Harbor Scout Rifle", "hsr", 0},
+        {"Cold Lance LR-12 (L)", "clan", 423},
         {"Cold Lance LR-12 (L)", "lr12", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::fuzzy_score(c.name, c.query), c.score) << c.name << " / " << c.query;
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::fuzzy_score(c.name, c.query), c.score) << c.name << " / " << c.query;
 }
 
 TEST_F(CalcSearchInputTest, ShowsTheBestEightInScoreOrderWithTiesInListOrder) {
     std::vector<Json> items;
-    for (int i = 1; i <= 9; ++i) items.push_back(named("Amp Mark " + std::to_string(i)));  // all "amp" prefixes: 900
-    items.insert(items.begin() + 3, named("amp"));  // exact: 1000, listed first
+    for (int i = 1; i <= 9; ++i)
+        items.push_back(named("Amp Mark " + std::to_string(i)));  // all "amp" prefixes: 900
+    items.insert(items.begin() + 3, named("amp"));                // exact: 1000, listed first
     make(items);
     search(QStringLiteral("amp"));
     const auto rows = row_texts(*field->popup());
@@ -85,10 +94,10 @@ TEST_F(CalcSearchInputTest, WhiteSpaceOnlyOrNoMatchHidesTheDropDown) {
     make({named("Pulse Amp B1")});
     search(QStringLiteral("pulse"));
     field->line_edit()->setText(QStringLiteral("   "));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !field->popup()->isVisible(); }, kDeadline));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !field->popup()->isVisible(); }, test::kWaitMs));
     search(QStringLiteral("amp"));
     field->line_edit()->setText(QStringLiteral("zzzz"));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !field->popup()->isVisible(); }, kDeadline));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !field->popup()->isVisible(); }, test::kWaitMs));
 }
 
 TEST_F(CalcSearchInputTest, NamesFromTheServiceShowLiterally) {
@@ -174,11 +183,11 @@ TEST_F(CalcSearchInputTest, FocusLossHidesTheDropDownUnlessARowIsClickedFirst) {
     QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
     QApplication::sendEvent(field->line_edit(), &out);
     EXPECT_TRUE(field->popup()->isVisible()) << "not at once";
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !field->popup()->isVisible(); }, kDeadline));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !field->popup()->isVisible(); }, test::kWaitMs));
     EXPECT_EQ(spy->count(), 0);
 
     QTest::keyClick(field->line_edit(), Qt::Key_Backspace);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return field->popup()->isVisible(); }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return field->popup()->isVisible(); }, test::kWaitMs));
     QApplication::sendEvent(field->line_edit(), &out);
     QTest::mousePress(field->popup()->rows()[0], Qt::LeftButton);
     ASSERT_EQ(spy->count(), 1);
@@ -193,7 +202,7 @@ TEST_F(CalcSearchInputTest, FocusOnTheFieldSelectsTheChosenName) {
     key(Qt::Key_Return);
     field->activateWindow();
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return field->line_edit()->hasFocus(); }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return field->line_edit()->hasFocus(); }, test::kWaitMs));
     EXPECT_EQ(field->line_edit()->selectedText(), QStringLiteral("Amp A"));
 }
 

@@ -28,13 +28,12 @@
 #include "client/overlay/calc_tab.h"
 #include "client/overlay/detail_calculators.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/overlay/overlay_waits.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace vardant::overlay {
 namespace {
-
-constexpr auto kDeadline = 10000;  // ms, for QTest::qWaitFor
 
 // Answers the record's damage enhancer as its DPS, so each result names the
 // record it came from. Records every record; can hold each evaluation until
@@ -127,14 +126,14 @@ protected:
         stats = std::make_unique<QSignalSpy>(tab.get(), &CalcTab::stats_updated);
         tab->resize(312, 280);
         tab->show();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !tab->is_loading(); }, kDeadline));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !tab->is_loading(); }, test::kWaitMs));
     }
 
     // Chooses the record named `name` in `field` as a user would: types, then clicks its row.
     static void choose(CalcSearchInput* field, const QString& name) {
         ASSERT_NE(field, nullptr);
         field->line_edit()->setText(name);
-        ASSERT_TRUE(QTest::qWaitFor([field] { return field->popup()->isVisible(); }, kDeadline))
+        ASSERT_TRUE(QTest::qWaitFor([field] { return field->popup()->isVisible(); }, test::kWaitMs))
             << name.toStdString();
         for (QLabel* row : field->popup()->rows()) {
             if (row->text() != name) continue;
@@ -333,14 +332,14 @@ TEST_F(CalcTabTest, SlotsClearTheLastAndStopAtFive) {
 TEST_F(CalcTabTest, ABurstOfChangesDuringAnEvaluationLeadsToOneMoreOfTheNewestRecord) {
     evaluator->hold();
     open("Harbor Scout Rifle");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluator->started() == 1; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluator->started() == 1; }, test::kWaitMs));
     for (int damage = 1; damage <= 3; ++damage) {
         tab->damage_spin()->setValue(damage);
         const auto asked = tab->requested_generation();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->requested_generation() > asked; }, kDeadline));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->requested_generation() > asked; }, test::kWaitMs));
     }
     evaluator->release();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return stats->count() == 1; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stats->count() == 1; }, test::kWaitMs));
     const auto records = evaluator->records();
     ASSERT_EQ(records.size(), 2U) << "the first, then only the newest";
     EXPECT_EQ(records[1]["Gear"]["Weapon"]["Enhancers"]["Damage"], 3);
@@ -354,7 +353,7 @@ TEST_F(CalcTabTest, ABurstOfChangesDuringAnEvaluationLeadsToOneMoreOfTheNewestRe
 TEST_F(CalcTabTest, FailuresGiveDefaultFiguresOrTheFailureText) {
     evaluator->set_throws();
     open("Harbor Scout Rifle");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return stats->count() == 1; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stats->count() == 1; }, test::kWaitMs));
     EXPECT_EQ(stats_at(0), loadout::LoadoutStats{});
 
     make_evaluator = []() -> std::shared_ptr<loadout::LoadoutEvaluator> {
@@ -369,14 +368,14 @@ TEST_F(CalcTabTest, FailuresGiveDefaultFiguresOrTheFailureText) {
 TEST_F(CalcTabTest, ATabGoneDuringAnEvaluationReceivesNothing) {
     evaluator->hold();
     open("Harbor Scout Rifle");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluator->started() == 1; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluator->started() == 1; }, test::kWaitMs));
     int delivered = 0;
     QObject receiver;
     QObject::connect(tab.get(), &CalcTab::stats_updated, &receiver, [&] { ++delivered; });
     tab.reset();
     evaluator->release();
     // The worker lets go of the evaluator once its evaluation has ended.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluator.use_count() == 1; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluator.use_count() == 1; }, test::kWaitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, 0);
 }
@@ -387,7 +386,7 @@ TEST_F(CalcTabTest, StatsReachThePanel) {
     QObject::connect(tab.get(), &CalcTab::stats_updated, &panel, &CalcStatsPanel::update_stats);
     tab->damage_spin()->setValue(7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.value_label(QStringLiteral("DPS"))->text() == "7.00"; },
-                                kDeadline));
+                                test::kWaitMs));
 }
 
 // The real calculator on the loadout fixtures and the contract scripts in the
@@ -417,7 +416,7 @@ TEST_F(CalcTabRealCalculatorTest, ThePanelShowsTheScriptsFigures) {
     open("Calder BLP Carbine (L)");
     ASSERT_EQ(tab->status_text(), QString());
     CalcStatsPanel panel(config);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return stats->count() >= 1; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stats->count() >= 1; }, test::kWaitMs));
     panel.update_stats(stats_at(stats->count() - 1));
     const std::vector<std::pair<const char*, const char*>> expected = {
         {"Total Damage", "40.00 HP"},
@@ -468,7 +467,7 @@ TEST_F(CalcTabRealCalculatorTest, TheProgramsSlotWiresTabAndPanelOnTheSetScripts
     ASSERT_NE(dynamic_cast<CalcTab*>(made.tab), nullptr);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->value_label(QStringLiteral("DPS"))->text() == "18.53"; },
-                                kDeadline))
+                                test::kWaitMs))
         << panel->value_label(QStringLiteral("DPS"))->text().toStdString();
 }
 

@@ -11,6 +11,7 @@
 #include "client/overlay/confirm_overlay.h"
 #include "client/overlay/overlay_geometry.h"
 #include "tests/overlay/overlay_test_rig.h"
+#include "tests/overlay/overlay_waits.h"
 #include "tests/support/fake_config_file_ops.h"
 
 namespace vardant::overlay {
@@ -18,8 +19,6 @@ namespace {
 
 using platform::InFront;
 using test::game_view;
-
-constexpr auto kDeadline = 10000;  // ms, for QTest::qWaitFor
 
 class ConfirmOverlayTest : public ::testing::Test {
 protected:
@@ -113,7 +112,8 @@ TEST_F(ConfirmOverlayTest, EachButtonAnswersOnceThenTheDialogIsGone) {
         QTest::mouseClick(target, Qt::LeftButton);
         EXPECT_EQ(yes.count(), button == Button::confirm ? 1 : 0);
         EXPECT_EQ(no.count(), button == Button::confirm ? 0 : 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, kDeadline)) << "deleted after closing";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, test::kWaitMs))
+            << "deleted after closing";
         EXPECT_TRUE(rig.manager->get_snap_targets(nullptr).empty());
         rig.poll(game_view(InFront::other, 0));
     }

@@ -24,6 +24,7 @@
 #include "client/ui/pages/maps/location_info_panel.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/widgets/map_canvas.h"
+#include "tests/overlay/overlay_waits.h"
 #include "tests/support/fake_config_file_ops.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/ui/window_harness.h"
@@ -34,8 +35,6 @@ namespace {
 
 using overlay::MapOverlay;
 using test::FakeConfigFileOps;
-
-constexpr int kWaitMs = 20000;
 
 class MapOverlayTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 
 #include "client/core/logger.h"
 #include "tests/overlay/overlay_test_rig.h"
+#include "tests/overlay/overlay_waits.h"
 #include "tests/support/log_capture.h"
 
 namespace vardant::overlay {
@@ -15,8 +16,6 @@ namespace {
 
 using platform::InFront;
 using test::game_view;
-
-constexpr auto kDeadline = 10000;  // ms, for QTest::qWaitFor
 
 class OverlayManagerTest : public ::testing::Test {
 protected:
@@ -227,7 +226,7 @@ TEST_F(OverlayManagerTest, HotkeyArrivesOnTheGuiThreadAndTheLetterIsSwallowed) {
     filter_thread.join();
     EXPECT_EQ(down_verdict, platform::KeyVerdict::swallow);
     EXPECT_EQ(up_verdict, platform::KeyVerdict::swallow);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver_thread != nullptr; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver_thread != nullptr; }, test::kWaitMs));
     EXPECT_EQ(receiver_thread, QThread::currentThread());
 }
 

@@ -41,8 +41,6 @@ namespace {
 using platform::InFront;
 using test::game_view;
 
-constexpr auto kDeadline = std::chrono::seconds(5);
-
 // An entity overlay that records what the dispatcher asks of it.
 class RecordingOverlay : public overlay::EntityOverlay {
 public:
@@ -551,7 +549,8 @@ TEST(NewLoadoutTest, WrapsTheRecordInTheAccountWireForm) {
         {Json{{"Name", 3}, {"public", "true"}},
          Json{{"name", "New Loadout"}, {"data", {{"Name", 3}, {"public", "true"}}}, {"public", false}}},
     };
-    for (const auto& [loadout, body] : cases) EXPECT_EQ(loadout::wrap_loadout_for_account(loadout), body) << loadout.dump();
+    for (const auto& [loadout, body] : cases)
+        EXPECT_EQ(loadout::wrap_loadout_for_account(loadout), body) << loadout.dump();
 }
 
 TEST(EntityReferenceTest, ForceNewIsTakenOutAndTrueOnlyForTheBoolean) {

@@ -18,14 +18,13 @@
 #include "client/overlay/search_ranking.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "tests/overlay/overlay_test_rig.h"
+#include "tests/overlay/overlay_waits.h"
 
 namespace vardant::overlay {
 namespace {
 
 using platform::InFront;
 using test::game_view;
-constexpr int kDeadline = 5000;
-
 // Answers each query once the test releases it; counts the calls per query.
 class ScriptedSearch {
 public:
@@ -84,7 +83,7 @@ protected:
     bool rows_are(size_t count) {
         return QTest::qWaitFor(
             [&] { return bar->results_area()->isVisible() && bar->row_widgets().size() == count; },
-            kDeadline);
+            test::kWaitMs);
     }
     void key(Qt::Key k) { QTest::keyClick(bar->field(), k); }
 
@@ -140,9 +139,9 @@ TEST_F(SearchOverlayTest, DebouncedSearchesOnlyForTwoOrMoreCharacters) {
 
 TEST_F(SearchOverlayTest, StaleAnswersAreDropped) {
     type("ab");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return script->calls("ab") == 1; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script->calls("ab") == 1; }, test::kWaitMs));
     type("abc");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return script->calls("abc") == 1; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script->calls("abc") == 1; }, test::kWaitMs));
     script->release("abc", Json::array({named("abc")}));
     ASSERT_TRUE(rows_are(1));
     const int version = bar->search_version();
@@ -154,7 +153,7 @@ TEST_F(SearchOverlayTest, StaleAnswersAreDropped) {
 
     // Emptying the field while a search runs leaves the list empty.
     type("xy");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return script->calls("xy") == 1; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script->calls("xy") == 1; }, test::kWaitMs));
     type("");
     script->release("xy", Json::array({named("xy")}));
     QTest::qWait(30);
@@ -212,7 +211,7 @@ TEST_F(SearchOverlayTest, CtrlFTakesTheKeyboardOnlyWhileTheBarIsVisible) {
         rig.desktop->set_front_result(result);
         bar->field()->clearFocus();
         bar->_focus_search();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->field()->hasFocus(); }, kDeadline));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->field()->hasFocus(); }, test::kWaitMs));
         EXPECT_EQ(bar->field()->selectedText(), "abc");
     }
     EXPECT_EQ(calls_starting("bring_to_front " + std::to_string(bar->winId())), 2u);
@@ -242,7 +241,8 @@ TEST_F(SearchOverlayTest, NotFoundOffersTheWikiThroughThePicker) {
     rig.config.set_vardant_base_url("https://site.invalid");
     type("zzz");
     script->release("zzz", Json::array());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->findChild<QLabel*>("addToWiki") != nullptr; }, kDeadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bar->findChild<QLabel*>("addToWiki") != nullptr; }, test::kWaitMs));
     bool seen = false;
     for (auto* label : bar->results_area()->findChildren<QLabel*>())
         seen = seen || label->text() == "Can't find \"zzz\"?";

@@ -12,6 +12,7 @@
 #include "client/core/thread.h"
 #include "client/overlay/search_overlay.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/overlay/overlay_waits.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_dir.h"
@@ -20,8 +21,6 @@ namespace vardant::overlay {
 namespace {
 
 using fake::Fault;
-constexpr int kDeadline = 10000;
-
 bool search_threads_running() {
     const auto threads = active_threads();
     return std::any_of(threads.begin(), threads.end(),
@@ -41,7 +40,7 @@ protected:
     }
     ~SearchOverlayServiceTest() override {
         fake.release_delayed();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !search_threads_running(); }, kDeadline));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !search_threads_running(); }, test::kWaitMs));
         bar.reset();
         client->close();
         fake.stop();
@@ -63,7 +62,7 @@ protected:
 
 TEST_F(SearchOverlayServiceTest, TypingListsTheServicesHits) {
     bar->field()->setText("Long");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->row_widgets().size() == 3; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->row_widgets().size() == 3; }, test::kWaitMs));
     auto names = row_names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Arctic Long Blade, Mk 2", "Long Blade", "Longtooth"}));
@@ -76,7 +75,8 @@ TEST_F(SearchOverlayServiceTest, TypingListsTheServicesHits) {
 TEST_F(SearchOverlayServiceTest, AServiceFailureReadsAsNotFound) {
     fake.add_fault(Fault::reply("GET", "/pub/search", 500, Json{{"error", "down"}}));
     bar->field()->setText("Long");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->findChild<QLabel*>("addToWiki") != nullptr; }, kDeadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bar->findChild<QLabel*>("addToWiki") != nullptr; }, test::kWaitMs));
     EXPECT_TRUE(bar->row_widgets().empty());
 }
 
@@ -84,12 +84,12 @@ TEST_F(SearchOverlayServiceTest, ADelayedFirstAnswerIsDroppedAfterANewerSearch) 
     fake.add_fault(Fault::delayed("GET", "/pub/search", std::chrono::seconds(60)));
     bar->field()->setText("Longt");
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return fake.requests_to("GET", "/pub/search").size() == 1; }, kDeadline));
+        QTest::qWaitFor([&] { return fake.requests_to("GET", "/pub/search").size() == 1; }, test::kWaitMs));
     bar->field()->setText("Long Blade");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->row_widgets().empty(); }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->row_widgets().empty(); }, test::kWaitMs));
     const auto shown = row_names();
     fake.release_delayed();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !search_threads_running(); }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !search_threads_running(); }, test::kWaitMs));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(row_names(), shown);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Longtooth"), 0);

@@ -13,10 +13,10 @@
 #include "client/notifications/notification_records.h"
 #include "client/overlay/toast_manager.h"
 
+#include "tests/overlay/overlay_waits.h"
+
 namespace vardant::overlay {
 namespace {
-
-constexpr auto kDeadline = 10000;  // ms, for QTest::qWaitFor
 
 notifications::Notification note(std::string title, std::string source = "global", std::string body = "") {
     notifications::Notification n;
@@ -61,22 +61,22 @@ TEST_F(ToastManagerTest, AFifthToastPushesOutTheOldestAndTheStackKeepsFour) {
     ASSERT_EQ(manager.active().size(), 4u);
     EXPECT_FALSE(oldest->isVisible()) << "removed at once, without a slide";
     EXPECT_EQ(manager.active().back()->title_label()->text(), "toast 4");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, kDeadline));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return oldest_alive.isNull(); }, kDeadline)) << "deleted";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, test::kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return oldest_alive.isNull(); }, test::kWaitMs)) << "deleted";
 
     for (int i = 0; i < 100; ++i) manager.show_toast(note("many " + std::to_string(i)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toast_windows() == 4; }, kDeadline));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, kDeadline));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast_windows() == 4; }, test::kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, test::kWaitMs));
 }
 
 TEST_F(ToastManagerTest, DismissingTheMiddleToastClosesTheGap) {
     for (const char* title : {"a", "b", "c"}) manager.show_toast(note(title, "trade_chat", "a body"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, test::kWaitMs));
     ToastWidget* middle = manager.active()[1];
     const QPoint oldest_before = manager.active()[0]->pos();
     QTest::mouseClick(middle->close_button(), Qt::LeftButton);
     ASSERT_EQ(manager.active().size(), 2u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, kDeadline));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, test::kWaitMs));
     EXPECT_GT(manager.active()[0]->pos().y(), oldest_before.y()) << "slid toward the corner";
 }
 
@@ -85,7 +85,7 @@ TEST_F(ToastManagerTest, HiddenToastsKeepCountingDown) {
     quick.set_visible(false);
     quick.show_toast(note("expires"));
     EXPECT_FALSE(quick.active().front()->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quick.active().empty(); }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quick.active().empty(); }, test::kWaitMs));
     quick.set_visible(true);
     quick.show_toast(note("shown"));
     EXPECT_TRUE(quick.active().front()->isVisible());
@@ -93,13 +93,13 @@ TEST_F(ToastManagerTest, HiddenToastsKeepCountingDown) {
 
 TEST_F(ToastManagerTest, ACornerChangeAppliesAtTheNextRestack) {
     manager.show_toast(note("first"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, test::kWaitMs));
     config.set_notification_toast_corner("top_left");
     EXPECT_TRUE(settled()) << "nothing moves before the next toast";
     manager.show_toast(note("second"));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return manager.active().back()->pos() == area.topLeft() + QPoint(16, 16); }, kDeadline));
+        [&] { return manager.active().back()->pos() == area.topLeft() + QPoint(16, 16); }, test::kWaitMs));
 }
 
 TEST_F(ToastManagerTest, ExchangeButtonEmitsAndDismisses) {

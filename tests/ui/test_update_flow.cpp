@@ -36,7 +36,7 @@ using namespace std::chrono;
 
 const system_clock::time_point kNow = sys_days{2026y / 6 / 1} + 12h;
 
-updater::UpdateAvailable announcement() {
+updater::UpdateAvailable offered_update() {
     updater::UpdateAvailable update;
     update.version = "1.1.0";
     update.current_version = "1.0.0";
@@ -112,7 +112,7 @@ TEST_F(UpdateFlowTest, AnnouncementShowsUnlessDismissedOrHeldBackByAFutureRemind
         MainWindow& window = open_window();
         EXPECT_EQ(window._remind_timer->isActive(), c.timer_ms != 0);  // armed at first show already
         window._remind_timer->stop();
-        emit harness.shell->app_signals().update_available(announcement());
+        emit harness.shell->app_signals().update_available(offered_update());
         EXPECT_EQ(indicator_shown(), c.shown);
         EXPECT_EQ(window._remind_timer->isActive(), c.timer_ms != 0);
         if (c.timer_ms) {
@@ -134,7 +134,7 @@ TEST_F(UpdateFlowTest, AnnouncementShowsUnlessDismissedOrHeldBackByAFutureRemind
 
 TEST_F(UpdateFlowTest, RemindLaterHoldsTheAnnouncementAcrossARestartUntilTheReminderFires) {
     MainWindow& first = open_window();
-    emit harness.shell->app_signals().update_available(announcement());
+    emit harness.shell->app_signals().update_available(offered_update());
     ASSERT_TRUE(indicator_shown());
     answer_modal<UpdateDialog>([](UpdateDialog& dialog) { button_of(dialog, "Remind Later")->click(); });
     first._on_update_icon_clicked();
@@ -153,7 +153,7 @@ TEST_F(UpdateFlowTest, RemindLaterHoldsTheAnnouncementAcrossARestartUntilTheRemi
     harness.window.reset();
     harness.shell->fake_clock().set_utc(kNow + 2h);
     MainWindow& second = open_window();
-    emit harness.shell->app_signals().update_available(announcement());
+    emit harness.shell->app_signals().update_available(offered_update());
     EXPECT_FALSE(indicator_shown());
     EXPECT_EQ(second._remind_timer->interval(), 14400000);
     EXPECT_TRUE(harness.tray->messages().empty());
@@ -169,7 +169,7 @@ TEST_F(UpdateFlowTest, DismissKeepsTheVersionAndDropsTheReminder) {
     MainWindow& window = open_window();
     window._remind_timer->stop();
     config().set_update_remind_at("2026-06-01T11:00:00+00:00");
-    emit harness.shell->app_signals().update_available(announcement());
+    emit harness.shell->app_signals().update_available(offered_update());
     ASSERT_TRUE(indicator_shown());
     answer_modal<UpdateDialog>([](UpdateDialog& dialog) { button_of(dialog, "Dismiss")->click(); });
     window._on_update_icon_clicked();
@@ -181,7 +181,7 @@ TEST_F(UpdateFlowTest, DismissKeepsTheVersionAndDropsTheReminder) {
 
 TEST_F(UpdateFlowTest, UpdateNowAppliesOnceTheDownloadIsReadyAlsoAfterTheDialogClosed) {
     MainWindow& window = open_window();
-    emit harness.shell->app_signals().update_available(announcement());
+    emit harness.shell->app_signals().update_available(offered_update());
     emit harness.shell->app_signals().update_progress({0, 10, "a"});
     answer_modal<UpdateDialog>([](UpdateDialog& dialog) {
         EXPECT_EQ(dialog.current_page(), UpdateDialog::_PAGE_PROGRESS);  // the download so far, replayed
@@ -245,7 +245,7 @@ TEST_F(UpdateFlowTest, CriticalErrorsWarnThroughTheTray) {
 
 TEST_F(UpdateFlowTest, DialogReplaysTheNewestRecordButTheChangelogViewNever) {
     MainWindow& window = open_window();
-    emit harness.shell->app_signals().update_available(announcement());
+    emit harness.shell->app_signals().update_available(offered_update());
     emit harness.shell->app_signals().update_error({"boom", false});
     emit harness.shell->app_signals().update_progress({2, 10, "c"});
     QString detail;
@@ -334,7 +334,8 @@ TEST_F(UpdateFlowWithCheckerTest, AnnouncementOfTheServedReleaseReachesTitleBarA
         start_checker();
         ASSERT_TRUE(QTest::qWaitFor([&] { return indicator.has_value(); }, 20000));
         EXPECT_EQ(*indicator, c.shown);
-        EXPECT_TRUE(status.startsWith("Downloading update (") && status.endsWith(")...")) << status.toStdString();
+        EXPECT_TRUE(status.startsWith("Downloading update (") && status.endsWith(")..."))
+            << status.toStdString();
         const auto& messages = harness.tray->messages();
         if (c.shown) {
             EXPECT_EQ(window._title_bar->_update_btn->toolTip(), plain_tooltip("Update available: v1.1.0"));

@@ -18,7 +18,7 @@ namespace {
 
 using Rows = std::vector<std::string>;
 using namespace std::chrono_literals;
-constexpr const char* kTime = "2024-05-01T12:00:00";
+constexpr const char* kFailureTime = "2024-05-01T12:00:00";
 constexpr int kConstraint = 19;  // SQLITE_CONSTRAINT
 constexpr int kBusy = 5;         // SQLITE_BUSY
 
@@ -28,9 +28,11 @@ TEST_F(DatabaseFailuresTest, AFailedLootGroupLeavesNoGroupWhileTheBatchKeepsItsR
     observer().exec(
         "CREATE TRIGGER f BEFORE INSERT ON loot_items BEGIN SELECT RAISE(ABORT, 'injected'); END");
     db().begin_batch();
-    db().insert_skill_gain(kTime, "Bravado", 0.5, false);
-    db().insert_combat_event(kTime, "damage_dealt", 10);
-    const DatabaseError error = failure_of([&] { db().insert_loot_group(kTime, 1, {{"Shrapnel", 100, 1}}); });
+    db().insert_skill_gain(kFailureTime, "Bravado", 0.5, false);
+    db().insert_combat_event(kFailureTime, "damage_dealt", 10);
+    const DatabaseError error = failure_of([&] {
+        db().insert_loot_group(kFailureTime, 1, {{"Shrapnel", 100, 1}});
+    });
     EXPECT_STREQ(error.what(), "injected");
     EXPECT_EQ(error.code(), kConstraint);
     EXPECT_FALSE(error.rolled_back());
@@ -52,21 +54,21 @@ TEST_F(DatabaseFailuresTest, MultiStatementOperationsAreAllOrNothing) {
         Rows expected;
     };
     auto staged = [](Database& db) {
-        db.insert_global(kTime, "kill", "A", "Atrox", 1, "PED");
-        db.insert_global(kTime, "kill", "B", "Atrox", 2, "PED");
-        db.insert_trade_message(kTime, "#c", "A", "m");
-        db.insert_trade_message(kTime, "#c", "B", "m");
-        db.insert_loot_group(kTime, 1, {{"Shrapnel", 100, 1}});
+        db.insert_global(kFailureTime, "kill", "A", "Atrox", 1, "PED");
+        db.insert_global(kFailureTime, "kill", "B", "Atrox", 2, "PED");
+        db.insert_trade_message(kFailureTime, "#c", "A", "m");
+        db.insert_trade_message(kFailureTime, "#c", "B", "m");
+        db.insert_loot_group(kFailureTime, 1, {{"Shrapnel", 100, 1}});
     };
     auto item = [](const char* player, double value) {
-        return Json{{"timestamp", kTime},
+        return Json{{"timestamp", kFailureTime},
                     {"type", "kill"},
                     {"player", player},
                     {"target", "Atrox"},
                     {"value", value}};
     };
     auto trade = [](const char* username) {
-        return Json{{"timestamp", kTime}, {"channel", "#c"}, {"username", username}, {"message", "m"}};
+        return Json{{"timestamp", kFailureTime}, {"channel", "#c"}, {"username", username}, {"message", "m"}};
     };
     const Case cases[] = {
         {"insert_loot_group, second item",
@@ -74,7 +76,7 @@ TEST_F(DatabaseFailuresTest, MultiStatementOperationsAreAllOrNothing) {
          "BEGIN SELECT RAISE(ABORT, 'injected'); END",
          [](Database&) {},
          [](Database& db) {
-             db.insert_loot_group(kTime, 2, {{"Shrapnel", 100, 1}, {"bad", 1, 1}});
+             db.insert_loot_group(kFailureTime, 2, {{"Shrapnel", 100, 1}, {"bad", 1, 1}});
          },
          "SELECT (SELECT count(*) FROM loot_groups) || ' ' || (SELECT count(*) FROM loot_items)",
          {"0 0"}},
@@ -122,7 +124,7 @@ TEST_F(DatabaseFailuresTest, MultiStatementOperationsAreAllOrNothing) {
             observer().exec(c.trigger);
             if (batch) {
                 db().begin_batch();
-                db().insert_tier_increase(kTime, "pending", 1);
+                db().insert_tier_increase(kFailureTime, "pending", 1);
             }
             EXPECT_STREQ(failure_of([&] { c.operation(db()); }).what(), "injected");
             if (batch) db().end_batch();
@@ -138,11 +140,12 @@ TEST_F(DatabaseFailuresTest, ALockHeldByAnotherProcessArrivesAsBusy) {
         SCOPED_TRACE(batch ? "in batch mode" : "outside batch mode");
         if (batch) db().begin_batch();
         observer().exec("BEGIN IMMEDIATE");
-        const DatabaseError error = failure_of([&] { db().insert_skill_gain(kTime, "Bravado", 1, false); });
+        const DatabaseError error =
+            failure_of([&] { db().insert_skill_gain(kFailureTime, "Bravado", 1, false); });
         EXPECT_EQ(error.code(), kBusy);
         EXPECT_FALSE(error.rolled_back());
         observer().exec("ROLLBACK");
-        db().insert_skill_gain(kTime, "Bravado", 1, false);
+        db().insert_skill_gain(kFailureTime, "Bravado", 1, false);
         if (batch) db().end_batch();
     }
     EXPECT_EQ(observer().count("skill_gains"), 2);
@@ -155,10 +158,10 @@ TEST_F(DatabaseFailuresTest, ATransactionRolledBackBySqliteIsReported) {
         "CREATE TRIGGER f BEFORE INSERT ON tier_increases WHEN NEW.item_name = 'bad' "
         "BEGIN SELECT RAISE(ROLLBACK, 'injected'); END");
     db().begin_batch();
-    db().insert_skill_gain(kTime, "Bravado", 1, false);
-    const DatabaseError error = failure_of([&] { db().insert_tier_increase(kTime, "bad", 1); });
+    db().insert_skill_gain(kFailureTime, "Bravado", 1, false);
+    const DatabaseError error = failure_of([&] { db().insert_tier_increase(kFailureTime, "bad", 1); });
     EXPECT_TRUE(error.rolled_back());
-    db().insert_tier_increase(kTime, "good", 1);
+    db().insert_tier_increase(kFailureTime, "good", 1);
     db().end_batch();
     EXPECT_EQ(observer().count("skill_gains"), 0);
     EXPECT_EQ(observer().rows("SELECT item_name FROM tier_increases"), (Rows{"good"}));
@@ -175,19 +178,19 @@ TEST_F(DatabaseFailuresTest, EveryOperationAfterCloseRaises) {
         [](Database& db) { db.save_pending_ingestion("global", {}); },
         [](Database& db) { db.load_pending_ingestion("global"); },
         [](Database& db) { db.clear_pending_ingestion("global"); },
-        [](Database& db) { db.insert_skill_gain(kTime, "Bravado", 1, false); },
-        [](Database& db) { db.insert_combat_event(kTime, "damage_dealt", 1); },
-        [](Database& db) { db.insert_loot_group(kTime, 1, {}); },
-        [](Database& db) { db.insert_enhancer_break(kTime, "E", "I", 1, 1); },
-        [](Database& db) { db.insert_tier_increase(kTime, "I", 1); },
-        [](Database& db) { db.insert_global(kTime, "kill", "A", "Atrox", 1, "PED"); },
-        [](Database& db) { db.insert_trade_message(kTime, "#c", "u", "m"); },
+        [](Database& db) { db.insert_skill_gain(kFailureTime, "Bravado", 1, false); },
+        [](Database& db) { db.insert_combat_event(kFailureTime, "damage_dealt", 1); },
+        [](Database& db) { db.insert_loot_group(kFailureTime, 1, {}); },
+        [](Database& db) { db.insert_enhancer_break(kFailureTime, "E", "I", 1, 1); },
+        [](Database& db) { db.insert_tier_increase(kFailureTime, "I", 1); },
+        [](Database& db) { db.insert_global(kFailureTime, "kill", "A", "Atrox", 1, "PED"); },
+        [](Database& db) { db.insert_trade_message(kFailureTime, "#c", "u", "m"); },
         [](Database& db) { db.get_all_globals(); },
         [](Database& db) { db.get_all_trades(); },
         [](Database& db) { db.get_recent_globals(); },
         [](Database& db) { db.delete_ingested_globals({}); },
         [](Database& db) { db.delete_ingested_trades({}); },
-        [](Database& db) { db.insert_skill_snapshot(kTime, "Rifle", "Expert", 1, 1, "Combat"); },
+        [](Database& db) { db.insert_skill_snapshot(kFailureTime, "Rifle", "Expert", 1, 1, "Combat"); },
         [](Database& db) { db.save_pending_inventory_import(Json::array(), Json::array(), 0); },
         [](Database& db) { db.get_pending_inventory_imports(); },
         [](Database& db) { db.mark_pending_inventory_synced(1); },
@@ -208,7 +211,7 @@ TEST_F(DatabaseFailuresTest, CloseDuringOperationsOfAnotherThread) {
     ThreadHandle writer = start_thread("db-writer", [&] {
         try {
             for (;;) {
-                db().insert_skill_gain(kTime, "Bravado", 1, false);
+                db().insert_skill_gain(kFailureTime, "Bravado", 1, false);
                 ++written;
             }
         } catch (const DatabaseError& error) {
@@ -226,7 +229,7 @@ TEST_F(DatabaseFailuresTest, NestedUseOnTheSameThreadRaisesInsteadOfHanging) {
     const DatabaseError nested = failure_of([&] {
         db().run(CommitRule::automatic, [&](DatabaseUnit& unit) {
             unit.execute("INSERT INTO tier_increases (timestamp, item_name, tier) VALUES ('t', 'outer', 1)");
-            db().insert_tier_increase(kTime, "inner", 1);
+            db().insert_tier_increase(kFailureTime, "inner", 1);
         });
     });
     EXPECT_NE(std::string(nested.what()).find("inside another operation"), std::string::npos);
@@ -235,11 +238,11 @@ TEST_F(DatabaseFailuresTest, NestedUseOnTheSameThreadRaisesInsteadOfHanging) {
     // A hook must write through its unit; an operation called from it raises
     // and takes its commit back.
     db().set_before_commit_hook([&](DatabaseUnit&) { db().save_parser_state("/chat.log", 1, 1); });
-    EXPECT_THROW(db().insert_skill_gain(kTime, "Bravado", 1, false), DatabaseError);
+    EXPECT_THROW(db().insert_skill_gain(kFailureTime, "Bravado", 1, false), DatabaseError);
     db().set_before_commit_hook(nullptr);
 
     EXPECT_FALSE(db().is_closed());
-    db().insert_skill_gain(kTime, "Bravado", 1, false);
+    db().insert_skill_gain(kFailureTime, "Bravado", 1, false);
     EXPECT_EQ(observer().count("tier_increases"), 0);
     EXPECT_EQ(observer().count("parser_state"), 0);
     EXPECT_EQ(observer().count("skill_gains"), 1);

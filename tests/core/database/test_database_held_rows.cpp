@@ -19,8 +19,8 @@ namespace vardant::test {
 namespace {
 
 using Rows = std::vector<std::string>;
-constexpr const char* kTime = "2024-05-01 12:00:00";
-constexpr int kConstraint = 19;  // SQLITE_CONSTRAINT
+constexpr const char* kHeldRowTime = "2024-05-01 12:00:00";
+constexpr int kConstraintCode = 19;  // SQLITE_CONSTRAINT
 
 class DatabaseHeldRowsTest : public DatabaseTest {
 protected:
@@ -46,17 +46,17 @@ protected:
     static void write_mix(Database& db) {
         for (int i = 0; i < 700; ++i) {
             const std::string n = std::to_string(i);
-            db.insert_combat_event(kTime, i % 3 == 0 ? "damage_taken" : "damage_dealt",
+            db.insert_combat_event(kHeldRowTime, i % 3 == 0 ? "damage_taken" : "damage_dealt",
                                    i % 7 == 0 ? std::nullopt : std::optional<double>(i * 0.5),
                                    i % 50 == 0 ? std::optional<std::string>("s" + n) : std::nullopt);
-            if (i % 2 == 0) db.insert_skill_gain(kTime, "Skill " + n, 0.01 * i, i % 4 == 0);
+            if (i % 2 == 0) db.insert_skill_gain(kHeldRowTime, "Skill " + n, 0.01 * i, i % 4 == 0);
             if (i % 37 == 0) {
                 std::vector<LootLine> items;
                 for (int k = 0; k < i % 5; ++k) items.push_back({"Shrapnel " + n, 10 + k, 0.1 * k});
-                db.store_loot_group(kTime, 1.5, items);
+                db.store_loot_group(kHeldRowTime, 1.5, items);
             }
-            if (i % 101 == 0) db.insert_tier_increase(kTime, "Rifle " + n, 1.5);
-            if (i % 90 == 0) db.insert_enhancer_break(kTime, "Damage Enhancer " + n, "Rifle", 7, 0.8);
+            if (i % 101 == 0) db.insert_tier_increase(kHeldRowTime, "Rifle " + n, 1.5);
+            if (i % 90 == 0) db.insert_enhancer_break(kHeldRowTime, "Damage Enhancer " + n, "Rifle", 7, 0.8);
         }
     }
 };
@@ -78,8 +78,8 @@ TEST_F(DatabaseHeldRowsTest, ABatchStoresTheSameRowsAndIdsAsSingleWrites) {
 TEST_F(DatabaseHeldRowsTest, OperationsInsideTheBatchSeeEveryRowSoFar) {
     db().begin_batch();
     for (int i = 0; i < 10; ++i) {
-        db().insert_combat_event(kTime, "damage_dealt", i);
-        db().insert_skill_gain(kTime, "Rifle", 1, false);
+        db().insert_combat_event(kHeldRowTime, "damage_dealt", i);
+        db().insert_skill_gain(kHeldRowTime, "Rifle", 1, false);
         const auto counted = db().run(CommitRule::none, [](DatabaseUnit& unit) {
             return unit.query_one(
                 "SELECT (SELECT count(*) FROM combat_events) || ' ' || (SELECT count(*) FROM skill_gains) AS "
@@ -92,7 +92,7 @@ TEST_F(DatabaseHeldRowsTest, OperationsInsideTheBatchSeeEveryRowSoFar) {
     db().set_before_commit_hook([&](DatabaseUnit& unit) {
         counted_by_hook = (*unit.query_one("SELECT count(*) AS n FROM combat_events"))["n"].get<int64_t>();
     });
-    db().insert_combat_event(kTime, "damage_dealt", 99);
+    db().insert_combat_event(kHeldRowTime, "damage_dealt", 99);
     db().end_batch();
     EXPECT_EQ(counted_by_hook, 11);
     EXPECT_EQ(observer().count("combat_events"), 11);
@@ -102,7 +102,7 @@ TEST_F(DatabaseHeldRowsTest, OperationsInsideTheBatchSeeEveryRowSoFar) {
 // operation of another thread, in order.
 TEST_F(DatabaseHeldRowsTest, AnotherThreadSeesEveryRowOfTheOwnerSoFar) {
     db().begin_batch();
-    for (int i = 0; i < 1000; ++i) db().insert_combat_event(kTime, "damage_dealt", i);
+    for (int i = 0; i < 1000; ++i) db().insert_combat_event(kHeldRowTime, "damage_dealt", i);
     std::vector<Json> seen;
     start_thread("reader", [&] {
         seen = db().run(CommitRule::none, [](DatabaseUnit& unit) {
@@ -122,16 +122,17 @@ TEST_F(DatabaseHeldRowsTest, ARowThatMustFailFailsAtItsOwnInsert) {
         "CREATE TRIGGER f BEFORE INSERT ON combat_events WHEN NEW.event_type = 'bad' "
         "BEGIN SELECT RAISE(ABORT, 'injected'); END");
     db().begin_batch();
-    db().insert_skill_gain(kTime, "Rifle", 1, false);
-    db().insert_combat_event(kTime, "damage_dealt", 1);
-    const DatabaseError nan = failure_of(
-        [&] { db().insert_skill_gain(kTime, "Rifle", std::numeric_limits<double>::quiet_NaN(), false); });
-    EXPECT_EQ(nan.code(), kConstraint);
+    db().insert_skill_gain(kHeldRowTime, "Rifle", 1, false);
+    db().insert_combat_event(kHeldRowTime, "damage_dealt", 1);
+    const DatabaseError nan = failure_of([&] {
+        db().insert_skill_gain(kHeldRowTime, "Rifle", std::numeric_limits<double>::quiet_NaN(), false);
+    });
+    EXPECT_EQ(nan.code(), kConstraintCode);
     EXPECT_FALSE(nan.rolled_back());
-    const DatabaseError triggered = failure_of([&] { db().insert_combat_event(kTime, "bad", 1); });
+    const DatabaseError triggered = failure_of([&] { db().insert_combat_event(kHeldRowTime, "bad", 1); });
     EXPECT_STREQ(triggered.what(), "injected");
-    db().insert_skill_gain(kTime, "Pistol", 2, false);
-    db().insert_combat_event(kTime, "damage_taken", 2);
+    db().insert_skill_gain(kHeldRowTime, "Pistol", 2, false);
+    db().insert_combat_event(kHeldRowTime, "damage_taken", 2);
     db().end_batch();
     EXPECT_EQ(observer().rows("SELECT skill_name FROM skill_gains ORDER BY id"), (Rows{"Rifle", "Pistol"}));
     EXPECT_EQ(observer().rows("SELECT event_type FROM combat_events ORDER BY id"),
@@ -146,23 +147,23 @@ TEST_F(DatabaseHeldRowsTest, ARollbackInAnotherThreadReachesTheBatchOwner) {
         "CREATE TRIGGER f BEFORE INSERT ON tier_increases WHEN NEW.item_name = 'bad' "
         "BEGIN SELECT RAISE(ROLLBACK, 'injected'); END");
     db().begin_batch();
-    db().insert_tier_increase(kTime, "first", 1);
-    for (int i = 0; i < 5; ++i) db().insert_combat_event(kTime, "damage_dealt", i);
+    db().insert_tier_increase(kHeldRowTime, "first", 1);
+    for (int i = 0; i < 5; ++i) db().insert_combat_event(kHeldRowTime, "damage_dealt", i);
 
     bool rolled_back_elsewhere = false;
     start_thread("other", [&] {
         try {
-            db().insert_tier_increase(kTime, "bad", 1);
+            db().insert_tier_increase(kHeldRowTime, "bad", 1);
         } catch (const DatabaseError& error) {
             rolled_back_elsewhere = error.rolled_back();
         }
     }).join();
     ASSERT_TRUE(rolled_back_elsewhere);
 
-    const DatabaseError loss = failure_of([&] { db().insert_combat_event(kTime, "damage_dealt", 5); });
+    const DatabaseError loss = failure_of([&] { db().insert_combat_event(kHeldRowTime, "damage_dealt", 5); });
     EXPECT_TRUE(loss.rolled_back());
     // Told once; the owner goes on and the batch holds only what came after.
-    db().insert_combat_event(kTime, "damage_dealt", 6);
+    db().insert_combat_event(kHeldRowTime, "damage_dealt", 6);
     db().end_batch();
     EXPECT_EQ(observer().rows("SELECT amount FROM combat_events"), (Rows{"6.0"}));
     EXPECT_EQ(observer().count("tier_increases"), 0);
@@ -178,7 +179,7 @@ protected:
     void SetUp() override {
         DatabaseHeldRowsTest::SetUp();
         db().begin_batch();
-        db().insert_tier_increase(kTime, "open", 1);
+        db().insert_tier_increase(kHeldRowTime, "open", 1);
         // A fresh file has a page per table and index; the rest hold some of the rows below.
         ASSERT_LT(std::stoll(observer().scalar("PRAGMA page_count")), 60);
         db().run_single_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 70"); });
@@ -217,7 +218,7 @@ TEST_F(HeldRowsOnAFullDisk, SkillGainsAreStoredOnceOrReportedLost) {
     const std::string name(400, 'x');
     for (int i = 0; i < 2000; ++i) {
         attempt("skill", name + std::to_string(i),
-                [&] { db().insert_skill_gain(kTime, name + std::to_string(i), 1, false); });
+                [&] { db().insert_skill_gain(kHeldRowTime, name + std::to_string(i), 1, false); });
     }
     // A read of the owner's writes what is still held, if nothing did yet.
     attempt("", "", [&] { db().run(CommitRule::none, [](DatabaseUnit& unit) { unit.query("SELECT 1"); }); });
@@ -232,17 +233,17 @@ TEST_F(HeldRowsOnAFullDisk, LootGroupsAndLaterRowsNeverStallTheOwner) {
     for (int i = 0; i < 3000 && failures_ == 0; ++i) {
         const std::string name = "group " + std::to_string(i);
         attempt("group", name, [&] {
-            db().store_loot_group(kTime, 1, {{name + filler, 1, 1}, {name, 2, 1}});
+            db().store_loot_group(kHeldRowTime, 1, {{name + filler, 1, 1}, {name, 2, 1}});
         });
     }
     ASSERT_GT(failures_, 0);
     // More rows than the held capacity while the disk stays full.
     for (int i = 0; i < 6000; ++i) {
         const std::string name = "hit " + std::to_string(i);
-        attempt("combat", name, [&] { db().insert_combat_event(kTime, name); });
+        attempt("combat", name, [&] { db().insert_combat_event(kHeldRowTime, name); });
     }
     make_room();
-    attempt("combat", "last", [&] { db().insert_combat_event(kTime, "last"); });
+    attempt("combat", "last", [&] { db().insert_combat_event(kHeldRowTime, "last"); });
     db().end_batch();
 
     EXPECT_EQ(observer().rows("SELECT i.item_name FROM loot_items i JOIN loot_groups g ON g.id = i.group_id "
@@ -263,11 +264,11 @@ TEST_F(DatabaseHeldRowsTest, NoPositionIsCommittedUntilTheOwnerHearsOfALostBatch
         Database::save_parser_state(unit, "/chat.log", positions, positions);
     });
     db().begin_batch();
-    db().insert_tier_increase(kTime, "open", 1);
+    db().insert_tier_increase(kHeldRowTime, "open", 1);
     ASSERT_LT(std::stoll(observer().scalar("PRAGMA page_count")), 60);
     db().run_single_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 70"); });
     const std::string filler(2000, 'x');
-    for (int i = 0; i < 100; ++i) db().insert_combat_event(kTime, filler + std::to_string(i));
+    for (int i = 0; i < 100; ++i) db().insert_combat_event(kHeldRowTime, filler + std::to_string(i));
 
     // Another thread commits: its operation writes the held rows first (or
     // the writer thread did), the disk is full, the batch is gone; a second
@@ -287,10 +288,10 @@ TEST_F(DatabaseHeldRowsTest, NoPositionIsCommittedUntilTheOwnerHearsOfALostBatch
     EXPECT_EQ(observer().count("parser_state"), 0);
     EXPECT_EQ(observer().count("combat_events"), 0);
 
-    const DatabaseError loss = failure_of([&] { db().insert_combat_event(kTime, "after"); });
+    const DatabaseError loss = failure_of([&] { db().insert_combat_event(kHeldRowTime, "after"); });
     EXPECT_TRUE(loss.rolled_back());
     db().run_single_chat_write([](DatabaseUnit& unit) { unit.query("PRAGMA max_page_count = 1000000"); });
-    db().insert_combat_event(kTime, "again");
+    db().insert_combat_event(kHeldRowTime, "again");
     db().end_batch();
     EXPECT_EQ(observer().rows("SELECT event_type FROM combat_events"), (Rows{"again"}));
     EXPECT_EQ(observer().count("parser_state"), 1);

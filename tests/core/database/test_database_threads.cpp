@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kWorkers = 8;
 constexpr int kRounds = 120;
-constexpr const char* kTime = "2024-05-01T12:00:00";
+constexpr const char* kThreadTime = "2024-05-01T12:00:00";
 
 class DatabaseThreadsTest : public DatabaseTest {};
 
@@ -46,13 +46,13 @@ TEST_F(DatabaseThreadsTest, MixedOperationsAndBatchToggling) {
                         db().save_pending_ingestion("trade", {Json{{"worker", worker}, {"round", round}}});
                         break;
                     case 1:
-                        db().insert_loot_group(kTime, 2, {{name, 1, 1}, {name, 1, 1}});
+                        db().insert_loot_group(kThreadTime, 2, {{name, 1, 1}, {name, 1, 1}});
                         break;
                     case 2:  // always, writes nothing itself
                         db().delete_ingested_trades({});
                         break;
                     default:
-                        db().insert_skill_gain(kTime, name, 1, false);
+                        db().insert_skill_gain(kThreadTime, name, 1, false);
                 }
             }
             --running;
@@ -61,7 +61,7 @@ TEST_F(DatabaseThreadsTest, MixedOperationsAndBatchToggling) {
     threads.push_back(start_thread("db-batch", [&] {
         while (running.load() > 0) {
             db().begin_batch();
-            db().insert_combat_event(kTime, "damage_dealt", 1);
+            db().insert_combat_event(kThreadTime, "damage_dealt", 1);
             db().end_batch();
         }
     }));

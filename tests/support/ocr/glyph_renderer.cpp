@@ -126,4 +126,9 @@ void GlyphRenderer::composite(cv::Mat& background, const RenderedText& text, cv:
     }
 }
 
+const GlyphRenderer& shared_renderer() {
+    static const GlyphRenderer instance;
+    return instance;
+}
+
 }  // namespace vardant::test

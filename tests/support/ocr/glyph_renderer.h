@@ -25,6 +25,11 @@ struct RenderedText {
     int baseline = 0;  // row of the baseline in `coverage`
 };
 
+class GlyphRenderer;
+
+// One renderer of the default font for a whole test program.
+const GlyphRenderer& shared_renderer();
+
 class GlyphRenderer {
 public:
     // The font found at configure time (DejaVu Sans).

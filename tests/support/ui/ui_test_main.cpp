@@ -14,6 +14,7 @@
 #include "client/ui/guarded_application.h"
 #include "client/ui/theme.h"
 #include "tests/support/fake_crash_presenter.h"
+#include "tests/support/main/source_selection.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ private:
 
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
+    if (!vardant::test::select_cases_by_source(argc, argv)) return 1;
     vardant::ui::GuardedApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     app.setStyleSheet(vardant::ui::theme::get_stylesheet());

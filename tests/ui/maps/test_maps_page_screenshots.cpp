@@ -19,7 +19,7 @@
 namespace vardant::test {
 namespace {
 
-bool near(QColor actual, QColor expected, int tolerance) {
+bool colour_near(QColor actual, QColor expected, int tolerance) {
     return std::abs(actual.red() - expected.red()) <= tolerance &&
            std::abs(actual.green() - expected.green()) <= tolerance &&
            std::abs(actual.blue() - expected.blue()) <= tolerance;
@@ -29,25 +29,28 @@ bool near(QColor actual, QColor expected, int tolerance) {
 int count_near(const QImage& image, QRect area, QColor color, int tolerance) {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) count += near(image.pixelColor(x, y), color, tolerance);
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += colour_near(image.pixelColor(x, y), color, tolerance);
     return count;
 }
 
 TEST(MapsPageScreenshots, WritesThePageShots) {
     TempDir temp("vardant-maps-page-shots");
     const std::filesystem::path out = temp.path() / "shots";
-    const std::vector<std::string> names{"maps-page-calypso", "maps-page-search-atl", "maps-page-info-teleporter",
-                                         "maps-page-info-mobarea", "maps-page-layers-all"};
-    const std::vector<std::string> overlay_names{"maps-overlay-s-info", "maps-overlay-m-info", "maps-overlay-minified"};
+    const std::vector<std::string> names{"maps-page-calypso", "maps-page-search-atl",
+                                         "maps-page-info-teleporter", "maps-page-info-mobarea",
+                                         "maps-page-layers-all"};
+    const std::vector<std::string> overlay_names{"maps-overlay-s-info", "maps-overlay-m-info",
+                                                 "maps-overlay-minified"};
     std::string only;
     for (const auto& name : names) only += (only.empty() ? "" : ",") + name;
     for (const auto& name : overlay_names) only += "," + name;
-    const ProcessResult result = run_process(
-        {env_path("VARDANT_SCREENSHOTS"),
-         {out.string(), "--only", only, "--fixtures", fixture_path("maps/service").string()},
-         {},
-         {}},
-        std::chrono::seconds(120));
+    const ProcessResult result =
+        run_process({env_path("VARDANT_SCREENSHOTS"),
+                     {out.string(), "--only", only, "--fixtures", fixture_path("maps/service").string()},
+                     {},
+                     {}},
+                    std::chrono::seconds(120));
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
     std::map<std::string, QImage> shots;
     for (const std::string& name : names) {
@@ -75,7 +78,8 @@ TEST(MapsPageScreenshots, WritesThePageShots) {
     // The active row of the dropdown lies under the search box (which ends near y 96).
     const QImage& search = shots["maps-page-search-atl"];
     EXPECT_GE(count_near(search, QRect(30, 105, 200, 30), QColor(0x44, 0x44, 0x44), 4), 2000);
-    EXPECT_EQ(count_near(shots["maps-page-calypso"], QRect(30, 105, 200, 30), QColor(0x44, 0x44, 0x44), 4), 0);
+    EXPECT_EQ(count_near(shots["maps-page-calypso"], QRect(30, 105, 200, 30), QColor(0x44, 0x44, 0x44), 4),
+              0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace vardant::ui {
 namespace {
 
-constexpr char kBase[] = "https://site.test";
+constexpr char kTradeSite[] = "https://site.test";
 
 std::string anchor(const std::string& target, const std::string& shown) {
     return "<a href=\"" + target + "\" style=\"color:#60b0ff;text-decoration:underline\">" + shown + "</a>";
@@ -35,7 +35,7 @@ TEST(TradeFormat, BracketedPartsBecomeTheirLinks) {
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(format_trade_message(c.message, kBase, items), c.expected) << c.message;
+        EXPECT_EQ(format_trade_message(c.message, kTradeSite, items), c.expected) << c.message;
 }
 
 TEST(TradeFormat, GenderTagsSlugsAndElision) {

@@ -22,7 +22,7 @@ namespace {
 using fake::Fault;
 using namespace std::chrono_literals;
 
-const char kInventory[] = "/api/users/inventory";
+const char kInventoryPath[] = "/api/users/inventory";
 
 QStringList label_texts(QWidget* dialog) {
     QStringList texts;
@@ -41,7 +41,7 @@ protected:
     }
     // The service's inventory made empty by an import of nothing.
     void empty_server() { ASSERT_TRUE(h.service.client->import_inventory(Json::array(), false)); }
-    std::size_t puts() const { return h.requests("PUT", kInventory); }
+    std::size_t puts() const { return h.requests("PUT", kInventoryPath); }
     bool check_done() const {
         return !h.page->pending_check_running() && !test::thread_running("inv-pending-sync");
     }
@@ -79,7 +79,7 @@ TEST_F(PendingSyncTest, WithoutWriteScopeTheWizardSavesLocallyAndNoCheckRuns) {
     ASSERT_TRUE(h.wait_loaded());
     QCoreApplication::processEvents();  // the check's timer
     EXPECT_FALSE(shown.pending_check_running());
-    EXPECT_EQ(h.requests("GET", kInventory), 2u) << "two loads, no check";
+    EXPECT_EQ(h.requests("GET", kInventoryPath), 2u) << "two loads, no check";
     EXPECT_EQ(h.pending_rows().size(), 1u);
 }
 
@@ -109,7 +109,7 @@ TEST_F(PendingSyncTest, OnlyTheResultPagesCloseButtonReloadsThePage) {
     for (const bool close_button : {true, false}) {
         InventoryPage& shown = page(true);
         ASSERT_TRUE(h.wait_loaded());
-        const std::size_t loads = h.requests("GET", kInventory);
+        const std::size_t loads = h.requests("GET", kInventoryPath);
         test::answer_next_modal([&](QWidget* modal) {
             auto* wizard = qobject_cast<InventoryImportDialog*>(modal);
             test::ImportHarness::paste_and_parse(*wizard, test::ImportHarness::export_tsv());
@@ -124,11 +124,11 @@ TEST_F(PendingSyncTest, OnlyTheResultPagesCloseButtonReloadsThePage) {
         shown.import_button()->click();
         if (close_button) {
             ASSERT_TRUE(h.wait_loaded());
-            EXPECT_EQ(h.requests("GET", kInventory), loads + 1);
+            EXPECT_EQ(h.requests("GET", kInventoryPath), loads + 1);
             EXPECT_EQ(shown.enriched_items().size(), 9u) << "the page shows what was imported";
         } else {
             QCoreApplication::processEvents();
-            EXPECT_EQ(h.requests("GET", kInventory), loads);
+            EXPECT_EQ(h.requests("GET", kInventoryPath), loads);
         }
         h.page->cleanup();
         h.page.reset();
@@ -139,8 +139,8 @@ TEST_F(PendingSyncTest, AnEmptyServerInventoryTakesTheImportWithoutAsking) {
     empty_server();
     const int64_t id = h.save_pending_export();
     const Json saved = h.pending_rows().at(0);
-    h.service.fake.add_fault(Fault::delayed("GET", kInventory, 2s));
-    h.service.fake.add_fault(Fault::delayed("PUT", kInventory, 2s));
+    h.service.fake.add_fault(Fault::delayed("GET", kInventoryPath, 2s));
+    h.service.fake.add_fault(Fault::delayed("PUT", kInventoryPath, 2s));
     page();
     bool fired_during_check = false;
     const std::size_t before = puts();
@@ -153,7 +153,7 @@ TEST_F(PendingSyncTest, AnEmptyServerInventoryTakesTheImportWithoutAsking) {
     }));
     EXPECT_TRUE(fired_during_check);
     EXPECT_EQ(id, 1);
-    const auto put = h.service.fake.requests_to("PUT", kInventory);
+    const auto put = h.service.fake.requests_to("PUT", kInventoryPath);
     ASSERT_EQ(put.size(), 2u);  // the emptying one, then the pending one
     Json items = saved["items"];
     for (const Json& item : saved["unresolved"]) items.push_back(item);
@@ -161,7 +161,7 @@ TEST_F(PendingSyncTest, AnEmptyServerInventoryTakesTheImportWithoutAsking) {
     EXPECT_TRUE(h.pending_rows().empty());
     EXPECT_TRUE(h.dialogs.boxes().empty());
     // The check's fetch, then the reload after the upload.
-    ASSERT_TRUE(test::wait_for([&] { return h.requests("GET", kInventory) == 2; }));
+    ASSERT_TRUE(test::wait_for([&] { return h.requests("GET", kInventoryPath) == 2; }));
 }
 
 TEST_F(PendingSyncTest, TheConflictDialogDecidesWhichInventoryWins) {
@@ -254,7 +254,7 @@ TEST_F(PendingSyncTest, AnAnswerGivenAfterASignOutKeepsTheSavedImport) {
 
 TEST_F(PendingSyncTest, AFailedFetchAsksWithoutTheServerCard) {
     h.save_pending_export();
-    h.service.fake.add_fault(Fault::reply("GET", kInventory, 500, {{"error", "down"}}));
+    h.service.fake.add_fault(Fault::reply("GET", kInventoryPath, 500, {{"error", "down"}}));
     page();
     QStringList texts;
     test::answer_next_modal([&](QWidget* modal) {
@@ -277,14 +277,14 @@ TEST_F(PendingSyncTest, TheNewestUploadMakesOlderSnapshotsStale) {
     ASSERT_EQ(h.pending_rows().at(0)["id"], newer);
     page();
     sign_in_and_check();
-    const auto put = h.service.fake.requests_to("PUT", kInventory);
+    const auto put = h.service.fake.requests_to("PUT", kInventoryPath);
     ASSERT_EQ(put.size(), 2u);
     EXPECT_EQ(Json::parse(put[1].body)["items"], small.resolved);
     EXPECT_TRUE(h.pending_rows().empty())
         << "the older #" << older << " is stale once #" << newer << " is uploaded";
 
     h.sign_in();
-    ASSERT_TRUE(test::wait_for([&] { return h.requests("GET", kInventory) >= 1; }));
+    ASSERT_TRUE(test::wait_for([&] { return h.requests("GET", kInventoryPath) >= 1; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(h.page->pending_check_running());
     EXPECT_EQ(puts(), 2u);
@@ -293,7 +293,7 @@ TEST_F(PendingSyncTest, TheNewestUploadMakesOlderSnapshotsStale) {
 TEST_F(PendingSyncTest, AFailedUploadLeavesTheRowPending) {
     empty_server();
     h.save_pending_export();
-    h.service.fake.add_fault(Fault::reply("PUT", kInventory, 500, {{"error", "boom"}}));
+    h.service.fake.add_fault(Fault::reply("PUT", kInventoryPath, 500, {{"error", "boom"}}));
     page();
     sign_in_and_check();
     EXPECT_TRUE(h.log.contains("[Vardant.Inventory] Sync of offline import #1 returned no result."));
@@ -303,13 +303,13 @@ TEST_F(PendingSyncTest, AFailedUploadLeavesTheRowPending) {
 TEST_F(PendingSyncTest, ACheckDuringARunningOneIsSkipped) {
     empty_server();
     h.save_pending_export();
-    h.service.fake.add_fault(Fault::delayed("GET", kInventory, 1s));
+    h.service.fake.add_fault(Fault::delayed("GET", kInventoryPath, 1s));
     InventoryPage& hidden = page();
     hidden._check_pending_imports();
     EXPECT_TRUE(hidden.pending_check_running());
     hidden._check_pending_imports();
     ASSERT_TRUE(test::wait_for([&] { return check_done() && puts() == 2; }));
-    EXPECT_EQ(h.requests("GET", kInventory), 1u);
+    EXPECT_EQ(h.requests("GET", kInventoryPath), 1u);
     EXPECT_TRUE(h.pending_rows().empty());
 }
 
