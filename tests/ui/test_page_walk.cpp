@@ -5,8 +5,8 @@
 // reports, its loading states ended and its good records still shown.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -143,9 +143,18 @@ private:
     std::unique_ptr<test::ProcessRunner> runner_;
 };
 
-// The clean walk, once per test program.
+// The clean walk, once per test program; under CTest the one its set-up test
+// recorded (VARDANT_CLEAN_WALK), shared by the walk's tests.
 const Walk& clean_walk() {
-    static const Walk walk = WalkRun().result();
+    static const Walk walk = [] {
+        const char* recorded = std::getenv("VARDANT_CLEAN_WALK");
+        if (recorded == nullptr || *recorded == '\0') return WalkRun().result();
+        Walk read;
+        std::ifstream in(recorded);
+        read.record = Json::parse(in, nullptr, false);
+        read.err = std::string("the clean walk recorded in ") + recorded;
+        return read;
+    }();
     return walk;
 }
 
@@ -190,13 +199,6 @@ const std::set<std::string>& fixture_strings() {
 
 bool is_loading_text(const std::string& text) { return text.find("Loading") != std::string::npos; }
 
-// A waiting state whose end belongs to the failure messages of another
-// change: the maps page waits for good when its planet list is of no use.
-// Reported on standard output until that change lands, not failed.
-bool is_waiting_elsewhere(const std::string& shot, const std::string& text) {
-    return shot == "main-2-maps" && text == "Loading map...";
-}
-
 void expect_clean(const Walk& walk) {
     for (const Json& request : list_or_empty(record_member(walk, "gui_thread_requests")))
         ADD_FAILURE() << "request on the GUI thread: " << request.get<std::string>();
@@ -239,10 +241,6 @@ TEST_P(ReplyShapes, LeaveNoCrashNoEndlessLoadingAndTheGoodRecordsShown) {
         const std::set<std::string> before = texts_of(clean, shot);
         for (const std::string& text : texts) {
             if (!is_loading_text(text) || before.count(text) != 0) continue;
-            if (is_waiting_elsewhere(shot, text)) {
-                std::cout << shot << " still shows \"" << text << "\" (open elsewhere)\n";
-                continue;
-            }
             ADD_FAILURE() << shot << " still shows \"" << text << "\"";
         }
         if (!beside) continue;

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 
+#include "client/auth/oauth_client.h"
 #include "client/core/app_services.h"
 #include "client/core/config.h"
 #include "client/loadout/loadout_calculator.h"
@@ -22,7 +23,6 @@
 #include "client/ui/pages/loadout/import_dialog.h"
 #include "client/ui/pages/loadout/loadout_page.h"
 #include "client/ui/pages/loadout/share_dialog.h"
-#include "client/auth/oauth_client.h"
 #include "tests/support/ui/scripted_dialog_port.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/shot_table.h"
@@ -57,7 +57,8 @@ QImage question(QMessageBox::Icon icon, const QString& title, const QString& tex
 }  // namespace
 
 std::filesystem::path shot_js_host() {
-    if (const char* chosen = std::getenv("VARDANT_JS_HOST"); chosen != nullptr && *chosen != '\0') return chosen;
+    if (const char* chosen = std::getenv("VARDANT_JS_HOST"); chosen != nullptr && *chosen != '\0')
+        return chosen;
     return std::filesystem::path(VARDANT_PACKAGE_DIR) / "vardant-js-host";
 }
 
@@ -70,15 +71,17 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
                             {DialogButton::of(QMessageBox::Save), DialogButton::of(QMessageBox::Discard),
                              DialogButton::of(QMessageBox::Cancel)});
         case LoadoutView::question_conflict:
-            return question(QMessageBox::Question, QStringLiteral("Loadout Conflict"),
-                            QStringLiteral("\"Carbine Hunt\" has been modified on the server.\n\nKeep your local "
-                                           "changes or use the server version?"),
-                            {DialogButton::of(QStringLiteral("Keep Local"), QMessageBox::AcceptRole),
-                             DialogButton::of(QStringLiteral("Use Server"), QMessageBox::DestructiveRole)});
+            return question(
+                QMessageBox::Question, QStringLiteral("Loadout Conflict"),
+                QStringLiteral("\"Carbine Hunt\" has been modified on the server.\n\nKeep your local "
+                               "changes or use the server version?"),
+                {DialogButton::of(QStringLiteral("Keep Local"), QMessageBox::AcceptRole),
+                 DialogButton::of(QStringLiteral("Use Server"), QMessageBox::DestructiveRole)});
         case LoadoutView::question_delete:
-            return question(QMessageBox::Warning, QStringLiteral("Delete Loadout"),
-                            QStringLiteral("Are you sure you want to delete \"Carbine Hunt\"?\n\nThis cannot be undone."),
-                            {DialogButton::of(QMessageBox::Yes), DialogButton::of(QMessageBox::No)});
+            return question(
+                QMessageBox::Warning, QStringLiteral("Delete Loadout"),
+                QStringLiteral("Are you sure you want to delete \"Carbine Hunt\"?\n\nThis cannot be undone."),
+                {DialogButton::of(QMessageBox::Yes), DialogButton::of(QMessageBox::No)});
         default:
             break;
     }
@@ -89,7 +92,8 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
     // calculator gives then.
     const std::filesystem::path no_scripts = context.shell.config_path().parent_path() / "loadout-no-scripts";
     std::filesystem::create_directories(no_scripts);
-    config.set_js_utils_path(view == LoadoutView::no_scripts ? no_scripts.string() : std::string(CONTRACT_SCRIPTS));
+    config.set_js_utils_path(view == LoadoutView::no_scripts ? no_scripts.string()
+                                                             : std::string(CONTRACT_SCRIPTS));
     config.set_active_loadout_id(std::nullopt);
     static bool noted = false;
     const std::filesystem::path host = shot_js_host();
@@ -99,10 +103,10 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
                   << "; the loadout shots show the panel without scripts\n";
     }
     ui::LoadoutPageSeams seams;
-    seams.cache_dir = context.shell.config_path().parent_path() / "loadout-shots" /
-                      std::to_string(static_cast<int>(view));
-    seams.evaluator_factory = [host](std::optional<std::filesystem::path> path)
-        -> std::unique_ptr<loadout::LoadoutEvaluator> {
+    seams.cache_dir =
+        context.shell.config_path().parent_path() / "loadout-shots" / std::to_string(static_cast<int>(view));
+    seams.evaluator_factory =
+        [host](std::optional<std::filesystem::path> path) -> std::unique_ptr<loadout::LoadoutEvaluator> {
         loadout::ScriptEngineOptions options;
         options.host_program = host;
         return std::make_unique<loadout::LoadoutCalculator>(std::move(path), options);
@@ -113,13 +117,15 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
     auto page = std::make_unique<ui::LoadoutPage>(
         ui::LoadoutPageArgs{context.shell.app_signals(), context.shell.config_path(), config,
                             services.has_vardant_client() ? services.vardant_client() : nullptr,
-                            services.has_data_client() ? services.data_client() : nullptr, nullptr, auth, dialogs},
+                            services.has_data_client() ? services.data_client() : nullptr, nullptr, auth,
+                            dialogs},
         std::move(seams));
     page->resize(1100, 700);
     page->show();
     if (!QTest::qWaitFor([&] { return page->is_populated(); }, 10000)) return {};
     // The account's loadouts (signed in) or a new one.
-    (void)QTest::qWaitFor([&] { return page->loadout_list()->count() >= 2; }, 5000);
+    if (auth && auth->is_authenticated())
+        (void)QTest::qWaitFor([&] { return page->loadout_list()->count() >= 2; }, 5000);
     if (page->loadout_list()->count() == 0) page->_on_new();
     context.wait_until_quiet();
 
@@ -137,10 +143,11 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         case LoadoutView::accessories: {
             // Both rings, two more pieces, the pet with its first ability chosen.
             Json record = page->_build_loadout_from_ui();
-            record["Gear"]["Clothing"] = Json::array(
-                {Json{{"Name", "Ember Band"}, {"Slot", "Left Finger"}, {"Side", "Left"}},
-                 Json{{"Name", "Frost Loop"}, {"Slot", "Right Finger"}, {"Side", "Right"}},
-                 Json{{"Name", "Hollow Gloves"}, {"Slot", "Hands"}}, Json{{"Name", "Festival Sash"}, {"Slot", ""}}});
+            record["Gear"]["Clothing"] =
+                Json::array({Json{{"Name", "Ember Band"}, {"Slot", "Left Finger"}, {"Side", "Left"}},
+                             Json{{"Name", "Frost Loop"}, {"Slot", "Right Finger"}, {"Side", "Right"}},
+                             Json{{"Name", "Hollow Gloves"}, {"Slot", "Hands"}},
+                             Json{{"Name", "Festival Sash"}, {"Slot", ""}}});
             record["Gear"]["Pet"] = Json{{"Name", "Vex Hound"}, {"Effect", "Increased Critical Chance::5"}};
             page->_apply_loadout_to_ui(record);
             page->tabs()->setCurrentIndex(3);

@@ -98,14 +98,13 @@ QImage wiki_detail_shot(ShotContext& context, const std::string& page_type, cons
     } else if (auto* chain = qobject_cast<ui::MissionChainDetailView*>(view.get())) {
         filled = [chain] { return chain->filled(); };
     }
-    QSignalSpy picture(view.get(), &ui::WikiDetailView::picture_finished);
     view->setAttribute(Qt::WA_StyledBackground);
     view->setStyleSheet(QStringLiteral("vardant--ui--WikiDetailView { background: #1a1a1a; }"));
     view->setFixedWidth(1100);
     view->show();
     if (!QTest::qWaitFor(filled, 10000)) return {};
-    // Records without a picture never finish one: their shot goes on without.
-    (void)QTest::qWaitFor([&] { return picture.count() > 0; }, 3000);
+    // Records without a picture start no download.
+    (void)QTest::qWaitFor([&] { return !view->picture_loading(); }, SHOT_WAIT_MS);
     context.wait_until_quiet();
     if (prepare) prepare(*view);
     view->setFixedHeight(view->sizeHint().height());

@@ -112,6 +112,7 @@ void WikiDetailView::_add_image_placeholder(const QString& text) {
 void WikiDetailView::_load_image_async(const std::string& url) {
     auto client = args_.pictures;
     if (!client) return;
+    picture_loading_ = true;
     const auto timeout = args_.timing.picture_timeout;
     QPointer<WikiDetailView> self(this);
     start_thread(
@@ -137,6 +138,7 @@ void WikiDetailView::_load_image_async(const std::string& url) {
                 if (ok) {
                     view->show_picture_bytes(*body);
                 } else {
+                    view->picture_loading_ = false;
                     emit view->picture_finished(false);
                 }
             });
@@ -150,6 +152,7 @@ void WikiDetailView::show_picture_bytes(const std::string& bytes) {
         image_label_ != nullptr &&
         image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
     if (decoded) image_label_->show_picture(image);
+    picture_loading_ = false;
     emit picture_finished(decoded);
 }
 

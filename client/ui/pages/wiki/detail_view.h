@@ -71,6 +71,8 @@ public:
     QHBoxLayout* sections_row() const { return sections_row_; }
     QTextBrowser* description_box() const { return description_; }
     ImagePlaceholder* image_label() const { return image_label_; }
+    // True from a picture download's start until picture_finished.
+    bool picture_loading() const { return picture_loading_; }
     QToolButton* edit_button() const { return edit_button_; }
     // Article sections in order.
     const std::vector<QWidget*>& article_sections() const { return articles_; }
@@ -107,6 +109,7 @@ private:
     QHBoxLayout* sections_row_ = nullptr;
     QTextBrowser* description_ = nullptr;
     ImagePlaceholder* image_label_ = nullptr;
+    bool picture_loading_ = false;
     QToolButton* edit_button_ = nullptr;
     std::vector<QWidget*> articles_;
 };
