@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+
 #include "client/app/overlay_factories.h"
 #include "client/app/overlay_wiring.h"
 #include "client/core/logger.h"
@@ -25,11 +27,13 @@ namespace {
 using fake::Fault;
 constexpr int kDeadlineMs = 10000;
 
-bool loadout_thread_alive() {
+bool thread_alive(std::string_view name_start) {
     for (const auto& thread : active_threads())
-        if (thread.name == "overlay-create-loadout") return true;
+        if (std::string_view(thread.name).starts_with(name_start)) return true;
     return false;
 }
+
+bool loadout_thread_alive() { return thread_alive("overlay-create-loadout"); }
 
 class OverlayLoadoutTest : public ::testing::Test {
 protected:
@@ -49,6 +53,8 @@ protected:
     ~OverlayLoadoutTest() override {
         fake.release_delayed();
         EXPECT_TRUE(QTest::qWaitFor([] { return !loadout_thread_alive(); }, kDeadlineMs));
+        // The card's own fetch reads the services the rig takes down with it.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !thread_alive("detail-overlay"); }, kDeadlineMs));
         rig.reset();
         fake.stop();
     }
