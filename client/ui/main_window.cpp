@@ -232,11 +232,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Quit && watched == qApp) {
-        quitting_ = true;
+    if (watched == qApp) {
+        if (event->type() == QEvent::Quit) quitting_ = true;
         return false;
     }
-    if (event->type() != QEvent::MouseButtonPress) return false;
+    // Only widgets' events: the others include the events worker threads post
+    // to the GUI thread's receivers.
+    if (!watched->isWidgetType() || event->type() != QEvent::MouseButtonPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != this && widget->window() != this)) return false;
 

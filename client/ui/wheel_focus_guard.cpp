@@ -29,6 +29,9 @@ QAbstractScrollArea* page_of_control(QObject* object) {
 }  // namespace
 
 bool WheelFocusGuard::eventFilter(QObject* watched, QEvent* event) {
+    // Only widgets' events: the others include the events worker threads post
+    // to the GUI thread's receivers, which this filter has no business reading.
+    if (!watched->isWidgetType()) return false;
     const QEvent::Type type = event->type();
     if (type != QEvent::Wheel && type != QEvent::Polish && type != QEvent::Show) return false;
     QAbstractScrollArea* page = page_of_control(watched);

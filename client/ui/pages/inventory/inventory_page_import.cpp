@@ -185,8 +185,11 @@ void InventoryPage::on_pending_fetched(const std::vector<Json>& pending, const s
         return;
     }
     if (*choice == USE_ONLINE && args_.db) {
+        // Only the imports the question was about: one saved since it was
+        // read stays for the next check.
         try {
-            args_.db->discard_pending_inventory_imports();
+            args_.db->mark_pending_inventory_synced(pending_id(newest));
+            for (const int64_t id : older) args_.db->mark_pending_inventory_synced(id);
             inventory_log().info("Discarded pending offline imports, keeping server inventory.");
         } catch (const std::exception& error) {
             inventory_log().error("Failed to discard pending offline imports: {}", error.what());

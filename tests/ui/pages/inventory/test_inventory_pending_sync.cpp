@@ -252,6 +252,21 @@ TEST_F(PendingSyncTest, AnAnswerGivenAfterASignOutKeepsTheSavedImport) {
     }
 }
 
+// An import saved after the check read the saved ones is not what the
+// question showed: "Use Online" leaves it for the next check.
+TEST_F(PendingSyncTest, UseOnlineDiscardsOnlyTheImportsTheQuestionWasAbout) {
+    h.save_pending_export();
+    page();
+    test::answer_next_modal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<InventoryConflictDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        h.save_pending_export();
+        dialog->use_online_button()->click();
+    });
+    sign_in_and_check();
+    EXPECT_EQ(h.pending_rows().size(), 1u);
+}
+
 TEST_F(PendingSyncTest, AFailedFetchAsksWithoutTheServerCard) {
     h.save_pending_export();
     h.service.fake.add_fault(Fault::reply("GET", kInventoryPath, 500, {{"error", "down"}}));
