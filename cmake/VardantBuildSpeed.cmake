@@ -20,6 +20,11 @@ if(VARDANT_UNITY)
 endif()
 set(CMAKE_OPTIMIZE_DEPENDENCIES ON)
 
+# __FILE__ (in GoogleTest's and the logger's macros) names files relative to
+# the checkout, so that a compile gives the same output, and ccache finds it
+# again, from a clone in another folder.
+add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=gold" VARDANT_HAVE_GOLD)
 if(VARDANT_HAVE_GOLD)

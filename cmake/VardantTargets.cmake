@@ -86,8 +86,6 @@ function(_vardant_test_program_setup program ui)
     target_link_libraries(${program} PRIVATE vardant_test_main vardant_test_support vardant_platform_fake
       GTest::gmock)
   endif()
-  # The end-to-end tests find the scripts and fixtures of this checkout.
-  target_compile_definitions(${program} PRIVATE VARDANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   vardant_warnings(${program})
 endfunction()
 

@@ -15,6 +15,10 @@ df -h . | sed 's/^/disk: /'
 # Cached compiles are found again from a clone in another folder (CI builds a
 # fresh clone): ccache hashes paths below the checkout relative to it.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# Qt's test library defines the build and source folders of each compile that
+# uses it; nothing here reads them, and they would keep those compiles from
+# being found again from another clone.
+export CCACHE_IGNOREOPTIONS="${CCACHE_IGNOREOPTIONS:-} -DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
 
 # The loadout scripts' helper runs beside the instrumented tests from the plain
 # build: V8 is not built with the sanitizer, and the helper is a process apart.

@@ -30,7 +30,7 @@ class OverlayProgram : public WindowedProgram {
 protected:
     OverlayProgram() : fake(fake::FakeServiceOptions{fixture_path("ui/service"), true}) {
         fake.start();
-        path = std::string(VARDANT_SOURCE_DIR "/tests/auth:") + std::getenv("PATH");
+        path = (test::env_path("VARDANT_SOURCE_DIR") / "tests/auth").string() + ":" + std::getenv("PATH");
         std::ofstream(config) << R"({"chat_log_path": ")" << (temp.path() / "chat.log").string()
                               << R"(", "database_path": ")" << db.string() << R"(", "api_base_url": ")"
                               << fake.public_base() << R"(", "vardant_base_url": ")" << fake.site_base()

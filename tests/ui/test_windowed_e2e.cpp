@@ -99,7 +99,7 @@ TEST_F(WindowedE2e, InterruptsDuringTheSplash) {
 // so the sign-in fails and the splash offers it again.
 TEST_F(WindowedE2e, FailedSignInShowsTheErrorAndOffersTheButtonAgain) {
     test::FakeServiceProcess fake;
-    path = std::string(VARDANT_SOURCE_DIR "/tests/auth:") + std::getenv("PATH");
+    path = (test::env_path("VARDANT_SOURCE_DIR") / "tests/auth").string() + ":" + std::getenv("PATH");
     std::ofstream(config) << R"({"chat_log_path": ")" << (temp.path() / "chat.log").string()
                           << R"(", "database_path": ")" << db.string() << R"(", "vardant_base_url": ")"
                           << fake.site_base() << R"(", "api_base_url": ")" << fake.site_base() << "/pub"
@@ -129,7 +129,8 @@ TEST_F(WindowedE2e, FailedSignInShowsTheErrorAndOffersTheButtonAgain) {
 
     tool("/usr/bin/xdotool", {"mousemove", std::to_string(760 + 200), std::to_string(row), "click", "1"});
     tool("/usr/bin/xdotool", {"mousemove", "0", "0"});
-    EXPECT_TRUE(fake.process().wait_for_stdout("POST /api/oauth/token ", 30s)) << fake.process().stdout_text();
+    EXPECT_TRUE(fake.process().wait_for_stdout("POST /api/oauth/token ", 30s))
+        << fake.process().stdout_text();
     const int below = button->y + button->h;
     EXPECT_TRUE(test::wait_until(
         [&] { return colour_box(760, below, 400, 290 + 500 - below, "#ff6b6b", 8) != "none"; }, 30s));

@@ -43,7 +43,9 @@ protected:
              {"TMPDIR", tmp.string()},
              {"XDG_RUNTIME_DIR", runtime.string()},
              {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp.path() / "no-bus").string()},
-             {"QT_QPA_PLATFORM", "offscreen:configfile=" VARDANT_SOURCE_DIR "/tests/ui/qpa/one_screen.json"}},
+             {"QT_QPA_PLATFORM",
+              "offscreen:configfile=" +
+                  (test::env_path("VARDANT_SOURCE_DIR") / "tests/ui/qpa/one_screen.json").string()}},
             temp.path()});
     }
 

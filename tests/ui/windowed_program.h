@@ -58,7 +58,8 @@ protected:
     }
 
     test::ProcessResult drive(pid_t pid, std::vector<std::string> step) {
-        step.insert(step.begin(), VARDANT_SOURCE_DIR "/tests/ui/drive_windowed.sh");
+        step.insert(step.begin(),
+                    (test::env_path("VARDANT_SOURCE_DIR") / "tests/ui/drive_windowed.sh").string());
         return test::run_process({"/bin/bash", std::move(step), env(pid), {}}, 60s);
     }
     test::ProcessResult tool(const std::string& program, std::vector<std::string> args) {
