@@ -52,8 +52,19 @@ TEST(SkillsPageFlows, LoadsReferenceDataAndTheAccountValues) {
     EXPECT_EQ(combo_items(page._skills_tab->_filter_combo),
               (QStringList{"All", "Animal Looter", "Dodger", "Evader", "Jammer", "Laser Sniper (Hit)",
                            "Mutant Looter", "Robot Looter", "Trader", "Wanderer"}));
-    QStringList skills{"All", "<b>x</b>", "Agility", "Aim", "Anatomy", "Coolness", "Dodge",
-                       "Jamming", "Perception", "Rifle", "Scourging", "Strength", QString::fromUtf8("Zoölogy")};
+    QStringList skills{"All",
+                       "<b>x</b>",
+                       "Agility",
+                       "Aim",
+                       "Anatomy",
+                       "Coolness",
+                       "Dodge",
+                       "Jamming",
+                       "Perception",
+                       "Rifle",
+                       "Scourging",
+                       "Strength",
+                       QString::fromUtf8("Zoölogy")};
     EXPECT_EQ(combo_items(page._professions_tab->_filter_combo), skills);
 
     ui::SkillCard* aim = h.card("Aim");
@@ -62,7 +73,7 @@ TEST(SkillsPageFlows, LoadsReferenceDataAndTheAccountValues) {
     EXPECT_FALSE(aim->graphicsEffect());
     ASSERT_TRUE(h.card("Strength"));
     EXPECT_TRUE(h.card("Strength")->graphicsEffect());  // not held: dimmed
-    EXPECT_FALSE(h.card("Evade"));  // hidden
+    EXPECT_FALSE(h.card("Evade"));                      // hidden
 }
 
 TEST(SkillsPageFlows, ASignInSyncsOnceForTheRun) {
@@ -173,8 +184,10 @@ TEST(SkillsPageFlows, ScanReadingsFillTheScanningTabAndChangeNoValue) {
         h.bus.publish(ocr::skill_scanned_event, reading);
     }
     ui::ScanningTab& scanning = *page._scanning_tab;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scanning._results_table->item(0, 3) &&
-                                             scanning._results_table->item(0, 3)->text() == "2001.00"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return scanning._results_table->item(0, 3) &&
+               scanning._results_table->item(0, 3)->text() == "2001.00";
+    }));
     EXPECT_EQ(scanning._results_table->rowCount(), 2);
     EXPECT_EQ(page._manager->skill_values(), before);
 }

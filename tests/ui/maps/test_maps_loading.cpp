@@ -64,18 +64,42 @@ TEST(MapsMerge, OrderReplacementAndShapelessTwins) {
     spawn7["from"] = "spawn";
     const std::vector<Case> cases{
         {"a shapeless twin goes, one with a shape stays",
-         {rec(1), rec(200007)}, {rec(7, "Circle")}, Json::array(), {1, 7}, nullptr},
+         {rec(1), rec(200007)},
+         {rec(7, "Circle")},
+         Json::array(),
+         {1, 7},
+         nullptr},
         {"a twin with an empty or null shape goes too",
-         {rec(200007, ""), rec(200008)}, {rec(7, "Circle"), rec(8, "Circle")}, Json::array(), {7, 8}, nullptr},
-        {"a twin with a shape stays", {rec(200007, "Rectangle")}, {rec(7, "Circle")}, Json::array(),
-         {200007, 7}, nullptr},
+         {rec(200007, ""), rec(200008)},
+         {rec(7, "Circle"), rec(8, "Circle")},
+         Json::array(),
+         {7, 8},
+         nullptr},
+        {"a twin with a shape stays",
+         {rec(200007, "Rectangle")},
+         {rec(7, "Circle")},
+         Json::array(),
+         {200007, 7},
+         nullptr},
         {"an area takes its location's place; a spawn then takes the area's",
-         {rec(1), rec(7), rec(2)}, {area7}, {spawn7}, {1, 7, 2}, "spawn"},
+         {rec(1), rec(7), rec(2)},
+         {area7},
+         {spawn7},
+         {1, 7, 2},
+         "spawn"},
         {"only records present when the area merges can go",
-         Json::array(), {rec(7, "Circle"), rec(200007)}, {rec(200008)}, {7, 200007, 200008}, nullptr},
+         Json::array(),
+         {rec(7, "Circle"), rec(200007)},
+         {rec(200008)},
+         {7, 200007, 200008},
+         nullptr},
         {"a spawn twin stays", Json::array(), {rec(8, "Circle")}, {rec(200008)}, {8, 200008}, nullptr},
-        {"a later location replaces an earlier one in place", {rec(3), rec(4), rec(3, "Circle")},
-         Json::array(), Json::array(), {3, 4}, nullptr},
+        {"a later location replaces an earlier one in place",
+         {rec(3), rec(4), rec(3, "Circle")},
+         Json::array(),
+         Json::array(),
+         {3, 4},
+         nullptr},
     };
     for (const Case& c : cases) {
         const Json merged = ui::maps::merge_planet_records(c.locations, c.areas, c.spawns);
@@ -115,9 +139,11 @@ protected:
         options.fixtures_dir = fixture_path("maps/service");
         return options;
     }
-    std::shared_ptr<ui::PlanetImageCache> make_cache(int64_t max_bytes = ui::PlanetImageCache::DEFAULT_MAX_BYTES) {
+    std::shared_ptr<ui::PlanetImageCache> make_cache(
+        int64_t max_bytes = ui::PlanetImageCache::DEFAULT_MAX_BYTES) {
         return std::make_shared<ui::PlanetImageCache>(
-            folder_, [this] { return site_base_url(config_); }, ui::PlanetImageCache::DEFAULT_TIMEOUT, max_bytes);
+            folder_, [this] { return site_base_url(config_); }, ui::PlanetImageCache::DEFAULT_TIMEOUT,
+            max_bytes);
     }
     std::vector<std::string> folder_names() const {
         std::vector<std::string> names;
@@ -196,8 +222,8 @@ TEST_F(MapsLoadingTest, FailedDownloadLogsAndHandsNothingOver) {
     EXPECT_FALSE(load(loader, "calypso"));
     EXPECT_EQ(failure_, "Failed to load map: 404 Not Found");
     EXPECT_EQ(log_.lines_starting("[Vardant.MapsPage]"),
-              std::vector<std::string>{"[Vardant.MapsPage] Failed to download map image " + fake_.site_base() +
-                                       "/calypso.jpg: 404 Not Found"});
+              std::vector<std::string>{"[Vardant.MapsPage] Failed to download map image " +
+                                       fake_.site_base() + "/calypso.jpg: 404 Not Found"});
     EXPECT_EQ(folder_names(), std::vector<std::string>{});
     // The request carried no token: the fake answers 400 to a public route that gets one.
     const auto requests = fake_.requests_to("GET", "/calypso.jpg");
@@ -326,9 +352,9 @@ TEST_F(MapsLoadingTest, FakeServesOnlyPlainJpegNamesWithoutToken) {
         int status;
     };
     const std::vector<Case> cases{
-        {"/calypso.jpg", std::nullopt, 200},       {"/arkadia.jpg", std::nullopt, 200},
-        {"/cyrene.jpg", std::nullopt, 404},        {"/calypso.png", std::nullopt, 404},
-        {"/..%2Fplanets.jpg", std::nullopt, 404},  {"/.jpg", std::nullopt, 404},
+        {"/calypso.jpg", std::nullopt, 200},      {"/arkadia.jpg", std::nullopt, 200},
+        {"/cyrene.jpg", std::nullopt, 404},       {"/calypso.png", std::nullopt, 404},
+        {"/..%2Fplanets.jpg", std::nullopt, 404}, {"/.jpg", std::nullopt, 404},
         {"/calypso.jpg", "Bearer t", 400},
     };
     for (const Case& c : cases) {
@@ -348,7 +374,8 @@ TEST_F(MapsLoadingTest, DeletedReceiverGetsNothing) {
     PlanetLoader loader(data_client_, images_, "maps", "MapsPage");
     auto receiver = std::make_unique<QObject>();
     bool called = false;
-    ThreadHandle thread = loader.fetch_planet_data("calypso", receiver.get(), [&](auto&&...) { called = true; });
+    ThreadHandle thread =
+        loader.fetch_planet_data("calypso", receiver.get(), [&](auto&&...) { called = true; });
     ASSERT_TRUE(thread.join_for(std::chrono::seconds(20)));
     receiver.reset();
     QCoreApplication::processEvents();

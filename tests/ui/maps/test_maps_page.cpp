@@ -182,7 +182,8 @@ TEST_F(MapsPageTest, StaleRepliesAreDropped) {
     EXPECT_EQ(picker_slug(), "calypso");
     // Arkadia's reply after the user went back to Calypso: not drawn.
     auto arkadia = std::make_shared<const Json>(Json::array({{{"Id", 5001}, {"Name", "Arkadia Central"}}}));
-    page.logic()._on_planet_data_ready("arkadia", {{"Name", "Arkadia"}}, QImage(8, 8, QImage::Format_RGB32), arkadia);
+    page.logic()._on_planet_data_ready("arkadia", {{"Name", "Arkadia"}}, QImage(8, 8, QImage::Format_RGB32),
+                                       arkadia);
     EXPECT_EQ(page.canvas()->_locations(), calypso_list);
     wait_loaded("calypso");
     EXPECT_NE(page.canvas()->_find_by_id(1001), nullptr);
@@ -281,7 +282,9 @@ TEST_F(MapsPageTest, CanvasPanelAndDropdownWorkTogether) {
 
     // Hovering a closest-teleporter row hovers it and pans there; leaving
     // hovers nothing and pans back to the selected location.
-    const auto settled = [&] { return QTest::qWaitFor([&] { return !page.canvas()->animating(); }, kWaitMs); };
+    const auto settled = [&] {
+        return QTest::qWaitFor([&] { return !page.canvas()->animating(); }, kWaitMs);
+    };
     ASSERT_TRUE(settled());
     const QPointF at_selection = page.canvas()->center();
     emit page.info_panel()->teleporter_hovered(*page.canvas()->_find_by_id(1001));
