@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +65,18 @@ bool defined_in(const char* file, const std::vector<std::string>& sources) {
     return false;
 }
 
+// GoogleTest's filter rule: ':'-separated patterns with '*' and '?', an
+// optional '-' before the excluded ones.
+bool matches_filter(const char* name, const char* filter) {
+    const std::string_view all(filter);
+    const std::size_t dash = all.find('-');
+    const std::string_view positive = all.substr(0, dash);
+    const std::string_view negative =
+        dash == std::string_view::npos ? std::string_view() : all.substr(dash + 1);
+    if (!matches_any(name, positive.empty() ? "*" : positive)) return false;
+    return negative.empty() || !matches_any(name, negative);
+}
+
 // The option's value, removed from argv; empty when absent.
 std::string take_option(int& argc, char** argv) {
     std::string value;
@@ -83,16 +94,6 @@ std::string take_option(int& argc, char** argv) {
 }
 
 }  // namespace
-
-bool matches_filter(const char* name, const char* filter) {
-    const std::string_view all(filter);
-    const std::size_t dash = all.find('-');
-    const std::string_view positive = all.substr(0, dash);
-    const std::string_view negative =
-        dash == std::string_view::npos ? std::string_view() : all.substr(dash + 1);
-    if (!matches_any(name, positive.empty() ? "*" : positive)) return false;
-    return negative.empty() || !matches_any(name, negative);
-}
 
 bool select_cases_by_source(int& argc, char** argv) {
     const std::string option = take_option(argc, argv);

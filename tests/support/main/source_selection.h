@@ -14,8 +14,4 @@ namespace vardant::test {
 // nothing.
 bool select_cases_by_source(int& argc, char** argv);
 
-// GoogleTest's filter rule: ':'-separated patterns with '*' and '?', an
-// optional '-' before the excluded ones.
-bool matches_filter(const char* name, const char* filter);
-
 }  // namespace vardant::test
