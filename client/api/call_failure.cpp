@@ -20,7 +20,7 @@ std::unordered_map<uint64_t, std::optional<CallFailure>>& failure_slots() {
 
 std::optional<CallFailure> failure_of(const JsonAnswer& answer) {
     if (answer.value) return std::nullopt;
-    if (answer.status_failure) return CallFailure{CallFailure::Kind::status, answer.status, answer.error};
+    if (answer.status_failure()) return CallFailure{CallFailure::Kind::status, answer.status, answer.error};
     if (answer.error == NOT_JSON) return CallFailure{CallFailure::Kind::unreadable, 0, answer.error};
     return CallFailure{CallFailure::Kind::transport, 0, answer.error};
 }

@@ -214,7 +214,7 @@ std::optional<Json> DataClient::get_mission_chain_detail(std::string_view name) 
     api::JsonAnswer answer = api::read_json_answer(http_->send(request));
     failures_.record(api::failure_of(answer));
     if (answer.value) return std::move(answer.value);
-    if (!answer.status_failure)
+    if (!answer.status_failure())
         data_api_log().error("Failed to fetch mission chain '{}': {}", name, answer.error);
     return std::nullopt;
 }

@@ -94,14 +94,18 @@ std::string caller_of_request() {
     return caller;
 }
 
-void report_if_on_gui_thread(const HttpRequest& request, const std::string& url) {
+std::string full_url(const HttpRequest& request);  // below, beside the other request steps
+
+// The address is built only when a reporter watches.
+void report_if_on_gui_thread(const HttpRequest& request) {
     std::function<void(const GuiThreadRequest&)> reporter;
     {
         std::lock_guard lock(gui_thread_watch().mutex);
         reporter = gui_thread_watch().reporter;
     }
     if (!reporter || !on_gui_thread()) return;
-    reporter(GuiThreadRequest{std::string(method_name(request.method)), url, caller_of_request()});
+    reporter(
+        GuiThreadRequest{std::string(method_name(request.method)), full_url(request), caller_of_request()});
 }
 
 struct CurlList {
@@ -296,7 +300,7 @@ void set_gui_thread_request_reporter(std::function<void(const GuiThreadRequest&)
 HttpResult HttpClient::send(const HttpRequest& request) {
     // The copy keeps the shared handle alive until this call returns.
     const std::shared_ptr<Shared> shared = shared_;
-    report_if_on_gui_thread(request, full_url(request));
+    report_if_on_gui_thread(request);
     if (shared->closed.load()) return closed_error();
     for (const auto& [name, value] : request.headers) {
         if (has_line_break(name) || has_line_break(value) || name.find(':') != std::string::npos) {

@@ -22,8 +22,9 @@ std::optional<Json> parse_json_body(std::string_view body);
 struct JsonAnswer {
     std::optional<Json> value;
     std::string error;
-    bool status_failure = false;  // the service answered 400 or more
-    int status = 0;               // the response's status; 0 without a response
+    int status = 0;  // the response's status; 0 without a response
+    // The service answered 400 or more.
+    bool status_failure() const { return status >= 400; }
 };
 JsonAnswer read_json_answer(const HttpResult& result);
 

@@ -113,8 +113,7 @@ int main(int argc, const char* const* argv, const AppWiring& wiring) {
     log::init(options.verbose);
     // Started from a desktop, the windowed program has no terminal: what its
     // windows call "the logs" is this file in its data folder.
-    if (!options.parse && !options.headless)
-        log::add_log_file(AppPaths::get().package_dir / "data" / "vardant.log");
+    if (is_windowed(options)) log::add_log_file(AppPaths::get().package_dir / "data" / "vardant.log");
     crash_handler::install();
     auto& logger = log::get_logger("App");
     try {

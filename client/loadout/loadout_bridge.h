@@ -47,7 +47,6 @@ public:
     ScriptResult eval(std::string_view expression);
 
     ScriptEngine& engine() { return engine_; }
-    int loaded_files() const { return loaded_; }
     // The folder the files were looked for in, and those of JS_FILES not there.
     const std::filesystem::path& folder() const { return folder_; }
     const std::vector<std::string>& missing_files() const { return missing_; }

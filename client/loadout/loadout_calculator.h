@@ -54,8 +54,6 @@ public:
 
     // The helper's process id (tests).
     long long helper_pid();
-    // How many of JS_FILES were found and loaded.
-    int loaded_files() const { return bridge_.loaded_files(); }
     const LoadoutJSBridge& bridge() const { return bridge_; }
 
 private:

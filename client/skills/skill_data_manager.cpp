@@ -47,14 +47,12 @@ void SkillDataManager::ensure_fetched(MetadataPart part) {
 
 std::shared_ptr<const SkillEntries> SkillDataManager::skill_metadata() {
     ensure_fetched(MetadataPart::skills);
-    std::lock_guard lock(mutex_);
-    return _skill_metadata ? _skill_metadata : std::make_shared<const SkillEntries>();
+    return loaded_skill_metadata();
 }
 
 std::shared_ptr<const ProfessionEntries> SkillDataManager::professions() {
     ensure_fetched(MetadataPart::professions);
-    std::lock_guard lock(mutex_);
-    return _professions ? _professions : std::make_shared<const ProfessionEntries>();
+    return loaded_professions();
 }
 
 std::shared_ptr<const SkillEntries> SkillDataManager::loaded_skill_metadata() const {
