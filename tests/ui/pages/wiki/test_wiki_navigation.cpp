@@ -114,13 +114,15 @@ TEST_F(WikiNavigation, SavedColumnChoicesThatAreNoListsOfTextsReadAsNone) {
         {{"Medical Tools", "Medical Tools"}, {"hpp", "nope", "upm"}, 3},
     };
     auto page = make_page();
+    // Wide enough for every chosen column: below the compact breakpoint the
+    // tables settle on their first few columns.
+    page->resize(ui::COMPACT_WIDTH_BREAKPOINT + ui::COMPACT_HYSTERESIS + 100, 645);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.join("/").toStdString());
         page->navigate_to(c.path);
         ASSERT_TRUE(wait_for([&] { return page->leaf_table(c.path.back()) != nullptr; }));
         auto* table = page->leaf_table(c.path.back());
         EXPECT_EQ(table->chosen_keys(), c.chosen);
-        // The table shows its narrow set of columns until its layout gave it its width.
         EXPECT_TRUE(wait_for([&] { return table->table()->header_cells().size() == c.columns; }))
             << table->table()->header_cells().size() << " columns";
     }
