@@ -45,11 +45,8 @@ search_and_open() {
 # Waits for the visible window titled exactly $1 and checks that it lies at
 # $2,$3 and is $4 wide.
 expect_window() {
-  shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null; }
-  wait_for "the window \"$1\"" shown "$1"
-  local window
-  window="$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  wait_for "the window \"$1\"" visible_window "$1"
+  eval "$(xdotool getwindowgeometry --shell "$found_window")"
   [ "$X,$Y" = "$2,$3" ] || fail "\"$1\" is at $X,$Y"
   [ "$WIDTH" = "$4" ] || fail "\"$1\" is $WIDTH wide"
 }

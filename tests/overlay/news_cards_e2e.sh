@@ -35,9 +35,8 @@ xdotool type --delay 40 Jane
 searched() { e2e_requests | grep -q "^GET /pub/search"; }
 wait_for "the search" searched
 xdotool key Down Return
-profile_shown() { xdotool search --onlyvisible --name '^Vardant Profile$' >/dev/null; }
-wait_for "the profile card" profile_shown
-card="$(xdotool search --onlyvisible --name '^Vardant Profile$' | head -n 1)"
+wait_for "the profile card" visible_window "Vardant Profile"
+card="$found_window"
 geometry() { xdotool getwindowgeometry --shell "$card"; }
 eval "$(geometry)"
 [ "$X,$Y" = "20,50" ] || fail "the card is at $X,$Y"

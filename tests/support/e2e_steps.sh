@@ -42,6 +42,15 @@ fail() {
   exit 1
 }
 
+# Sets `found_window` to the first visible window titled exactly $1; fails
+# while there is none. A search walks every window, and one that goes
+# meanwhile (a popup closing) fails it with BadWindow: that counts as "not yet".
+found_window=""
+visible_window() {
+  found_window="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)" || true
+  [ -n "$found_window" ]
+}
+
 # Runs "$@" until it succeeds, for at most E2E_WAIT seconds (45: a loaded
 # machine, such as a build running beside the tests, can take that long).
 wait_for() {

@@ -63,7 +63,18 @@ PY
     [ "$("$probe" pixel "$work/screen.png" $((x + 1)) $((y + 654)))" = '#60b0ff' ]
   }
   wait_for "the Settings page" settings_shown
-  xdotool mousemove $((x + 162)) $((y + 166)) click 1
+  # The button is clicked where its caption is drawn, once it is: the
+  # sidebar shows the page as active before a busy machine has drawn it.
+  local button
+  login_drawn() {
+    "$probe" grab "$work/screen.png" >/dev/null
+    button="$("$probe" bbox "$work/screen.png" $((x + 84)) $((y + 150)) 156 32 '#e0e0e0' 24)"
+    [ "$button" != none ] && [ "$("$probe" count "$work/screen.png" $((x + 84)) $((y + 150)) 156 32 '#e0e0e0' 24)" -ge 100 ]
+  }
+  wait_for "the login button" login_drawn
+  local bx by bw bh
+  IFS=, read -r bx by bw bh <<<"$button"
+  xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
   xdotool mousemove 0 0
   signed_in() { [ "$(e2e_requests | grep -c "^GET /api/oauth/userinfo$")" -ge 1 ]; }
   wait_for "the sign-in" signed_in
