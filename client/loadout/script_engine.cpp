@@ -19,13 +19,15 @@ constexpr std::size_t MAX_ANSWER = std::size_t{64} << 20;
 constexpr std::chrono::milliseconds CLOSE_WAIT{100};
 
 std::string unavailable_text(const std::string& reason) {
-    return "The embedded JavaScript engine is required for the loadout calculator: vardant-js-host could not be "
+    return "The embedded JavaScript engine is required for the loadout calculator: vardant-js-host could not "
+           "be "
            "started (" +
            reason + "). Reinstall Vardant; to build it, install libnode-dev (scripts/setup-debian.sh).";
 }
 
 std::string ended_text(platform::HelperChannel& channel) {
-    return "script engine ended unexpectedly (" + log::escape_control_characters(channel.last_stderr_line()) + ")";
+    return "script engine ended unexpectedly (" + log::escape_control_characters(channel.last_stderr_line()) +
+           ")";
 }
 
 }  // namespace
@@ -46,8 +48,9 @@ ScriptEngine::ScriptEngine(ScriptEngineOptions options) : options_(std::move(opt
     // A helper that starts but cannot run (a missing libnode ends it in the
     // loader) is unavailable too: ask it once before anyone relies on it.
     const Answer answer =
-        request(protocol::encode(protocol::EVAL, {protocol::milliseconds_field(options_.limits.load_time.count()), "0"}),
-                options_.limits.load_time);
+        request(protocol::encode(protocol::EVAL,
+                                 {protocol::milliseconds_field(options_.limits.start_time.count()), "0"}),
+                options_.limits.start_time);
     if (answer.failed()) {
         drop_helper();
         throw ScriptEngineUnavailable(unavailable_text(answer.text));
@@ -63,8 +66,8 @@ void ScriptEngine::start_helper() {
         throw ScriptEngineUnavailable(unavailable_text(program.string() + " not found"));
     try {
         channel_ = platform::HelperChannel::start(
-            {program.string(), "--heap-bytes", std::to_string(options_.limits.heap_bytes), "--array-buffer-bytes",
-             std::to_string(options_.limits.array_buffer_bytes)});
+            {program.string(), "--heap-bytes", std::to_string(options_.limits.heap_bytes),
+             "--array-buffer-bytes", std::to_string(options_.limits.array_buffer_bytes)});
     } catch (const std::exception& failure) {
         throw ScriptEngineUnavailable(unavailable_text(failure.what()));
     }
@@ -142,7 +145,8 @@ void ScriptEngine::load(const std::string& name, const std::string& text) {
     if (!is_valid_utf8(text)) throw ScriptLoadError("not valid UTF-8");
     if (const auto error = ensure_helper(); !error.empty()) throw ScriptLoadError(error);
     const Answer answer = request(
-        protocol::encode(protocol::LOAD, {protocol::milliseconds_field(options_.limits.load_time.count()), name, text}),
+        protocol::encode(protocol::LOAD,
+                         {protocol::milliseconds_field(options_.limits.load_time.count()), name, text}),
         options_.limits.load_time);
     if (answer.failed()) throw ScriptLoadError(answer.text);
     scripts_.emplace_back(name, text);
@@ -207,7 +211,8 @@ ScriptResult ScriptEngine::call(std::string_view fn_name, const std::vector<Json
 ScriptResult ScriptEngine::eval(std::string_view expression) {
     if (const auto error = ensure_helper(); !error.empty()) return {std::nullopt, error};
     const Answer answer = request(
-        protocol::encode(protocol::EVAL, {protocol::milliseconds_field(options_.limits.call_time.count()), expression}),
+        protocol::encode(protocol::EVAL,
+                         {protocol::milliseconds_field(options_.limits.call_time.count()), expression}),
         options_.limits.call_time);
     if (answer.failed()) return {std::nullopt, answer.text};
     if (answer.kind == protocol::ANSWER_UNDEFINED) return {};

@@ -30,6 +30,8 @@ class HelperChannel;
 namespace vardant::loadout {
 
 struct ScriptLimits {
+    // Starting the helper until its first answer (a busy machine may take a while).
+    std::chrono::milliseconds start_time{10000};
     // Compiling and running one script file's top level.
     std::chrono::milliseconds load_time{5000};
     // Each call or eval.

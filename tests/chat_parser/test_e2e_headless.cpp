@@ -28,7 +28,7 @@ TEST(ChatHeadlessEndToEnd, StoresLiveLinesResumesAfterARestartAndStopsCleanly) {
         std::ofstream(folder.log(), std::ios::app | std::ios::binary) << kSecond;
         EXPECT_TRUE(wait_until([&] { return folder.observer().count("combat_events") == 1; }, 20s));
         vardant.send_signal(SIGTERM);
-        ASSERT_EQ(vardant.wait_for_exit(20s), std::optional<int>(0)) << vardant.stderr_text();
+        ASSERT_EQ(vardant.wait_for_exit(kProcessEnd), std::optional<int>(0)) << vardant.stderr_text();
 
         const std::string log = folder.log().string();
         EXPECT_TRUE(lines_in_order(
@@ -51,7 +51,7 @@ TEST(ChatHeadlessEndToEnd, StoresLiveLinesResumesAfterARestartAndStopsCleanly) {
     ASSERT_TRUE(again.wait_for_stdout("[Vardant.Watcher] Catch-up complete (line 2, offset 128)", 20s))
         << again.stdout_text();
     again.send_signal(SIGTERM);
-    ASSERT_EQ(again.wait_for_exit(20s), std::optional<int>(0));
+    ASSERT_EQ(again.wait_for_exit(kProcessEnd), std::optional<int>(0));
     EXPECT_TRUE(lines_in_order(again.stdout_text(), {"[Vardant.Watcher] Resuming from byte 128, line 2"}));
     EXPECT_EQ(db.count("skill_gains"), 1);
     EXPECT_EQ(db.count("combat_events"), 1);
@@ -63,7 +63,7 @@ TEST(ChatHeadlessEndToEnd, AWatcherThatCannotStartLeavesTheRestRunning) {
     ProcessRunner vardant(folder.run({"--headless"}));
     ASSERT_TRUE(vardant.wait_for_stdout(kRunning, 20s)) << vardant.stdout_text();
     vardant.send_signal(SIGTERM);
-    ASSERT_EQ(vardant.wait_for_exit(20s), std::optional<int>(0));
+    ASSERT_EQ(vardant.wait_for_exit(kProcessEnd), std::optional<int>(0));
     EXPECT_THAT(vardant.stdout_text(), ::testing::HasSubstr("[Vardant.App] Chat watcher failed to start: "));
 }
 

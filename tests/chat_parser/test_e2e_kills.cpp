@@ -183,7 +183,7 @@ TEST_F(ChatKillsEndToEnd, AHeadlessCatchUpStoppedAndStartedAgainEqualsOneParse) 
         ASSERT_TRUE(wait_until([&] { return count_or_zero(c, "skill_gains") > 0; }, kLong))
             << run.stdout_text();
         run.send_signal(SIGTERM);
-        ASSERT_EQ(run.wait_for_exit(60s), std::optional<int>(0)) << run.stderr_text();
+        ASSERT_EQ(run.wait_for_exit(kProcessEnd), std::optional<int>(0)) << run.stderr_text();
         EXPECT_THAT(run.stdout_text(),
                     ::testing::HasSubstr("[Vardant.Watcher] Catch-up interrupted at line "));
     }
@@ -192,7 +192,7 @@ TEST_F(ChatKillsEndToEnd, AHeadlessCatchUpStoppedAndStartedAgainEqualsOneParse) 
         ASSERT_TRUE(run.wait_for_stdout("[Vardant.Watcher] Catch-up complete (line ", kLong))
             << run.stdout_text();
         run.send_signal(SIGTERM);
-        ASSERT_EQ(run.wait_for_exit(60s), std::optional<int>(0)) << run.stderr_text();
+        ASSERT_EQ(run.wait_for_exit(kProcessEnd), std::optional<int>(0)) << run.stderr_text();
     }
     auto& a = reference();
     auto& db = c.observer();

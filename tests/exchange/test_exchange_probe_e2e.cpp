@@ -138,7 +138,7 @@ TEST(ExchangeProbeE2E, TheStoreLoadsPollsAnnouncesAndWrites) {
     EXPECT_EQ(keys, (std::vector<std::string>{"markup", "quantity", "planet", "details", "type", "item_id"}));
 
     probe.send("quit");
-    EXPECT_EQ(probe.process().wait_for_exit(20s), 0);
+    EXPECT_EQ(probe.process().wait_for_exit(test::kProcessEnd), 0);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(ExchangeStartupE2e, TheCatalogueIsFetchedOnceAtStart) {
     EXPECT_FALSE(fs::exists(temp.path() / ".vardant" / "exchange_favourites.json"));
 
     program->send_signal(SIGINT);
-    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(0));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(HuntKillRestart, KilledWhileAnEncounterRuns) {
         test::ProcessRunner run(harness_run(folder.path(), "kill_restart"));
         ASSERT_TRUE(run.wait_for_stdout("\nhold\n", 120s)) << run.stderr_text() << run.stdout_text();
         run.send_signal(SIGKILL);
-        ASSERT_EQ(run.wait_for_exit(60s), std::optional<int>(128 + SIGKILL));
+        ASSERT_EQ(run.wait_for_exit(test::kProcessEnd), std::optional<int>(128 + SIGKILL));
     }
     test::ProcessRunner run(harness_run(folder.path(), "kill_restart", {"--resume", "--clock", "2024-05-01T12:00:40"}));
     ASSERT_EQ(run.wait_for_exit(120s), std::optional<int>(0)) << run.stderr_text() << run.stdout_text();

@@ -26,7 +26,7 @@ TEST(HuntNoRunMode, HeadlessStoresChatButNoHunt) {
     ASSERT_TRUE(wait_until([&] { return folder.observer().count("combat_events") > 0; }, 120s))
         << run.stdout_text();
     run.send_signal(SIGTERM);
-    ASSERT_EQ(run.wait_for_exit(60s), std::optional<int>(0)) << run.stderr_text();
+    ASSERT_EQ(run.wait_for_exit(kProcessEnd), std::optional<int>(0)) << run.stderr_text();
     EXPECT_EQ(run.stdout_text().find("Hunt tracker ready"), std::string::npos);
     for (const char* table : {"hunt_sessions", "hunts", "mob_encounters", "encounter_tool_stats",
                               "combat_event_details", "encounter_loot_items", "session_loadouts",

@@ -159,7 +159,7 @@ TEST(HuntPageXvfb, OneKillFillsThePageAndAClickStopsTheSession) {
     EXPECT_EQ(grab.exit_status, 0) << grab.err;
 
     ASSERT_TRUE(demo.write_stdin("quit\n"));
-    EXPECT_EQ(demo.wait_for_exit(30s), 0) << demo.stderr_text();
+    EXPECT_EQ(demo.wait_for_exit(kProcessEnd), 0) << demo.stderr_text();
 }
 
 }  // namespace

@@ -89,8 +89,7 @@ protected:
 
     void stop(test::ProcessRunner& program) {
         program.send_signal(SIGINT);
-        EXPECT_EQ(program.wait_for_exit(std::chrono::seconds(20)), std::optional<int>(0))
-            << program.stderr_text();
+        EXPECT_EQ(program.wait_for_exit(test::kProcessEnd), std::optional<int>(0)) << program.stderr_text();
     }
 
     test::FakeServiceProcess fake;

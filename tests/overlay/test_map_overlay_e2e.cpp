@@ -48,7 +48,7 @@ protected:
     }
     void interrupt() {
         program->send_signal(SIGINT);
-        EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0)) << program->stdout_text();
+        EXPECT_EQ(program->wait_for_exit(kProcessEnd), std::optional<int>(0)) << program->stdout_text();
     }
     // "WxH at X,Y" of the map overlay once it shows.
     std::string map_window() {

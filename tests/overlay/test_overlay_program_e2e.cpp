@@ -61,7 +61,7 @@ protected:
     // Ends the program with an interrupt; it must exit 0 and leave no crash report.
     void interrupt() {
         program->send_signal(SIGINT);
-        EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0)) << program->stdout_text();
+        EXPECT_EQ(program->wait_for_exit(kProcessEnd), std::optional<int>(0)) << program->stdout_text();
         for (const auto& entry : fs::directory_iterator(temp.path()))
             EXPECT_FALSE(entry.path().filename().string().starts_with("vardant-crash-")) << entry.path();
     }

@@ -186,7 +186,7 @@ TEST_F(OverlayX11Standin, ShowsHidesCatchesHotkeysAndLetsClicksThrough) {
     EXPECT_EQ(confirm.y, 720 / 3);
 
     probe->write_stdin("quit\n");
-    EXPECT_EQ(probe->wait_for_exit(20s), std::optional<int>(0)) << probe->stderr_text();
+    EXPECT_EQ(probe->wait_for_exit(kProcessEnd), std::optional<int>(0)) << probe->stderr_text();
 }
 
 TEST_F(OverlayX11Standin, OffWithoutTheSwitchOrWithOverlaysDisabled) {
@@ -212,7 +212,7 @@ TEST_F(OverlayX11Standin, OffWithoutTheSwitchOrWithOverlaysDisabled) {
         EXPECT_EQ(probe->stdout_text().find("game_focus_changed"), std::string::npos);
         EXPECT_EQ(probe->stdout_text().find("hotkey"), std::string::npos);
         probe->write_stdin("quit\n");
-        EXPECT_EQ(probe->wait_for_exit(20s), std::optional<int>(0));
+        EXPECT_EQ(probe->wait_for_exit(kProcessEnd), std::optional<int>(0));
     }
 }
 

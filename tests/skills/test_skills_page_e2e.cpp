@@ -55,7 +55,7 @@ TEST_F(SkillsPageE2e, TheSkillsButtonLoadsTheReferenceDataOnce) {
     }
 
     program->send_signal(SIGINT);
-    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(kProcessEnd), std::optional<int>(0));
     fake.stop();
 }
 
@@ -126,7 +126,7 @@ TEST_F(WideSkillsPageE2e, ScanningTabShowsTheReadingsOfTheGameWindow) {
     EXPECT_TRUE(warned);  // basic_p2's "Echo Sounding"
 
     program->send_signal(SIGINT);
-    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(kProcessEnd), std::optional<int>(0));
     to_window.close();
     fake.stop();
 }

@@ -104,7 +104,7 @@ protected:
     void TearDown() override {
         if (program) {
             program->send_signal(SIGINT);
-            EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+            EXPECT_EQ(program->wait_for_exit(kProcessEnd), std::optional<int>(0));
         }
         to_window.close();
         if (fake) fake->stop();

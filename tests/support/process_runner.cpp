@@ -232,7 +232,7 @@ std::optional<int> ProcessRunner::wait_for_exit(std::chrono::milliseconds deadli
 
 ProcessResult run_process(ProcessOptions options, std::chrono::milliseconds deadline) {
     ProcessRunner process(std::move(options));
-    const auto status = process.wait_for_exit(deadline);
+    const auto status = process.wait_for_exit(std::max(deadline, kProcessEnd));
     if (!status) throw std::runtime_error("process did not end within the deadline");
     return {*status, process.stdout_text(), process.stderr_text()};
 }

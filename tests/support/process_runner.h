@@ -16,6 +16,12 @@
 
 namespace vardant::test {
 
+// How long a program, or a line it must print, may take before the test
+// calls it hung. A wait ends as soon as its condition holds, so this only
+// costs time when something is wrong; on a machine busy with a build beside
+// the tests, a short tool run can take many seconds.
+inline constexpr std::chrono::milliseconds kProcessEnd = std::chrono::seconds(120);
+
 struct ProcessOptions {
     std::filesystem::path program;
     std::vector<std::string> args;
@@ -42,10 +48,8 @@ public:
 
     // True as soon as the stream holds `text`; false when the deadline passed
     // first or the stream ended without it.
-    bool wait_for_stdout(std::string_view text,
-                         std::chrono::milliseconds deadline = std::chrono::seconds(10));
-    bool wait_for_stderr(std::string_view text,
-                         std::chrono::milliseconds deadline = std::chrono::seconds(10));
+    bool wait_for_stdout(std::string_view text, std::chrono::milliseconds deadline = kProcessEnd);
+    bool wait_for_stderr(std::string_view text, std::chrono::milliseconds deadline = kProcessEnd);
 
     void send_signal(int signal);
 
@@ -67,13 +71,14 @@ private:
     ThreadHandle reader_;
 };
 
-// Runs the program to its end. Throws when it does not end within `deadline`.
+// Runs the program to its end. Throws when it does not end within `deadline`,
+// which is never less than kProcessEnd: the run must end, and the deadline
+// only catches one that hangs.
 struct ProcessResult {
     int exit_status = -1;
     std::string out;
     std::string err;
 };
-ProcessResult run_process(ProcessOptions options,
-                          std::chrono::milliseconds deadline = std::chrono::seconds(10));
+ProcessResult run_process(ProcessOptions options, std::chrono::milliseconds deadline = kProcessEnd);
 
 }  // namespace vardant::test

@@ -61,12 +61,12 @@ TEST_F(WindowedE2e, TermsSplashOfflineMainWindowSecondStartAndInterrupt) {
     EXPECT_EQ(pixel(410 + 1, 190 + 56), "#60b0ff");
 
     auto second = start({"--verbose"});
-    EXPECT_EQ(second->wait_for_exit(20s), std::optional<int>(0));
+    EXPECT_EQ(second->wait_for_exit(test::kProcessEnd), std::optional<int>(0));
     EXPECT_NE(second->stdout_text().find("[Vardant.App] Another instance is running — requesting foreground"),
               std::string::npos);
 
     program->send_signal(SIGINT);
-    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(0));
     EXPECT_FALSE(fs::exists(db.string() + "-wal"));
 }
 
@@ -74,7 +74,7 @@ TEST_F(WindowedE2e, DeclinedTermsChangeNothing) {
     const std::string before = config_text();
     auto program = start();
     ASSERT_EQ(drive(program->pid(), {"decline-terms"}).exit_status, 0);
-    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(0));
     EXPECT_EQ(config_text(), before);
     EXPECT_FALSE(fs::exists(db.string() + "-wal"));
 }
@@ -87,11 +87,11 @@ TEST_F(WindowedE2e, InterruptsDuringTheSplash) {
     ASSERT_EQ(visible_window(program->pid(), "^Vardant$").rfind("400x500", 0), 0u);
     program->send_signal(SIGINT);
     auto later = start({"--verbose"});
-    EXPECT_EQ(later->wait_for_exit(20s), std::optional<int>(0));
+    EXPECT_EQ(later->wait_for_exit(test::kProcessEnd), std::optional<int>(0));
     EXPECT_NE(later->stdout_text().find("[Vardant.App] Another instance is running — requesting foreground"),
               std::string::npos);
     program->send_signal(SIGINT);
-    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(1));
+    EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(1));
 }
 
 // The browser step completes (the shim fetches the sign-in page, which
@@ -142,7 +142,7 @@ TEST_F(WindowedE2e, FailedSignInShowsTheErrorAndOffersTheButtonAgain) {
     EXPECT_TRUE(program->wait_for_stdout("[Vardant.App] Auth: offline"));
     ASSERT_EQ(drive(program->pid(), {"wait-main"}).exit_status, 0);
     program->send_signal(SIGINT);
-    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0));
+    EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(0));
     // The log that the failure line points at, in the program's data folder.
     const std::string logged = test::read_file(package / "data" / "vardant.log");
     EXPECT_NE(logged.find("[Vardant.Auth] Token exchange failed: "), std::string::npos) << logged;

@@ -56,7 +56,7 @@ TEST_F(WindowedPanelE2e, BellOpensAndClosesThePanelAndTheGearOpensSettings) {
     EXPECT_EQ(program->wait_for_exit(0ms), std::nullopt) << program->stderr_text();
 
     program->send_signal(SIGINT);
-    EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0)) << program->stderr_text();
+    EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(0)) << program->stderr_text();
 }
 
 }  // namespace

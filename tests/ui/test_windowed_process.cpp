@@ -64,7 +64,7 @@ protected:
     // A plain later copy: it must find a running one and end at once with status 0.
     void expect_later_copy_defers() {
         auto later = start({"--verbose"});
-        EXPECT_EQ(later->wait_for_exit(20s), std::optional<int>(0));
+        EXPECT_EQ(later->wait_for_exit(test::kProcessEnd), std::optional<int>(0));
         EXPECT_NE(later->stdout_text().find(kAnother), std::string::npos) << later->stdout_text();
     }
 
@@ -109,7 +109,7 @@ TEST_F(WindowedProcess, FirstInterruptDuringTheTermsWaitsAndTheSecondEndsWithSta
     first->send_signal(SIGINT);
     expect_later_copy_defers();  // still running and serving the lock
     first->send_signal(SIGINT);
-    EXPECT_EQ(first->wait_for_exit(20s), std::optional<int>(1));
+    EXPECT_EQ(first->wait_for_exit(test::kProcessEnd), std::optional<int>(1));
 }
 
 }  // namespace

@@ -110,8 +110,7 @@ TEST_F(ApplyE2eTest, ScriptReplacesTheFilesAndRestartsTheProgram) {
         test::ProcessRunner host(options);
         const long long host_pid = host.pid();
         // Reaped at once: a zombie still answers kill -0, and the script would wait for ever.
-        ASSERT_EQ(host.wait_for_exit(std::chrono::seconds(60)), 0)
-            << host.stdout_text() << host.stderr_text();
+        ASSERT_EQ(host.wait_for_exit(test::kProcessEnd), 0) << host.stdout_text() << host.stderr_text();
 
         ASSERT_TRUE(test::wait_until(
             [&] {

@@ -76,7 +76,7 @@ TEST_F(MapsPageE2e, FirstVisitLoadsCalypsoAndTheSecondRunUsesTheCache) {
                              std::chrono::seconds(30)));
         expect_whole_map();
         program->send_signal(SIGINT);
-        EXPECT_EQ(program->wait_for_exit(std::chrono::seconds(20)), std::optional<int>(0));
+        EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(0));
     }
     ASSERT_TRUE(test::clear_fake_requests(base));
     {
@@ -85,7 +85,7 @@ TEST_F(MapsPageE2e, FirstVisitLoadsCalypsoAndTheSecondRunUsesTheCache) {
         expect_whole_map();
         for (const auto& request : test::fake_requests(base)) EXPECT_NE(request, "GET /calypso.jpg");
         program->send_signal(SIGINT);
-        EXPECT_EQ(program->wait_for_exit(std::chrono::seconds(20)), std::optional<int>(0));
+        EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(0));
     }
 }
 

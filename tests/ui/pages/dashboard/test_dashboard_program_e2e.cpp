@@ -144,7 +144,7 @@ TEST_F(NewsDashboardE2e, OpensOnTheNewsShowsAnArticleGoesBackAndTicks) {
     }
 
     program->send_signal(SIGINT);
-    EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0)) << program->stderr_text();
+    EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(0)) << program->stderr_text();
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(WikiInfoViewsE2e, SearchOpensEachViewWithItsPicture) {
     EXPECT_EQ(count(requests(fake), "GET /pub/missionchains/Iron%20Challenge"), 1u);
 
     program->send_signal(SIGINT);
-    EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0)) << program->stderr_text();
+    EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(0)) << program->stderr_text();
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(WikiItemViewsE2e, OpensEachItemInItsOwnView) {
         EXPECT_EQ(line.find("/api/users/preferences"), std::string::npos);
 
     program->send_signal(SIGINT);
-    EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0)) << program->stderr_text();
+    EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(0)) << program->stderr_text();
 }
 
 }  // namespace

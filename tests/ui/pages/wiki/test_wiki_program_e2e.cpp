@@ -115,7 +115,7 @@ TEST_F(WikiProgramE2e, WarmsUpSearchesShowsAMaterialAndQuits) {
     EXPECT_GE(gradient, 200);
 
     program->send_signal(SIGINT);
-    EXPECT_EQ(program->wait_for_exit(5s), std::optional<int>(0)) << program->stderr_text();
+    EXPECT_EQ(program->wait_for_exit(test::kProcessEnd), std::optional<int>(0)) << program->stderr_text();
 }
 
 }  // namespace
