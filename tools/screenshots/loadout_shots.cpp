@@ -30,8 +30,6 @@
 namespace vardant::tools {
 namespace {
 
-constexpr char CONTRACT_SCRIPTS[] = VARDANT_SOURCE_DIR "/tests/fixtures/loadout/scripts/contract";
-
 QImage menu_image(QWidget& page, QToolButton& button) {
     auto* menu = button.findChild<QMenu*>();
     if (menu == nullptr) return {};
