@@ -1,5 +1,6 @@
 #include "tools/screenshots/loadout_shots.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
@@ -155,7 +156,9 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
             page->tabs()->setCurrentIndex(4);
             break;
         case LoadoutView::sets:
+            // A second weapon set, with the list of sets open.
             page->tabs()->setCurrentIndex(0);
+            page->_add_set(QStringLiteral("Weapon"));
             break;
         default:
             break;
@@ -184,6 +187,19 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         dialog->show();
         QTest::qWait(20);
         return dialog->grab().toImage();
+    }
+    if (view == LoadoutView::sets) {
+        QComboBox* sets = page->set_list(QStringLiteral("Weapon"));
+        if (sets == nullptr || sets->count() < 2) return {};
+        sets->showPopup();
+        QWidget* popup = sets->view()->window();
+        if (!QTest::qWaitForWindowExposed(popup)) return {};
+        QImage image = page->grab().toImage();
+        QPainter painter(&image);
+        painter.drawImage(page->mapFromGlobal(popup->pos()), popup->grab().toImage());
+        painter.end();
+        sets->hidePopup();
+        return image;
     }
     if (view == LoadoutView::suggestions) {
         auto* field = page->field(QStringLiteral("Weapon"));

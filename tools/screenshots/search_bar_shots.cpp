@@ -78,7 +78,11 @@ QImage search_bar_shot(ShotContext& context, SearchBarView view) {
             break;
     }
     // The shot's only window is activated on show, which the game never lets happen.
-    if (view != SearchBarView::focused && view != SearchBarView::results) bar->field()->clearFocus();
+    // The views of an open result list keep the focus: the list closes with it.
+    const bool list_open = view == SearchBarView::focused || view == SearchBarView::results ||
+                           view == SearchBarView::menu || view == SearchBarView::not_found;
+    if (!list_open) bar->field()->clearFocus();
+    if (view == SearchBarView::menu) ready = ready && bar->menu_open();
     QCoreApplication::processEvents();
     QImage image = ready ? compose_overlay_shot(windows) : QImage();
     picker.reset();

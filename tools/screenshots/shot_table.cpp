@@ -115,7 +115,7 @@ QImage search_shot(ShotContext& context, const QString& query) {
 const std::vector<Shot>& shot_table() {
     static const std::vector<Shot> table{
         {"main-0-dashboard", "Main window: Dashboard page", NEWS, dashboard_overview_shot},
-        page_shot(ui::PAGE_WIKI, "wiki", "Main window: Wiki page", SERVICE),
+        page_shot(ui::PAGE_WIKI, "wiki", "Main window: Wiki page, overview", WIKI),
         page_shot(ui::PAGE_MAPS, "maps", "Main window: Maps page", SERVICE),
         page_shot(ui::PAGE_SKILLS, "skills", "Main window: Skills page", SERVICE),
         page_shot(ui::PAGE_LOADOUT, "loadout", "Main window: Loadout page", SERVICE),
@@ -316,8 +316,6 @@ const std::vector<Shot>& shot_table() {
          [](ShotContext& c) { return card_shot(c, CardView::society_requests); }},
         {"overlay-society-settings", "Society card: settings", NEWS,
          [](ShotContext& c) { return card_shot(c, CardView::society_settings); }},
-        {"wiki-overview", "Wiki page: overview", WIKI,
-         [](ShotContext& c) { return wiki_window_shot(c, {}); }},
         {"wiki-grid-tools", "Wiki page: grid tools", WIKI,
          [](ShotContext& c) { return wiki_window_shot(c, {"Tools"}); }},
         {"wiki-leaf-refiners", "Wiki page: leaf refiners", WIKI,
