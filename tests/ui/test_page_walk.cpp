@@ -35,17 +35,30 @@ struct RouteRow {
 
 const RouteRow kRoutes[] = {
     {"GET /api/globals", "globals ticker history"},
+    {"GET /api/globals/player/{name~}", "player globals"},
     {"GET /api/image/user/{id}", "profile picture", Served::as_is},  // no JSON
+    {"GET /api/img/{kind}/{id}", "entity picture", Served::as_is},   // no JSON
     {"GET /api/ingestion/trade", "trade ticker history"},
     {"GET /api/market/exchange", "exchange catalogue"},
     {"GET /api/market/exchange/orders", "my orders"},
+    {"GET /api/market/exchange/orders/item/{item_id}", "item order book"},
+    {"GET /api/market/prices/exchange/{item_id}", "item price history"},
+    {"GET /api/market/trade-requests", "trade requests"},
     {"GET /api/news", "news posts"},
+    {"GET /api/news/{id}", "news article"},
+    {"GET /api/notifications", "notifications"},
     {"GET /api/oauth/userinfo", "sign-in user details", Served::as_is},
+    {"GET /api/societies/{ident~}", "society"},
+    {"GET /api/streams", "live streams"},
     {"GET /api/tools/loadout", "account loadouts"},
     {"GET /api/tools/skills", "account skill values"},
     {"GET /api/users/inventory", "inventory"},
+    {"GET /api/users/inventory/imports", "import history"},
+    {"GET /api/users/inventory/imports/value-history", "inventory value history"},
+    {"GET /api/users/inventory/imports/{id}/deltas", "import changes"},
     {"GET /api/users/inventory/markups", "inventory markups"},
     {"GET /api/users/preferences", "preferences"},
+    {"GET /api/users/profiles/{ident~}", "profile"},
     {"GET /chat-cdn/avatars/{id}/{file}", "chat avatar", Served::as_is},           // no JSON
     {"GET /chat-cdn/embed/avatars/{file}", "default chat avatar", Served::as_is},  // no JSON
     {"GET /pub/absorbers", "absorbers list"},
@@ -95,7 +108,9 @@ const RouteRow kRoutes[] = {
     {"GET /pub/weaponamplifiers", "weaponamplifiers list"},
     {"GET /pub/weapons", "weapons list"},
     {"GET /pub/weaponvisionattachments", "weaponvisionattachments list"},
-    {"GET /{file}", "map picture", Served::as_is},  // no JSON
+    {"GET /vi/{id}/hqdefault.jpg", "video still", Served::as_is},  // no JSON
+    {"GET /{file}", "map picture", Served::as_is},                 // no JSON
+    {"PUT /api/users/inventory", "saved inventory import", Served::as_is},
     {"PUT /api/users/preferences", "saved preference", Served::as_is},
 };
 
