@@ -24,6 +24,7 @@
 #include "tests/support/ui/fake_tray.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/index_page.h"
+#include "tools/screenshots/loadout_shots.h"
 #include "tools/screenshots/page_walk.h"
 #include "tools/screenshots/shot_parts.h"
 #include "tools/screenshots/shot_table.h"
@@ -177,6 +178,8 @@ int run(const Options& options, int& argc, char** argv) {
     // The services' "now": the given time, else the machine's clock.
     shell_options.clock = now ? static_cast<Clock*>(&clock) : &system_clock();
     test::ShellServices shell(shell_options);
+    // The loadout page's calculator on the scripts the loadout tests use.
+    shell.config().set_js_utils_path(CONTRACT_SCRIPTS);
 
     platform::RecordingUrlOpener browser;
     platform::FakeDesktopShell desktop;

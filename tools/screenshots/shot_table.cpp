@@ -118,7 +118,7 @@ const std::vector<Shot>& shot_table() {
         page_shot(ui::PAGE_WIKI, "wiki", "Main window: Wiki page, overview", WIKI),
         page_shot(ui::PAGE_MAPS, "maps", "Main window: Maps page", SERVICE),
         page_shot(ui::PAGE_SKILLS, "skills", "Main window: Skills page", SERVICE),
-        page_shot(ui::PAGE_LOADOUT, "loadout", "Main window: Loadout page", SERVICE),
+        page_shot(ui::PAGE_LOADOUT, "loadout", "Main window: Loadout page", LOADOUT),
         page_shot(ui::PAGE_INVENTORY, "inventory", "Main window: Inventory page", INVENTORY),
         page_shot(ui::PAGE_EXCHANGE, "exchange", "Main window: Exchange page", SERVICE),
         page_shot(ui::PAGE_SETTINGS, "settings", "Main window: Settings page", SERVICE),
