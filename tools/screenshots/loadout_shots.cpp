@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -128,7 +129,12 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
     if (page->loadout_list()->count() == 0) page->_on_new();
     context.wait_until_quiet();
 
-    const auto wait_stats = [&] { QTest::qWait(100); };
+    // The views that change the loadout show the stats of the change.
+    QSignalSpy recalculated(page.get(), &ui::LoadoutPage::recalculated);
+    const auto wait_stats = [&] {
+        if (view == LoadoutView::weapon_melee || view == LoadoutView::accessories)
+            (void)QTest::qWaitFor([&] { return !recalculated.isEmpty(); }, SHOT_WAIT_MS);
+    };
     switch (view) {
         case LoadoutView::weapon_melee:
             page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
