@@ -26,10 +26,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <algorithm>
 
 namespace vardant::tools {
 
@@ -55,8 +58,18 @@ protected:
     }
 };
 
+// True once no visible label in `root` says that something still loads (a
+// map picture decodes after its request ended).
+bool done_loading(const QWidget& root) {
+    const auto labels = root.findChildren<QLabel*>();
+    return std::none_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->isVisible() && label->text().startsWith(QStringLiteral("Loading"));
+    });
+}
+
 QImage window_image(ShotContext& context) {
     context.wait_until_quiet();
+    (void)QTest::qWaitFor([&] { return done_loading(context.window); }, SHOT_WAIT_MS);
     return context.window.grab().toImage();
 }
 
@@ -66,6 +79,8 @@ constexpr char EXCHANGE[] = "exchange/service";
 constexpr char HUNT[] = "hunt/service";
 constexpr char INVENTORY[] = "inventory/service";
 constexpr char ITEMOVERLAY[] = "itemoverlay/service";
+constexpr char CALCULATOR[] = "itemoverlay/calculator";
+constexpr char MARKUPS[] = "itemoverlay/markups";
 constexpr char LOADOUT[] = "loadout/service";
 constexpr char MAPS[] = "maps/service";
 constexpr char NEWS[] = "news/service";
@@ -440,19 +455,19 @@ const std::vector<Shot>& shot_table() {
         {"exchange-dialog-quick-sell", "Exchange order dialog: quick sell", EXCHANGE,
          [](ShotContext& c) { return exchange_dialog_shot(c, ExchangeDialogView::quick_sell); }},
         // The weapon calculator of the item detail card.
-        {"itemoverlay-calc-ranged", "Item detail card: calc ranged", SERVICE,
+        {"itemoverlay-calc-ranged", "Item detail card: calc ranged", LOADOUT,
          [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::ranged); }},
-        {"itemoverlay-calc-melee", "Item detail card: calc melee", SERVICE,
+        {"itemoverlay-calc-melee", "Item detail card: calc melee", CALCULATOR,
          [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::melee); }},
-        {"itemoverlay-calc-popup", "Item detail card: calc popup", SERVICE,
+        {"itemoverlay-calc-popup", "Item detail card: calc popup", CALCULATOR,
          [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::popup); }},
         {"itemoverlay-stats-default", "Item detail card: stats default", SERVICE,
          [](ShotContext& c) { return itemoverlay_calc_shot(c, CalcShotView::stats_default); }},
-        {"itemoverlay-tiers-custom", "Item detail card: tiers custom", SERVICE,
+        {"itemoverlay-tiers-custom", "Item detail card: tiers custom", MARKUPS,
          [](ShotContext& c) { return itemoverlay_cost_shot(c, CostShotView::tiers_custom); }},
-        {"itemoverlay-tiers-market", "Item detail card: tiers market", SERVICE,
+        {"itemoverlay-tiers-market", "Item detail card: tiers market", MARKUPS,
          [](ShotContext& c) { return itemoverlay_cost_shot(c, CostShotView::tiers_market); }},
-        {"itemoverlay-construction", "Item detail card: construction", SERVICE,
+        {"itemoverlay-construction", "Item detail card: construction", MARKUPS,
          [](ShotContext& c) { return itemoverlay_cost_shot(c, CostShotView::construction); }},
         {"exchange-overlay-favourites", "Exchange overlay: favourites", EXCHANGE,
          [](ShotContext& c) { return exchange_overlay_shot(c, ExchangeOverlayView::favourites); }},
