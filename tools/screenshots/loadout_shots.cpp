@@ -134,6 +134,9 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
     const auto wait_stats = [&] {
         if (view == LoadoutView::weapon_melee || view == LoadoutView::accessories)
             (void)QTest::qWaitFor([&] { return !recalculated.isEmpty(); }, SHOT_WAIT_MS);
+        // The rows the change rebuilt load their lists and are laid out before the grab.
+        context.wait_until_quiet();
+        QCoreApplication::processEvents();
     };
     switch (view) {
         case LoadoutView::weapon_melee:
