@@ -43,7 +43,10 @@ Json wrap_loadout_for_account(const Json& record) {
 Json _unwrap_server_record(const Json& record) {
     if (!record.is_array()) return unwrap_one(record);
     Json list = Json::array();
-    for (const Json& element : record) list.push_back(unwrap_one(element));
+    for (const Json& element : record) {
+        // Null or text in the list is no loadout: the page would read it as one.
+        if (element.is_object()) list.push_back(unwrap_one(element));
+    }
     return list;
 }
 

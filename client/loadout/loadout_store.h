@@ -18,7 +18,8 @@ Json wrap_loadout_for_account(const Json& record);
 // record: a map `data` is copied shallowly with Id from `id`, else `Id`, else
 // null; `public` (false when missing) and `share_code` ("" when missing). The
 // Id key keeps its place when data has one and is appended otherwise. A
-// record whose data is not a map comes back unchanged.
+// record whose data is not a map comes back unchanged; an element of a list
+// that is no map at all is left out.
 Json _unwrap_server_record(const Json& record);
 
 // CACHE_DIR() / "loadouts.json".

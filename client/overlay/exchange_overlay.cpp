@@ -99,7 +99,8 @@ ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
     auto* layout = new QVBoxLayout(_container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(build_title_bar());
+    // At the top also while the body is collapsed: the window keeps its size.
+    layout->addWidget(build_title_bar(), 0, Qt::AlignTop);
 
     body = new QWidget(_container);
     auto* body_layout = new QHBoxLayout(body);

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "client/core/json.h"
 #include "client/core/event_bus.h"
+#include "client/core/json.h"
 #include "client/loadout/loadout_events.h"
 #include "client/loadout/loadout_record.h"
 #include "client/loadout/loadout_store.h"
@@ -60,9 +60,9 @@ TEST(LoadoutRecord, LabelFollowsNameThenGear) {
 
 TEST(LoadoutRecord, LimitedNameRingSlotAndItemTag) {
     const std::pair<std::string, bool> limited[] = {
-        {"ArMatrix LR-30 (L)", true}, {"Gun (L,M)", true},  {"Gun (M, L)", false}, {"Gun(L)", false},
-        {"Gun (l)", false},           {"", false},          {"Gun (L) x", false},  {"Gun (L))", false},
-        {"Gun (a (L)", true},         {"Gun (M,L)", true},  {"Gun ()", false},     {" (L)", false},
+        {"ArMatrix LR-30 (L)", true}, {"Gun (L,M)", true}, {"Gun (M, L)", false}, {"Gun(L)", false},
+        {"Gun (l)", false},           {"", false},         {"Gun (L) x", false},  {"Gun (L))", false},
+        {"Gun (a (L)", true},         {"Gun (M,L)", true}, {"Gun ()", false},     {" (L)", false},
     };
     for (const auto& [name, expected] : limited) EXPECT_EQ(_is_limited_name(name), expected) << name;
 
@@ -76,10 +76,10 @@ TEST(LoadoutRecord, LimitedNameRingSlotAndItemTag) {
         bool expected;
     };
     const Tag tags[] = {
-        {"Gun (L)", "L", true},      {"Gun (L,M)", "M", true}, {"Gun (L, M)", "M", false},
-        {"Gun (L, M)", " M", true},  {"", "L", false},         {"Gun", "L", false},
-        {"Gun (L) ", "L", false},    {"Gun(L)", "L", false},   {"A (x) (L)", "L", true},
-        {"A (L) (x)", "L", false},   {"Gun (L)", "", false},   {"Gun ()", "", true},
+        {"Gun (L)", "L", true},     {"Gun (L,M)", "M", true}, {"Gun (L, M)", "M", false},
+        {"Gun (L, M)", " M", true}, {"", "L", false},         {"Gun", "L", false},
+        {"Gun (L) ", "L", false},   {"Gun(L)", "L", false},   {"A (x) (L)", "L", true},
+        {"A (L) (x)", "L", false},  {"Gun (L)", "", false},   {"Gun ()", "", true},
     };
     for (const auto& t : tags) EXPECT_EQ(has_item_tag(t.name, t.tag), t.expected) << t.name << " / " << t.tag;
 }
@@ -135,6 +135,10 @@ TEST(LoadoutStore, WireFormAndUnwrapping) {
         {"data": {"Name": "C"}, "public": "yes"},
         {"id": 9, "data": "{\"Name\": \"D\"}"}])");
     const Json unwrapped = _unwrap_server_record(answer);
+    Json with_strays = answer;
+    with_strays.insert(with_strays.begin(), nullptr);
+    with_strays.push_back("text");
+    EXPECT_EQ(_unwrap_server_record(with_strays), unwrapped);
     ASSERT_EQ(unwrapped.size(), 4u);
     EXPECT_EQ(write_json(unwrapped[0]), R"({"Name":"A","Id":7,"Skill":{},"public":true,"share_code":"abc"})");
     EXPECT_EQ(write_json(unwrapped[1]), R"({"Name":"B","Id":"x","public":false,"share_code":""})");

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,17 +36,30 @@ struct RouteRow {
 
 const RouteRow kRoutes[] = {
     {"GET /api/globals", "globals ticker history"},
+    {"GET /api/globals/player/{name~}", "player globals"},
     {"GET /api/image/user/{id}", "profile picture", Served::as_is},  // no JSON
+    {"GET /api/img/{kind}/{id}", "entity picture", Served::as_is},   // no JSON
     {"GET /api/ingestion/trade", "trade ticker history"},
     {"GET /api/market/exchange", "exchange catalogue"},
     {"GET /api/market/exchange/orders", "my orders"},
+    {"GET /api/market/exchange/orders/item/{item_id}", "item order book"},
+    {"GET /api/market/prices/exchange/{item_id}", "item price history"},
+    {"GET /api/market/trade-requests", "trade requests"},
     {"GET /api/news", "news posts"},
+    {"GET /api/news/{id}", "news article"},
+    {"GET /api/notifications", "notifications"},
     {"GET /api/oauth/userinfo", "sign-in user details", Served::as_is},
+    {"GET /api/societies/{ident~}", "society"},
+    {"GET /api/streams", "live streams"},
     {"GET /api/tools/loadout", "account loadouts"},
     {"GET /api/tools/skills", "account skill values"},
     {"GET /api/users/inventory", "inventory"},
+    {"GET /api/users/inventory/imports", "import history"},
+    {"GET /api/users/inventory/imports/value-history", "inventory value history"},
+    {"GET /api/users/inventory/imports/{id}/deltas", "import changes"},
     {"GET /api/users/inventory/markups", "inventory markups"},
     {"GET /api/users/preferences", "preferences"},
+    {"GET /api/users/profiles/{ident~}", "profile"},
     {"GET /chat-cdn/avatars/{id}/{file}", "chat avatar", Served::as_is},           // no JSON
     {"GET /chat-cdn/embed/avatars/{file}", "default chat avatar", Served::as_is},  // no JSON
     {"GET /pub/absorbers", "absorbers list"},
@@ -95,7 +109,9 @@ const RouteRow kRoutes[] = {
     {"GET /pub/weaponamplifiers", "weaponamplifiers list"},
     {"GET /pub/weapons", "weapons list"},
     {"GET /pub/weaponvisionattachments", "weaponvisionattachments list"},
-    {"GET /{file}", "map picture", Served::as_is},  // no JSON
+    {"GET /vi/{id}/hqdefault.jpg", "video still", Served::as_is},  // no JSON
+    {"GET /{file}", "map picture", Served::as_is},                 // no JSON
+    {"PUT /api/users/inventory", "saved inventory import", Served::as_is},
     {"PUT /api/users/preferences", "saved preference", Served::as_is},
 };
 
@@ -110,6 +126,8 @@ struct Walk {
     int status = -1;
     std::string err;
     Json record;
+    // The folder of the walk's PNG files and index page.
+    std::filesystem::path shots;
 };
 
 class WalkRun {
@@ -134,6 +152,7 @@ public:
         walk.err = runner_->stderr_text();
         std::ifstream in(file_);
         walk.record = Json::parse(in, nullptr, false);
+        walk.shots = temp_.path() / "shots";
         return walk;
     }
 
@@ -146,13 +165,19 @@ private:
 // The clean walk, once per test program; under CTest the one its set-up test
 // recorded (VARDANT_CLEAN_WALK), shared by the walk's tests.
 const Walk& clean_walk() {
+    // Kept for the program's run: its folder holds the walk's shots.
+    static std::unique_ptr<WalkRun> own_run;
     static const Walk walk = [] {
         const char* recorded = std::getenv("VARDANT_CLEAN_WALK");
-        if (recorded == nullptr || *recorded == '\0') return WalkRun().result();
+        if (recorded == nullptr || *recorded == '\0') {
+            own_run = std::make_unique<WalkRun>();
+            return own_run->result();
+        }
         Walk read;
         std::ifstream in(recorded);
         read.record = Json::parse(in, nullptr, false);
         read.err = std::string("the clean walk recorded in ") + recorded;
+        read.shots = std::filesystem::path(recorded).parent_path() / "shots";
         return read;
     }();
     return walk;
@@ -220,6 +245,25 @@ TEST(PageWalk, EveryRouteTheWalkCallsIsInTheReplyShapeTable) {
     for (const Json& route : routes) {
         EXPECT_NE(table_row(route.get<std::string>()), nullptr)
             << "the reply shape table lacks " << route.get<std::string>();
+    }
+}
+
+// Each shot shows its own view: written, unlike every other shot, and on the index page.
+TEST(PageWalk, EveryShotIsWrittenUnlikeTheOthersAndListedOnTheIndexPage) {
+    const Walk& walk = clean_walk();
+    ASSERT_TRUE(walk.record.is_object()) << walk.err;
+    const Json& shots = record_member(walk, "shots");
+    ASSERT_TRUE(shots.is_object());
+    ASSERT_GT(shots.size(), 100u);
+    const std::string index = test::read_file(walk.shots / "index.html");
+    std::map<std::string, std::string> shot_of_bytes;
+    for (const auto& item : shots.items()) {
+        const std::string& name = item.key();
+        const std::filesystem::path file = walk.shots / (name + ".png");
+        ASSERT_TRUE(std::filesystem::exists(file)) << name;
+        const auto [same, inserted] = shot_of_bytes.emplace(test::read_file(file), name);
+        EXPECT_TRUE(inserted) << name << " is the same picture as " << same->second;
+        EXPECT_NE(index.find("src=\"" + name + ".png\""), std::string::npos) << name;
     }
 }
 

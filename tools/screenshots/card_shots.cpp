@@ -39,15 +39,17 @@ QImage card_shot(ShotContext& context, CardView view) {
     config.set_profile_overlay_position({200, 120});
     config.set_society_overlay_position({200, 120});
     const bool society = view >= CardView::society_general;
-    overlay::ProfileOverlayArgs args{society ? "Iron Wolves" : "Jane Doe", config, context.shell.config_path(),
-                                     context.shell.services().vardant_client(), nullptr};
+    overlay::ProfileOverlayArgs args{society ? "Iron Wolves" : "Jane Doe", config,
+                                     context.shell.config_path(), context.shell.services().vardant_client(),
+                                     nullptr};
     args.url_opener = &opener;
     args.image_host = context.fake.site_base() + "/chat-cdn";
     args.pictures = [http](const std::string& address) {
         return ui::fetch_capped_body(*http, address, std::chrono::seconds(10), 4 * 1024 * 1024);
     };
     if (view == CardView::profile_error)
-        context.fake.add_fault(fake::Fault::reply("GET", "/api/users/profiles/Jane~Doe", 500, {{"error", "boom"}}));
+        context.fake.add_fault(
+            fake::Fault::reply("GET", "/api/users/profiles/Jane~Doe", 500, {{"error", "boom"}}));
 
     // The cards shoot whatever their fixtures give: a folder without the
     // community records shows the cards' error pages.
@@ -68,16 +70,18 @@ QImage card_shot(ShotContext& context, CardView view) {
     if (society) {
         card = std::make_unique<overlay::SocietyOverlayWidget>(args);
         settle();
-        const int ids[] = {overlay::SocietyOverlayWidget::TAB_GENERAL, overlay::SocietyOverlayWidget::TAB_MEMBERS,
-                           overlay::SocietyOverlayWidget::TAB_REQUESTS, overlay::SocietyOverlayWidget::TAB_SETTINGS};
+        const int ids[] = {
+            overlay::SocietyOverlayWidget::TAB_GENERAL, overlay::SocietyOverlayWidget::TAB_MEMBERS,
+            overlay::SocietyOverlayWidget::TAB_REQUESTS, overlay::SocietyOverlayWidget::TAB_SETTINGS};
         tab = tab_index(*card, ids[static_cast<int>(view) - static_cast<int>(CardView::society_general)]);
     } else {
         auto* profile = new overlay::ProfileOverlayWidget(args);
         card.reset(profile);
         settle();
-        const int ids[] = {overlay::ProfileOverlayWidget::TAB_GENERAL, overlay::ProfileOverlayWidget::TAB_ORDERS,
-                           overlay::ProfileOverlayWidget::TAB_GLOBALS, overlay::ProfileOverlayWidget::TAB_SETTINGS,
-                           overlay::ProfileOverlayWidget::TAB_GENERAL};
+        const int ids[] = {
+            overlay::ProfileOverlayWidget::TAB_GENERAL, overlay::ProfileOverlayWidget::TAB_ORDERS,
+            overlay::ProfileOverlayWidget::TAB_GLOBALS, overlay::ProfileOverlayWidget::TAB_SETTINGS,
+            overlay::ProfileOverlayWidget::TAB_GENERAL};
         tab = tab_index(*card, ids[static_cast<int>(view)]);
         if (view == CardView::profile_globals && tab >= 0) {
             card->_switch_tab(tab);

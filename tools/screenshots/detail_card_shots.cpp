@@ -60,7 +60,8 @@ QImage detail_card_shot(ShotContext& context, const std::string& name, const std
     if (minified) card->_toggle_minify();
     if (!QTest::qWaitForWindowExposed(card.get())) return {};
     const int height = minified ? 24 : expanded ? 584 : 304;
-    if (!QTest::qWaitFor([&] { return card->height() == height && card->container()->height() == height; }, kDeadline))
+    if (!QTest::qWaitFor([&] { return card->height() == height && card->container()->height() == height; },
+                         kDeadline))
         return {};
     QCoreApplication::processEvents();
     QImage image = compose_overlay_shot({card.get()});

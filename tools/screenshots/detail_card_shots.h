@@ -3,7 +3,6 @@
 
 #include <string>
 
-
 namespace vardant::tools {
 
 struct ShotContext;

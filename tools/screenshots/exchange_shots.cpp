@@ -215,6 +215,8 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
         context.shell.config_path().parent_path() / "shot_exchange_favourites.json");
     overlay::ExchangeOverlay window({services.settings(), context.shell.config_path(), store, favourites,
                                      nullptr, nullptr, &services.clock(), nullptr});
+    // The large catalogue in a window grown as far as the screen's right half allows.
+    if (view == ExchangeOverlayView::large) window.resize(900, 900);
     window.move(1920 - window.width() - 40, 80);
     if (view == ExchangeOverlayView::large) {
         load_and_wait(*store, &exchange::ExchangeStore::items_changed,
@@ -225,7 +227,11 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
     }
     if (!QTest::qWaitForWindowExposed(&window)) return QImage();
     context.wait_until_quiet();
-    if (view == ExchangeOverlayView::collapsed) window.body->hide();
+    if (view == ExchangeOverlayView::collapsed) {
+        // A click on the title bar, as a player collapses it.
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, overlay::ExchangeOverlay::TITLE_H / 2));
+        if (window.body_visible()) return QImage();
+    }
     if (view == ExchangeOverlayView::order_book) {
         window._show_order_book(2000101);
         wait_for_book(*store, *window.order_book);

@@ -1,11 +1,11 @@
 #include "tools/screenshots/hunt_shots.h"
 
 #include <QDialog>
-#include <QTabWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
-#include <QTreeWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <fstream>
 #include <map>
@@ -30,9 +30,12 @@ namespace {
 
 void publish_payloads(EventBus& bus, const std::string& name) {
     static const std::map<std::string, const Event<Json>*> events{
-        {"hunt_session_started", &hunt_session_started_event}, {"hunt_session_updated", &hunt_session_updated_event},
-        {"hunt_encounter_ended", &hunt_encounter_ended_event}, {"hunt_started", &hunt_started_event},
-        {"hunt_ended", &hunt_ended_event},                     {"hunt_split", &hunt_split_event}};
+        {"hunt_session_started", &hunt_session_started_event},
+        {"hunt_session_updated", &hunt_session_updated_event},
+        {"hunt_encounter_ended", &hunt_encounter_ended_event},
+        {"hunt_started", &hunt_started_event},
+        {"hunt_ended", &hunt_ended_event},
+        {"hunt_split", &hunt_split_event}};
     std::ifstream in(std::string(VARDANT_SOURCE_DIR) + "/tests/fixtures/hunt/payloads/" + name);
     std::string text;
     while (std::getline(in, text)) {
@@ -48,8 +51,8 @@ void publish_payloads(EventBus& bus, const std::string& name) {
 void seed_history(Database& db) {
     static bool seeded = false;
     if (std::exchange(seeded, true)) return;
-    test::SqliteObserver(db.path())
-        .exec(test::read_file(std::string(VARDANT_SOURCE_DIR) + "/tests/fixtures/hunt/payloads/history.sql"));
+    test::SqliteObserver(db.path()).exec(
+        test::read_file(std::string(VARDANT_SOURCE_DIR) + "/tests/fixtures/hunt/payloads/history.sql"));
 }
 
 }  // namespace
@@ -88,7 +91,8 @@ QImage hunt_page_shot(ShotContext& context, HuntView view) {
             page->_refresh_btn->click();
             page->_history_tree->expandAll();
             // The ended session selected, so Delete Session shows enabled.
-            for (auto* row : page->_history_tree->findItems(QStringLiteral("Session: 1a2b3c4d..."), Qt::MatchExactly))
+            for (auto* row :
+                 page->_history_tree->findItems(QStringLiteral("Session: 1a2b3c4d..."), Qt::MatchExactly))
                 row->setSelected(true);
             break;
         case HuntView::settings:
@@ -109,9 +113,9 @@ QImage hunt_page_shot(ShotContext& context, HuntView view) {
 }
 
 QImage hunt_markup_dialog_shot() {
-    std::unique_ptr<QDialog> dialog(ui::make_number_dialog(nullptr, QStringLiteral("Set Custom Markup"),
-                                                           QStringLiteral("Markup for 'Animal Oil Residue' (%, min 100):"),
-                                                           110.0, 100.0, 10000000.0, 2));
+    std::unique_ptr<QDialog> dialog(ui::make_number_dialog(
+        nullptr, QStringLiteral("Set Custom Markup"),
+        QStringLiteral("Markup for 'Animal Oil Residue' (%, min 100):"), 110.0, 100.0, 10000000.0, 2));
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog.get())) return QImage();
     return dialog->grab().toImage();

@@ -35,7 +35,6 @@ namespace {
 
 namespace dov = overlay::detail_overlay;
 
-constexpr char CONTRACT_SCRIPTS[] = VARDANT_SOURCE_DIR "/tests/fixtures/loadout/scripts/contract";
 constexpr char LOADOUT_FIXTURES[] = VARDANT_SOURCE_DIR "/tests/fixtures/loadout/service";
 constexpr char CALC_FIXTURES[] = VARDANT_SOURCE_DIR "/tests/fixtures/itemoverlay/calculator";
 constexpr int CARD_X = 400;
@@ -93,7 +92,8 @@ std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& t
     auto* frame = new QWidget(card.get());
     frame->setObjectName(QStringLiteral("card"));
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#card { background: %1; border-radius: 8px; }").arg(QLatin1String(dov::BG_COLOR)));
+    frame->setStyleSheet(
+        QStringLiteral("#card { background: %1; border-radius: 8px; }").arg(QLatin1String(dov::BG_COLOR)));
     outer->addWidget(frame);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +115,8 @@ std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& t
     auto* strip = new QWidget(body);
     strip->setFixedWidth(28);
     strip->setAttribute(Qt::WA_StyledBackground);
-    strip->setStyleSheet(QStringLiteral("background: rgba(25, 25, 40, 180); border-bottom-left-radius: 8px;"));
+    strip->setStyleSheet(
+        QStringLiteral("background: rgba(25, 25, 40, 180); border-bottom-left-radius: 8px;"));
     row->addWidget(strip);
     tab->setParent(body);
     row->addWidget(tab, 1);
@@ -147,7 +148,7 @@ QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view) {
                         std::to_string(static_cast<int>(view));
     auto data = std::make_shared<api::DataClient>(lists_config, options);
 
-    const std::string weapon = ranged ? "Calder BLP Carbine (L)"
+    const std::string weapon = ranged                        ? "Calder BLP Carbine (L)"
                                : view == CalcShotView::melee ? "Long Blade"
                                                              : "Harbor Scout Rifle";
     overlay::CalcTabArgs args{data, Json{{"Name", weapon}, {"Type", "Weapon"}}, shot_evaluator(), {}};
@@ -166,7 +167,8 @@ QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view) {
     panel.move(CARD_X + CARD_W + 4, CARD_Y);
     panel.show();
     const bool evaluated = QTest::qWaitFor(
-        [&] { return panel.value_label(QStringLiteral("Total Damage"))->text() != QStringLiteral("-"); }, 10000);
+        [&] { return panel.value_label(QStringLiteral("Total Damage"))->text() != QStringLiteral("-"); },
+        10000);
 
     std::vector<QWidget*> windows = {card.get(), &panel};
     if (view == CalcShotView::popup) {

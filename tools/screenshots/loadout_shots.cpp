@@ -1,10 +1,12 @@
 #include "tools/screenshots/loadout_shots.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -29,8 +31,6 @@
 
 namespace vardant::tools {
 namespace {
-
-constexpr char CONTRACT_SCRIPTS[] = VARDANT_SOURCE_DIR "/tests/fixtures/loadout/scripts/contract";
 
 QImage menu_image(QWidget& page, QToolButton& button) {
     auto* menu = button.findChild<QMenu*>();
@@ -129,7 +129,15 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
     if (page->loadout_list()->count() == 0) page->_on_new();
     context.wait_until_quiet();
 
-    const auto wait_stats = [&] { QTest::qWait(100); };
+    // The views that change the loadout show the stats of the change.
+    QSignalSpy recalculated(page.get(), &ui::LoadoutPage::recalculated);
+    const auto wait_stats = [&] {
+        if (view == LoadoutView::weapon_melee || view == LoadoutView::accessories)
+            (void)QTest::qWaitFor([&] { return !recalculated.isEmpty(); }, SHOT_WAIT_MS);
+        // The rows the change rebuilt load their lists and are laid out before the grab.
+        context.wait_until_quiet();
+        QCoreApplication::processEvents();
+    };
     switch (view) {
         case LoadoutView::weapon_melee:
             page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
@@ -157,7 +165,9 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
             page->tabs()->setCurrentIndex(4);
             break;
         case LoadoutView::sets:
+            // A second weapon set, with the list of sets open.
             page->tabs()->setCurrentIndex(0);
+            page->_add_set(QStringLiteral("Weapon"));
             break;
         default:
             break;
@@ -186,6 +196,19 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         dialog->show();
         QTest::qWait(20);
         return dialog->grab().toImage();
+    }
+    if (view == LoadoutView::sets) {
+        QComboBox* sets = page->set_list(QStringLiteral("Weapon"));
+        if (sets == nullptr || sets->count() < 2) return {};
+        sets->showPopup();
+        QWidget* popup = sets->view()->window();
+        if (!QTest::qWaitForWindowExposed(popup)) return {};
+        QImage image = page->grab().toImage();
+        QPainter painter(&image);
+        painter.drawImage(page->mapFromGlobal(popup->pos()), popup->grab().toImage());
+        painter.end();
+        sets->hidePopup();
+        return image;
     }
     if (view == LoadoutView::suggestions) {
         auto* field = page->field(QStringLiteral("Weapon"));

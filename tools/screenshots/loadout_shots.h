@@ -9,6 +9,9 @@
 
 namespace vardant::tools {
 
+// The calculator scripts of the loadout shots and the item card's weapon calculator.
+inline constexpr char CONTRACT_SCRIPTS[] = VARDANT_SOURCE_DIR "/tests/fixtures/loadout/scripts/contract";
+
 struct ShotContext;
 
 // The calculator helper of the shots: --js-host (VARDANT_JS_HOST), else the

@@ -1,8 +1,11 @@
 // vardant-screenshots OUT [--fixtures DIR] [--only NAME,...] [--clock ISO-TIME] [--list]
 //                     [--walk FILE [--mutate KIND --mutate-route "METHOD pattern"...]]
-// Writes the shot table's PNG files: the real main window with the program's
-// page table, offscreen on one 1920x1080 screen, its services on an
-// in-process fake web service and signed in with a token the fake knows.
+// Writes the shot table's PNG files and an index page (index.html) of them:
+// the real main window with the program's page table, offscreen on one
+// 1920x1080 screen, its services on an in-process fake web service and signed
+// in with a token the fake knows. Each shot is taken with its own fixture
+// folder, in parts that run side by side (shot_parts.h); --fixtures takes
+// every shot in this process with that one folder instead.
 // With --walk the run is also recorded as a page walk (page_walk.h) into FILE.
 #include "client/app/ui_wiring_table.h"
 #include "client/auth/oauth_client.h"
@@ -20,11 +23,15 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/fake_tray.h"
 #include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/index_page.h"
+#include "tools/screenshots/loadout_shots.h"
 #include "tools/screenshots/page_walk.h"
+#include "tools/screenshots/shot_parts.h"
 #include "tools/screenshots/shot_table.h"
 
 #include <CLI/CLI.hpp>
 #include <QDeadlineTimer>
+#include <QNetworkProxyFactory>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -35,6 +42,7 @@
 #include <iostream>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace vardant::tools {
 
@@ -42,10 +50,17 @@ namespace {
 
 constexpr char SCREEN_CONFIG[] = VARDANT_SOURCE_DIR "/tests/ui/qpa/one_screen.json";
 constexpr char SIGNED_IN_TOKEN[] = "screenshot-token";
+constexpr char FIXTURES_ROOT[] = VARDANT_SOURCE_DIR "/tests/fixtures";
+// A closed port on this machine: every address off it is sent there.
+constexpr char NOWHERE[] = "http://127.0.0.1:9";
+constexpr int MAX_WORKERS = 8;
 
 struct Options {
     std::filesystem::path out;
-    std::filesystem::path fixtures = VARDANT_SOURCE_DIR "/tests/fixtures/service";
+    // Empty: each shot's own folder.
+    std::filesystem::path fixtures;
+    // A part of a run in parts: no index page.
+    bool part = false;
     std::string only;
     std::string clock;
     bool list = false;
@@ -74,6 +89,43 @@ std::vector<const Shot*> select_shots(const std::string& only) {
     return selected;
 }
 
+// The run's requests reach only the fake: an address on another host, as a
+// shot that forgot to point a client at the fake would make, fails at once
+// on a closed local port, without a name look-up.
+class LoopbackOnly : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+        const QString host = query.peerHostName();
+        if (host == "127.0.0.1" || host == "localhost" || host == "::1") return {QNetworkProxy::NoProxy};
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", 9)};
+    }
+};
+
+void keep_requests_on_this_machine() {
+    // libcurl's proxy variables; it keeps loopback addresses off the proxy itself.
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qputenv(name, NOWHERE);
+    QNetworkProxyFactory::setApplicationProxyFactory(new LoopbackOnly);
+}
+
+int run_in_parts(const Options& options, const std::vector<const Shot*>& shots) {
+    PartsOptions parts;
+    parts.program = std::filesystem::read_symlink("/proc/self/exe");
+    parts.out = options.out;
+    parts.fixtures_root = FIXTURES_ROOT;
+    if (!options.clock.empty()) parts.shared_args.insert(parts.shared_args.end(), {"--clock", options.clock});
+    if (!options.mutation.empty())
+        parts.shared_args.insert(parts.shared_args.end(), {"--mutate", options.mutation});
+    for (const std::string& route : options.mutated_routes)
+        parts.shared_args.insert(parts.shared_args.end(), {"--mutate-route", route});
+    parts.walk = options.walk;
+    parts.workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MAX_WORKERS);
+    std::filesystem::create_directories(options.out);
+    const bool ok = run_parts(shots, parts);
+    write_index_page(options.out, shots, {});
+    return ok ? 0 : 1;
+}
+
 int run(const Options& options, int& argc, char** argv) {
     const std::vector<const Shot*> shots = select_shots(options.only);
     std::optional<std::chrono::sys_time<std::chrono::microseconds>> now;
@@ -85,6 +137,8 @@ int run(const Options& options, int& argc, char** argv) {
         }
         now = time->to_utc();
     }
+    if (options.fixtures.empty()) return run_in_parts(options, shots);
+    keep_requests_on_this_machine();
 
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SCREEN_CONFIG);
     ui::GuardedApplication app(argc, argv);
@@ -124,6 +178,8 @@ int run(const Options& options, int& argc, char** argv) {
     // The services' "now": the given time, else the machine's clock.
     shell_options.clock = now ? static_cast<Clock*>(&clock) : &system_clock();
     test::ShellServices shell(shell_options);
+    // The loadout page's calculator on the scripts the loadout tests use.
+    shell.config().set_js_utils_path(CONTRACT_SCRIPTS);
 
     platform::RecordingUrlOpener browser;
     platform::FakeDesktopShell desktop;
@@ -192,6 +248,7 @@ int run(const Options& options, int& argc, char** argv) {
         std::ofstream(options.walk) << walk->record().dump(1);
         walk.reset();
     }
+    if (!options.part) write_index_page(options.out, shots, options.fixtures.string());
     return failed ? 1 : 0;
 }
 
@@ -203,7 +260,9 @@ int main(int argc, char** argv) {
     vardant::tools::Options options;
     CLI::App cli{"Writes the program's screenshots as PNG files."};
     cli.add_option("OUT", options.out, "Folder the PNG files go to");
-    cli.add_option("--fixtures", options.fixtures, "Folder the in-process fake web service serves");
+    cli.add_option("--fixtures", options.fixtures,
+                   "Folder the in-process fake web service serves for every shot (default: each shot's own)");
+    cli.add_flag("--part", options.part, "A part of a run in parts (no index page)")->group("");
     cli.add_option("--only", options.only, "Only these shots, separated by commas");
     cli.add_option("--clock", options.clock, "The time the services' clock stands at (ISO 8601)");
     cli.add_flag("--list", options.list, "Print the shot names and stop");

@@ -13,6 +13,7 @@
 
 #include "client/api/data_client.h"
 #include "client/core/config.h"
+#include "client/overlay/map_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/pages/maps/location_info_panel.h"
 #include "client/ui/pages/maps/map_search_results.h"
@@ -20,7 +21,6 @@
 #include "client/ui/widgets/map_canvas.h"
 #include "tests/ui/maps/maps_service.h"
 #include "tools/screenshots/overlay_shot.h"
-#include "client/overlay/map_overlay.h"
 #include "tools/screenshots/shot_table.h"
 
 namespace vardant::tools {
@@ -88,7 +88,8 @@ QImage map_overlay_shot(ShotContext&, MapOverlayView view) {
     map.move(100, 100);
     map.open_at_location("Calypso", 3001);  // the Atrox and Daikiba area
     if (!QTest::qWaitForWindowExposed(&map)) return QImage();
-    if (!QTest::qWaitFor([&] { return map.info_showing() && !map.canvas()->animating(); }, kWaitMs)) return QImage();
+    if (!QTest::qWaitFor([&] { return map.info_showing() && !map.canvas()->animating(); }, kWaitMs))
+        return QImage();
     std::vector<QWidget*> windows{&map};
     if (view == MapOverlayView::minified) {
         map._toggle_minify();

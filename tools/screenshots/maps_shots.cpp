@@ -65,7 +65,8 @@ const LoadedPlanet* calypso(ShotContext& context) {
     loaded = load_calypso(context.shell.services().data_client(), context.shell.config());
     if (!loaded) {
         test::TempDir cache("vardant-maps-shots");
-        fake::FakeService maps_fake(fake::FakeServiceOptions{VARDANT_SOURCE_DIR "/tests/fixtures/maps/service", true});
+        fake::FakeService maps_fake(
+            fake::FakeServiceOptions{VARDANT_SOURCE_DIR "/tests/fixtures/maps/service", true});
         maps_fake.start();
         AppConfig config;
         config.set_vardant_base_url(maps_fake.site_base());
@@ -115,8 +116,10 @@ QImage map_canvas_shot(ShotContext& context, MapCanvasView view) {
             canvas->set_layers(layers({true, true, true, false, false}));
             canvas->set_hovered(3001);
             // The Atrox polygon's right edge (image x 416), at the largest zoom.
-            canvas->center_on({{"Properties", {{"Coordinates", {{"Longitude", 416 * 128}, {"Latitude", 65536 - 272 * 128}}}}}},
-                              5.0);
+            canvas->center_on(
+                {{"Properties",
+                  {{"Coordinates", {{"Longitude", 416 * 128}, {"Latitude", 65536 - 272 * 128}}}}}},
+                5.0);
             break;
         case MapCanvasView::tooltip: {
             canvas->set_layers(layers({true, true, true, false, false}));

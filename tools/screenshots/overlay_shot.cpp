@@ -6,7 +6,8 @@
 
 namespace vardant::tools {
 
-QImage compose_overlay_shot(const std::vector<QWidget*>& windows, const QImage& backdrop, QPoint backdrop_at) {
+QImage compose_overlay_shot(const std::vector<QWidget*>& windows, const QImage& backdrop,
+                            QPoint backdrop_at) {
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     QLinearGradient gradient(0, 0, 1920, 1080);

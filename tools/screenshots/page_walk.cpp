@@ -124,6 +124,34 @@ bool mutate_reply(const std::string& mutation, Json& reply) {
     return true;
 }
 
+Json merge_walk_records(const std::vector<Json>& records) {
+    static const Json none;
+    const auto member = [](const Json& record, const char* key) -> const Json& {
+        const Json* found = find_member(record, key);
+        return found ? *found : none;
+    };
+    std::vector<std::string> requests;
+    std::set<std::string> routes;
+    std::vector<std::string> reports;
+    Json shots = Json::object();
+    for (const Json& record : records) {
+        for (const Json& request : list_or_empty(member(record, "gui_thread_requests")))
+            requests.push_back(request.get<std::string>());
+        for (const Json& route : list_or_empty(member(record, "routes")))
+            routes.insert(route.get<std::string>());
+        for (const Json& report : list_or_empty(member(record, "crash_reports")))
+            reports.push_back(report.get<std::string>());
+        const Json& shots_of_part = member(record, "shots");
+        if (shots_of_part.is_object()) {
+            for (const auto& [name, texts] : shots_of_part.items()) shots[name] = texts;
+        }
+    }
+    return Json{{"gui_thread_requests", requests},
+                {"routes", routes},
+                {"crash_reports", reports},
+                {"shots", std::move(shots)}};
+}
+
 struct PageWalk::Recorder final : crash_handler::CrashPresenter {
     std::mutex mutex;
     std::vector<std::string> gui_thread_requests;

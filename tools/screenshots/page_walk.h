@@ -29,6 +29,9 @@ const std::vector<std::string>& reply_mutations();
 // False for an unknown mutation; the reply is left as it is then.
 bool mutate_reply(const std::string& mutation, Json& reply);
 
+// One record of walks recorded in parts (PageWalk::record's shape).
+Json merge_walk_records(const std::vector<Json>& records);
+
 class PageWalk {
 public:
     // `mutation` empty: the routes answer as they do.

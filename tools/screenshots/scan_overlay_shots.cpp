@@ -1,23 +1,23 @@
 #include "tools/screenshots/scan_overlay_shots.h"
 
 #include <QCoreApplication>
-#include <QtGlobal>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QtGlobal>
 
 #include <chrono>
 #include <optional>
 #include <vector>
 
 #include "client/core/config.h"
+#include "client/core/constants.h"
 #include "client/core/event_bus.h"
+#include "client/core/thread.h"
 #include "client/ocr/scan_records.h"
 #include "client/overlay/confirm_overlay.h"
 #include "client/overlay/scan_highlight_overlay.h"
 #include "client/overlay/scan_summary_overlay.h"
-#include "client/core/constants.h"
-#include "client/core/thread.h"
 #include "tests/skills/scan_reading.h"
 #include "tests/support/ocr/panel_scene.h"
 #include "tests/support/ocr/scan_fixture.h"
@@ -95,9 +95,9 @@ std::optional<RecordedPage> record_page() {
     RecordedPage page;
     const auto window = fixture.frames->find_window();
     if (window) page.window_at = QPoint(window->x, window->y);
-    page.capture =
-        QImage(capture.data, capture.cols, capture.rows, static_cast<qsizetype>(capture.step), QImage::Format_BGR888)
-            .copy();
+    page.capture = QImage(capture.data, capture.cols, capture.rows, static_cast<qsizetype>(capture.step),
+                          QImage::Format_BGR888)
+                       .copy();
     for (const auto& record : fixture.recorder.records()) {
         if (record.event == EVENT_OCR_PROGRESS) break;
         if (record.event == EVENT_DEBUG_REGIONS) page.regions = test::payload_as<Json>(record);

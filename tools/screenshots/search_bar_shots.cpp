@@ -10,8 +10,8 @@
 #include "client/core/config.h"
 #include "client/overlay/detail_overlay.h"
 #include "client/overlay/map_overlay.h"
-#include "client/platform/fake/recording_url_opener.h"
 #include "client/overlay/search_overlay.h"
+#include "client/platform/fake/recording_url_opener.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -38,7 +38,6 @@ Json scripted_hits(const std::string& query) {
 QImage search_bar_shot(ShotContext& context, SearchBarView view) {
     AppConfig& config = context.shell.config();
     config.set_search_overlay_position({100, 100});
-    config.set_vardant_base_url("https://vardant.invalid");
     QPointer<overlay::SearchOverlayWidget> bar = new overlay::SearchOverlayWidget(
         overlay::SearchOverlayArgs{config, context.shell.config_path(), nullptr, nullptr, scripted_hits,
                                    std::chrono::milliseconds(1), nullptr});
@@ -79,7 +78,11 @@ QImage search_bar_shot(ShotContext& context, SearchBarView view) {
             break;
     }
     // The shot's only window is activated on show, which the game never lets happen.
-    if (view != SearchBarView::focused && view != SearchBarView::results) bar->field()->clearFocus();
+    // The views of an open result list keep the focus: the list closes with it.
+    const bool list_open = view == SearchBarView::focused || view == SearchBarView::results ||
+                           view == SearchBarView::menu || view == SearchBarView::not_found;
+    if (!list_open) bar->field()->clearFocus();
+    if (view == SearchBarView::menu) ready = ready && bar->menu_open();
     QCoreApplication::processEvents();
     QImage image = ready ? compose_overlay_shot(windows) : QImage();
     picker.reset();
@@ -98,11 +101,15 @@ QImage standins_shot(ShotContext& context) {
         new overlay::DetailOverlayWidget({Json{{"Name", "Arctic Long Blade, Mk 2"}, {"Type", "Weapon"}},
                                           config, path, nullptr, nullptr, nullptr}));
     static platform::RecordingUrlOpener map_links;
-    auto* map = new overlay::MapOverlay(
-        {.config = config, .config_path = path, .data_client = nullptr, .manager = nullptr, .url_opener = map_links});
+    auto* map = new overlay::MapOverlay({.config = config,
+                                         .config_path = path,
+                                         .data_client = nullptr,
+                                         .manager = nullptr,
+                                         .url_opener = map_links});
     map->open_at_location("Calypso", 42);
     overlays.emplace_back(map);
-    auto* exchange = new overlay::ExchangeOverlay({config, path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    auto* exchange =
+        new overlay::ExchangeOverlay({config, path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
     exchange->set_wants_visible(true);
     overlays.emplace_back(exchange);
     std::vector<QWidget*> windows;

@@ -43,6 +43,10 @@ QImage shown_window_image(QWidget& window);
 struct Shot {
     // The file is "<name>.png".
     std::string name;
+    // What it shows, for the index page.
+    std::string view;
+    // The fake service's fixture folder it needs, relative to tests/fixtures.
+    std::string fixture;
     // A null image counts as a failed shot; so does an exception.
     std::function<QImage(ShotContext&)> take;
 };

@@ -70,8 +70,9 @@ QImage card_shot(ShotContext& context, bool editing) {
         holder = std::make_unique<QWidget>();
         holder->setStyleSheet(ui::card_grid_style());
         auto* layout = new QVBoxLayout(holder.get());
-        card = new ui::SkillCard("Aim", 1234.9, "Skilled", 23.49,
-                                 {skills::Badge{"hp", "high", "HP", 500}, skills::Badge{"defense", "medium", "Eva", 0.5}});
+        card = new ui::SkillCard(
+            "Aim", 1234.9, "Skilled", 23.49,
+            {skills::Badge{"hp", "high", "HP", 500}, skills::Badge{"defense", "medium", "Eva", 0.5}});
         layout->addWidget(card);
         holder->show();
     }
@@ -82,8 +83,10 @@ QImage card_shot(ShotContext& context, bool editing) {
 }
 
 QImage box_shot(QMessageBox::Icon icon, const QString& title, const QString& text,
-                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
-    std::unique_ptr<QMessageBox> box(ui::make_message_box(icon, title, text, buttons, nullptr, default_button));
+                QMessageBox::StandardButtons buttons,
+                QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
+    std::unique_ptr<QMessageBox> box(
+        ui::make_message_box(icon, title, text, buttons, nullptr, default_button));
     box->show();
     if (!QTest::qWaitFor([&] { return box->isVisible(); }, 2000)) return QImage();
     QImage image = box->grab().toImage();
@@ -91,7 +94,8 @@ QImage box_shot(QMessageBox::Icon icon, const QString& title, const QString& tex
     return image;
 }
 
-ocr::SkillReading reading(const char* name, const char* rank, std::int64_t threshold, double points, bool mismatch) {
+ocr::SkillReading reading(const char* name, const char* rank, std::int64_t threshold, double points,
+                          bool mismatch) {
     ocr::SkillReading r;
     r.skill_name = name;
     r.rank = rank;
@@ -112,8 +116,7 @@ QImage skills_shot(ShotContext& context, std::string_view name) {
     static const Row rows[] = {
         // Before the load, which starts 200 ms after the page is made.
         {"loading", [](ShotContext& c) { return skills_page(c) ? c.window.grab().toImage() : QImage(); }},
-        {"skills_grid",
-         [](ShotContext& c) { return page_image(c, loaded_page(c, ui::SKILLS_TAB_SKILLS)); }},
+        {"skills_grid", [](ShotContext& c) { return page_image(c, loaded_page(c, ui::SKILLS_TAB_SKILLS)); }},
         {"skills_grid_filtered",
          [](ShotContext& c) {
              ui::SkillsPage* page = loaded_page(c, ui::SKILLS_TAB_SKILLS);
@@ -158,10 +161,11 @@ QImage skills_shot(ShotContext& context, std::string_view name) {
          }},
         {"import_question",
          [](ShotContext&) {
-             return box_shot(QMessageBox::Question, "Import Skills",
-                             "Import 5 skills from skills.csv?\n\nThis will overwrite current values for matching "
-                             "skills.",
-                             QMessageBox::Yes | QMessageBox::No);
+             return box_shot(
+                 QMessageBox::Question, "Import Skills",
+                 "Import 5 skills from skills.csv?\n\nThis will overwrite current values for matching "
+                 "skills.",
+                 QMessageBox::Yes | QMessageBox::No);
          }},
         {"import_failed",
          [](ShotContext&) {

@@ -18,7 +18,7 @@ namespace {
 TEST(WikiScreenshots, WritesTheWikiShots) {
     test::TempDir temp;
     const std::filesystem::path out = temp.path() / "shots";
-    const std::vector<std::string> window_shots{"wiki-overview", "wiki-grid-tools", "wiki-leaf-refiners",
+    const std::vector<std::string> window_shots{"main-1-wiki", "wiki-grid-tools", "wiki-leaf-refiners",
                                                 "wiki-leaf-mobs-maturities", "wiki-search-results"};
     const std::vector<std::string> detail_shots{
         "wiki-detail-material",  "wiki-detail-absorber",  "wiki-detail-clothing",
@@ -47,7 +47,7 @@ TEST(WikiScreenshots, WritesTheWikiShots) {
         const QImage image(QString::fromStdString((out / (name + ".png")).string()));
         ASSERT_FALSE(image.isNull()) << name;
         EXPECT_EQ(image.size(), QSize(1100, 700)) << name;
-        if (name == "wiki-overview") continue;  // no breadcrumbs at the overview
+        if (name == "main-1-wiki") continue;  // no breadcrumbs at the overview
         EXPECT_EQ(test::hex_at(image, 548, 37), "#1a1a1a") << name;
         EXPECT_EQ(test::hex_at(image, 548, 63), "#555555") << name;
     }
