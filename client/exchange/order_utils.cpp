@@ -125,6 +125,20 @@ std::optional<int64_t> whole_number(const Json& value) {
     return static_cast<int64_t>(real);
 }
 
+std::string item_display_name(const Json& slim, std::optional<int64_t> item_id) {
+    std::string name = string_member(slim, "n");
+    if (!name.empty()) return name;
+    if (const auto own_id = whole_number(member(slim, "i"))) item_id = own_id;
+    return item_id ? "Unknown item #" + std::to_string(*item_id) : std::string();
+}
+
+std::string item_heading(const Json& slim, std::optional<int64_t> item_id) {
+    std::string heading = item_display_name(slim, item_id);
+    const std::string type = string_member(slim, "t");
+    if (!type.empty()) heading += " (" + type + ")";
+    return heading;
+}
+
 ItemLookup make_item_lookup(const Json& items) {
     ItemLookup lookup;
     if (!items.is_array()) return lookup;

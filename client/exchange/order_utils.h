@@ -65,6 +65,13 @@ ItemLookup make_item_lookup(const Json& items);
 // A JSON integer, or a real with no fraction within the range of int64_t.
 std::optional<int64_t> whole_number(const Json& value);
 
+// What the views call a slim item (or null): its "n"; "Unknown item #" and
+// its id ("i", else `item_id`) when it has no name; empty when it has
+// neither, for an entry that is not to be shown at all.
+std::string item_display_name(const Json& slim, std::optional<int64_t> item_id = std::nullopt);
+// The display name followed by the type in parentheses when there is one.
+std::string item_heading(const Json& slim, std::optional<int64_t> item_id = std::nullopt);
+
 // "active", "stale", "expired" or "terminated" by the age of `bumped_at`; a
 // value that is no readable ISO time counts as never bumped ("terminated").
 std::string_view compute_state(const Json& bumped_at, TimePoint now);

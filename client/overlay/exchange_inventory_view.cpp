@@ -15,6 +15,7 @@
 #include "client/overlay/exchange_look.h"
 #include "client/overlay/exchange_views.h"
 #include "client/ui/payloads.h"
+#include "client/ui/widgets/empty_state.h"
 
 namespace vardant::overlay {
 
@@ -43,6 +44,7 @@ ExchangeInventoryView::ExchangeInventoryView(ExchangeViews& views, QWidget* pare
     tree = look.list_tree({"Name", "Type", "Qty", "TT Value", "Demand"}, look.inventory_widths, this);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(tree, 1);
+    empty_state = ui::EmptyState::attach(tree, QString::fromUtf8(NO_INVENTORY_TEXT));
 
     login_label = ExchangeLook::note("Log in to view your inventory", look.login_label_style, this);
     column->addWidget(login_label, 1);
@@ -67,6 +69,7 @@ void ExchangeInventoryView::_filter_inventory() {
         return;
     }
     const QString text = search->text().trimmed().toLower();
+    empty_state->setText(QString::fromUtf8(text.isEmpty() ? NO_INVENTORY_TEXT : NO_INVENTORY_MATCH_TEXT));
     tree->setUpdatesEnabled(false);
     tree->clear();
     const Json& rows = store->inventory();

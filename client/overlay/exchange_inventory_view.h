@@ -13,9 +13,17 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace vardant::ui {
+class EmptyState;
+}  // namespace vardant::ui
+
 namespace vardant::overlay {
 
 class ExchangeViews;
+
+inline constexpr char NO_INVENTORY_TEXT[] =
+    "No items in your inventory. Import your inventory on the Inventory page to sell from it here.";
+inline constexpr char NO_INVENTORY_MATCH_TEXT[] = "No items match your search.";
 
 class ExchangeInventoryView : public QWidget {
     Q_OBJECT
@@ -36,6 +44,7 @@ public:
     QTimer* search_timer = nullptr;
     QTreeWidget* tree = nullptr;
     QLabel* login_label = nullptr;
+    ui::EmptyState* empty_state = nullptr;
 
 signals:
     // After every filter run (also one that stopped while signed out).

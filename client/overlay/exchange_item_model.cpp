@@ -44,9 +44,12 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
     if (items.is_array()) {
         _rows.reserve(items.size());
         for (const Json& slim : items) {
+            // An entry with neither name nor id (a stray list or value in the
+            // reply) names nothing a user could trade.
+            const QString name = qtext(ou::item_display_name(slim));
+            if (!slim.is_object() || name.isEmpty()) continue;
             Row row;
             row.id = ou::whole_number(member(slim, "i"));
-            const QString name = qtext(string_member(slim, "n"));
             const std::string type = string_member(slim, "t");
             const int64_t sells = count_of(slim, "s");
             const int64_t buys = count_of(slim, "b");

@@ -238,17 +238,18 @@ const Json* ExchangeOrderBook::current_slim() const {
 void ExchangeOrderBook::_show_order_book(int64_t item_id) {
     _current = item_id;
     const Json* slim = current_slim();
-    QString text;
+    const Json no_item;
+    QString text = qtext(ou::item_heading(slim ? *slim : no_item, item_id));
     if (slim) {
-        text = qtext(string_member(*slim, "n")) + " (" + qtext(string_member(*slim, "t")) + ")";
         if (auto max_tt = ou::get_max_tt(*slim)) text += " · " + qtext(ou::format_ped(*max_tt)) + " PED";
-    } else {
-        text = QStringLiteral("Item #%1 ()").arg(item_id);
     }
     ui::show_plain(item_label, text);
     restyle_star();
     _update_auth_visibility();
     loading_label->show();
+    // The item's columns, without the rows of the item shown before, until its orders arrive.
+    show_columns(sell_table, "sell");
+    show_columns(buy_table, "buy");
     for (auto& [key, value] : metric_values) value->setText(kDash);
     metrics_row->hide();
     if (_store) {
@@ -285,7 +286,7 @@ void ExchangeOrderBook::on_item_orders(qint64 item_id) {
     fill(buy_table, book->buy, "buy");
 }
 
-void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QString& side) {
+OrderColumns ExchangeOrderBook::show_columns(QTreeWidget* table, const QString& side) {
     const Json* slim = current_slim();
     OrderColumns columns = _get_order_columns(slim ? *slim : Json(nullptr), side);
     for (auto& [title, width] : columns) {
@@ -308,6 +309,11 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
             header->resizeSection(i, columns[size_t(i)].second);
         }
     }
+    return columns;
+}
+
+void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QString& side) {
+    const OrderColumns columns = show_columns(table, side);
     if (!orders.is_array()) return;
     const auto now = _clock.utc_now();
     for (const Json& order : orders) {

@@ -98,6 +98,8 @@ private:
     void on_item_orders(qint64 item_id);
     void on_prices(qint64 item_id);
     void fill(QTreeWidget* table, const Json& orders, const QString& side);
+    // Clears `table` and gives it the current item's columns for `side`.
+    OrderColumns show_columns(QTreeWidget* table, const QString& side);
     void on_user_clicked(QTreeWidgetItem* row, int column);
     void on_row_double_clicked(QTreeWidgetItem* row, const QString& side);
     const Json* current_slim() const;

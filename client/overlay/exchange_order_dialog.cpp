@@ -55,7 +55,7 @@ OrderDialog::OrderDialog(OrderDialogArgs args)
     title_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(ACCENT));
     content()->addWidget(title_label);
 
-    QString item_text = qtext(string_member(slim, "n")) + " (" + qtext(string_member(slim, "t")) + ")";
+    QString item_text = qtext(ou::item_heading(slim, ou::whole_number(member(order, "item_id"))));
     if (auto max_tt = ou::get_max_tt(slim))
         item_text += " · MaxTT: " + qtext(ou::format_ped(*max_tt)) + " PED";
     item_label = new QLabel;

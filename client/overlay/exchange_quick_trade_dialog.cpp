@@ -83,8 +83,8 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
         facts.emplace_back(label, shown);
     };
     const Json& details = member(order, "details");
-    QString item_name = qtext(string_member(slim, "n"));
-    if (item_name.isEmpty()) item_name = "?";
+    QString item_name = qtext(ou::item_display_name(slim, ou::whole_number(member(order, "item_id"))));
+    if (item_name.isEmpty()) item_name = QStringLiteral("-");
     if (string_member(slim, "t") == "ArmorSet") item_name += "  [Set]";
     add_fact("Item:", item_name);
     const std::string planet = string_member(order, "planet");

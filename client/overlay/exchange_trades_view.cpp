@@ -11,6 +11,7 @@
 #include "client/overlay/exchange_look.h"
 #include "client/overlay/exchange_views.h"
 #include "client/ui/payloads.h"
+#include "client/ui/widgets/empty_state.h"
 
 namespace vardant::overlay {
 
@@ -20,6 +21,7 @@ ExchangeTradesView::ExchangeTradesView(ExchangeViews& views, QWidget* parent)
     QVBoxLayout* column = look.view_layout(this);
     tree = look.list_tree({"Partner", "Items", "Status", "Created"}, look.trade_widths, this);
     column->addWidget(tree, 1);
+    empty_state = ui::EmptyState::attach(tree, QString::fromUtf8(NO_TRADE_REQUESTS_TEXT));
     login_label = ExchangeLook::note("Log in to view trade requests", look.login_label_style, this);
     column->addWidget(login_label, 1);
 }

@@ -6,9 +6,17 @@
 class QLabel;
 class QTreeWidget;
 
+namespace vardant::ui {
+class EmptyState;
+}  // namespace vardant::ui
+
 namespace vardant::overlay {
 
 class ExchangeViews;
+
+inline constexpr char NO_TRADE_REQUESTS_TEXT[] =
+    "No trade requests. Answer an order in an item's order book to start one; "
+    "requests other players send you show here too.";
 
 class ExchangeTradesView : public QWidget {
     Q_OBJECT
@@ -19,6 +27,7 @@ public:
 
     QTreeWidget* tree = nullptr;
     QLabel* login_label = nullptr;
+    ui::EmptyState* empty_state = nullptr;
 
 private:
     ExchangeViews& _views;

@@ -30,7 +30,9 @@ using namespace community_card;
 namespace {
 
 QString dim(int pixels) {
-    return QStringLiteral("color: %1; font-size: %2px; background: transparent;").arg(QLatin1String(TEXT_DIM)).arg(pixels);
+    return QStringLiteral("color: %1; font-size: %2px; background: transparent;")
+        .arg(QLatin1String(TEXT_DIM))
+        .arg(pixels);
 }
 
 std::string first_text(const Json& record, std::initializer_list<const char*> keys) {
@@ -41,7 +43,6 @@ std::string first_text(const Json& record, std::initializer_list<const char*> ke
     return {};
 }
 
-
 bool same_id(const Json& a, const Json& b) {
     return !a.is_null() && !b.is_null() && api::ValueText(a).str() == api::ValueText(b).str();
 }
@@ -50,7 +51,8 @@ bool same_id(const Json& a, const Json& b) {
 
 SocietyOverlayWidget::SocietyOverlayWidget(const SocietyOverlayArgs& args)
     : CommunityCard(args, "society_overlay_position",
-                    Shell{QStringLiteral("Vardant Society"), QStringLiteral("Society"), QStringLiteral("Open on Website"),
+                    Shell{QStringLiteral("Vardant Society"), QStringLiteral("Society"),
+                          QStringLiteral("Open on Website"),
                           /*copy_button*/ false}) {
     connect(footer_button(), &QPushButton::clicked, this,
             [this] { open_site_path(name_path("/societies/", society_name())); });
@@ -82,7 +84,8 @@ void SocietyOverlayWidget::_fetch_society() {
     QPointer<SocietyOverlayWidget> self(this);
     start_thread(
         "society-fetch",
-        [client = _args.vardant_client, counter = generation_counter(), generation, name = society_name(), self] {
+        [client = _args.vardant_client, counter = generation_counter(), generation, name = society_name(),
+         self] {
             std::optional<Json> reply;
             if (client) reply = client->get_society(name);
             if (counter->load() != generation) return;
@@ -117,11 +120,20 @@ void SocietyOverlayWidget::_on_society_loaded(const Json& reply) {
     _rebuild_tab_strip(tabs);
     for (const TabDef& tab : tabs) {
         switch (tab.id) {
-            case TAB_GENERAL: _add_page(_build_general_tab(reply)); break;
-            case TAB_MEMBERS: _add_page(_build_members_tab(reply)); break;
-            case TAB_REQUESTS: _add_page(_build_requests_tab(list_of(reply, "pending"))); break;
-            case TAB_SETTINGS: _add_page(_build_settings_tab(reply)); break;
-            default: break;
+            case TAB_GENERAL:
+                _add_page(_build_general_tab(reply));
+                break;
+            case TAB_MEMBERS:
+                _add_page(_build_members_tab(reply));
+                break;
+            case TAB_REQUESTS:
+                _add_page(_build_requests_tab(list_of(reply, "pending")));
+                break;
+            case TAB_SETTINGS:
+                _add_page(_build_settings_tab(reply));
+                break;
+            default:
+                break;
         }
     }
     _switch_tab(0);
@@ -129,7 +141,9 @@ void SocietyOverlayWidget::_on_society_loaded(const Json& reply) {
 
 QPushButton* SocietyOverlayWidget::user_link(const std::string& name, int pixel_size) {
     auto* button = _link_button(qs(name), pixel_size);
-    connect(button, &QPushButton::clicked, this, [this, name] { emit open_entity(Json{{"Name", name}, {"Type", "User"}}); });
+    connect(button, &QPushButton::clicked, this, [this, name] {
+        emit open_entity(Json{{"Name", name}, {"Type", "User"}});
+    });
     return button;
 }
 
@@ -143,8 +157,9 @@ QWidget* SocietyOverlayWidget::_build_general_tab(const Json& reply) {
     ui::show_plain(title, qs(abbreviation.empty() ? name : name + " [" + abbreviation + "]"));
     title->setObjectName(QStringLiteral("societyTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: bold; background: transparent;")
-                             .arg(QLatin1String(TEXT_BRIGHT)));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px; font-weight: bold; background: transparent;")
+            .arg(QLatin1String(TEXT_BRIGHT)));
     column->addWidget(title);
 
     const Json& members = list_of(reply, "members");
@@ -179,9 +194,10 @@ QWidget* SocietyOverlayWidget::_build_general_tab(const Json& reply) {
         text->setWordWrap(true);
         text->setOpenExternalLinks(false);
         text->setText(card_rich_text(description));
-        text->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(QLatin1String(TEXT_COLOR)));
-        connect(text, &QLabel::linkActivated, this, [this](const QString& link) { open_address(link.toStdString()); });
+        text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;")
+                                .arg(QLatin1String(TEXT_COLOR)));
+        connect(text, &QLabel::linkActivated, this,
+                [this](const QString& link) { open_address(link.toStdString()); });
         column->addWidget(text);
     }
     const std::string code = string_of(society, "discord_code");
@@ -246,9 +262,17 @@ QWidget* SocietyOverlayWidget::_build_members_tab(const Json& reply) {
 QWidget* SocietyOverlayWidget::_build_requests_tab(const Json& pending) {
     QVBoxLayout* column = nullptr;
     QWidget* page = _make_scroll(&column);
-    column->addWidget(_section_label(QStringLiteral("PENDING REQUESTS (%1)").arg(pending.size())));
+    // A request without an id cannot be decided, and one without a name
+    // would ask the leader to approve nobody: neither is listed.
+    std::vector<const Json*> requests;
+    for (const Json& request : pending) {
+        if (member_of(request, "id").is_number_integer() &&
+            !first_text(request, {"eu_name", "global_name"}).empty())
+            requests.push_back(&request);
+    }
+    column->addWidget(_section_label(QStringLiteral("PENDING REQUESTS (%1)").arg(requests.size())));
     _request_rows.clear();
-    if (pending.empty()) {
+    if (requests.empty()) {
         auto* none = new QLabel(QStringLiteral("No pending requests"));
         none->setStyleSheet(dim(12));
         column->addWidget(none);
@@ -256,15 +280,15 @@ QWidget* SocietyOverlayWidget::_build_requests_tab(const Json& pending) {
     auto decision_button = [](const QString& text, const char* colour, const char* border) {
         auto* button = new QPushButton(text);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 10px; background: transparent;"
-                                             " border: 1px solid %2; border-radius: 3px; padding: 1px 6px; }")
-                                  .arg(QLatin1String(colour), QLatin1String(border)));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; font-size: 10px; background: transparent;"
+                           " border: 1px solid %2; border-radius: 3px; padding: 1px 6px; }")
+                .arg(QLatin1String(colour), QLatin1String(border)));
         return button;
     };
-    for (const Json& request : pending) {
-        const Json& id_value = member_of(request, "id");
-        if (!id_value.is_number_integer()) continue;
-        const int64_t id = id_value.get<int64_t>();
+    for (const Json* listed : requests) {
+        const Json& request = *listed;
+        const int64_t id = member_of(request, "id").get<int64_t>();
         auto* row = new QWidget();
         row->setObjectName(QStringLiteral("requestRow"));
         row->setAttribute(Qt::WA_StyledBackground, true);
@@ -319,8 +343,8 @@ void SocietyOverlayWidget::_on_request_result(qint64 id, bool ok) {
         }
         auto* done = new QLabel(QStringLiteral("Done"), row);
         done->setObjectName(QStringLiteral("requestDone"));
-        done->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 11px; background: transparent;").arg(QLatin1String(SUCCESS_COLOR)));
+        done->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; background: transparent;")
+                                .arg(QLatin1String(SUCCESS_COLOR)));
         layout->addWidget(done);
         QTimer::singleShot(_args.timing.request_done, this, [row] {
             if (row) row->hide();
@@ -351,17 +375,19 @@ QWidget* SocietyOverlayWidget::_build_settings_tab(const Json& reply) {
     _settings.discord->setText(qs(string_of(society, "discord_code")));
     column->addWidget(_settings.discord);
     _settings.discord_public = new QCheckBox(QStringLiteral("Discord link visible to everyone"));
-    _settings.discord_public->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-size: 12px; spacing: 6px;"
-                                                           " background: transparent; }")
-                                                .arg(QLatin1String(TEXT_COLOR)));
+    _settings.discord_public->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; font-size: 12px; spacing: 6px;"
+                       " background: transparent; }")
+            .arg(QLatin1String(TEXT_COLOR)));
     _settings.discord_public->setChecked(flag_member(society, "discord_public"));
     column->addWidget(_settings.discord_public);
     column->addSpacing(8);
     _settings.save = new QPushButton(QStringLiteral("Save Settings"));
     _settings.save->setCursor(Qt::PointingHandCursor);
     _settings.save->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-size: 12px; font-weight: bold; background: rgba(6, 182, 212, 180);"
-                       " border: none; border-radius: 3px; padding: 4px 12px; }")
+        QStringLiteral(
+            "QPushButton { color: %1; font-size: 12px; font-weight: bold; background: rgba(6, 182, 212, 180);"
+            " border: none; border-radius: 3px; padding: 4px 12px; }")
             .arg(QLatin1String(TEXT_BRIGHT)));
     connect(_settings.save, &QPushButton::clicked, this, &SocietyOverlayWidget::_on_save_settings);
     column->addWidget(_settings.save, 0, Qt::AlignRight);

@@ -7,6 +7,8 @@
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -111,11 +113,31 @@ TEST_F(ExchangeBrowseTest, CellsAndSortKeys) {
     model_.sort(COL_MARKUP, Qt::AscendingOrder);
     EXPECT_EQ(model_.index(model_.rowCount() - 1, COL_NAME).data().toString(), "Ünïcode Lamp");
     model_.sort(COL_NAME, Qt::AscendingOrder);
-    EXPECT_EQ(names(1), std::vector<QString>{""});
+    EXPECT_EQ(names(1), std::vector<QString>{"Fennec"});
     // Filtering keeps the sort.
     model_.filter("opalo", "");
     EXPECT_EQ(names(), (std::vector<QString>{"Opalo Blueprint", "Opalo Blueprint (L)", "Opalo Rifle (L)",
                                              "Sollomate Opalo"}));
+}
+
+TEST(ExchangeItemModelNames, EntriesWithoutANameOrIdAreNotListed) {
+    // A nested list, a bare value and an empty record name nothing; a record
+    // with an id but no name is named after its id.
+    const Json items = Json::parse(R"([
+        {"i": 5, "n": "Opalo", "t": "Weapon", "s": 1, "b": 0},
+        [{"i": 6, "n": "Nested"}],
+        7,
+        {},
+        {"s": 0, "b": 0},
+        {"i": 701, "t": "Material", "s": 0, "b": 2}
+    ])");
+    ExchangeItemModel model;
+    model.set_items(items, std::chrono::system_clock::now());
+    std::vector<QString> shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown.push_back(model.index(row, COL_NAME).data().toString());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<QString>{"Opalo", "Unknown item #701"}));
 }
 
 TEST(SortableLess, KeysOfOneKindElseTexts) {

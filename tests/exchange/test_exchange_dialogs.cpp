@@ -389,6 +389,31 @@ TEST_F(ExchangeDialogsTest, OutsideNamesShowLiterally) {
     EXPECT_EQ(dialog.title_label->textFormat(), Qt::PlainText);
 }
 
+TEST_F(ExchangeDialogsTest, AnItemWithoutANameIsNamedByItsId) {
+    // A catalogue entry may lack its name or type: the dialogs name it by its
+    // id rather than showing "()" or "?".
+    struct Case {
+        const char* slim;
+        const char* heading;
+        const char* name;
+    };
+    const Case cases[] = {
+        {R"({"i": 701, "t": "Material"})", "Unknown item #701 (Material)", "Unknown item #701"},
+        {R"({"i": 701})", "Unknown item #701", "Unknown item #701"},
+        {R"({"i": 13000203, "n": "Ghost Set", "t": "ArmorSet"})", "Ghost Set (ArmorSet)", "Ghost Set  [Set]"},
+        {"null", "", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slim);
+        const Json slim = Json::parse(c.slim);
+        OrderDialog order({slim, "SELL", nullptr, store_.get(), nullptr});
+        EXPECT_EQ(order.item_label->text(), c.heading);
+        QuickTradeDialog quick({slim, Json::object(), "buy", store_.get(), nullptr});
+        EXPECT_EQ(quick.facts.at(0).first, "Item:");
+        EXPECT_EQ(quick.facts.at(0).second->text(), c.name);
+    }
+}
+
 TEST_F(ExchangeDialogsTest, ADialogItsOpenerForgotIsReleasedOnceHiddenAndIdle) {
     auto* waiting =
         new QuickTradeDialog({slim(kLysterium), book_order(kLysterium, 9201), "buy", store_.get(), nullptr});

@@ -168,12 +168,26 @@ TEST_F(ExchangeOrderBookTest, MetricsShowOnlyWithPriceData) {
 
 TEST_F(ExchangeOrderBookTest, AnIdTheCatalogueLacksOpensNothing) {
     ExchangeOrderBook& book = open(999999);
-    EXPECT_EQ(book.item_label->text(), "Item #999999 ()");
+    EXPECT_EQ(book.item_label->text(), "Unknown item #999999");
     QSignalSpy opened(overlay_.get(), &ExchangeOverlay::open_entity);
     emit book.details_button->clicked();
     EXPECT_EQ(opened.size(), 0);
     book._back_to_listings();
     EXPECT_EQ(overlay_->browse_pages->currentIndex(), 0);
+}
+
+TEST_F(ExchangeOrderBookTest, TheItemsColumnsShowBeforeItsOrdersArrive) {
+    // Before the reply: the tables are empty and already carry the item's own
+    // captions, not the view's default "1" nor the rows of the item before.
+    open(2000101);
+    ExchangeOrderBook& book = *overlay_->order_book;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return book.sell_table->topLevelItemCount() > 0; }, test::kWaitMs));
+    overlay_->_show_order_book(1000301);
+    for (QTreeWidget* table : {book.sell_table, book.buy_table}) {
+        EXPECT_EQ(table->topLevelItemCount(), 0);
+        EXPECT_EQ(headers(table).front(), "Qty");
+        EXPECT_FALSE(headers(table).contains("1"));
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,31 @@ TEST(ExchangeRules, TheLookupSkipsItemsWithoutAWholeId) {
     EXPECT_EQ(lookup.size(), 2u);
     EXPECT_EQ(lookup.at(6), &items[1]);
     EXPECT_TRUE(make_item_lookup(Json::object()).empty());
+}
+
+TEST(ExchangeRules, ItemNamesNeverShowAnEmptyPlaceholder) {
+    struct Case {
+        const char* slim;
+        std::optional<int64_t> item_id;
+        const char* name;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {R"({"i": 5, "n": "Opalo", "t": "Weapon"})", std::nullopt, "Opalo", "Opalo (Weapon)"},
+        {R"({"i": 5, "n": "Opalo"})", std::nullopt, "Opalo", "Opalo"},
+        {R"({"i": 5, "t": "Weapon"})", std::nullopt, "Unknown item #5", "Unknown item #5 (Weapon)"},
+        {R"({"i": 5, "n": "", "t": ""})", 9, "Unknown item #5", "Unknown item #5"},
+        {R"({"n": null})", 2000101, "Unknown item #2000101", "Unknown item #2000101"},
+        {"null", 2000101, "Unknown item #2000101", "Unknown item #2000101"},
+        {R"([{"i": 5, "n": "Nested"}])", std::nullopt, "", ""},
+        {"{}", std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slim);
+        const Json slim = Json::parse(c.slim);
+        EXPECT_EQ(item_display_name(slim, c.item_id), c.name);
+        EXPECT_EQ(item_heading(slim, c.item_id), c.heading);
+    }
 }
 
 class EnrichedFixtures : public ::testing::Test {

@@ -30,6 +30,7 @@
 #include "client/overlay/exchange_orders_view.h"
 #include "client/overlay/exchange_trades_view.h"
 #include "client/overlay/exchange_views.h"
+#include "client/ui/widgets/empty_state.h"
 #include "tests/exchange/exchange_service_test.h"
 #include "tests/support/ui/scripted_dialog_port.h"
 
@@ -367,6 +368,32 @@ TEST_F(ExchangeViewsTest, TradeRequestRows) {
     for (int i = 0; i < 2; ++i)
         for (int column = 0; column < 4; ++column) cells << tree->topLevelItem(i)->text(column);
     EXPECT_EQ(cells, (QStringList{"John Roe", "2", "Pending", "2h", "9", "1", "Accepted", "10m"}));
+}
+
+TEST_F(ExchangeViewsTest, EmptyInventoryAndTradeListsSayWhy) {
+    ui::EmptyState* inventory = views_->inventory_view->empty_state;
+    ui::EmptyState* trades = views_->trades_view->empty_state;
+    load(&exchange::ExchangeStore::inventory_changed,
+         [this] { views_->_set_tab(ExchangeViews::TAB_INVENTORY); });
+    EXPECT_FALSE(inventory->isVisibleTo(views_->inventory_view->tree));
+    // A search that matches nothing says so, not that the inventory is empty.
+    views_->inventory_view->search->setText("zzqx");
+    QSignalSpy filtered(views_->inventory_view, &ExchangeInventoryView::filtered);
+    ASSERT_TRUE(filtered.wait(test::kWaitMs));
+    EXPECT_TRUE(inventory->isVisibleTo(views_->inventory_view->tree));
+    EXPECT_EQ(inventory->text(), QString::fromUtf8(NO_INVENTORY_MATCH_TEXT));
+
+    fake_.add_fault(fake::Fault::reply("GET", "/api/users/inventory", 200, Json::array()));
+    fake_.add_fault(fake::Fault::reply("GET", "/api/market/trade-requests", 200, Json::array()));
+    views_->inventory_view->search->clear();
+    load(&exchange::ExchangeStore::inventory_changed, [this] { store_->load_inventory(); });
+    EXPECT_TRUE(inventory->isVisibleTo(views_->inventory_view->tree));
+    EXPECT_EQ(inventory->text(), QString::fromUtf8(NO_INVENTORY_TEXT));
+    load(&exchange::ExchangeStore::trade_requests_changed,
+         [this] { views_->_set_tab(ExchangeViews::TAB_TRADES); });
+    EXPECT_EQ(views_->trades_view->tree->topLevelItemCount(), 0);
+    EXPECT_TRUE(trades->isVisibleTo(views_->trades_view->tree));
+    EXPECT_EQ(trades->text(), QString::fromUtf8(NO_TRADE_REQUESTS_TEXT));
 }
 
 TEST_F(ExchangeViewsTest, SignedOutShowsLogInLabelsAndOpensNothing) {

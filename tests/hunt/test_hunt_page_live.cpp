@@ -2,6 +2,7 @@
 // through the hunt events' descriptors, into the page through AppSignals.
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "client/chat_parser/chat_records.h"
 #include "client/hunt/hunt_store.h"
+#include "client/ui/widgets/empty_state.h"
 #include "tests/hunt/hunt_page_fixture.h"
 
 namespace vardant::test {
@@ -32,11 +34,16 @@ protected:
     }
 
     static Json encounter(const std::string& mob, double loot, double cost, const std::string& end_time) {
-        return Json{{"id", "e-" + mob + end_time}, {"mob_name", mob}, {"loot_total_ped", loot}, {"cost", cost},
-                    {"end_time", end_time}, {"loot_items", Json::array()}};
+        return Json{{"id", "e-" + mob + end_time}, {"mob_name", mob},
+                    {"loot_total_ped", loot},      {"cost", cost},
+                    {"end_time", end_time},        {"loot_items", Json::array()}};
     }
-    void ended(const Json& payload) { publish(Json{{"event", "hunt_encounter_ended"}, {"payload", payload}}); }
-    void started() { publish(Json{{"event", "hunt_session_started"}, {"payload", {{"session_id", kSession}}}}); }
+    void ended(const Json& payload) {
+        publish(Json{{"event", "hunt_encounter_ended"}, {"payload", payload}});
+    }
+    void started() {
+        publish(Json{{"event", "hunt_session_started"}, {"payload", {{"session_id", kSession}}}});
+    }
 };
 
 TEST_F(HuntPageLive, BeforeAnySessionEverythingWaits) {
@@ -44,23 +51,45 @@ TEST_F(HuntPageLive, BeforeAnySessionEverythingWaits) {
     EXPECT_EQ(hunt_page._status_label->text(), "Session starts automatically on combat");
     EXPECT_FALSE(hunt_page._stop_btn->isEnabled());
     EXPECT_FALSE(hunt_page._end_hunt_btn->isEnabled());
-    for (const auto& [name, label] : hunt_page._hunt_cards) EXPECT_EQ(label->text(), "-") << name.toStdString();
-    for (const auto& [name, label] : hunt_page._session_cards) EXPECT_EQ(label->text(), "-") << name.toStdString();
+    for (const auto& [name, label] : hunt_page._hunt_cards)
+        EXPECT_EQ(label->text(), "-") << name.toStdString();
+    for (const auto& [name, label] : hunt_page._session_cards)
+        EXPECT_EQ(label->text(), "-") << name.toStdString();
     QStringList tabs;
     for (int i = 0; i < hunt_page._tabs->count(); ++i) tabs << hunt_page._tabs->tabText(i);
     EXPECT_EQ(tabs.mid(0, 4), (QStringList{"Current Hunt", "Current Session", "Analytics", "Overlay"}));
+}
+
+TEST_F(HuntPageLive, TheAnalyticsTablesSayWhereTheFiguresAre) {
+    auto& hunt_page = make_page();
+    struct Case {
+        QTableWidget* table;
+        const char* text;
+    };
+    for (const Case& c : {Case{hunt_page._analytics_hunts_table, ui::NO_HUNT_STATISTICS_TEXT},
+                          Case{hunt_page._analytics_tools_table, ui::NO_TOOL_STATISTICS_TEXT}}) {
+        SCOPED_TRACE(c.text);
+        auto* empty = c.table->findChild<ui::EmptyState*>();
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(empty->isVisibleTo(c.table));
+        c.table->insertRow(0);
+        EXPECT_FALSE(empty->isVisibleTo(c.table));
+    }
 }
 
 TEST_F(HuntPageLive, OneKillFillsEveryView) {
     auto& hunt_page = make_page();
     run_one_kill();
     const std::vector<std::pair<const char*, const char*>> hunt_cards{
-        {"Kills", "1"},     {"Cost", "0.12"},      {"Loot (TT)", "1.20"}, {"Loot (MU)", "1.20"}, {"TT Return", "1000.0%"},
-        {"MU Return", "1000.0%"}, {"DPP", "12.3"}, {"Kills/h", "180"},    {"Globals", "0"},      {"HoFs", "0"}};
+        {"Kills", "1"},        {"Cost", "0.12"},         {"Loot (TT)", "1.20"},
+        {"Loot (MU)", "1.20"}, {"TT Return", "1000.0%"}, {"MU Return", "1000.0%"},
+        {"DPP", "12.3"},       {"Kills/h", "180"},       {"Globals", "0"},
+        {"HoFs", "0"}};
     for (const auto& [name, value] : hunt_cards) EXPECT_EQ(hunt_card(name), value) << name;
     const std::vector<std::pair<const char*, const char*>> session_cards{
-        {"Kills", "1"},      {"Hunts", "1"},         {"Cost", "0.12"}, {"Loot Total", "1.20"},
-        {"Value (MU)", "1.20"}, {"Return %", "1000.0%"}, {"DPP", "12.3"}, {"Kills/h", "180"}};
+        {"Kills", "1"},         {"Hunts", "1"},          {"Cost", "0.12"}, {"Loot Total", "1.20"},
+        {"Value (MU)", "1.20"}, {"Return %", "1000.0%"}, {"DPP", "12.3"},  {"Kills/h", "180"}};
     for (const auto& [name, value] : session_cards) EXPECT_EQ(session_card(name), value) << name;
 
     ASSERT_EQ(hunt_page._hunt_tree->topLevelItemCount(), 1);
@@ -71,7 +100,8 @@ TEST_F(HuntPageLive, OneKillFillsEveryView) {
     EXPECT_EQ(row_texts(hunt_page._encounters_table, 0),
               (QStringList{"Unknown", "interpolated", "148.00", "12.00", "3", "1", "1.20", "0.1200", "50%"}));
     ASSERT_EQ(hunt_page._kill_log->rowCount(), 1);
-    EXPECT_EQ(row_texts(hunt_page._kill_log, 0), (QStringList{"1", "Unknown", "1.20", "0.1200", "10.00x", ""}));
+    EXPECT_EQ(row_texts(hunt_page._kill_log, 0),
+              (QStringList{"1", "Unknown", "1.20", "0.1200", "10.00x", ""}));
     for (auto* table : {hunt_page._hunt_loot_table, hunt_page._session_loot_table}) {
         ASSERT_EQ(table->rowCount(), 1);  // the blacklisted ammo has no row
         EXPECT_EQ(row_texts(table, 0), (QStringList{"Animal Oil Residue", "120", "1.20", "1.20", "Default"}));
@@ -158,20 +188,24 @@ TEST_F(HuntPageLive, StatusTexts) {
 TEST_F(HuntPageLive, SummaryEdgeCases) {
     auto& hunt_page = make_page();
     started();
-    for (const auto& [name, label] : hunt_page._session_cards) EXPECT_EQ(label->text(), "0") << name.toStdString();
-    for (const auto& [name, label] : hunt_page._hunt_cards) EXPECT_EQ(label->text(), "-") << name.toStdString();
+    for (const auto& [name, label] : hunt_page._session_cards)
+        EXPECT_EQ(label->text(), "0") << name.toStdString();
+    for (const auto& [name, label] : hunt_page._hunt_cards)
+        EXPECT_EQ(label->text(), "-") << name.toStdString();
 
-    publish(Json{{"event", "hunt_session_updated"},
-                 {"payload", {{"kills", 0}, {"total_cost", 0.0}, {"loot_total", 3.0}, {"hunts", Json::array()}}}});
+    publish(Json{
+        {"event", "hunt_session_updated"},
+        {"payload", {{"kills", 0}, {"total_cost", 0.0}, {"loot_total", 3.0}, {"hunts", Json::array()}}}});
     EXPECT_EQ(session_card("Cost"), "-");
     EXPECT_EQ(session_card("Return %"), "-");
     EXPECT_EQ(session_card("DPP"), "-");
     EXPECT_EQ(session_card("Loot Total"), "3.00");
 
-    const Json zero_hunt{{"primary_mob", "Atrox"}, {"kill_count", 1}, {"loot_total", 0.0}, {"cost", 1.0},
-                         {"return_pct", 0.0}};
-    publish(Json{{"event", "hunt_session_updated"},
-                 {"payload", {{"kills", 2}, {"total_cost", 20.0}, {"loot_total", 18.0}, {"hunts", {zero_hunt}}}}});
+    const Json zero_hunt{
+        {"primary_mob", "Atrox"}, {"kill_count", 1}, {"loot_total", 0.0}, {"cost", 1.0}, {"return_pct", 0.0}};
+    publish(Json{
+        {"event", "hunt_session_updated"},
+        {"payload", {{"kills", 2}, {"total_cost", 20.0}, {"loot_total", 18.0}, {"hunts", {zero_hunt}}}}});
     EXPECT_EQ(session_card("Return %"), "90.0%");
     EXPECT_EQ(hunt_page._hunt_tree->topLevelItem(0)->text(6), "-");
 
@@ -217,7 +251,8 @@ TEST_F(HuntPageLive, KillGlobalsMarkTheMatchingRecentKill) {
     global.is_hof = true;
     shell->app_signals().global_event(global);
     EXPECT_EQ(hunt_page._kill_log->item(0, ui::HuntPage::GLOBAL_COL)->text(), "HoF");
-    EXPECT_EQ(hunt_page._kill_log->item(0, ui::HuntPage::GLOBAL_COL)->foreground().color(), QColor("#FFD700"));
+    EXPECT_EQ(hunt_page._kill_log->item(0, ui::HuntPage::GLOBAL_COL)->foreground().color(),
+              QColor("#FFD700"));
 
     // The old kill is outside the window even for its own name.
     global.target_name = "Atrox Old";

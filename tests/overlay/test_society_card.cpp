@@ -32,7 +32,8 @@ protected:
 
 TEST_F(SocietyCardTest, LeaderSeesEveryTab) {
     auto card = loaded("Iron Wolves", 4);
-    EXPECT_EQ(test::tooltips(*card), (std::vector<std::string>{"General", "Members", "Requests", "Settings"}));
+    EXPECT_EQ(test::tooltips(*card),
+              (std::vector<std::string>{"General", "Members", "Requests", "Settings"}));
     EXPECT_EQ(card->current_tab(), 0);
     EXPECT_EQ(card->title_label()->full_text(), "Iron Wolves");
     EXPECT_EQ(card->windowTitle(), "Vardant Society");
@@ -54,13 +55,15 @@ TEST_F(SocietyCardTest, LeaderSeesEveryTab) {
 
     QWidget* members = card->content_stack()->widget(1);
     EXPECT_TRUE(test::has_text(members, "MEMBERS (4)"));
-    EXPECT_EQ(names(members, "memberLink"), (std::vector<std::string>{"Jane Doe", "bob", "Carl", "only_user"}));
+    EXPECT_EQ(names(members, "memberLink"),
+              (std::vector<std::string>{"Jane Doe", "bob", "Carl", "only_user"}));
     const auto crowns = members->findChildren<QLabel*>("leaderCrown");
     ASSERT_EQ(crowns.size(), 1);
     EXPECT_EQ(crowns[0]->toolTip(), "Leader");
 
     std::vector<Json> opened;
-    QObject::connect(card.get(), &EntityOverlay::open_entity, [&](const Json& item) { opened.push_back(item); });
+    QObject::connect(card.get(), &EntityOverlay::open_entity,
+                     [&](const Json& item) { opened.push_back(item); });
     test::button_with_text(members, "bob")->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], (Json{{"Name", "bob"}, {"Type", "User"}}));
@@ -76,7 +79,8 @@ TEST_F(SocietyCardTest, VisitorsSeeGeneralAndMembers) {
     EXPECT_TRUE(names(general, "leaderLink").empty());  // the leader is no member
     EXPECT_NE(general->findChild<QPushButton*>("discordInvite"), nullptr);
     EXPECT_TRUE(open->content_stack()->widget(1)->findChildren<QLabel*>("leaderCrown").empty());
-    EXPECT_EQ(names(open->content_stack()->widget(1), "memberLink"), (std::vector<std::string>{"Ann", "Ben"}));
+    EXPECT_EQ(names(open->content_stack()->widget(1), "memberLink"),
+              (std::vector<std::string>{"Ann", "Ben"}));
 
     auto quiet = loaded("Quiet Club", 2);
     EXPECT_EQ(quiet->content_stack()->widget(0)->findChild<QPushButton*>("discordInvite"), nullptr);
@@ -91,8 +95,9 @@ TEST_F(SocietyCardTest, JoinRequestsAreDecidedRowByRow) {
     ASSERT_EQ(card->request_rows().size(), 2u);
 
     card->_handle_request(501, "approve");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->request_rows().at(501)->findChild<QLabel*>("requestDone") != nullptr; },
-                                kCardDeadline));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return card->request_rows().at(501)->findChild<QLabel*>("requestDone") != nullptr; },
+        kCardDeadline));
     const auto sent = rig.fake.requests_to("PATCH", "/api/societies/requests/501");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Json::parse(sent[0].body), (Json{{"action", "approve"}}));
@@ -101,7 +106,8 @@ TEST_F(SocietyCardTest, JoinRequestsAreDecidedRowByRow) {
     rig.fake.add_fault(Fault::reply("PATCH", "/api/societies/requests/502", 500, {{"error", "boom"}}));
     card->_handle_request(502, "reject");
     QWidget* row = card->request_rows().at(502);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->styleSheet().contains("239, 68, 68, 30"); }, kCardDeadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return row->styleSheet().contains("239, 68, 68, 30"); }, kCardDeadline));
     EXPECT_NE(test::button_with_text(row, "Approve"), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return row->styleSheet().contains("transparent"); }, kCardDeadline));
     EXPECT_FALSE(row->isHidden());
@@ -128,7 +134,8 @@ TEST_F(SocietyCardTest, SettingsSaveTrimmedTexts) {
 TEST_F(SocietyCardTest, FailureOffersRetry) {
     rig.fake.add_fault(Fault::reply("GET", "/api/societies/Iron~Wolves", 500, {{"error", "boom"}}));
     auto card = rig.society("Iron Wolves");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::has_text(card.get(), "Failed to load society"); }, kCardDeadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return test::has_text(card.get(), "Failed to load society"); }, kCardDeadline));
     test::button_with_text(card.get(), "Retry")->click();
     EXPECT_TRUE(test::wait_loaded(*card, 4));
 }
@@ -141,6 +148,38 @@ TEST_F(SocietyCardTest, EmptyPendingListSaysSo) {
     QWidget* requests = card->content_stack()->widget(2);
     EXPECT_TRUE(test::has_text(requests, "PENDING REQUESTS (0)"));
     EXPECT_TRUE(test::has_text(requests, "No pending requests"));
+}
+
+TEST_F(SocietyCardTest, RequestsWithoutANameOrIdAreNotListed) {
+    struct Case {
+        const char* pending;
+        std::vector<int64_t> listed;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {R"([{"id": 7, "eu_name": "Jane"}, {"id": 8, "global_name": "Joe"}])",
+         {7, 8},
+         "PENDING REQUESTS (2)"},
+        {R"([{"id": 7, "eu_name": "Jane"}, {"id": 8}, {"id": 9, "eu_name": "", "global_name": null}])",
+         {7},
+         "PENDING REQUESTS (1)"},
+        {R"([{"eu_name": "Jane"}, {"id": "8", "eu_name": "Joe"}])", {}, "PENDING REQUESTS (0)"},
+    };
+    auto card = loaded("Iron Wolves", 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pending);
+        Json reply = card->society_data();
+        reply["pending"] = Json::parse(c.pending);
+        emit card->_society_loaded(reply);
+        QWidget* requests = card->content_stack()->widget(2);
+        EXPECT_TRUE(test::has_text(requests, c.caption));
+        std::vector<int64_t> listed;
+        for (const auto& [id, row] : card->request_rows()) listed.push_back(id);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(test::has_text(requests, "No pending requests"), c.listed.empty());
+        for (QPushButton* button : requests->findChildren<QPushButton*>())
+            EXPECT_FALSE(button->text().isEmpty());
+    }
 }
 
 }  // namespace

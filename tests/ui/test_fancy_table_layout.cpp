@@ -1,6 +1,8 @@
 // Column widths, the main column, compact mode and the virtual body.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <nlohmann/json.hpp>
 #include <numeric>
@@ -46,6 +48,30 @@ TEST(FancyTableLayout, CountAndEmptyStateFollowTheItems) {
     EXPECT_EQ(host.table->display_count(), 1);
 }
 
+TEST(FancyTableLayout, TheEmptyTextStandsWhereTheRowsWouldStart) {
+    // In a tall window the text sits right under the header and filter row,
+    // not at the bottom of the free space.
+    for (const bool searchable : {true, false}) {
+        SCOPED_TRACE(searchable);
+        FancyTableOptions options;
+        options.searchable = searchable;
+        TableHost host({column("n")}, options, 1300, 800);
+        host.show_items(items_from("[]"));
+        QLabel* empty = host.table->empty_label();
+        ASSERT_TRUE(empty->isVisible());
+        EXPECT_FALSE(host.table->body()->isVisible());
+        const QScrollArea* above = searchable ? host.table->filter_strip() : host.table->header_strip();
+        const int under_header = above->mapTo(host.table, QPoint(0, above->height())).y();
+        const QRect text = empty->fontMetrics().boundingRect(
+            empty->contentsRect(), empty->alignment() | Qt::TextWordWrap, empty->text());
+        EXPECT_LT(empty->mapTo(host.table, text.topLeft()).y() - under_header, 60);
+        EXPECT_GE(empty->height(), empty->heightForWidth(empty->width()));
+        host.show_items(items_from(R"([{"n": 1}])"));
+        EXPECT_TRUE(host.table->body()->isVisible());
+        EXPECT_FALSE(empty->isVisible());
+    }
+}
+
 TEST(FancyTableLayout, WidthsComeFromTheFixedWidthOrTheMeasuredCharacters) {
     const int x = 7;  // advance of "x"
     const std::string sixty(60, 'w');
@@ -72,8 +98,10 @@ TEST(FancyTableLayout, WidthsComeFromTheFixedWidthOrTheMeasuredCharacters) {
         {"2-character header measures 4", def(std::nullopt, false, "both", "Ab"), "", 4 * x + 38},
         {"60 characters measure 40", def(std::nullopt), sixty, 40 * x + 38},
         {"header basis ignores content", def(std::nullopt, false, "header", "Header"), sixty, 6 * x + 38},
-        {"content basis ignores the header", def(std::nullopt, false, "content", "Long header"), "ab", 4 * x + 38},
-        {"unknown basis measures neither", def(std::nullopt, false, "other", "Long header"), sixty, 4 * x + 38},
+        {"content basis ignores the header", def(std::nullopt, false, "content", "Long header"), "ab",
+         4 * x + 38},
+        {"unknown basis measures neither", def(std::nullopt, false, "other", "Long header"), sixty,
+         4 * x + 38},
         {"surrogate pairs count once", def(std::nullopt), "😀😀😀😀😀😀", 6 * x + 38},
     };
     for (const auto& c : cases) {
@@ -86,7 +114,8 @@ TEST(FancyTableLayout, WidthsComeFromTheFixedWidthOrTheMeasuredCharacters) {
 
 TEST(FancyTableLayout, WidthsSampleTheFirst200ItemsWhateverTheSortAndNumbersAlignRight) {
     auto list = Json::array();
-    for (int i = 0; i < 300; ++i) list.push_back(Json{{"n", i}, {"text", i == 201 ? std::string(30, 'w') : "ab"}});
+    for (int i = 0; i < 300; ++i)
+        list.push_back(Json{{"n", i}, {"text", i == 201 ? std::string(30, 'w') : "ab"}});
     FancyTableOptions options;
     options.default_sort = std::make_pair(std::string("n"), std::string("DESC"));
     TableHost host({column("n"), column("text")}, options);
@@ -121,7 +150,8 @@ TEST(FancyTableLayout, MainColumnFillsTheViewportOrShrinksAndScrollsSideways) {
     EXPECT_EQ(narrow.table->header_strip()->horizontalScrollBar()->value(), 30);
     EXPECT_EQ(narrow.table->filter_strip()->horizontalScrollBar()->value(), 30);
     const QPoint header = narrow.table->header_cells()[1]->mapTo(narrow.table, QPoint(0, 0));
-    const QPoint cell = narrow.visible_rows()[0]->findChildren<QLabel*>()[1]->mapTo(narrow.table, QPoint(0, 0));
+    const QPoint cell =
+        narrow.visible_rows()[0]->findChildren<QLabel*>()[1]->mapTo(narrow.table, QPoint(0, 0));
     EXPECT_EQ(header.x(), cell.x());
 }
 
@@ -142,7 +172,8 @@ TEST(FancyTableLayout, CompactModeStartsBelow1200AndEndsAt1220) {
     host.resize(1199);
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.table->compact(); }, 5000));
     EXPECT_EQ(host.table->get_active_column_keys().size(), 5u);
-    EXPECT_TRUE(host.table->count_label()->text().endsWith(" · 5 of 6 columns")) << host.table->count_label()->text().toStdString();
+    EXPECT_TRUE(host.table->count_label()->text().endsWith(" · 5 of 6 columns"))
+        << host.table->count_label()->text().toStdString();
     EXPECT_TRUE(host.table->compact_hint()->isVisibleTo(host.table));
     EXPECT_EQ(host.table->display_count(), 20);  // filters cleared
     EXPECT_EQ(host.table->filter_boxes()[0]->text(), "");

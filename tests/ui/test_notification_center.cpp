@@ -6,6 +6,7 @@
 #include "client/notifications/manager.h"
 #include "client/notifications/notification_records.h"
 #include "client/platform/fake/recording_url_opener.h"
+#include "client/ui/widgets/empty_state.h"
 #include "client/ui/widgets/notification_center.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
@@ -133,6 +134,19 @@ TEST_F(NotificationCenterTest, ShowsTheNewest50AndRefreshesOnlyWhileVisible) {
     panel->show();
     EXPECT_EQ(panel->rows().size(), 50u);
     EXPECT_EQ(panel->size(), QSize(380, 500));
+}
+
+TEST_F(NotificationCenterTest, AnEmptyListSaysWhyUntilTheFirstNotification) {
+    panel->show();
+    ui::EmptyState* empty = panel->empty_state();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), QString::fromUtf8(ui::NO_NOTIFICATIONS_TEXT));
+    EXPECT_GE(empty->height(), empty->heightForWidth(empty->width()));
+    trade_requests(1);
+    panel->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->rows().size() == 1u; }));
+    EXPECT_FALSE(empty->isVisible());
 }
 
 TEST_F(NotificationCenterTest, ABurstOfRefreshesRebuildsOnceWithTheNewestOnTop) {

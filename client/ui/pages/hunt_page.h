@@ -191,6 +191,11 @@ private:
 };
 
 // Colours of the page's cells.
+// Nothing fills the analytics tables yet: they say where the figures are.
+inline constexpr char NO_HUNT_STATISTICS_TEXT[] =
+    "Per-hunt statistics are not collected yet. Your past hunts are listed on the History tab.";
+inline constexpr char NO_TOOL_STATISTICS_TEXT[] =
+    "Tool usage is not collected yet. The Current Hunt tab shows the tools used on each kill.";
 inline constexpr const char* HUNT_CUSTOM_COLOR = "#4FC3F7";
 inline constexpr const char* HUNT_GLOBAL_COLOR = "#FFD700";
 inline constexpr const char* HUNT_BLACKLISTED_COLOR = "#FF4444";

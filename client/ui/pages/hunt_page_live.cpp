@@ -25,6 +25,7 @@
 #include "client/ui/app_signals.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/hunt_page_cells.h"
+#include "client/ui/widgets/empty_state.h"
 
 namespace vardant::ui {
 
@@ -34,8 +35,8 @@ namespace {
 
 const QString IDLE_STATUS = QStringLiteral("Session starts automatically on combat");
 
-const QStringList HUNT_CARDS = {"Kills", "Cost", "Loot (TT)", "Loot (MU)", "TT Return",
-                                "MU Return", "DPP", "Kills/h", "Globals", "HoFs"};
+const QStringList HUNT_CARDS = {"Kills",     "Cost", "Loot (TT)", "Loot (MU)", "TT Return",
+                                "MU Return", "DPP",  "Kills/h",   "Globals",   "HoFs"};
 const QStringList SESSION_CARDS = {"Kills", "Cost", "Loot Total", "Value (MU)", "Return %", "DPP", "Kills/h"};
 
 // A group of cards: a centred title above a centred "summaryValue" label.
@@ -72,7 +73,9 @@ QString kills_per_hour(double kills, std::chrono::system_clock::time_point start
 }
 
 // Damage per PEC: costs are PED.
-QString dpp(double damage, double cost) { return cost > 0 ? fixed(damage / (cost * 100.0), 1) : QStringLiteral("-"); }
+QString dpp(double damage, double cost) {
+    return cost > 0 ? fixed(damage / (cost * 100.0), 1) : QStringLiteral("-");
+}
 
 }  // namespace
 
@@ -123,7 +126,8 @@ QWidget* HuntPage::build_current_hunt_tab() {
     _kill_log->setSelectionMode(QAbstractItemView::SingleSelection);
     // 50 px, or the header's own width where the font needs more.
     _kill_log->horizontalHeader()->setSectionResizeMode(GLOBAL_COL, QHeaderView::Fixed);
-    _kill_log->setColumnWidth(GLOBAL_COL, std::max(50, _kill_log->horizontalHeader()->sectionSizeHint(GLOBAL_COL)));
+    _kill_log->setColumnWidth(GLOBAL_COL,
+                              std::max(50, _kill_log->horizontalHeader()->sectionSizeHint(GLOBAL_COL)));
     connect(_kill_log, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { _on_kill_selected(row); });
     log_layout->addWidget(_kill_log, 1);
@@ -183,12 +187,14 @@ QWidget* HuntPage::build_current_session_tab() {
     auto* splitter = new QSplitter(Qt::Vertical, tab);
     QStringList session_cards = SESSION_CARDS;
     session_cards.insert(1, QStringLiteral("Hunts"));
-    splitter->addWidget(make_cards(QStringLiteral("Session Summary"), session_cards, _session_cards, splitter));
+    splitter->addWidget(
+        make_cards(QStringLiteral("Session Summary"), session_cards, _session_cards, splitter));
 
     auto* hunts = new QGroupBox(QStringLiteral("Hunts"), splitter);
     auto* hunts_layout = new QVBoxLayout(hunts);
     _hunt_tree = new QTreeWidget(hunts);
-    _hunt_tree->setHeaderLabels({"Hunt / Encounter", "Mob", "Kills", "Damage", "Loot (PED)", "Cost", "Return %"});
+    _hunt_tree->setHeaderLabels(
+        {"Hunt / Encounter", "Mob", "Kills", "Damage", "Loot (PED)", "Cost", "Return %"});
     _hunt_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     _hunt_tree->setRootIsDecorated(false);
     hunts_layout->addWidget(_hunt_tree);
@@ -217,9 +223,11 @@ QWidget* HuntPage::build_analytics_tab() {
     _analytics_hunts_table = make_table(
         {"Hunt", "Mob", "Kills", "DPS", "Cost/Kill", "Return %", "Kill Rate (/hr)", "Tools Used"}, 0, inner);
     layout->addWidget(_analytics_hunts_table);
+    EmptyState::attach(_analytics_hunts_table, QString::fromUtf8(NO_HUNT_STATISTICS_TEXT));
     layout->addWidget(new QLabel(QStringLiteral("Tool Usage Breakdown"), inner));
     _analytics_tools_table = make_table({"Tool", "Shots", "Damage", "Crits"}, 0, inner);
     layout->addWidget(_analytics_tools_table);
+    EmptyState::attach(_analytics_tools_table, QString::fromUtf8(NO_TOOL_STATISTICS_TEXT));
     scroll->setWidget(inner);
     return scroll;
 }
@@ -339,7 +347,8 @@ void HuntPage::_update_hunt_summary(const Json& hunt) {
     if (kills > 0) {
         const std::string start_text = text(hunt, "start_time", QString()).toStdString();
         if (const auto start = hunt::parse_hunt_time(start_text)) {
-            rate = kills_per_hour(kills, std::chrono::time_point_cast<std::chrono::system_clock::duration>(*start),
+            rate = kills_per_hour(kills,
+                                  std::chrono::time_point_cast<std::chrono::system_clock::duration>(*start),
                                   _clock.utc_now());
         }
     }
@@ -351,12 +360,13 @@ void HuntPage::_update_hunt_summary(const Json& hunt) {
 void HuntPage::_on_encounter_ended(const Json& encounter) {
     if (!encounter.is_object()) return;
     const double confidence = number(encounter, "confidence");
-    append_row(_encounters_table,
-               {text(encounter, "mob_name", QStringLiteral("?")), text(encounter, "mob_name_source", QStringLiteral("?")),
-                fixed(number(encounter, "damage_dealt"), 2), fixed(number(encounter, "damage_taken"), 2),
-                fixed(number(encounter, "shots_fired"), 0), fixed(number(encounter, "critical_hits"), 0),
-                fixed(number(encounter, "loot_total_ped"), 2), fixed_or_dash(number(encounter, "cost"), 4),
-                fixed(confidence * 100.0, 0) + QLatin1Char('%')});
+    append_row(
+        _encounters_table,
+        {text(encounter, "mob_name", QStringLiteral("?")),
+         text(encounter, "mob_name_source", QStringLiteral("?")), fixed(number(encounter, "damage_dealt"), 2),
+         fixed(number(encounter, "damage_taken"), 2), fixed(number(encounter, "shots_fired"), 0),
+         fixed(number(encounter, "critical_hits"), 0), fixed(number(encounter, "loot_total_ped"), 2),
+         fixed_or_dash(number(encounter, "cost"), 4), fixed(confidence * 100.0, 0) + QLatin1Char('%')});
     _hunt_encounters.push_back(encounter);
     _session_encounters.push_back(encounter);
     _check_multi_mob();
@@ -370,7 +380,8 @@ void HuntPage::_on_mob_changed(const Json& report) {
 }
 
 void HuntPage::_on_hunt_started(const Json& hunt) {
-    if (hunt.is_object()) set_status(QStringLiteral("Hunt started: ") + text(hunt, "primary_mob", QStringLiteral("Unknown")));
+    if (hunt.is_object())
+        set_status(QStringLiteral("Hunt started: ") + text(hunt, "primary_mob", QStringLiteral("Unknown")));
     _reset_current_hunt();
 }
 
@@ -378,8 +389,9 @@ void HuntPage::_on_hunt_ended(const Json&) {}
 
 void HuntPage::_on_hunt_split(const Json& split) {
     if (!split.is_object()) return;
-    set_status(QStringLiteral("Hunt split: %1 -> %2")
-                   .arg(text(split, "old_mob", QStringLiteral("?")), text(split, "new_mob", QStringLiteral("?"))));
+    set_status(
+        QStringLiteral("Hunt split: %1 -> %2")
+            .arg(text(split, "old_mob", QStringLiteral("?")), text(split, "new_mob", QStringLiteral("?"))));
 }
 
 void HuntPage::_reset_current_hunt() {

@@ -13,6 +13,7 @@
 #include <numeric>
 
 #include "client/ui/theme.h"
+#include "client/ui/widgets/empty_state.h"
 #include "client/ui/widgets/fancy_header_cell.h"
 #include "client/ui/widgets/fancy_sort.h"
 #include "client/ui/widgets/fancy_table_row.h"
@@ -199,11 +200,13 @@ void FancyTable::build_strips(QVBoxLayout* layout) {
     });
     connect(body_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { render_visible(); });
 
-    empty_label_ = make_plain_label(
-        QStringLiteral("color: %1; font-size: 13px; padding: 32px;").arg(theme::TEXT_MUTED), this);
-    empty_label_->setAlignment(Qt::AlignCenter);
+    // An empty table shows its empty text in the body's place, right under
+    // the header, where the rows would start.
+    empty_label_ = make_plain_label(empty_state_style(), this);
+    empty_label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    empty_label_->setWordWrap(true);
     empty_label_->hide();
-    layout->addWidget(empty_label_);
+    layout->addWidget(empty_label_, 1);
 
     footer_strip_ = new StripArea(theme::TABLE_HEADER, this);
     footer_inner_ = make_surface(QStringLiteral("fancyTableFooter"), theme::TABLE_HEADER, footer_strip_);
@@ -466,6 +469,7 @@ void FancyTable::update_virtual_size() {
         const int rows = count == 0 ? 1 : std::min(count, std::max(0, *options_.max_visible_rows));
         body_->setFixedHeight(rows * row_height + 2);
     }
+    body_->setVisible(count > 0);
     if (count > 0) {
         empty_label_->hide();
         return;

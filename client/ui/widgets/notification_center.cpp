@@ -8,6 +8,7 @@
 #include "client/notifications/time_ago.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
+#include "client/ui/widgets/empty_state.h"
 #include "client/ui/widgets/notification_rules.h"
 
 #include <QFontMetrics>
@@ -263,6 +264,8 @@ QWidget* NotificationCenter::build_notifications_tab() {
     list_->addStretch();
     scroll->setWidget(content);
     layout->addWidget(scroll);
+    empty_ = new EmptyState(
+        scroll, [this] { return rows().empty(); }, QString::fromUtf8(NO_NOTIFICATIONS_TEXT));
     return tab;
 }
 
@@ -300,6 +303,7 @@ void NotificationCenter::rebuild() {
         });
         list_->insertWidget(position++, row);
     }
+    empty_->refresh();
 }
 
 void NotificationCenter::refresh_times() {

@@ -108,6 +108,13 @@ struct NotificationCenterArgs {
     std::chrono::milliseconds time_refresh = RELATIVE_TIME_REFRESH;
 };
 
+class EmptyState;
+
+// What the list says while it holds no notification.
+inline constexpr char NO_NOTIFICATIONS_TEXT[] =
+    "No notifications yet. Globals, trade chat and streams that match your rules show here; "
+    "set them up on the Rules tab.";
+
 class NotificationCenter : public QFrame {
     Q_OBJECT
 public:
@@ -123,6 +130,7 @@ public:
     std::vector<NotificationRow*> rows() const;
     QTabWidget* tabs() const { return tabs_; }
     RulesTab* rules_tab() const { return rules_; }
+    EmptyState* empty_state() const { return empty_; }
     // How often the list was rebuilt (the benchmark's counter).
     int rebuild_count() const { return rebuild_count_; }
 
@@ -142,6 +150,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     RulesTab* rules_ = nullptr;
     QVBoxLayout* list_ = nullptr;
+    EmptyState* empty_ = nullptr;
     int rebuild_count_ = 0;
     bool rebuild_pending_ = false;
 };

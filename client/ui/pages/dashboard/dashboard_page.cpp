@@ -27,6 +27,7 @@
 #include "client/ui/pages/dashboard/news_list.h"
 #include "client/ui/pages/dashboard/trade_ticker.h"
 #include "client/ui/pages/wiki/gui_post.h"
+#include "client/ui/widgets/empty_state.h"
 
 namespace vardant::ui {
 
@@ -54,6 +55,23 @@ std::vector<Json> sorted_entries(const Json& reply, const char* list) {
     });
     return entries;
 }
+
+}  // namespace
+
+TickerEmptyTexts ticker_empty_texts(bool signed_in) {
+    // Signed out, only the user's own chat log and the few minutes of
+    // history loaded at start-up reach the tickers.
+    if (!signed_in) {
+        return {QStringLiteral("Sign in to see the globals of every player as they happen. "
+                               "Globals in your own chat log show here too."),
+                QStringLiteral("Sign in to see trade chat from every player as it happens. "
+                               "Trade chat in your own chat log shows here too.")};
+    }
+    return {QStringLiteral("No globals in the last few minutes. New globals show here as they happen."),
+            QStringLiteral("No trade chat in the last few minutes. New lines show here as they come in.")};
+}
+
+namespace {
 
 QGroupBox* group(const QString& title, QWidget* content, QWidget* parent) {
     auto* box = new QGroupBox(title, parent);
@@ -121,6 +139,9 @@ void DashboardPage::build_layout() {
     trades_ = new TradeTicker(args_.url_opener, static_cast<int>(args_.timing.copied_tip.count()), list_view);
     tickers->addWidget(group(QStringLiteral("Globals"), globals_, list_view), 1);
     tickers->addWidget(group(QStringLiteral("Trade"), trades_, list_view), 1);
+    globals_empty_ = EmptyState::attach(globals_, {});
+    trades_empty_ = EmptyState::attach(trades_, {});
+    show_empty_texts(args_.vardant_client && args_.vardant_client->is_authenticated());
     list_layout->addLayout(tickers, 2);
     stack_->addWidget(list_view);
 
@@ -132,6 +153,8 @@ void DashboardPage::build_layout() {
 void DashboardPage::connect_signals() {
     AppSignals& signals_ = args_.app_signals;
     connect(&signals_, &AppSignals::catchup_complete, this, [this] { live_ = true; });
+    connect(&signals_, &AppSignals::auth_state_changed, this,
+            [this](const AuthState& state) { show_empty_texts(state.authenticated); });
     connect(&signals_, &AppSignals::global_event, this,
             [this](const chat::GlobalEvent& event) { add_global(notifications::GlobalFacts::of(event)); });
     connect(&signals_, &AppSignals::ingested_global, this, &DashboardPage::add_server_global);
@@ -244,6 +267,12 @@ void DashboardPage::showEvent(QShowEvent* event) {
 void DashboardPage::resizeEvent(QResizeEvent* event) {
     PageBase::resizeEvent(event);
     if (resize_timer_) resize_timer_->start();
+}
+
+void DashboardPage::show_empty_texts(bool signed_in) {
+    const TickerEmptyTexts texts = ticker_empty_texts(signed_in);
+    globals_empty_->setText(texts.globals);
+    trades_empty_->setText(texts.trades);
 }
 
 void DashboardPage::add_global(const notifications::GlobalFacts& global) { globals_->add_global(global); }

@@ -8,6 +8,7 @@
 // to the GUI thread, where a page that is gone or cleaned up drops it.
 // cleanup() waits up to the join time for the first three; the history load
 // is not waited for. GUI thread only.
+#include <QString>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -60,6 +61,15 @@ class ImageSource;
 class NewsList;
 class TradeTicker;
 
+class EmptyState;
+
+// What the globals and trade tickers say while they hold no line.
+struct TickerEmptyTexts {
+    QString globals;
+    QString trades;
+};
+TickerEmptyTexts ticker_empty_texts(bool signed_in);
+
 struct DashboardTiming {
     std::chrono::milliseconds news_refresh{60000};
     std::chrono::milliseconds resize_debounce{100};
@@ -104,6 +114,8 @@ public:
     ArticleView* article_view() const { return article_; }
     GlobalsTicker* globals_ticker() const { return globals_; }
     TradeTicker* trade_ticker() const { return trades_; }
+    EmptyState* globals_empty_state() const { return globals_empty_; }
+    EmptyState* trades_empty_state() const { return trades_empty_; }
     QStackedWidget* views() const { return stack_; }
     QTimer* news_timer() const { return news_timer_; }
     bool live() const { return live_; }
@@ -121,6 +133,7 @@ private:
     void article_reply(uint64_t click, const Json& post, const std::optional<Json>& article);
     void show_list_view();
     void show_article_view();
+    void show_empty_texts(bool signed_in);
     void add_global(const notifications::GlobalFacts& global);
     void add_server_global(const Json& record);
     void add_trade(std::string_view channel, std::string_view username, std::string_view message);
@@ -137,6 +150,8 @@ private:
     ArticleView* article_ = nullptr;
     GlobalsTicker* globals_ = nullptr;
     TradeTicker* trades_ = nullptr;
+    EmptyState* globals_empty_ = nullptr;
+    EmptyState* trades_empty_ = nullptr;
     QTimer* news_timer_ = nullptr;
     QTimer* resize_timer_ = nullptr;
     bool live_ = false;

@@ -60,6 +60,9 @@ QIcon edit_icon() {
     return QIcon(QPixmap::fromImage(image));
 }
 
+const QString kMissing = QStringLiteral("-");
+const QString kSeparator = QStringLiteral("·");
+
 }  // namespace
 
 WikiDetailView::WikiDetailView(DetailViewArgs args, QWidget* parent)
@@ -154,6 +157,23 @@ void WikiDetailView::show_picture_bytes(const std::string& bytes) {
     if (decoded) image_label_->show_picture(image);
     picture_loading_ = false;
     emit picture_finished(decoded);
+}
+
+bool shows_title_badge(const QString& badge) { return !badge.isEmpty() && badge != kMissing; }
+
+std::vector<QString> shown_subtitles(const std::vector<QString>& subtitles) {
+    std::vector<QString> shown;
+    bool separator_pending = false;
+    for (const QString& text : subtitles) {
+        if (text == kSeparator) {
+            separator_pending = !shown.empty();
+        } else if (!text.isEmpty() && text != kMissing) {
+            if (separator_pending) shown.push_back(kSeparator);
+            separator_pending = false;
+            shown.push_back(text);
+        }
+    }
+    return shown;
 }
 
 QWidget* WikiDetailView::_make_badge(const QString& text) {

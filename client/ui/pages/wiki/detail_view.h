@@ -52,6 +52,11 @@ struct DetailViewArgs {
     WikiTiming timing;
 };
 
+// The title line leaves out a missing value ("-" or empty) instead of showing
+// it, and a "·" that no longer stands between two texts.
+bool shows_title_badge(const QString& badge);
+std::vector<QString> shown_subtitles(const std::vector<QString>& subtitles);
+
 class WikiDetailView : public QWidget {
     Q_OBJECT
 public:

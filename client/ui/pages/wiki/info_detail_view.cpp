@@ -32,8 +32,8 @@ void InfoDetailView::add_picture_and_title(const std::string& image_kind,
 
 std::vector<QWidget*> InfoDetailView::badge_and_subtitle(const QString& badge, const QString& subtitle) {
     std::vector<QWidget*> widgets;
-    if (!badge.isEmpty()) widgets.push_back(_make_badge(badge));
-    if (!subtitle.isEmpty()) widgets.push_back(_make_subtitle_text(subtitle));
+    if (shows_title_badge(badge)) widgets.push_back(_make_badge(badge));
+    for (const QString& text : shown_subtitles({subtitle})) widgets.push_back(_make_subtitle_text(text));
     return widgets;
 }
 

@@ -26,8 +26,9 @@ void ItemDetailView::_build_item_layout(ItemViewLayout layout) {
     }
 
     std::vector<QWidget*> subtitle_widgets;
-    if (!layout.badge.isEmpty()) subtitle_widgets.push_back(_make_badge(layout.badge));
-    for (const auto& text : layout.subtitles) subtitle_widgets.push_back(_make_subtitle_text(text));
+    if (shows_title_badge(layout.badge)) subtitle_widgets.push_back(_make_badge(layout.badge));
+    for (const auto& text : shown_subtitles(layout.subtitles))
+        subtitle_widgets.push_back(_make_subtitle_text(text));
     _add_infobox_title(shown, subtitle_widgets);
 
     if (!layout.tier1.empty()) {

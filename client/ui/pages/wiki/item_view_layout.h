@@ -17,9 +17,9 @@ class DataSection;
 class InfoboxSection;
 
 struct ItemViewLayout {
-    std::string image_kind;  // "{base}/api/img/{kind}/{Id}"; empty: no picture
-    QString badge;           // empty: none
-    std::vector<QString> subtitles;
+    std::string image_kind;                          // "{base}/api/img/{kind}/{Id}"; empty: no picture
+    QString badge;                                   // empty or "-": none
+    std::vector<QString> subtitles;                  // "·" separates the texts around it
     std::vector<std::pair<QString, QString>> tier1;  // empty: no headline card
     std::vector<InfoboxSection*> sections;           // stat cards, in order
     std::vector<QWidget*> articles;                  // before Acquisition

@@ -12,6 +12,7 @@
 #include "client/chat_parser/chat_records.h"
 #include "client/ui/pages/dashboard/globals_ticker.h"
 #include "client/ui/pages/dashboard/trade_ticker.h"
+#include "client/ui/widgets/empty_state.h"
 #include "tests/ui/pages/dashboard/dashboard_rig.h"
 
 namespace vardant::test {
@@ -76,6 +77,42 @@ TEST_F(NewsTickers, TheHistoryShowsItsGlobalsInTimeOrderAndAsksNoTradesSignedOut
         EXPECT_EQ(request.query_values("since"), std::vector<std::string>{"2023-12-31T23:55:00+00:00"});
     }
     EXPECT_TRUE(asked_globals);
+}
+
+TEST_F(NewsTickers, EmptyTickersSayWhyAndFollowTheSignIn) {
+    tokens_.set_token(std::nullopt);
+    fake_.add_fault(fake::Fault::reply("GET", "/api/globals", 200, {{"globals", Json::array()}}));
+    auto page = settled_page();
+    ui::EmptyState* globals = page->globals_empty_state();
+    ui::EmptyState* trades = page->trades_empty_state();
+    const ui::TickerEmptyTexts signed_out = ui::ticker_empty_texts(false);
+    const ui::TickerEmptyTexts signed_in = ui::ticker_empty_texts(true);
+    EXPECT_TRUE(signed_out.globals.startsWith("Sign in")) << signed_out.globals.toStdString();
+    EXPECT_TRUE(signed_out.trades.startsWith("Sign in")) << signed_out.trades.toStdString();
+    EXPECT_FALSE(signed_in.globals.contains("Sign in"));
+    EXPECT_FALSE(signed_in.trades.contains("Sign in"));
+
+    struct Step {
+        bool signed_in;
+        const ui::TickerEmptyTexts& texts;
+    };
+    for (const Step& step : {Step{false, signed_out}, Step{true, signed_in}, Step{false, signed_out}}) {
+        SCOPED_TRACE(step.signed_in);
+        AuthState state;
+        state.authenticated = step.signed_in;
+        emit signals_.auth_state_changed(state);
+        EXPECT_TRUE(globals->isVisible());
+        EXPECT_TRUE(trades->isVisible());
+        EXPECT_EQ(globals->text(), step.texts.globals);
+        EXPECT_EQ(trades->text(), step.texts.trades);
+        EXPECT_GE(globals->height(), globals->heightForWidth(globals->width()));
+    }
+
+    emit signals_.global_event(kill("Jane Doe"));
+    EXPECT_FALSE(globals->isVisible());
+    emit signals_.catchup_complete();
+    emit signals_.trade_chat(chat::TradeChatMessage{{}, "#calypso trade", "Seller", "WTS [X (M)]"});
+    EXPECT_FALSE(trades->isVisible());
 }
 
 TEST_F(NewsTickers, SignedInTheHistoryTradesShowBeforeTheCatchUp) {

@@ -16,6 +16,7 @@
 #include "client/core/thread.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
 #include "client/ui/pages/wiki/detail_dispatch.h"
+#include "client/ui/pages/wiki/detail_view.h"
 #include "client/ui/pages/wiki/generic_item_view.h"
 #include "client/ui/pages/wiki/section_tables.h"
 #include "client/ui/pages/wiki/wiki_table_view.h"
@@ -69,6 +70,41 @@ protected:
 
     std::shared_ptr<api::HttpClient> pictures_ = std::make_shared<api::HttpClient>();
 };
+
+TEST(WikiTitleLine, MissingValuesAreLeftOut) {
+    const QString dot = QStringLiteral("·");
+    struct Case {
+        std::vector<QString> subtitles;
+        std::vector<QString> shown;
+    };
+    const Case cases[] = {
+        {{"Rifle", dot, "Laser"}, {"Rifle", dot, "Laser"}},
+        {{"-", dot, "-"}, {}},
+        {{"-", dot, "Laser"}, {"Laser"}},
+        {{"Rifle", dot, "-"}, {"Rifle"}},
+        {{"Rifle", dot, "", dot, "Laser"}, {"Rifle", dot, "Laser"}},
+        {{"Level 3"}, {"Level 3"}},
+        {{""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtitles.size());
+        EXPECT_EQ(ui::shown_subtitles(c.subtitles), c.shown);
+    }
+    EXPECT_TRUE(ui::shows_title_badge(QStringLiteral("Ranged")));
+    EXPECT_FALSE(ui::shows_title_badge(QStringLiteral("-")));
+    EXPECT_FALSE(ui::shows_title_badge(QString()));
+}
+
+TEST_F(WikiViews, AWeaponWithoutClassOrTypeShowsNoPlaceholderUnderItsName) {
+    const Json weapon = {{"Name", "Bare Rifle"}, {"Properties", Json::object()}};
+    std::unique_ptr<QWidget> view(ui::make_detail_view("weapons", view_args(weapon)));
+    QWidget* title = view->findChild<QWidget*>(QStringLiteral("wikiTitleArea"));
+    ASSERT_NE(title, nullptr);
+    QStringList texts;
+    for (QLabel* label : title->findChildren<QLabel*>())
+        if (label->objectName() != QStringLiteral("wikiTitle")) texts << label->text();
+    EXPECT_EQ(texts, QStringList{});
+}
 
 TEST_F(WikiViews, ColumnCacheMatchesTheGoldens) {
     int checked = 0;
