@@ -133,7 +133,7 @@ NotificationRow::NotificationRow(const notifications::Notification& notification
     source->setFixedWidth(
         std::max(42, QFontMetrics(source->font()).horizontalAdvance(QStringLiteral("Exchange")) +
                          theme::SOURCE_TAG_EXTRA_WIDTH));
-    head->addWidget(source);
+    head->addWidget(source, 0, Qt::AlignVCenter);  // a tag, not a column-high box
     folded_texts_ = new QWidget(this);
     folded_texts_->setAttribute(Qt::WA_TranslucentBackground);
     folded_texts_->setStyleSheet(QStringLiteral("background: transparent;"));
