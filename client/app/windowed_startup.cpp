@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include "client/api/data_client.h"
@@ -31,6 +30,7 @@
 #include "client/ui/guarded_application.h"
 #include "client/ui/icons.h"
 #include "client/ui/theme.h"
+#include "client/ui/theme_style.h"
 #include "client/ui/utf8_text.h"
 
 namespace vardant::app {
@@ -40,8 +40,7 @@ namespace {
 // The look every window of the run shares.
 void apply_look() {
     QApplication::setWindowIcon(ui::icons::vardant_logo_icon(32));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    qApp->setStyleSheet(ui::theme::get_stylesheet());
+    ui::theme::apply_application_look();
 }
 
 // A Qt application without a screen ends the process; the failure is in the log anyway.

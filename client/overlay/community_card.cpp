@@ -117,7 +117,7 @@ void CommunityCard::build_title_bar(const Shell& shell) {
     badge->setAlignment(Qt::AlignCenter);
     row->addWidget(badge, 0, Qt::AlignVCenter);
 
-    _close_button = title_button(_title_bar, icons::CLOSE_CROSS, QString());
+    _close_button = title_button(_title_bar, ui::icons::CLOSE, QString());
     connect(_close_button, &QPushButton::clicked, this, &QWidget::close);
     row->addWidget(_close_button, 0, Qt::AlignVCenter);
 }

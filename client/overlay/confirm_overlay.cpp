@@ -74,7 +74,7 @@ ConfirmOverlay::ConfirmOverlay(const ConfirmOverlayArgs& args)
     title_row->addWidget(title, 1);
     _close = new QPushButton(title_bar);
     _close->setFixedSize(18, 18);
-    _close->setIcon(ui::icons::svg_icon(icons::CLOSE_CROSS, TEXT_DIM, 14));
+    _close->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
     _close->setFocusPolicy(Qt::NoFocus);
     _close->setStyleSheet(
         "QPushButton { border: none; background: transparent; border-radius: 3px; }"

@@ -112,7 +112,7 @@ void DetailOverlayWidget::build_title_bar(QVBoxLayout* column) {
     _badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(_badge, 0, Qt::AlignVCenter);
     _close_button = title_button(_title_bar);
-    _close_button->setIcon(ui::icons::svg_icon(icons::CLOSE_CROSS, TEXT_DIM, 14));
+    _close_button->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
     connect(_close_button, &QPushButton::clicked, this, &QWidget::close);
     row->addWidget(_close_button);
     column->addWidget(_title_bar);

@@ -54,12 +54,14 @@ QString _make_input_style() {
 QString _make_tree_style() {
     return QStringLiteral(
                "QTreeWidget, QTreeView { background: transparent; border: none; color: %1; font-size: 11px; }"
-               "QTreeWidget::item, QTreeView::item { padding: 2px 4px; border: none; }"
+               "QTreeWidget::item, QTreeView::item { padding: 2px 0px; border: none; }"
                "QTreeWidget::item:hover, QTreeView::item:hover { background: %2; }"
                "QTreeWidget::item:selected, QTreeView::item:selected { background: %3; color: white; }"
                "QHeaderView::section { background: %4; color: %5; font-size: 11px; border: none;"
-               " border-right: 1px solid rgba(80, 80, 120, 80); padding: 4px 8px; min-height: 22px; }")
-        .arg(TEXT_COLOR, ROW_HOVER, TAB_ACTIVE_BG, TAB_BG, TEXT_DIM);
+               " border-bottom: 1px solid rgba(80, 80, 120, 80); padding: 4px 8px 4px %6px; min-height: "
+               "22px; }")
+        .arg(TEXT_COLOR, ROW_HOVER, TAB_ACTIVE_BG, TAB_BG, TEXT_DIM)
+        .arg(ui::theme::HEADER_TEXT_INDENT);
 }
 
 namespace {
@@ -107,9 +109,10 @@ QString page_tree_style() {
                "QTreeWidget::item, QTreeView::item { padding: 2px 4px; min-height: 24px; }"
                "QTreeWidget::item:selected, QTreeView::item:selected { background: %5; color: white; }"
                "QTreeWidget::item:hover, QTreeView::item:hover { background: %6; }"
-               "QHeaderView::section { background: %7; color: %3; border: none; border-right: 1px solid %4;"
-               " border-bottom: 1px solid %4; padding: 4px 8px; font-weight: bold; }")
-        .arg(th::PRIMARY, th::TABLE_ROW_ALT, th::TEXT, th::BORDER, th::ACCENT, th::HOVER, th::TABLE_HEADER);
+               "QHeaderView::section { background: %7; color: %3; border: none;"
+               " border-bottom: 1px solid %4; padding: 4px 8px 4px %8px; font-weight: bold; }")
+        .arg(th::PRIMARY, th::TABLE_ROW_ALT, th::TEXT, th::BORDER, th::ACCENT, th::HOVER, th::TABLE_HEADER)
+        .arg(th::HEADER_TEXT_INDENT);
 }
 
 ExchangeLook make_overlay_look() {

@@ -158,7 +158,7 @@ QWidget* ExchangeOverlay::build_title_bar() {
     row->addWidget(title, 1);
     close_button = new QPushButton(title_bar);
     close_button->setFixedSize(18, 18);
-    close_button->setIcon(ui::icons::svg_icon(icons::CLOSE_CROSS, TEXT_DIM, 14));
+    close_button->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
     close_button->setIconSize(QSize(14, 14));
     close_button->setStyleSheet(TITLE_BTN_STYLE);
     close_button->setCursor(Qt::PointingHandCursor);

@@ -44,6 +44,7 @@ namespace {
 
 // A press and release this close together is a click, not a drag.
 constexpr int CLICK_SLOP = 5;
+constexpr int PANEL_GAP = 8;  // between the info panel, the map edges and the search box
 
 QString title_bar_style(bool all_corners) {
     return QStringLiteral(
@@ -178,7 +179,7 @@ void MapOverlay::build_title_bar(QVBoxLayout* layout) {
     close->setFixedSize(18, 18);
     close->setFlat(true);
     close->setFocusPolicy(Qt::NoFocus);
-    close->setIcon(ui::icons::svg_icon(icons::CLOSE_CROSS, TEXT_DIM, 14));
+    close->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
     close->setToolTip(QStringLiteral("Close (Ctrl+M)"));
     close->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 3px; }"
@@ -384,7 +385,10 @@ void MapOverlay::place_floating() {
 void MapOverlay::_position_info_wrapper() {
     if (!_info_wrapper->isVisible()) return;
     ui::maps::LocationInfoPanel* panel = _info_wrapper->panel();
-    const int width = _top_box->width();
+    // Inside the map at its top right in every size, beside the search box:
+    // on the small map it narrows rather than cover the box or leave the frame.
+    const int width =
+        std::max(1, std::min(_top_box->width(), _map_area->width() - _top_box->width() - 3 * PANEL_GAP));
     panel->setFixedWidth(width);
     _info_wrapper->setFixedWidth(width);
     panel->setMinimumHeight(0);
@@ -398,15 +402,9 @@ void MapOverlay::_position_info_wrapper() {
             (content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height()) +
             2;
     }
-    int height = 0;
-    QPoint top_left;
-    if (_size_idx == 0) {
-        height = std::min(content_height, std::max(1, this->height()));
-        top_left = QPoint(x() + this->width() + 4, y());
-    } else {
-        height = std::min(content_height, std::max(1, _map_area->height() - 16));
-        top_left = _map_area->mapToGlobal(QPoint(0, 0)) + QPoint(_map_area->width() - width - 8, 8);
-    }
+    const int height = std::min(content_height, std::max(1, _map_area->height() - 2 * PANEL_GAP));
+    const QPoint top_left =
+        _map_area->mapToGlobal(QPoint(0, 0)) + QPoint(_map_area->width() - width - PANEL_GAP, PANEL_GAP);
     panel->setFixedHeight(height);
     _info_wrapper->setFixedHeight(height);
     _info_wrapper->move(top_left);

@@ -15,6 +15,7 @@
 #include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/theme.h"
 
 namespace vardant::overlay {
 
@@ -58,8 +59,8 @@ QString row_style_sheet() {
                         "QPushButton#rowAction:hover { background: rgba(0, 204, 255, 30); }")
                         .arg(TEXT_COLOR, TEXT_DIM, ACCENT);
     for (const char* source : {"global", "trade_chat", "vardant", "system", "stream", "exchange"})
-        sheet +=
-            QString("QLabel#rowSource[source=\"%1\"] { color: %2; }").arg(source, source_style(source).color);
+        sheet += QString("QLabel#rowSource[source=\"%1\"] { %2 }")
+                     .arg(source, ui::theme::source_tag_declarations(source_style(source).color));
     return sheet;
 }
 
@@ -99,6 +100,7 @@ OverlayNotificationRow::OverlayNotificationRow(notifications::Notification notif
     QLabel* source = row_label(this, "rowSource");
     source->setProperty("source", QString::fromStdString(_notif.source));
     source->setText(style.label);
+    source->setAlignment(Qt::AlignCenter);
     source->setMinimumWidth(38);
     header->addWidget(source);
     _title = row_label(this, "rowTitle");
@@ -217,7 +219,7 @@ NotificationsOverlay::NotificationsOverlay(const NotificationsOverlayArgs& args)
     title_row->addWidget(_mark_all);
     _close = new QPushButton(title_bar);
     _close->setFixedSize(18, 18);
-    _close->setIcon(ui::icons::svg_icon(icons::CLOSE_CROSS, TEXT_DIM, 14));
+    _close->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
     _close->setStyleSheet("QPushButton { border: none; background: transparent; }");
     connect(_close, &QPushButton::clicked, this, [this] { set_wants_visible(false); });
     title_row->addWidget(_close);

@@ -1,11 +1,8 @@
 #pragma once
-// The overlay layer's own shapes, in the form icons::svg_icon draws.
+// The overlay layer's own shapes, in the form icons::svg_icon draws. The
+// close cross is the kit's (ui::icons::CLOSE), shared with the main window.
 
 namespace vardant::overlay::icons {
-
-// A diagonal cross, the close button of every overlay window.
-inline constexpr char CLOSE_CROSS[] =
-    R"(<path d="M19 6.41L17.59 5 12 10.59 6.41 5 5 6.41 10.59 12 5 17.59 6.41 19 12 13.41 17.59 19 19 17.59 13.41 12z"/>)";
 
 // The exchange window's icon strip and sections, on the 24-unit grid.
 inline constexpr char MAGNIFIER[] =
@@ -20,7 +17,9 @@ inline constexpr char TWO_PEOPLE[] =
     R"(<path d="M16 11c1.66 0 2.99-1.34 2.99-3S17.66 5 16 5c-1.66 0-3 1.34-3 3s1.34 3 3 3zm-8 0c1.66 0 2.99-1.34 2.99-3S9.66 5 8 5C6.34 5 5 6.34 5 8s1.34 3 3 3zm0 2c-2.33 0-7 1.17-7 3.5V19h14v-2.5c0-2.33-4.67-3.5-7-3.5zm8 0c-.29 0-.62.02-.97.05 1.16.84 1.97 1.97 1.97 3.45V19h6v-2.5c0-2.33-4.67-3.5-7-3.5z"/>)";
 inline constexpr char INFO_CIRCLE[] =
     R"(<path d="M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm1 15h-2v-6h2v6zm0-8h-2V7h2v2z"/>)";
-inline constexpr char CHEVRON_DOWN[] = R"(<path d="M7.41 8.59L12 13.17l4.59-4.58L18 10l-6 6-6-6 1.41-1.41z"/>)";
-inline constexpr char CHEVRON_RIGHT[] = R"(<path d="M8.59 16.59L13.17 12 8.59 7.41 10 6l6 6-6 6-1.41-1.41z"/>)";
+inline constexpr char CHEVRON_DOWN[] =
+    R"(<path d="M7.41 8.59L12 13.17l4.59-4.58L18 10l-6 6-6-6 1.41-1.41z"/>)";
+inline constexpr char CHEVRON_RIGHT[] =
+    R"(<path d="M8.59 16.59L13.17 12 8.59 7.41 10 6l6 6-6 6-1.41-1.41z"/>)";
 
 }  // namespace vardant::overlay::icons

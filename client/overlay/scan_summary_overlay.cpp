@@ -103,7 +103,7 @@ ScanSummaryOverlay::ScanSummaryOverlay(const ScanSummaryOverlayArgs& args)
     _close->setFixedSize(18, 18);
     _close->setCursor(Qt::PointingHandCursor);
     _close->setFocusPolicy(Qt::NoFocus);
-    _close->setIcon(ui::icons::svg_icon(icons::CLOSE_CROSS, TEXT_DIM, 14));
+    _close->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
     _close->setStyleSheet(
         "QPushButton { border: none; background: transparent; border-radius: 3px; }"
         "QPushButton:hover { background: rgba(60, 60, 80, 200); }");

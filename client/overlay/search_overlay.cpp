@@ -112,6 +112,13 @@ SearchOverlayWidget::SearchOverlayWidget(const SearchOverlayArgs& args)
     _menu_button->setIcon(ui::icons::svg_icon(MENU_BARS, TEXT_DIM, 16));
     _menu_button->setCursor(Qt::PointingHandCursor);
     _menu_button->setFocusPolicy(Qt::NoFocus);
+    // Without a sheet of its own the application's button padding and minimum
+    // height make it taller than the field and push it below the row.
+    _menu_button->setStyleSheet(
+        QString("QPushButton { background: transparent; border: none; border-radius: 4px; "
+                "padding: 0px; min-height: 0px; }"
+                "QPushButton:hover { background: %1; }")
+            .arg(ROW_HOVER_BG));
     connect(_menu_button, &QPushButton::clicked, this, [this] { _menu_open ? close_menu() : open_menu(); });
     top->addWidget(_menu_button);
     panel->addLayout(top);

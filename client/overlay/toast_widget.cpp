@@ -1,5 +1,7 @@
 #include "client/overlay/toast_widget.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/theme.h"
 
 namespace vardant::overlay {
 
@@ -45,7 +48,9 @@ ToastWidget::ToastWidget(const notifications::Notification& notification, std::o
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     auto* source = new QLabel(style.label, panel);
-    source->setStyleSheet(QString("font-weight: bold; font-size: 12px; color: %1;").arg(style.color));
+    source->setStyleSheet(QString("font-weight: bold; font-size: 12px; ") +
+                          ui::theme::source_tag_declarations(style.color));
+    source->setAlignment(Qt::AlignCenter);
     // At least the fixed column, but never cutting a label such as "Vardant".
     source->setMinimumWidth(38);
     top->addWidget(source, 0, Qt::AlignTop);
@@ -56,12 +61,18 @@ ToastWidget::ToastWidget(const notifications::Notification& notification, std::o
     // Elided with the label's own font, then shown as plain text.
     _title->ensurePolished();
     const QString title = QString::fromStdString(notification.title);
-    ui::show_plain(_title, QFontMetrics(_title->font()).elidedText(title, Qt::ElideRight, TITLE_ELIDE_WIDTH));
+    // The row's room beside the tag and the close button (the panel's 3 px
+    // left line, its margins, two gaps) when the tag leaves less than the usual width.
+    source->ensurePolished();
+    const int room = TOAST_WIDTH - 3 - 10 - 8 - source->sizeHint().width() - 20 - 2 * top->spacing();
+    ui::show_plain(
+        _title,
+        QFontMetrics(_title->font()).elidedText(title, Qt::ElideRight, std::min(TITLE_ELIDE_WIDTH, room)));
     top->addWidget(_title, 1, Qt::AlignTop);
 
     _close = new QPushButton(panel);
     _close->setFixedSize(20, 20);
-    _close->setIcon(ui::icons::svg_icon(icons::CLOSE_CROSS, TEXT_DIM, 16));
+    _close->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 16));
     _close->setFlat(true);
     _close->setFocusPolicy(Qt::NoFocus);
     _close->setStyleSheet("QPushButton { border: none; background: transparent; }");

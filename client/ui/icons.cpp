@@ -75,6 +75,25 @@ const char TRASH[] =
     R"(<path d="M9 2H15L16 4H20V6H4V4H8Z"/>)"
     R"(<path d="M5.5 7.5H18.5L17.3 20.6A1.5 1.5 0 0 1 15.8 22H8.2A1.5 1.5 0 0 1 6.7 20.6Z"/>)";
 
+const char CLOSE[] = R"(<path d="M19 6.41L17.59 5 12 10.59 6.41 5 5 6.41 10.59 12 5 17.59 6.41 19 12 13.41 )"
+                     R"(17.59 19 19 17.59 13.41 12z"/>)";
+
+const char INFORMATION[] = R"(<path fill-rule="evenodd" d="M12 2A10 10 0 1 0 12 22A10 10 0 1 0 12 2Z)"
+                           R"(M11 6.5H13V8.5H11Z M11 10H13V17.5H11Z"/>)";
+
+const char WARNING[] =
+    R"(<path fill-rule="evenodd" d="M12 2.5L22.5 20.5H1.5Z M11 9H13V15H11Z M11 16.5H13V18.5H11Z"/>)";
+
+const char CRITICAL[] = R"(<path fill-rule="evenodd" d="M12 2A10 10 0 1 0 12 22A10 10 0 1 0 12 2Z)"
+                        R"(M8.5 7.1L12 10.6L15.5 7.1L16.9 8.5L13.4 12L16.9 15.5L15.5 16.9L12 13.4L8.5 16.9)"
+                        R"(L7.1 15.5L10.6 12L7.1 8.5Z"/>)";
+
+// The hook of the "?" is a ring segment around (12, 9) over the stem.
+const char QUESTION[] =
+    R"(<path fill-rule="evenodd" d="M12 2A10 10 0 1 0 12 22A10 10 0 1 0 12 2Z)"
+    R"(M8.4 9A3.6 3.6 0 1 1 13.8 12.1L13 12.6V14.5H11V11.9L12.8 10.4A1.6 1.6 0 1 0 10.4 9Z)"
+    R"(M11 16H13V18H11Z"/>)";
+
 QPixmap svg_pixmap(const QString& elements, const QString& color, int size) {
     const QString body = QString(elements).replace(QStringLiteral("currentColor"), color);
     // Elements without a fill of their own take the root's.

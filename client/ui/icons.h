@@ -28,6 +28,12 @@ extern const char ARROW_LEFT[];
 extern const char ARROW_RIGHT[];
 extern const char UPDATE[];  // downward arrow over a bar
 extern const char TRASH[];   // bin with lid
+extern const char CLOSE[];   // diagonal cross: the close button of panels and overlays
+// The message-box signs: a flat shape with its mark cut out.
+extern const char INFORMATION[];  // disc with an "i"
+extern const char WARNING[];      // triangle with an "!"
+extern const char CRITICAL[];     // disc with an "x"
+extern const char QUESTION[];     // disc with a "?"
 
 // Renders `elements` in `color` (#rrggbb or an SVG colour name) into a
 // size by size pixmap with a transparent background.

@@ -1,5 +1,7 @@
 #include "client/ui/theme.h"
 
+#include <QColor>
+
 #include "client/core/app_paths.h"
 
 namespace vardant::ui::theme {
@@ -9,6 +11,22 @@ const char* damage_color(std::string_view type, const char* fallback) {
         if (entry.type == type) return entry.color;
     }
     return fallback;
+}
+
+QString source_tag_declarations(const QString& colour) {
+    const QColor base(colour);
+    const auto tint = [&](double alpha) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(base.red())
+            .arg(base.green())
+            .arg(base.blue())
+            .arg(QString::number(alpha));
+    };
+    // 1 px frame and 4 px inner spacing on each side: SOURCE_TAG_EXTRA_WIDTH.
+    return QStringLiteral(
+               "color: %1; background: %2; border: 1px solid %3; border-radius: 3px; "
+               "padding: 0px 4px;")
+        .arg(base.name(), tint(0.15), tint(0.5));
 }
 
 std::filesystem::path assets_dir() { return AppPaths::get().package_dir / "assets"; }
@@ -114,23 +132,22 @@ QString get_stylesheet() {
             "color: %1; background-color: %2; }\n")
             .arg(TEXT, PRIMARY);
 
+    // One flat look for every table (the style turns grids off and rows
+    // alternating on): a line under the header, none between columns.
     sheet += QStringLiteral(
-                 "QTableWidget { background-color: %1; gridline-color: %2; color: %3; border: 1px solid %2; "
-                 "border-radius: 4px; }\n")
-                 .arg(PRIMARY, BORDER, TEXT);
-    sheet += QStringLiteral("QTableWidget::item { padding: 4px 8px; }\n");
-    sheet += QStringLiteral("QTableWidget::item:selected { background-color: %1; color: %2; }\n")
-                 .arg(ACCENT, TEXT);
+                 "QTableView { background-color: %1; alternate-background-color: %4; gridline-color: %2; "
+                 "color: %3; border: 1px solid %2; border-radius: 4px; }\n")
+                 .arg(PRIMARY, BORDER, TEXT, TABLE_ROW_ALT);
+    sheet += QStringLiteral("QTableView::item { padding: 4px 8px; }\n");
+    sheet +=
+        QStringLiteral("QTableView::item:selected { background-color: %1; color: %2; }\n").arg(ACCENT, TEXT);
+    sheet += QStringLiteral("QTableView::item:hover { background-color: rgba(96, 176, 255, 0.15); }\n");
+    // A cell's text sits HEADER_TEXT_INDENT in from its edge; its header's text starts there too.
     sheet += QStringLiteral(
-                 "QTableWidget::item:hover { background-color: rgba(96, 176, 255, 0.15); border-left: 2px "
-                 "solid %1; "
-                 "}\n")
-                 .arg(ACCENT);
-    sheet += QStringLiteral(
-                 "QHeaderView::section { background-color: %1; color: %2; border: none; border-right: 1px "
-                 "solid %3; "
-                 "border-bottom: 1px solid %3; padding: 4px 8px; font-weight: bold; }\n")
-                 .arg(TABLE_HEADER, TEXT, BORDER);
+                 "QHeaderView::section { background-color: %1; color: %2; border: none; "
+                 "border-bottom: 1px solid %3; padding: 4px 8px 4px %4px; font-weight: bold; }\n")
+                 .arg(TABLE_HEADER, TEXT, BORDER)
+                 .arg(HEADER_TEXT_INDENT);
 
     // Scroll bars: the same rules across each direction (thickness, handle length, step buttons).
     for (const auto& [direction, thickness, length, step] :

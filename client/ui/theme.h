@@ -45,6 +45,10 @@ inline QLatin1String css(const char* colour) { return QLatin1String(colour); }
 inline constexpr char FONT_FAMILY[] = "'Segoe UI', 'Gill Sans', 'Gill Sans MT', Calibri, sans-serif";
 inline constexpr int FONT_SIZE = 13;  // pixels
 
+// Where a table cell's text starts, in pixels from the cell's left edge (the
+// style's item text margin); header sections indent their text as much.
+inline constexpr int HEADER_TEXT_INDENT = 3;
+
 // Frame sizes in pixels.
 inline constexpr int SIDEBAR_WIDTH = 48;
 inline constexpr int SIDEBAR_INDICATOR_WIDTH = 3;
@@ -71,6 +75,14 @@ inline constexpr std::array<DamageColor, 9> DAMAGE_COLORS{{
 
 // The colour of a damage type (exact name), or `fallback` for any other type.
 const char* damage_color(std::string_view type, const char* fallback);
+
+// The style-sheet declarations of a notification's source tag ("Global",
+// "Trade", ...): the label in the source's colour (#rrggbb) on a faint fill and
+// frame of it, so that it reads as a tag and not as the first word of the title
+// beside it, which often repeats the source ("Global: Jane Doe").
+QString source_tag_declarations(const QString& colour);
+// The room the tag's frame and inner spacing add to the width of its text.
+inline constexpr int SOURCE_TAG_EXTRA_WIDTH = 10;
 
 // A page gives its title label this object name; the sheet renders it as a title.
 inline constexpr char PAGE_HEADER_OBJECT_NAME[] = "pageHeader";

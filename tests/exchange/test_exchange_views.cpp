@@ -32,6 +32,7 @@
 #include "client/overlay/exchange_views.h"
 #include "client/ui/widgets/empty_state.h"
 #include "tests/exchange/exchange_service_test.h"
+#include "tests/support/ui/column_text.h"
 #include "tests/support/ui/scripted_dialog_port.h"
 
 namespace vardant::overlay {
@@ -245,6 +246,21 @@ TEST_F(ExchangeViewsTest, MyOrdersSummaryFilterAndStatusSort) {
     for (int i = 0; i < view.tree->topLevelItemCount(); ++i)
         states << view.tree->topLevelItem(i)->text(ExchangeOrdersView::COL_STATUS);
     EXPECT_EQ(states, (QStringList{"Active", "Stale", "Expired", "Terminated", "Terminated", "Closed"}));
+}
+
+// In the window and on the page a list's cell text starts where its header's does.
+TEST(ExchangeLists, HeaderAndCellTextStartTogether) {
+    for (const ExchangeLook* look : {&ExchangeLook::overlay(), &ExchangeLook::page()}) {
+        QWidget host;
+        QTreeWidget* tree = look->list_tree(QStringList{"Name", "Qty"}, std::array<int, 1>{60}, &host);
+        tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Nanotech Rifle"), QStringLiteral("3")}));
+        tree->resize(400, 160);
+        host.resize(400, 160);
+        host.show();
+        const auto starts = test::column_text_starts(*tree);
+        ASSERT_TRUE(starts.has_value()) << (look == &ExchangeLook::page() ? "page" : "overlay");
+        EXPECT_NEAR(starts->header, starts->cell, 2) << (look == &ExchangeLook::page() ? "page" : "overlay");
+    }
 }
 
 TEST(ExchangeOrdersOrder, ByStateThenTheEnrichedCategoryOrder) {

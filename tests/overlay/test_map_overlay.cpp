@@ -169,32 +169,31 @@ TEST_F(MapOverlayTest, EveryTitleBarPressAndReleaseSavesThePlaceOnce) {
     EXPECT_FALSE(map_->minified());
 }
 
+// In every size the info window sits inside the map's top right corner,
+// within the overlay's frame and clear of the search box, and follows moves.
 TEST_F(MapOverlayTest, InfoWindowPlacement) {
-    MapOverlay& small = make(0);
-    small.set_wants_visible(true);
-    wait_loaded("calypso");
-    small.navigate_to_location("Calypso", 1004);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return small.info_wrapper()->isVisible(); }, kWaitMs));
-    for (const QPoint place : {QPoint(100, 100), QPoint(300, 150)}) {
-        small.move(place);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return small.info_wrapper()->pos() == QPoint(small.x() + small.width() + 4, small.y()); },
-            kWaitMs))
-            << small.info_wrapper()->pos().x() << "," << small.info_wrapper()->pos().y();
+    for (const int size : {0, 1, 2}) {
+        SCOPED_TRACE(size);
+        MapOverlay& map = make(size);
+        map.set_wants_visible(true);
+        wait_loaded("calypso");
+        map.navigate_to_location("Calypso", 1004);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return map.info_wrapper()->isVisible(); }, kWaitMs));
+        const auto in_corner = [&] {
+            const QPoint area = map.map_area()->mapToGlobal(QPoint(0, 0));
+            return map.info_wrapper()->pos() ==
+                   area + QPoint(map.map_area()->width() - map.info_wrapper()->width() - 8, 8);
+        };
+        for (const QPoint place : {QPoint(100, 100), QPoint(300, 150)}) {
+            map.move(place);
+            EXPECT_TRUE(QTest::qWaitFor(in_corner, kWaitMs))
+                << map.info_wrapper()->pos().x() << "," << map.info_wrapper()->pos().y();
+        }
+        EXPECT_TRUE(map.frameGeometry().contains(map.info_wrapper()->frameGeometry()));
+        EXPECT_LE(map.info_wrapper()->height(), map.map_area()->height() - 16);
+        const QRect search_box(map.top_box()->mapToGlobal(QPoint(0, 0)), map.top_box()->size());
+        EXPECT_FALSE(search_box.intersects(map.info_wrapper()->frameGeometry()));
     }
-
-    MapOverlay& medium = make(1);
-    medium.set_wants_visible(true);
-    wait_loaded("calypso");
-    medium.navigate_to_location("Calypso", 1004);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return medium.info_wrapper()->isVisible(); }, kWaitMs));
-    const auto inside_corner = [&] {
-        const QPoint area = medium.map_area()->mapToGlobal(QPoint(0, 0));
-        return medium.info_wrapper()->pos() ==
-               area + QPoint(medium.map_area()->width() - medium.info_wrapper()->width() - 8, 8);
-    };
-    EXPECT_TRUE(QTest::qWaitFor(inside_corner, kWaitMs));
-    EXPECT_LE(medium.info_wrapper()->height(), medium.map_area()->height() - 16);
 }
 
 TEST_F(MapOverlayTest, OpenAtLocationExpandsAndShowsIt) {

@@ -10,6 +10,7 @@
 #include "client/ui/main_window.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/theme.h"
+#include "client/ui/theme_style.h"
 #include "client/ui/title_bar.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
@@ -18,7 +19,6 @@
 #include <CLI/CLI.hpp>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <iostream>
@@ -58,13 +58,12 @@ int main(int argc, char** argv) {
 
     using namespace vardant;
     ui::GuardedApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setQuitOnLastWindowClosed(false);
     // A package folder of this run's own with the build's assets: runs side
     // by side never share what pages keep beside the program.
     const test::TempDir package("vardant-shell-demo-package");
     ScopedAppPaths paths(AppPaths{test::private_package(package.path()).parent_path(), std::nullopt});
-    app.setStyleSheet(ui::theme::get_stylesheet());
+    ui::theme::apply_application_look();
     log::init(false);
 
     test::TempDir temp;

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -21,6 +20,7 @@
 
 #include "client/ui/guarded_application.h"
 #include "client/ui/theme.h"
+#include "client/ui/theme_style.h"
 #include "client/ui/widgets/column_config_dialog.h"
 #include "client/ui/widgets/fancy_header_cell.h"
 #include "client/ui/widgets/fancy_table.h"
@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     vardant::ui::GuardedApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    app.setStyleSheet(vardant::ui::theme::get_stylesheet());
+    vardant::ui::theme::apply_application_look();
 
     const auto data = vardant::test::generate_table_items(rows, cols);
     QWidget window;

@@ -18,6 +18,7 @@
 #include "client/ui/guarded_application.h"
 #include "client/ui/main_window.h"
 #include "client/ui/theme.h"
+#include "client/ui/theme_style.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
@@ -32,7 +33,6 @@
 #include <CLI/CLI.hpp>
 #include <QDeadlineTimer>
 #include <QNetworkProxyFactory>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <atomic>
@@ -142,13 +142,12 @@ int run(const Options& options, int& argc, char** argv) {
 
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SCREEN_CONFIG);
     ui::GuardedApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
     // A package folder of this run's own, with the build's assets: pages keep
     // their caches and stores beside the program, and runs side by side would
     // share the build's otherwise.
     const test::TempDir package("vardant-screenshots-package");
     ScopedAppPaths paths(AppPaths{test::private_package(package.path()).parent_path(), std::nullopt});
-    app.setStyleSheet(ui::theme::get_stylesheet());
+    ui::theme::apply_application_look();
     log::init(false);
 
     std::filesystem::create_directories(options.out);

@@ -24,6 +24,9 @@ namespace vardant::ui {
 
 namespace {
 
+// A skill at zero stays muted beside the held ones, yet its name and rank still
+// read: white text comes out near TEXT_MUTED on the card.
+constexpr double DIMMED_OPACITY = 0.6;
 
 }  // namespace
 
@@ -39,7 +42,7 @@ SkillCard::SkillCard(const QString& skill_name, double points, const QString& ra
     setToolTip(QStringLiteral("Click to see related professions. Double-click value to edit."));
     if (dimmed) {
         auto* effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(0.35);
+        effect->setOpacity(DIMMED_OPACITY);
         setGraphicsEffect(effect);
     }
 

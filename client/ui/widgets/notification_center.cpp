@@ -124,13 +124,17 @@ NotificationRow::NotificationRow(const notifications::Notification& notification
     dot_->setFixedSize(8, 8);
     head->addWidget(dot_);
     const SourceLook look = source_look(notification.source);
-    QLabel* source = text_label(QLatin1String(look.label), font_sheet(10, look.color, true), this);
+    QLabel* source = text_label(
+        QLatin1String(look.label),
+        font_sheet(10, look.color, true) + theme::source_tag_declarations(QLatin1String(look.color)), this);
+    source->setAlignment(Qt::AlignCenter);
     // 42 px in the design's font; a wider font gets the room of the longest label, so
     // no label is cut and the texts of all rows stay aligned.
     source->ensurePolished();
     source->setFixedWidth(
-        std::max(42, QFontMetrics(source->font()).horizontalAdvance(QStringLiteral("Exchange"))));
-    head->addWidget(source);
+        std::max(42, QFontMetrics(source->font()).horizontalAdvance(QStringLiteral("Exchange")) +
+                         theme::SOURCE_TAG_EXTRA_WIDTH));
+    head->addWidget(source, 0, Qt::AlignVCenter);  // a tag, not a column-high box
     folded_texts_ = new QWidget(this);
     folded_texts_->setAttribute(Qt::WA_TranslucentBackground);
     folded_texts_->setStyleSheet(QStringLiteral("background: transparent;"));

@@ -6,13 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QStyleFactory>
 #include <cstddef>
 
 #include "client/core/crash_handler.h"
 #include "client/core/gui_handoff.h"
 #include "client/ui/guarded_application.h"
 #include "client/ui/theme.h"
+#include "client/ui/theme_style.h"
 #include "tests/support/fake_crash_presenter.h"
 #include "tests/support/main/source_selection.h"
 
@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
     if (!vardant::test::select_cases_by_source(argc, argv)) return 1;
     vardant::ui::GuardedApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    app.setStyleSheet(vardant::ui::theme::get_stylesheet());
+    vardant::ui::theme::apply_application_look();
     vardant::prepare_gui_handoff();
 
     vardant::test::FakeCrashPresenter presenter;

@@ -65,10 +65,12 @@ TEST(MapsPageScreenshots, WritesThePageShots) {
         shots[name] = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(shots[name].size(), QSize(1920, 1080)) << name;
     }
-    // The overlay's title bar at (100, 100), the info window 4 px right of the
-    // small overlay (at 584) and inside the medium one's map area.
+    // The overlay's title bar at (100, 100), the info window inside the map
+    // area of either size (the small overlay ends near x 584) and nothing
+    // beside the small one.
     const QColor panel_bg(0x11, 0x11, 0x17);
-    EXPECT_GE(count_near(shots["maps-overlay-s-info"], QRect(600, 300, 40, 20), panel_bg, 12), 400);
+    EXPECT_GE(count_near(shots["maps-overlay-s-info"], QRect(480, 300, 40, 20), panel_bg, 12), 400);
+    EXPECT_EQ(count_near(shots["maps-overlay-s-info"], QRect(600, 300, 40, 20), panel_bg, 12), 0);
     EXPECT_GE(count_near(shots["maps-overlay-m-info"], QRect(700, 300, 40, 20), panel_bg, 12), 400);
     EXPECT_EQ(count_near(shots["maps-overlay-minified"], QRect(600, 300, 40, 20), panel_bg, 12), 0);
     // The whole map at the smallest zoom: its colour at the centre, black beyond its sides.

@@ -13,7 +13,9 @@
 namespace vardant::ui {
 namespace {
 
-QFrame* card(const QString& title, int64_t count, const QString& note, QWidget* parent) {
+// `caption` names the card by the word of the button that keeps it.
+QFrame* card(const QString& caption, const QString& title, int64_t count, const QString& note,
+             QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("conflictCard"));
     frame->setStyleSheet(
@@ -21,6 +23,11 @@ QFrame* card(const QString& title, int64_t count, const QString& note, QWidget* 
                        " border-radius: 6px; } QLabel { color: %3; font-size: 13px; }")
             .arg(theme::css(theme::PRIMARY), theme::css(theme::BORDER), theme::css(theme::TEXT)));
     auto* layout = new QVBoxLayout(frame);
+    layout->addWidget(
+        make_plain_label(caption,
+                         QStringLiteral("QLabel { color: %1; font-size: 11px; font-weight: bold; }")
+                             .arg(theme::css(theme::ACCENT)),
+                         frame));
     layout->addWidget(make_plain_label(title, QStringLiteral("font-weight: bold;"), frame));
     layout->addWidget(make_plain_label(
         QStringLiteral("%1 items").arg(QString::fromStdString(format_grouped(count))), QString(), frame));
@@ -49,12 +56,14 @@ InventoryConflictDialog::InventoryConflictDialog(int64_t offline_count, const QS
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
 
+    // The cards stand in the order of the buttons below them, each captioned
+    // with its button's word, so "Use Online" reads as keeping the server's.
     auto* cards = new QHBoxLayout();
-    cards->addWidget(card(QStringLiteral("Local Import"), offline_count,
-                          QStringLiteral("Saved %1").arg(offline_date), this));
     if (online_count)
-        cards->addWidget(card(QStringLiteral("Server Inventory"), *online_count,
+        cards->addWidget(card(QStringLiteral("Online"), QStringLiteral("Server Inventory"), *online_count,
                               QStringLiteral("Currently on server"), this));
+    cards->addWidget(card(QStringLiteral("Offline"), QStringLiteral("Local Import"), offline_count,
+                          QStringLiteral("Saved %1").arg(offline_date), this));
     layout->addLayout(cards);
 
     auto* buttons = new QHBoxLayout();

@@ -27,6 +27,14 @@ std::unique_ptr<Regex> compile(const std::string& pattern) {
 
 constexpr std::string_view kWrapperOpen = R"(<div\b[^>]*class="video-embed-wrapper"[^>]*>)";
 
+// A video stands in a paragraph of its own with its caption link under the
+// picture, so two videos never share a line and each says what a click does.
+std::string video_block(std::string_view picture, std::string_view target, std::string_view caption) {
+    std::string block = "<p>";
+    if (!picture.empty()) block += std::string(picture) + "<br>";
+    return block + "<a href=\"" + escape_html(target) + "\">" + std::string(caption) + "</a></p>";
+}
+
 }  // namespace
 
 std::string thumbnail_link(std::string_view target, std::string_view still) {
@@ -66,14 +74,13 @@ std::string ArticleHtml::prepare_html_for_textbrowser(std::string_view html, std
         const std::string id(match.group(1));
         const std::string target =
             article_address.empty() ? links_.watch_url(id) : article_address + "?autoplay=" + id;
-        return thumbnail_link(target, links_.still_url(id));
+        return video_block(thumbnail_link(target, links_.still_url(id)), target, "\u25B6 Play video");
     };
     std::string text(html);
     text = replace_all(text, *wrapped_embed_, thumbnail);
     text = replace_all(text, *bare_embed_, thumbnail);
     text = replace_all(text, *player_embed_, [&](const RegexMatch& match) {
-        return "<a href=\"" + escape_html(links_.player_page_url(match.group(1))) +
-               "\">\u25B6 Watch on Vimeo</a>";
+        return video_block({}, links_.player_page_url(match.group(1)), "\u25B6 Watch on Vimeo");
     });
     text = replace_all(text, *site_image_, [&](const RegexMatch& match) {
         return std::string(match.group(1)) + std::string(base_url) + "/";

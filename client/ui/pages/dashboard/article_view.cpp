@@ -98,6 +98,11 @@ void ArticleBrowser::picture_arrived(const QString& address, bool ok, const QByt
     QImage picture;
     if (ok && picture.loadFromData(data)) {
         if (is_still_ && is_still_(QUrl(address))) picture = with_play_mark(picture);
+    } else if (is_still_ && is_still_(QUrl(address))) {
+        // A video whose still does not come still shows as a video, not as a hole.
+        picture = QImage(480, 270, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(QLatin1String(theme::SECONDARY)));
+        picture = with_play_mark(picture);
     } else {
         picture = blank_picture();
     }
@@ -180,11 +185,13 @@ QString ArticleView::page(const QString& body) const {
 }
 
 void ArticleView::set_link(const std::string& target, const QString& label) {
-    link_target_ = target;
-    if (target.empty()) {
+    // A link the button could not open is not offered at all.
+    if (!is_web_link(target)) {
+        link_target_.clear();
         link_->hide();
         return;
     }
+    link_target_ = target;
     link_->setText(label);
     link_->show();
 }

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "client/core/numbers.h"
+#include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/maps/location_search.h"
 #include "client/ui/pages/maps/map_search_results.h"
@@ -329,14 +330,16 @@ void LocationInfoPanel::set_location(const Json& loc, const Json& planet, const 
     title->setObjectName(QStringLiteral("infoTitle"));
     title->setWordWrap(true);
     header_layout->addWidget(title, 1, Qt::AlignTop);
-    auto* close = new QPushButton(QStringLiteral("X"), header);
+    // The same flat cross as every other close button of the program.
+    auto* close = new QPushButton(header);
     close->setObjectName(QStringLiteral("infoClose"));
     close->setFixedSize(24, 24);
+    close->setIcon(icons::svg_icon(icons::CLOSE, theme::TEXT_MUTED, 14));
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { font-size: 12px; font-weight: bold; color: %1;"
-                                        " background: transparent; border: 1px solid %2; border-radius: 4px; }"
-                                        "QPushButton:hover { background: %3; color: %4; }")
-                             .arg(theme::TEXT_MUTED, theme::BORDER, theme::HOVER, theme::TEXT));
+    close->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 4px; }"
+                       "QPushButton:hover { background: %1; }")
+            .arg(theme::HOVER));
     connect(close, &QPushButton::clicked, this, &LocationInfoPanel::close_clicked);
     header_layout->addWidget(close, 0, Qt::AlignTop);
     content_layout_->addWidget(header);

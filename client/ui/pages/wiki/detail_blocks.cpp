@@ -21,6 +21,8 @@ namespace vardant::ui {
 
 namespace {
 
+constexpr int ROW_SIDE_ROOM = 6;
+
 QLabel* plain_label(const QString& text, const QString& style, QWidget* parent = nullptr) {
     auto* label = new QLabel(parent);
     show_plain(label, text);
@@ -33,7 +35,9 @@ QLabel* plain_label(const QString& text, const QString& style, QWidget* parent =
 StatRow::StatRow(const QString& label, const QString& value, StatRowOptions options, QWidget* parent)
     : QFrame(parent), options_(std::move(options)) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(options_.indent ? 12 : 0, 4, 0, 4);
+    // Every row keeps the 6 px of room that a clickable row's hover fill needs
+    // around its text, so labels and values line up whether a row clicks or not.
+    layout->setContentsMargins(ROW_SIDE_ROOM + (options_.indent ? 12 : 0), 4, ROW_SIDE_ROOM, 4);
     layout->setSpacing(4);
     const QString label_color = options_.label_color.value_or(QString(theme::TEXT_MUTED));
     label_ = plain_label(
@@ -52,7 +56,7 @@ StatRow::StatRow(const QString& label, const QString& value, StatRowOptions opti
     if (options_.entity || options_.toggleable) {
         setCursor(Qt::PointingHandCursor);
         setObjectName(QStringLiteral("statRowLink"));
-        setStyleSheet(QStringLiteral("#statRowLink { border-radius: 4px; padding: 0 6px; }"
+        setStyleSheet(QStringLiteral("#statRowLink { border-radius: 4px; }"
                                      "#statRowLink:hover { background: %1; }")
                           .arg(theme::HOVER));
     }

@@ -25,11 +25,13 @@ TEST(ArticleHtml, VideoEmbedsBecomeThumbnailsAndLinksAndOtherFramesGo) {
     const std::string html = article("5").at("content_html").get<std::string>();
     const std::string expected =
         "<p>Two clips</p>\n"
-        R"(<a href="http://site.test:8080/news/5?autoplay=abc123"><img src="https://i.ytimg.com/vi/abc123/hqdefault.jpg" width="480" border="0"></a>)"
-        "\n"
-        R"(<a href="http://site.test:8080/news/5?autoplay=def456"><img src="https://i.ytimg.com/vi/def456/hqdefault.jpg" width="480" border="0"></a>)"
-        "\n"
-        "<a href=\"https://vimeo.com/777\">\u25B6 Watch on Vimeo</a>\n"
+        R"(<p><a href="http://site.test:8080/news/5?autoplay=abc123"><img src="https://i.ytimg.com/vi/abc123/hqdefault.jpg" width="480" border="0"></a>)"
+        R"(<br><a href="http://site.test:8080/news/5?autoplay=abc123">)"
+        "\u25B6 Play video</a></p>\n"
+        R"(<p><a href="http://site.test:8080/news/5?autoplay=def456"><img src="https://i.ytimg.com/vi/def456/hqdefault.jpg" width="480" border="0"></a>)"
+        R"(<br><a href="http://site.test:8080/news/5?autoplay=def456">)"
+        "\u25B6 Play video</a></p>\n"
+        "<p><a href=\"https://vimeo.com/777\">\u25B6 Watch on Vimeo</a></p>\n"
         "\n"
         "\n"
         R"(<img src="http://site.test:8080/api/img/news/1">)";
@@ -44,7 +46,9 @@ TEST(ArticleHtml, WithoutAnArticleIdTheThumbnailOpensTheWatchPage) {
     for (const char* id : {"", "0"}) {
         EXPECT_EQ(
             rewrite.prepare_html_for_textbrowser(html, kBase, id),
-            R"(<a href="https://www.youtube.com/watch?v=xyz"><img src="http://127.0.0.1:9/vi/xyz/hqdefault.jpg" width="480" border="0"></a>)")
+            R"(<p><a href="https://www.youtube.com/watch?v=xyz"><img src="http://127.0.0.1:9/vi/xyz/hqdefault.jpg" width="480" border="0"></a>)"
+            R"(<br><a href="https://www.youtube.com/watch?v=xyz">)"
+            "\u25B6 Play video</a></p>")
             << id;
     }
     // A host that only ends like the video site's is another site's frame.

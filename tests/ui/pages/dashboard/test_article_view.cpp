@@ -178,8 +178,11 @@ TEST_F(NewsArticle, PicturesAreAskedOnceAndThePageIsSetAgainAfterTheLast) {
 TEST_F(NewsArticle, SiteAddressesOpenOnTheSiteAndOthersNotAtAll) {
     ui::ArticleHtml html;
     ui::ArticleView view(ui::ArticleViewArgs{"https://site.test", html, *images_, opener_});
-    for (const char* link : {"/news/9", "javascript:alert(1)", "file:///etc/passwd"}) {
+    // A link that cannot open is not offered: no button reads "View original source".
+    for (const auto& [link, offered] : std::vector<std::pair<const char*, bool>>{
+             {"/news/9", true}, {"javascript:alert(1)", false}, {"file:///etc/passwd", false}}) {
         view.show_article(Json{{"id", 9}, {"link", link}}, Json::object());
+        EXPECT_EQ(!view.link_button()->isHidden(), offered) << link;
         view.link_button()->click();
     }
     EXPECT_EQ(opener_.opened(), std::vector<std::string>{"https://site.test/news/9"});

@@ -32,10 +32,11 @@ TEST(NewsScreenshots, WritesTheDashboardShots) {
     }
     const QImage start(QString::fromStdString((out / "main-0-dashboard.png").string()));
     EXPECT_GT(test::count_color(start, start.rect(), QColor("#1b2838")), 100);
-    // The article's still, marked, and the site's picture.
+    // The article's still, marked, and under it the second video, whose still
+    // the service lacks, as a marked stand-in; the site's picture follows below the fold.
     const QImage article(QString::fromStdString((out / "dashboard-article.png").string()));
-    EXPECT_GT(test::count_color(article, article.rect(), QColor("#c83232")), 1500);
     EXPECT_GT(test::count_color(article, article.rect(), QColor("#2a7ab0"), 8), 20000);
+    EXPECT_GT(test::count_color(article, article.rect(), QColor("#333333")), 5000);
 }
 
 }  // namespace

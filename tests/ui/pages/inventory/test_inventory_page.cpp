@@ -9,6 +9,7 @@
 #include "client/ui/theme.h"
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/fault_cases.h"
+#include "tests/support/ui/column_text.h"
 #include "tests/support/ui/qt_print.h"
 #include "tests/ui/pages/inventory/page_harness.h"
 
@@ -78,6 +79,13 @@ TEST_F(InventoryPageTest, ListShowsTheWorkedExample) {
     for (int i = 0; i < page.planet_box()->count(); ++i) planets.append(page.planet_box()->itemText(i));
     EXPECT_EQ(planets, (QStringList{"All Planets (7)", "Arkadia (2)", "Calypso (3)", "Carried (2)"}));
     EXPECT_EQ(page.category_box()->count(), 15);
+}
+
+TEST_F(InventoryPageTest, ListCellTextStartsUnderItsHeaderText) {
+    InventoryPage& page = loaded_page();
+    const auto starts = test::column_text_starts(*page.list_view());
+    ASSERT_TRUE(starts.has_value());
+    EXPECT_NEAR(starts->header, starts->cell, 2);
 }
 
 TEST_F(InventoryPageTest, TreeShowsContainersWithCountsAndSums) {
