@@ -1,9 +1,11 @@
 // vardant-screenshots OUT [--fixtures DIR] [--only NAME,...] [--clock ISO-TIME] [--list]
-//                     [--walk FILE [--mutate KIND --mutate-route "METHOD pattern"...]]
+//                     [--walk FILE [--mutate KIND --mutate-route "METHOD pattern"...]] [--clips FILE]
 // Writes the shot table's PNG files: the real main window with the program's
 // page table, offscreen on one 1920x1080 screen, its services on an
 // in-process fake web service and signed in with a token the fake knows.
 // With --walk the run is also recorded as a page walk (page_walk.h) into FILE.
+// Every text a shot shows clipped is reported (clip_check.h), with --clips
+// also into FILE.
 #include "client/app/ui_wiring_table.h"
 #include "client/auth/oauth_client.h"
 #include "client/core/app_paths.h"
@@ -20,6 +22,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/fake_tray.h"
 #include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/clip_check.h"
 #include "tools/screenshots/page_walk.h"
 #include "tools/screenshots/shot_table.h"
 
@@ -52,6 +55,7 @@ struct Options {
     std::filesystem::path walk;
     std::string mutation;
     std::vector<std::string> mutated_routes;
+    std::filesystem::path clips;
 };
 
 std::vector<const Shot*> select_shots(const std::string& only) {
@@ -170,14 +174,19 @@ int run(const Options& options, int& argc, char** argv) {
     context.wait_until_quiet();
 
     bool failed = false;
+    ClipCheck clip_check;
     for (const Shot* shot : shots) {
         const std::filesystem::path file = options.out / (shot->name + ".png");
         QImage image;
+        clip_check.begin_shot(shot->name);
         try {
             image = shot->take(context);
         } catch (const std::exception& error) {
             std::cerr << "shot " << shot->name << " failed: " << error.what() << "\n";
         }
+        for (const ClippedText& clipped : clip_check.end_shot())
+            std::cerr << "shot " << shot->name << ": clipped text \"" << clipped.text.toStdString() << "\" ("
+                      << clipped.why.toStdString() << ") in " << clipped.path.toStdString() << "\n";
         if (walk) walk->after_shot(shot->name);
         if (image.isNull() || !image.save(QString::fromStdString(file.string()), "PNG")) {
             std::cerr << "shot " << shot->name << " failed\n";
@@ -188,6 +197,7 @@ int run(const Options& options, int& argc, char** argv) {
     }
     window.cleanup();
     if (overlay_manager) overlay_manager->stop();
+    if (!options.clips.empty()) std::ofstream(options.clips) << clip_check.record().dump(1);
     if (walk) {
         std::ofstream(options.walk) << walk->record().dump(1);
         walk.reset();
@@ -208,6 +218,7 @@ int main(int argc, char** argv) {
     cli.add_option("--clock", options.clock, "The time the services' clock stands at (ISO 8601)");
     cli.add_flag("--list", options.list, "Print the shot names and stop");
     cli.add_option("--walk", options.walk, "Record the run as a page walk into this JSON file");
+    cli.add_option("--clips", options.clips, "Write the texts the shots show clipped into this JSON file");
     cli.add_option("--mutate", options.mutation,
                    "With --walk: the reply shape the mutated routes answer with")
         ->check(CLI::IsMember(vardant::tools::reply_mutations()));
