@@ -298,14 +298,13 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
     QStringList labels;
     for (const auto& [label, width] : columns) labels << label;
     table->setHeaderLabels(labels);
-    QHeaderView* header = table->header();
+    QHeaderView* header = fitted_header(table);
     header->setStretchLastSection(false);
     for (int i = 0; i < int(columns.size()); ++i) {
         if (columns[size_t(i)].second < 0) {
             header->setSectionResizeMode(i, QHeaderView::Stretch);
         } else {
-            header->setSectionResizeMode(i, QHeaderView::Fixed);
-            header->resizeSection(i, columns[size_t(i)].second);
+            fit_column(header, i, columns[size_t(i)].second);
         }
     }
     if (!orders.is_array()) return;
