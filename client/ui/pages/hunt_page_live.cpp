@@ -126,6 +126,7 @@ QWidget* HuntPage::build_current_hunt_tab() {
     _kill_log->setColumnWidth(GLOBAL_COL, std::max(50, _kill_log->horizontalHeader()->sectionSizeHint(GLOBAL_COL)));
     connect(_kill_log, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { _on_kill_selected(row); });
+    show_rows(_kill_log, 3);
     log_layout->addWidget(_kill_log, 1);
 
     _kill_details = new QGroupBox(QStringLiteral("Kill Details"), log_group);
@@ -133,19 +134,27 @@ QWidget* HuntPage::build_current_hunt_tab() {
     details->addWidget(new QLabel(QStringLiteral("Tool Breakdown"), _kill_details));
     _tool_table = make_table({"Tool", "Shots", "Damage", "Crits"}, 0, _kill_details);
     _tool_table->setMaximumHeight(120);
+    show_rows(_tool_table, 2);
     details->addWidget(_tool_table);
     details->addWidget(new QLabel(QStringLiteral("Loot Items"), _kill_details));
     _loot_items_table = make_table({"Item", "Qty", "Value (PED)", "Status", "Loot Table"}, 0, _kill_details);
     _loot_items_table->setMaximumHeight(150);
+    show_rows(_loot_items_table, 2);
     details->addWidget(_loot_items_table);
     details->addWidget(new QLabel(QStringLiteral("Combat Log"), _kill_details));
     _combat_table = make_table({"Time", "Event", "Amount", "Tool"}, 1, _kill_details);
     _combat_table->setMaximumHeight(200);
+    show_rows(_combat_table, 3);
     details->addWidget(_combat_table);
     _kill_details->hide();
     log_layout->addWidget(_kill_details);
     layout->addWidget(log_group, 1);
-    return tab;
+    // With a kill's details open the tab is taller than most windows: it scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(tab);
+    return scroll;
 }
 
 QGroupBox* HuntPage::make_loot_group(const QString& title, QWidget* parent, QTableWidget*& table) {
@@ -154,6 +163,7 @@ QGroupBox* HuntPage::make_loot_group(const QString& title, QWidget* parent, QTab
     layout->setContentsMargins(4, 8, 4, 4);
     table = make_table({"Item", "Qty", "TT (PED)", "MU (PED)", "MU Source"}, 0, group);
     table->setMaximumHeight(180);
+    show_rows(table, 2);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this,
             [this, table](const QPoint& pos) { _on_loot_context_menu(table, pos); });
@@ -183,12 +193,14 @@ QWidget* HuntPage::build_current_session_tab() {
     auto* splitter = new QSplitter(Qt::Vertical, tab);
     QStringList session_cards = SESSION_CARDS;
     session_cards.insert(1, QStringLiteral("Hunts"));
-    splitter->addWidget(make_cards(QStringLiteral("Session Summary"), session_cards, _session_cards, splitter));
+    splitter->addWidget(
+        make_cards(QStringLiteral("Session Summary"), session_cards, _session_cards, splitter));
 
     auto* hunts = new QGroupBox(QStringLiteral("Hunts"), splitter);
     auto* hunts_layout = new QVBoxLayout(hunts);
     _hunt_tree = new QTreeWidget(hunts);
-    _hunt_tree->setHeaderLabels({"Hunt / Encounter", "Mob", "Kills", "Damage", "Loot (PED)", "Cost", "Return %"});
+    _hunt_tree->setHeaderLabels(
+        {"Hunt / Encounter", "Mob", "Kills", "Damage", "Loot (PED)", "Cost", "Return %"});
     _hunt_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     _hunt_tree->setRootIsDecorated(false);
     hunts_layout->addWidget(_hunt_tree);
@@ -339,7 +351,8 @@ void HuntPage::_update_hunt_summary(const Json& hunt) {
     if (kills > 0) {
         const std::string start_text = text(hunt, "start_time", QString()).toStdString();
         if (const auto start = hunt::parse_hunt_time(start_text)) {
-            rate = kills_per_hour(kills, std::chrono::time_point_cast<std::chrono::system_clock::duration>(*start),
+            rate = kills_per_hour(kills,
+                                  std::chrono::time_point_cast<std::chrono::system_clock::duration>(*start),
                                   _clock.utc_now());
         }
     }
@@ -351,12 +364,13 @@ void HuntPage::_update_hunt_summary(const Json& hunt) {
 void HuntPage::_on_encounter_ended(const Json& encounter) {
     if (!encounter.is_object()) return;
     const double confidence = number(encounter, "confidence");
-    append_row(_encounters_table,
-               {text(encounter, "mob_name", QStringLiteral("?")), text(encounter, "mob_name_source", QStringLiteral("?")),
-                fixed(number(encounter, "damage_dealt"), 2), fixed(number(encounter, "damage_taken"), 2),
-                fixed(number(encounter, "shots_fired"), 0), fixed(number(encounter, "critical_hits"), 0),
-                fixed(number(encounter, "loot_total_ped"), 2), fixed_or_dash(number(encounter, "cost"), 4),
-                fixed(confidence * 100.0, 0) + QLatin1Char('%')});
+    append_row(
+        _encounters_table,
+        {text(encounter, "mob_name", QStringLiteral("?")),
+         text(encounter, "mob_name_source", QStringLiteral("?")), fixed(number(encounter, "damage_dealt"), 2),
+         fixed(number(encounter, "damage_taken"), 2), fixed(number(encounter, "shots_fired"), 0),
+         fixed(number(encounter, "critical_hits"), 0), fixed(number(encounter, "loot_total_ped"), 2),
+         fixed_or_dash(number(encounter, "cost"), 4), fixed(confidence * 100.0, 0) + QLatin1Char('%')});
     _hunt_encounters.push_back(encounter);
     _session_encounters.push_back(encounter);
     _check_multi_mob();
@@ -370,7 +384,8 @@ void HuntPage::_on_mob_changed(const Json& report) {
 }
 
 void HuntPage::_on_hunt_started(const Json& hunt) {
-    if (hunt.is_object()) set_status(QStringLiteral("Hunt started: ") + text(hunt, "primary_mob", QStringLiteral("Unknown")));
+    if (hunt.is_object())
+        set_status(QStringLiteral("Hunt started: ") + text(hunt, "primary_mob", QStringLiteral("Unknown")));
     _reset_current_hunt();
 }
 
@@ -378,8 +393,9 @@ void HuntPage::_on_hunt_ended(const Json&) {}
 
 void HuntPage::_on_hunt_split(const Json& split) {
     if (!split.is_object()) return;
-    set_status(QStringLiteral("Hunt split: %1 -> %2")
-                   .arg(text(split, "old_mob", QStringLiteral("?")), text(split, "new_mob", QStringLiteral("?"))));
+    set_status(
+        QStringLiteral("Hunt split: %1 -> %2")
+            .arg(text(split, "old_mob", QStringLiteral("?")), text(split, "new_mob", QStringLiteral("?"))));
 }
 
 void HuntPage::_reset_current_hunt() {
