@@ -1,9 +1,10 @@
 #include "client/ui/widgets/fancy_header_cell.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QtMath>
 
 #include "client/ui/theme.h"
 
@@ -42,7 +43,9 @@ FancyHeaderCell::FancyHeaderCell(int column, const QString& caption, bool may_so
 int FancyHeaderCell::needed_width(const QString& caption, QFont font) {
     font.setPixelSize(kCaptionPixels);
     font.setBold(true);
-    return 2 * kMargin + QFontMetrics(font).horizontalAdvance(caption) + kSpacing + kIndicatorWidth;
+    // Rounded up: the label's own measure may come out a pixel wider.
+    return 2 * kMargin + qCeil(QFontMetricsF(font).horizontalAdvance(caption)) + 1 + kSpacing +
+           kIndicatorWidth;
 }
 
 void FancyHeaderCell::set_sort_indicator(const std::optional<QString>& direction, const std::optional<QString>& color) {
