@@ -294,7 +294,15 @@ std::vector<ClippedText> clipped_texts(const QWidget& widget) {
     } else if (auto* header = qobject_cast<const QHeaderView*>(&widget)) {
         check_header(out, *header);
     } else if (auto* view = qobject_cast<const QAbstractItemView*>(&widget)) {
-        if (view->model()) {
+        if (view->model() && view->model()->rowCount(view->rootIndex()) > 0) {
+            // A view lower than its first row cuts every row it shows.
+            const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+            const int row_height = view->visualRect(first).height();
+            if (row_height > view->viewport()->height())
+                report(out, *view, first.data(Qt::DisplayRole).toString(),
+                       QStringLiteral("no whole row shows: needs %1 px high, has %2")
+                           .arg(row_height)
+                           .arg(view->viewport()->height()));
             int budget = kCellRowsRead;
             check_cells(out, *view, view->rootIndex(), budget);
         }
