@@ -57,16 +57,14 @@ QWidget* ExchangeBrowseView::build_list() {
     item_tree->setStyleSheet(look.tree_style);
     item_tree->setAlternatingRowColors(look.alternating_rows);
     if (!look.split_counts) item_tree->setItemDelegateForColumn(COL_SB, new SellBuyDelegate(item_tree));
+    fitted_header(item_tree);
     item_tree->setSortingEnabled(true);
     item_tree->sortByColumn(item_model->columnCount() - 1, Qt::DescendingOrder);
     QHeaderView* header = item_tree->header();
     header->setStretchLastSection(false);
     header->setMinimumHeight(24);
     header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
-    for (const auto& [section, width] : look.item_widths) {
-        header->setSectionResizeMode(section, QHeaderView::Fixed);
-        header->resizeSection(section, width);
-    }
+    for (const auto& [section, width] : look.item_widths) fit_column(header, section, width);
     column->addWidget(item_tree, 1);
     items_failure = new ui::LoadFailureNotice(view);
     column->addWidget(items_failure, 1);

@@ -3,8 +3,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
 
 #include "client/exchange/constants.h"
 #include "client/ui/theme.h"
@@ -254,14 +258,43 @@ QTreeWidget* ExchangeLook::list_tree(const QStringList& headers, const int* widt
     tree->setUniformRowHeights(true);
     tree->setStyleSheet(tree_style);
     tree->setAlternatingRowColors(alternating_rows);
-    QHeaderView* header = tree->header();
+    QHeaderView* header = fitted_header(tree);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int i = 0; i < count; ++i) {
-        header->setSectionResizeMode(i + 1, QHeaderView::Fixed);
-        header->resizeSection(i + 1, widths[i]);
-    }
+    for (int i = 0; i < count; ++i) fit_column(header, i + 1, widths[i]);
     return tree;
+}
+
+namespace {
+
+// Sections as wide as their caption and cells need, never narrower than their floor.
+class FittedHeader : public QHeaderView {
+public:
+    explicit FittedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    void set_floor(int section, int width) { floors_[section] = width; }
+
+protected:
+    QSize sectionSizeFromContents(int section) const override {
+        QSize size = QHeaderView::sectionSizeFromContents(section);
+        if (const auto floor = floors_.find(section); floor != floors_.end())
+            size.setWidth(std::max(size.width(), floor->second));
+        return size;
+    }
+
+private:
+    std::map<int, int> floors_;
+};
+
+}  // namespace
+
+QHeaderView* fitted_header(QTreeView* tree) {
+    if (!dynamic_cast<FittedHeader*>(tree->header())) tree->setHeader(new FittedHeader(tree));
+    return tree->header();
+}
+
+void fit_column(QHeaderView* header, int section, int width) {
+    if (auto* fitted = dynamic_cast<FittedHeader*>(header)) fitted->set_floor(section, width);
+    header->setSectionResizeMode(section, QHeaderView::ResizeToContents);
 }
 
 QLabel* ExchangeLook::note(const QString& text_, const QString& style, QWidget* parent) {

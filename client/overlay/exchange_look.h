@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+class QHeaderView;
 class QLabel;
 class QPushButton;
+class QTreeView;
 class QTreeWidget;
 class QVBoxLayout;
 class QWidget;
@@ -48,6 +50,11 @@ QPushButton* _make_btn(const QString& text, bool accent = false, bool small = fa
 QString _make_input_style();
 QString _make_tree_style();
 QLabel* status_badge(std::string_view state, QWidget* parent = nullptr);
+// The tree's header, made one whose columns can fit their contents.
+QHeaderView* fitted_header(QTreeView* tree);
+// A column as wide as its caption and cells need, so neither is cut, and at
+// least `width` wide (on a fitted header).
+void fit_column(QHeaderView* header, int section, int width);
 QLabel* side_badge(std::string_view side, QWidget* parent = nullptr);
 
 // Everything in which the exchange views of the in-game window and of the

@@ -299,14 +299,13 @@ OrderColumns ExchangeOrderBook::show_columns(QTreeWidget* table, const QString& 
     QStringList labels;
     for (const auto& [label, width] : columns) labels << label;
     table->setHeaderLabels(labels);
-    QHeaderView* header = table->header();
+    QHeaderView* header = fitted_header(table);
     header->setStretchLastSection(false);
     for (int i = 0; i < int(columns.size()); ++i) {
         if (columns[size_t(i)].second < 0) {
             header->setSectionResizeMode(i, QHeaderView::Stretch);
         } else {
-            header->setSectionResizeMode(i, QHeaderView::Fixed);
-            header->resizeSection(i, columns[size_t(i)].second);
+            fit_column(header, i, columns[size_t(i)].second);
         }
     }
     return columns;

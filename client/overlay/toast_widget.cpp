@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -85,8 +86,15 @@ ToastWidget::ToastWidget(const notifications::Notification& notification, std::o
         _body->setStyleSheet(QString("font-size: 12px; color: %1;").arg(TEXT_DIM));
         _body->setWordWrap(true);
         _body->setMaximumHeight(BODY_MAX_HEIGHT);
-        _body->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a long body is cut at its end
-        ui::show_plain(_body, QString::fromStdString(notification.body));
+        _body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        _body->ensurePolished();
+        // A long body ends in "…" on its last whole line; the tooltip holds all of it.
+        const QString body = QString::fromStdString(notification.body);
+        const QMargins margins = layout->contentsMargins();
+        const QString shown =
+            whole_lines(body, _body->font(), TOAST_WIDTH - margins.left() - margins.right(), BODY_MAX_HEIGHT);
+        ui::show_plain(_body, shown);
+        if (shown != body) _body->setToolTip(body);
         layout->addWidget(_body);
     }
 
@@ -111,6 +119,29 @@ ToastWidget::ToastWidget(const notifications::Notification& notification, std::o
     _timer.setSingleShot(true);
     _timer.setInterval(timing.dismiss_ms);
     connect(&_timer, &QTimer::timeout, this, &ToastWidget::dismiss);
+}
+
+QString whole_lines(const QString& text, const QFont& font, int width, int height) {
+    const QFontMetrics metrics(font);
+    const int max_lines = std::max(1, height / metrics.lineSpacing());
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int count = 0;
+    QString shown = text;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (++count == max_lines) {
+            const QString rest = text.mid(line.textStart()).simplified();
+            if (line.textStart() + line.textLength() < text.size())
+                shown = text.left(line.textStart()) + metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+    }
+    layout.endLayout();
+    return shown;
 }
 
 void ToastWidget::start_timer() { _timer.start(); }

@@ -12,10 +12,15 @@
 #include "client/overlay/toast_action.h"
 #include "client/overlay/toast_constants.h"
 
+class QFont;
 class QLabel;
 class QPushButton;
 
 namespace vardant::overlay {
+
+// `text` wrapped at `width` in at most the whole lines that fit `height`; a
+// longer text ends in "…" on the last of them.
+QString whole_lines(const QString& text, const QFont& font, int width, int height);
 
 struct ToastTiming {
     int dismiss_ms = toasts::TOAST_AUTO_DISMISS_MS;

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -43,7 +45,7 @@ QString popup_style() {
     using namespace theme;
     return QStringLiteral(
                "#searchPopup { background: %1; border: 1px solid %2; border-radius: 6px; }"
-               "#searchRowsArea { background: transparent; }"
+               "#searchRowsArea, #searchRowsScroll, #searchRowsScroll > QWidget { background: transparent; }"
                "QLabel#searchGroupHeader { color: %3; font-size: 10px; font-weight: bold; letter-spacing: "
                "0.5px;"
                " padding: 4px 8px; background: %4; border: none; border-bottom: 1px solid %2; }"
@@ -195,17 +197,22 @@ SearchResultsPopup::SearchResultsPopup(QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
     outer->setSpacing(0);
-    rows_area_ = new QWidget(this);
+    // Rows keep their height; past the popup's cap they scroll.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("searchRowsScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    rows_area_ = new QWidget(scroll_);
     rows_area_->setObjectName(QStringLiteral("searchRowsArea"));
     rows_area_->setAttribute(Qt::WA_StyledBackground);
     rows_layout_ = new QVBoxLayout(rows_area_);
     rows_layout_->setContentsMargins(0, 0, 0, 0);
     rows_layout_->setSpacing(0);
     rows_layout_->setAlignment(Qt::AlignTop);
-    // The popup is capped in height and has no scrolling: rows past the cap
-    // are cut off rather than forcing the popup taller.
-    rows_layout_->setSizeConstraint(QLayout::SetNoConstraint);
-    outer->addWidget(rows_area_);
+    scroll_->setWidget(rows_area_);
+    outer->addWidget(scroll_);
 }
 
 void SearchResultsPopup::set_results(const Json& results, const QString& query) {
@@ -290,9 +297,18 @@ void SearchResultsPopup::_build_empty_state(const QString& query) {
 }
 
 void SearchResultsPopup::show_popup(int max_height, int width) {
-    rows_area_->setFixedWidth(width);
-    layout()->activate();
-    setFixedSize(width, std::min(sizeHint().height(), max_height));
+    const QMargins frame = layout()->contentsMargins();
+    const int inner_width = width - frame.left() - frame.right();
+    rows_layout_->activate();
+    const int content_height = rows_area_->heightForWidth(inner_width) > 0
+                                   ? rows_area_->heightForWidth(inner_width)
+                                   : rows_area_->sizeHint().height();
+    const int height = std::min(content_height + frame.top() + frame.bottom(), max_height);
+    // The rows leave room for the scroll bar only when they need it.
+    const bool scrolls = height < content_height + frame.top() + frame.bottom();
+    rows_area_->setFixedWidth(inner_width - (scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0));
+    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setFixedSize(width, height);
     if (!isVisible()) show();
     raise();
 }
@@ -331,7 +347,11 @@ void SearchResultsPopup::_set_highlight(int index) {
         set_highlighted_look(_row_widgets[static_cast<size_t>(_highlighted_index)], false);
     }
     _highlighted_index = index;
-    if (index >= 0 && index < count) set_highlighted_look(_row_widgets[static_cast<size_t>(index)], true);
+    if (index >= 0 && index < count) {
+        QWidget* row = _row_widgets[static_cast<size_t>(index)];
+        set_highlighted_look(row, true);
+        scroll_->ensureWidgetVisible(row, 0, 0);
+    }
 }
 
 }  // namespace vardant::ui

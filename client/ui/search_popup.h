@@ -17,6 +17,7 @@
 
 #include "client/core/json.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace vardant::ui {
@@ -302,7 +303,7 @@ public:
     // `results`: a list ranked best first, each record carrying "_score".
     // No row at all shows the offer to add `query` to the wiki.
     void set_results(const Json& results, const QString& query);
-    // Fixes the width, caps the height (there is no scrolling), shows, raises.
+    // Fixes the width, caps the height (the rows scroll past it), shows, raises.
     void show_popup(int max_height, int width);
     // Up, Down, Enter, Return and Escape; true when the key was used.
     bool handle_key(int key);
@@ -327,6 +328,7 @@ private:
     void add_header(const QString& name);
     void add_result_row(const Json& record);
 
+    QScrollArea* scroll_ = nullptr;
     QWidget* rows_area_ = nullptr;
     QVBoxLayout* rows_layout_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "client/ui/sidebar.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -37,6 +38,13 @@ namespace {
 constexpr int kButtonSize = 48;
 constexpr int kBadgeSize = 16;
 constexpr int kBadgeMargin = 6;
+constexpr int kBadgeTextPadding = 3;
+
+QFont badge_font(QFont font) {
+    font.setBold(true);
+    font.setPixelSize(10);
+    return font;
+}
 
 }  // namespace
 
@@ -59,23 +67,26 @@ QString BellButton::badge_text(int count) {
     return count >= 100 ? QStringLiteral("99+") : QString::number(count);
 }
 
+QRect BellButton::badge_rect(const QString& text) const {
+    // A circle for one or two digits, a pill as wide as a longer text.
+    const int text_width = QFontMetrics(badge_font(font())).horizontalAdvance(text) + 2 * kBadgeTextPadding;
+    const int width = std::max(kBadgeSize, text_width);
+    return QRect(this->width() - kBadgeMargin - width, kBadgeMargin, width, kBadgeSize);
+}
+
 void BellButton::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
     const QString text = badge_text(count_);
     if (text.isEmpty()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRect badge(width() - kBadgeSize - kBadgeMargin, kBadgeMargin, kBadgeSize, kBadgeSize);
+    const QRect badge = badge_rect(text);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(theme::ERROR));
-    painter.drawEllipse(badge);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(10);
-    painter.setFont(font);
+    painter.drawRoundedRect(badge, kBadgeSize / 2.0, kBadgeSize / 2.0);
+    painter.setFont(badge_font(font()));
     painter.setPen(QColor(theme::TEXT));
-    // "99+" is wider than the badge: centred on it rather than cut to it.
-    painter.drawText(badge, Qt::AlignCenter | Qt::TextDontClip, text);
+    painter.drawText(badge, Qt::AlignCenter, text);
 }
 
 IconSidebar::IconSidebar(IconSidebarOptions options, QWidget* parent)

@@ -74,6 +74,9 @@ public:
     int unread_count() const { return count_; }
     // "99+" from 100 on; empty for 0 and below (no badge).
     static QString badge_text(int count);
+    // Where the badge of `text` is drawn: its right edge stays put, and it
+    // widens from a circle to hold the whole text.
+    QRect badge_rect(const QString& text) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -35,7 +35,6 @@ constexpr int kIconSize = 16;
 constexpr int kPopupGap = 2;
 constexpr int kPopupScreenMargin = 8;
 constexpr int kPopupHeightWithoutScreen = 400;
-constexpr double kPopupWindowShare = 0.6;
 constexpr int kMinQueryLength = 2;
 
 const QString kRestoreGlyph = QStringLiteral("\u2750");
@@ -250,7 +249,6 @@ void CustomTitleBar::_position_popup() {
     if (const QScreen* screen = _search->screen()) {
         max_height = screen->availableGeometry().bottom() - top_left.y() - kPopupScreenMargin;
     }
-    max_height = std::min(max_height, static_cast<int>(std::floor(window()->height() * kPopupWindowShare)));
     _search_popup->move(top_left);
     _search_popup->show_popup(max_height, _search->width());
 }

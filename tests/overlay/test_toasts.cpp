@@ -136,5 +136,26 @@ TEST(ToastWidgetTest, TextsArePlainAndFitTheCard) {
     EXPECT_LE(long_body.body_label()->maximumHeight(), 48);
 }
 
+// A body longer than the toast's lines ends in "…" on its last whole line
+// instead of being cut through a line; the tooltip holds all of it.
+TEST(ToastWidget, LongBodiesEndOnAWholeLine) {
+    const std::string words = "The link stays open until you revoke it from the loadout page. ";
+    for (const std::string& body :
+         {std::string("Short body."), words + words + words + words, std::string(2000, 'x')}) {
+        SCOPED_TRACE(body.substr(0, 40));
+        ToastWidget toast(note("t", "global", body), std::nullopt);
+        toast.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&toast));
+        QLabel* label = toast.body_label();
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "no line is cut";
+        const bool whole = label->text() == QString::fromStdString(body);
+        EXPECT_EQ(whole, body.size() < 20);
+        EXPECT_EQ(label->toolTip(), whole ? QString() : QString::fromStdString(body));
+        if (!whole) {
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vardant::overlay

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -357,9 +358,19 @@ TEST_F(SettingsPageTest, LegalButtonOpensTheTermsReadOnlyAndModallyOverThePage) 
         parent = dialog->parentWidget();
         dialog->close();
     });
-    find(QStringLiteral("View Terms of Use & Privacy Policy"))->click();
+    find(QStringLiteral("View Terms of Use && Privacy Policy"))->click();
     EXPECT_TRUE(read_only);
     EXPECT_EQ(parent, page.get());
+}
+
+// A single "&" in a button's text would be drawn as an underline under the
+// next letter instead of itself.
+TEST_F(SettingsPageTest, ButtonTextsShowEveryAmpersand) {
+    open();
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty());
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -348,6 +349,13 @@ TEST_F(SidebarButtons, BellShowsTheUnreadCountAndSignalsClicks) {
         } else {
             EXPECT_GT(red, 50);
             EXPECT_GT(white, 0) << "the count is written on the badge";
+            QFont font = sidebar_._bell_btn->font();
+            font.setBold(true);
+            font.setPixelSize(10);
+            const QRect badge = sidebar_._bell_btn->badge_rect(c.text);
+            EXPECT_GT(badge.width(), QFontMetrics(font).horizontalAdvance(c.text))
+                << "the whole count lies on it";
+            EXPECT_TRUE(sidebar_._bell_btn->rect().contains(badge));
         }
     }
     QSignalSpy clicks(&sidebar_, &IconSidebar::notification_clicked);

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -205,17 +207,31 @@ TEST_F(TitleBarTest, MovingTheWindowHidesThePopup) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popup().isVisible(); }, kDeadline));
 }
 
-TEST_F(TitleBarTest, ThePopupTakesAtMostSixTenthsOfTheWindow) {
+// The popup reaches down to the screen's available bottom at most (less a
+// margin) and scrolls past it; its rows are never squeezed.
+TEST_F(TitleBarTest, ThePopupStopsAboveTheScreenBottomAndScrolls) {
     Json many = Json::array();
     for (const char* type : {"Weapon", "Mob", "Skill", "Pet"}) {
-        for (int i = 0; i < 5; ++i) many.push_back({{"Name", std::string("lo ") + type + std::to_string(i)}, {"Type", type}});
+        for (int i = 0; i < 5; ++i)
+            many.push_back({{"Name", std::string("lo ") + type + std::to_string(i)}, {"Type", type}});
     }
     fake_.add_fault(Fault::reply("GET", "/pub/search", 200, many));
-    host_.resize(1000, 301);
+    const QRect area = host_.screen()->availableGeometry();
+    host_.setGeometry(100, area.bottom() - 300, 1000, 301);
     type("lo");
     ASSERT_TRUE(wait_for_popup_query("lo"));
-    EXPECT_EQ(popup()._row_widgets.size(), 20u);
-    EXPECT_EQ(popup().height(), 180);  // floor(0.6 * 301)
+    ASSERT_EQ(popup()._row_widgets.size(), 20u);
+    const int top = bar_->_search->mapToGlobal(bar_->_search->rect().bottomLeft()).y() + 2;
+    EXPECT_EQ(popup().height(), area.bottom() - top - 8);
+    auto* scroll = popup().findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    for (QWidget* row : popup()._row_widgets) EXPECT_GE(row->height(), row->minimumSizeHint().height());
+    // The highlighted row is scrolled into view.
+    for (int i = 0; i < 20; ++i) popup().handle_key(Qt::Key_Down);
+    QWidget* last = popup()._row_widgets.back();
+    EXPECT_TRUE(scroll->viewport()->rect().contains(
+        QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size())));
 }
 
 TEST_F(TitleBarTest, FieldWidthFollowsTheWindow) {

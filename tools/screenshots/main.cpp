@@ -1,5 +1,5 @@
 // vardant-screenshots OUT [--fixtures DIR] [--only NAME,...] [--clock ISO-TIME] [--list]
-//                     [--walk FILE [--mutate KIND --mutate-route "METHOD pattern"...]]
+//                     [--walk FILE [--mutate KIND --mutate-route "METHOD pattern"...]] [--clips FILE]
 // Writes the shot table's PNG files and an index page (index.html) of them:
 // the real main window with the program's page table, offscreen on one
 // 1920x1080 screen, its services on an in-process fake web service and signed
@@ -7,6 +7,8 @@
 // folder, in parts that run side by side (shot_parts.h); --fixtures takes
 // every shot in this process with that one folder instead.
 // With --walk the run is also recorded as a page walk (page_walk.h) into FILE.
+// Every text a shot shows clipped is reported (clip_check.h), with --clips
+// also into FILE.
 #include "client/app/ui_wiring_table.h"
 #include "client/auth/oauth_client.h"
 #include "client/core/app_paths.h"
@@ -24,6 +26,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/fake_tray.h"
 #include "tests/support/ui/shell_services.h"
+#include "tools/screenshots/clip_check.h"
 #include "tools/screenshots/index_page.h"
 #include "tools/screenshots/loadout_shots.h"
 #include "tools/screenshots/page_walk.h"
@@ -67,6 +70,7 @@ struct Options {
     std::filesystem::path walk;
     std::string mutation;
     std::vector<std::string> mutated_routes;
+    std::filesystem::path clips;
 };
 
 std::vector<const Shot*> select_shots(const std::string& only) {
@@ -119,6 +123,7 @@ int run_in_parts(const Options& options, const std::vector<const Shot*>& shots) 
     for (const std::string& route : options.mutated_routes)
         parts.shared_args.insert(parts.shared_args.end(), {"--mutate-route", route});
     parts.walk = options.walk;
+    parts.clips = options.clips;
     parts.workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MAX_WORKERS);
     std::filesystem::create_directories(options.out);
     const bool ok = run_parts(shots, parts);
@@ -225,14 +230,19 @@ int run(const Options& options, int& argc, char** argv) {
     context.wait_until_quiet();
 
     bool failed = false;
+    ClipCheck clip_check;
     for (const Shot* shot : shots) {
         const std::filesystem::path file = options.out / (shot->name + ".png");
         QImage image;
+        clip_check.begin_shot(shot->name);
         try {
             image = shot->take(context);
         } catch (const std::exception& error) {
             std::cerr << "shot " << shot->name << " failed: " << error.what() << "\n";
         }
+        for (const ClippedText& clipped : clip_check.end_shot())
+            std::cerr << "shot " << shot->name << ": clipped text \"" << clipped.text.toStdString() << "\" ("
+                      << clipped.why.toStdString() << ") in " << clipped.path.toStdString() << "\n";
         if (walk) walk->after_shot(shot->name);
         if (image.isNull() || !image.save(QString::fromStdString(file.string()), "PNG")) {
             std::cerr << "shot " << shot->name << " failed\n";
@@ -243,6 +253,7 @@ int run(const Options& options, int& argc, char** argv) {
     }
     window.cleanup();
     if (overlay_manager) overlay_manager->stop();
+    if (!options.clips.empty()) std::ofstream(options.clips) << clip_check.record().dump(1);
     if (walk) {
         std::ofstream(options.walk) << walk->record().dump(1);
         walk.reset();
@@ -266,6 +277,7 @@ int main(int argc, char** argv) {
     cli.add_option("--clock", options.clock, "The time the services' clock stands at (ISO 8601)");
     cli.add_flag("--list", options.list, "Print the shot names and stop");
     cli.add_option("--walk", options.walk, "Record the run as a page walk into this JSON file");
+    cli.add_option("--clips", options.clips, "Write the texts the shots show clipped into this JSON file");
     cli.add_option("--mutate", options.mutation,
                    "With --walk: the reply shape the mutated routes answer with")
         ->check(CLI::IsMember(vardant::tools::reply_mutations()));

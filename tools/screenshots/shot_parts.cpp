@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace vardant::tools {
 
@@ -25,7 +26,24 @@ constexpr size_t MIN_PART_SIZE = 6;
 struct RunningPart {
     std::unique_ptr<test::ProcessRunner> runner;
     std::filesystem::path walk;
+    std::filesystem::path clips;
 };
+
+// The JSON record a part wrote into `file`, which is removed; nothing when there is none.
+std::optional<Json> take_record(const std::filesystem::path& file, const char* what) {
+    std::optional<Json> record;
+    {
+        std::ifstream in(file);
+        Json read = Json::parse(in, nullptr, false);
+        if (read.is_discarded()) {
+            std::cerr << "no " << what << " in " << file.string() << "\n";
+        } else {
+            record = std::move(read);
+        }
+    }
+    std::filesystem::remove(file);
+    return record;
+}
 
 }  // namespace
 
@@ -59,6 +77,8 @@ bool run_parts(const std::vector<const Shot*>& shots, const PartsOptions& option
     for (auto& part : shot_parts(shots, options.workers)) waiting.push_back(std::move(part));
     std::vector<RunningPart> running;
     std::vector<Json> walks;
+    // Shot name: its clipped texts; the parts take different shots.
+    Json clips = Json::object();
     bool ok = true;
     int number = 0;
     while (!waiting.empty() || !running.empty()) {
@@ -75,9 +95,14 @@ bool run_parts(const std::vector<const Shot*>& shots, const PartsOptions& option
                                           only};
             args.insert(args.end(), options.shared_args.begin(), options.shared_args.end());
             RunningPart started;
+            ++number;
             if (!options.walk.empty()) {
-                started.walk = options.walk.string() + ".part" + std::to_string(++number);
+                started.walk = options.walk.string() + ".part" + std::to_string(number);
                 args.insert(args.end(), {"--walk", started.walk.string()});
+            }
+            if (!options.clips.empty()) {
+                started.clips = options.clips.string() + ".part" + std::to_string(number);
+                args.insert(args.end(), {"--clips", started.clips.string()});
             }
             started.runner = std::make_unique<test::ProcessRunner>(
                 test::ProcessOptions{options.program, std::move(args), {}, {}});
@@ -93,21 +118,20 @@ bool run_parts(const std::vector<const Shot*>& shots, const PartsOptions& option
             std::cerr << it->runner->stderr_text() << std::flush;
             if (*status != 0) ok = false;
             if (!it->walk.empty()) {
-                std::ifstream in(it->walk);
-                Json record = Json::parse(in, nullptr, false);
-                if (record.is_discarded()) {
-                    std::cerr << "no walk record in " << it->walk.string() << "\n";
-                    ok = false;
-                } else {
-                    walks.push_back(std::move(record));
-                }
-                in.close();
-                std::filesystem::remove(it->walk);
+                auto record = take_record(it->walk, "walk record");
+                if (record) walks.push_back(std::move(*record));
+                ok = ok && record.has_value();
+            }
+            if (!it->clips.empty()) {
+                auto record = take_record(it->clips, "clip report");
+                if (record && record->is_object()) clips.update(*record);
+                ok = ok && record && record->is_object();
             }
             it = running.erase(it);
         }
     }
     if (!options.walk.empty()) std::ofstream(options.walk) << merge_walk_records(walks).dump(1);
+    if (!options.clips.empty()) std::ofstream(options.clips) << clips.dump(1);
     return ok;
 }
 

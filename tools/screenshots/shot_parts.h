@@ -2,8 +2,8 @@
 // The whole shot table in child processes: the shots are grouped by the
 // fixture folder they need, each group split into parts of a few shots, and
 // the parts run side by side, each a run of this tool on its own fake
-// service with "--fixtures" and "--only". A walk is recorded per part and
-// the records merged into one.
+// service with "--fixtures" and "--only". A walk and a clip report are
+// recorded per part and each merged into one.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +21,8 @@ struct PartsOptions {
     std::vector<std::string> shared_args;
     // Empty: no walk.
     std::filesystem::path walk;
+    // Empty: no clip report file.
+    std::filesystem::path clips;
     int workers = 1;
 };
 

@@ -64,6 +64,8 @@ CardListTab::CardListTab(SkillsPage& page, QString& view_mode, std::optional<QSt
 
     _table = new QTableWidget(0, static_cast<int>(shape.table_headers.size()));
     _table->setHorizontalHeaderLabels(shape.table_headers);
+    // The name takes the room left; the others are as wide as caption and figures.
+    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->verticalHeader()->hide();

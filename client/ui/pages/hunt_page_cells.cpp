@@ -41,6 +41,13 @@ QTableWidget* make_table(const QStringList& headers, int stretch, QWidget* paren
     return table;
 }
 
+void show_rows(QTableWidget* table, int rows) {
+    table->ensurePolished();
+    table->horizontalHeader()->ensurePolished();
+    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() +
+                            rows * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth());
+}
+
 QTableWidgetItem* cell(const QString& text, const QColor& color) {
     auto* item = new QTableWidgetItem(text);
     if (color.isValid()) item->setForeground(color);

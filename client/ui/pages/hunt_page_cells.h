@@ -29,6 +29,9 @@ QString percent(double value);
 
 // Read-only, whole rows selected, no vertical header; `stretch` stretches.
 QTableWidget* make_table(const QStringList& headers, int stretch, QWidget* parent);
+// At least `rows` rows high beside the header, so that a squeezed page
+// scrolls instead of cutting the rows.
+void show_rows(QTableWidget* table, int rows);
 // A plain item in `color` when given.
 QTableWidgetItem* cell(const QString& text, const QColor& color = QColor());
 // Appends one row of cells.

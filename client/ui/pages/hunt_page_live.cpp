@@ -130,6 +130,7 @@ QWidget* HuntPage::build_current_hunt_tab() {
                               std::max(50, _kill_log->horizontalHeader()->sectionSizeHint(GLOBAL_COL)));
     connect(_kill_log, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { _on_kill_selected(row); });
+    show_rows(_kill_log, 3);
     log_layout->addWidget(_kill_log, 1);
 
     _kill_details = new QGroupBox(QStringLiteral("Kill Details"), log_group);
@@ -137,19 +138,27 @@ QWidget* HuntPage::build_current_hunt_tab() {
     details->addWidget(new QLabel(QStringLiteral("Tool Breakdown"), _kill_details));
     _tool_table = make_table({"Tool", "Shots", "Damage", "Crits"}, 0, _kill_details);
     _tool_table->setMaximumHeight(120);
+    show_rows(_tool_table, 2);
     details->addWidget(_tool_table);
     details->addWidget(new QLabel(QStringLiteral("Loot Items"), _kill_details));
     _loot_items_table = make_table({"Item", "Qty", "Value (PED)", "Status", "Loot Table"}, 0, _kill_details);
     _loot_items_table->setMaximumHeight(150);
+    show_rows(_loot_items_table, 2);
     details->addWidget(_loot_items_table);
     details->addWidget(new QLabel(QStringLiteral("Combat Log"), _kill_details));
     _combat_table = make_table({"Time", "Event", "Amount", "Tool"}, 1, _kill_details);
     _combat_table->setMaximumHeight(200);
+    show_rows(_combat_table, 3);
     details->addWidget(_combat_table);
     _kill_details->hide();
     log_layout->addWidget(_kill_details);
     layout->addWidget(log_group, 1);
-    return tab;
+    // With a kill's details open the tab is taller than most windows: it scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(tab);
+    return scroll;
 }
 
 QGroupBox* HuntPage::make_loot_group(const QString& title, QWidget* parent, QTableWidget*& table) {
@@ -158,6 +167,7 @@ QGroupBox* HuntPage::make_loot_group(const QString& title, QWidget* parent, QTab
     layout->setContentsMargins(4, 8, 4, 4);
     table = make_table({"Item", "Qty", "TT (PED)", "MU (PED)", "MU Source"}, 0, group);
     table->setMaximumHeight(180);
+    show_rows(table, 2);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this,
             [this, table](const QPoint& pos) { _on_loot_context_menu(table, pos); });

@@ -73,6 +73,8 @@ ScanningTab::ScanningTab(ScanningTabArgs args) : args_(std::move(args)) {
     _results_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Rank"),
                                                QStringLiteral("Est. Points"),
                                                QStringLiteral("Skill Points")});
+    // The name takes the room left; the others are as wide as caption and figures.
+    _results_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     _results_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _results_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _results_table->verticalHeader()->hide();

@@ -250,7 +250,7 @@ QWidget* SettingsPage::build_about() {
 
 QWidget* SettingsPage::build_legal() {
     auto* group = make_group(QStringLiteral("Legal"), this);
-    auto* terms = new QPushButton(QStringLiteral("View Terms of Use & Privacy Policy"), group);
+    auto* terms = new QPushButton(QStringLiteral("View Terms of Use && Privacy Policy"), group);
     terms->setCursor(Qt::PointingHandCursor);
     connect(terms, &QPushButton::clicked, this, [this] {
         TosDialog dialog(url_opener_, /*read_only=*/true, this);

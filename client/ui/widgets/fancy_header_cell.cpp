@@ -1,8 +1,10 @@
 #include "client/ui/widgets/fancy_header_cell.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QtMath>
 
 #include "client/ui/theme.h"
 
@@ -10,6 +12,9 @@ namespace vardant::ui {
 
 namespace {
 constexpr int kIndicatorWidth = 14;
+constexpr int kMargin = 8;
+constexpr int kSpacing = 4;
+constexpr int kCaptionPixels = 12;
 constexpr char kSortAscending[] = "▲";
 constexpr char kSortDescending[] = "▼";
 }  // namespace
@@ -17,13 +22,15 @@ constexpr char kSortDescending[] = "▼";
 FancyHeaderCell::FancyHeaderCell(int column, const QString& caption, bool may_sort, QWidget* parent)
     : QWidget(parent), column_(column), may_sort_(may_sort) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 0, 8, 0);
-    layout->setSpacing(4);
+    layout->setContentsMargins(kMargin, 0, kMargin, 0);
+    layout->setSpacing(kSpacing);
     auto* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);
     label->setText(caption);
     label->setMinimumWidth(1);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(theme::TEXT));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: bold;")
+                             .arg(theme::TEXT)
+                             .arg(kCaptionPixels));
     layout->addWidget(label, 1);
     indicator_ = new QLabel(this);
     indicator_->setTextFormat(Qt::PlainText);
@@ -31,6 +38,14 @@ FancyHeaderCell::FancyHeaderCell(int column, const QString& caption, bool may_so
     indicator_->setAlignment(Qt::AlignCenter);
     layout->addWidget(indicator_);
     if (may_sort_) setCursor(Qt::PointingHandCursor);
+}
+
+int FancyHeaderCell::needed_width(const QString& caption, QFont font) {
+    font.setPixelSize(kCaptionPixels);
+    font.setBold(true);
+    // Rounded up: the label's own measure may come out a pixel wider.
+    return 2 * kMargin + qCeil(QFontMetricsF(font).horizontalAdvance(caption)) + 1 + kSpacing +
+           kIndicatorWidth;
 }
 
 void FancyHeaderCell::set_sort_indicator(const std::optional<QString>& direction, const std::optional<QString>& color) {

@@ -1,6 +1,7 @@
 #pragma once
 // One header cell of FancyTable: the caption and the sort indicator. A cell
 // of a column that may sort reports left presses; the table decides the sort.
+#include <QFont>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -17,6 +18,8 @@ public:
     int column() const { return column_; }
     bool may_sort() const { return may_sort_; }
     QLabel* indicator() const { return indicator_; }
+    // The width that shows `caption` whole beside the sort indicator, in `font` made the caption's.
+    static int needed_width(const QString& caption, QFont font);
     // "ASC" shows ▲, any other direction ▼, none clears; in `color`, else the accent.
     void set_sort_indicator(const std::optional<QString>& direction, const std::optional<QString>& color = {});
 

@@ -386,6 +386,12 @@ void FancyTable::auto_size_columns() {
                                           fontMetrics().horizontalAdvance(QLatin1Char('x')));
     widths_ = std::move(layout.widths);
     alignments_ = std::move(layout.alignments);
+    // Counted characters are no measure of a bold caption: never narrower than it.
+    for (size_t c = 0; c < active_columns_.size() && c < widths_.size(); ++c) {
+        if (!fixed_column_width(active_columns_[c].width))
+            widths_[c] =
+                std::max(widths_[c], FancyHeaderCell::needed_width(active_columns_[c].header, font()));
+    }
     expand_main_column();
 }
 

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -34,6 +35,26 @@
 
 namespace vardant::ui {
 namespace {
+
+// The text of a check box that wraps: a label beside a box without text,
+// toggling the box when pressed.
+class CheckBoxText : public QLabel {
+public:
+    CheckBoxText(const QString& text, QCheckBox* box, QWidget* parent) : QLabel(text, parent), box_(box) {
+        setWordWrap(true);
+        setCursor(Qt::PointingHandCursor);
+        box->setAccessibleName(text);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) box_->toggle();
+        QLabel::mousePressEvent(event);
+    }
+
+private:
+    QCheckBox* box_;
+};
 
 constexpr std::array<const char*, 4> CORNER_VALUES = {"bottom_right", "bottom_left", "top_right", "top_left"};
 constexpr std::array<const char*, 4> CORNER_LABELS = {"Bottom Right", "Bottom Left", "Top Right", "Top Left"};
@@ -386,12 +407,16 @@ QWidget* RulesTab::build_content() {
     layout->addWidget(streams);
 
     QGroupBox* delivery = group(QStringLiteral("Delivery"), content);
-    toasts_ = new QCheckBox(QStringLiteral("Toast notifications (in-game when overlay active, OS otherwise)"),
-                            delivery);
+    toasts_ = new QCheckBox(delivery);
     toasts_->setChecked(config_.notification_toast_enabled());
-    // Its long text must not widen the panel beyond its fixed width.
-    toasts_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    layout_of(delivery)->addWidget(toasts_);
+    // Its long text wraps within the panel's fixed width.
+    auto* toasts_row = new QHBoxLayout;
+    toasts_row->addWidget(toasts_, 0, Qt::AlignTop);
+    toasts_row->addWidget(
+        new CheckBoxText(QStringLiteral("Toast notifications (in-game when overlay active, OS otherwise)"),
+                         toasts_, delivery),
+        1);
+    layout_of(delivery)->addLayout(toasts_row);
     auto* corner_row = new QHBoxLayout;
     corner_row->setContentsMargins(20, 0, 0, 0);
     auto* corner_label = new QLabel(QStringLiteral("In-game toast position:"), delivery);
@@ -399,7 +424,9 @@ QWidget* RulesTab::build_content() {
         QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)));
     corner_row->addWidget(corner_label);
     corner_ = new QComboBox(delivery);
-    corner_->setFixedWidth(120);
+    // 120 px, wider when a corner's name needs it.
+    corner_->setMinimumWidth(120);
+    corner_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const char* label : CORNER_LABELS) corner_->addItem(QLatin1String(label));
     const std::string stored_corner = config_.notification_toast_corner();
     for (size_t i = 0; i < CORNER_VALUES.size(); ++i) {

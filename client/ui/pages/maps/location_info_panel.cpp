@@ -54,7 +54,7 @@ public:
         setObjectName(QStringLiteral("teleporterRow"));
         setAttribute(Qt::WA_StyledBackground);
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(30);
+        setMinimumHeight(30);
         set_look(false);
     }
     void set_look(bool hovered) {
@@ -235,8 +235,9 @@ void LocationInfoPanel::add_closest_teleporters(const Json& loc, const Json& all
         const auto name = json_text(*teleporter, "Name");
         auto* name_label = plain_label(name ? QString::fromStdString(*name) : QStringLiteral("TP"),
                                        label_style(12, theme::TEXT), row);
-        // A long name is cut, so the distance always shows.
+        // A long name wraps, so the distance always shows.
         name_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name_label->setWordWrap(true);
         layout->addWidget(name_label, 1);
         auto* distance = plain_label(distance_text(meters), label_style(11, theme::TEXT_MUTED), row);
         distance->setObjectName(QStringLiteral("teleporterDistance"));

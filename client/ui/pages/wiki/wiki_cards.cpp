@@ -34,7 +34,8 @@ WikiCard::WikiCard(const QString& abbreviation, const QString& title, const QStr
                                  "#wikiCard:hover { border-color: %3; background: %4; }")
                       .arg(theme::SECONDARY, theme::BORDER, theme::ACCENT, theme::HOVER));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    // 8 px above and below: a description wrapped onto three lines fits the 80 px.
+    layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(12);
     auto* icon =
         styled_label(abbreviation,
