@@ -87,6 +87,17 @@ const Case kCases[] = {
          return made;
      },
      "Low"},
+    // Blanks cut on the side away from the alignment show nothing; before the text, they push it out.
+    {"right-aligned label whose leading blanks overflow",
+     [](QWidget& h) {
+         QLabel* made = label(h, QStringLiteral("          Fits"), 40);
+         made->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+         return made;
+     },
+     ""},
+    {"left-aligned label whose leading blanks overflow",
+     [](QWidget& h) { return label(h, QStringLiteral("          Fits"), 40); },
+     QStringLiteral("          Fits")},
     {"wrapped label at its height", [](QWidget& h) { return wrapped(h, -1); }, ""},
     {"wrapped label lower than its text", [](QWidget& h) { return wrapped(h, 20); }, kLong},
     {"elided label with the whole text as tooltip",

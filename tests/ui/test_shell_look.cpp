@@ -58,11 +58,12 @@ TEST_F(ShellLook, TheFramePaintsItsColoursAtTheirSpots) {
 }
 
 TEST_F(ShellLook, TheBellShowsTheUnreadCountUpTo99Plus) {
-    QWidget* bell = window()._sidebar->_bell_btn;
+    ui::BellButton* bell = window()._sidebar->_bell_btn;
+    // The widest badge's place: the badge widens to the left for "99+".
+    const QRect widest = bell->badge_rect(ui::BellButton::badge_text(100));
     const auto badge_of = [&](int count) {
         window()._sidebar->set_unread_count(count);
-        const QImage image = bell->grab().toImage();
-        return image.copy(QRect(image.width() - 22, 6, 16, 16));
+        return bell->grab().toImage().copy(widest);
     };
     const QImage hundred = badge_of(100);
     EXPECT_GT(test::count_color(hundred, hundred.rect(), QColor("#ff6b6b")), 0);

@@ -119,6 +119,21 @@ void check_button_text(std::vector<ClippedText>& out, const QAbstractButton& but
         report(out, button, text, needs(centred ? needed : left + needed, button.width()));
 }
 
+// A line that overflows its label is cut on the side away from its
+// alignment; blanks there show nothing when cut (a right-aligned label
+// indented with leading spaces), so only the rest must fit.
+QString without_blank_overflow(QString text, Qt::Alignment alignment) {
+    if (text.contains(QLatin1Char('\n')) || (alignment & Qt::AlignHCenter)) return text;
+    if (alignment & Qt::AlignRight) {
+        qsizetype first = 0;
+        while (first < text.size() && text.at(first).isSpace()) ++first;
+        return text.mid(first);
+    }
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace()) --end;
+    return text.left(end);
+}
+
 void check_label(std::vector<ClippedText>& out, const QLabel& label) {
     if (auto* elided = qobject_cast<const overlay::ElidedLabel*>(&label)) {
         if (elided->text() != elided->full_text() && !elided->toolTip().contains(elided->full_text()))
@@ -148,7 +163,7 @@ void check_label(std::vector<ClippedText>& out, const QLabel& label) {
         needed = QSize(qCeil(document.idealWidth()), qCeil(document.size().height()));
     } else {
         const int flags = label.buddy() ? Qt::TextShowMnemonic : 0;
-        needed = label.fontMetrics().size(flags, text);
+        needed = label.fontMetrics().size(flags, without_blank_overflow(text, label.alignment()));
     }
     if (needed.width() > room.width()) {
         report(out, label, text, needs(needed.width(), room.width()));
