@@ -288,7 +288,12 @@ private:
 }  // namespace
 
 QHeaderView* fitted_header(QTreeView* tree) {
-    if (!dynamic_cast<FittedHeader*>(tree->header())) tree->setHeader(new FittedHeader(tree));
+    if (!dynamic_cast<FittedHeader*>(tree->header())) {
+        // A header put in place once the view shows stays hidden unless told otherwise.
+        const bool hidden = tree->isHeaderHidden();
+        tree->setHeader(new FittedHeader(tree));
+        tree->setHeaderHidden(hidden);
+    }
     return tree->header();
 }
 

@@ -1,6 +1,7 @@
 // The order book of the exchange window: columns per item kind, the cells
 // of the rifle's orders, user clicks, the quick trade on a double-click, the
 // price metrics, and an id the catalogue lacks.
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -187,6 +188,8 @@ TEST_F(ExchangeOrderBookTest, TheItemsColumnsShowBeforeItsOrdersArrive) {
         EXPECT_EQ(table->topLevelItemCount(), 0);
         EXPECT_EQ(headers(table).front(), "Qty");
         EXPECT_FALSE(headers(table).contains("1"));
+        // The header put in place while the book shows is shown too.
+        EXPECT_TRUE(table->header()->isVisible());
     }
 }
 
