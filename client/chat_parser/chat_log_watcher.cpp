@@ -183,17 +183,17 @@ void ChatLogWatcher::on_file_modified(const std::filesystem::path& path, bool is
 void ChatLogWatcher::catch_up() {
     if (!running_.load()) return;
     watcher_log().info("Catching up on new lines...");
-    if (report_job("Catch-up", run_muted_read(false))) bus_.publish(catchup_complete_event);
+    run_muted_read("Catch-up", false, [this] { bus_.publish(catchup_complete_event); });
 }
 
 void ChatLogWatcher::reparse() {
     if (!running_.load()) return;
     watcher_log().info("Re-parsing chat.log from beginning...");
     watcher_log().info("Clearing non-deduped tables before reparse...");
-    if (report_job("Re-parse", run_muted_read(true))) {
+    run_muted_read("Re-parse", true, [this] {
         bus_.publish(reparse_complete_event);
         bus_.publish(catchup_complete_event);
-    }
+    });
 }
 
 bool ChatLogWatcher::report_job(std::string_view job, const JobResult& result) {
@@ -211,7 +211,8 @@ bool ChatLogWatcher::report_job(std::string_view job, const JobResult& result) {
     return false;
 }
 
-ChatLogWatcher::JobResult ChatLogWatcher::run_muted_read(bool reset_first) {
+void ChatLogWatcher::run_muted_read(std::string_view job, bool reset_first,
+                                    const std::function<void()>& tell_done) {
     std::lock_guard lock(lock_);
     failure_.reset();
     const int64_t lines_before = line_;
@@ -224,7 +225,7 @@ ChatLogWatcher::JobResult ChatLogWatcher::run_muted_read(bool reset_first) {
     end_batch_logged();
     classifier_->set_catching_up(false);
     tell_failure(line_ != lines_before);
-    return JobResult{end, line_, offset_};
+    if (report_job(job, JobResult{end, line_, offset_})) tell_done();
 }
 
 std::shared_ptr<ChatWatcherWorker> make_chat_log_watcher(AppServices& services, bool authenticated) {

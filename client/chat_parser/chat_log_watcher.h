@@ -105,7 +105,11 @@ private:
     void on_file_modified(const std::filesystem::path& path, bool is_directory);
     void catch_up();
     void reparse();
-    JobResult run_muted_read(bool reset_first);
+    // Reads what is new (from the start after `reset_first`) as the job
+    // named `job`; when it read to the end, `tell_done` publishes that before
+    // the lock goes, so that no line read afterwards is handled before the
+    // job's subscribers heard of its end.
+    void run_muted_read(std::string_view job, bool reset_first, const std::function<void()>& tell_done);
     // Logs how a catch-up or re-parse ended; true when it read to the end.
     bool report_job(std::string_view job, const JobResult& result);
 

@@ -38,7 +38,8 @@ TEST(HuntScenarios, RowsOfEachScenarioOnTheRealCalculator) {
         test::TempDir folder;
         test::ProcessRunner run(calculator_harness_run(folder.path(), scenario, service.site_base()));
         ASSERT_EQ(run.wait_for_exit(120s), std::optional<int>(0)) << run.stderr_text() << run.stdout_text();
-        EXPECT_EQ(rows_block(run.stdout_text()), read_text(scenario_dir(scenario) / "expected_rows.txt"));
+        EXPECT_EQ(rows_block(run.stdout_text()), read_text(scenario_dir(scenario) / "expected_rows.txt"))
+            << run.stderr_text();
         // The snapshot asked the service for the calculator's lists.
         EXPECT_TRUE(service.wait_for_line("GET /pub/weapons 200"));
         EXPECT_TRUE(service.wait_for_line("GET /pub/effects 200"));
@@ -94,7 +95,8 @@ TEST(HuntScenarios, WithTheDataService) {
     std::erase(options.args, std::string("--offline"));
     test::ProcessRunner run(options);
     ASSERT_EQ(run.wait_for_exit(120s), std::optional<int>(0)) << run.stderr_text() << run.stdout_text();
-    EXPECT_EQ(rows_block(run.stdout_text()), read_text(scenario_dir("one_kill") / "expected_rows.txt"));
+    EXPECT_EQ(rows_block(run.stdout_text()), read_text(scenario_dir("one_kill") / "expected_rows.txt"))
+        << run.stderr_text();
     EXPECT_TRUE(service.wait_for_line("GET /pub/refiningrecipes 200"));
 }
 
