@@ -316,6 +316,9 @@ private:
     bool quitting_ = false;
     // Last: it ends, waiting for a callback in flight, before anything above goes.
     std::unique_ptr<Subscription> recording_stopped_;
+    // Makes the notification manager live on the thread that ends the catch-up,
+    // before the watcher handles any later line.
+    std::unique_ptr<Subscription> notifications_live_;
 };
 
 }  // namespace vardant::ui

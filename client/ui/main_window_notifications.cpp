@@ -1,5 +1,6 @@
 // The window's share of the notifications: the manager and its polls, the
 // bell's count, and what each new notification does on the GUI thread.
+#include "client/chat_parser/chat_records.h"
 #include "client/core/app_paths.h"
 #include "client/core/app_services.h"
 #include "client/core/config.h"
@@ -35,8 +36,8 @@ void MainWindow::_setup_notifications(const ShellTiming& timing) {
     _notif_panel = _notification_center;
 
     connect(_sidebar, &IconSidebar::notification_clicked, this, &MainWindow::_toggle_notification_center);
-    connect(&_signals, &AppSignals::catchup_complete, this,
-            [manager = _notif_manager] { manager->set_live(); });
+    notifications_live_ = std::make_unique<Subscription>(_services.bus(), chat::catchup_complete_event,
+                                                         [manager = _notif_manager] { manager->set_live(); });
     // Runs on the thread that made the notification; the bridge brings it to the GUI thread.
     _notif_manager->on_notification(
         [&bus = _services.bus()](const notifications::Notification& notification) {

@@ -5,6 +5,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
+#include "client/core/thread.h"
 #include "client/notifications/notification_records.h"
 #include "client/ui/main_window.h"
 #include "client/ui/sidebar.h"
@@ -162,8 +163,9 @@ TEST_F(NotificationRouting, TheManagerRaisesNothingBeforeTheFirstCatchUpAndCount
     EXPECT_TRUE(harness.tray->messages().empty());
     EXPECT_EQ(bell(), 0);
 
-    harness.shell->bus().publish(chat::catchup_complete_event);
-    QCoreApplication::processEvents();
+    // The watcher ends its catch-up on its own thread and handles the next
+    // line there at once: the manager is live before the event loop turns.
+    start_thread("catch-up", [&] { harness.shell->bus().publish(chat::catchup_complete_event); }).join();
     publish_trade_request();
     EXPECT_EQ(harness.tray->messages().size(), 1u);
     EXPECT_EQ(bell(), 1);
