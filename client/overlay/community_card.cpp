@@ -36,14 +36,16 @@ QPushButton* title_button(QWidget* parent, const char* icon, const QString& tool
     button->setToolTip(tooltip);
     button->setIcon(ui::icons::svg_icon(icon, TEXT_DIM, 14));
     button->setIconSize(QSize(14, 14));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 3px; }"
-                                         "QPushButton:hover { background: rgba(60, 60, 80, 200); }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 3px; }"
+                       "QPushButton:hover { background: rgba(60, 60, 80, 200); }"));
     return button;
 }
 
 }  // namespace
 
-CommunityCard::CommunityCard(const ProfileOverlayArgs& args, const std::string& position_key, const Shell& shell)
+CommunityCard::CommunityCard(const ProfileOverlayArgs& args, const std::string& position_key,
+                             const Shell& shell)
     : EntityOverlay({args.config, args.config_path, position_key, args.manager, args.file_ops}), _args(args) {
     setWindowTitle(shell.window_title);
     // The window takes its content's size: folding the body shrinks it.
@@ -51,7 +53,8 @@ CommunityCard::CommunityCard(const ProfileOverlayArgs& args, const std::string& 
     _container->setFixedWidth(PROFILE_WIDTH);
     _container->setObjectName(QStringLiteral("communityCard"));
     _container->setAttribute(Qt::WA_StyledBackground, true);
-    _container->setStyleSheet(QStringLiteral("#communityCard { background: %1; border-radius: 8px; }").arg(css(BG_COLOR)));
+    _container->setStyleSheet(
+        QStringLiteral("#communityCard { background: %1; border-radius: 8px; }").arg(css(BG_COLOR)));
     if (_container->layout() != nullptr) delete _container->layout();
     auto* column = new QVBoxLayout(_container);
     column->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +90,8 @@ void CommunityCard::build_title_bar(const Shell& shell) {
     _title_bar->setFixedHeight(TITLE_HEIGHT);
     _title_bar->setAttribute(Qt::WA_StyledBackground, true);
     _title_bar->setStyleSheet(
-        QStringLiteral("#cardTitleBar { background: %1; border-top-left-radius: 8px; border-top-right-radius: 8px; }")
+        QStringLiteral(
+            "#cardTitleBar { background: %1; border-top-left-radius: 8px; border-top-right-radius: 8px; }")
             .arg(css(TITLE_BG)));
     auto* row = new QHBoxLayout(_title_bar);
     row->setContentsMargins(4, 0, 4, 0);
@@ -98,8 +102,9 @@ void CommunityCard::build_title_bar(const Shell& shell) {
     row->addWidget(_pin_button, 0, Qt::AlignVCenter);
 
     _title = new ElidedLabel(_title_bar);
-    _title->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold; background: transparent;")
-                              .arg(css(TEXT_COLOR)));
+    _title->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px; font-weight: bold; background: transparent;")
+            .arg(css(TEXT_COLOR)));
     _title->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     _title->set_full_text(QString::fromStdString(_args.name));
     row->addWidget(_title, 1, Qt::AlignVCenter);
@@ -110,8 +115,9 @@ void CommunityCard::build_title_bar(const Shell& shell) {
     }
 
     auto* badge = new QLabel(shell.badge, _title_bar);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 2px; font-size: 10px; padding: 0 4px;")
-                             .arg(css(TEXT_DIM), css(BADGE_BG)));
+    badge->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 2px; font-size: 10px; padding: 0 4px;")
+            .arg(css(TEXT_DIM), css(BADGE_BG)));
     badge->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     badge->setFixedHeight(14);
     badge->setAlignment(Qt::AlignCenter);
@@ -126,8 +132,8 @@ void CommunityCard::build_footer(const QString& text) {
     auto* footer = new QWidget(_body);
     footer->setObjectName(QStringLiteral("cardFooter"));
     footer->setAttribute(Qt::WA_StyledBackground, true);
-    footer->setStyleSheet(
-        QStringLiteral("#cardFooter { background: %1; border-bottom-right-radius: 8px; }").arg(css(FOOTER_BG)));
+    footer->setStyleSheet(QStringLiteral("#cardFooter { background: %1; border-bottom-right-radius: 8px; }")
+                              .arg(css(FOOTER_BG)));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(TAB_STRIP_W + 4, 2, 4, 3);
     row->setSpacing(0);
@@ -136,9 +142,9 @@ void CommunityCard::build_footer(const QString& text) {
     _footer_button->setCursor(Qt::PointingHandCursor);
     _footer_button->setIcon(ui::icons::svg_icon(card_icons::LINK, ACCENT, 12));
     _footer_button->setIconSize(QSize(12, 12));
-    _footer_button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-size: 11px; background: transparent; border: none; text-align: left; }")
-            .arg(css(ACCENT)));
+    _footer_button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 11px; background: "
+                                                 "transparent; border: none; text-align: left; }")
+                                      .arg(css(ACCENT)));
     row->addWidget(_footer_button, 0, Qt::AlignLeft);
     row->addStretch(1);
 }
@@ -167,7 +173,8 @@ QWidget* CommunityCard::_make_scroll(QVBoxLayout** column) {
     scroll->setStyleSheet(QStringLiteral(
         "QScrollArea { background: transparent; border: none; }"
         "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(100, 100, 120, 120); border-radius: 3px; min-height: 20px; }"
+        "QScrollBar::handle:vertical { background: rgba(100, 100, 120, 120); border-radius: 3px; min-height: "
+        "20px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     auto* page = new QWidget();
@@ -186,7 +193,8 @@ QWidget* CommunityCard::_make_scroll(QVBoxLayout** column) {
 QWidget* CommunityCard::_loading_page() {
     auto* label = new QLabel(QStringLiteral("Loading..."));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(css(TEXT_DIM)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(css(TEXT_DIM)));
     return label;
 }
 
@@ -196,15 +204,17 @@ QWidget* CommunityCard::_error_page(const QString& message, std::function<void()
     column->addStretch(1);
     auto* label = new QLabel(message, page);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(css(ERROR_COLOR)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(css(ERROR_COLOR)));
     column->addWidget(label);
     if (retry) {
         auto* button = new QPushButton(QStringLiteral("Retry"), page);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 11px; background: transparent;"
-                                             " border: 1px solid rgba(100, 100, 120, 150); border-radius: 3px;"
-                                             " padding: 2px 10px; }")
-                                  .arg(css(ACCENT)));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; font-size: 11px; background: transparent;"
+                           " border: 1px solid rgba(100, 100, 120, 150); border-radius: 3px;"
+                           " padding: 2px 10px; }")
+                .arg(css(ACCENT)));
         connect(button, &QPushButton::clicked, this, std::move(retry));
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
@@ -290,8 +300,9 @@ QLabel* CommunityCard::_section_label(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; font-weight: bold; background: transparent;")
-                             .arg(css(SECTION_COLOR)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 10px; font-weight: bold; background: transparent;")
+            .arg(css(SECTION_COLOR)));
     return label;
 }
 
@@ -301,12 +312,14 @@ QWidget* CommunityCard::_stat_row(const QString& label, const QString& value) {
     layout->setContentsMargins(0, 1, 0, 1);
     auto* name = new QLabel(label, row);
     name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(css(TEXT_DIM)));
+    name->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(css(TEXT_DIM)));
     auto* shown = new QLabel(row);
     ui::show_plain(shown, value);
     shown->setObjectName(QStringLiteral("statValue"));
-    shown->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: bold; background: transparent;")
-                             .arg(css(TEXT_BRIGHT)));
+    shown->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; font-weight: bold; background: transparent;")
+            .arg(css(TEXT_BRIGHT)));
     layout->addWidget(name);
     layout->addStretch(1);
     layout->addWidget(shown);
@@ -326,15 +339,18 @@ QPushButton* CommunityCard::_link_button(const QString& text, int pixel_size, bo
     button->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: %2px; %3 background: transparent;"
-                                         " border: none; text-align: left; padding: 0; }")
-                              .arg(css(ACCENT))
-                              .arg(pixel_size)
-                              .arg(bold ? QStringLiteral("font-weight: bold;") : QString()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-size: %2px; %3 background: transparent;"
+                       " border: none; text-align: left; padding: 0; }")
+            .arg(css(ACCENT))
+            .arg(pixel_size)
+            .arg(bold ? QStringLiteral("font-weight: bold;") : QString()));
     return button;
 }
 
-std::string CommunityCard::site_base() const { return api::strip_trailing_slash(site_base_url(_args.config)); }
+std::string CommunityCard::site_base() const {
+    return api::strip_trailing_slash(site_base_url(_args.config));
+}
 
 void CommunityCard::open_site_path(const std::string& path) { open_address(site_base() + path); }
 

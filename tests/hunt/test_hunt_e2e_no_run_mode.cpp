@@ -28,9 +28,9 @@ TEST(HuntNoRunMode, HeadlessStoresChatButNoHunt) {
     run.send_signal(SIGTERM);
     ASSERT_EQ(run.wait_for_exit(kProcessEnd), std::optional<int>(0)) << run.stderr_text();
     EXPECT_EQ(run.stdout_text().find("Hunt tracker ready"), std::string::npos);
-    for (const char* table : {"hunt_sessions", "hunts", "mob_encounters", "encounter_tool_stats",
-                              "combat_event_details", "encounter_loot_items", "session_loadouts",
-                              "custom_item_markups"}) {
+    for (const char* table :
+         {"hunt_sessions", "hunts", "mob_encounters", "encounter_tool_stats", "combat_event_details",
+          "encounter_loot_items", "session_loadouts", "custom_item_markups"}) {
         EXPECT_EQ(folder.observer().count(table), 0) << table;
     }
 }

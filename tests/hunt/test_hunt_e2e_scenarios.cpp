@@ -30,7 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 TEST(HuntScenarios, RowsOfEachScenarioOnTheRealCalculator) {
     for (const char* scenario : {"one_kill", "death_stop", "global_split"}) {
         SCOPED_TRACE(scenario);
@@ -58,8 +57,8 @@ TEST(HuntScenarios, RowsOfEachScenarioOnTheRealCalculator) {
             const auto at = std::find(names.begin(), names.end(), "hunt_split");
             ASSERT_TRUE(at != names.end() && at != names.begin() && names.end() - at >= 4);
             EXPECT_EQ(std::vector<std::string>(at - 1, at + 4),
-                      (std::vector<std::string>{"hunt_ended", "hunt_split", "hunt_started", "hunt_encounter_ended",
-                                                "hunt_session_updated"}));
+                      (std::vector<std::string>{"hunt_ended", "hunt_split", "hunt_started",
+                                                "hunt_encounter_ended", "hunt_session_updated"}));
             EXPECT_EQ(split, R"({"reason":"mob_type_change","old_mob":"Atrox Young","new_mob":"Daikiba"})");
         }
         if (std::string(scenario) != "one_kill") continue;
@@ -88,9 +87,8 @@ TEST(HuntScenarios, RowsOfEachScenarioOnTheRealCalculator) {
 TEST(HuntScenarios, WithTheDataService) {
     test::FakeServiceProcess service({}, 10s, test::fixtures_dir() / "hunt" / "service");
     test::TempDir folder;
-    test::write_file(folder.path() / "c.json",
-                     write_json(Json{{"api_base_url", service.site_base() + "/pub"},
-                                     {"vardant_base_url", service.site_base()}}));
+    test::write_file(folder.path() / "c.json", write_json(Json{{"api_base_url", service.site_base() + "/pub"},
+                                                               {"vardant_base_url", service.site_base()}}));
     test::ProcessOptions options = harness_run(folder.path(), "one_kill");
     std::erase(options.args, std::string("--offline"));
     test::ProcessRunner run(options);

@@ -57,8 +57,8 @@ protected:
             const std::string id = desk.search("^Vardant Map$", true);
             if (id.empty() || id.find('\n') != std::string::npos) return false;
             const Geometry g = desk.geometry(id);
-            seen = std::to_string(g.width) + "x" + std::to_string(g.height) + " at " + std::to_string(g.x) + "," +
-                   std::to_string(g.y);
+            seen = std::to_string(g.width) + "x" + std::to_string(g.height) + " at " + std::to_string(g.x) +
+                   "," + std::to_string(g.y);
             return true;
         });
         return seen;
@@ -69,8 +69,8 @@ protected:
     int count_near(int x, int y, int w, int h, const char* colour) {
         const fs::path shot = grab();
         const auto out = tool(env_path("VARDANT_SCREEN_PROBE").string(),
-                              {"count", shot.string(), std::to_string(x), std::to_string(y), std::to_string(w),
-                               std::to_string(h), colour, "12"})
+                              {"count", shot.string(), std::to_string(x), std::to_string(y),
+                               std::to_string(w), std::to_string(h), colour, "12"})
                              .out;
         return out.empty() ? -1 : std::stoi(out);
     }
@@ -97,12 +97,13 @@ TEST_F(MapOverlayProgram, ShowsResizesMinifiesAndKeepsItsSize) {
     ASSERT_TRUE(show_map());
     EXPECT_TRUE(map_window_becomes("680x528 at 100,100")) << map_window();
     // The map area starts right of the 28 px sidebar and under the 24 px title bar: 652 x 480.
-    EXPECT_TRUE(wait_until([&] { return count_near(100 + 28 + 326 - 50, 124 + 240 - 50, 100, 100, "#2a4d69") >= 5000; },
-                           30s));
+    EXPECT_TRUE(wait_until(
+        [&] { return count_near(100 + 28 + 326 - 50, 124 + 240 - 50, 100, 100, "#2a4d69") >= 5000; }, 30s));
 
     click(100 + 645, 100 + 12);  // "L"
     EXPECT_TRUE(map_window_becomes("920x668 at 100,100")) << map_window();
-    EXPECT_TRUE(wait_until([&] { return config_text().find(R"("map_overlay_size": 2)") != std::string::npos; }));
+    EXPECT_TRUE(
+        wait_until([&] { return config_text().find(R"("map_overlay_size": 2)") != std::string::npos; }));
 
     click(100 + 200, 100 + 12);
     EXPECT_TRUE(map_window_becomes("920x24 at 100,100")) << map_window();

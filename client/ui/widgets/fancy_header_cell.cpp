@@ -48,14 +48,15 @@ int FancyHeaderCell::needed_width(const QString& caption, QFont font) {
            kIndicatorWidth;
 }
 
-void FancyHeaderCell::set_sort_indicator(const std::optional<QString>& direction, const std::optional<QString>& color) {
+void FancyHeaderCell::set_sort_indicator(const std::optional<QString>& direction,
+                                         const std::optional<QString>& color) {
     if (!direction) {
         indicator_->clear();
         return;
     }
     indicator_->setText(QString::fromUtf8(*direction == "ASC" ? kSortAscending : kSortDescending));
-    indicator_->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 10px;").arg(color.value_or(QString::fromLatin1(theme::ACCENT))));
+    indicator_->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;")
+                                  .arg(color.value_or(QString::fromLatin1(theme::ACCENT))));
 }
 
 void FancyHeaderCell::mousePressEvent(QMouseEvent* event) {

@@ -21,7 +21,8 @@ public:
     // The width that shows `caption` whole beside the sort indicator, in `font` made the caption's.
     static int needed_width(const QString& caption, QFont font);
     // "ASC" shows ▲, any other direction ▼, none clears; in `color`, else the accent.
-    void set_sort_indicator(const std::optional<QString>& direction, const std::optional<QString>& color = {});
+    void set_sort_indicator(const std::optional<QString>& direction,
+                            const std::optional<QString>& color = {});
 
 signals:
     void clicked(int column);

@@ -34,7 +34,9 @@ namespace {
 QString whole(double value) { return QString::fromStdString(format_fixed(value, 0)); }
 
 QString label_style(int px, const char* color, const QString& extra = {}) {
-    return QStringLiteral("font-size: %1px; color: %2; background: transparent; %3").arg(px).arg(color, extra);
+    return QStringLiteral("font-size: %1px; color: %2; background: transparent; %3")
+        .arg(px)
+        .arg(color, extra);
 }
 
 QLabel* plain_label(const QString& text, const QString& style, QWidget* parent) {
@@ -58,8 +60,9 @@ public:
         set_look(false);
     }
     void set_look(bool hovered) {
-        setStyleSheet(QStringLiteral("#teleporterRow { background: %1; border: 1px solid %2; border-radius: 4px; }")
-                          .arg(hovered ? theme::HOVER : theme::MAIN_DARK, hovered ? theme::ACCENT : theme::BORDER));
+        setStyleSheet(
+            QStringLiteral("#teleporterRow { background: %1; border: 1px solid %2; border-radius: 4px; }")
+                .arg(hovered ? theme::HOVER : theme::MAIN_DARK, hovered ? theme::ACCENT : theme::BORDER));
     }
 
 protected:
@@ -82,10 +85,14 @@ protected:
 QString density_text(const Json& value) {
     if (value.is_number_integer()) {
         switch (value.get<int64_t>()) {
-            case 1: return QStringLiteral("Low");
-            case 2: return QStringLiteral("Medium");
-            case 3: return QStringLiteral("High");
-            default: return QString::number(value.get<int64_t>());
+            case 1:
+                return QStringLiteral("Low");
+            case 2:
+                return QStringLiteral("Medium");
+            case 3:
+                return QStringLiteral("High");
+            default:
+                return QString::number(value.get<int64_t>());
         }
     }
     if (value.is_number()) {
@@ -129,7 +136,8 @@ QString distance_text(double meters) {
     return QString::fromStdString(format_fixed(meters / 1000, 1)) + QStringLiteral(" km");
 }
 
-LocationInfoPanel::LocationInfoPanel(QWidget* parent, std::chrono::milliseconds copied_feedback) : QFrame(parent) {
+LocationInfoPanel::LocationInfoPanel(QWidget* parent, std::chrono::milliseconds copied_feedback)
+    : QFrame(parent) {
     scroll_ = make_map_box(this, QStringLiteral("locationInfoPanel"));
     copied_timer_ = new QTimer(this);
     copied_timer_->setSingleShot(true);
@@ -159,7 +167,8 @@ void LocationInfoPanel::add_separator() {
 }
 
 void LocationInfoPanel::add_section_header(const QString& text) {
-    auto* header = plain_label(text, label_style(10, theme::TEXT_MUTED, QStringLiteral("font-weight: 600;")), content_);
+    auto* header =
+        plain_label(text, label_style(10, theme::TEXT_MUTED, QStringLiteral("font-weight: 600;")), content_);
     header->setContentsMargins(0, 0, 0, 4);
     content_layout_->addWidget(header);
 }
@@ -170,11 +179,11 @@ void LocationInfoPanel::add_stat_row(const QString& label, const QString& value,
     layout->setContentsMargins(0, 0, 0, 2);
     layout->setSpacing(8);
     layout->addWidget(plain_label(label, label_style(12, theme::TEXT_MUTED), row), 1);
-    auto* value_label = plain_label(
-        value,
-        QStringLiteral("font-size: 12px; font-weight: 600; color: %1; background: transparent;")
-            .arg(color.isEmpty() ? QString(theme::TEXT) : color),
-        row);
+    auto* value_label =
+        plain_label(value,
+                    QStringLiteral("font-size: 12px; font-weight: 600; color: %1; background: transparent;")
+                        .arg(color.isEmpty() ? QString(theme::TEXT) : color),
+                    row);
     value_label->setObjectName(QStringLiteral("statValue"));
     value_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(value_label);
@@ -258,9 +267,10 @@ void LocationInfoPanel::add_closest_teleporters(const Json& loc, const Json& all
 void LocationInfoPanel::add_mob_area(const Json& loc) {
     add_section_header(QStringLiteral("MOB AREA"));
     const Json* difficulty = json_member(loc, "_mob_difficulty");
-    if (difficulty != nullptr && difficulty->is_array() && difficulty->size() == 2 && (*difficulty)[1].is_string())
-        add_stat_row(QStringLiteral("Difficulty"), QString::fromStdString((*difficulty)[1].get<std::string>()),
-                     mob_color_css(loc));
+    if (difficulty != nullptr && difficulty->is_array() && difficulty->size() == 2 &&
+        (*difficulty)[1].is_string())
+        add_stat_row(QStringLiteral("Difficulty"),
+                     QString::fromStdString((*difficulty)[1].get<std::string>()), mob_color_css(loc));
     static const Json no_properties = Json::object();
     const Json* properties_ptr = json_member(loc, "Properties");
     const Json& properties = properties_ptr ? *properties_ptr : no_properties;
@@ -281,10 +291,11 @@ void LocationInfoPanel::add_mob_area(const Json& loc) {
         link->setText(mob_name);  // a button's text is never rich text
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("QPushButton { font-size: 12px; color: %1; background: transparent;"
-                                           " border: none; padding: 0; text-align: left; }"
-                                           "QPushButton:hover { color: %2; }")
-                                .arg(theme::ACCENT, theme::ACCENT_HOVER));
+        link->setStyleSheet(
+            QStringLiteral("QPushButton { font-size: 12px; color: %1; background: transparent;"
+                           " border: none; padding: 0; text-align: left; }"
+                           "QPushButton:hover { color: %2; }")
+                .arg(theme::ACCENT, theme::ACCENT_HOVER));
         connect(link, &QPushButton::clicked, this, [this, mob_name] { emit mob_clicked(mob_name); });
         layout->addWidget(link);
         if (!mob.display.empty()) {
@@ -322,12 +333,14 @@ void LocationInfoPanel::set_location(const Json& loc, const Json& planet, const 
     auto* header_layout = new QHBoxLayout(header);
     header_layout->setContentsMargins(0, 0, 0, 0);
     header_layout->setSpacing(8);
-    const bool coloured = json_member(loc, "_mob_difficulty") != nullptr && !json_member(loc, "_mob_difficulty")->is_null();
+    const bool coloured =
+        json_member(loc, "_mob_difficulty") != nullptr && !json_member(loc, "_mob_difficulty")->is_null();
     const QString name_color = coloured ? mob_color_css(loc) : QString();
-    auto* title = plain_label(name,
-                              QStringLiteral("font-size: 15px; font-weight: 600; color: %1; background: transparent;")
-                                  .arg(name_color.isEmpty() ? QString(theme::TEXT) : name_color),
-                              header);
+    auto* title =
+        plain_label(name,
+                    QStringLiteral("font-size: 15px; font-weight: 600; color: %1; background: transparent;")
+                        .arg(name_color.isEmpty() ? QString(theme::TEXT) : name_color),
+                    header);
     title->setObjectName(QStringLiteral("infoTitle"));
     title->setWordWrap(true);
     header_layout->addWidget(title, 1, Qt::AlignTop);
@@ -347,7 +360,8 @@ void LocationInfoPanel::set_location(const Json& loc, const Json& planet, const 
 
     const std::string type = location_type(loc);
     if (!type.empty()) {
-        auto* type_label = plain_label(QString::fromStdString(type), label_style(11, theme::TEXT_MUTED), content_);
+        auto* type_label =
+            plain_label(QString::fromStdString(type), label_style(11, theme::TEXT_MUTED), content_);
         type_label->setObjectName(QStringLiteral("infoType"));
         type_label->setContentsMargins(0, 2, 0, 0);
         content_layout_->addWidget(type_label);
@@ -377,8 +391,8 @@ void LocationInfoPanel::_fit_height() {
     content_layout_->activate();
     // Wrapping texts are as tall as the width they get inside the scroll area.
     const int width = scroll_->viewport()->width();
-    const int content_height =
-        content_->hasHeightForWidth() && width > 0 ? content_->heightForWidth(width) : content_->sizeHint().height();
+    const int content_height = content_->hasHeightForWidth() && width > 0 ? content_->heightForWidth(width)
+                                                                          : content_->sizeHint().height();
     const int wanted = content_height + 2;
     const int limit = parentWidget() != nullptr ? parentWidget()->height() - 20 : 800;
     setFixedHeight(std::max(0, std::min(wanted, limit)));
