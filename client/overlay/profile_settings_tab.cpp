@@ -235,7 +235,8 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
         site_button(QStringLiteral("Join / Create"), name_path("/users/", eu_name()));
     }
 
-    column->addSpacing(8);
+    // The save button and its status stand under the scroll area, so the tab's one action shows
+    // whole at any card height instead of below the fold.
     _settings_widgets.save = new QPushButton(QStringLiteral("Save Settings"));
     _settings_widgets.save->setCursor(Qt::PointingHandCursor);
     _settings_widgets.save->setStyleSheet(
@@ -244,15 +245,26 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
             " border: none; border-radius: 3px; padding: 4px 12px; }")
             .arg(QLatin1String(TEXT_BRIGHT)));
     connect(_settings_widgets.save, &QPushButton::clicked, this, &ProfileOverlayWidget::_on_save_settings);
-    column->addWidget(_settings_widgets.save, 0, Qt::AlignRight);
     _settings_widgets.save_status = status_line();
     _settings_widgets.save_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    column->addWidget(_settings_widgets.save_status);
     column->addStretch(1);
+
+    auto* tab = new QWidget();
+    auto* tab_column = new QVBoxLayout(tab);
+    tab_column->setContentsMargins(0, 0, 0, 0);
+    tab_column->setSpacing(0);
+    tab_column->addWidget(page, 1);
+    auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(8, 4, 8, 4);
+    footer->setSpacing(8);
+    footer->addStretch(1);
+    footer->addWidget(_settings_widgets.save_status);
+    footer->addWidget(_settings_widgets.save);
+    tab_column->addLayout(footer);
 
     if (!_avatar_picture.isNull())
         _settings_image->setPixmap(ui::IconSidebar::_make_round_pixmap(_avatar_picture, IMAGE_PIXELS));
-    _add_page(page);
+    _add_page(tab);
 }
 
 void ProfileOverlayWidget::show_status(QLabel* line, const QString& text, const char* color,

@@ -34,7 +34,7 @@ fi
 bash "$source_dir/tests/ui/drive_windowed.sh" wait-main >/dev/null || fail "no main window"
 
 count() { e2e_requests | grep -cx "$1" || true; }
-pixel_is() { "$probe" grab "$work/screen.png" >/dev/null; [ "$("$probe" pixel "$work/screen.png" "$1" "$2")" = "$3" ]; }
+pixel_is() { [ "$("$probe" pixel - "$1" "$2")" = "$3" ]; }
 exchange_id() { xdotool search --onlyvisible --name '^Vardant Exchange$' | head -n 1; }
 exchange_at() {
   local id

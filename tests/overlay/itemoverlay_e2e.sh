@@ -16,8 +16,7 @@ open_long_blade
 weapons_asked() { [ "$(requests | grep -c '^GET /pub/weapons$')" -eq 1 ]; }
 wait_for "one weapons request" weapons_asked
 wiki_link() {
-  "$probe" grab "$work/screen.png" >/dev/null
-  [ "$("$probe" count "$work/screen.png" 400 $((50 + 304 - 26)) 340 26 '#00ccff' 20)" -ge 20 ]
+  [ "$("$probe" count - 400 $((50 + 304 - 26)) 340 26 '#00ccff' 20)" -ge 20 ]
 }
 wait_for "the Open in Wiki link" wiki_link
 
@@ -38,8 +37,7 @@ wait_for "the location and its map data" location_loaded
 
 xdotool mousemove $((400 + 14)) $((50 + 63)) click 1
 map_drawn() {
-  "$probe" grab "$work/screen.png" >/dev/null
-  [ "$("$probe" count "$work/screen.png" 400 50 340 304 '#2a4d69' 12)" -ge 1000 ]
+  [ "$("$probe" count - 400 50 340 304 '#2a4d69' 12)" -ge 1000 ]
 }
 wait_for "the planet on the Map tab" map_drawn
 bash "$source_dir/tests/ui/drive_windowed.sh" shot "$shot"

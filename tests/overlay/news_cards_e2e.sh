@@ -48,8 +48,7 @@ order="$(e2e_requests | grep -E "^GET /api/(users/profiles/Jane~Doe|image/user/7
 # Jane's card opens on her preferred tab (Exchange Orders); her picture is on General, the strip's first button.
 xdotool mousemove 34 89 click 1
 picture_drawn() {
-  "$probe" grab "$work/screen.png" >/dev/null
-  [ "$("$probe" count "$work/screen.png" 20 50 460 444 '#d2691e' 6)" -ge 2000 ]
+  [ "$("$probe" count - 20 50 460 444 '#d2691e' 6)" -ge 2000 ]
 }
 wait_for "Jane's picture" picture_drawn
 bash "$source_dir/tests/ui/drive_windowed.sh" shot "$shot"
@@ -62,8 +61,7 @@ xdotool mousemove 220 62 click 1
 wait_for "the unfolded card" height_is -gt 24
 
 # The society link: the accent text right of the picture, above the first caption.
-"$probe" grab "$work/screen.png" >/dev/null
-box="$("$probe" bbox "$work/screen.png" 130 90 340 52 '#00ccff' 60)"
+box="$("$probe" bbox - 130 90 340 52 '#00ccff' 60)"
 [ "$box" != none ] || fail "no society link on the card"
 IFS=, read -r bx by bw bh <<<"$box"
 xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1

@@ -75,6 +75,16 @@ TEST_F(ProfileSettingsTest, PageShowsTheStoredValues) {
     EXPECT_EQ(rig.opener.opened().back(), rig.fake.site_base() + "/societies/Iron~Wolves");
 }
 
+// The tab's one action is never below the fold: at the card's own size the save button shows
+// whole, without scrolling, however long the rows above it are.
+TEST_F(ProfileSettingsTest, TheSaveButtonShowsWholeAtTheCardsSize) {
+    card->show();
+    card->tab_buttons().at(6)->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w().save->isVisible(); }, kCardDeadline));
+    EXPECT_EQ(w().save->visibleRegion().boundingRect(), w().save->rect());
+}
+
 TEST_F(ProfileSettingsTest, SaveSendsTheThreeMembersAndReportsTheAnswer) {
     w().biography->setPlainText("Tom & Jerry");
     w().showcase->setText("   ");

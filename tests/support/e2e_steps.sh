@@ -53,13 +53,17 @@ visible_window() {
 
 # Runs "$@" until it succeeds, for at most E2E_WAIT seconds (45: a loaded
 # machine, such as a build running beside the tests, can take that long).
+# A wait of more than 5 s is told on stderr (CTest shows it when the test
+# fails), so a run that ran out of time says where the time went.
 wait_for() {
   local what="$1"; shift
-  local end=$((SECONDS + ${E2E_WAIT:-45}))
+  local start=$SECONDS
+  local end=$((start + ${E2E_WAIT:-45}))
   until "$@"; do
     [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
     sleep 0.1
   done
+  if [ $((SECONDS - start)) -gt 5 ]; then echo "$e2e_name: waited $((SECONDS - start)) s for $what" >&2; fi
 }
 
 # Empties the keyring (no stored sign-in); ends the script with 77 (skipped)

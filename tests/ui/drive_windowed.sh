@@ -12,8 +12,6 @@ set -euo pipefail
 : "${DISPLAY:?DISPLAY is not set}"
 : "${VARDANT_SCREEN_PROBE:?VARDANT_SCREEN_PROBE is not set}"
 deadline_s="${VARDANT_DRIVE_DEADLINE:-30}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 fail() { echo "drive_windowed.sh: $*" >&2; exit 1; }
 
@@ -40,12 +38,10 @@ geometry() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
 }
 
-grab() { "$VARDANT_SCREEN_PROBE" grab "$work/screen.png" >/dev/null; }
-
-# The bounding box of #60b0ff pixels in the given area, into $box (x,y,w,h).
+# The bounding box of #60b0ff pixels in the given area of the screen, into
+# $box (x,y,w,h).
 accent_box() {
-  grab
-  box="$("$VARDANT_SCREEN_PROBE" bbox "$work/screen.png" "$@" '#60b0ff')"
+  box="$("$VARDANT_SCREEN_PROBE" bbox - "$@" '#60b0ff')"
   [ "$box" != none ]
 }
 
@@ -89,8 +85,7 @@ case "${1:-}" in
       find_window '^Vardant$' || return 1
       geometry "$window"
       [ "$WIDTH" -ge 900 ] || return 1
-      grab
-      [ "$("$VARDANT_SCREEN_PROBE" pixel "$work/screen.png" $((X + 200)) $((Y + 10)))" = "#1a1a1a" ]
+      [ "$("$VARDANT_SCREEN_PROBE" pixel - $((X + 200)) $((Y + 10)))" = "#1a1a1a" ]
     }
     park
     wait_for "the main window" main_ready

@@ -135,6 +135,9 @@ public:
     explicit WalkRun(const std::string& mutation = {}) : file_(temp_.path() / "walk.json") {
         std::vector<std::string> args{(temp_.path() / "shots").string(), "--clock", "2024-01-01T00:00:00Z",
                                       "--walk", file_.string()};
+        // The suite runs walks beside other tests: each takes the cores CTest gave it.
+        if (const char* jobs = std::getenv("VARDANT_WALK_JOBS"); jobs != nullptr && *jobs != '\0')
+            args.insert(args.end(), {"--jobs", jobs});
         if (!mutation.empty()) {
             args.insert(args.end(), {"--mutate", mutation});
             for (const RouteRow& row : kRoutes) {

@@ -65,6 +65,8 @@ struct Options {
     // A part of a run in parts: no index page.
     bool part = false;
     std::string only;
+    // Parts run side by side: the number of cores, at most MAX_WORKERS.
+    int jobs = 0;
     std::string clock;
     bool list = false;
     std::filesystem::path walk;
@@ -124,7 +126,8 @@ int run_in_parts(const Options& options, const std::vector<const Shot*>& shots) 
         parts.shared_args.insert(parts.shared_args.end(), {"--mutate-route", route});
     parts.walk = options.walk;
     parts.clips = options.clips;
-    parts.workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MAX_WORKERS);
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    parts.workers = std::clamp(options.jobs > 0 ? options.jobs : cores, 1, MAX_WORKERS);
     std::filesystem::create_directories(options.out);
     const bool ok = run_parts(shots, parts);
     write_index_page(options.out, shots, {});
@@ -274,6 +277,8 @@ int main(int argc, char** argv) {
                    "Folder the in-process fake web service serves for every shot (default: each shot's own)");
     cli.add_flag("--part", options.part, "A part of a run in parts (no index page)")->group("");
     cli.add_option("--only", options.only, "Only these shots, separated by commas");
+    cli.add_option("--jobs", options.jobs, "Parts run side by side (default: the number of cores, at most 8)")
+        ->check(CLI::PositiveNumber);
     cli.add_option("--clock", options.clock, "The time the services' clock stands at (ISO 8601)");
     cli.add_flag("--list", options.list, "Print the shot names and stop");
     cli.add_option("--walk", options.walk, "Record the run as a page walk into this JSON file");

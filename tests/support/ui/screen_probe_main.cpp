@@ -4,6 +4,8 @@
 //   pixel PNG X Y                         prints #rrggbb
 //   count PNG X Y W H #rrggbb [TOL]       pixels within TOL per channel (default 0)
 //   bbox PNG X Y W H #rrggbb [TOL]        prints x,y,w,h or none
+// PNG "-" reads the screen of $DISPLAY itself, only the pixel or area asked
+// for: a poll that checks a spot costs one process and no picture file.
 // Exit 0 on success, 2 on bad arguments, 1 when a file cannot be read or written.
 #include <QColor>
 #include <QGuiApplication>
@@ -36,35 +38,56 @@ std::optional<int> to_int(const QString& text) {
     return value;
 }
 
-int grab(int argc, char** argv, const QString& out) {
-    // The screen of $DISPLAY, whatever platform the caller's environment names.
+// The screen of $DISPLAY, whatever platform the caller's environment names:
+// `area` of it, or all of it when `area` is empty. Null when there is no screen.
+QImage screen_image(int argc, char** argv, const QRect& area) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         std::fputs("no screen\n", stderr);
-        return 1;
+        return {};
     }
-    if (!screen->grabWindow(0).save(out, "PNG")) {
+    const QPixmap pixmap = area.isEmpty()
+                               ? screen->grabWindow(0)
+                               : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    return pixmap.toImage();
+}
+
+int grab(int argc, char** argv, const QString& out) {
+    const QImage image = screen_image(argc, argv, {});
+    if (image.isNull()) return 1;
+    if (!image.save(out, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
     }
     return 0;
 }
 
-int measure(const QStringList& args) {
-    const QString& command = args[0];
-    const QImage image(args[1]);
-    if (image.isNull()) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(args[1]));
-        return 1;
+// The picture a measurement reads: the file, or for "-" the part of the screen
+// that holds `area`, with `origin` set to where that part starts.
+QImage source_image(int argc, char** argv, const QString& file, const QRect& area, QPoint& origin) {
+    if (file != QLatin1String("-")) {
+        const QImage image(file);
+        if (image.isNull()) std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
+        return image;
     }
+    origin = area.topLeft();
+    return screen_image(argc, argv, area);
+}
+
+int measure(int argc, char** argv, const QStringList& args) {
+    const QString& command = args[0];
+    QPoint origin;
     if (command == "pixel") {
         if (args.size() != 4) return usage();
         const auto x = to_int(args[2]);
         const auto y = to_int(args[3]);
-        if (!x || !y || !image.valid(*x, *y)) return usage();
-        std::printf("%s\n", qPrintable(vardant::test::hex_at(image, *x, *y)));
+        if (!x || !y || *x < 0 || *y < 0) return usage();
+        const QImage image = source_image(argc, argv, args[1], QRect(*x, *y, 1, 1), origin);
+        if (image.isNull()) return 1;
+        if (!image.valid(*x - origin.x(), *y - origin.y())) return usage();
+        std::printf("%s\n", qPrintable(vardant::test::hex_at(image, *x - origin.x(), *y - origin.y())));
         return 0;
     }
     if (args.size() != 7 && args.size() != 8) return usage();
@@ -77,13 +100,18 @@ int measure(const QStringList& args) {
     }
     if (!tolerance || *tolerance < 0 || !color.isValid() || !args[6].startsWith('#')) return usage();
     const QRect area(*numbers[0], *numbers[1], *numbers[2], *numbers[3]);
+    if (area.isEmpty()) return usage();
+    const QImage image = source_image(argc, argv, args[1], area, origin);
+    if (image.isNull()) return 1;
+    const QRect local = area.translated(-origin);
     if (command == "count") {
-        std::printf("%d\n", vardant::test::count_color(image, area, color, *tolerance));
+        std::printf("%d\n", vardant::test::count_color(image, local, color, *tolerance));
         return 0;
     }
-    const auto box = vardant::test::color_bbox(image, area, color, *tolerance);
+    const auto box = vardant::test::color_bbox(image, local, color, *tolerance);
     if (box) {
-        std::printf("%d,%d,%d,%d\n", box->x(), box->y(), box->width(), box->height());
+        const QRect found = box->translated(origin);
+        std::printf("%d,%d,%d,%d\n", found.x(), found.y(), found.width(), found.height());
     } else {
         std::printf("none\n");
     }
@@ -98,6 +126,6 @@ int main(int argc, char** argv) {
     if (args.isEmpty()) return usage();
     if (args[0] == "grab") return args.size() == 2 ? grab(argc, argv, args[1]) : usage();
     if ((args[0] == "pixel" || args[0] == "count" || args[0] == "bbox") && args.size() >= 2)
-        return measure(args);
+        return measure(argc, argv, args);
     return usage();
 }

@@ -59,8 +59,7 @@ PY
   xdotool mousemove $((x + 26)) $((y + 654)) click 1
   xdotool mousemove 0 0
   settings_shown() {
-    "$probe" grab "$work/screen.png" >/dev/null
-    [ "$("$probe" pixel "$work/screen.png" $((x + 1)) $((y + 654)))" = '#60b0ff' ]
+    [ "$("$probe" pixel - $((x + 1)) $((y + 654)))" = '#60b0ff' ]
   }
   wait_for "the Settings page" settings_shown
   # The button is clicked where its caption is drawn, once it is: the

@@ -36,9 +36,8 @@ loads="$(grep -v preferences <<<"$order" | tr '\n' ' ')"
   fail "requests out of order: $loads"
 
 painted() {
-  "$VARDANT_SCREEN_PROBE" grab "$work/screen.png" >/dev/null
   local count
-  count="$("$VARDANT_SCREEN_PROBE" count "$work/screen.png" $((wx + 48)) $((wy + 32)) 1052 646 '#3a3a3a')"
+  count="$("$VARDANT_SCREEN_PROBE" count - $((wx + 48)) $((wy + 32)) 1052 646 '#3a3a3a')"
   [ "$count" -ge 40000 ]
 }
 wait_for "the list's alternate rows" painted
