@@ -11,7 +11,7 @@ PACKAGES=(
   libcli11-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool libx11-dev libxext-dev x11-utils
-  libfreetype-dev fonts-dejavu-core libxml2-dev
+  libfreetype-dev fonts-dejavu-core fonts-noto-color-emoji libxml2-dev
   gnome-keyring libsecret-1-0 dbus-daemon curl python3
   locales
 )

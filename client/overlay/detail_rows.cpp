@@ -28,6 +28,7 @@
 #include "client/ui/page_base.h"
 #include "client/ui/sidebar.h"
 #include "client/ui/theme.h"
+#include "client/ui/widgets/flow_layout.h"
 #include "client/ui/widgets/mob_areas.h"
 
 namespace vardant::overlay {
@@ -204,11 +205,10 @@ QPushButton* _sub_nav_pill(const QString& label, QScrollArea* scroll_area, QWidg
 
 QWidget* _sub_nav_bar(const std::vector<std::pair<QString, QWidget*>>& pills, QScrollArea* scroll_area) {
     auto* bar = new QWidget();
-    auto* layout = new QHBoxLayout(bar);
+    // The pills wrap to a second row in a card too narrow for all of them.
+    auto* layout = new ui::FlowLayout(bar, 4);
     layout->setContentsMargins(0, 2, 0, 4);
-    layout->setSpacing(4);
     for (const auto& [label, target] : pills) layout->addWidget(_sub_nav_pill(label, scroll_area, target));
-    layout->addStretch(1);
     return bar;
 }
 

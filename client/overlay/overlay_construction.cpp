@@ -24,7 +24,8 @@ OverlayConstructionWidget::OverlayConstructionWidget(const Json& record,
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 2, 0, 2);
+    // The cost column ends clear of the card's right edge.
+    layout->setContentsMargins(0, 2, 8, 2);
     layout->setSpacing(1);
     const std::vector<data::MaterialLine>& lines = calc_.lines();
     if (lines.empty()) {

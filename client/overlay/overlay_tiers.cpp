@@ -91,7 +91,8 @@ void OverlayTiersWidget::build() {
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 2, 0, 2);
+    // The cost column ends clear of the card's right edge.
+    layout->setContentsMargins(0, 2, 8, 2);
     layout->setSpacing(3);
     layout->addWidget(button_row());
     layout->addWidget(source_row());

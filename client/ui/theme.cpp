@@ -138,7 +138,9 @@ QString get_stylesheet() {
                  "QTableView { background-color: %1; alternate-background-color: %4; gridline-color: %2; "
                  "color: %3; border: 1px solid %2; border-radius: 4px; }\n")
                  .arg(PRIMARY, BORDER, TEXT, TABLE_ROW_ALT);
-    sheet += QStringLiteral("QTableView::item { padding: 4px 8px; }\n");
+    // No side padding: the sheet draws only the selected and hovered cells itself, and a
+    // padding there would move their text away from where the other rows' text stands.
+    sheet += QStringLiteral("QTableView::item { padding: 4px 0px; }\n");
     sheet +=
         QStringLiteral("QTableView::item:selected { background-color: %1; color: %2; }\n").arg(ACCENT, TEXT);
     sheet += QStringLiteral("QTableView::item:hover { background-color: rgba(96, 176, 255, 0.15); }\n");

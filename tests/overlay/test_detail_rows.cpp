@@ -3,6 +3,8 @@
 // colours and pills, and the description through the program's sanitiser.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -35,17 +37,21 @@ TEST(ItemOverlayRows, WaypointTextRoundsToEvenAndDefaultsTheAltitude) {
     };
     const std::vector<Case> cases{
         {{{"Longitude", 612.6}, {"Latitude", 752.2}}, "/wp [Calypso, 613, 752, 100, Camp Icarus]"},
-        {{{"Longitude", 612.6}, {"Latitude", 752.2}, {"Altitude", nullptr}}, "/wp [Calypso, 613, 752, 100, Camp Icarus]"},
+        {{{"Longitude", 612.6}, {"Latitude", 752.2}, {"Altitude", nullptr}},
+         "/wp [Calypso, 613, 752, 100, Camp Icarus]"},
         {{{"Longitude", 1}, {"Latitude", 2}, {"Altitude", 0}}, "/wp [Calypso, 1, 2, 0, Camp Icarus]"},
-        {{{"Longitude", 10.5}, {"Latitude", 11.5}, {"Altitude", 2.5}}, "/wp [Calypso, 10, 12, 2, Camp Icarus]"},
+        {{{"Longitude", 10.5}, {"Latitude", 11.5}, {"Altitude", 2.5}},
+         "/wp [Calypso, 10, 12, 2, Camp Icarus]"},
         {Json::object(), "/wp [Calypso, 0, 0, 100, Camp Icarus]"},
     };
-    for (const auto& c : cases) EXPECT_EQ(waypoint_text("Calypso", c.coordinates, "Camp Icarus"), c.text) << c.coordinates;
+    for (const auto& c : cases)
+        EXPECT_EQ(waypoint_text("Calypso", c.coordinates, "Camp Icarus"), c.text) << c.coordinates;
 }
 
 TEST(ItemOverlayRows, TheWaypointButtonCopiesAndTurnsBack) {
-    std::unique_ptr<QPushButton> button(_overlay_waypoint_btn(
-        "Calypso", Json{{"Longitude", 612.6}, {"Latitude", 752.2}}, "<b>Camp</b>", DetailTiming{std::chrono::milliseconds(20)}));
+    std::unique_ptr<QPushButton> button(
+        _overlay_waypoint_btn("Calypso", Json{{"Longitude", 612.6}, {"Latitude", 752.2}}, "<b>Camp</b>",
+                              DetailTiming{std::chrono::milliseconds(20)}));
     EXPECT_TRUE(button->toolTip().contains("/wp [Calypso, 613, 752, 100, &lt;b&gt;Camp&lt;/b&gt;]"));
     EXPECT_FALSE(button->toolTip().contains("<b>"));
     button->click();
@@ -105,7 +111,8 @@ TEST(ItemOverlayRows, WithoutTheHookTheMapButtonShowsTheMainWindowsMapsPage) {
 TEST(ItemOverlayRows, LinksPassCopiesAndTheMiddleButtonAsksForANewCard) {
     std::vector<Json> clicks;
     const Json reference{{"Name", "Foo Beast"}, {"Type", "Mob"}, {"Extra", 1}};
-    std::unique_ptr<QWidget> row(_stat_row("Mob", "x", nullptr, false, reference, [&](const Json& r) { clicks.push_back(r); }));
+    std::unique_ptr<QWidget> row(
+        _stat_row("Mob", "x", nullptr, false, reference, [&](const Json& r) { clicks.push_back(r); }));
     auto* label = row->findChild<QLabel*>(ROW_LABEL_NAME);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor);
@@ -130,8 +137,8 @@ TEST(ItemOverlayRows, BarFillsShareTheTrackByStretch) {
     EXPECT_EQ(bar_stretch(50, 50), std::make_pair(100, 0));
     EXPECT_EQ(bar_stretch(1, 50), std::make_pair(2, 98));
     EXPECT_EQ(bar_stretch(0.4, 100), std::make_pair(1, 99));
-    std::unique_ptr<QWidget> bars(_overlay_damage_bars(Json{{"Cut", 50}, {"Impact", 1}, {"Acid", 0}, {"Foo", 9}},
-                                                       "Primary", true, true));
+    std::unique_ptr<QWidget> bars(_overlay_damage_bars(
+        Json{{"Cut", 50}, {"Impact", 1}, {"Acid", 0}, {"Foo", 9}}, "Primary", true, true));
     EXPECT_EQ(dump_details(bars.get()),
               (std::vector<std::string>{"Primary", "Total|51.0", "Impact|1.0%", "Cut|50.0%"}));
     std::unique_ptr<QWidget> empty(_overlay_damage_bars(Json{{"Cut", 0}}, "Primary"));
@@ -150,8 +157,10 @@ TEST_F(ItemOverlayListTabs, MaturitiesPutBossesLastAndLootsSortByFrequency) {
     const Json mob{
         {"Maturities",
          {{{"Name", "Queen"}, {"Properties", {{"Level", 1}, {"Health", 900}, {"Boss", true}}}},
-          {{"Name", "Old"}, {"Properties", {{"Level", 0}, {"Health", 300}, {"Defense", {{"Cut", 2.5}, {"Foo", 5}}}}},
-           {"Attacks", {{{"Name", "Secondary"}, {"TotalDamage", 4}}, {{"Name", "Primary"}, {"TotalDamage", 12}}}}},
+          {{"Name", "Old"},
+           {"Properties", {{"Level", 0}, {"Health", 300}, {"Defense", {{"Cut", 2.5}, {"Foo", 5}}}}},
+           {"Attacks",
+            {{{"Name", "Secondary"}, {"TotalDamage", 4}}, {{"Name", "Primary"}, {"TotalDamage", 12}}}}},
           {{"Properties", {{"Level", 2}, {"Health", 30}}}}}},
         {"Loots",
          {{{"Item", {{"Name", "Odd"}}}, {"Frequency", "Weird"}},
@@ -228,20 +237,55 @@ TEST_F(ItemOverlayListTabs, RewardsOffersAndUnlocks) {
         Json{{"Rewards",
               {{{"Items", {{{"Name", "Hide"}, {"Amount", 2}, {"rarity", "rare"}}}}},
                "junk",
-               {{"Skills", {{{"skillName", "Aim"}, {"pedValue", 1.5}}, {{"Name", "Run"}, {"pedValue", 0}}}}}}}},
+               {{"Skills",
+                 {{{"skillName", "Aim"}, {"pedValue", 1.5}}, {{"Name", "Run"}, {"pedValue", 0}}}}}}}},
         {}));
     EXPECT_EQ(dump_details(two.get()),
               (std::vector<std::string>{"CHOICE 1", "Hide|2 (rare)", "CHOICE 2", "Aim|1.50 PED", "Run|"}));
     std::unique_ptr<QWidget> offers(_build_offers_content(
         Json{{"Offers",
-              {{{"Item", {{"Name", "Pill"}}}, {"IsLimited", true}, {"Prices", {{{"Item", {{"Name", "Token"}}}, {"Amount", 3}}, {{"Amount", 1}}}}},
+              {{{"Item", {{"Name", "Pill"}}},
+                {"IsLimited", true},
+                {"Prices", {{{"Item", {{"Name", "Token"}}}, {"Amount", 3}}, {{"Amount", 1}}}}},
                {{"Item", {{"Name", "Pass"}}}, {"IsLimited", true}}}}},
         {}));
-    EXPECT_EQ(dump_details(offers.get()), (std::vector<std::string>{"Pill|[L] 3 Token, 1 ?", "Pass|[Limited]"}));
+    EXPECT_EQ(dump_details(offers.get()),
+              (std::vector<std::string>{"Pill|[L] 3 Token, 1 ?", "Pass|[Limited]"}));
     std::unique_ptr<QWidget> unlocks(_build_unlocks_content(
-        Json{{"Unlocks", {{{"Profession", {{"Name", "Sniper"}}}, {"Level", 20}}, {{"Name", "Scout"}}}}}, "skills",
-        record_clicks()));
-    EXPECT_EQ(dump_details(unlocks.get()), (std::vector<std::string>{"UNLOCKED BY", "Scout|-", "Sniper|Level 20"}));
+        Json{{"Unlocks", {{{"Profession", {{"Name", "Sniper"}}}, {"Level", 20}}, {{"Name", "Scout"}}}}},
+        "skills", record_clicks()));
+    EXPECT_EQ(dump_details(unlocks.get()),
+              (std::vector<std::string>{"UNLOCKED BY", "Scout|-", "Sniper|Level 20"}));
+}
+
+// Six sections' pills do not fit one row of a card: they wrap, and every pill
+// shows whole inside the page, without a sideways scroll.
+TEST_F(ItemOverlayListTabs, AllSixAcquisitionPillsShowWholeInANarrowCard) {
+    platform::RecordingUrlOpener opener;
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.resize(300, 200);
+    const Json named{{"Name", "Thing"}};
+    const Json reply{{"VendorOffers", {{{"Vendor", named}}}},
+                     {"Loots", {{{"Mob", named}}}},
+                     {"ShopListings", {{{"Shop", named}}}},
+                     {"Blueprints", {named}},
+                     {"BlueprintDrops", {named}},
+                     {"RefiningRecipes", {{{"Ingredients", {{{"Item", named}}}}}}}};
+    area.setWidget(_build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    const auto pills = area.widget()->findChildren<QPushButton*>("detailPill");
+    ASSERT_EQ(pills.size(), 6);
+    std::set<int> rows;
+    for (QPushButton* pill : pills) {
+        const QRect shown = QRect(pill->mapTo(area.viewport(), QPoint(0, 0)), pill->size());
+        EXPECT_TRUE(area.viewport()->rect().contains(shown)) << pill->text().toStdString();
+        EXPECT_EQ(pill->visibleRegion().boundingRect(), pill->rect()) << pill->text().toStdString();
+        rows.insert(shown.y());
+    }
+    EXPECT_GE(rows.size(), 2u);
 }
 
 TEST_F(ItemOverlayListTabs, AcquisitionPillsScrollToTheirSectionsAndAnEmptyReplyOffersTheExchange) {
@@ -249,13 +293,19 @@ TEST_F(ItemOverlayListTabs, AcquisitionPillsScrollToTheirSectionsAndAnEmptyReply
     QScrollArea area;
     area.setWidgetResizable(true);
     area.resize(300, 120);
-    Json reply{{"VendorOffers", {{{"Vendor", {{"Name", "Trader"}, {"Planet", {{"Name", "Calypso"}}}}}, {"IsLimited", true}}}}};
-    std::unique_ptr<QWidget> vendors_only(_build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
+    Json reply{
+        {"VendorOffers",
+         {{{"Vendor", {{"Name", "Trader"}, {"Planet", {{"Name", "Calypso"}}}}}, {"IsLimited", true}}}}};
+    std::unique_ptr<QWidget> vendors_only(
+        _build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
     EXPECT_TRUE(vendors_only->findChildren<QPushButton*>("detailPill").isEmpty());
-    EXPECT_EQ(dump_details(vendors_only.get()), (std::vector<std::string>{"VENDORS", "Trader| (Ltd) \u2014 Calypso"}));
+    EXPECT_EQ(dump_details(vendors_only.get()),
+              (std::vector<std::string>{"VENDORS", "Trader| (Ltd) \u2014 Calypso"}));
 
-    for (int i = 0; i < 20; ++i) reply["VendorOffers"].push_back(Json{{"Vendor", {{"Name", "V" + std::to_string(i)}}}});
-    reply["Loots"] = {{{"Mob", {{"Name", "Beast"}}}, {"Maturity", {{"Name", "Young"}}}, {"Frequency", "Rare"}}};
+    for (int i = 0; i < 20; ++i)
+        reply["VendorOffers"].push_back(Json{{"Vendor", {{"Name", "V" + std::to_string(i)}}}});
+    reply["Loots"] = {
+        {{"Mob", {{"Name", "Beast"}}}, {"Maturity", {{"Name", "Young"}}}, {"Frequency", "Rare"}}};
     area.setWidget(_build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
@@ -267,14 +317,17 @@ TEST_F(ItemOverlayListTabs, AcquisitionPillsScrollToTheirSectionsAndAnEmptyReply
     EXPECT_GT(area.verticalScrollBar()->value(), 0);
 
     std::unique_ptr<QWidget> empty(_build_acquisition_content(
-        Json{{"_item_name", "X"}}, {{}, nullptr, std::string("https://site.example/market/exchange/listings/2000005"), &opener}));
+        Json{{"_item_name", "X"}},
+        {{}, nullptr, std::string("https://site.example/market/exchange/listings/2000005"), &opener}));
     EXPECT_EQ(placeholder_of(empty.get()), "No acquisition data");
     auto* link = empty->findChild<QPushButton*>("detailExchangeLink");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->text(), "Create a sell order on the Exchange");
     link->click();
-    EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://site.example/market/exchange/listings/2000005"}));
-    std::unique_ptr<QWidget> no_address(_build_usage_content(Json::object(), {{}, nullptr, std::nullopt, &opener}));
+    EXPECT_EQ(opener.opened(),
+              (std::vector<std::string>{"https://site.example/market/exchange/listings/2000005"}));
+    std::unique_ptr<QWidget> no_address(
+        _build_usage_content(Json::object(), {{}, nullptr, std::nullopt, &opener}));
     EXPECT_EQ(placeholder_of(no_address.get()), "No usage data");
     EXPECT_EQ(no_address->findChild<QPushButton*>("detailExchangeLink"), nullptr);
 }
@@ -303,7 +356,8 @@ TEST(ItemOverlayDescription, MarkupPassesTheSanitiserAndPlainTextStaysPlain) {
         EXPECT_TRUE(label->text().contains(c.must_show));
         EXPECT_FALSE(label->text().contains(c.must_not_show));
     }
-    std::unique_ptr<QWidget> linked(_build_description_content("<a href=\"https://site.example/x\">x</a>", &opener));
+    std::unique_ptr<QWidget> linked(
+        _build_description_content("<a href=\"https://site.example/x\">x</a>", &opener));
     auto* label = linked->findChild<QLabel*>("detailDescription");
     emit label->linkActivated("https://site.example/x");
     emit label->linkActivated("file:///etc/passwd");

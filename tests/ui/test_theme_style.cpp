@@ -1,7 +1,9 @@
 // The parts of the look the application's style draws beside its sheet:
 // check box frames, message-box signs and the one flat table look.
 #include <QCheckBox>
+#include <QColor>
 #include <QHeaderView>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -9,6 +11,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/theme.h"
@@ -89,6 +93,34 @@ TEST(ThemeStyle, TablesAndTreesAreFlatWithHeadersAlignedToTheirCells) {
     EXPECT_FALSE(table.showGrid());
     EXPECT_TRUE(table.alternatingRowColors());
     EXPECT_EQ(table.horizontalHeader()->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// The leftmost x of `area` whose lightness stands 50 or more apart from the
+// area's first pixel (its background): text, light on dark or on the accent.
+int text_start(const QImage& image, const QRect& area) {
+    const int background = QColor(image.pixel(area.topLeft())).lightness();
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (std::abs(QColor(image.pixel(x, y)).lightness() - background) >= 50) return x;
+    return -1;
+}
+
+// Selecting a row changes its colours, not where its text stands.
+TEST(ThemeStyle, ASelectedRowsTextStartsWhereTheOtherRowsTextDoes) {
+    QTableWidget table(2, 1);
+    for (int row = 0; row < 2; ++row) table.setItem(row, 0, new QTableWidgetItem(QStringLiteral("Daikiba")));
+    table.resize(300, 150);
+    table.show();
+    table.selectRow(0);
+    const QImage image = table.viewport()->grab().toImage();
+    auto cell = [&](int row) {
+        return table.visualRect(table.model()->index(row, 0)).adjusted(1, 1, -1, -1);
+    };
+    const int selected = text_start(image, cell(0));
+    const int plain = text_start(image, cell(1));
+    ASSERT_GE(selected, 0);
+    ASSERT_GE(plain, 0);
+    EXPECT_NEAR(selected, plain, 1);
 }
 
 }  // namespace

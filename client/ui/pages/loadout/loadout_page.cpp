@@ -115,7 +115,9 @@ QDoubleSpinBox* markup_spin_box() {
     box->setRange(0, 100000);
     box->setDecimals(2);
     box->setSuffix(QStringLiteral("%"));
-    box->setFixedWidth(90);
+    // At least 90 px, and as wide as its widest value with the theme's padding and arrows.
+    box->setMinimumWidth(90);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     box->setValue(100);
     return box;
 }
