@@ -137,15 +137,16 @@ TEST_F(MissionSkillViews, ChainGoneBeforeItsAnswerIsDropped) {
             views.emplace_back(
                 ui::make_detail_view("missionchains", view_args(record("missionchains", "Iron Challenge"))));
     }
+    // Release each round of waiting answers until every worker has ended: on a
+    // loaded machine a worker may also end on its connection's time-out before
+    // the fake saw its request. The answers that came met no view.
     ASSERT_TRUE(wait_for([&] {
         fake_.release_delayed();
-        return answered.load() == 5;
-    }));
-    ASSERT_TRUE(wait_for([] {
         const auto threads = active_threads();
         return std::none_of(threads.begin(), threads.end(),
                             [](const ThreadInfo& info) { return info.name == "chain-detail"; });
     }));
+    EXPECT_GT(answered.load(), 0);
     QCoreApplication::processEvents();
 }
 
