@@ -19,6 +19,12 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHAS
 # uses it; nothing here reads them, and they would keep those compiles from
 # being found again from another clone.
 export CCACHE_IGNOREOPTIONS="${CCACHE_IGNOREOPTIONS:-} -DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
+# ccache leaves a compile out of its direct lookup (which needs no
+# preprocessor run) when a file it includes is younger than the compile, and
+# the moc files of a fresh build folder always are: they are written just
+# before the compiles that include them. Nothing here edits a source while
+# the build runs.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime}"
 
 # The loadout scripts' helper runs beside the instrumented tests from the plain
 # build: V8 is not built with the sanitizer, and the helper is a process apart.

@@ -22,12 +22,12 @@ DebugImageWriter::~DebugImageWriter() {
     thread_.join();
 }
 
-void DebugImageWriter::write(std::filesystem::path path, cv::Mat image, std::vector<int> params, Done done) {
+void DebugImageWriter::write(std::filesystem::path path, cv::Mat image, Done done) {
     {
         std::lock_guard lock(mutex_);
         auto same_file =
             std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& job) { return job.path == path; });
-        Job job{std::move(path), std::move(image), std::move(params), std::move(done)};
+        Job job{std::move(path), std::move(image), std::move(done)};
         if (same_file != jobs_.end()) {
             // Its file is about to be replaced: it only owes its report.
             Done superseded = std::move(same_file->done);
@@ -73,7 +73,7 @@ void DebugImageWriter::write_now(Job& job) {
         if (job.done) job.done({});
         return;
     }
-    const bool ok = write_png_atomically(job.path, job.image, job.params);
+    const bool ok = write_png_atomically(job.path, job.image);
     if (ok) {
         const auto time = std::filesystem::last_write_time(job.path, ec);
         if (ec) {

@@ -34,7 +34,7 @@ public:
     DebugImageWriter& operator=(const DebugImageWriter&) = delete;
 
     // `image` must not be changed afterwards by the caller.
-    void write(std::filesystem::path path, cv::Mat image, std::vector<int> params, Done done);
+    void write(std::filesystem::path path, cv::Mat image, Done done);
     // Waits until every image given so far is written.
     void flush();
 
@@ -42,7 +42,6 @@ private:
     struct Job {
         std::filesystem::path path;
         cv::Mat image;
-        std::vector<int> params;
         Done done;
     };
     struct Written {

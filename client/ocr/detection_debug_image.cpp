@@ -4,7 +4,6 @@
 #include "client/ocr/png_file.h"
 #include "client/ocr/skills_window_detector.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <stdexcept>
@@ -100,12 +99,11 @@ void SkillsWindowDetector::save_debug_image(const cv::Mat& game_image, int offse
         }
         const auto path = folders_.debug_dir / "detection.png";
         if (debug_writer_) {
-            debug_writer_->write(path, std::move(image), {cv::IMWRITE_PNG_COMPRESSION, 1},
+            debug_writer_->write(path, std::move(image),
                                  [path](const std::string& error) { report_debug_image(path, error); });
             return;
         }
-        if (!write_png_atomically(path, image, {cv::IMWRITE_PNG_COMPRESSION, 1}))
-            throw std::runtime_error("could not write " + path.string());
+        if (!write_png_atomically(path, image)) throw std::runtime_error("could not write " + path.string());
         report_debug_image(path, {});
     } catch (const std::exception& e) {
         logger.error("Failed to save debug image: {}", e.what());

@@ -8,7 +8,6 @@
 #include "client/ocr/png_file.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -108,7 +107,7 @@ void FontMatcher::_load_captured_templates() {
             std::string name = utf8_of(file.stem());
             std::replace(name.begin(), name.end(), '_', ' ');
             if (!templates.contains(name)) continue;
-            const cv::Mat image = cv::imread(file.string(), cv::IMREAD_GRAYSCALE);
+            const cv::Mat image = read_png(file, PngChannels::gray);
             if (image.empty()) continue;
             if (const auto key = exact_lookup_key(image)) lookup[*key] = name;
             ++count;
@@ -130,7 +129,7 @@ bool FontMatcher::capture_skill(const std::string& name, const cv::Mat& gray_cel
     std::filesystem::create_directories(folder);
     const auto path = folder / path_from_utf8(*file_name);
     if (capture_exists(path)) {
-        const cv::Mat stored = cv::imread(path.string(), cv::IMREAD_GRAYSCALE);
+        const cv::Mat stored = read_png(path, PngChannels::gray);
         if (!stored.empty() && template_fits_cell(stored, gray_cell)) return false;
         font_matcher_log().debug("Re-capturing stale skill template: {}", name);
     }

@@ -12,13 +12,13 @@
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/image_match.h"
 #include "client/ocr/navigator.h"
+#include "client/ocr/png_file.h"
 #include "client/ocr/rank_verifier.h"
 #include "client/ocr/skill_estimator.h"
 #include "client/ocr/skills_window_detector.h"
 
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -427,8 +427,7 @@ void PageReader::_save_row_debug(int row_index, const cv::Mat& row_strip, const 
                         results.rank_bar, results.points_bar);
         cv::putText(canvas, label, cv::Point(2, h + 14), cv::FONT_HERSHEY_SIMPLEX, 0.35, kLabel, 1);
         const std::filesystem::path path = folder / fmt::format("row_{:02d}.png", row_index);
-        if (!cv::imwrite(path.string(), canvas, {cv::IMWRITE_PNG_COMPRESSION, 1}))
-            throw std::runtime_error("cannot write " + path.string());
+        if (!write_png(path, canvas)) throw std::runtime_error("cannot write " + path.string());
     } catch (const std::exception& e) {
         ocr_log().debug("Failed to save row debug: {}", e.what());
     }

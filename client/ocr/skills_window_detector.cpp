@@ -4,9 +4,9 @@
 #include "client/core/logger.h"
 #include "client/ocr/crop.h"
 #include "client/ocr/image_match.h"
+#include "client/ocr/png_file.h"
 #include "client/ocr/progress_bar_reader.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <system_error>
@@ -27,7 +27,7 @@ double share_above(const cv::Mat& gray, int threshold) {
 cv::Mat read_gray(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return {};
-    return cv::imread(path.string(), cv::IMREAD_GRAYSCALE);
+    return read_png(path, PngChannels::gray);
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 // --log-input prints "key <keysym> down|up [ctrl]" and "button <n> <x> <y>".
 // Commands on stdin: "show <png>", "move <x> <y>", "unmap", "map",
 // "state hidden|normal", "quit".
+#include "client/ocr/png_file.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <unistd.h>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +42,7 @@ struct Frame {
 };
 
 Frame load_frame(Display* display, Window window, const std::string& path) {
-    cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    cv::Mat bgr = vardant::ocr::read_png(path, vardant::ocr::PngChannels::color);
     if (bgr.empty()) throw std::runtime_error("cannot read " + path);
     const int screen = DefaultScreen(display);
     // 32-bit pixels B, G, R, X: the layout of a 24-bit TrueColor screen.

@@ -2,6 +2,7 @@
 // header test, the cache, the quick check and re-location, and the
 // all-categories indicator.
 #include "client/core/logger.h"
+#include "client/ocr/png_file.h"
 #include "client/ocr/skills_window_detector.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ocr/frame_source.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace vardant::test {
@@ -51,7 +51,7 @@ double title_score(const PanelScene& scene, const std::filesystem::path& assets)
     cv::Mat gray;
     cv::cvtColor(render_scene(scene), gray, cv::COLOR_BGR2GRAY);
     cv::Mat result;
-    cv::matchTemplate(gray, cv::imread((assets / "skills_label.PNG").string(), cv::IMREAD_GRAYSCALE), result,
+    cv::matchTemplate(gray, ocr::read_png(assets / "skills_label.PNG", ocr::PngChannels::gray), result,
                       cv::TM_CCOEFF_NORMED);
     double best = 0;
     cv::minMaxLoc(result, nullptr, &best);
@@ -140,7 +140,7 @@ struct TitleScores {
 };
 // The scores a title-sized patch at `at` gets at full and at half scale.
 TitleScores scores_at(const cv::Mat& capture, cv::Point at, const std::filesystem::path& assets) {
-    const cv::Mat templ = cv::imread((assets / "skills_label.PNG").string(), cv::IMREAD_GRAYSCALE);
+    const cv::Mat templ = ocr::read_png(assets / "skills_label.PNG", ocr::PngChannels::gray);
     cv::Mat gray;
     cv::cvtColor(capture, gray, cv::COLOR_BGR2GRAY);
     const auto score = [](const cv::Mat& image, const cv::Mat& t) {

@@ -1,6 +1,7 @@
 // The developer tool against the fake game window and the real xdotool:
 // the lookup's log line, and window captures that match the shown PNG pixel
 // for pixel through XShm and through XGetImage.
+#include "client/ocr/png_file.h"
 #include "tests/ocr/x11_test_window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -21,7 +22,7 @@ TEST(FakeWindow, ToolFindsAndCapturesTheWindow) {
     TempDir dir;
     Xvfb xvfb;
     const std::string frame = (dir / "frame.png").string();
-    cv::imwrite(frame, noise_image(1024, 768, 11));
+    ocr::write_png(frame, noise_image(1024, 768, 11));
     std::string id;
     auto window = show_fake_window(xvfb.display(), frame, 120, 90, id);
     const auto sync = run_process({program_on_path("xdotool"),
@@ -52,7 +53,7 @@ TEST(FakeWindow, ToolFindsAndCapturesTheWindow) {
 TEST(FakeWindow, WrapperScriptRunsACommandAgainstTheWindow) {
     TempDir dir;
     const std::string frame = (dir / "frame.png").string();
-    cv::imwrite(frame, noise_image(1024, 768, 3));
+    ocr::write_png(frame, noise_image(1024, 768, 3));
     const auto script = env_path("VARDANT_SOURCE_DIR") / "tests" / "ocr" / "with_fake_window.sh";
     const auto result = run_process(
         {script, {"--pos", "120,90", "--show", frame, "--", ocr_tool().string(), "find-window"}, {}, {}},

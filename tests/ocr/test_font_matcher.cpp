@@ -6,6 +6,7 @@
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/ocr/font_matcher.h"
+#include "client/ocr/png_file.h"
 #include "tests/ocr/ocr_test_env.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ocr/glyph_renderer.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <unistd.h>
@@ -275,7 +275,7 @@ TEST_F(FontMatcherTest, CapturedSkillServesANewMatcher) {
     }
     const fs::path file = skills_dir() / "First_Aid.png";
     ASSERT_TRUE(fs::is_regular_file(file));
-    const cv::Mat stored = cv::imread(file.string(), cv::IMREAD_UNCHANGED);
+    const cv::Mat stored = ocr::read_png(file, ocr::PngChannels::unchanged);
     EXPECT_EQ(stored.type(), CV_8UC1);
 
     LogCapture logs;

@@ -6,6 +6,7 @@
 #include "client/ocr/font_matcher.h"
 #include "client/ocr/orchestrator.h"
 #include "client/ocr/page_reader.h"
+#include "client/ocr/png_file.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ocr/glyph_renderer.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace vardant::test {
@@ -373,7 +373,8 @@ TEST_F(PageRules, PointsJoinDigitsAndBarAndRowsReportWhatTheyRead) {
         for (const auto& line : c.warnings) EXPECT_TRUE(logs.contains(line)) << line;
         EXPECT_EQ(logs.find_containing("mismatch").has_value(), !c.warnings.empty());
 
-        const cv::Mat image = cv::imread((reader.fixture.debug_dir() / "rows" / "row_00.png").string());
+        const cv::Mat image =
+            ocr::read_png(reader.fixture.debug_dir() / "rows" / "row_00.png", ocr::PngChannels::color);
         EXPECT_EQ(image.size(), cv::Size(698, 45));
     }
 }
@@ -384,7 +385,8 @@ TEST_F(PageRules, RowImagesShowTheStripOverABlackLabelBand) {
     PageReader reader;
     const auto rows = sample_rows(2);
     ASSERT_TRUE(reader.scan(table_of(rows)));
-    const cv::Mat image = cv::imread((reader.fixture.debug_dir() / "rows" / "row_00.png").string());
+    const cv::Mat image =
+        ocr::read_png(reader.fixture.debug_dir() / "rows" / "row_00.png", ocr::PngChannels::color);
     ASSERT_EQ(image.size(), cv::Size(698, kStripHeight + 20));
     // The label's glyphs start lower down; the first rows of the band stay empty.
     const cv::Mat band = image(cv::Rect(0, kStripHeight, image.cols, 4));

@@ -1,16 +1,14 @@
 // Rendered Skills pages read by a real orchestrator and compared, row by row,
 // with the truth their scene composer computed: every basic page, at the
 // packs' own rendering and at text renderings the packs never saw.
-#include "tests/support/ocr/scene_file.h"
 #include "tests/support/fixture_paths.h"
+#include "tests/support/ocr/scene_file.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tools/ocr_tool/page_reading.h"
 #include "tools/ocr_tool/scene_reading.h"
 
 #include <gtest/gtest.h>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <cstdlib>

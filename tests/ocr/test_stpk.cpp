@@ -1,6 +1,7 @@
 // The STPK reader against the documented example, a table of edge cases
 // built with StpkWriter, the exact error texts, and the installed packs when
 // they are available.
+#include "client/ocr/png_file.h"
 #include "client/ocr/stpk.h"
 #include "tests/ocr/ocr_test_env.h"
 #include "tests/support/ocr/mat_cells.h"
@@ -13,7 +14,6 @@
 #include <zlib.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <cstring>
 #include <fstream>
@@ -346,7 +346,7 @@ TEST(StpkRealAssets, InstalledPacksDecode) {
     int templates = 0;
     for (const auto& file : std::filesystem::directory_iterator(root)) {
         if (file.path().extension() != ".png") continue;
-        EXPECT_FALSE(cv::imread(file.path().string(), cv::IMREAD_GRAYSCALE).empty()) << file.path();
+        EXPECT_FALSE(ocr::read_png(file.path(), ocr::PngChannels::gray).empty()) << file.path();
         ++templates;
     }
     EXPECT_GE(templates, 4);

@@ -1,6 +1,7 @@
 // The X11 screen grab on a private Xvfb: exact pixels through XShm and
 // XGetImage, errors instead of process exits for a rectangle past the screen,
 // no display, and a lost server.
+#include "client/ocr/png_file.h"
 #include "client/ocr/screen_capturer.h"
 #include "client/platform/screen_grab.h"
 #include "tests/ocr/x11_test_window.h"
@@ -53,7 +54,7 @@ int differing_pixels(const cv::Mat& a, const cv::Mat& b) {
 TEST_F(X11Capture, GrabsExactPixelsWithAndWithoutSharedMemory) {
     TempDir dir;
     const cv::Mat shown = noise_image(200, 120, 7);
-    cv::imwrite((dir / "shown.png").string(), shown);
+    ocr::write_png(dir / "shown.png", shown);
     std::string id;
     auto window = show_fake_window(xvfb_->display(), (dir / "shown.png").string(), 30, 40, id);
     for (bool plain : {false, true}) {

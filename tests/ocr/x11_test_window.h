@@ -5,7 +5,6 @@
 #include "tests/support/process_runner.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <memory>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 // "imgdiff".
+#include "client/ocr/png_file.h"
 #include "tools/ocr_tool/ocr_tool_commands.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <iostream>
 #include <stdexcept>
@@ -11,8 +11,8 @@ namespace vardant::tools {
 namespace {
 
 cv::Mat read_colour(const std::string& path) {
-    cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
-    if (image.empty()) throw std::runtime_error("cannot read the image " + path);
+    cv::Mat image = ocr::read_png(path, ocr::PngChannels::color);
+    if (image.empty()) throw std::runtime_error("cannot read the PNG image " + path);
     return image;
 }
 
@@ -38,8 +38,8 @@ int imgdiff(const std::string& a_path, const std::string& b_path) {
 void add_image_commands(CLI::App& app, int& status) {
     auto paths = std::make_shared<std::pair<std::string, std::string>>();
     auto* command = app.add_subcommand("imgdiff", "Count the pixels in which two images differ");
-    command->add_option("a", paths->first, "First image")->required();
-    command->add_option("b", paths->second, "Second image")->required();
+    command->add_option("a", paths->first, "First image (PNG)")->required();
+    command->add_option("b", paths->second, "Second image (PNG)")->required();
     command->callback([paths, &status] { status = imgdiff(paths->first, paths->second); });
 }
 

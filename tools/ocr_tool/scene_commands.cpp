@@ -8,8 +8,6 @@
 
 #include <fmt/format.h>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <iostream>
 #include <stdexcept>
 

@@ -1,17 +1,16 @@
 #include "tools/ocr_tool/scene_reading.h"
 
+#include "client/ocr/png_file.h"
 #include "tests/support/ocr/frame_source.h"
 #include "tests/support/ocr/scene_file.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <stdexcept>
 
 namespace vardant::tools {
 
 cv::Mat read_game_image(const std::filesystem::path& path) {
-    cv::Mat image = cv::imread(path.string(), cv::IMREAD_COLOR);
-    if (image.empty()) throw std::runtime_error("cannot read the image " + path.string());
+    cv::Mat image = ocr::read_png(path, ocr::PngChannels::color);
+    if (image.empty()) throw std::runtime_error("cannot read the PNG image " + path.string());
     return image;
 }
 
@@ -27,7 +26,7 @@ DetectedPanel detect_panel(const cv::Mat& game, const std::filesystem::path& ass
         out.headers = detector.header_matches();
     }
     const cv::Mat title =
-        cv::imread((assets / std::string(ocr::TITLE_TEMPLATE_FILE)).string(), cv::IMREAD_GRAYSCALE);
+        ocr::read_png(assets / std::string(ocr::TITLE_TEMPLATE_FILE), ocr::PngChannels::gray);
     out.score = test::best_template_score(game, title);
     return out;
 }

@@ -1,10 +1,9 @@
 // "find-window" and "capture".
 #include "client/core/logger.h"
 #include "client/ocr/game_window.h"
+#include "client/ocr/png_file.h"
 #include "client/ocr/screen_capturer.h"
 #include "tools/ocr_tool/ocr_tool_commands.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <array>
 #include <iostream>
@@ -44,7 +43,7 @@ int capture(const CaptureOptions& options) {
         std::cerr << "error: the capture is empty\n";
         return 1;
     }
-    if (!cv::imwrite(options.out, image)) throw std::runtime_error("cannot write " + options.out);
+    if (!ocr::write_png(options.out, image)) throw std::runtime_error("cannot write " + options.out);
     return 0;
 }
 

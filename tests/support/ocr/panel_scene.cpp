@@ -1,8 +1,8 @@
 #include "tests/support/ocr/panel_scene.h"
 
+#include "client/ocr/png_file.h"
 #include "tests/support/ocr/glyph_renderer.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -178,8 +178,7 @@ void write_scene_templates(const PanelScene& scene, const std::filesystem::path&
     cv::cvtColor(render_scene(plain), gray, cv::COLOR_BGR2GRAY);
     std::filesystem::create_directories(assets);
     const auto write = [&](const std::string& file, const cv::Rect& rect) {
-        if (!cv::imwrite((assets / file).string(), gray(rect)))
-            throw std::runtime_error("cannot write " + file);
+        if (!ocr::write_png(assets / file, gray(rect))) throw std::runtime_error("cannot write " + file);
     };
     write("skills_label.PNG", kTitle);
     for (int i = 0; i < 3; ++i) {

@@ -1,11 +1,10 @@
 #include "tests/support/ocr/scene_file.h"
 
+#include "client/ocr/png_file.h"
 #include "tests/support/ocr/pack_builder.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <fstream>
@@ -213,7 +212,7 @@ void write_scene(const SceneDescription& description, const fs::path& out) {
     // title in the capture does not match itself.
     const fs::path staging = out / ".templates";
     write_scene_templates(description.scene, staging);
-    const cv::Mat title = cv::imread((staging / "skills_label.PNG").string(), cv::IMREAD_GRAYSCALE);
+    const cv::Mat title = ocr::read_png(staging / "skills_label.PNG", ocr::PngChannels::gray);
     const auto problems = scene_problems(description, game, title);
     if (!problems.empty()) {
         fs::remove_all(staging);
@@ -236,7 +235,7 @@ void write_scene(const SceneDescription& description, const fs::path& out) {
     }
 
     const auto write_png = [](const fs::path& file, const cv::Mat& image) {
-        if (!cv::imwrite(file.string(), image)) throw std::runtime_error("cannot write " + file.string());
+        if (!ocr::write_png(file, image)) throw std::runtime_error("cannot write " + file.string());
     };
     write_png(out / "game.png", game);
     Json truth = scene_truth(description, read_rank_steps(description.refdata_dir / "skill_ranks.json"));

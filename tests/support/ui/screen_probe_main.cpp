@@ -8,15 +8,14 @@
 // for: a poll that checks a spot costs one process and no picture file.
 // Exit 0 on success, 2 on bad arguments, 1 when a file cannot be read or written.
 #include <QColor>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include "client/platform/screen_grab.h"
 #include "tests/support/ui/image_colors.h"
 
 namespace {
@@ -38,24 +37,32 @@ std::optional<int> to_int(const QString& text) {
     return value;
 }
 
-// The screen of $DISPLAY, whatever platform the caller's environment names:
-// `area` of it, or all of it when `area` is empty. Null when there is no screen.
-QImage screen_image(int argc, char** argv, const QRect& area) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        std::fputs("no screen\n", stderr);
+// The screen of $DISPLAY, read with the program's own X11 grab (no Qt
+// platform to start: a poll costs a few milliseconds): `area` of it, or all of
+// it when `area` is empty. Null when the screen cannot be read.
+QImage screen_image(const QRect& area) {
+    try {
+        const auto grabber = vardant::platform::make_x11_screen_grab();
+        vardant::platform::ScreenRect rect{area.x(), area.y(), area.width(), area.height()};
+        if (area.isEmpty()) rect = grabber->monitors().front();
+        QImage image;
+        grabber->grab(rect, [&](const vardant::platform::PixelView& view) {
+            // Blue, green, red, unused: QImage's RGB32 in memory.
+            image = QImage(view.width, view.height, QImage::Format_RGB32);
+            for (int row = 0; row < view.height; ++row) {
+                std::memcpy(image.scanLine(row), view.data + static_cast<std::size_t>(row) * view.stride,
+                            static_cast<std::size_t>(view.width) * 4);
+            }
+        });
+        return image;
+    } catch (const vardant::platform::CaptureError& error) {
+        std::fprintf(stderr, "cannot read the screen: %s\n", error.what());
         return {};
     }
-    const QPixmap pixmap = area.isEmpty()
-                               ? screen->grabWindow(0)
-                               : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    return pixmap.toImage();
 }
 
-int grab(int argc, char** argv, const QString& out) {
-    const QImage image = screen_image(argc, argv, {});
+int grab(const QString& out) {
+    const QImage image = screen_image({});
     if (image.isNull()) return 1;
     if (!image.save(out, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
@@ -66,17 +73,17 @@ int grab(int argc, char** argv, const QString& out) {
 
 // The picture a measurement reads: the file, or for "-" the part of the screen
 // that holds `area`, with `origin` set to where that part starts.
-QImage source_image(int argc, char** argv, const QString& file, const QRect& area, QPoint& origin) {
+QImage source_image(const QString& file, const QRect& area, QPoint& origin) {
     if (file != QLatin1String("-")) {
         const QImage image(file);
         if (image.isNull()) std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
         return image;
     }
     origin = area.topLeft();
-    return screen_image(argc, argv, area);
+    return screen_image(area);
 }
 
-int measure(int argc, char** argv, const QStringList& args) {
+int measure(const QStringList& args) {
     const QString& command = args[0];
     QPoint origin;
     if (command == "pixel") {
@@ -84,7 +91,7 @@ int measure(int argc, char** argv, const QStringList& args) {
         const auto x = to_int(args[2]);
         const auto y = to_int(args[3]);
         if (!x || !y || *x < 0 || *y < 0) return usage();
-        const QImage image = source_image(argc, argv, args[1], QRect(*x, *y, 1, 1), origin);
+        const QImage image = source_image(args[1], QRect(*x, *y, 1, 1), origin);
         if (image.isNull()) return 1;
         if (!image.valid(*x - origin.x(), *y - origin.y())) return usage();
         std::printf("%s\n", qPrintable(vardant::test::hex_at(image, *x - origin.x(), *y - origin.y())));
@@ -101,7 +108,7 @@ int measure(int argc, char** argv, const QStringList& args) {
     if (!tolerance || *tolerance < 0 || !color.isValid() || !args[6].startsWith('#')) return usage();
     const QRect area(*numbers[0], *numbers[1], *numbers[2], *numbers[3]);
     if (area.isEmpty()) return usage();
-    const QImage image = source_image(argc, argv, args[1], area, origin);
+    const QImage image = source_image(args[1], area, origin);
     if (image.isNull()) return 1;
     const QRect local = area.translated(-origin);
     if (command == "count") {
@@ -124,8 +131,8 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (args.isEmpty()) return usage();
-    if (args[0] == "grab") return args.size() == 2 ? grab(argc, argv, args[1]) : usage();
+    if (args[0] == "grab") return args.size() == 2 ? grab(args[1]) : usage();
     if ((args[0] == "pixel" || args[0] == "count" || args[0] == "bbox") && args.size() >= 2)
-        return measure(argc, argv, args);
+        return measure(args);
     return usage();
 }
