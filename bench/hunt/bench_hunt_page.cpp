@@ -12,7 +12,7 @@
 #include "client/core/database/database.h"
 #include "client/hunt/hunt_store.h"
 #include "client/hunt/markup_resolver.h"
-#include "client/ui/pages/hunt_page.h"
+#include "client/ui/pages/hunt/hunt_page.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/scripted_dialog_port.h"
 #include "tests/support/ui/shell_services.h"
@@ -65,12 +65,19 @@ void BM_SessionUpdated(benchmark::State& state) {
     PageSetup setup;
     Json hunts = Json::array();
     for (int h = 0; h < 30; ++h) {
-        hunts.push_back(Json{{"primary_mob", "Atrox"}, {"kill_count", 10}, {"damage_dealt", 1000.0},
-                             {"loot_total", 12.0}, {"cost", 10.0}, {"return_pct", 120.0},
-                             {"start_time", "2024-05-01T12:00:00"}, {"global_count", 0}, {"hof_count", 0}});
+        hunts.push_back(Json{{"primary_mob", "Atrox"},
+                             {"kill_count", 10},
+                             {"damage_dealt", 1000.0},
+                             {"loot_total", 12.0},
+                             {"cost", 10.0},
+                             {"return_pct", 120.0},
+                             {"start_time", "2024-05-01T12:00:00"},
+                             {"global_count", 0},
+                             {"hof_count", 0}});
     }
-    const Json summary{{"kills", 300}, {"total_cost", 300.0}, {"loot_total", 360.0}, {"damage_dealt", 30000.0},
-                       {"hunt_count", 30}, {"hunts", hunts}};
+    const Json summary{{"kills", 300},        {"total_cost", 300.0},
+                       {"loot_total", 360.0}, {"damage_dealt", 30000.0},
+                       {"hunt_count", 30},    {"hunts", hunts}};
     for (auto _ : state) setup.page->_on_session_updated(summary);
 }
 BENCHMARK(BM_SessionUpdated)->Unit(benchmark::kMicrosecond);
@@ -85,9 +92,9 @@ void BM_LoadHistory(benchmark::State& state) {
             const std::string hunt = session + "-h" + std::to_string(h);
             hunt::insert_hunt(db, hunt, session, "2024-05-01T10:" + std::to_string(10 + h) + ":00");
             for (int e = 0; e < 20; ++e) {
-                hunt::insert_mob_encounter(db, hunt + "-e" + std::to_string(e), session, "Atrox", "user",
-                                           "2024-05-01T10:" + std::to_string(10 + h) + ":" + std::to_string(10 + e),
-                                           hunt);
+                hunt::insert_mob_encounter(
+                    db, hunt + "-e" + std::to_string(e), session, "Atrox", "user",
+                    "2024-05-01T10:" + std::to_string(10 + h) + ":" + std::to_string(10 + e), hunt);
             }
         }
     }

@@ -9,7 +9,7 @@
 #include "client/core/thread.h"
 #include "client/skills/skill_data_manager.h"
 #include "client/ui/main_window.h"
-#include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/skills/skills_page.h"
 
 namespace vardant::app {
 

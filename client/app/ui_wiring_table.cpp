@@ -13,12 +13,12 @@
 #include "client/ui/main_window.h"
 #include "client/ui/pages/dashboard/dashboard_page.h"
 #include "client/ui/pages/exchange/exchange_page.h"
-#include "client/ui/pages/hunt_page.h"
+#include "client/ui/pages/hunt/hunt_page.h"
 #include "client/ui/pages/inventory/inventory_page.h"
 #include "client/ui/pages/loadout/loadout_page.h"
 #include "client/ui/pages/maps/maps_page.h"
 #include "client/ui/pages/settings_page.h"
-#include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/skills/skills_page.h"
 #include "client/ui/pages/wiki/wiki_page.h"
 
 namespace vardant::app {

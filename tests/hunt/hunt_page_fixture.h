@@ -19,7 +19,7 @@
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/hunt/markup_resolver.h"
-#include "client/ui/pages/hunt_page.h"
+#include "client/ui/pages/hunt/hunt_page.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/scripted_dialog_port.h"
@@ -49,8 +49,8 @@ protected:
     FakeClock& clock() { return shell->fake_clock(); }
 
     ui::HuntPage& make_page(std::shared_ptr<hunt::MarkupResolver> resolver = nullptr) {
-        page = std::make_unique<ui::HuntPage>(ui::HuntPageArgs{shell->services(), shell->app_signals(),
-                                                               shell->config_path(), std::move(resolver), dialogs});
+        page = std::make_unique<ui::HuntPage>(ui::HuntPageArgs{
+            shell->services(), shell->app_signals(), shell->config_path(), std::move(resolver), dialogs});
         page->resize(1100, 700);
         return *page;
     }
@@ -96,7 +96,9 @@ protected:
     }
 
     QString hunt_card(const char* name) { return page->_hunt_cards.at(QString::fromUtf8(name))->text(); }
-    QString session_card(const char* name) { return page->_session_cards.at(QString::fromUtf8(name))->text(); }
+    QString session_card(const char* name) {
+        return page->_session_cards.at(QString::fromUtf8(name))->text();
+    }
 
     TempDir home{"hunt-page"};
     std::unique_ptr<ShellServices> shell;

@@ -11,7 +11,7 @@
 #include <atomic>
 
 #include "client/platform/file_system.h"
-#include "client/ui/pages/scanning_tab.h"
+#include "client/ui/pages/skills/scanning_tab.h"
 #include "tests/skills/skills_page_harness.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,8 +38,8 @@ TEST_F(SkillFileDialogs, ExportWithoutValuesSaysSoAndAsksForNoFile) {
     tab()._export_button->click();
     EXPECT_TRUE(h.dialogs.calls().empty());
     ASSERT_EQ(h.dialogs.boxes().size(), 1u);
-    EXPECT_EQ(h.dialogs.boxes()[0], (BoxCall{"information", "Export Skills", "No skill data to export.",
-                                             QMessageBox::Ok}));
+    EXPECT_EQ(h.dialogs.boxes()[0],
+              (BoxCall{"information", "Export Skills", "No skill data to export.", QMessageBox::Ok}));
 }
 
 TEST_F(SkillFileDialogs, ExportWritesTheFormatOfTheChosenName) {
@@ -51,7 +51,8 @@ TEST_F(SkillFileDialogs, ExportWritesTheFormatOfTheChosenName) {
                           "CSV files (*.csv);;TSV files (*.tsv);;JSON files (*.json);;All files (*)"}));
     EXPECT_EQ(h.dialogs.suggested_names().back(), "skills");
     EXPECT_EQ(h.dialogs.boxes().back().text, "Exported 2 skills to out.CSV");
-    EXPECT_EQ(platform::read_file_bytes(dir.path() / "out.CSV"), "Skill,Value\r\nAgility,30.5\r\nAim,1234.9\r\n");
+    EXPECT_EQ(platform::read_file_bytes(dir.path() / "out.CSV"),
+              "Skill,Value\r\nAgility,30.5\r\nAim,1234.9\r\n");
 
     h.dialogs.queue(dir.path() / "missing" / "out.json");
     tab()._export_button->click();
@@ -72,10 +73,11 @@ TEST_F(SkillFileDialogs, ImportAsksFirstAndUploadsATrackedVersion) {
     h.dialogs.queue(path);
     h.dialogs.queue_box(QMessageBox::No);
     tab()._import_button->click();
-    EXPECT_EQ(h.dialogs.boxes().back(),
-              (BoxCall{"question", "Import Skills",
-                       "Import 2 skills from <i>x.csv?\n\nThis will overwrite current values for matching skills.",
-                       QMessageBox::Yes | QMessageBox::No}));
+    EXPECT_EQ(
+        h.dialogs.boxes().back(),
+        (BoxCall{"question", "Import Skills",
+                 "Import 2 skills from <i>x.csv?\n\nThis will overwrite current values for matching skills.",
+                 QMessageBox::Yes | QMessageBox::No}));
     EXPECT_EQ(h.page->_manager->get_skill_value("Aim"), 1234.9);
     EXPECT_TRUE(h.service.uploads().empty());
 
@@ -101,8 +103,10 @@ TEST_F(SkillFileDialogs, ImportFailuresShowTheirTexts) {
     } cases[] = {
         {"one.csv", "Skill\nAim\n", "critical", "Import Failed",
          "Invalid file format:\nFile must have at least two columns (Skill, Value)"},
-        {"nan.csv", "Skill,Value\nAim,nan\n", "critical", "Import Failed", "Invalid file format:\nValue \"nan\" is not a number"},
-        {"flag.json", "{\"Aim\": true}", "critical", "Import Failed", "Value of \"Aim\" is neither a number nor a text"},
+        {"nan.csv", "Skill,Value\nAim,nan\n", "critical", "Import Failed",
+         "Invalid file format:\nValue \"nan\" is not a number"},
+        {"flag.json", "{\"Aim\": true}", "critical", "Import Failed",
+         "Value of \"Aim\" is neither a number nor a text"},
         {"blank.csv", "Skill,Value\nAim,\n", "warning", "Import Skills", "No valid skills found in file."},
     };
     for (const auto& c : cases) {

@@ -14,8 +14,8 @@
 #include "client/api/http_client.h"
 #include "client/core/auth_state.h"
 #include "client/ocr/scan_records.h"
-#include "client/ui/pages/professions_tab.h"
-#include "client/ui/pages/scanning_tab.h"
+#include "client/ui/pages/skills/professions_tab.h"
+#include "client/ui/pages/skills/scanning_tab.h"
 #include "tests/skills/skills_page_harness.h"
 
 namespace vardant::test {

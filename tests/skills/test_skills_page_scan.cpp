@@ -11,7 +11,7 @@
 #include "client/core/constants.h"
 #include "client/core/thread.h"
 #include "client/ocr/orchestrator.h"
-#include "client/ui/pages/scanning_tab.h"
+#include "client/ui/pages/skills/scanning_tab.h"
 #include "tests/skills/skills_page_harness.h"
 #include "tests/support/ocr/panel_scene.h"
 #include "tests/support/ocr/scan_fixture.h"
@@ -63,9 +63,9 @@ TEST(SkillsPageScan, AScanFillsOneRowPerSkillAndChangesNoValue) {
     EXPECT_GE(distinct.size(), 10u);
     EXPECT_EQ(tab._results_table->rowCount(), static_cast<int>(distinct.size()));
     EXPECT_EQ(tab._scan_warning_count, warnings);
-    EXPECT_EQ(tab._results_group->title(), QStringLiteral("Scan Results (%1/%2 skills)")
-                                               .arg(result.total_found)
-                                               .arg(result.total_expected));
+    EXPECT_EQ(
+        tab._results_group->title(),
+        QStringLiteral("Scan Results (%1/%2 skills)").arg(result.total_found).arg(result.total_expected));
     EXPECT_EQ(page._manager->skill_values(), held);
 }
 

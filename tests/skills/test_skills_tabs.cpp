@@ -16,10 +16,10 @@
 #include "client/core/event_bus.h"
 #include "client/ocr/scan_records.h"
 #include "client/platform/file_system.h"
-#include "client/ui/pages/profession_card.h"
-#include "client/ui/pages/professions_tab.h"
-#include "client/ui/pages/progression_tab.h"
-#include "client/ui/pages/scanning_tab.h"
+#include "client/ui/pages/skills/profession_card.h"
+#include "client/ui/pages/skills/professions_tab.h"
+#include "client/ui/pages/skills/progression_tab.h"
+#include "client/ui/pages/skills/scanning_tab.h"
 #include "tests/skills/skills_page_harness.h"
 
 namespace vardant::test {

@@ -19,7 +19,7 @@
 #include "client/hunt/markup_resolver.h"
 #include "client/ui/dialogs/number_dialog.h"
 #include "client/ui/main_window.h"
-#include "client/ui/pages/hunt_page.h"
+#include "client/ui/pages/hunt/hunt_page.h"
 #include "tests/core/database/sqlite_observer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/shell_services.h"

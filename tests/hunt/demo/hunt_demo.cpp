@@ -31,7 +31,7 @@
 #include "client/hunt/hunt_tracker.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
-#include "client/ui/pages/hunt_page.h"
+#include "client/ui/pages/hunt/hunt_page.h"
 #include "tests/hunt/harness/harness_run.h"
 
 namespace vardant::hunt::demo {
@@ -41,16 +41,18 @@ using harness::print_line;
 
 // Prints `line` on the GUI thread, behind the signals already queued there.
 void print_after_queued(const std::string& line) {
-    QMetaObject::invokeMethod(qApp, [line] { print_line(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [line] { print_line(line); }, Qt::QueuedConnection);
 }
 
 std::string rect_text(const QRect& rect) {
-    return std::to_string(rect.x()) + " " + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + " " +
-           std::to_string(rect.height());
+    return std::to_string(rect.x()) + " " + std::to_string(rect.y()) + " " + std::to_string(rect.width()) +
+           " " + std::to_string(rect.height());
 }
 
 void dump(const ui::HuntPage& page) {
-    for (const auto& [name, label] : page._hunt_cards) print_line(name.toStdString() + "=" + label->text().toStdString());
+    for (const auto& [name, label] : page._hunt_cards)
+        print_line(name.toStdString() + "=" + label->text().toStdString());
     for (const auto& [name, label] : page._session_cards) {
         print_line("session." + name.toStdString() + "=" + label->text().toStdString());
     }

@@ -1,4 +1,4 @@
-#include "client/ui/pages/progression_tab.h"
+#include "client/ui/pages/skills/progression_tab.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,8 +17,8 @@
 #include "client/core/thread.h"
 #include "client/skills/skill_data_manager.h"
 #include "client/skills/skill_listing.h"
-#include "client/ui/pages/skills_grid.h"
-#include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/skills/skills_grid.h"
+#include "client/ui/pages/skills/skills_page.h"
 
 namespace vardant::ui {
 
@@ -47,7 +47,8 @@ ProgressionTab::ProgressionTab(SkillsPage& page, const Clock& clock) : page_(pag
     _status_label->setTextFormat(Qt::PlainText);
     layout->addWidget(_status_label);
     _table = new QTableWidget(0, 3);
-    _table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Skill"), QStringLiteral("Value")});
+    _table->setHorizontalHeaderLabels(
+        {QStringLiteral("Date"), QStringLiteral("Skill"), QStringLiteral("Value")});
     _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->verticalHeader()->hide();

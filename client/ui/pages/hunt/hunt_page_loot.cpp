@@ -9,8 +9,8 @@
 #include "client/hunt/hunt_statistics.h"
 #include "client/hunt/markup_resolver.h"
 #include "client/ui/dialogs/dialog_port.h"
-#include "client/ui/pages/hunt_page.h"
-#include "client/ui/pages/hunt_page_cells.h"
+#include "client/ui/pages/hunt/hunt_page.h"
+#include "client/ui/pages/hunt/hunt_page_cells.h"
 
 namespace vardant::ui {
 
@@ -73,7 +73,9 @@ void HuntPage::_rebuild_loot_table(const std::vector<Json>& encounters, QTableWi
 
 void HuntPage::_rebuild_hunt_loot_table() { _rebuild_loot_table(_hunt_encounters, _hunt_loot_table); }
 
-void HuntPage::_rebuild_session_loot_table() { _rebuild_loot_table(_session_encounters, _session_loot_table); }
+void HuntPage::_rebuild_session_loot_table() {
+    _rebuild_loot_table(_session_encounters, _session_loot_table);
+}
 
 double HuntPage::_sum_table_column(const QTableWidget* table, int column) {
     double total = 0;
@@ -87,7 +89,9 @@ double HuntPage::_sum_table_column(const QTableWidget* table, int column) {
 
 double HuntPage::_get_hunt_loot_mu_total() const { return _sum_table_column(_hunt_loot_table, LOOT_MU_COL); }
 
-double HuntPage::_get_session_loot_mu_total() const { return _sum_table_column(_session_loot_table, LOOT_MU_COL); }
+double HuntPage::_get_session_loot_mu_total() const {
+    return _sum_table_column(_session_loot_table, LOOT_MU_COL);
+}
 
 std::vector<QAction*> HuntPage::_loot_menu_actions(QTableWidget* table, const QPoint& pos, QMenu* menu) {
     const int row = table->rowAt(pos.y());
@@ -117,8 +121,8 @@ void HuntPage::_show_set_markup_dialog(const QString& item_name) {
     const bool percentage = current.markup_type == "percentage";
     const QString label = percentage ? QStringLiteral("Markup for '%1' (%, min 100):").arg(item_name)
                                      : QStringLiteral("Markup for '%1' (+PED, min 0):").arg(item_name);
-    const auto value = _dialogs.ask_double(this, QStringLiteral("Set Custom Markup"), label, current.markup_value,
-                                           percentage ? 100.0 : 0.0, 10000000.0, 2);
+    const auto value = _dialogs.ask_double(this, QStringLiteral("Set Custom Markup"), label,
+                                           current.markup_value, percentage ? 100.0 : 0.0, 10000000.0, 2);
     if (!value) return;
     _markup_resolver->set_custom_markup(name, *value, percentage ? "percentage" : "absolute");
     _rebuild_hunt_loot_table();

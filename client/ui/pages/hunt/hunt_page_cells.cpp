@@ -1,4 +1,4 @@
-#include "client/ui/pages/hunt_page_cells.h"
+#include "client/ui/pages/hunt/hunt_page_cells.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>

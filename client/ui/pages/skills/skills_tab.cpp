@@ -1,4 +1,4 @@
-#include "client/ui/pages/skills_tab.h"
+#include "client/ui/pages/skills/skills_tab.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,21 +20,15 @@
 #include "client/skills/skill_data_manager.h"
 #include "client/skills/skill_files.h"
 #include "client/skills/skill_listing.h"
-#include "client/ui/pages/skill_card.h"
-#include "client/ui/pages/skills_grid.h"
-#include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/skills/skill_card.h"
+#include "client/ui/pages/skills/skills_grid.h"
+#include "client/ui/pages/skills/skills_page.h"
 
 namespace vardant::ui {
 
 namespace {
 
 constexpr int kPointsColumn = 3;
-
-QTableWidgetItem* plain_item(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
 
 }  // namespace
 

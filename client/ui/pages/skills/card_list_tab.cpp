@@ -1,5 +1,5 @@
-#include "client/ui/pages/card_list_tab.h"
-#include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/skills/card_list_tab.h"
+#include "client/ui/pages/skills/skills_page.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,10 +16,17 @@
 #include <algorithm>
 
 #include "client/skills/skill_listing.h"
-#include "client/ui/pages/skills_grid.h"
-#include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/skills/skills_grid.h"
+#include "client/ui/pages/skills/skills_page.h"
 
 namespace vardant::ui {
+
+QTableWidgetItem* plain_item(const QString& text, bool right_aligned) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    if (right_aligned) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
 
 namespace {
 const QString kGrid = QStringLiteral("grid");

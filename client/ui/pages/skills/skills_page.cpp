@@ -1,4 +1,4 @@
-#include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/skills/skills_page.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,11 +15,11 @@
 #include "client/core/thread.h"
 #include "client/skills/skill_data_manager.h"
 #include "client/ui/app_signals.h"
-#include "client/ui/pages/professions_tab.h"
-#include "client/ui/pages/progression_tab.h"
-#include "client/ui/pages/scanning_tab.h"
-#include "client/ui/pages/skills_grid.h"
-#include "client/ui/pages/skills_tab.h"
+#include "client/ui/pages/skills/professions_tab.h"
+#include "client/ui/pages/skills/progression_tab.h"
+#include "client/ui/pages/skills/scanning_tab.h"
+#include "client/ui/pages/skills/skills_grid.h"
+#include "client/ui/pages/skills/skills_tab.h"
 #include "client/ui/theme.h"
 
 namespace vardant::ui {

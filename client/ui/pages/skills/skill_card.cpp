@@ -1,4 +1,4 @@
-#include "client/ui/pages/skill_card.h"
+#include "client/ui/pages/skills/skill_card.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -17,7 +17,7 @@
 #include "client/skills/skill_listing.h"
 #include "client/skills/skill_ranks.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/pages/skills_grid.h"
+#include "client/ui/pages/skills/skills_grid.h"
 #include "client/ui/theme.h"
 
 namespace vardant::ui {

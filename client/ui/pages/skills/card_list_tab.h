@@ -16,10 +16,14 @@ class QGridLayout;
 class QPushButton;
 class QScrollArea;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace vardant::ui {
 
 class SkillsPage;
+
+// A table cell the user cannot edit, for the tabs' table view.
+QTableWidgetItem* plain_item(const QString& text, bool right_aligned = false);
 
 struct CardListTabLayout {
     std::vector<QString> sort_items;
@@ -31,7 +35,8 @@ struct CardListTabLayout {
 class CardListTab : public QWidget {
     Q_OBJECT
 public:
-    CardListTab(SkillsPage& page, QString& view_mode, std::optional<QString>& filter, const CardListTabLayout& shape);
+    CardListTab(SkillsPage& page, QString& view_mode, std::optional<QString>& filter,
+                const CardListTabLayout& shape);
 
     // The grid or the table, by the view mode.
     void refresh();

@@ -4,7 +4,7 @@
 // professions of a skill, and their points can be corrected. GUI thread only.
 #include <QTimer>
 
-#include "client/ui/pages/card_list_tab.h"
+#include "client/ui/pages/skills/card_list_tab.h"
 
 class QTableWidgetItem;
 

@@ -1,6 +1,6 @@
 // The hunt page's construction, its tabs and the live view of the running
 // session.
-#include "client/ui/pages/hunt_page.h"
+#include "client/ui/pages/hunt/hunt_page.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@
 #include "client/hunt/hunt_time.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/pages/hunt_page_cells.h"
+#include "client/ui/pages/hunt/hunt_page_cells.h"
 #include "client/ui/widgets/empty_state.h"
 
 namespace vardant::ui {

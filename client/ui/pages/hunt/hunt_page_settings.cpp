@@ -18,8 +18,8 @@
 #include "client/core/config.h"
 #include "client/core/constants.h"
 #include "client/core/event_bus.h"
-#include "client/ui/pages/hunt_page.h"
-#include "client/ui/pages/hunt_page_cells.h"
+#include "client/ui/pages/hunt/hunt_page.h"
+#include "client/ui/pages/hunt/hunt_page_cells.h"
 
 namespace vardant::ui {
 
@@ -29,7 +29,8 @@ namespace {
 
 // A spin box showing `stored / divisor` (rounded down), clamped to its range
 // without a change signal, so a clamped value is not written back.
-QSpinBox* make_spin(int min, int max, const QString& suffix, int64_t stored, int64_t divisor, QWidget* parent) {
+QSpinBox* make_spin(int min, int max, const QString& suffix, int64_t stored, int64_t divisor,
+                    QWidget* parent) {
     auto* spin = new QSpinBox(parent);
     spin->setRange(min, max);
     spin->setSuffix(suffix);
@@ -64,8 +65,10 @@ QWidget* HuntPage::build_settings_tab() {
 
     auto* timeout_group = new QGroupBox(QStringLiteral("Session Auto-Timeout"), tab);
     auto* timeout_layout = new QVBoxLayout(timeout_group);
-    timeout_layout->addWidget(new QLabel(QStringLiteral("End session after inactivity (minutes):"), timeout_group));
-    _timeout_spin = make_spin(5, 480, QStringLiteral(" min"), config.session_auto_timeout_ms(), 60000, timeout_group);
+    timeout_layout->addWidget(
+        new QLabel(QStringLiteral("End session after inactivity (minutes):"), timeout_group));
+    _timeout_spin =
+        make_spin(5, 480, QStringLiteral(" min"), config.session_auto_timeout_ms(), 60000, timeout_group);
     timeout_layout->addWidget(_timeout_spin);
     layout->addWidget(timeout_group);
 
@@ -87,7 +90,8 @@ QWidget* HuntPage::build_settings_tab() {
     auto* timing = new QGroupBox(QStringLiteral("Encounter Timing"), tab);
     auto* timing_layout = new QVBoxLayout(timing);
     timing_layout->addWidget(new QLabel(QStringLiteral("Encounter close timeout (seconds):"), timing));
-    _close_timeout_spin = make_spin(3, 120, QStringLiteral(" s"), config.encounter_close_timeout_ms(), 1000, timing);
+    _close_timeout_spin =
+        make_spin(3, 120, QStringLiteral(" s"), config.encounter_close_timeout_ms(), 1000, timing);
     timing_layout->addWidget(_close_timeout_spin);
     timing_layout->addWidget(new QLabel(QStringLiteral("Attribution window (seconds):"), timing));
     _attr_window_spin = make_spin(1, 30, QStringLiteral(" s"), config.attribution_window_ms(), 1000, timing);
@@ -96,10 +100,11 @@ QWidget* HuntPage::build_settings_tab() {
 
     auto* blacklist = new QGroupBox(QStringLiteral("Loot Blacklist"), tab);
     auto* blacklist_layout = new QVBoxLayout(blacklist);
-    blacklist_layout->addWidget(new QLabel(QStringLiteral("Items listed here are never counted as loot (one per "
-                                                          "line).\nBuilt-in exclusions (e.g. Universal Ammo) are "
-                                                          "always applied."),
-                                           blacklist));
+    blacklist_layout->addWidget(
+        new QLabel(QStringLiteral("Items listed here are never counted as loot (one per "
+                                  "line).\nBuilt-in exclusions (e.g. Universal Ammo) are "
+                                  "always applied."),
+                   blacklist));
     blacklist_layout->addWidget(new QLabel(QStringLiteral("Global (all mobs):"), blacklist));
     _blacklist_edit = new QPlainTextEdit(blacklist);
     _blacklist_edit->setMaximumHeight(80);
@@ -114,7 +119,8 @@ QWidget* HuntPage::build_settings_tab() {
     _mob_selector->lineEdit()->setPlaceholderText(QStringLiteral("Type mob name..."));
     blacklist_layout->addWidget(_mob_selector);
     _mob_blacklist_edit = new QPlainTextEdit(blacklist);
-    _mob_blacklist_edit->setPlaceholderText(QStringLiteral("Items blacklisted only for this mob (one per line)"));
+    _mob_blacklist_edit->setPlaceholderText(
+        QStringLiteral("Items blacklisted only for this mob (one per line)"));
     _mob_blacklist_edit->setMaximumHeight(80);
     blacklist_layout->addWidget(_mob_blacklist_edit);
     _save_blacklist_btn = new QPushButton(QStringLiteral("Save Blacklist"), blacklist);

@@ -11,8 +11,8 @@
 #include "client/core/uuid.h"
 #include "client/hunt/hunt_store.h"
 #include "client/ui/dialogs/dialog_port.h"
-#include "client/ui/pages/hunt_page.h"
-#include "client/ui/pages/hunt_page_cells.h"
+#include "client/ui/pages/hunt/hunt_page.h"
+#include "client/ui/pages/hunt/hunt_page_cells.h"
 
 namespace vardant::ui {
 
@@ -60,7 +60,8 @@ QWidget* HuntPage::build_history_tab() {
     _split_btn = new QPushButton(QStringLiteral("Split Hunt"), tab);
     _delete_session_btn = new QPushButton(QStringLiteral("Delete Session"), tab);
     for (auto* button : {_merge_btn, _split_btn, _delete_session_btn}) button->setEnabled(false);
-    for (auto* button : {_refresh_btn, _merge_btn, _split_btn, _delete_session_btn}) buttons->addWidget(button);
+    for (auto* button : {_refresh_btn, _merge_btn, _split_btn, _delete_session_btn})
+        buttons->addWidget(button);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     _history_tree = new QTreeWidget(tab);
@@ -74,7 +75,8 @@ QWidget* HuntPage::build_history_tab() {
     connect(_merge_btn, &QPushButton::clicked, this, &HuntPage::_on_merge_hunts);
     connect(_split_btn, &QPushButton::clicked, this, &HuntPage::_on_split_hunt);
     connect(_delete_session_btn, &QPushButton::clicked, this, &HuntPage::_on_delete_session);
-    connect(_history_tree, &QTreeWidget::itemSelectionChanged, this, &HuntPage::_on_history_selection_changed);
+    connect(_history_tree, &QTreeWidget::itemSelectionChanged, this,
+            &HuntPage::_on_history_selection_changed);
     return tab;
 }
 
@@ -99,7 +101,8 @@ void HuntPage::_load_history() {
             hunt_row->setText(5, first19(text(hunt, "start_time", QString())));
             hunt_row->setText(6, first19(text(hunt, "end_time", QString())));
             set_record(hunt_row, Json{{"type", "hunt"}, {"id", hunt_id}, {"session_id", session_id}});
-            for (const auto& encounter : hunt::get_hunt_encounters(_db, hunt_id)) encounter_row(hunt_row, encounter);
+            for (const auto& encounter : hunt::get_hunt_encounters(_db, hunt_id))
+                encounter_row(hunt_row, encounter);
         }
         QTreeWidgetItem* ungrouped = nullptr;
         for (const auto& encounter : hunt::get_session_encounters(_db, session_id)) {
@@ -166,21 +169,24 @@ void HuntPage::_on_split_hunt() {
     for (size_t i = from; i < encounters.size(); ++i) moved.push_back(id_of(encounters[i]));
     const Json& first = encounters[from];
     const auto mob = first.find("mob_name");
-    hunt::split_hunt(_db, hunt_id, random_uuid(), text(first, "start_time", QString()).toStdString(), moved,
-                     mob != first.end() && mob->is_string() ? hunt::OptText(mob->get<std::string>()) : std::nullopt);
+    hunt::split_hunt(
+        _db, hunt_id, random_uuid(), text(first, "start_time", QString()).toStdString(), moved,
+        mob != first.end() && mob->is_string() ? hunt::OptText(mob->get<std::string>()) : std::nullopt);
     _load_history();
 }
 
 void HuntPage::_on_delete_session() {
     const auto records = selected_history_records();
-    if (records.empty() || !records.front().is_object() || id_of(records.front(), "type") != "session") return;
+    if (records.empty() || !records.front().is_object() || id_of(records.front(), "type") != "session")
+        return;
     const std::string session_id = id_of(records.front());
     // The tracker still writes to the running session; it may also have been
     // resumed while the box was open, so look again after the answer.
     const auto running = [&] { return _active_session_id && session_id == *_active_session_id; };
     if (session_id.empty() || running()) return;
-    if (!_dialogs.question(this, QStringLiteral("Delete Session"),
-                           QStringLiteral("Are you sure you want to delete this session and all its data?")) ||
+    if (!_dialogs.question(
+            this, QStringLiteral("Delete Session"),
+            QStringLiteral("Are you sure you want to delete this session and all its data?")) ||
         running()) {
         return;
     }

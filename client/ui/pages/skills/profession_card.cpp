@@ -1,4 +1,4 @@
-#include "client/ui/pages/profession_card.h"
+#include "client/ui/pages/skills/profession_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +8,7 @@
 
 #include "client/skills/skill_listing.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/pages/skills_grid.h"
+#include "client/ui/pages/skills/skills_grid.h"
 #include "client/ui/theme.h"
 
 namespace vardant::ui {

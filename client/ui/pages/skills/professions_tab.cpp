@@ -1,4 +1,4 @@
-#include "client/ui/pages/professions_tab.h"
+#include "client/ui/pages/skills/professions_tab.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,22 +13,11 @@
 
 #include "client/skills/skill_data_manager.h"
 #include "client/skills/skill_listing.h"
-#include "client/ui/pages/profession_card.h"
-#include "client/ui/pages/skills_grid.h"
-#include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/skills/profession_card.h"
+#include "client/ui/pages/skills/skills_grid.h"
+#include "client/ui/pages/skills/skills_page.h"
 
 namespace vardant::ui {
-
-namespace {
-
-QTableWidgetItem* plain_item(const QString& text, bool right = false) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    if (right) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
-}  // namespace
 
 namespace {
 

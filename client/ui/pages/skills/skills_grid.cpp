@@ -1,4 +1,4 @@
-#include "client/ui/pages/skills_grid.h"
+#include "client/ui/pages/skills/skills_grid.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -135,21 +135,25 @@ QString card_grid_style() {
     const QLatin1String muted(theme::TEXT_MUTED);
     QString sheet;
     for (const char* card : {SKILL_CARD, PROFESSION_CARD}) {
-        sheet += QStringLiteral("#%1 { background-color: %2; border: 1px solid %3; border-radius: 8px; }\n"
-                                "#%1:hover { border: 1px solid %4; }\n")
+        sheet += QStringLiteral(
+                     "#%1 { background-color: %2; border: 1px solid %3; border-radius: 8px; }\n"
+                     "#%1:hover { border: 1px solid %4; }\n")
                      .arg(QLatin1String(card), QLatin1String(theme::SECONDARY), QLatin1String(theme::BORDER),
                           QLatin1String(theme::BORDER_HOVER));
     }
-    sheet += QStringLiteral("QLabel#%1 { font-weight: bold; font-size: 11px; }\n").arg(QLatin1String(CARD_TITLE));
-    sheet += QStringLiteral("QLabel#%1 { font-size: 10px; color: %2; }\n").arg(QLatin1String(CARD_MUTED), muted);
+    sheet +=
+        QStringLiteral("QLabel#%1 { font-weight: bold; font-size: 11px; }\n").arg(QLatin1String(CARD_TITLE));
+    sheet +=
+        QStringLiteral("QLabel#%1 { font-size: 10px; color: %2; }\n").arg(QLatin1String(CARD_MUTED), muted);
     sheet += QStringLiteral("QLabel#%1 { font-size: 9px; color: %2; }\n")
                  .arg(QLatin1String(CARD_WEIGHT), QLatin1String(theme::ACCENT));
     sheet += QStringLiteral("QLabel#%1 { font-size: 10px; }\n").arg(QLatin1String(CARD_VALUE));
     sheet += QStringLiteral("QProgressBar#%1 { min-height: 6px; max-height: 6px; border-radius: 3px; }\n")
                  .arg(QLatin1String(kBar));
     sheet += QStringLiteral("QLabel#%1 { font-size: 13px; color: %2; }\n").arg(QLatin1String(kNotice), muted);
-    sheet += QStringLiteral("QLabel#%1 { font-weight: bold; font-size: 13px; color: %2; border-bottom: 1px solid %3; "
-                            "margin-top: 6px; margin-bottom: 2px; }\n")
+    sheet += QStringLiteral(
+                 "QLabel#%1 { font-weight: bold; font-size: 13px; color: %2; border-bottom: 1px solid %3; "
+                 "margin-top: 6px; margin-bottom: 2px; }\n")
                  .arg(QLatin1String(kHeader), muted, QLatin1String(theme::BORDER));
     sheet += QStringLiteral("QLabel#%1 { %2 }\n").arg(QLatin1String(kBadge), badge_style("", ""));
     for (const auto& row : BADGE_STYLES) {
@@ -162,6 +166,8 @@ QString card_grid_style() {
 
 QString two_decimals(double value) { return QString::fromStdString(format_fixed(value, 2)); }
 
-QString from_utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString from_utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
 
 }  // namespace vardant::ui

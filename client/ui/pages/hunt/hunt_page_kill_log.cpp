@@ -10,8 +10,8 @@
 #include "client/core/clock.h"
 #include "client/hunt/hunt_store.h"
 #include "client/hunt/hunt_time.h"
-#include "client/ui/pages/hunt_page.h"
-#include "client/ui/pages/hunt_page_cells.h"
+#include "client/ui/pages/hunt/hunt_page.h"
+#include "client/ui/pages/hunt/hunt_page_cells.h"
 
 namespace vardant::ui {
 
@@ -62,7 +62,8 @@ void HuntPage::_update_kill_log() {
 
 void HuntPage::_check_multi_mob() {
     std::set<std::string> names;
-    for (const auto& encounter : _hunt_encounters) names.insert(text(encounter, "mob_name", QString()).toStdString());
+    for (const auto& encounter : _hunt_encounters)
+        names.insert(text(encounter, "mob_name", QString()).toStdString());
     const bool multi = names.size() > 1;
     if (multi == _hunt_is_multi_mob) return;
     _hunt_is_multi_mob = multi;
@@ -82,8 +83,8 @@ void HuntPage::_on_kill_selected(int row) {
     _tool_table->setRowCount(0);
     if (const auto tools = encounter.find("tool_stats"); tools != encounter.end() && tools->is_object()) {
         for (const auto& [tool, stats] : tools->items()) {
-            append_row(_tool_table, {qs(tool), fixed(number(stats, "shots"), 0), fixed(number(stats, "damage"), 2),
-                                     fixed(number(stats, "crits"), 0)});
+            append_row(_tool_table, {qs(tool), fixed(number(stats, "shots"), 0),
+                                     fixed(number(stats, "damage"), 2), fixed(number(stats, "crits"), 0)});
         }
     }
 
@@ -107,25 +108,27 @@ void HuntPage::_on_kill_selected(int row) {
             return fallback;
         };
         if (on("is_blacklisted", false)) {
-            _loot_items_table->setItem(r, 3, cell(QStringLiteral("Blacklisted"), QColor(HUNT_BLACKLISTED_COLOR)));
+            _loot_items_table->setItem(r, 3,
+                                       cell(QStringLiteral("Blacklisted"), QColor(HUNT_BLACKLISTED_COLOR)));
         } else if (on("is_refining_output", false)) {
             _loot_items_table->setItem(r, 3, cell(QStringLiteral("Refining"), QColor(HUNT_REFINING_COLOR)));
         } else {
             _loot_items_table->setItem(r, 3, cell(QStringLiteral("Loot"), QColor(HUNT_LOOT_COLOR)));
         }
-        _loot_items_table->setItem(r, 4, on("is_in_loot_table", true)
-                                             ? cell(QStringLiteral("Yes"))
-                                             : cell(QStringLiteral("Unknown"), QColor(HUNT_GLOBAL_COLOR)));
+        _loot_items_table->setItem(r, 4,
+                                   on("is_in_loot_table", true)
+                                       ? cell(QStringLiteral("Yes"))
+                                       : cell(QStringLiteral("Unknown"), QColor(HUNT_GLOBAL_COLOR)));
     }
 
     _combat_table->setRowCount(0);
     if (!id.empty()) {
         for (const auto& shot : hunt::get_encounter_combat_events(_db, id)) {
             const double amount = number(shot, "amount");
-            append_row(_combat_table, {clock_part(text(shot, "timestamp", QString())),
-                                       text(shot, "event_type", QString()),
-                                       amount != 0 ? fixed(amount, 2) : QStringLiteral("-"),
-                                       text(shot, "tool_name", QStringLiteral("-"))});
+            append_row(_combat_table,
+                       {clock_part(text(shot, "timestamp", QString())), text(shot, "event_type", QString()),
+                        amount != 0 ? fixed(amount, 2) : QStringLiteral("-"),
+                        text(shot, "tool_name", QStringLiteral("-"))});
         }
     }
     _kill_details->show();
@@ -133,7 +136,8 @@ void HuntPage::_on_kill_selected(int row) {
 
 void HuntPage::_on_global_event(const chat::GlobalEvent& global) {
     if (!_active_session_id || _hunt_encounters.empty()) return;
-    if (global.global_type != chat::GlobalType::KILL && global.global_type != chat::GlobalType::TEAM_KILL) return;
+    if (global.global_type != chat::GlobalType::KILL && global.global_type != chat::GlobalType::TEAM_KILL)
+        return;
     const QString target = QString::fromStdString(global.target_name).toLower();
     const bool hof = global.is_hof || global.is_ath;
     const auto now = _clock.utc_now();
@@ -149,7 +153,8 @@ void HuntPage::_on_global_event(const chat::GlobalEvent& global) {
         encounter["is_global"] = true;
         encounter["is_hof"] = hof;
         const int row = count - 1 - i;
-        if (row < _kill_log->rowCount()) _kill_log->setItem(row, GLOBAL_COL, marker_cell(_global_marker_text(encounter)));
+        if (row < _kill_log->rowCount())
+            _kill_log->setItem(row, GLOBAL_COL, marker_cell(_global_marker_text(encounter)));
         break;
     }
 }

@@ -1,4 +1,4 @@
-#include "client/ui/pages/scanning_tab.h"
+#include "client/ui/pages/skills/scanning_tab.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -19,8 +19,8 @@
 #include "client/skills/skill_data_manager.h"
 #include "client/skills/skill_files.h"
 #include "client/ui/dialogs/dialog_port.h"
-#include "client/ui/pages/skills_grid.h"
-#include "client/ui/pages/skills_page.h"
+#include "client/ui/pages/skills/skills_grid.h"
+#include "client/ui/pages/skills/skills_page.h"
 #include "client/ui/theme.h"
 
 namespace vardant::ui {
