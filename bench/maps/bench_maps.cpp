@@ -8,9 +8,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QLineEdit>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
@@ -20,16 +20,16 @@
 
 #include "client/api/data_client.h"
 #include "client/core/config.h"
-#include "client/overlay/map_overlay.h"
+#include "client/overlay/maps/map_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/pages/maps/location_info_panel.h"
-#include "client/ui/pages/maps/maps_page.h"
-#include "tests/support/temp_dir.h"
 #include "client/ui/pages/maps/location_search.h"
 #include "client/ui/pages/maps/map_search_results.h"
-#include "client/ui/widgets/location_record.h"
+#include "client/ui/pages/maps/maps_page.h"
 #include "client/ui/pages/maps/maps_tables.h"
+#include "client/ui/widgets/location_record.h"
 #include "client/ui/widgets/map_canvas.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/maps/synthetic_planet.h"
 
 namespace {
@@ -70,7 +70,8 @@ std::unique_ptr<ui::MapCanvas> make_canvas(double zoom) {
 
 void BM_CanvasPaint(benchmark::State& state) {
     const auto canvas = make_canvas(static_cast<double>(state.range(0)));
-    if (state.range(1) != 0) canvas->set_search_results(ui::maps::rank_locations(*planet().locations, "cal").ids);
+    if (state.range(1) != 0)
+        canvas->set_search_results(ui::maps::rank_locations(*planet().locations, "cal").ids);
     QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         canvas->render(&target);
@@ -95,9 +96,10 @@ BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 void BM_SetPlanet(benchmark::State& state) {
     ui::MapCanvas canvas;
     canvas.resize(1920, 1080);
-    const QPixmap picture = state.range(0) == 4096
-                                ? pixmap_4096()
-                                : QPixmap::fromImage(test::synthetic_planet_picture(static_cast<int>(state.range(0))));
+    const QPixmap picture =
+        state.range(0) == 4096
+            ? pixmap_4096()
+            : QPixmap::fromImage(test::synthetic_planet_picture(static_cast<int>(state.range(0))));
     for (auto _ : state) canvas.set_planet(planet().planet, picture, planet().locations);
 }
 BENCHMARK(BM_SetPlanet)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
@@ -182,10 +184,11 @@ struct NoService {
         return std::make_shared<api::DataClient>(config, options);
     }();
     platform::RecordingUrlOpener opener;
-    ui::maps::PlanetSource nothing{[] { return std::make_shared<const Json>(Json::array()); },
-                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
-                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
-                                   [](std::string_view) { return std::make_shared<const Json>(Json::array()); }};
+    ui::maps::PlanetSource nothing{
+        [] { return std::make_shared<const Json>(Json::array()); },
+        [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
+        [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
+        [](std::string_view) { return std::make_shared<const Json>(Json::array()); }};
 };
 
 // What accepting a planet's data costs the GUI thread: the pixmap, the

@@ -14,8 +14,8 @@
 #include "client/core/config.h"
 #include "client/core/event_bus.h"
 #include "client/ocr/scan_records.h"
-#include "client/overlay/scan_highlight_overlay.h"
-#include "client/overlay/scan_summary_overlay.h"
+#include "client/overlay/skills/scan_highlight_overlay.h"
+#include "client/overlay/skills/scan_summary_overlay.h"
 #include "tests/skills/scan_reading.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,24 +1,24 @@
 #include "client/app/overlay_factories.h"
 
+#include "client/api/http_client.h"
 #include "client/app/scan_completion.h"
 #include "client/core/app_services.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
-#include "client/overlay/detail_overlay.h"
-#include "client/overlay/map_overlay.h"
-#include "client/overlay/notifications_overlay.h"
-#include "client/overlay/profile_overlay.h"
-#include "client/overlay/society_overlay.h"
 #include "client/overlay/community_palette.h"
-#include "client/api/http_client.h"
-#include "client/ui/avatar_download.h"
-#include "client/ui/sidebar.h"
+#include "client/overlay/detail_overlay.h"
+#include "client/overlay/maps/map_overlay.h"
+#include "client/overlay/notifications_overlay.h"
 #include "client/overlay/overlay_manager.h"
-#include "client/overlay/scan_highlight_overlay.h"
-#include "client/overlay/scan_summary_overlay.h"
+#include "client/overlay/profile_overlay.h"
 #include "client/overlay/search_overlay.h"
+#include "client/overlay/skills/scan_highlight_overlay.h"
+#include "client/overlay/skills/scan_summary_overlay.h"
+#include "client/overlay/society_overlay.h"
 #include "client/overlay/toast_manager.h"
+#include "client/ui/avatar_download.h"
 #include "client/ui/main_window.h"
+#include "client/ui/sidebar.h"
 #include "client/ui/ui_wiring.h"
 
 namespace vardant::app {
@@ -41,8 +41,8 @@ OverlayFactories make_overlay_factories() {
     OverlayFactories f;
     f.exchange_store = [](const OverlaySlotArgs& args) {
         auto& services = args.context.services;
-        return std::make_shared<exchange::ExchangeStore>(vardant_client_of(args), &services.bus(),
-                                                         exchange::ExchangeStoreOptions{&services.clock(), {}});
+        return std::make_shared<exchange::ExchangeStore>(
+            vardant_client_of(args), &services.bus(), exchange::ExchangeStoreOptions{&services.clock(), {}});
     };
     f.favourites_store = [](const OverlaySlotArgs& args) {
         return std::make_shared<exchange::FavouritesStore>(vardant_client_of(args));
@@ -58,11 +58,10 @@ OverlayFactories make_overlay_factories() {
                                                                .url_opener = args.context.url_opener});
     };
     f.exchange = [](const OverlaySlotArgs& args) {
-        return new overlay::ExchangeOverlay(
-            overlay::ExchangeOverlayArgs{args.context.services.settings(), args.context.config_path,
-                                         args.exchange_store, args.favourites_store, &args.manager,
-                                         &args.context.main_window._dialogs, &args.context.services.clock(),
-                                         nullptr});
+        return new overlay::ExchangeOverlay(overlay::ExchangeOverlayArgs{
+            args.context.services.settings(), args.context.config_path, args.exchange_store,
+            args.favourites_store, &args.manager, &args.context.main_window._dialogs,
+            &args.context.services.clock(), nullptr});
     };
     f.notifications = [](const OverlaySlotArgs& args) {
         overlay::NotificationsOverlayArgs overlay_args{
@@ -72,15 +71,15 @@ OverlayFactories make_overlay_factories() {
         return new overlay::NotificationsOverlay(overlay_args);
     };
     f.detail = [](const OverlaySlotArgs& args, const Json& item) -> overlay::EntityOverlay* {
-        return new overlay::DetailOverlayWidget(overlay::DetailOverlayArgs{.reference = item,
-                                                                            .config = args.context.services.settings(),
-                                                                            .config_path = args.context.config_path,
-                                                                            .data_client = data_client_of(args),
-                                                                            .vardant_client = vardant_client_of(args),
-                                                                            .manager = &args.manager,
-                                                                            .url_opener = &args.context.url_opener,
-                                                                            .calculators =
-                                                                                overlay::default_detail_calculators()});
+        return new overlay::DetailOverlayWidget(
+            overlay::DetailOverlayArgs{.reference = item,
+                                       .config = args.context.services.settings(),
+                                       .config_path = args.context.config_path,
+                                       .data_client = data_client_of(args),
+                                       .vardant_client = vardant_client_of(args),
+                                       .manager = &args.manager,
+                                       .url_opener = &args.context.url_opener,
+                                       .calculators = overlay::default_detail_calculators()});
     };
     // Both cards fetch pictures through one client without credentials; a
     // running fetch keeps it alive.
@@ -115,8 +114,13 @@ OverlayFactories make_overlay_factories() {
     };
     f.scan_highlight = [](const OverlaySlotArgs& args) -> QWidget* {
         auto& services = args.context.services;
-        return new overlay::ScanHighlightOverlay(overlay::ScanHighlightOverlayArgs{
-            services.settings(), services.bus(), &args.manager, args.manager.desktop_windows(), std::nullopt, {}});
+        return new overlay::ScanHighlightOverlay(
+            overlay::ScanHighlightOverlayArgs{services.settings(),
+                                              services.bus(),
+                                              &args.manager,
+                                              args.manager.desktop_windows(),
+                                              std::nullopt,
+                                              {}});
     };
     f.scan_summary = [](const OverlaySlotArgs& args) -> QWidget* {
         auto& services = args.context.services;
@@ -125,10 +129,11 @@ OverlayFactories make_overlay_factories() {
             services.settings(), args.context.config_path, services.bus(), &args.manager,
             [window] { return held_skill_values_of(window.data()); }});
         // Lives as long as the panel, that is for the run.
-        auto* completion = new ScanCompletion(
-            ScanCompletionArgs{services.settings(), args.context.config_path, &args.manager, vardant_client_of(args),
-                               [window] { return skills_manager_of(window.data()); }},
-            summary);
+        auto* completion =
+            new ScanCompletion(ScanCompletionArgs{services.settings(), args.context.config_path,
+                                                  &args.manager, vardant_client_of(args),
+                                                  [window] { return skills_manager_of(window.data()); }},
+                               summary);
         QObject::connect(summary, &overlay::ScanSummaryOverlay::scan_marked_complete, completion,
                          &ScanCompletion::_on_scan_marked_complete);
         return summary;

@@ -18,7 +18,7 @@
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "client/core/logger.h"
-#include "client/overlay/map_overlay.h"
+#include "client/overlay/maps/map_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/main_window.h"
 #include "client/ui/pages/maps/location_info_panel.h"

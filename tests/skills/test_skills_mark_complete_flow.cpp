@@ -21,7 +21,7 @@
 #include "client/core/thread.h"
 #include "client/ocr/orchestrator.h"
 #include "client/overlay/confirm_overlay.h"
-#include "client/overlay/scan_summary_overlay.h"
+#include "client/overlay/skills/scan_summary_overlay.h"
 #include "client/skills/skill_data_manager.h"
 #include "tests/overlay/program_wiring_rig.h"
 #include "tests/support/fixture_paths.h"

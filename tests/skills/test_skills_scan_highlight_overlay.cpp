@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "client/core/logger.h"
-#include "client/overlay/scan_highlight_overlay.h"
+#include "client/overlay/skills/scan_highlight_overlay.h"
 #include "tests/overlay/overlay_test_rig.h"
 #include "tests/support/log_capture.h"
 

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "client/overlay/scan_summary_overlay.h"
+#include "client/overlay/skills/scan_summary_overlay.h"
 #include "tests/overlay/overlay_test_rig.h"
 #include "tests/skills/scan_reading.h"
 #include "tests/support/fake_config_file_ops.h"

@@ -13,7 +13,7 @@
 
 #include "client/api/data_client.h"
 #include "client/core/config.h"
-#include "client/overlay/map_overlay.h"
+#include "client/overlay/maps/map_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/pages/maps/location_info_panel.h"
 #include "client/ui/pages/maps/map_search_results.h"

@@ -9,7 +9,7 @@
 
 #include "client/core/config.h"
 #include "client/overlay/detail_overlay.h"
-#include "client/overlay/map_overlay.h"
+#include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/search_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "tests/support/ui/shell_services.h"

@@ -1,4 +1,4 @@
-#include "client/overlay/scan_summary_overlay.h"
+#include "client/overlay/skills/scan_summary_overlay.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "client/overlay/map_overlay.h"
+#include "client/overlay/maps/map_overlay.h"
 
 #include <nlohmann/json.hpp>
 

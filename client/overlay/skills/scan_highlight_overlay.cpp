@@ -1,4 +1,4 @@
-#include "client/overlay/scan_highlight_overlay.h"
+#include "client/overlay/skills/scan_highlight_overlay.h"
 
 #include <algorithm>
 #include <cmath>
