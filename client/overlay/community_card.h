@@ -84,10 +84,6 @@ struct ProfileOverlayArgs {
 };
 using SocietyOverlayArgs = ProfileOverlayArgs;
 
-// Posts `fn` to the GUI thread; it runs only while `target` lives.
-template <class T, class Fn>
-void post_to_gui(QPointer<T> target, Fn fn);
-
 class CommunityCard : public EntityOverlay {
     Q_OBJECT
 public:
@@ -173,12 +169,5 @@ private:
     int _current_tab = 0;
     std::optional<QPoint> _press_global;
 };
-
-template <class T, class Fn>
-void post_to_gui(QPointer<T> target, Fn fn) {
-    vardant::post_to_gui([target = std::move(target), fn = std::move(fn)]() mutable {
-        if (target) fn(*target);
-    });
-}
 
 }  // namespace vardant::overlay

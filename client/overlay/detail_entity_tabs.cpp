@@ -21,8 +21,8 @@
 #include "client/data/wiki_mobs.h"
 #include "client/data/wiki_record.h"
 #include "client/overlay/detail_overlay.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "client/ui/widgets/mob_areas.h"
 #include "client/ui/widgets/planet_image_cache.h"
@@ -657,9 +657,9 @@ void DetailOverlayWidget::_fetch_map_data(const std::string& planet) {
             // A load that ends without a map says why in place of "Loading map...".
             const auto fail = [&](const std::string& message) {
                 ui::post_to_gui(self,
-                                [text = QString::fromStdString(message), canvas](DetailOverlayWidget* card) {
-                                    if (card->_map_canvas != canvas || !card->_map_loading) return;
-                                    ui::show_plain(card->_map_loading, text);
+                                [text = QString::fromStdString(message), canvas](DetailOverlayWidget& card) {
+                                    if (card._map_canvas != canvas || !card._map_loading) return;
+                                    ui::show_plain(card._map_loading, text);
                                 });
             };
             const api::SharedJson planets = client->get_planets();
@@ -690,9 +690,9 @@ void DetailOverlayWidget::_fetch_map_data(const std::string& planet) {
                 return fail("Failed to load map: " +
                             (result.error.empty() ? std::string("no picture") : result.error));
             ui::post_to_gui(self, [planet_record = *found, image = *result.image, merged,
-                                   canvas](DetailOverlayWidget* card) {
-                if (card->_map_canvas != canvas) return;
-                card->_on_map_data_ready(planet_record, image, merged);
+                                   canvas](DetailOverlayWidget& card) {
+                if (card._map_canvas != canvas) return;
+                card._on_map_data_ready(planet_record, image, merged);
             });
         },
         true);

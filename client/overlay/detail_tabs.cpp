@@ -23,9 +23,9 @@
 #include "client/overlay/detail_item_details.h"
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/overlay_icons.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/search_popup.h"
 #include "client/ui/widgets/load_failure_notice.h"
 
@@ -274,16 +274,16 @@ void DetailOverlayWidget::_fetch_entity() {
                 found = find_entity(list, name);
             }
             if (found != nullptr) {
-                ui::post_to_gui(self, [record = *found, page_type](DetailOverlayWidget* card) {
-                    card->_on_entity_loaded(record, page_type);
+                ui::post_to_gui(self, [record = *found, page_type](DetailOverlayWidget& card) {
+                    card._on_entity_loaded(record, page_type);
                 });
                 return;
             }
             const QString message =
                 failure ? QString::fromStdString(api::failure_message("Failed to load " + name, *failure))
                         : QString::fromLatin1(ENTITY_NOT_FOUND);
-            ui::post_to_gui(self, [name, message, retry = failure.has_value()](DetailOverlayWidget* card) {
-                card->_on_entity_missing(name, message, retry);
+            ui::post_to_gui(self, [name, message, retry = failure.has_value()](DetailOverlayWidget& card) {
+                card._on_entity_missing(name, message, retry);
             });
         },
         true);
@@ -361,19 +361,19 @@ void DetailOverlayWidget::fetch_list(const char* thread_name, const char* tab_id
                 if (!failure) return;
                 const QString message =
                     QString::fromStdString(api::failure_message("Failed to load", *failure));
-                ui::post_to_gui(
-                    self, [name, thread_name, tab_id, get, arrive, message](DetailOverlayWidget* card) {
-                        if (card->current_name() != name) return;
-                        card->show_page_failure(tab_id, message, [card, thread_name, tab_id, get, arrive] {
-                            card->set_page_content(tab_id, _make_centered_label(tab_placeholder(tab_id)));
-                            card->fetch_list(thread_name, tab_id, get, arrive);
-                        });
+                ui::post_to_gui(self, [name, thread_name, tab_id, get, arrive,
+                                       message](DetailOverlayWidget& card) {
+                    if (card.current_name() != name) return;
+                    card.show_page_failure(tab_id, message, [card = &card, thread_name, tab_id, get, arrive] {
+                        card->set_page_content(tab_id, _make_centered_label(tab_placeholder(tab_id)));
+                        card->fetch_list(thread_name, tab_id, get, arrive);
                     });
+                });
                 return;
             }
             Json tagged = *reply;
             tagged["_item_name"] = name;
-            ui::post_to_gui(self, [tagged, arrive](DetailOverlayWidget* card) { (card->*arrive)(tagged); });
+            ui::post_to_gui(self, [tagged, arrive](DetailOverlayWidget& card) { (card.*arrive)(tagged); });
         },
         true);
 }

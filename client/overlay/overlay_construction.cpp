@@ -12,6 +12,7 @@
 #include "client/data/wiki_record.h"
 #include "client/overlay/calc_palette.h"
 #include "client/overlay/community_card.h"
+#include "client/ui/gui_post.h"
 
 namespace vardant::overlay {
 
@@ -61,7 +62,7 @@ OverlayConstructionWidget::OverlayConstructionWidget(const Json& record,
             "bp-mu-load",
             [client = client_, self = QPointer<OverlayConstructionWidget>(this)] {
                 data::BlueprintMarkups saved = data::load_bp_store(client.get());
-                post_to_gui(self, [saved = std::move(saved)](OverlayConstructionWidget& widget) {
+                ui::post_to_gui(self, [saved = std::move(saved)](OverlayConstructionWidget& widget) {
                     for (const CostRow& row : widget.cost_rows_) row.box->setEnabled(true);
                     widget.apply_store(saved);
                 });

@@ -15,6 +15,7 @@
 #include "client/data/wiki_record.h"
 #include "client/overlay/calc_palette.h"
 #include "client/overlay/community_card.h"
+#include "client/ui/gui_post.h"
 
 namespace vardant::overlay {
 
@@ -69,7 +70,7 @@ OverlayTiersWidget::OverlayTiersWidget(const Json& record, std::shared_ptr<api::
             "tier-mu-load",
             [client = client_, self = QPointer<OverlayTiersWidget>(this)] {
                 Json document = data::read_tier_store(client.get());
-                post_to_gui(self, [document = std::move(document)](OverlayTiersWidget& widget) {
+                ui::post_to_gui(self, [document = std::move(document)](OverlayTiersWidget& widget) {
                     widget.calc_.load_store(document);
                     widget.update_source_controls();
                     widget.recalculate();
@@ -273,12 +274,12 @@ void OverlayTiersWidget::load_source_data() {
     data::start_source_fetches(
         client_,
         [self](data::MarkupSources fetched) {
-            post_to_gui(self, [fetched = std::move(fetched)](OverlayTiersWidget& widget) mutable {
+            ui::post_to_gui(self, [fetched = std::move(fetched)](OverlayTiersWidget& widget) mutable {
                 widget.take_market(std::move(fetched));
             });
         },
         [self](data::MarkupSources fetched) {
-            post_to_gui(self, [fetched = std::move(fetched)](OverlayTiersWidget& widget) mutable {
+            ui::post_to_gui(self, [fetched = std::move(fetched)](OverlayTiersWidget& widget) mutable {
                 widget.take_inventory(std::move(fetched));
             });
         });

@@ -3,7 +3,6 @@
 #include "client/overlay/profile_overlay.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <cmath>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "client/api/url_encoding.h"
@@ -24,6 +24,7 @@
 #include "client/overlay/community_card_text.h"
 #include "client/overlay/community_palette.h"
 #include "client/overlay/elided_label.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/sidebar.h"
@@ -40,8 +41,10 @@ constexpr int BIOGRAPHY_MAX_HEIGHT = 200;
 
 const std::vector<std::pair<const char*, ProfileOverlayWidget::Tab>>& default_tab_map() {
     static const std::vector<std::pair<const char*, ProfileOverlayWidget::Tab>> map{
-        {"General", ProfileOverlayWidget::TAB_GENERAL}, {"Services", ProfileOverlayWidget::TAB_SERVICES},
-        {"Shops", ProfileOverlayWidget::TAB_SHOPS},     {"Orders", ProfileOverlayWidget::TAB_ORDERS},
+        {"General", ProfileOverlayWidget::TAB_GENERAL},
+        {"Services", ProfileOverlayWidget::TAB_SERVICES},
+        {"Shops", ProfileOverlayWidget::TAB_SHOPS},
+        {"Orders", ProfileOverlayWidget::TAB_ORDERS},
         {"Rentals", ProfileOverlayWidget::TAB_RENTALS}};
     return map;
 }
@@ -54,7 +57,8 @@ QString origin_of(const QUrl& url) {
 
 // A picture address from the service is fetched only over https (http for a
 // loopback host) and only from the site or the chat service's picture host.
-bool is_allowed_picture(const std::string& address, const std::string& site_base, const std::string& image_host) {
+bool is_allowed_picture(const std::string& address, const std::string& site_base,
+                        const std::string& image_host) {
     if (!api::is_secure_or_loopback(address)) return false;
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) return false;
@@ -80,9 +84,10 @@ bool has_more_than_blanks(const std::string& text) {
 }  // namespace
 
 ProfileOverlayWidget::ProfileOverlayWidget(const ProfileOverlayArgs& args)
-    : CommunityCard(args, "profile_overlay_position",
-                    Shell{QStringLiteral("Vardant Profile"), QStringLiteral("User"), QStringLiteral("Open Profile"),
-                          /*copy_button*/ true}) {
+    : CommunityCard(
+          args, "profile_overlay_position",
+          Shell{QStringLiteral("Vardant Profile"), QStringLiteral("User"), QStringLiteral("Open Profile"),
+                /*copy_button*/ true}) {
     connect(copy_button(), &QPushButton::clicked, this, &ProfileOverlayWidget::on_copy);
     connect(footer_button(), &QPushButton::clicked, this,
             [this] { open_site_path(name_path("/users/", user_name())); });
@@ -100,9 +105,11 @@ ProfileOverlayWidget::ProfileOverlayWidget(const ProfileOverlayArgs& args)
 std::vector<CommunityCard::TabDef> ProfileOverlayWidget::_get_profile_tabs(const Json& reply) {
     std::vector<TabDef> tabs{{card_icons::PERSON, QStringLiteral("General"), TAB_GENERAL}};
     auto non_empty = [&](const char* key) { return !list_of(reply, key).empty(); };
-    if (non_empty("services")) tabs.push_back({card_icons::BRIEFCASE, QStringLiteral("Services"), TAB_SERVICES});
+    if (non_empty("services"))
+        tabs.push_back({card_icons::BRIEFCASE, QStringLiteral("Services"), TAB_SERVICES});
     if (non_empty("shops")) tabs.push_back({card_icons::SHOP, QStringLiteral("Shops"), TAB_SHOPS});
-    if (non_empty("orders")) tabs.push_back({card_icons::ARROWS, QStringLiteral("Exchange Orders"), TAB_ORDERS});
+    if (non_empty("orders"))
+        tabs.push_back({card_icons::ARROWS, QStringLiteral("Exchange Orders"), TAB_ORDERS});
     if (non_empty("rentals")) tabs.push_back({card_icons::KEY, QStringLiteral("Rentals"), TAB_RENTALS});
     const Json& profile = member_of(reply, "profile");
     if (!string_of(profile, "euName").empty())
@@ -122,11 +129,12 @@ void ProfileOverlayWidget::_fetch_profile() {
     QPointer<ProfileOverlayWidget> self(this);
     start_thread(
         "profile-fetch",
-        [client = _args.vardant_client, counter = generation_counter(), generation, name = user_name(), self] {
+        [client = _args.vardant_client, counter = generation_counter(), generation, name = user_name(),
+         self] {
             std::optional<Json> reply;
             if (client) reply = client->get_profile(name);
             if (counter->load() != generation) return;
-            post_to_gui(self, [reply = reply.value_or(Json(nullptr))](ProfileOverlayWidget& card) {
+            ui::post_to_gui(self, [reply = reply.value_or(Json(nullptr))](ProfileOverlayWidget& card) {
                 emit card._profile_loaded(reply);
             });
         },
@@ -155,14 +163,29 @@ void ProfileOverlayWidget::_on_profile_loaded(const Json& reply) {
     _rebuild_tab_strip(tabs);
     for (const TabDef& tab : tabs) {
         switch (tab.id) {
-            case TAB_GENERAL: _add_page(_build_general_tab(reply)); break;
-            case TAB_SERVICES: _build_services_tab(list_of(reply, "services")); break;
-            case TAB_SHOPS: _build_shops_tab(list_of(reply, "shops")); break;
-            case TAB_ORDERS: _build_orders_tab(list_of(reply, "orders")); break;
-            case TAB_RENTALS: _build_rentals_tab(list_of(reply, "rentals")); break;
-            case TAB_GLOBALS: _build_globals_placeholder(); break;
-            case TAB_SETTINGS: _build_settings_tab(reply); break;
-            default: break;
+            case TAB_GENERAL:
+                _add_page(_build_general_tab(reply));
+                break;
+            case TAB_SERVICES:
+                _build_services_tab(list_of(reply, "services"));
+                break;
+            case TAB_SHOPS:
+                _build_shops_tab(list_of(reply, "shops"));
+                break;
+            case TAB_ORDERS:
+                _build_orders_tab(list_of(reply, "orders"));
+                break;
+            case TAB_RENTALS:
+                _build_rentals_tab(list_of(reply, "rentals"));
+                break;
+            case TAB_GLOBALS:
+                _build_globals_placeholder();
+                break;
+            case TAB_SETTINGS:
+                _build_settings_tab(reply);
+                break;
+            default:
+                break;
         }
     }
     int selected = 0;
@@ -213,10 +236,12 @@ void ProfileOverlayWidget::_fetch_avatar(const Json& reply) {
             const std::optional<std::string> bytes = fetch(address);
             if (!bytes) return;
             QImage picture;
-            if (!picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size())))
+            if (!picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                                      static_cast<int>(bytes->size())))
                 return;
             if (counter->load() != generation) return;
-            post_to_gui(self, [picture](ProfileOverlayWidget& card) { emit card._avatar_loaded(picture); });
+            ui::post_to_gui(self,
+                            [picture](ProfileOverlayWidget& card) { emit card._avatar_loaded(picture); });
         },
         /*daemon*/ true);
 }
@@ -247,22 +272,24 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
     header->setSpacing(10);
     _avatar = new QLabel();
     _avatar->setFixedSize(AVATAR_PIXELS, AVATAR_PIXELS);
-    _avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 32px;").arg(QLatin1String(EMPTY_AVATAR)));
+    _avatar->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 32px;").arg(QLatin1String(EMPTY_AVATAR)));
     header->addWidget(_avatar, 0, Qt::AlignTop);
     auto* names = new QVBoxLayout();
     names->setContentsMargins(0, 2, 0, 0);
     names->setSpacing(2);
     auto* name = new QLabel();
     ui::show_plain(name, qs(eu_name()));
-    name->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: bold; background: transparent;")
-                            .arg(QLatin1String(TEXT_BRIGHT)));
+    name->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px; font-weight: bold; background: transparent;")
+            .arg(QLatin1String(TEXT_BRIGHT)));
     names->addWidget(name);
     const std::string discord = string_of(profile, "discordName");
     if (!discord.empty()) {
         auto* label = new QLabel();
         ui::show_plain(label, qs(discord));
-        label->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 11px; background: transparent;").arg(QLatin1String(TEXT_DIM)));
+        label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; background: transparent;")
+                                 .arg(QLatin1String(TEXT_DIM)));
         names->addWidget(label);
     }
     const Json& society = member_of(profile, "society");
@@ -305,7 +332,8 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
         view->setFrameShape(QFrame::NoFrame);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; border: none; padding: 0px; margin: 0px; }"));
+        view->setStyleSheet(QStringLiteral(
+            "QTextBrowser { background: transparent; border: none; padding: 0px; margin: 0px; }"));
         view->setContentsMargins(0, 0, 0, 0);
         view->document()->setDocumentMargin(0);
         view->document()->setDefaultStyleSheet(
@@ -320,9 +348,11 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
                 [this](const QUrl& url) { open_address(url.toString().toStdString()); });
         // The view is as high as its laid-out text (at most 200 px), at the width it really gets.
         auto fit = [view](const QSizeF& size) {
-            view->setFixedHeight(std::min(static_cast<int>(std::ceil(size.height())) + 4, BIOGRAPHY_MAX_HEIGHT));
+            view->setFixedHeight(
+                std::min(static_cast<int>(std::ceil(size.height())) + 4, BIOGRAPHY_MAX_HEIGHT));
         };
-        connect(view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, view, fit);
+        connect(view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, view,
+                fit);
         view->document()->setTextWidth(PROFILE_WIDTH - TAB_STRIP_W - 16 - 6);
         fit(view->document()->size());
         column->addWidget(view);

@@ -25,6 +25,7 @@
 #include "client/overlay/profile_overlay.h"
 #include "client/platform/file_system.h"
 #include "client/ui/dialogs/dialog_port.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/sidebar.h"
 
@@ -321,7 +322,7 @@ void ProfileOverlayWidget::_on_upload_image() {
         [client = _args.vardant_client, id = api::ValueText(id), bytes = std::move(bytes),
          type = upload_content_type(*file), self]() mutable {
             const bool ok = client && client->upload_profile_image(id, std::move(bytes), type).has_value();
-            post_to_gui(self, [ok](ProfileOverlayWidget& card) {
+            ui::post_to_gui(self, [ok](ProfileOverlayWidget& card) {
                 emit card._upload_result(ok, ok ? QString() : QStringLiteral("Upload failed"));
             });
         },
@@ -356,7 +357,7 @@ void ProfileOverlayWidget::_on_remove_image() {
         "profile-remove",
         [client = _args.vardant_client, id = api::ValueText(id), self] {
             const bool ok = client && client->delete_profile_image(id);
-            post_to_gui(self, [ok](ProfileOverlayWidget& card) { emit card._remove_result(ok); });
+            ui::post_to_gui(self, [ok](ProfileOverlayWidget& card) { emit card._remove_result(ok); });
         },
         /*daemon*/ true);
     clear_pictures();
@@ -382,7 +383,7 @@ void ProfileOverlayWidget::_on_save_settings() {
         "profile-save",
         [client = _args.vardant_client, name = user_name(), body = std::move(body), self] {
             const bool ok = client && client->update_profile(name, body).has_value();
-            post_to_gui(self, [ok](ProfileOverlayWidget& card) {
+            ui::post_to_gui(self, [ok](ProfileOverlayWidget& card) {
                 emit card._save_result(ok, ok ? QString() : QStringLiteral("Save failed"));
             });
         },

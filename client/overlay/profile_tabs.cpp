@@ -14,6 +14,7 @@
 #include "client/overlay/community_card_text.h"
 #include "client/overlay/community_palette.h"
 #include "client/overlay/profile_overlay.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 
 namespace vardant::overlay {
@@ -41,8 +42,10 @@ double number_of(const Json& record, const char* key) {
 // The type slug of an exchange address: lower case, blanks as "-".
 std::string type_slug(std::string type) {
     for (char& c : type) {
-        if (c == ' ') c = '-';
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == ' ')
+            c = '-';
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return type;
 }
@@ -55,7 +58,8 @@ QString capitalised(const std::string& word) {
 
 }  // namespace
 
-QWidget* ProfileOverlayWidget::_clickable_row(const QString& text, const QString& sub_text, const std::string& address) {
+QWidget* ProfileOverlayWidget::_clickable_row(const QString& text, const QString& sub_text,
+                                              const std::string& address) {
     auto* row = new QWidget();
     row->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* layout = new QHBoxLayout(row);
@@ -67,7 +71,8 @@ QWidget* ProfileOverlayWidget::_clickable_row(const QString& text, const QString
         link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         layout->addWidget(link, 1);
     } else {
-        auto* label = plain_label(text, QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_COLOR)));
+        auto* label =
+            plain_label(text, QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_COLOR)));
         layout->addWidget(label, 1);
     }
     if (!sub_text.isEmpty()) layout->addWidget(plain_label(sub_text, dim(11)), 0, Qt::AlignRight);
@@ -82,7 +87,8 @@ void ProfileOverlayWidget::_build_services_tab(const Json& services) {
     for (const Json& service : services) {
         std::string type = string_of(service, "type");
         if (type.empty()) type = "Other";
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& group) { return group.first == type; });
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& group) { return group.first == type; });
         if (it == groups.end()) {
             groups.push_back({type, {}});
             it = std::prev(groups.end());
@@ -90,7 +96,8 @@ void ProfileOverlayWidget::_build_services_tab(const Json& services) {
         it->second.push_back(&service);
     }
     for (const auto& [type, entries] : groups) {
-        auto* caption = plain_label(qs(type), dim(10) + QStringLiteral(" font-weight: bold; margin-top: 4px;"));
+        auto* caption =
+            plain_label(qs(type), dim(10) + QStringLiteral(" font-weight: bold; margin-top: 4px;"));
         column->addWidget(caption);
         for (const Json* service : entries) {
             column->addWidget(_clickable_row(qs(string_of(*service, "title")), {},
@@ -141,13 +148,15 @@ QWidget* ProfileOverlayWidget::_build_order_row(const Json& order, const std::st
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         top->addWidget(button, 1);
     } else {
-        auto* label = plain_label(qs(name), QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_COLOR)));
+        auto* label = plain_label(
+            qs(name), QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_COLOR)));
         label->setObjectName(QStringLiteral("orderName"));
         top->addWidget(label, 1);
     }
     const Json& quantity = member_of(order, "quantity");
     std::string amount;
-    if (quantity.is_number() && quantity.get<double>() > 1) amount = "x" + text_member(order, "quantity") + "  ";
+    if (quantity.is_number() && quantity.get<double>() > 1)
+        amount = "x" + text_member(order, "quantity") + "  ";
     amount += text_member(order, "markup", "100") + "%";
     auto* amount_label =
         plain_label(qs(amount), QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(TEXT_COLOR)));
@@ -172,8 +181,8 @@ QWidget* ProfileOverlayWidget::_build_order_row(const Json& order, const std::st
         }
         if (!state.empty() && state != "active") {
             const char* colour = state == "stale" ? STALE_COLOR : ERROR_COLOR;
-            auto* label = plain_label(capitalised(state),
-                                      QStringLiteral("color: %1; font-size: 10px;").arg(QLatin1String(colour)));
+            auto* label = plain_label(
+                capitalised(state), QStringLiteral("color: %1; font-size: 10px;").arg(QLatin1String(colour)));
             label->setObjectName(QStringLiteral("orderState"));
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             bottom->addWidget(label, 0, Qt::AlignRight);
@@ -188,8 +197,10 @@ void ProfileOverlayWidget::_build_orders_tab(const Json& orders) {
     std::vector<const Json*> buy;
     for (const Json& order : orders) {
         const std::string type = string_of(order, "type");
-        if (type == "SELL") sell.push_back(&order);
-        else if (type == "BUY") buy.push_back(&order);
+        if (type == "SELL")
+            sell.push_back(&order);
+        else if (type == "BUY")
+            buy.push_back(&order);
     }
     auto* page = new QWidget();
     page->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -208,9 +219,11 @@ void ProfileOverlayWidget::_build_orders_tab(const Json& orders) {
     auto* sides = new QStackedWidget(page);
     const std::string base = site_base();
     std::vector<QPushButton*> buttons;
-    const std::pair<const char*, std::vector<const Json*>*> side_list[] = {{"Sell Orders", &sell}, {"Buy Orders", &buy}};
+    const std::pair<const char*, std::vector<const Json*>*> side_list[] = {{"Sell Orders", &sell},
+                                                                           {"Buy Orders", &buy}};
     for (const auto& [caption, entries] : side_list) {
-        auto* button = new QPushButton(QStringLiteral("%1 (%2)").arg(QLatin1String(caption)).arg(entries->size()), bar);
+        auto* button =
+            new QPushButton(QStringLiteral("%1 (%2)").arg(QLatin1String(caption)).arg(entries->size()), bar);
         button->setCursor(Qt::PointingHandCursor);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setFixedHeight(20);
@@ -232,15 +245,18 @@ void ProfileOverlayWidget::_build_orders_tab(const Json& orders) {
         sides->setCurrentIndex(side);
         for (int i = 0; i < 2; ++i) {
             buttons[static_cast<size_t>(i)]->setStyleSheet(
-                i == side ? QStringLiteral("QPushButton { background: %1; color: white; font-size: 11px;"
-                                           " font-weight: bold; border: none; padding: 0px; }")
-                                .arg(QLatin1String(ORDER_SIDE_SELECTED))
-                          : QStringLiteral("QPushButton { background: %1; color: %2; font-size: 11px; border: none; padding: 0px; }"
-                                           "QPushButton:hover { background: %3; }")
-                                .arg(QLatin1String(TAB_BG), QLatin1String(TEXT_DIM), QLatin1String(TAB_HOVER_BG)));
+                i == side
+                    ? QStringLiteral("QPushButton { background: %1; color: white; font-size: 11px;"
+                                     " font-weight: bold; border: none; padding: 0px; }")
+                          .arg(QLatin1String(ORDER_SIDE_SELECTED))
+                    : QStringLiteral("QPushButton { background: %1; color: %2; font-size: 11px; border: "
+                                     "none; padding: 0px; }"
+                                     "QPushButton:hover { background: %3; }")
+                          .arg(QLatin1String(TAB_BG), QLatin1String(TEXT_DIM), QLatin1String(TAB_HOVER_BG)));
         }
     };
-    for (int i = 0; i < 2; ++i) connect(buttons[static_cast<size_t>(i)], &QPushButton::clicked, page, [select, i] { select(i); });
+    for (int i = 0; i < 2; ++i)
+        connect(buttons[static_cast<size_t>(i)], &QPushButton::clicked, page, [select, i] { select(i); });
     select(sell.empty() ? 1 : 0);
     column->addWidget(bar);
     column->addWidget(sides, 1);
@@ -253,8 +269,9 @@ void ProfileOverlayWidget::_build_rentals_tab(const Json& rentals) {
     column->addWidget(_section_label(QStringLiteral("RENTALS")));
     for (const Json& rental : rentals) {
         const QString price = qs(format_fixed(number_of(rental, "price_per_day"), 2) + " PED/day");
-        column->addWidget(_clickable_row(qs(string_of(rental, "title")), price,
-                                         site_base() + id_path("/services/rentals/", member_of(rental, "id"))));
+        column->addWidget(
+            _clickable_row(qs(string_of(rental, "title")), price,
+                           site_base() + id_path("/services/rentals/", member_of(rental, "id"))));
     }
     column->addStretch(1);
     _add_page(page);
@@ -273,7 +290,7 @@ void ProfileOverlayWidget::_fetch_globals() {
         [client = _args.vardant_client, name = eu_name(), self] {
             std::optional<Json> reply;
             if (client) reply = client->get_player_globals(name);
-            post_to_gui(self, [reply = reply.value_or(Json(nullptr))](ProfileOverlayWidget& card) {
+            ui::post_to_gui(self, [reply = reply.value_or(Json(nullptr))](ProfileOverlayWidget& card) {
                 emit card._globals_loaded(reply);
             });
         },
@@ -311,10 +328,12 @@ QWidget* ProfileOverlayWidget::_build_globals_content(const Json& reply) {
     // A sum of two counts: whole numbers stay whole.
     const Json& kills = member_of(summary, "kill_count");
     const Json& team_kills = member_of(summary, "team_kill_count");
-    const bool whole = (kills.is_null() || kills.is_number_integer()) && (team_kills.is_null() || team_kills.is_number_integer());
+    const bool whole = (kills.is_null() || kills.is_number_integer()) &&
+                       (team_kills.is_null() || team_kills.is_number_integer());
     const double hunting = number_of(summary, "kill_count") + number_of(summary, "team_kill_count");
-    column->addWidget(_stat_row(QStringLiteral("Hunting"),
-                                qs(whole ? std::to_string(static_cast<int64_t>(hunting)) : format_shortest(hunting))));
+    column->addWidget(
+        _stat_row(QStringLiteral("Hunting"),
+                  qs(whole ? std::to_string(static_cast<int64_t>(hunting)) : format_shortest(hunting))));
     column->addWidget(_stat_row(QStringLiteral("Mining"), count("deposit_count")));
     column->addWidget(_stat_row(QStringLiteral("Crafting"), count("craft_count")));
 
@@ -344,10 +363,13 @@ QWidget* ProfileOverlayWidget::_build_globals_content(const Json& reply) {
     column->addWidget(_separator());
     auto* all = new QPushButton(QStringLiteral("View All Globals"));
     all->setCursor(Qt::PointingHandCursor);
-    all->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 11px; background: transparent;"
-                                      " border: 1px solid rgba(100, 100, 120, 150); border-radius: 3px; padding: 2px 10px; }")
-                           .arg(QLatin1String(ACCENT)));
-    connect(all, &QPushButton::clicked, this, [this] { open_site_path(name_path("/globals/player/", eu_name())); });
+    all->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { color: %1; font-size: 11px; background: transparent;"
+            " border: 1px solid rgba(100, 100, 120, 150); border-radius: 3px; padding: 2px 10px; }")
+            .arg(QLatin1String(ACCENT)));
+    connect(all, &QPushButton::clicked, this,
+            [this] { open_site_path(name_path("/globals/player/", eu_name())); });
     column->addWidget(all, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;

@@ -20,6 +20,7 @@
 #include "client/overlay/community_card_text.h"
 #include "client/overlay/community_palette.h"
 #include "client/overlay/elided_label.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 
@@ -89,7 +90,7 @@ void SocietyOverlayWidget::_fetch_society() {
             std::optional<Json> reply;
             if (client) reply = client->get_society(name);
             if (counter->load() != generation) return;
-            post_to_gui(self, [reply = reply.value_or(Json(nullptr))](SocietyOverlayWidget& card) {
+            ui::post_to_gui(self, [reply = reply.value_or(Json(nullptr))](SocietyOverlayWidget& card) {
                 emit card._society_loaded(reply);
             });
         },
@@ -326,7 +327,8 @@ void SocietyOverlayWidget::_handle_request(int64_t id, const std::string& action
         "society-request",
         [client = _args.vardant_client, id, action, self] {
             const bool ok = client && client->handle_join_request(api::ValueText(id), action).has_value();
-            post_to_gui(self, [id, ok](SocietyOverlayWidget& card) { emit card._request_result(id, ok); });
+            ui::post_to_gui(self,
+                            [id, ok](SocietyOverlayWidget& card) { emit card._request_result(id, ok); });
         },
         /*daemon*/ true);
 }
@@ -412,7 +414,7 @@ void SocietyOverlayWidget::_on_save_settings() {
         "society-save",
         [client = _args.vardant_client, name = society_name(), body = std::move(body), self] {
             const bool ok = client && client->update_society(name, body).has_value();
-            post_to_gui(self, [ok](SocietyOverlayWidget& card) {
+            ui::post_to_gui(self, [ok](SocietyOverlayWidget& card) {
                 emit card._save_result(ok, ok ? QString() : QStringLiteral("Save failed"));
             });
         },

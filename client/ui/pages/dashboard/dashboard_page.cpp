@@ -19,6 +19,7 @@
 #include "client/core/logger.h"
 #include "client/notifications/notification_texts.h"
 #include "client/ui/app_signals.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/dashboard/article_html.h"
 #include "client/ui/pages/dashboard/article_view.h"
@@ -26,7 +27,6 @@
 #include "client/ui/pages/dashboard/image_source.h"
 #include "client/ui/pages/dashboard/news_list.h"
 #include "client/ui/pages/dashboard/trade_ticker.h"
-#include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/widgets/empty_state.h"
 
 namespace vardant::ui {
@@ -173,8 +173,8 @@ void DashboardPage::fetch_news() {
             std::optional<QString> failure;
             if (const auto failed = client->last_failure())
                 failure = QString::fromStdString(api::failure_message("Failed to load posts", *failed));
-            post_to_gui(page, [posts = std::move(posts), failure](DashboardPage* target) {
-                target->news_reply(posts, failure);
+            post_to_gui(page, [posts = std::move(posts), failure](DashboardPage& target) {
+                target.news_reply(posts, failure);
             });
         },
         true);
@@ -213,8 +213,8 @@ void DashboardPage::open_post(const Json& post) {
         "news-article",
         [client = args_.vardant_client, page = QPointer<DashboardPage>(this), post, id, click] {
             std::optional<Json> article = client->get_news_article(api::ValueText(id));
-            post_to_gui(page, [post, click, article = std::move(article)](DashboardPage* target) {
-                target->article_reply(click, post, article);
+            post_to_gui(page, [post, click, article = std::move(article)](DashboardPage& target) {
+                target.article_reply(click, post, article);
             });
         },
         true));
@@ -299,8 +299,8 @@ void DashboardPage::load_items() {
                     lookup.emplace(text_member(item, "Name"), text_member(item, "Type"));
                 }
             }
-            post_to_gui(page, [lookup = std::move(lookup)](DashboardPage* target) {
-                if (!target->closed_) target->items_ = lookup;
+            post_to_gui(page, [lookup = std::move(lookup)](DashboardPage& target) {
+                if (!target.closed_) target.items_ = lookup;
             });
         },
         true);
@@ -326,8 +326,8 @@ void DashboardPage::load_history() {
             take(client->get_globals(since, TICKER_HISTORY_LIMIT), "globals");
             if (client->is_authenticated())
                 take(client->get_ingested_trades(since, TICKER_HISTORY_LIMIT), "trades");
-            post_to_gui(page, [history = std::move(history)](DashboardPage* target) {
-                target->history_reply(history);
+            post_to_gui(page, [history = std::move(history)](DashboardPage& target) {
+                target.history_reply(history);
             });
         },
         true);

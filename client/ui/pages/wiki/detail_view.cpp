@@ -12,9 +12,9 @@
 
 #include "client/api/http_client.h"
 #include "client/core/thread.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
-#include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/search_popup.h"
 #include "client/ui/theme.h"
 
@@ -137,12 +137,12 @@ void WikiDetailView::_load_image_async(const std::string& url) {
             const api::HttpResult result = client->send(request);
             const bool ok =
                 !too_large && result.has_response() && result.response().status == 200 && !body->empty();
-            post_to_gui(self, [ok, body](WikiDetailView* view) {
+            post_to_gui(self, [ok, body](WikiDetailView& view) {
                 if (ok) {
-                    view->show_picture_bytes(*body);
+                    view.show_picture_bytes(*body);
                 } else {
-                    view->picture_loading_ = false;
-                    emit view->picture_finished(false);
+                    view.picture_loading_ = false;
+                    emit view.picture_finished(false);
                 }
             });
         },

@@ -7,8 +7,8 @@
 #include "client/core/thread.h"
 #include "client/data/wiki_links.h"
 #include "client/data/wiki_record.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
-#include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/pages/wiki/section_tables.h"
 
 namespace vardant::ui {
@@ -64,10 +64,10 @@ void ItemDetailView::start_fetch(const std::string& name, const std::string& thr
         thread_name,
         [client, name, self] {
             const api::SharedJson acquisition = client->get_acquisition(name);
-            post_to_gui(
-                self, [acquisition](ItemDetailView* view) { emit view->_acquisition_loaded(*acquisition); });
+            post_to_gui(self,
+                        [acquisition](ItemDetailView& view) { emit view._acquisition_loaded(*acquisition); });
             const api::SharedJson usage = client->get_usage(name);
-            post_to_gui(self, [usage](ItemDetailView* view) { emit view->_usage_loaded(*usage); });
+            post_to_gui(self, [usage](ItemDetailView& view) { emit view._usage_loaded(*usage); });
         },
         true);
 }

@@ -13,9 +13,9 @@
 #include "client/core/numbers.h"
 #include "client/core/thread.h"
 #include "client/data/wiki_formats.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/pages/wiki/calculator_table.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
-#include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/theme.h"
 
 namespace vardant::ui {
@@ -78,9 +78,9 @@ _MaterialsWidget::_MaterialsWidget(const Json& materials, std::shared_ptr<api::V
             "bp-mu-load",
             [client = client_, self] {
                 data::BlueprintMarkups stored = data::load_bp_store(client.get());
-                post_to_gui(self, [stored = std::move(stored)](_MaterialsWidget* widget) {
-                    widget->apply_store(stored);
-                    widget->set_boxes_enabled(true);
+                post_to_gui(self, [stored = std::move(stored)](_MaterialsWidget& widget) {
+                    widget.apply_store(stored);
+                    widget.set_boxes_enabled(true);
                 });
             },
             true);

@@ -7,8 +7,8 @@
 #include "client/core/thread.h"
 #include "client/data/wiki_info.h"
 #include "client/data/wiki_record.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
-#include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/pages/wiki/section_tables.h"
 
 namespace vardant::ui {
@@ -60,8 +60,8 @@ void MissionChainDetailView::_build() {
         [client, chain_name = data::get_item_name(chain), self] {
             const std::optional<Json> detail = client->get_mission_chain_detail(chain_name);
             Json answer = detail && detail->is_object() ? *detail : Json::object();
-            post_to_gui(self, [answer = std::move(answer)](MissionChainDetailView* view) {
-                emit view->_chain_detail_loaded(answer);
+            post_to_gui(self, [answer = std::move(answer)](MissionChainDetailView& view) {
+                emit view._chain_detail_loaded(answer);
             });
         },
         true);

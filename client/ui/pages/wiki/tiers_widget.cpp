@@ -16,9 +16,9 @@
 #include "client/data/markup_stores.h"
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_record.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/pages/wiki/calculator_table.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
-#include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/theme.h"
 
 namespace vardant::ui {
@@ -65,10 +65,10 @@ _TiersWidget::_TiersWidget(const Json& tiers_data, std::string entity_type,
             "tier-mu-load",
             [client = client_, self] {
                 Json document = data::read_tier_store(client.get());
-                post_to_gui(self, [document = std::move(document)](_TiersWidget* widget) {
-                    widget->calc_.load_store(document);
-                    widget->update_controls();
-                    widget->recalculate();
+                post_to_gui(self, [document = std::move(document)](_TiersWidget& widget) {
+                    widget.calc_.load_store(document);
+                    widget.update_controls();
+                    widget.recalculate();
                 });
             },
             true);
@@ -299,13 +299,13 @@ void _TiersWidget::start_fetches() {
     data::start_source_fetches(
         client_,
         [self](data::MarkupSources fetched) {
-            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget* widget) mutable {
-                widget->install_market(std::move(fetched));
+            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget& widget) mutable {
+                widget.install_market(std::move(fetched));
             });
         },
         [self](data::MarkupSources fetched) {
-            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget* widget) mutable {
-                widget->install_inventory(std::move(fetched));
+            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget& widget) mutable {
+                widget.install_inventory(std::move(fetched));
             });
         });
 }

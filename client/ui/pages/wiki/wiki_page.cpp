@@ -21,9 +21,9 @@
 #include "client/core/logger.h"
 #include "client/data/wiki_columns.h"
 #include "client/data/wiki_links.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/wiki/detail_dispatch.h"
-#include "client/ui/pages/wiki/gui_post.h"
 #include "client/ui/pages/wiki/wiki_cards.h"
 #include "client/ui/pages/wiki/wiki_data_core.h"
 #include "client/ui/pages/wiki/wiki_search_results.h"
@@ -317,8 +317,8 @@ void WikiPage::show_leaf(const QString& title) {
                 if (failure && (!items || items->empty())) {
                     const QString message =
                         QString::fromStdString(api::failure_message("Failed to load " + key, *failure));
-                    post_to_gui(self, [key, message](WikiPage* page) {
-                        page->on_data_failed(QString::fromStdString(key), message);
+                    post_to_gui(self, [key, message](WikiPage& page) {
+                        page.on_data_failed(QString::fromStdString(key), message);
                     });
                     return;
                 }
@@ -326,8 +326,8 @@ void WikiPage::show_leaf(const QString& title) {
             if (!items) items = std::make_shared<const Json>(Json::array());
             FancyCache cache = build_column_cache(items, page_type);
             core->set_precomputed(key, PrecomputedLeaf{items, cache, current_thread_name()});
-            post_to_gui(self, [key, items, cache](WikiPage* page) {
-                page->on_data_loaded(QString::fromStdString(key), items, cache);
+            post_to_gui(self, [key, items, cache](WikiPage& page) {
+                page.on_data_loaded(QString::fromStdString(key), items, cache);
             });
         },
         true);
@@ -444,7 +444,7 @@ void WikiPage::load_alternate(const QString& title) {
             if (!items) items = std::make_shared<const Json>(Json::array());
             FancyCache cache = build_column_cache(items, page_type);
             post_to_gui(self,
-                        [key, items, cache](WikiPage* page) { page->on_alt_data_loaded(key, items, cache); });
+                        [key, items, cache](WikiPage& page) { page.on_alt_data_loaded(key, items, cache); });
         },
         true);
 }
@@ -497,11 +497,11 @@ void WikiPage::show_entity_detail(const QString& category, const QString& name, 
             [client, core, key, getter, name, self] {
                 api::SharedJson fetched = client ? client->get_by_name(getter) : nullptr;
                 if (!fetched) fetched = std::make_shared<const Json>(Json::array());
-                post_to_gui(self, [key, fetched, name](WikiPage* page) {
-                    page->core_->replace_leaf_items(key, fetched);
+                post_to_gui(self, [key, fetched, name](WikiPage& page) {
+                    page.core_->replace_leaf_items(key, fetched);
                     const QString category = QString::fromStdString(key);
-                    emit page->_detail_items_ready(category, name);
-                    if (page->path_.contains(name)) page->show_entity_detail(category, name, false);
+                    emit page._detail_items_ready(category, name);
+                    if (page.path_.contains(name)) page.show_entity_detail(category, name, false);
                 });
             },
             true);
@@ -619,8 +619,8 @@ void WikiPage::start_preference_download() {
         [client, self] {
             const std::optional<Json> answer = client->get_preferences();
             if (!answer || !answer->is_object() || answer->empty()) return;
-            post_to_gui(self, [preferences = *answer](WikiPage* page) {
-                page->merge_account_preferences(preferences);
+            post_to_gui(self, [preferences = *answer](WikiPage& page) {
+                page.merge_account_preferences(preferences);
             });
         },
         true);
@@ -672,8 +672,8 @@ void WikiPage::start_warmup() {
                     if (!core->has_table(title) || !previous || *previous == *items) continue;
                     FancyCache cache = build_column_cache(items, leaf.page_type);
                     core->set_precomputed(title, PrecomputedLeaf{items, cache, current_thread_name()});
-                    post_to_gui(self, [title, items, cache](WikiPage* page) {
-                        page->on_data_loaded(QString::fromStdString(title), items, cache);
+                    post_to_gui(self, [title, items, cache](WikiPage& page) {
+                        page.on_data_loaded(QString::fromStdString(title), items, cache);
                     });
                 }
                 // Stale, not gone: offline, the next pass still answers the last lists.
