@@ -14,7 +14,6 @@
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_record.h"
 #include "client/overlay/calc_palette.h"
-#include "client/overlay/community_card.h"
 #include "client/ui/gui_post.h"
 
 namespace vardant::overlay {
