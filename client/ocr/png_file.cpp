@@ -112,10 +112,14 @@ bool decode(const std::vector<std::uint8_t>& bytes, PngChannels wanted, cv::Mat&
 // PNG's colour type for a matrix of `channels`; -1 for none written (gray is 0).
 int color_type_for(int channels) {
     switch (channels) {
-    case 1: return PNG_COLOR_TYPE_GRAY;
-    case 3: return PNG_COLOR_TYPE_RGB;
-    case 4: return PNG_COLOR_TYPE_RGB_ALPHA;
-    default: return -1;
+        case 1:
+            return PNG_COLOR_TYPE_GRAY;
+        case 3:
+            return PNG_COLOR_TYPE_RGB;
+        case 4:
+            return PNG_COLOR_TYPE_RGB_ALPHA;
+        default:
+            return -1;
     }
 }
 

@@ -40,7 +40,8 @@ cv::Mat with_alpha(const cv::Mat& bgr) {
     cv::Mat bgra;
     cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
     for (int y = 0; y < bgra.rows; ++y)
-        for (int x = 0; x < bgra.cols; ++x) bgra.at<cv::Vec4b>(y, x)[3] = static_cast<uchar>((x * 7 + y) % 256);
+        for (int x = 0; x < bgra.cols; ++x)
+            bgra.at<cv::Vec4b>(y, x)[3] = static_cast<uchar>((x * 7 + y) % 256);
     return bgra;
 }
 
@@ -107,7 +108,8 @@ TEST(PngFile, WhatIsNoWholePngReadsAsNothingAndOddMatricesAreNotWritten) {
     std::ofstream(dir / "text.png") << "not a picture at all";
     std::ofstream(dir / "empty.png").close();
     for (const char* name : {"cut.png", "signature.png", "text.png", "empty.png", "missing.png"}) {
-        for (const auto channels : {ocr::PngChannels::gray, ocr::PngChannels::color, ocr::PngChannels::unchanged})
+        for (const auto channels :
+             {ocr::PngChannels::gray, ocr::PngChannels::color, ocr::PngChannels::unchanged})
             EXPECT_TRUE(ocr::read_png(dir / name, channels).empty()) << name;
     }
     EXPECT_TRUE(ocr::read_png(dir.path(), ocr::PngChannels::color).empty()) << "a folder";
