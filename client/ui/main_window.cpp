@@ -111,7 +111,15 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
     create_resize_grips();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { stop_background_calls(); }
+
+void MainWindow::stop_background_calls() {
+    if (_notif_poll_timer) _notif_poll_timer->stop();
+    if (_stream_poll_timer) _stream_poll_timer->stop();
+    notif_poll_.join();
+    stream_poll_.join();
+    for (ThreadHandle& refresh : markup_refreshes_) refresh.join();
+}
 
 QScreen* MainWindow::_find_saved_screen(const std::optional<std::array<int64_t, 2>>& center) {
     const QList<QScreen*> screens = QGuiApplication::screens();

@@ -14,6 +14,7 @@
 //
 // GUI thread only. Everything the arguments refer to outlives the window.
 #include "client/core/json.h"
+#include "client/core/thread.h"
 #include "client/ui/shell_timing.h"
 #include "client/ui/sound_port.h"
 #include "client/ui/ui_wiring.h"
@@ -272,10 +273,14 @@ public:
     UnreadIndicator* _search_overlay = nullptr;
     OverlayControl* _overlay_manager = nullptr;
     ToastPresenter* _toast_manager = nullptr;
-    // Shared with the poll threads, which may outlive the window.
     std::shared_ptr<notifications::NotificationManager> _notif_manager;
     QTimer* _notif_poll_timer = nullptr;
     QTimer* _stream_poll_timer = nullptr;
+    // The window's own web calls: at most one poll of each kind at a time,
+    // and every one has ended before the window is gone (stop_background_calls).
+    ThreadHandle notif_poll_;
+    ThreadHandle stream_poll_;
+    std::vector<ThreadHandle> markup_refreshes_;
     // Null until the first sound is wanted, and for good when none can play.
     std::unique_ptr<SoundPlayer> _sound_effect;
     bool _sound_checked = false;
@@ -295,6 +300,9 @@ protected:
 
 private:
     void set_initial_geometry();
+    // Stops the polls' timers and waits for the window's own web calls. The
+    // program closes its web clients first, so calls under way end at once.
+    void stop_background_calls();
     void build_content(const UiWiring& wiring, const std::string& chat_image_host);
     void create_resize_grips();
     void enable_shadow();

@@ -18,9 +18,11 @@ QWidget* MainWindow::_create_hunt_page() {
         // A child that was never hidden would appear over the window's content.
         if (page) page->hide();
     }
-    // The thread holds the resolver, so a later call or the window's end
-    // cannot pull it away; the process does not wait for it at exit.
-    start_thread("hunt-markup-refresh", [resolver = _markup_resolver] { _refresh_markup_caches(resolver); }, true);
+    // The thread holds the resolver, so a later call cannot pull it away; the
+    // window waits for the last one before it goes, the process's exit does not.
+    std::erase_if(markup_refreshes_, [](const ThreadHandle& refresh) { return !refresh.alive(); });
+    markup_refreshes_.push_back(start_thread(
+        "hunt-markup-refresh", [resolver = _markup_resolver] { _refresh_markup_caches(resolver); }, true));
     return page;
 }
 

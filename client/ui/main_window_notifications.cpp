@@ -54,14 +54,17 @@ void MainWindow::_setup_notifications(const ShellTiming& timing) {
     _stream_poll_timer->start(timing.stream_poll);
 }
 
+// A slow service gets no second poll of a kind while the first still waits.
 // Daemon threads: the process's exit must not wait for a web call.
 void MainWindow::_poll_server_notifications() {
-    start_thread(
+    if (notif_poll_.alive()) return;
+    notif_poll_ = start_thread(
         "notif-poll", [manager = _notif_manager] { manager->poll_server_notifications(); }, true);
 }
 
 void MainWindow::_poll_streams() {
-    start_thread(
+    if (stream_poll_.alive()) return;
+    stream_poll_ = start_thread(
         "stream-poll", [manager = _notif_manager] { manager->poll_streams(); }, true);
 }
 

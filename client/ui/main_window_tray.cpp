@@ -125,6 +125,9 @@ void MainWindow::bring_to_front_on_screen(QScreen* screen) {
 }
 
 void MainWindow::cleanup() {
+    // No new poll starts once shutting down; the window's end waits for those under way.
+    if (_notif_poll_timer) _notif_poll_timer->stop();
+    if (_stream_poll_timer) _stream_poll_timer->stop();
     for (const int index : _page_created) {
         if (auto* page = qobject_cast<PageBase*>(_pages->widget(index))) page->cleanup();
     }

@@ -87,5 +87,31 @@ TEST_F(NotificationDelivery, AStreamGoingLiveReachesTheTrayBellSoundAndTaskbarOn
     EXPECT_EQ(made_on, std::vector<std::string>{"stream-poll"});
 }
 
+size_t running_threads_named(const std::string& name) {
+    size_t count = 0;
+    for (const ThreadInfo& thread : active_threads()) count += thread.name == name;
+    return count;
+}
+
+// The service holds the first stream poll: later timer ticks start no second
+// one, and once the program's shutdown closed the clients, the window's end
+// leaves no poll of it running (one would read the settings and the bus the
+// window's owner destroys next).
+TEST_F(NotificationDelivery, ASlowServiceGetsOnePollAtATimeAndNoPollOutlivesTheWindow) {
+    fake.add_fault(fake::Fault::delayed("GET", "/api/streams", std::chrono::minutes(5)));
+    harness = std::make_unique<test::WindowHarness>(fake_bases(fake));
+    harness->timing.stream_poll = std::chrono::milliseconds(10);
+    harness->make_window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.requests_to("GET", "/api/streams").empty(); }));
+    // Many ticks of the poll's timer while the service holds the first answer.
+    QTest::qWait(300);
+    EXPECT_EQ(fake.requests_to("GET", "/api/streams").size(), 1u);
+    EXPECT_EQ(running_threads_named("stream-poll"), 1u);
+
+    harness->shell->close_clients();
+    harness->window.reset();
+    EXPECT_EQ(running_threads_named("stream-poll"), 0u);
+}
+
 }  // namespace
 }  // namespace vardant

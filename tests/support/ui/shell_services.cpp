@@ -46,7 +46,10 @@ ShellServices::ShellServices(ShellServicesOptions options)
     services_->set_data_client(std::make_shared<api::DataClient>(config_, data_options));
 }
 
-ShellServices::~ShellServices() {
+ShellServices::~ShellServices() { close_clients(); }
+
+void ShellServices::close_clients() {
+    if (services_->has_vardant_client()) services_->vardant_client()->close();
     if (services_->has_data_client()) services_->data_client()->close();
 }
 

@@ -45,6 +45,9 @@ public:
     ShellServices& operator=(const ShellServices&) = delete;
 
     AppServices& services() { return *services_; }
+    // Calls under way fail at once and later ones are not made, as at the
+    // program's shutdown; the destructor does it too.
+    void close_clients();
     ui::AppSignals& app_signals() { return signals_; }
     AppConfig& config() { return config_; }
     EventBus& bus() { return bus_; }

@@ -9,7 +9,10 @@ WindowHarness::WindowHarness(ShellServicesOptions options) {
     shell = std::make_unique<ShellServices>(std::move(options));
 }
 
+// In the program's order: the web clients close before the window goes, so
+// the window's wait for its own calls under way ends at once.
 WindowHarness::~WindowHarness() {
+    shell->close_clients();
     window.reset();
     shell.reset();
 }
