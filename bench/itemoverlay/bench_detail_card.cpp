@@ -12,8 +12,8 @@
 
 #include "client/api/data_client.h"
 #include "client/core/config.h"
-#include "client/overlay/detail_item_details.h"
-#include "client/overlay/detail_overlay.h"
+#include "client/overlay/item_card/detail_item_details.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,7 +85,7 @@ struct Service {
         client->close();
         fake->stop();
     }
-    overlay::DetailOverlayArgs args(Json reference) {
+    overlay::item_card::DetailOverlayArgs args(Json reference) {
         return {.reference = std::move(reference),
                 .config = config,
                 .config_path = dir.path() / "config.json",
@@ -109,14 +109,14 @@ const char* kNames[] = {"Weapon 2999", "Mob 1499", "Location 4999"};
 void BM_OpenCard_Cached(benchmark::State& state) {
     const auto which = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
-        overlay::DetailOverlayWidget card(service().args(Json{{"Name", kNames[which]}, {"Type", kTypes[which]}}));
+        overlay::item_card::DetailOverlayWidget card(service().args(Json{{"Name", kNames[which]}, {"Type", kTypes[which]}}));
         if (!QTest::qWaitFor([&] { return card.full_record().has_value(); }, 10000)) state.SkipWithError("no record");
     }
 }
 BENCHMARK(BM_OpenCard_Cached)->Arg(0)->Arg(1)->Arg(2)->ArgName("weapon_mob_location")->Unit(benchmark::kMillisecond);
 
 void BM_Navigate_Cached(benchmark::State& state) {
-    overlay::DetailOverlayWidget card(service().args(Json{{"Name", "Weapon 0"}, {"Type", "Weapon"}}));
+    overlay::item_card::DetailOverlayWidget card(service().args(Json{{"Name", "Weapon 0"}, {"Type", "Weapon"}}));
     int i = 0;
     for (auto _ : state) {
         const std::string name = "Weapon " + std::to_string(1 + (i++ % 2998));
@@ -130,7 +130,7 @@ BENCHMARK(BM_Navigate_Cached)->Unit(benchmark::kMillisecond);
 
 void BM_DetailsBuilder(benchmark::State& state, const char* page_type, const char* type) {
     const Json record = synthetic(type, 1, 1)[0];
-    const auto builder = overlay::details_builder_for(page_type);
+    const auto builder = overlay::item_card::details_builder_for(page_type);
     for (auto _ : state) {
         std::unique_ptr<QWidget> page(builder(record, page_type, [](const Json&) {}));
         benchmark::DoNotOptimize(page.get());
@@ -152,7 +152,7 @@ long rss_kib() {
 void BM_Memory_200Cards(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {
-            auto* card = new overlay::DetailOverlayWidget(
+            auto* card = new overlay::item_card::DetailOverlayWidget(
                 service().args(Json{{"Name", "Mob " + std::to_string(i)}, {"Type", "Mob"}}));
             (void)QTest::qWaitFor([&] { return card->full_record().has_value(); }, 10000);
             card->close();

@@ -20,10 +20,10 @@
 #include "client/core/app_paths.h"
 #include "client/core/config.h"
 #include "client/loadout/loadout_calculator.h"
-#include "client/overlay/calc_search_input.h"
-#include "client/overlay/calc_stats_panel.h"
-#include "client/overlay/calc_tab.h"
-#include "client/overlay/overlay_tiers.h"
+#include "client/overlay/item_card/calc_search_input.h"
+#include "client/overlay/item_card/calc_stats_panel.h"
+#include "client/overlay/item_card/calc_tab.h"
+#include "client/overlay/item_card/overlay_tiers.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
@@ -75,8 +75,8 @@ struct Rig {
         fake.stop();
     }
 
-    std::unique_ptr<overlay::CalcTab> open(std::chrono::milliseconds recalc) {
-        overlay::CalcTabArgs args{data, Json{{"Name", "Calder BLP Carbine (L)"}, {"Type", "Weapon"}},
+    std::unique_ptr<overlay::item_card::CalcTab> open(std::chrono::milliseconds recalc) {
+        overlay::item_card::CalcTabArgs args{data, Json{{"Name", "Calder BLP Carbine (L)"}, {"Type", "Weapon"}},
                                   [this]() -> std::shared_ptr<loadout::LoadoutEvaluator> {
                                       loadout::ScriptEngineOptions options;
                                       options.host_program = VARDANT_JS_HOST_PROGRAM;
@@ -87,7 +87,7 @@ struct Rig {
                                   },
                                   {}};
         args.timing.recalc = recalc;
-        auto tab = std::make_unique<overlay::CalcTab>(std::move(args));
+        auto tab = std::make_unique<overlay::item_card::CalcTab>(std::move(args));
         tab->resize(312, 280);
         tab->show();
         if (!QTest::qWaitFor([&] { return !tab->is_loading(); }, kDeadline) || !tab->status_text().isEmpty())
@@ -98,7 +98,7 @@ struct Rig {
 
 void BM_CalcSearch(benchmark::State& state) {
     const auto records = named_records(static_cast<std::size_t>(state.range(0)), 1);
-    for (auto _ : state) benchmark::DoNotOptimize(overlay::calc_search_matches(records, QStringLiteral("harbor ri")));
+    for (auto _ : state) benchmark::DoNotOptimize(overlay::item_card::calc_search_matches(records, QStringLiteral("harbor ri")));
 }
 BENCHMARK(BM_CalcSearch)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -123,7 +123,7 @@ loadout::LoadoutStats five_effects() {
 // The figures, the effects block rebuilt and the sizes laid out.
 void BM_StatsPanelUpdate(benchmark::State& state) {
     AppConfig config;
-    overlay::CalcStatsPanel panel(config);
+    overlay::item_card::CalcStatsPanel panel(config);
     panel.show();
     const loadout::LoadoutStats stats = five_effects();
     for (auto _ : state) panel.update_stats(stats);
@@ -133,7 +133,7 @@ BENCHMARK(BM_StatsPanelUpdate)->Unit(benchmark::kMicrosecond);
 // Figures only: the same with the offscreen repaint of the translucent panel.
 void BM_StatsPanelUpdateAndPaint(benchmark::State& state) {
     AppConfig config;
-    overlay::CalcStatsPanel panel(config);
+    overlay::item_card::CalcStatsPanel panel(config);
     panel.show();
     const loadout::LoadoutStats stats = five_effects();
     for (auto _ : state) {
@@ -149,9 +149,9 @@ void BM_CalcTab_ChangeToPanel(benchmark::State& state) {
     auto tab = rig.open(std::chrono::milliseconds(0));
     if (!tab) return state.SkipWithError("the tab did not load");
     AppConfig config;
-    overlay::CalcStatsPanel panel(config);
+    overlay::item_card::CalcStatsPanel panel(config);
     int updates = 0;
-    QObject::connect(tab.get(), &overlay::CalcTab::stats_updated, &panel, [&](const loadout::LoadoutStats& stats) {
+    QObject::connect(tab.get(), &overlay::item_card::CalcTab::stats_updated, &panel, [&](const loadout::LoadoutStats& stats) {
         panel.update_stats(stats);
         ++updates;
     });
@@ -181,7 +181,7 @@ BENCHMARK(BM_CalcTab_Load)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_ThreeCalculatorsMemory(benchmark::State& state) {
     Rig rig;
     const double before = rss_kb();
-    std::vector<std::unique_ptr<overlay::CalcTab>> tabs;
+    std::vector<std::unique_ptr<overlay::item_card::CalcTab>> tabs;
     for (int i = 0; i < 3; ++i) tabs.push_back(rig.open(std::chrono::milliseconds(0)));
     for (auto _ : state) QCoreApplication::processEvents();
     double helpers = 0;
@@ -198,7 +198,7 @@ void BM_TierRecalculate(benchmark::State& state) {
     const ScopedAppPaths paths(AppPaths{dir.path() / "package", std::nullopt});
     std::ifstream file(test::fixture_path("itemoverlay/markups/pub/weapons.json"));
     const Json rifle = Json::parse(file)[0];
-    overlay::OverlayTiersWidget widget(rifle);
+    overlay::item_card::OverlayTiersWidget widget(rifle);
     widget.select_tier(10);
     QDoubleSpinBox* box = widget.markup_box(2);
     double value = 100;

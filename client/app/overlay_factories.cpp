@@ -6,7 +6,7 @@
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
 #include "client/overlay/community_palette.h"
-#include "client/overlay/detail_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/overlay_manager.h"
@@ -71,15 +71,15 @@ OverlayFactories make_overlay_factories() {
         return new overlay::NotificationsOverlay(overlay_args);
     };
     f.detail = [](const OverlaySlotArgs& args, const Json& item) -> overlay::EntityOverlay* {
-        return new overlay::DetailOverlayWidget(
-            overlay::DetailOverlayArgs{.reference = item,
+        return new overlay::item_card::DetailOverlayWidget(
+            overlay::item_card::DetailOverlayArgs{.reference = item,
                                        .config = args.context.services.settings(),
                                        .config_path = args.context.config_path,
                                        .data_client = data_client_of(args),
                                        .vardant_client = vardant_client_of(args),
                                        .manager = &args.manager,
                                        .url_opener = &args.context.url_opener,
-                                       .calculators = overlay::default_detail_calculators()});
+                                       .calculators = overlay::item_card::default_detail_calculators()});
     };
     // Both cards fetch pictures through one client without credentials; a
     // running fetch keeps it alive.

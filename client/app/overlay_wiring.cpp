@@ -17,7 +17,7 @@
 #include "client/core/thread.h"
 #include "client/exchange/exchange_store.h"
 #include "client/loadout/loadout_store.h"
-#include "client/overlay/detail_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/entity_overlay.h"
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/maps/map_overlay.h"
@@ -73,7 +73,7 @@ OverlayWiring::OverlayWiring(OverlayWiringArgs args)
 
 OverlayWiring::~OverlayWiring() {
     // The hooks point here; overlays that outlive this object must find them empty.
-    overlay::_map_overlay_callback = nullptr;
+    overlay::item_card::_map_overlay_callback = nullptr;
     overlay::_open_entity_callback = nullptr;
 }
 
@@ -110,7 +110,7 @@ void OverlayWiring::_create_overlays() {
     connect(_toast_manager.get(), &overlay::ToastManager::toast_action_triggered, this,
             &OverlayWiring::_on_toast_action);
 
-    overlay::_map_overlay_callback = [this](const std::string& planet, int64_t location_id) {
+    overlay::item_card::_map_overlay_callback = [this](const std::string& planet, int64_t location_id) {
         _open_map_overlay_at(planet, location_id);
     };
     _current_detail_overlay = nullptr;
@@ -237,7 +237,7 @@ void OverlayWiring::_on_overlay_result_selected(Json item) {
     if (!_detail_overlays.empty()) {
         // Stacked overlays stay where the offset puts them, on a screen or not.
         const int offset =
-            overlay::DetailOverlayWidget::STACK_OFFSET * static_cast<int>(_detail_overlays.size());
+            overlay::item_card::DetailOverlayWidget::STACK_OFFSET * static_cast<int>(_detail_overlays.size());
         created->move(created->pos() + QPoint(offset, offset));
     }
     _detail_overlays.emplace_back(created);

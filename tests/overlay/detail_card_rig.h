@@ -15,8 +15,8 @@
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "client/core/thread.h"
-#include "client/overlay/detail_overlay.h"
-#include "client/overlay/detail_rows.h"
+#include "client/overlay/item_card/detail_overlay.h"
+#include "client/overlay/item_card/detail_rows.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/overlay/overlay_waits.h"
@@ -55,7 +55,7 @@ struct ItemOverlayService {
         fake.stop();
     }
 
-    overlay::DetailOverlayArgs args(Json reference, overlay::DetailCalculators calculators = {}) {
+    overlay::item_card::DetailOverlayArgs args(Json reference, overlay::item_card::DetailCalculators calculators = {}) {
         return {.reference = std::move(reference),
                 .config = config,
                 .config_path = config_path,
@@ -65,9 +65,9 @@ struct ItemOverlayService {
                 .url_opener = &opener,
                 .calculators = std::move(calculators)};
     }
-    std::unique_ptr<overlay::DetailOverlayWidget> open(Json reference,
-                                                       overlay::DetailCalculators calculators = {}) {
-        return std::make_unique<overlay::DetailOverlayWidget>(
+    std::unique_ptr<overlay::item_card::DetailOverlayWidget> open(Json reference,
+                                                       overlay::item_card::DetailCalculators calculators = {}) {
+        return std::make_unique<overlay::item_card::DetailOverlayWidget>(
             args(std::move(reference), std::move(calculators)));
     }
     size_t requests_to(const std::string& path) const {
@@ -89,7 +89,7 @@ inline bool card_fetches_done() {
     });
 }
 
-inline QWidget* page_content(const overlay::DetailOverlayWidget& card, const std::string& tab) {
+inline QWidget* page_content(const overlay::item_card::DetailOverlayWidget& card, const std::string& tab) {
     QScrollArea* area = card.page(tab);
     return area == nullptr ? nullptr : area->widget();
 }
@@ -100,7 +100,7 @@ inline QString placeholder_of(QWidget* content) {
     return label == nullptr ? QString() : label->text();
 }
 
-inline bool wait_loaded(const overlay::DetailOverlayWidget& card) {
+inline bool wait_loaded(const overlay::item_card::DetailOverlayWidget& card) {
     return QTest::qWaitFor([&] { return card.full_record().has_value(); }, kWaitMs);
 }
 
@@ -123,11 +123,11 @@ inline std::string text_of(QWidget* parent, const char* name) {
 inline void walk(QWidget* widget, std::vector<std::string>& out) {
     const QString name = widget->objectName();
     auto* label = qobject_cast<QLabel*>(widget);
-    if (name == overlay::SECTION_NAME && label != nullptr) {
+    if (name == overlay::item_card::SECTION_NAME && label != nullptr) {
         out.push_back(label->text().toStdString());
-    } else if (name == overlay::ROW_NAME || name == "detailBar") {
-        std::string line = text_of(widget, overlay::ROW_LABEL_NAME);
-        const auto values = widget->findChildren<QLabel*>(overlay::ROW_VALUE_NAME);
+    } else if (name == overlay::item_card::ROW_NAME || name == "detailBar") {
+        std::string line = text_of(widget, overlay::item_card::ROW_LABEL_NAME);
+        const auto values = widget->findChildren<QLabel*>(overlay::item_card::ROW_VALUE_NAME);
         if (values.isEmpty()) line += "|";
         for (QLabel* value : values) line += "|" + value->text().toStdString();
         out.push_back(line);

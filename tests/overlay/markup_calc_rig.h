@@ -16,7 +16,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/config.h"
 #include "client/data/markup_stores.h"
-#include "client/overlay/overlay_cost_rows.h"
+#include "client/overlay/item_card/overlay_cost_rows.h"
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fixture_paths.h"
@@ -51,7 +51,7 @@ protected:
         ADD_FAILURE() << name << " is not in " << list;
         return Json::object();
     }
-    static overlay::CostCalcTiming fast() { return overlay::CostCalcTiming{std::chrono::milliseconds(20)}; }
+    static overlay::item_card::CostCalcTiming fast() { return overlay::item_card::CostCalcTiming{std::chrono::milliseconds(20)}; }
     // The stored file; null while it is missing or unreadable.
     static Json file(const std::filesystem::path& path) {
         return data::read_json_file(path).value_or(Json());

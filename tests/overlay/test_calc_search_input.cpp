@@ -9,12 +9,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "client/overlay/calc_search_input.h"
+#include "client/overlay/item_card/calc_search_input.h"
 #include "client/ui/widgets/fuzzy_score.h"
 
 #include "tests/overlay/overlay_waits.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 namespace {
 
 Json named(const std::string& name) { return Json{{"Name", name}}; }
@@ -214,4 +214,4 @@ TEST_F(CalcSearchInputTest, HidingTheFieldHidesItsDropDown) {
 }
 
 }  // namespace
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -7,9 +7,9 @@
 #include <QScrollBar>
 
 #include "client/core/config.h"
-#include "client/overlay/calc_stats_panel.h"
+#include "client/overlay/item_card/calc_stats_panel.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 namespace {
 
 const char* const kRows[] = {"Total Damage", "Effective Dmg", "DPS",  "DPP",       "Crit Chance", "Crit Damage", "Range",
@@ -132,4 +132,4 @@ TEST_F(CalcStatsPanelTest, TallContentScrollsWithinTheMaximumHeight) {
 }
 
 }  // namespace
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -24,15 +24,15 @@
 #include "client/core/logger.h"
 #include "client/loadout/loadout_bridge.h"
 #include "client/loadout/loadout_calculator.h"
-#include "client/overlay/calc_stats_panel.h"
-#include "client/overlay/calc_tab.h"
-#include "client/overlay/detail_calculators.h"
+#include "client/overlay/item_card/calc_stats_panel.h"
+#include "client/overlay/item_card/calc_tab.h"
+#include "client/overlay/item_card/detail_calculators.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/overlay/overlay_waits.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 namespace {
 
 // Answers the record's damage enhancer as its DPS, so each result names the
@@ -472,4 +472,4 @@ TEST_F(CalcTabRealCalculatorTest, TheProgramsSlotWiresTabAndPanelOnTheSetScripts
 }
 
 }  // namespace
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

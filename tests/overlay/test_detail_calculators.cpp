@@ -8,9 +8,9 @@
 #include <QStackedWidget>
 
 #include "client/core/logger.h"
-#include "client/overlay/detail_calculators.h"
-#include "client/overlay/detail_tabs.h"
-#include "client/overlay/overlay_tiers.h"
+#include "client/overlay/item_card/detail_calculators.h"
+#include "client/overlay/item_card/detail_tabs.h"
+#include "client/overlay/item_card/overlay_tiers.h"
 #include "client/overlay/entity_reference.h"
 #include "tests/overlay/detail_card_rig.h"
 #include "tests/overlay/overlay_test_rig.h"
@@ -18,9 +18,9 @@
 namespace vardant::test {
 namespace {
 
-using overlay::CalcStatsPanelBase;
-using overlay::CalcTabBase;
-using overlay::DetailOverlayWidget;
+using overlay::item_card::CalcStatsPanelBase;
+using overlay::item_card::CalcTabBase;
+using overlay::item_card::DetailOverlayWidget;
 
 struct PanelLog {
     std::vector<int> max_heights;
@@ -46,8 +46,8 @@ class ItemOverlayCalculatorTest : public ::testing::Test {
 protected:
     ItemOverlayCalculatorTest() { log::init(true); }
 
-    overlay::DetailCalculators doubles() {
-        overlay::DetailCalculators c;
+    overlay::item_card::DetailCalculators doubles() {
+        overlay::item_card::DetailCalculators c;
         c.tiers = [this](const Json& record, std::shared_ptr<api::VardantClient>) -> QWidget* {
             tier_records_.push_back(record);
             auto* label = new QLabel("tiers");
@@ -59,7 +59,7 @@ protected:
             weapons_.push_back(weapon);
             auto* tab = new CalcTabBase();
             tab->setObjectName("fakeCalculator");
-            return overlay::CalculatorWidgets{tab, new RecordingPanel(panel_log_)};
+            return overlay::item_card::CalculatorWidgets{tab, new RecordingPanel(panel_log_)};
         };
         return c;
     }
@@ -77,10 +77,10 @@ protected:
 TEST_F(ItemOverlayCalculatorTest, TheTierTabOpenedEarlyIsBuiltWhenTheRecordArrives) {
     service_.fake.add_fault(fake::Fault::delayed("GET", "/pub/weapons", std::chrono::milliseconds(300)));
     auto card = service_.open(entity("Long Blade", "Weapon"), doubles());
-    card->_switch_tab(index_of(*card, overlay::TAB_TIERS));
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_TIERS)), "Loading tier data...");
+    card->_switch_tab(index_of(*card, overlay::item_card::TAB_TIERS));
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_TIERS)), "Loading tier data...");
     ASSERT_TRUE(wait_loaded(*card));
-    EXPECT_EQ(page_content(*card, overlay::TAB_TIERS)->objectName(), "fakeTiers");
+    EXPECT_EQ(page_content(*card, overlay::item_card::TAB_TIERS)->objectName(), "fakeTiers");
     ASSERT_EQ(tier_records_.size(), 1u);
     EXPECT_EQ(tier_records_[0]["Id"], 101);  // the full record, not the reference
 }
@@ -88,25 +88,25 @@ TEST_F(ItemOverlayCalculatorTest, TheTierTabOpenedEarlyIsBuiltWhenTheRecordArriv
 TEST_F(ItemOverlayCalculatorTest, EmptySlotsKeepThePlaceholders) {
     auto card = service_.open(entity("Long Blade", "Weapon"));
     ASSERT_TRUE(wait_loaded(*card));
-    card->_switch_tab(index_of(*card, overlay::TAB_TIERS));
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_TIERS)), "Loading tier data...");
-    card->_switch_tab(index_of(*card, overlay::TAB_CALCULATOR));
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_CALCULATOR)), "Loading...");
+    card->_switch_tab(index_of(*card, overlay::item_card::TAB_TIERS));
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_TIERS)), "Loading tier data...");
+    card->_switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_CALCULATOR)), "Loading...");
     EXPECT_EQ(card->stats_panel(), nullptr);
     EXPECT_EQ(card->calc_tab(), nullptr);
 }
 
 TEST_F(ItemOverlayCalculatorTest, TheProgramsSlotsBuildTheTierCalculator) {
-    auto card = service_.open(entity("Long Blade", "Weapon"), overlay::default_detail_calculators());
+    auto card = service_.open(entity("Long Blade", "Weapon"), overlay::item_card::default_detail_calculators());
     ASSERT_TRUE(wait_loaded(*card));
-    card->_switch_tab(index_of(*card, overlay::TAB_TIERS));
-    EXPECT_NE(qobject_cast<overlay::OverlayTiersWidget*>(page_content(*card, overlay::TAB_TIERS)), nullptr);
+    card->_switch_tab(index_of(*card, overlay::item_card::TAB_TIERS));
+    EXPECT_NE(qobject_cast<overlay::item_card::OverlayTiersWidget*>(page_content(*card, overlay::item_card::TAB_TIERS)), nullptr);
 }
 
 TEST_F(ItemOverlayCalculatorTest, EveryLoadStartsTheCalculatorOver) {
     auto card = service_.open(entity("Long Blade", "Weapon"), doubles());
     ASSERT_TRUE(wait_loaded(*card));
-    const int calculator = index_of(*card, overlay::TAB_CALCULATOR);
+    const int calculator = index_of(*card, overlay::item_card::TAB_CALCULATOR);
     card->_switch_tab(calculator);
     ASSERT_NE(card->calc_tab(), nullptr);
     ASSERT_NE(card->stats_panel(), nullptr);
@@ -135,7 +135,7 @@ TEST_F(ItemOverlayCalculatorTest, ThePanelFollowsTheCardAndEndsWithIt) {
     auto card = service_.open(entity("Long Blade", "Weapon"), doubles());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
     ASSERT_TRUE(wait_loaded(*card));
-    card->_switch_tab(index_of(*card, overlay::TAB_CALCULATOR));
+    card->_switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
     QPointer<CalcStatsPanelBase> panel = card->stats_panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
@@ -158,7 +158,7 @@ TEST_F(ItemOverlayCalculatorTest, ThePanelFollowsTheCardAndEndsWithIt) {
     card->_toggle_minify();
     card->_toggle_minify();
     EXPECT_FALSE(panel->isVisible());  // restored on another tab: stays hidden
-    card->_switch_tab(index_of(*card, overlay::TAB_CALCULATOR));
+    card->_switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
     EXPECT_TRUE(panel->isVisible());
 
     card->_toggle_expand();
@@ -178,7 +178,7 @@ TEST_F(ItemOverlayCalculatorTest, ThePanelHidesAndShowsWithTheGame) {
     auto card = std::make_unique<DetailOverlayWidget>(args);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
     ASSERT_TRUE(wait_loaded(*card));
-    card->_switch_tab(index_of(*card, overlay::TAB_CALCULATOR));
+    card->_switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
     QPointer<CalcStatsPanelBase> panel = card->stats_panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());

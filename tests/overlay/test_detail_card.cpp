@@ -13,7 +13,7 @@
 
 #include "client/api/data_cache_files.h"
 #include "client/core/logger.h"
-#include "client/overlay/detail_tabs.h"
+#include "client/overlay/item_card/detail_tabs.h"
 #include "client/overlay/elided_label.h"
 #include "client/overlay/entity_reference.h"
 #include "client/ui/widgets/load_failure_notice.h"
@@ -25,10 +25,10 @@
 namespace vardant::test {
 namespace {
 
-using overlay::DetailOverlayWidget;
+using overlay::item_card::DetailOverlayWidget;
 using overlay::ref_name;
 using overlay::ref_type;
-using overlay::TabDef;
+using overlay::item_card::TabDef;
 
 std::vector<std::string> ids_of(const std::vector<TabDef>& defs) {
     std::vector<std::string> ids;
@@ -60,11 +60,11 @@ TEST(ItemOverlayTabs, EachTypeGetsItsTabsInOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.name);
-        EXPECT_EQ(ids_of(overlay::_get_tab_defs(c.type, c.name)), c.ids);
+        EXPECT_EQ(ids_of(overlay::item_card::_get_tab_defs(c.type, c.name)), c.ids);
     }
-    EXPECT_EQ(overlay::_get_tab_defs("Skill", "x")[1].tooltip, "Unlocked By");
-    EXPECT_EQ(overlay::_get_tab_defs("Profession", "x")[1].tooltip, "Skill Unlocks");
-    EXPECT_EQ(overlay::_get_tab_defs("Weapon", "x")[1].tooltip, "Tier Calculator");
+    EXPECT_EQ(overlay::item_card::_get_tab_defs("Skill", "x")[1].tooltip, "Unlocked By");
+    EXPECT_EQ(overlay::item_card::_get_tab_defs("Profession", "x")[1].tooltip, "Skill Unlocks");
+    EXPECT_EQ(overlay::item_card::_get_tab_defs("Weapon", "x")[1].tooltip, "Tier Calculator");
 }
 
 class ItemOverlayCardTest : public ::testing::Test {
@@ -171,7 +171,7 @@ TEST_F(ItemOverlayCardTest, OutsideTextShowsLiterally) {
     EXPECT_EQ(card->title_label()->full_text(), "<b>x</b>");
     // The description holds only a picture of a local file: nothing of it is shown.
     auto* description =
-        page_content(*card, overlay::TAB_DESCRIPTION)->findChild<QLabel*>("detailDescription");
+        page_content(*card, overlay::item_card::TAB_DESCRIPTION)->findChild<QLabel*>("detailDescription");
     ASSERT_NE(description, nullptr);
     EXPECT_FALSE(description->text().contains("img"));
     EXPECT_FALSE(description->text().contains("passwd"));
@@ -197,8 +197,8 @@ TEST_F(ItemOverlayCardTest, ATypeWithoutAWikiPathKeepsItsPlaceholdersAndAsksNoth
     auto card = service_.open(entity("Foo", "Shop"));
     QTest::qWait(0);
     EXPECT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_DETAILS)), "Loading...");
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_DESCRIPTION)), "No description");
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_DETAILS)), "Loading...");
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_DESCRIPTION)), "No description");
     EXPECT_TRUE(service_.fake.requests().empty());
 }
 
@@ -235,12 +235,12 @@ TEST_F(ItemOverlayCardTest, AUsageReplyForAnEntityLeftIsDropped) {
     auto card = service_.open(entity("Foo Ingot", "Material"));
     ASSERT_TRUE(wait_loaded(*card));
     const auto& ids = card->tab_ids();
-    card->_switch_tab(static_cast<int>(std::find(ids.begin(), ids.end(), overlay::TAB_USAGE) - ids.begin()));
+    card->_switch_tab(static_cast<int>(std::find(ids.begin(), ids.end(), overlay::item_card::TAB_USAGE) - ids.begin()));
     card->_navigate_to(entity("Foo Pill", "Consumable"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return service_.requests_to("/pub/usage/Foo Ingot") == 1; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
     QTest::qWait(0);
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_USAGE)), "Loading usage data...");
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_USAGE)), "Loading usage data...");
 }
 
 TEST_F(ItemOverlayCardTest, AnEmptyAcquisitionKeepsItsPlaceholderAndTheNextVisitAsksAgain) {
@@ -248,12 +248,12 @@ TEST_F(ItemOverlayCardTest, AnEmptyAcquisitionKeepsItsPlaceholderAndTheNextVisit
     ASSERT_TRUE(wait_loaded(*card));
     const auto& ids = card->tab_ids();
     const int acquisition =
-        static_cast<int>(std::find(ids.begin(), ids.end(), overlay::TAB_ACQUISITION) - ids.begin());
+        static_cast<int>(std::find(ids.begin(), ids.end(), overlay::item_card::TAB_ACQUISITION) - ids.begin());
     card->_switch_tab(acquisition);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service_.requests_to("/pub/acquisition") == 1; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
     QTest::qWait(0);
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_ACQUISITION)), "Loading item data...");
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_ACQUISITION)), "Loading item data...");
     // The client keeps answers for a while; the card asks it again all the same.
     service_.data_client->expire_cache();
     card->_switch_tab(0);
@@ -266,16 +266,16 @@ TEST_F(ItemOverlayCardTest, AFailedUsageFetchSaysSoAndRetries) {
     auto card = service_.open(entity("Foo Ingot", "Material"));
     ASSERT_TRUE(wait_loaded(*card));
     const auto& ids = card->tab_ids();
-    card->_switch_tab(static_cast<int>(std::find(ids.begin(), ids.end(), overlay::TAB_USAGE) - ids.begin()));
+    card->_switch_tab(static_cast<int>(std::find(ids.begin(), ids.end(), overlay::item_card::TAB_USAGE) - ids.begin()));
     const auto notice = [&] {
-        return qobject_cast<ui::LoadFailureNotice*>(page_content(*card, overlay::TAB_USAGE));
+        return qobject_cast<ui::LoadFailureNotice*>(page_content(*card, overlay::item_card::TAB_USAGE));
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return notice() != nullptr; }, kWaitMs));
     EXPECT_EQ(notice()->message(), "Failed to load: 503 Service Unavailable");
     notice()->retry_button()->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            QWidget* usage = page_content(*card, overlay::TAB_USAGE);
+            QWidget* usage = page_content(*card, overlay::item_card::TAB_USAGE);
             return notice() == nullptr && placeholder_of(usage) != "Loading usage data...";
         },
         kWaitMs));
@@ -296,11 +296,11 @@ TEST_F(ItemOverlayCardTest, TheExchangeAddressNeedsARecordAnOffsetAndAWebBase) {
 class ItemOverlayRecordTest : public ItemOverlayCardTest {
 protected:
     ui::LoadFailureNotice* notice_of(const DetailOverlayWidget& card) {
-        return qobject_cast<ui::LoadFailureNotice*>(page_content(card, overlay::TAB_DETAILS));
+        return qobject_cast<ui::LoadFailureNotice*>(page_content(card, overlay::item_card::TAB_DETAILS));
     }
     QString details_text(const DetailOverlayWidget& card) {
         if (auto* notice = notice_of(card)) return notice->message();
-        return placeholder_of(page_content(card, overlay::TAB_DETAILS));
+        return placeholder_of(page_content(card, overlay::item_card::TAB_DETAILS));
     }
 };
 
@@ -316,10 +316,10 @@ TEST_F(ItemOverlayRecordTest, ACachedListWithoutTheNameIsFetchedAgainOnce) {
 
 TEST_F(ItemOverlayRecordTest, ANameTheServiceLacksEndsInNotFound) {
     auto card = service_.open(entity("No Such Blade", "Weapon"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return details_text(*card) == overlay::ENTITY_NOT_FOUND; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details_text(*card) == overlay::item_card::ENTITY_NOT_FOUND; }, kWaitMs));
     EXPECT_EQ(notice_of(*card), nullptr);
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_TIERS)), overlay::ENTITY_NOT_FOUND);
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_DESCRIPTION)), "No description");
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_TIERS)), overlay::item_card::ENTITY_NOT_FOUND);
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_DESCRIPTION)), "No description");
     // Fetched once, then asked once more in case the first answer was a stale copy.
     EXPECT_EQ(service_.requests_to("/pub/weapons"), 2u);
 }
@@ -382,9 +382,9 @@ namespace {
 
 class ItemOverlayMapTest : public ItemOverlayCardTest {
 protected:
-    int map_tab(const overlay::DetailOverlayWidget& card) {
+    int map_tab(const overlay::item_card::DetailOverlayWidget& card) {
         const auto& ids = card.tab_ids();
-        return static_cast<int>(std::find(ids.begin(), ids.end(), overlay::TAB_MAP) - ids.begin());
+        return static_cast<int>(std::find(ids.begin(), ids.end(), overlay::item_card::TAB_MAP) - ids.begin());
     }
 };
 
@@ -419,8 +419,8 @@ TEST_F(ItemOverlayMapTest, AMapThatCannotLoadSaysWhy) {
         service_.fake.add_fault(c.fault);
         auto card = service_.open(entity("Free Teleporter", "Location"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return placeholder_of(page_content(*card, overlay::TAB_MAP)) == c.shown; }, kWaitMs))
-            << placeholder_of(page_content(*card, overlay::TAB_MAP)).toStdString();
+            [&] { return placeholder_of(page_content(*card, overlay::item_card::TAB_MAP)) == c.shown; }, kWaitMs))
+            << placeholder_of(page_content(*card, overlay::item_card::TAB_MAP)).toStdString();
         EXPECT_TRUE(card->map_canvas()->isHidden());
         ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
     }
@@ -449,7 +449,7 @@ TEST_F(ItemOverlayMapTest, AClickOnALocationNavigatesTheCard) {
 TEST_F(ItemOverlayMapTest, WithoutAPlanetThereIsNoMapAndALateReplyIsDropped) {
     auto lost = service_.open(entity("Lost Place", "Location"));
     ASSERT_TRUE(wait_loaded(*lost));
-    EXPECT_EQ(placeholder_of(page_content(*lost, overlay::TAB_MAP)), "No planet data");
+    EXPECT_EQ(placeholder_of(page_content(*lost, overlay::item_card::TAB_MAP)), "No planet data");
 
     service_.fake.add_fault(fake::Fault::delayed("GET", "/pub/planets", std::chrono::milliseconds(300)));
     auto card = service_.open(entity("Foo Estate", "Location"));
@@ -460,7 +460,7 @@ TEST_F(ItemOverlayMapTest, WithoutAPlanetThereIsNoMapAndALateReplyIsDropped) {
     ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
     QTest::qWait(0);
     EXPECT_EQ(card->map_canvas(), nullptr);
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::TAB_DETAILS)), "Loading...");
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_DETAILS)), "Loading...");
 }
 
 }  // namespace

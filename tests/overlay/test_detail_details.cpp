@@ -9,8 +9,8 @@
 #include <map>
 #include <memory>
 
-#include "client/overlay/detail_generic_details.h"
-#include "client/overlay/detail_item_details.h"
+#include "client/overlay/item_card/detail_generic_details.h"
+#include "client/overlay/item_card/detail_item_details.h"
 #include "tests/overlay/detail_card_rig.h"
 #include "tests/support/fixture_paths.h"
 
@@ -18,7 +18,7 @@ namespace vardant::test {
 namespace {
 
 namespace fs = std::filesystem;
-using overlay::details_builder_for;
+using overlay::item_card::details_builder_for;
 
 // The fixture file of a page type id's records.
 const std::map<std::string, std::string> kFixtureOf{
@@ -156,8 +156,8 @@ TEST(ItemOverlayDetails, AnAllBossAreaIsMarkedBoss) {
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->text(), "Boss");
     EXPECT_TRUE(badge->styleSheet().contains("rgb(180, 80, 220)"));
-    EXPECT_EQ(overlay::details_builder_for("items"), &overlay::_build_generic_details);
-    EXPECT_EQ(&overlay::generic_config("items"), &overlay::GENERIC_DEFAULT());
+    EXPECT_EQ(overlay::item_card::details_builder_for("items"), &overlay::item_card::_build_generic_details);
+    EXPECT_EQ(&overlay::item_card::generic_config("items"), &overlay::item_card::GENERIC_DEFAULT());
 }
 
 }  // namespace

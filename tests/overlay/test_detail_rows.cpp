@@ -16,9 +16,9 @@
 
 #include <memory>
 
-#include "client/overlay/detail_entity_tabs.h"
-#include "client/overlay/detail_overlay.h"
-#include "client/overlay/detail_rows.h"
+#include "client/overlay/item_card/detail_entity_tabs.h"
+#include "client/overlay/item_card/detail_overlay.h"
+#include "client/overlay/item_card/detail_rows.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/sidebar.h"
 #include "tests/overlay/detail_card_rig.h"
@@ -29,6 +29,7 @@ namespace vardant::test {
 namespace {
 
 using namespace overlay;
+using namespace overlay::item_card;
 
 TEST(ItemOverlayRows, WaypointTextRoundsToEvenAndDefaultsTheAltitude) {
     struct Case {

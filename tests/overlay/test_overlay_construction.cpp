@@ -5,20 +5,20 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "client/overlay/overlay_construction.h"
+#include "client/overlay/item_card/overlay_construction.h"
 #include "client/platform/file_system.h"
 #include "tests/overlay/markup_calc_rig.h"
 
 namespace vardant::test {
 namespace {
 
-using overlay::OverlayConstructionWidget;
+using overlay::item_card::OverlayConstructionWidget;
 
 class OverlayConstruction : public MarkupCalcTest {
 protected:
     std::unique_ptr<OverlayConstructionWidget> calculator(
         const std::string& name, std::shared_ptr<api::VardantClient> client = nullptr,
-        overlay::CostCalcTiming timing = fast()) {
+        overlay::item_card::CostCalcTiming timing = fast()) {
         auto widget = std::make_unique<OverlayConstructionWidget>(record("blueprints", name),
                                                                   std::move(client), timing);
         widget->resize(312, 200);
@@ -123,7 +123,7 @@ TEST_F(OverlayConstruction, SlowAccountDoesNotHoldTheGuiThread) {
 }
 
 TEST_F(OverlayConstruction, PendingChangeIsSavedWhenTheWidgetGoes) {
-    auto widget = calculator("Harbor Scout Rifle Blueprint", site_, overlay::CostCalcTiming{});
+    auto widget = calculator("Harbor Scout Rifle Blueprint", site_, overlay::item_card::CostCalcTiming{});
     ASSERT_TRUE(wait_for([&] { return widget->store_loaded(); }));
     widget->markup_box(0)->setValue(160.0);
     widget.reset();

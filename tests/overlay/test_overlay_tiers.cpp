@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "client/overlay/overlay_tiers.h"
+#include "client/overlay/item_card/overlay_tiers.h"
 #include "client/platform/file_system.h"
 #include "tests/overlay/markup_calc_rig.h"
 
@@ -13,7 +13,7 @@ namespace vardant::test {
 namespace {
 
 using data::MarkupSource;
-using overlay::OverlayTiersWidget;
+using overlay::item_card::OverlayTiersWidget;
 
 const char kMarketPath[] = "/api/market/exchange";
 const char kInventoryPath[] = "/api/users/inventory/markups";
@@ -23,7 +23,7 @@ class OverlayTiers : public MarkupCalcTest {
 protected:
     std::unique_ptr<OverlayTiersWidget> calculator(const Json& record,
                                                    std::shared_ptr<api::VardantClient> client,
-                                                   overlay::CostCalcTiming timing = fast()) {
+                                                   overlay::item_card::CostCalcTiming timing = fast()) {
         auto widget = std::make_unique<OverlayTiersWidget>(record, std::move(client), timing);
         widget->resize(312, 330);
         widget->show();
@@ -238,7 +238,7 @@ TEST_F(OverlayTiers, StoredMarketSourceWithoutDataUsesTheCustomMarkups) {
 }
 
 TEST_F(OverlayTiers, BurstOfChangesSavesOnce) {
-    const auto widget = calculator(record("weapons", "Harbor Scout Rifle"), site_, overlay::CostCalcTiming{});
+    const auto widget = calculator(record("weapons", "Harbor Scout Rifle"), site_, overlay::item_card::CostCalcTiming{});
     ASSERT_TRUE(wait_for([&] { return widget->store_loaded(); }));
     for (double value : {101.0, 102.0, 103.0, 104.0, 105.0}) widget->markup_box(0)->setValue(value);
     ASSERT_TRUE(wait_for([&] { return tier_puts().size() == 1; }));
@@ -266,7 +266,7 @@ TEST_F(OverlayTiers, SlowAccountDoesNotHoldTheGuiThread) {
 }
 
 TEST_F(OverlayTiers, PendingChangeIsSavedWhenTheWidgetGoes) {
-    auto widget = calculator(record("weapons", "Harbor Scout Rifle"), site_, overlay::CostCalcTiming{});
+    auto widget = calculator(record("weapons", "Harbor Scout Rifle"), site_, overlay::item_card::CostCalcTiming{});
     ASSERT_TRUE(wait_for([&] { return widget->store_loaded(); }));
     widget->markup_box(1)->setValue(175.0);
     widget.reset();

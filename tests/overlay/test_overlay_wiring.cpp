@@ -18,7 +18,7 @@
 #include "client/core/thread.h"
 #include "client/exchange/exchange_store.h"
 #include "client/loadout/loadout_store.h"
-#include "client/overlay/detail_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
@@ -157,7 +157,7 @@ Json hit(const std::string& name, const std::string& type = "Weapon") {
 // --- Creation ---------------------------------------------------------------
 
 TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndInstallsTheHooks) {
-    overlay::_map_overlay_callback = nullptr;
+    overlay::item_card::_map_overlay_callback = nullptr;
     overlay::_open_entity_callback = nullptr;
     test::LogCapture logs;
     auto& wiring = created_wiring();
@@ -170,7 +170,7 @@ TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndInstallsThe
     EXPECT_TRUE(fake.wait_for_requests(1));
     EXPECT_EQ(fake.requests_to("GET", "/api/market/exchange").size(), 1u);
     ASSERT_NE(wiring.toast_manager(), nullptr);
-    EXPECT_TRUE(overlay::_map_overlay_callback);
+    EXPECT_TRUE(overlay::item_card::_map_overlay_callback);
     EXPECT_TRUE(overlay::_open_entity_callback);
     ASSERT_NE(wiring.search_overlay(), nullptr);
     EXPECT_TRUE(wiring.search_overlay()->isVisible());
@@ -185,7 +185,7 @@ TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndInstallsThe
     // So do the two module hooks.
     overlay::_open_entity_callback(Json{{"Name", "Atrox"}, {"Type", "Mob"}});
     EXPECT_EQ(overlay_at(0)->navigations, std::vector<Json>{(Json{{"Name", "Atrox"}, {"Type", "Mob"}})});
-    overlay::_map_overlay_callback("Calypso", 42);
+    overlay::item_card::_map_overlay_callback("Calypso", 42);
     ASSERT_NE(wiring.map_overlay(), nullptr);
     EXPECT_TRUE(wiring.map_overlay()->isVisible());
 }
@@ -266,7 +266,7 @@ TEST_F(OverlayWiringTest, TheProgramsHookBuildsTheOverlaysForTheWindowsLifetime)
     ASSERT_NE(wiring, nullptr);
     delete wiring;
     EXPECT_FALSE(overlay::_open_entity_callback);
-    EXPECT_FALSE(overlay::_map_overlay_callback);
+    EXPECT_FALSE(overlay::item_card::_map_overlay_callback);
 }
 
 TEST(OverlayWiringHookTest, TheProgramsHookRefusesAForeignOverlayManager) {

@@ -7,7 +7,7 @@
 
 #include "client/core/app_services.h"
 #include "client/core/thread.h"
-#include "client/overlay/detail_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
@@ -40,8 +40,8 @@ QImage detail_card_shot(ShotContext& context, const std::string& name, const std
     AppConfig& config = context.shell.config();
     config.set_detail_overlay_position({200, 60});
     auto& services = context.shell.services();
-    auto card = std::make_unique<overlay::DetailOverlayWidget>(
-        overlay::DetailOverlayArgs{.reference = Json{{"Name", name}, {"Type", type}},
+    auto card = std::make_unique<overlay::item_card::DetailOverlayWidget>(
+        overlay::item_card::DetailOverlayArgs{.reference = Json{{"Name", name}, {"Type", type}},
                                    .config = config,
                                    .config_path = context.shell.config_path(),
                                    .data_client = services.data_client(),

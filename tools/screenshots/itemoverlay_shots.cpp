@@ -18,11 +18,11 @@
 #include "client/core/config.h"
 #include "client/data/markup_stores.h"
 #include "client/loadout/loadout_calculator.h"
-#include "client/overlay/calc_palette.h"
-#include "client/overlay/calc_stats_panel.h"
-#include "client/overlay/calc_tab.h"
-#include "client/overlay/overlay_construction.h"
-#include "client/overlay/overlay_tiers.h"
+#include "client/overlay/item_card/calc_palette.h"
+#include "client/overlay/item_card/calc_stats_panel.h"
+#include "client/overlay/item_card/calc_tab.h"
+#include "client/overlay/item_card/overlay_construction.h"
+#include "client/overlay/item_card/overlay_tiers.h"
 #include "client/ui/outside_text.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/ui/shell_services.h"
@@ -33,7 +33,6 @@
 namespace vardant::tools {
 namespace {
 
-namespace dov = overlay::detail_overlay;
 
 constexpr char LOADOUT_FIXTURES[] = VARDANT_SOURCE_DIR "/tests/fixtures/loadout/service";
 constexpr char CALC_FIXTURES[] = VARDANT_SOURCE_DIR "/tests/fixtures/itemoverlay/calculator";
@@ -85,7 +84,7 @@ std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& t
     auto card = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     card->setAttribute(Qt::WA_TranslucentBackground);
     card->setWindowOpacity(config.overlay_opacity());
-    card->setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
+    card->setStyleSheet(QLatin1String(overlay::item_card::CLEAR_BACKGROUND_STYLE));
     card->setFixedWidth(CARD_W);
     auto* outer = new QVBoxLayout(card.get());
     outer->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +92,7 @@ std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& t
     frame->setObjectName(QStringLiteral("card"));
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(
-        QStringLiteral("#card { background: %1; border-radius: 8px; }").arg(QLatin1String(dov::BG_COLOR)));
+        QStringLiteral("#card { background: %1; border-radius: 8px; }").arg(QLatin1String(overlay::item_card::BG_COLOR)));
     outer->addWidget(frame);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -101,11 +100,11 @@ std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& t
     auto* bar = new QLabel(frame);
     ui::show_plain(bar, title);
     bar->setObjectName(QStringLiteral("bar"));
-    bar->setFixedHeight(dov::TITLE_HEIGHT);
+    bar->setFixedHeight(overlay::item_card::TITLE_HEIGHT);
     bar->setContentsMargins(8, 0, 8, 0);
     bar->setStyleSheet(QStringLiteral("#bar { background: %1; color: %2; font-size: 13px; font-weight: bold;"
                                       " border-top-left-radius: 8px; border-top-right-radius: 8px; }")
-                           .arg(QLatin1String(dov::TITLE_BG), QLatin1String(dov::TEXT_COLOR)));
+                           .arg(QLatin1String(overlay::item_card::TITLE_BG), QLatin1String(overlay::item_card::TEXT_COLOR)));
     column->addWidget(bar);
     auto* body = new QWidget(frame);
     body->setFixedHeight(280);
@@ -130,7 +129,7 @@ std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& t
 QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view) {
     AppConfig& config = context.shell.config();
     if (view == CalcShotView::stats_default) {
-        overlay::CalcStatsPanel panel(config);
+        overlay::item_card::CalcStatsPanel panel(config);
         panel.update_stats(loadout::LoadoutStats{});
         panel.move(CARD_X + CARD_W + 4, CARD_Y);
         panel.show();
@@ -151,13 +150,13 @@ QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view) {
     const std::string weapon = ranged                        ? "Calder BLP Carbine (L)"
                                : view == CalcShotView::melee ? "Long Blade"
                                                              : "Harbor Scout Rifle";
-    overlay::CalcTabArgs args{data, Json{{"Name", weapon}, {"Type", "Weapon"}}, shot_evaluator(), {}};
+    overlay::item_card::CalcTabArgs args{data, Json{{"Name", weapon}, {"Type", "Weapon"}}, shot_evaluator(), {}};
     args.timing.recalc = std::chrono::milliseconds(1);
     args.timing.search.search = std::chrono::milliseconds(1);
-    auto* tab = new overlay::CalcTab(std::move(args));
+    auto* tab = new overlay::item_card::CalcTab(std::move(args));
     auto card = card_stand_in(config, QString::fromStdString(weapon), tab);
-    overlay::CalcStatsPanel panel(config);
-    QObject::connect(tab, &overlay::CalcTab::stats_updated, &panel, &overlay::CalcStatsPanel::update_stats);
+    overlay::item_card::CalcStatsPanel panel(config);
+    QObject::connect(tab, &overlay::item_card::CalcTab::stats_updated, &panel, &overlay::item_card::CalcStatsPanel::update_stats);
     card->show();
     if (!QTest::qWaitFor([&] { return !tab->is_loading(); }, 10000) || !tab->status_text().isEmpty()) {
         fake.stop();
@@ -172,7 +171,7 @@ QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view) {
 
     std::vector<QWidget*> windows = {card.get(), &panel};
     if (view == CalcShotView::popup) {
-        overlay::CalcSearchInput* field = tab->search_field(QStringLiteral("Amplifier"));
+        overlay::item_card::CalcSearchInput* field = tab->search_field(QStringLiteral("Amplifier"));
         field->line_edit()->setFocus();
         field->line_edit()->setText(QStringLiteral("amp"));
         if (!QTest::qWaitFor([&] { return field->popup()->isVisible(); }, 10000)) return {};
@@ -225,15 +224,15 @@ QImage itemoverlay_cost_shot(ShotContext& context, CostShotView view) {
     QImage image;
     {
         QWidget* content = nullptr;
-        overlay::OverlayTiersWidget* tiers = nullptr;
+        overlay::item_card::OverlayTiersWidget* tiers = nullptr;
         std::string title;
         if (view == CostShotView::construction) {
             title = "Harbor Scout Rifle Blueprint";
             content =
-                new overlay::OverlayConstructionWidget(fixture_record(fake, "blueprints", title), client);
+                new overlay::item_card::OverlayConstructionWidget(fixture_record(fake, "blueprints", title), client);
         } else {
             title = "Harbor Scout Rifle";
-            tiers = new overlay::OverlayTiersWidget(fixture_record(fake, "weapons", title), client);
+            tiers = new overlay::item_card::OverlayTiersWidget(fixture_record(fake, "weapons", title), client);
             content = tiers;
         }
         auto card = card_stand_in(context.shell.config(), QString::fromStdString(title), content);

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "client/core/config.h"
-#include "client/overlay/detail_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/search_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
@@ -98,7 +98,7 @@ QImage standins_shot(ShotContext& context) {
     config.set_exchange_overlay_position({730, 60});
     std::vector<std::unique_ptr<QWidget>> overlays;
     overlays.emplace_back(
-        new overlay::DetailOverlayWidget({Json{{"Name", "Arctic Long Blade, Mk 2"}, {"Type", "Weapon"}},
+        new overlay::item_card::DetailOverlayWidget({Json{{"Name", "Arctic Long Blade, Mk 2"}, {"Type", "Weapon"}},
                                           config, path, nullptr, nullptr, nullptr}));
     static platform::RecordingUrlOpener map_links;
     auto* map = new overlay::MapOverlay({.config = config,

@@ -1,16 +1,16 @@
-#include "client/overlay/detail_calculators.h"
+#include "client/overlay/item_card/detail_calculators.h"
 
 #include <filesystem>
 #include <optional>
 
 #include "client/core/config.h"
 #include "client/loadout/loadout_calculator.h"
-#include "client/overlay/calc_stats_panel.h"
-#include "client/overlay/calc_tab.h"
-#include "client/overlay/overlay_construction.h"
-#include "client/overlay/overlay_tiers.h"
+#include "client/overlay/item_card/calc_stats_panel.h"
+#include "client/overlay/item_card/calc_tab.h"
+#include "client/overlay/item_card/overlay_construction.h"
+#include "client/overlay/item_card/overlay_tiers.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 DetailCalculators default_detail_calculators() {
     DetailCalculators calculators;
@@ -36,4 +36,4 @@ DetailCalculators default_detail_calculators() {
     return calculators;
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

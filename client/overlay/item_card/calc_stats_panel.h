@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "client/loadout/loadout_stats.h"
-#include "client/overlay/detail_calculators.h"
+#include "client/overlay/item_card/detail_calculators.h"
 
 class QLabel;
 class QScrollArea;
@@ -20,7 +20,7 @@ namespace vardant {
 class AppConfig;
 }
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 // A signed figure: its sign, then format_fixed(|v|, decimals); zero is "+".
 std::string signed_fixed(double value, int decimals);
@@ -61,4 +61,4 @@ private:
     int max_height_ = QWIDGETSIZE_MAX;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

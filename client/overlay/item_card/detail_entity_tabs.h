@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/overlay/detail_rows.h"
+#include "client/overlay/item_card/detail_rows.h"
 
 class QScrollArea;
 
@@ -16,22 +16,20 @@ namespace vardant::platform {
 class UrlOpener;
 }  // namespace vardant::platform
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 struct FrequencyColor {
     std::string_view frequency;
     const char* color;
 };
 
-namespace detail_overlay {
 // In sort order.
 inline constexpr FrequencyColor FREQ_COLORS[] = {
-    {"Always", "#4ade80"},   {"Very often", "#22d3ee"}, {"Often", "#60a5fa"},
-    {"Common", "#818cf8"},   {"Uncommon", "#a78bfa"},   {"Rare", "#c084fc"},
+    {"Always", "#4ade80"},    {"Very often", "#22d3ee"},     {"Often", "#60a5fa"},
+    {"Common", "#818cf8"},    {"Uncommon", "#a78bfa"},       {"Rare", "#c084fc"},
     {"Very rare", "#e879f9"}, {"Extremely rare", "#f472b6"}, {"Discontinued", "#6b7280"},
 };
 inline constexpr char BOSS_COLOR[] = "#fbbf24";
-}  // namespace detail_overlay
 
 // What the acquisition and usage lists need besides their reply.
 struct ListTabContext {
@@ -52,11 +50,12 @@ QWidget* _build_steps_content(const Json& record);
 QWidget* _build_rewards_content(const Json& record, const EntityClick& on_entity);
 QWidget* _build_offers_content(const Json& record, const EntityClick& on_entity);
 // "skills": the professions that unlock it; else the skills a profession unlocks.
-QWidget* _build_unlocks_content(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
+QWidget* _build_unlocks_content(const Json& record, std::string_view page_type_id,
+                                const EntityClick& on_entity);
 QWidget* _build_acquisition_content(const Json& reply, const ListTabContext& context);
 QWidget* _build_usage_content(const Json& reply, const ListTabContext& context);
 // Plain text unless it may be rich text, which then passes the program's
 // sanitiser with the description policy; links open through `opener` (null: nothing opens).
 QWidget* _build_description_content(const QString& text, platform::UrlOpener* opener);
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -3,17 +3,23 @@
 // builder by page type id. Pure functions of the full record; GUI thread only.
 #include <string_view>
 
-#include "client/overlay/detail_rows.h"
+#include "client/overlay/item_card/detail_rows.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
-QWidget* _build_weapon_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
-QWidget* _build_amplifier_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
-QWidget* _build_armor_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
-QWidget* _build_medical_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
+QWidget* _build_weapon_details(const Json& record, std::string_view page_type_id,
+                               const EntityClick& on_entity);
+QWidget* _build_amplifier_details(const Json& record, std::string_view page_type_id,
+                                  const EntityClick& on_entity);
+QWidget* _build_armor_details(const Json& record, std::string_view page_type_id,
+                              const EntityClick& on_entity);
+QWidget* _build_medical_details(const Json& record, std::string_view page_type_id,
+                                const EntityClick& on_entity);
 QWidget* _build_tool_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
-QWidget* _build_blueprint_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
-QWidget* _build_vehicle_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
+QWidget* _build_blueprint_details(const Json& record, std::string_view page_type_id,
+                                  const EntityClick& on_entity);
+QWidget* _build_vehicle_details(const Json& record, std::string_view page_type_id,
+                                const EntityClick& on_entity);
 QWidget* _build_pet_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
 
 struct TypeBuilder {
@@ -32,4 +38,4 @@ DetailsBuilder details_builder_for(std::string_view page_type_id);
 std::string with_unit(const std::string& value, std::string_view unit);
 std::string bare_dash(const std::string& value, std::string_view unit);
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -1,4 +1,4 @@
-#include "client/overlay/detail_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,19 +11,17 @@
 
 #include "client/data/wiki_record.h"
 #include "client/overlay/card_icons.h"
-#include "client/overlay/detail_tabs.h"
 #include "client/overlay/elided_label.h"
 #include "client/overlay/entity_reference.h"
+#include "client/overlay/item_card/detail_tabs.h"
 #include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/search_popup.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 std::function<void(const std::string& planet, int64_t location_id)> _map_overlay_callback;
-
-using namespace detail_overlay;
 
 namespace {
 
@@ -310,4 +308,4 @@ void DetailOverlayWidget::closeEvent(QCloseEvent* event) {
     EntityOverlay::closeEvent(event);
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

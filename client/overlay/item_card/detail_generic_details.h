@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "client/overlay/detail_rows.h"
+#include "client/overlay/item_card/detail_rows.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 // A row's text from the record; rows whose text is "" or "-" are left out.
 using GenericValue = std::string (*)(const Json& record);
@@ -39,6 +39,7 @@ const GenericConfig& GENERIC_DEFAULT();
 // The page type id's entry, else GENERIC_DEFAULT().
 const GenericConfig& generic_config(std::string_view page_type_id);
 
-QWidget* _build_generic_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
+QWidget* _build_generic_details(const Json& record, std::string_view page_type_id,
+                                const EntityClick& on_entity);
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -1,4 +1,4 @@
-#include "client/overlay/detail_rows.h"
+#include "client/overlay/item_card/detail_rows.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,7 +20,7 @@
 #include "client/data/wiki_derived.h"
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_record.h"
-#include "client/overlay/detail_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "client/platform/url_opener.h"
 #include "client/ui/icons.h"
 #include "client/ui/main_window.h"
@@ -31,18 +31,15 @@
 #include "client/ui/widgets/flow_layout.h"
 #include "client/ui/widgets/mob_areas.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
-using namespace detail_overlay;
 using data::deep_get;
 
-namespace detail_overlay {
 const char COPY_SVG[] =
     R"(<path d="M16 1H4c-1.1 0-2 .9-2 2v14h2V3h12V1zm3 4H8c-1.1 0-2 .9-2 2v14c0 1.1.9 2 2 2h11c1.1 0 2-.9 2-2V7c0-1.1-.9-2-2-2zm0 16H8V7h11v14z"/>)";
 const char CHECK_SVG[] = R"(<path d="M9 16.2L4.8 12l-1.4 1.4L9 19 21 7l-1.4-1.4z"/>)";
 const char TAB_MAP_SVG[] =
     R"(<path d="M20.5 3l-.16.03L15 5.1 9 3 3.36 4.9c-.21.07-.36.25-.36.48V20.5c0 .28.22.5.5.5l.16-.03L9 18.9l6 2.1 5.64-1.9c.21-.07.36-.25.36-.48V3.5c0-.28-.22-.5-.5-.5zM15 19l-6-2.11V5l6 2.11V19z"/>)";
-}  // namespace detail_overlay
 
 namespace {
 
@@ -483,4 +480,4 @@ void add_coordinate_rows(QVBoxLayout* layout, const std::string& planet, const J
     layout->addWidget(buttons);
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

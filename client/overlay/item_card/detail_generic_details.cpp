@@ -1,4 +1,4 @@
-#include "client/overlay/detail_generic_details.h"
+#include "client/overlay/item_card/detail_generic_details.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -6,9 +6,9 @@
 #include "client/data/wiki_derived.h"
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_record.h"
-#include "client/overlay/detail_item_details.h"
+#include "client/overlay/item_card/detail_item_details.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 using data::_fv;
 using data::deep_get;
@@ -193,4 +193,4 @@ QWidget* _build_generic_details(const Json& record, std::string_view page_type_i
     return page;
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

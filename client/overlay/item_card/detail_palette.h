@@ -3,7 +3,7 @@
 // its row builders and its calculators. Light on purpose: the calculator
 // widgets include it without the card.
 
-namespace vardant::overlay::detail_overlay {
+namespace vardant::overlay::item_card {
 
 // Geometry of the card.
 inline constexpr int DETAIL_WIDTH = 340;
@@ -34,4 +34,4 @@ inline constexpr char BTN_STYLE[] =
     "QPushButton { background: transparent; border: none; border-radius: 3px; padding: 0px; }"
     " QPushButton:hover { background: rgba(60, 60, 80, 200); }";
 
-}  // namespace vardant::overlay::detail_overlay
+}  // namespace vardant::overlay::item_card

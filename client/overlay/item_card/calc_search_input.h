@@ -18,7 +18,7 @@ class QLineEdit;
 class QTimer;
 class QVBoxLayout;
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 // A record's DisplayName, else its Name, else empty.
 QString calc_item_name(const Json& record);
@@ -65,7 +65,8 @@ struct CalcSearchTiming {
 class CalcSearchInput : public QWidget {
     Q_OBJECT
 public:
-    explicit CalcSearchInput(std::vector<Json> items = {}, const QString& placeholder = QStringLiteral("Search..."),
+    explicit CalcSearchInput(std::vector<Json> items = {},
+                             const QString& placeholder = QStringLiteral("Search..."),
                              CalcSearchTiming timing = {}, QWidget* parent = nullptr);
     ~CalcSearchInput() override;
 
@@ -107,4 +108,4 @@ private:
     QTimer* blur_;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -1,4 +1,4 @@
-#include "client/overlay/overlay_construction.h"
+#include "client/overlay/item_card/overlay_construction.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -10,19 +10,17 @@
 #include "client/core/thread.h"
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_record.h"
-#include "client/overlay/calc_palette.h"
+#include "client/overlay/item_card/calc_palette.h"
 #include "client/ui/gui_post.h"
 
-namespace vardant::overlay {
-
-namespace dov = detail_overlay;
+namespace vardant::overlay::item_card {
 
 OverlayConstructionWidget::OverlayConstructionWidget(const Json& record,
                                                      std::shared_ptr<api::VardantClient> vardant_client,
                                                      CostCalcTiming timing, QWidget* parent)
     : QWidget(parent), client_(std::move(vardant_client)), calc_(data::deep_get(record, "Materials")) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
+    setStyleSheet(QLatin1String(CLEAR_BACKGROUND_STYLE));
     auto* layout = new QVBoxLayout(this);
     // The cost column ends clear of the card's right edge.
     layout->setContentsMargins(0, 2, 8, 2);
@@ -127,4 +125,4 @@ OverlayConstructionWidget* _build_overlay_construction(const Json& record,
     return new OverlayConstructionWidget(record, std::move(vardant_client));
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -1,4 +1,4 @@
-#include "client/overlay/overlay_tiers.h"
+#include "client/overlay/item_card/overlay_tiers.h"
 
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -13,12 +13,11 @@
 #include "client/data/markup_stores.h"
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_record.h"
-#include "client/overlay/calc_palette.h"
+#include "client/overlay/item_card/calc_palette.h"
 #include "client/ui/gui_post.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
-namespace dov = detail_overlay;
 using data::MarkupSource;
 
 namespace {
@@ -89,7 +88,7 @@ OverlayTiersWidget::~OverlayTiersWidget() {
 
 void OverlayTiersWidget::build() {
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
+    setStyleSheet(QLatin1String(CLEAR_BACKGROUND_STYLE));
     auto* layout = new QVBoxLayout(this);
     // The cost column ends clear of the card's right edge.
     layout->setContentsMargins(0, 2, 8, 2);
@@ -124,10 +123,10 @@ QWidget* OverlayTiersWidget::button_row() {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(dov::TIER_BTN_SPACING);
+    layout->setSpacing(TIER_BTN_SPACING);
     for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
         auto* button = new QPushButton(QString::number(tier));
-        button->setFixedSize(dov::TIER_BTN_SIZE, dov::TIER_BTN_SIZE);
+        button->setFixedSize(TIER_BTN_SIZE, TIER_BTN_SIZE);
         const bool known = calc_.has_tier(tier);
         button->setEnabled(known);
         if (known) button->setCursor(Qt::PointingHandCursor);
@@ -144,10 +143,10 @@ QWidget* OverlayTiersWidget::source_row() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    layout->addWidget(cost_label(QStringLiteral("MU:"), 12, dov::TEXT_DIM));
+    layout->addWidget(cost_label(QStringLiteral("MU:"), 12, TEXT_DIM));
     const auto add = [this, layout](const QString& text, MarkupSource source) {
         auto* button = new QPushButton(text);
-        button->setFixedHeight(dov::MU_SOURCE_BTN_H);
+        button->setFixedHeight(MU_SOURCE_BTN_H);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, source] { choose_source(source); });
         layout->addWidget(button);
@@ -176,11 +175,11 @@ void OverlayTiersWidget::style_tier_buttons() {
     for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
         QPushButton* button = tier_button(tier);
         if (!calc_.has_tier(tier)) {
-            button->setStyleSheet(tier_button_style(EMPTY_FILL, dov::TEXT_DIM, EMPTY_BORDER, "solid"));
+            button->setStyleSheet(tier_button_style(EMPTY_FILL, TEXT_DIM, EMPTY_BORDER, "solid"));
         } else if (tier == calc_.selected()) {
-            button->setStyleSheet(tier_button_style(dov::ACCENT, "#ffffff", dov::ACCENT, "solid"));
+            button->setStyleSheet(tier_button_style(ACCENT, "#ffffff", ACCENT, "solid"));
         } else {
-            button->setStyleSheet(tier_button_style(DATA_FILL, dov::TEXT_COLOR, DATA_BORDER,
+            button->setStyleSheet(tier_button_style(DATA_FILL, TEXT_COLOR, DATA_BORDER,
                                                     calc_.estimated(tier) ? "dashed" : "solid"));
         }
     }
@@ -191,11 +190,11 @@ void OverlayTiersWidget::update_source_controls() {
         QPushButton* button = source_button(source);
         button->setEnabled(calc_.source_available(source));
         if (source == calc_.source()) {
-            button->setStyleSheet(source_button_style(dov::ACCENT, "#ffffff", dov::ACCENT));
+            button->setStyleSheet(source_button_style(ACCENT, "#ffffff", ACCENT));
         } else if (!button->isEnabled()) {
-            button->setStyleSheet(source_button_style(EMPTY_FILL, dov::TEXT_DIM, EMPTY_BORDER));
+            button->setStyleSheet(source_button_style(EMPTY_FILL, TEXT_DIM, EMPTY_BORDER));
         } else {
-            button->setStyleSheet(source_button_style(DATA_FILL, dov::TEXT_DIM, DATA_BORDER));
+            button->setStyleSheet(source_button_style(DATA_FILL, TEXT_DIM, DATA_BORDER));
         }
     }
     for (const CostRow& row : cost_rows_) row.box->setEnabled(calc_.editable());
@@ -324,4 +323,4 @@ OverlayTiersWidget* _build_overlay_tiers(const Json& record,
     return new OverlayTiersWidget(record, std::move(vardant_client));
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

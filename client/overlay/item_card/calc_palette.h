@@ -2,9 +2,9 @@
 // The weapon calculator's own constants, beside the card's palette.
 #include <QString>
 
-#include "client/overlay/detail_palette.h"
+#include "client/overlay/item_card/detail_palette.h"
 
-namespace vardant::overlay::detail_overlay {
+namespace vardant::overlay::item_card {
 
 // Signed effect values: above zero, and zero or below.
 inline constexpr char EFFECT_POSITIVE[] = "#4ade80";
@@ -25,7 +25,8 @@ inline constexpr char CLEAR_BACKGROUND_STYLE[] = "QWidget { background: transpar
 // The thin vertical scroll bar of the calculator's scrolled areas.
 inline constexpr char CALC_SCROLLBAR_STYLE[] =
     "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-    "QScrollBar::handle:vertical { background: rgba(80, 80, 100, 160); border-radius: 3px; min-height: 20px; }"
+    "QScrollBar::handle:vertical { background: rgba(80, 80, 100, 160); border-radius: 3px; min-height: 20px; "
+    "}"
     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }";
 
@@ -42,4 +43,4 @@ inline QString label_style(int px, const char* color, bool bold = false) {
         .arg(bold ? QStringLiteral(" font-weight: bold;") : QString());
 }
 
-}  // namespace vardant::overlay::detail_overlay
+}  // namespace vardant::overlay::item_card

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "client/overlay/detail_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 inline constexpr char TAB_DETAILS[] = "details";
 inline constexpr char TAB_ACQUISITION[] = "acquisition";
@@ -25,11 +25,9 @@ inline constexpr char TAB_TIERS[] = "tiers";
 inline constexpr char TAB_CONSTRUCTION[] = "construction";
 inline constexpr char TAB_UNLOCKS[] = "unlocks";
 
-namespace detail_overlay {
 // The item types that get the Tier Calculator (the plain Armor does not).
 inline constexpr std::string_view TIERABLE_TYPES[] = {"Finder", "Weapon", "ArmorSet", "Excavator",
                                                       "MedicalTool"};
-}  // namespace detail_overlay
 
 // The ordered tabs of an entity type; `name` is the shown name, tested for "(L)".
 std::vector<TabDef> _get_tab_defs(std::string_view type, std::string_view name);
@@ -39,4 +37,4 @@ QString tab_placeholder(std::string_view tab_id);
 // list, fetched anew once, has no record of that name.
 inline constexpr char ENTITY_NOT_FOUND[] = "Not found in the database";
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -1,4 +1,4 @@
-#include "client/overlay/detail_entity_details.h"
+#include "client/overlay/item_card/detail_entity_details.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,12 +9,12 @@
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_mobs.h"
 #include "client/data/wiki_record.h"
-#include "client/overlay/detail_item_details.h"
-#include "client/overlay/detail_overlay.h"
+#include "client/overlay/item_card/detail_item_details.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/widgets/mob_areas.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 using data::_fv;
 using data::deep_get;
@@ -276,4 +276,4 @@ QWidget* _build_mission_details(const Json& record, std::string_view, const Enti
     return finish(page, layout);
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

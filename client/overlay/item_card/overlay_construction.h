@@ -20,7 +20,7 @@
 #include "client/data/blueprint_costs.h"
 #include "client/data/cost_calculators.h"
 #include "client/data/markup_stores.h"
-#include "client/overlay/overlay_cost_rows.h"
+#include "client/overlay/item_card/overlay_cost_rows.h"
 
 class QDoubleSpinBox;
 class QLabel;
@@ -29,7 +29,7 @@ namespace vardant::api {
 class VardantClient;
 }
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 class OverlayConstructionWidget : public QWidget {
     Q_OBJECT
@@ -69,4 +69,4 @@ private:
 OverlayConstructionWidget* _build_overlay_construction(const Json& record,
                                                        std::shared_ptr<api::VardantClient> vardant_client);
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -24,7 +24,7 @@
 #include "client/core/json.h"
 #include "client/data/cost_calculators.h"
 #include "client/data/wiki_tiers.h"
-#include "client/overlay/overlay_cost_rows.h"
+#include "client/overlay/item_card/overlay_cost_rows.h"
 
 class QDoubleSpinBox;
 class QLabel;
@@ -35,7 +35,7 @@ namespace vardant::api {
 class VardantClient;
 }
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 class OverlayTiersWidget : public QWidget {
     Q_OBJECT
@@ -98,4 +98,4 @@ private:
 OverlayTiersWidget* _build_overlay_tiers(const Json& record,
                                          std::shared_ptr<api::VardantClient> vardant_client);
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

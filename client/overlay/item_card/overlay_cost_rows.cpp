@@ -1,4 +1,4 @@
-#include "client/overlay/overlay_cost_rows.h"
+#include "client/overlay/item_card/overlay_cost_rows.h"
 
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -8,12 +8,10 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "client/overlay/calc_palette.h"
+#include "client/overlay/item_card/calc_palette.h"
 #include "client/ui/outside_text.h"
 
-namespace vardant::overlay {
-
-namespace dov = detail_overlay;
+namespace vardant::overlay::item_card {
 
 namespace {
 
@@ -33,7 +31,7 @@ QLabel* value_label(const char* color) {
 QWidget* clear_row() {
     auto* row = new QWidget;
     row->setAttribute(Qt::WA_TranslucentBackground);
-    row->setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
+    row->setStyleSheet(QLatin1String(CLEAR_BACKGROUND_STYLE));
     return row;
 }
 
@@ -47,8 +45,8 @@ QDoubleSpinBox* make_overlay_markup_box(double value) {
     box->setSuffix(QStringLiteral("%"));
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box->setFixedSize(dov::COL_MU, 20);
-    box->setStyleSheet(QLatin1String(dov::OVERLAY_SPIN_STYLE));
+    box->setFixedSize(COL_MU, 20);
+    box->setStyleSheet(QLatin1String(OVERLAY_SPIN_STYLE));
     show_overlay_markup(box, value);
     return box;
 }
@@ -64,21 +62,21 @@ void show_overlay_markup(QDoubleSpinBox* box, double value) {
 QLabel* cost_label(const QString& text, int px, const char* color) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(dov::label_style(px, color));
+    label->setStyleSheet(label_style(px, color));
     return label;
 }
 
 QLabel* cost_name_label(const std::string& name) {
     auto* label = new QLabel;
     ui::show_plain(label, QString::fromStdString(name));
-    label->setStyleSheet(dov::label_style(12, dov::TEXT_COLOR));
+    label->setStyleSheet(label_style(12, TEXT_COLOR));
     label->setMinimumWidth(0);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
 QLabel* cost_notice(const QString& text) {
-    QLabel* label = cost_label(text, 12, dov::TEXT_DIM);
+    QLabel* label = cost_label(text, 12, TEXT_DIM);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -100,7 +98,7 @@ QWidget* cost_header(const QString& first) {
         label->setTextFormat(Qt::PlainText);
         label->setStyleSheet(
             QStringLiteral("color: %1; font-size: 10px; font-weight: 600; background: transparent;")
-                .arg(QLatin1String(dov::TEXT_DIM)));
+                .arg(QLatin1String(TEXT_DIM)));
         if (width > 0) {
             label->setFixedWidth(width);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -110,9 +108,9 @@ QWidget* cost_header(const QString& first) {
         }
     };
     column(first, 0);
-    column(QStringLiteral("Amt"), dov::COL_AMT);
-    column(QStringLiteral("MU%"), dov::COL_MU);
-    column(QStringLiteral("Cost"), dov::COL_COST);
+    column(QStringLiteral("Amt"), COL_AMT);
+    column(QStringLiteral("MU%"), COL_MU);
+    column(QStringLiteral("Cost"), COL_COST);
     return row;
 }
 
@@ -123,14 +121,14 @@ CostRow make_cost_row(const std::string& name, const QString& amount, double mar
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(cost_name_label(name), 1);
-    row.amount = cost_label(amount, 12, dov::TEXT_DIM);
-    row.amount->setFixedWidth(dov::COL_AMT);
+    row.amount = cost_label(amount, 12, TEXT_DIM);
+    row.amount->setFixedWidth(COL_AMT);
     row.amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(row.amount);
     row.box = make_overlay_markup_box(markup);
     layout->addWidget(row.box);
-    row.cost = cost_label(QStringLiteral("0.00"), 12, dov::TEXT_COLOR);
-    row.cost->setFixedWidth(dov::COL_COST);
+    row.cost = cost_label(QStringLiteral("0.00"), 12, TEXT_COLOR);
+    row.cost->setFixedWidth(COL_COST);
     row.cost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(row.cost);
     return row;
@@ -152,18 +150,18 @@ CostSummary make_cost_summary(const QString& text) {
     auto* layout = new QHBoxLayout(summary.widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    summary.label = cost_label(text, 12, dov::TEXT_DIM);
+    summary.label = cost_label(text, 12, TEXT_DIM);
     layout->addWidget(summary.label, 1);
     const auto add_value = [layout](const char* caption, const char* color) {
-        layout->addWidget(cost_label(QString::fromLatin1(caption), 12, dov::TEXT_DIM));
+        layout->addWidget(cost_label(QString::fromLatin1(caption), 12, TEXT_DIM));
         QLabel* value = value_label(color);
         layout->addWidget(value);
         return value;
     };
-    summary.tt = add_value("TT:", dov::TEXT_DIM);
-    summary.mu = add_value("MU:", dov::TEXT_DIM);
-    summary.total = add_value("Total:", dov::ACCENT);
+    summary.tt = add_value("TT:", TEXT_DIM);
+    summary.mu = add_value("MU:", TEXT_DIM);
+    summary.total = add_value("Total:", ACCENT);
     return summary;
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -15,7 +15,7 @@ class QFrame;
 class QLabel;
 class QWidget;
 
-namespace vardant::overlay::detail_overlay {
+namespace vardant::overlay::item_card {
 
 inline constexpr int TIER_BTN_SIZE = 26;
 inline constexpr int TIER_BTN_SPACING = 1;
@@ -33,9 +33,9 @@ inline constexpr char OVERLAY_SPIN_STYLE[] =
     "QDoubleSpinBox::up-button, QDoubleSpinBox::down-button { width: 0; height: 0; border: none; }"
     "QDoubleSpinBox::up-arrow, QDoubleSpinBox::down-arrow { width: 0; height: 0; }";
 
-}  // namespace vardant::overlay::detail_overlay
+}  // namespace vardant::overlay::item_card
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 // From a calculator's last markup change to its save.
 struct CostCalcTiming {
@@ -81,4 +81,4 @@ struct CostSummary {
 };
 CostSummary make_cost_summary(const QString& label);
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -1,4 +1,4 @@
-#include "client/overlay/detail_tabs.h"
+#include "client/overlay/item_card/detail_tabs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,9 +19,9 @@
 #include "client/data/wiki_links.h"
 #include "client/data/wiki_record.h"
 #include "client/overlay/card_icons.h"
-#include "client/overlay/detail_entity_tabs.h"
-#include "client/overlay/detail_item_details.h"
 #include "client/overlay/entity_reference.h"
+#include "client/overlay/item_card/detail_entity_tabs.h"
+#include "client/overlay/item_card/detail_item_details.h"
 #include "client/overlay/overlay_icons.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/icons.h"
@@ -29,9 +29,7 @@
 #include "client/ui/search_popup.h"
 #include "client/ui/widgets/load_failure_notice.h"
 
-namespace vardant::overlay {
-
-using namespace detail_overlay;
+namespace vardant::overlay::item_card {
 
 namespace {
 
@@ -495,4 +493,4 @@ void DetailOverlayWidget::sync_stats_panel() {
     _stats_panel->set_wants_visible(visible);
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -1,4 +1,4 @@
-#include "client/overlay/detail_entity_tabs.h"
+#include "client/overlay/item_card/detail_entity_tabs.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,16 +20,15 @@
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_mobs.h"
 #include "client/data/wiki_record.h"
-#include "client/overlay/detail_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "client/ui/widgets/mob_areas.h"
 #include "client/ui/widgets/planet_image_cache.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
-using namespace detail_overlay;
 using data::_fv;
 using data::deep_get;
 using data::fmt_int;
@@ -719,4 +718,4 @@ void DetailOverlayWidget::_on_map_location_clicked(const Json& location) {
     _entity_click_handler(ref(name, type), entity_click(), Qt::LeftButton);
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

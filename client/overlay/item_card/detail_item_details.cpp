@@ -1,4 +1,4 @@
-#include "client/overlay/detail_item_details.h"
+#include "client/overlay/item_card/detail_item_details.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -8,10 +8,10 @@
 #include "client/data/wiki_derived.h"
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_record.h"
-#include "client/overlay/detail_entity_details.h"
-#include "client/overlay/detail_generic_details.h"
+#include "client/overlay/item_card/detail_entity_details.h"
+#include "client/overlay/item_card/detail_generic_details.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 using data::_fv;
 using data::deep_get;
@@ -340,4 +340,4 @@ DetailsBuilder details_builder_for(std::string_view page_type_id) {
     return builder != nullptr ? builder : &_build_generic_details;
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

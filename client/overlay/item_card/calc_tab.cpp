@@ -1,4 +1,4 @@
-#include "client/overlay/calc_tab.h"
+#include "client/overlay/item_card/calc_tab.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -22,12 +22,11 @@
 #include "client/core/thread.h"
 #include "client/data/wiki_record.h"
 #include "client/loadout/loadout_record.h"
-#include "client/overlay/calc_palette.h"
+#include "client/overlay/item_card/calc_palette.h"
 #include "client/ui/outside_text.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
-namespace dov = detail_overlay;
 using data::deep_get;
 
 namespace {
@@ -56,12 +55,12 @@ std::vector<Json> records_of(const std::shared_ptr<const Json>& list) {
 }
 
 QString input_style(const char* selector) {
-    return QStringLiteral("%1 { %2 }").arg(QLatin1String(selector), QLatin1String(dov::INPUT_LOOK));
+    return QStringLiteral("%1 { %2 }").arg(QLatin1String(selector), QLatin1String(INPUT_LOOK));
 }
 
 QLabel* small_label(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(dov::label_style(11, dov::TEXT_DIM));
+    label->setStyleSheet(label_style(11, TEXT_DIM));
     return label;
 }
 
@@ -111,7 +110,7 @@ MultiSlotWidget::MultiSlotWidget(QString placeholder, int max_slots, CalcSearchT
     add_->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; font-size: 14px; font-weight: bold; background: "
                        "transparent; border: 1px solid #444444; border-radius: 3px; padding: 0; }")
-            .arg(QLatin1String(dov::ACCENT)));
+            .arg(QLatin1String(ACCENT)));
     connect(add_, &QPushButton::clicked, this, [this] { add_slot(); });
     column_->addWidget(add_, 0, Qt::AlignLeft);
     add_slot();
@@ -130,7 +129,7 @@ void MultiSlotWidget::add_slot() {
     remove->setCursor(Qt::PointingHandCursor);
     remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }"
                                          "QPushButton:hover { color: #f87171; }")
-                              .arg(QLatin1String(dov::TEXT_DIM)));
+                              .arg(QLatin1String(TEXT_DIM)));
     line->addWidget(field, 1);
     line->addWidget(remove);
     connect(field, &CalcSearchInput::item_selected, this, [this] {
@@ -209,11 +208,11 @@ CalcTab::CalcTab(CalcTabArgs args, QWidget* parent) : CalcTabBase(parent), args_
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + dov::CALC_SCROLLBAR_STYLE);
-    viewport()->setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + CALC_SCROLLBAR_STYLE);
+    viewport()->setStyleSheet(QLatin1String(CLEAR_BACKGROUND_STYLE));
     content_ = new QWidget();
     content_->setAttribute(Qt::WA_TranslucentBackground);
-    content_->setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
+    content_->setStyleSheet(QLatin1String(CLEAR_BACKGROUND_STYLE));
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(6, 4, 6, 6);
     column_->setSpacing(2);
@@ -221,7 +220,7 @@ CalcTab::CalcTab(CalcTabArgs args, QWidget* parent) : CalcTabBase(parent), args_
     status_->setAlignment(Qt::AlignCenter);
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
-    status_->setStyleSheet(dov::label_style(13, dov::TEXT_DIM));
+    status_->setStyleSheet(label_style(13, TEXT_DIM));
     column_->addWidget(status_);
     setWidget(content_);
 
@@ -358,7 +357,7 @@ QString CalcTab::status_text() const { return lists_ ? QString() : status_->text
 void CalcTab::_add_section(const QString& title) {
     column_->addSpacing(2);
     auto* heading = new QLabel(title, content_);
-    heading->setStyleSheet(dov::label_style(11, dov::ACCENT, true));
+    heading->setStyleSheet(label_style(11, ACCENT, true));
     column_->addWidget(heading);
 }
 
@@ -380,7 +379,7 @@ void CalcTab::_build_form() {
     auto* title = new QLabel(content_);
     const std::string weapon_name = data::get_item_name(args_.weapon);
     ui::show_plain(title, weapon_name.empty() ? QStringLiteral("?") : QString::fromStdString(weapon_name));
-    title->setStyleSheet(dov::label_style(13, dov::TEXT_COLOR, true));
+    title->setStyleSheet(label_style(13, TEXT_COLOR, true));
     column_->addWidget(title);
 
     _add_section(QStringLiteral("ATTACHMENTS"));
@@ -430,7 +429,7 @@ void CalcTab::_build_form() {
         input_style("QComboBox") +
         QStringLiteral("QComboBox QAbstractItemView { color: %1; background: rgba(20, 20, 30, 240);"
                        " border: 1px solid #555555; selection-background-color: rgba(60, 60, 90, 180); }")
-            .arg(QLatin1String(dov::TEXT_COLOR)));
+            .arg(QLatin1String(TEXT_COLOR)));
     pet_effect_->hide();
     connect(pet_effect_, &QComboBox::currentIndexChanged, this, [this] { _schedule_recalc(); });
     column_->addWidget(pet_effect_);
@@ -463,7 +462,7 @@ void CalcTab::_build_form() {
                                           " background: rgba(40, 40, 60, 200); border: 1px solid %2;"
                                           " border-radius: 4px; }"
                                           "QPushButton:hover { background: rgba(60, 60, 90, 200); }")
-                               .arg(QLatin1String(dov::TEXT_COLOR), QLatin1String(dov::ACCENT)));
+                               .arg(QLatin1String(TEXT_COLOR), QLatin1String(ACCENT)));
     connect(create_, &QPushButton::clicked, this, [this] { _on_create_loadout(); });
     column_->addWidget(create_);
     column_->addStretch(1);
@@ -583,7 +582,7 @@ Json CalcTab::_build_loadout() const {
     for (const auto& [label, key] : bonus_keys)
         if (const QDoubleSpinBox* spin = bonus_spin(QLatin1String(label)))
             record["Properties"][key] = spin->value();
-    record["Skill"] = Json{{"Hit", dov::SKILL_LEVEL}, {"Dmg", dov::SKILL_LEVEL}, {"Heal", dov::SKILL_LEVEL}};
+    record["Skill"] = Json{{"Hit", SKILL_LEVEL}, {"Dmg", SKILL_LEVEL}, {"Heal", SKILL_LEVEL}};
     return record;
 }
 
@@ -604,4 +603,4 @@ void CalcTab::_on_stats_ready(uint64_t generation, const loadout::LoadoutStats& 
 
 void CalcTab::_on_create_loadout() { emit create_loadout(_build_loadout()); }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

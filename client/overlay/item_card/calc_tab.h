@@ -24,9 +24,9 @@
 #include "client/core/json.h"
 #include "client/loadout/loadout_calculator.h"
 #include "client/loadout/loadout_stats.h"
-#include "client/overlay/calc_palette.h"
-#include "client/overlay/calc_search_input.h"
-#include "client/overlay/detail_calculators.h"
+#include "client/overlay/item_card/calc_palette.h"
+#include "client/overlay/item_card/calc_search_input.h"
+#include "client/overlay/item_card/detail_calculators.h"
 #include "client/ui/payloads.h"
 
 class QComboBox;
@@ -41,7 +41,7 @@ namespace vardant::api {
 class DataClient;
 }
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 // EffectsOnEquip or EffectsOnConsume non-empty, or a non-empty Set with
 // non-empty EffectsOnSetEquip.
@@ -88,7 +88,7 @@ private:
 };
 
 struct CalcTiming {
-    std::chrono::milliseconds recalc{detail_overlay::DEBOUNCE_MS};
+    std::chrono::milliseconds recalc{DEBOUNCE_MS};
     CalcSearchTiming search;
 };
 
@@ -167,4 +167,4 @@ private:
     QPushButton* create_ = nullptr;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -1,4 +1,4 @@
-#include "client/overlay/calc_stats_panel.h"
+#include "client/overlay/item_card/calc_stats_panel.h"
 
 #include <cmath>
 
@@ -11,13 +11,10 @@
 
 #include "client/core/config.h"
 #include "client/core/numbers.h"
-#include "client/overlay/calc_palette.h"
+#include "client/overlay/item_card/calc_palette.h"
 #include "client/ui/outside_text.h"
 
-namespace vardant::overlay {
-
-namespace dov = detail_overlay;
-using dov::label_style;
+namespace vardant::overlay::item_card {
 
 namespace {
 
@@ -27,9 +24,18 @@ struct FigureRow {
 };
 
 constexpr FigureRow FIGURE_ROWS[] = {
-    {"Offensive", "Total Damage"}, {nullptr, "Effective Dmg"}, {nullptr, "DPS"},        {nullptr, "DPP"},
-    {nullptr, "Crit Chance"},      {nullptr, "Crit Damage"},   {nullptr, "Range"},      {nullptr, "Reload"},
-    {"Economy", "Efficiency"},     {nullptr, "Decay"},         {nullptr, "Ammo Burn"},  {nullptr, "Cost / use"},
+    {"Offensive", "Total Damage"},
+    {nullptr, "Effective Dmg"},
+    {nullptr, "DPS"},
+    {nullptr, "DPP"},
+    {nullptr, "Crit Chance"},
+    {nullptr, "Crit Damage"},
+    {nullptr, "Range"},
+    {nullptr, "Reload"},
+    {"Economy", "Efficiency"},
+    {nullptr, "Decay"},
+    {nullptr, "Ammo Burn"},
+    {nullptr, "Cost / use"},
     {nullptr, "Total Uses"},
 };
 
@@ -40,11 +46,12 @@ QString fixed(double value, int decimals, const char* unit = "") {
 // The effects block's labels take their look by object name from the
 // block's one style sheet: rebuilt rows then cost no style sheet parsing.
 QString effects_style() {
-    return QStringLiteral("QLabel { font-size: 11px; background: transparent; }"
-                          "QLabel#effectNone { color: %1; } QLabel#effectName { color: %2; }"
-                          "QLabel#effectUp { color: %3; } QLabel#effectDown { color: %4; }")
-        .arg(QLatin1String(dov::TEXT_DIM), QLatin1String(dov::TEXT_COLOR), QLatin1String(dov::EFFECT_POSITIVE),
-             QLatin1String(dov::EFFECT_NEGATIVE));
+    return QStringLiteral(
+               "QLabel { font-size: 11px; background: transparent; }"
+               "QLabel#effectNone { color: %1; } QLabel#effectName { color: %2; }"
+               "QLabel#effectUp { color: %3; } QLabel#effectDown { color: %4; }")
+        .arg(QLatin1String(TEXT_DIM), QLatin1String(TEXT_COLOR), QLatin1String(EFFECT_POSITIVE),
+             QLatin1String(EFFECT_NEGATIVE));
 }
 
 QLabel* none_line(QWidget* parent) {
@@ -61,10 +68,12 @@ std::string signed_fixed(double value, int decimals) {
 
 std::string effect_value_text(const Json& effect) {
     double total = 0;
-    if (const auto it = effect.find("signedTotal"); it != effect.end() && it->is_number()) total = it->get<double>();
+    if (const auto it = effect.find("signedTotal"); it != effect.end() && it->is_number())
+        total = it->get<double>();
     std::string type;
     if (const auto prefix = effect.find("prefix"); prefix != effect.end() && prefix->is_object()) {
-        if (const auto t = prefix->find("type"); t != prefix->end() && t->is_string()) type = t->get<std::string>();
+        if (const auto t = prefix->find("type"); t != prefix->end() && t->is_string())
+            type = t->get<std::string>();
     }
     return type == "mult" ? signed_fixed(total, 1) + "%" : signed_fixed(total, 2);
 }
@@ -93,7 +102,7 @@ CalcStatsPanel::CalcStatsPanel(const AppConfig& config, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QStringLiteral("Vardant Item Stats"));
     setWindowOpacity(config.overlay_opacity());
-    setFixedWidth(dov::STATS_PANEL_W);
+    setFixedWidth(STATS_PANEL_W);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +110,7 @@ CalcStatsPanel::CalcStatsPanel(const AppConfig& config, QWidget* parent)
     frame->setObjectName(QStringLiteral("calcStatsFrame"));
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(QStringLiteral("#calcStatsFrame { background: %1; border-radius: 8px; }")
-                             .arg(QLatin1String(dov::BG_COLOR)));
+                             .arg(QLatin1String(BG_COLOR)));
     outer->addWidget(frame);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -110,14 +119,14 @@ CalcStatsPanel::CalcStatsPanel(const AppConfig& config, QWidget* parent)
     auto* title = new QWidget(frame);
     title->setObjectName(QStringLiteral("calcStatsTitle"));
     title->setAttribute(Qt::WA_StyledBackground);
-    title->setFixedHeight(dov::TITLE_HEIGHT);
+    title->setFixedHeight(TITLE_HEIGHT);
     title->setStyleSheet(QStringLiteral("#calcStatsTitle { background: %1; border-top-left-radius: 8px;"
                                         " border-top-right-radius: 8px; }")
-                             .arg(QLatin1String(dov::TITLE_BG)));
+                             .arg(QLatin1String(TITLE_BG)));
     auto* title_row = new QHBoxLayout(title);
     title_row->setContentsMargins(8, 0, 8, 0);
     auto* title_text = new QLabel(QStringLiteral("Stats"), title);
-    title_text->setStyleSheet(label_style(13, dov::TEXT_COLOR, true));
+    title_text->setStyleSheet(label_style(13, TEXT_COLOR, true));
     title_row->addWidget(title_text);
     column->addWidget(title);
 
@@ -126,18 +135,18 @@ CalcStatsPanel::CalcStatsPanel(const AppConfig& config, QWidget* parent)
     body_->setFrameShape(QFrame::NoFrame);
     body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    body_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + dov::CALC_SCROLLBAR_STYLE);
-    body_->viewport()->setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
+    body_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + CALC_SCROLLBAR_STYLE);
+    body_->viewport()->setStyleSheet(QLatin1String(CLEAR_BACKGROUND_STYLE));
     content_ = new QWidget();
     content_->setAttribute(Qt::WA_TranslucentBackground);
-    content_->setStyleSheet(QLatin1String(dov::CLEAR_BACKGROUND_STYLE));
+    content_->setStyleSheet(QLatin1String(CLEAR_BACKGROUND_STYLE));
     auto* rows = new QVBoxLayout(content_);
     rows->setContentsMargins(0, 4, 0, 4);
     rows->setSpacing(0);
 
     auto add_heading = [&](const QString& text) {
         auto* heading = new QLabel(text, content_);
-        heading->setStyleSheet(label_style(12, dov::SECTION_COLOR, true));
+        heading->setStyleSheet(label_style(12, SECTION_COLOR, true));
         heading->setContentsMargins(8, 4, 8, 1);
         rows->addWidget(heading);
     };
@@ -147,9 +156,9 @@ CalcStatsPanel::CalcStatsPanel(const AppConfig& config, QWidget* parent)
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 1, 14, 1);
         auto* label = new QLabel(QLatin1String(figure.label), row);
-        label->setStyleSheet(label_style(12, dov::TEXT_DIM));
+        label->setStyleSheet(label_style(12, TEXT_DIM));
         auto* value = new QLabel(QStringLiteral("-"), row);
-        value->setStyleSheet(label_style(12, dov::TEXT_COLOR));
+        value->setStyleSheet(label_style(12, TEXT_COLOR));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(label, 1);
         line->addWidget(value);
@@ -198,8 +207,9 @@ void CalcStatsPanel::_update_effects(const Json& effects) {
         line->setContentsMargins(0, 0, 0, 0);
         auto* name = new QLabel(row);
         const auto n = effect.find("name");
-        ui::show_plain(name, n != effect.end() && n->is_string() ? QString::fromStdString(n->get<std::string>())
-                                                                  : QStringLiteral("?"));
+        ui::show_plain(name, n != effect.end() && n->is_string()
+                                 ? QString::fromStdString(n->get<std::string>())
+                                 : QStringLiteral("?"));
         name->setObjectName(QStringLiteral("effectName"));
         name->setWordWrap(true);
         const auto t = effect.find("signedTotal");
@@ -216,7 +226,7 @@ void CalcStatsPanel::_update_effects(const Json& effects) {
 void CalcStatsPanel::fit_to_content() {
     effects_->adjustSize();
     content_->adjustSize();
-    const int wanted = dov::TITLE_HEIGHT + content_->sizeHint().height();
+    const int wanted = TITLE_HEIGHT + content_->sizeHint().height();
     setFixedHeight(std::min(wanted, max_height_));
 }
 
@@ -229,4 +239,4 @@ void CalcStatsPanel::set_wants_visible(bool visible) { setVisible(visible); }
 
 void CalcStatsPanel::wheelEvent(QWheelEvent* event) { event->accept(); }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

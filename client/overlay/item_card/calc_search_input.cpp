@@ -1,4 +1,4 @@
-#include "client/overlay/calc_search_input.h"
+#include "client/overlay/item_card/calc_search_input.h"
 
 #include <algorithm>
 #include <string>
@@ -15,26 +15,26 @@
 
 #include "client/core/unicode_text.h"
 #include "client/data/wiki_record.h"
-#include "client/overlay/calc_palette.h"
+#include "client/overlay/item_card/calc_palette.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/widgets/fuzzy_score.h"
 
-namespace vardant::overlay {
-
-namespace dov = detail_overlay;
+namespace vardant::overlay::item_card {
 
 namespace {
 
-const QString ROW_STYLE = QStringLiteral("QLabel { color: %1; font-size: 13px; padding: 3px 6px; background: transparent; }")
-                              .arg(QLatin1String(dov::TEXT_COLOR));
+const QString ROW_STYLE =
+    QStringLiteral("QLabel { color: %1; font-size: 13px; padding: 3px 6px; background: transparent; }")
+        .arg(QLatin1String(TEXT_COLOR));
 const QString ROW_HIGHLIGHT_STYLE =
-    QStringLiteral("QLabel { color: %1; font-size: 13px; padding: 3px 6px; background: rgba(60, 60, 90, 180);"
-                   " border-radius: 3px; }")
-        .arg(QLatin1String(dov::TEXT_COLOR));
+    QStringLiteral(
+        "QLabel { color: %1; font-size: 13px; padding: 3px 6px; background: rgba(60, 60, 90, 180);"
+        " border-radius: 3px; }")
+        .arg(QLatin1String(TEXT_COLOR));
 
 QString line_edit_style() {
     return QStringLiteral("QLineEdit { %1 padding: 0 3px; } QLineEdit:focus { border: 1px solid %2; }")
-        .arg(QLatin1String(dov::INPUT_LOOK), QLatin1String(dov::ACCENT));
+        .arg(QLatin1String(INPUT_LOOK), QLatin1String(ACCENT));
 }
 
 }  // namespace
@@ -48,10 +48,11 @@ std::vector<const Json*> calc_search_matches(const std::vector<Json>& records, c
         const int score = ui::fuzzy_score(calc_item_name(record).toStdString(), needle);
         if (score > 0) scored.emplace_back(score, &record);
     }
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<const Json*> shown;
     for (const auto& [score, record] : scored) {
-        if (static_cast<int>(shown.size()) == dov::MAX_RESULTS) break;
+        if (static_cast<int>(shown.size()) == MAX_RESULTS) break;
         shown.push_back(record);
     }
     return shown;
@@ -66,8 +67,9 @@ ResultPopup::ResultPopup() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("calcResultPanel"));
     panel_->setAttribute(Qt::WA_StyledBackground);
-    panel_->setStyleSheet(QStringLiteral("#calcResultPanel { background: rgba(20, 20, 30, 240);"
-                                         " border: 1px solid #555555; border-radius: 4px; }"));
+    panel_->setStyleSheet(
+        QStringLiteral("#calcResultPanel { background: rgba(20, 20, 30, 240);"
+                       " border: 1px solid #555555; border-radius: 4px; }"));
     rows_layout_ = new QVBoxLayout(panel_);
     rows_layout_->setContentsMargins(2, 2, 2, 2);
     rows_layout_->setSpacing(0);
@@ -97,7 +99,8 @@ void ResultPopup::set_results(std::vector<Json> records) {
 }
 
 void ResultPopup::highlight(int index) {
-    if (highlight_ >= 0 && highlight_ < static_cast<int>(rows_.size())) rows_[highlight_]->setStyleSheet(ROW_STYLE);
+    if (highlight_ >= 0 && highlight_ < static_cast<int>(rows_.size()))
+        rows_[highlight_]->setStyleSheet(ROW_STYLE);
     highlight_ = std::clamp(index, -1, static_cast<int>(rows_.size()) - 1);
     if (highlight_ >= 0) rows_[highlight_]->setStyleSheet(ROW_HIGHLIGHT_STYLE);
 }
@@ -138,7 +141,7 @@ CalcSearchInput::CalcSearchInput(std::vector<Json> items, const QString& placeho
     clear_->setCursor(Qt::PointingHandCursor);
     clear_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; background: transparent; }"
                                          "QLabel:hover { color: %2; }")
-                              .arg(QLatin1String(dov::TEXT_DIM), QLatin1String(dov::TEXT_COLOR)));
+                              .arg(QLatin1String(TEXT_DIM), QLatin1String(TEXT_COLOR)));
     clear_->installEventFilter(this);
     clear_->hide();
     row->addWidget(clear_);
@@ -231,37 +234,37 @@ bool CalcSearchInput::handle_key(QKeyEvent* event) {
     if (!popup_->isVisible()) return false;
     if (event->isAutoRepeat()) return true;
     switch (event->key()) {
-    case Qt::Key_Down:
-        popup_->highlight(popup_->highlight_index() < 0 ? 0 : popup_->highlight_index() + 1);
-        return true;
-    case Qt::Key_Up:
-        popup_->highlight(popup_->highlight_index() < 0 ? 0 : std::max(0, popup_->highlight_index() - 1));
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto record = popup_->highlighted_item()) _select_item(*record);
-        return true;
-    case Qt::Key_Escape:
-        popup_->hide();
-        return true;
-    default:
-        return false;
+        case Qt::Key_Down:
+            popup_->highlight(popup_->highlight_index() < 0 ? 0 : popup_->highlight_index() + 1);
+            return true;
+        case Qt::Key_Up:
+            popup_->highlight(popup_->highlight_index() < 0 ? 0 : std::max(0, popup_->highlight_index() - 1));
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (auto record = popup_->highlighted_item()) _select_item(*record);
+            return true;
+        case Qt::Key_Escape:
+            popup_->hide();
+            return true;
+        default:
+            return false;
     }
 }
 
 bool CalcSearchInput::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_) {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            return handle_key(static_cast<QKeyEvent*>(event));
-        case QEvent::FocusOut:
-            blur_->start();
-            break;
-        case QEvent::FocusIn:
-            blur_->stop();
-            break;
-        default:
-            break;
+            case QEvent::KeyPress:
+                return handle_key(static_cast<QKeyEvent*>(event));
+            case QEvent::FocusOut:
+                blur_->start();
+                break;
+            case QEvent::FocusIn:
+                blur_->stop();
+                break;
+            default:
+                break;
         }
     } else if (watched == clear_ && event->type() == QEvent::MouseButtonPress) {
         clear_selection();
@@ -282,4 +285,4 @@ void CalcSearchInput::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

@@ -29,7 +29,7 @@ namespace vardant::platform {
 class UrlOpener;
 }  // namespace vardant::platform
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 // Shows an entity reference; empty: rows that would link are plain rows.
 using EntityClick = std::function<void(const Json& reference)>;
@@ -42,14 +42,12 @@ struct DetailTiming {
     std::chrono::milliseconds copied_feedback{1500};
 };
 
-namespace detail_overlay {
 inline constexpr int BAR_HEIGHT = 6;
 inline constexpr int TYPE_LABEL_W = 55;
 // The waypoint's copy and check icons and the map icon, on the 24-unit grid.
 extern const char COPY_SVG[];
 extern const char CHECK_SVG[];
 extern const char TAB_MAP_SVG[];
-}  // namespace detail_overlay
 
 // Object names the rows carry, so that tests and tools read a page back.
 inline constexpr char SECTION_NAME[] = "detailSection";
@@ -114,4 +112,4 @@ std::string text_of(const Json& value);
 void add_coordinate_rows(QVBoxLayout* layout, const std::string& planet, const Json& coordinates,
                          const std::string& name, const Json& map_id);
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

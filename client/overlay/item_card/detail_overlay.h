@@ -19,10 +19,10 @@
 #include <QPointer>
 #include <QString>
 
-#include "client/overlay/detail_calculators.h"
-#include "client/overlay/detail_palette.h"
-#include "client/overlay/detail_rows.h"
 #include "client/overlay/entity_overlay.h"
+#include "client/overlay/item_card/detail_calculators.h"
+#include "client/overlay/item_card/detail_palette.h"
+#include "client/overlay/item_card/detail_rows.h"
 #include "client/ui/widgets/map_canvas.h"
 
 class QImage;
@@ -50,8 +50,10 @@ class VardantClient;
 }  // namespace vardant::api
 
 namespace vardant::overlay {
-
 class ElidedLabel;
+}  // namespace vardant::overlay
+
+namespace vardant::overlay::item_card {
 
 // Set by the overlay wiring; the map buttons call it. GUI thread only.
 extern std::function<void(const std::string& planet, int64_t location_id)> _map_overlay_callback;
@@ -216,4 +218,4 @@ private:
     QPushButton* _expand_button = nullptr;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card

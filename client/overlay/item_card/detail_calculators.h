@@ -26,7 +26,7 @@ class DataClient;
 class VardantClient;
 }  // namespace vardant::api
 
-namespace vardant::overlay {
+namespace vardant::overlay::item_card {
 
 // The Calculator tab of a weapon's card.
 class CalcTabBase : public QScrollArea {
@@ -73,4 +73,4 @@ struct DetailCalculators {
 // The program's calculators.
 DetailCalculators default_detail_calculators();
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::item_card
