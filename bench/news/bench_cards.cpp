@@ -11,8 +11,8 @@
 #include "client/core/config.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
-#include "client/overlay/profile_overlay.h"
-#include "client/overlay/society_overlay.h"
+#include "client/overlay/community/profile_overlay.h"
+#include "client/overlay/community/society_overlay.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/offscreen_application.h"
 
@@ -69,7 +69,7 @@ Json globals_reply() {
 // which the benchmark hands it replies of its own.
 template <class Card>
 std::unique_ptr<Card> quiet_card(AppConfig& config, const std::filesystem::path& path, const std::string& name) {
-    auto card = std::make_unique<Card>(overlay::ProfileOverlayArgs{name, config, path, nullptr, nullptr});
+    auto card = std::make_unique<Card>(overlay::community::ProfileOverlayArgs{name, config, path, nullptr, nullptr});
     while (!active_threads().empty() &&
            std::any_of(active_threads().begin(), active_threads().end(), [](const ThreadInfo& t) { return t.alive; }))
         QCoreApplication::processEvents();
@@ -81,7 +81,7 @@ void BM_ProfilePages(benchmark::State& state) {
     application();
     test::TempDir dir;
     AppConfig config;
-    auto card = quiet_card<overlay::ProfileOverlayWidget>(config, dir.path() / "config.json", "Jane Doe");
+    auto card = quiet_card<overlay::community::ProfileOverlayWidget>(config, dir.path() / "config.json", "Jane Doe");
     const Json reply = large_profile();
     for (auto _ : state) {
         emit card->_profile_loaded(reply);
@@ -97,7 +97,7 @@ void BM_GlobalsPage(benchmark::State& state) {
     application();
     test::TempDir dir;
     AppConfig config;
-    auto card = quiet_card<overlay::ProfileOverlayWidget>(config, dir.path() / "config.json", "Jane Doe");
+    auto card = quiet_card<overlay::community::ProfileOverlayWidget>(config, dir.path() / "config.json", "Jane Doe");
     emit card->_profile_loaded(large_profile());
     const Json reply = globals_reply();
     for (auto _ : state) {
@@ -113,7 +113,7 @@ void BM_SocietyMembers500(benchmark::State& state) {
     application();
     test::TempDir dir;
     AppConfig config;
-    auto card = quiet_card<overlay::SocietyOverlayWidget>(config, dir.path() / "config.json", "Iron Wolves");
+    auto card = quiet_card<overlay::community::SocietyOverlayWidget>(config, dir.path() / "config.json", "Iron Wolves");
     Json reply{{"society", {{"name", "Iron Wolves"}, {"abbreviation", "IW"}, {"leader_id", 7}}},
                {"isLeader", false},
                {"isMember", true}};

@@ -5,16 +5,16 @@
 #include "client/core/app_services.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
-#include "client/overlay/community_palette.h"
+#include "client/overlay/community/community_palette.h"
 #include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/overlay_manager.h"
-#include "client/overlay/profile_overlay.h"
+#include "client/overlay/community/profile_overlay.h"
 #include "client/overlay/search_overlay.h"
 #include "client/overlay/skills/scan_highlight_overlay.h"
 #include "client/overlay/skills/scan_summary_overlay.h"
-#include "client/overlay/society_overlay.h"
+#include "client/overlay/community/society_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "client/ui/avatar_download.h"
 #include "client/ui/main_window.h"
@@ -85,22 +85,22 @@ OverlayFactories make_overlay_factories() {
     // running fetch keeps it alive.
     auto http = std::make_shared<api::HttpClient>();
     auto card_args = [http](const OverlaySlotArgs& args, const std::string& name) {
-        overlay::ProfileOverlayArgs card{name, args.context.services.settings(), args.context.config_path,
+        overlay::community::ProfileOverlayArgs card{name, args.context.services.settings(), args.context.config_path,
                                          vardant_client_of(args), &args.manager};
         card.url_opener = &args.context.url_opener;
         card.dialogs = &args.context.main_window._dialogs;
         card.pictures = [http](const std::string& address) {
             return ui::fetch_capped_body(*http, address, std::chrono::seconds(10),
-                                         static_cast<size_t>(overlay::community_card::MAX_PICTURE_FETCH));
+                                         static_cast<size_t>(overlay::community::MAX_PICTURE_FETCH));
         };
         card.image_host = ui::default_chat_image_host();
         return card;
     };
     f.profile = [card_args](const OverlaySlotArgs& args, const std::string& name) -> overlay::EntityOverlay* {
-        return new overlay::ProfileOverlayWidget(card_args(args, name));
+        return new overlay::community::ProfileOverlayWidget(card_args(args, name));
     };
     f.society = [card_args](const OverlaySlotArgs& args, const std::string& name) -> overlay::EntityOverlay* {
-        return new overlay::SocietyOverlayWidget(card_args(args, name));
+        return new overlay::community::SocietyOverlayWidget(card_args(args, name));
     };
     f.search_bar = [](const OverlaySlotArgs& args) {
         overlay::SearchOverlayArgs bar_args{args.context.services.settings(),

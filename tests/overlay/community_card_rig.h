@@ -21,8 +21,8 @@
 #include "client/core/config.h"
 #include "client/core/thread.h"
 #include "client/overlay/elided_label.h"
-#include "client/overlay/profile_overlay.h"
-#include "client/overlay/society_overlay.h"
+#include "client/overlay/community/profile_overlay.h"
+#include "client/overlay/community/society_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/avatar_download.h"
 #include "tests/api/api_test_support.h"
@@ -62,8 +62,8 @@ public:
     CommunityCardRig(const CommunityCardRig&) = delete;
     CommunityCardRig& operator=(const CommunityCardRig&) = delete;
 
-    overlay::ProfileOverlayArgs args(const std::string& name) {
-        overlay::ProfileOverlayArgs card{name, config, home.path() / "config.json", client, nullptr};
+    overlay::community::ProfileOverlayArgs args(const std::string& name) {
+        overlay::community::ProfileOverlayArgs card{name, config, home.path() / "config.json", client, nullptr};
         card.url_opener = &opener;
         card.dialogs = &dialogs;
         card.image_host = fake.site_base() + "/chat-cdn";
@@ -76,17 +76,17 @@ public:
             if (address.rfind(fake.site_base(), 0) != 0) return std::optional<std::string>();
             return ui::fetch_capped_body(http, address, std::chrono::seconds(10), 4 * 1024 * 1024);
         };
-        card.timing = overlay::CardTiming{std::chrono::milliseconds(60), std::chrono::milliseconds(60),
+        card.timing = overlay::community::CardTiming{std::chrono::milliseconds(60), std::chrono::milliseconds(60),
                                           std::chrono::milliseconds(60), std::chrono::milliseconds(60),
                                           std::chrono::milliseconds(60)};
         return card;
     }
 
-    std::unique_ptr<overlay::ProfileOverlayWidget> profile(const std::string& name) {
-        return std::make_unique<overlay::ProfileOverlayWidget>(args(name));
+    std::unique_ptr<overlay::community::ProfileOverlayWidget> profile(const std::string& name) {
+        return std::make_unique<overlay::community::ProfileOverlayWidget>(args(name));
     }
-    std::unique_ptr<overlay::SocietyOverlayWidget> society(const std::string& name) {
-        return std::make_unique<overlay::SocietyOverlayWidget>(args(name));
+    std::unique_ptr<overlay::community::SocietyOverlayWidget> society(const std::string& name) {
+        return std::make_unique<overlay::community::SocietyOverlayWidget>(args(name));
     }
 
     std::vector<std::string> fetched_pictures() {
@@ -107,7 +107,7 @@ public:
 };
 
 // Waits until the card shows the pages of a reply (or its error page).
-inline bool wait_loaded(const overlay::CommunityCard& card, size_t pages) {
+inline bool wait_loaded(const overlay::community::CommunityCard& card, size_t pages) {
     return QTest::qWaitFor([&] { return card.content_stack()->count() == static_cast<int>(pages) &&
                                         card.tab_ids().size() == pages; },
                            kCardDeadline);
@@ -138,7 +138,7 @@ inline QAbstractButton* button_with_text(const QWidget* root, const QString& tex
     return nullptr;
 }
 
-inline std::vector<std::string> tooltips(const overlay::CommunityCard& card) {
+inline std::vector<std::string> tooltips(const overlay::community::CommunityCard& card) {
     std::vector<std::string> tips;
     for (const auto* button : card.tab_buttons()) tips.push_back(button->toolTip().toStdString());
     return tips;

@@ -10,8 +10,8 @@
 #include "client/core/thread.h"
 #include "client/overlay/entity_overlay.h"
 #include "client/overlay/overlay_manager.h"
-#include "client/overlay/profile_overlay.h"
-#include "client/overlay/society_overlay.h"
+#include "client/overlay/community/profile_overlay.h"
+#include "client/overlay/community/society_overlay.h"
 #include "client/platform/fake/fake_desktop_windows.h"
 #include "client/ui/ui_wiring.h"
 #include "tests/fake_service/fake_service.h"
@@ -54,7 +54,7 @@ TEST_F(CardsDispatchTest, ASecondUserClosesTheUnpinnedCardOnly) {
     open("Jane Doe", "User");
     QPointer<overlay::EntityOverlay> jane = wiring->current_profile_overlay();
     ASSERT_TRUE(jane);
-    EXPECT_NE(qobject_cast<overlay::ProfileOverlayWidget*>(jane.data()), nullptr);
+    EXPECT_NE(qobject_cast<overlay::community::ProfileOverlayWidget*>(jane.data()), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return jane->isVisible(); }, kCardDeadline));
     open("Kim Trader", "User");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !jane; }, kCardDeadline));  // closed, then deleted
@@ -66,7 +66,7 @@ TEST_F(CardsDispatchTest, ASecondUserClosesTheUnpinnedCardOnly) {
 
     // The card's society link opens the society card through the dispatcher.
     open("Iron Wolves", "Society");
-    auto* society = qobject_cast<overlay::SocietyOverlayWidget*>(wiring->current_society_overlay());
+    auto* society = qobject_cast<overlay::community::SocietyOverlayWidget*>(wiring->current_society_overlay());
     ASSERT_NE(society, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !society->society_data().is_null(); }, kCardDeadline));
     EXPECT_EQ(fake.requests_to("GET", "/api/societies/Iron~Wolves").size(), 1u);
@@ -99,8 +99,8 @@ TEST_F(CardsDispatchTest, CardsClosedDuringTheirRepliesTakeNothingLate) {
     for (int i = 0; i < 12; ++i) {
         open("Jane Doe", "User");
         open("Iron Wolves", "Society");
-        auto* profile = qobject_cast<overlay::ProfileOverlayWidget*>(wiring->current_profile_overlay());
-        auto* society = qobject_cast<overlay::SocietyOverlayWidget*>(wiring->current_society_overlay());
+        auto* profile = qobject_cast<overlay::community::ProfileOverlayWidget*>(wiring->current_profile_overlay());
+        auto* society = qobject_cast<overlay::community::SocietyOverlayWidget*>(wiring->current_society_overlay());
         ASSERT_TRUE(profile && society);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !profile->profile_data().is_null() && !society->society_data().is_null(); }, kCardDeadline));

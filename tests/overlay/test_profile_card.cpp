@@ -8,7 +8,7 @@
 
 #include "tests/overlay/community_card_rig.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::community {
 namespace {
 
 using fake::Fault;
@@ -205,4 +205,4 @@ TEST_F(ProfileCardTest, TitleClickFoldsAndDragMoves) {
 }
 
 }  // namespace
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

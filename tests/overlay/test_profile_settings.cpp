@@ -8,7 +8,7 @@
 
 #include "tests/overlay/community_card_rig.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::community {
 namespace {
 
 using fake::Fault;
@@ -213,4 +213,4 @@ TEST(ProfileSettingsSociety, PendingAndMissingSocieties) {
 }
 
 }  // namespace
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

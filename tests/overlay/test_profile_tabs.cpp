@@ -3,7 +3,7 @@
 
 #include "tests/overlay/community_card_rig.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::community {
 namespace {
 
 using test::kCardDeadline;
@@ -135,4 +135,4 @@ TEST_F(ProfileTabsTest, GlobalsArrivingBehindAnotherTabStayBehind) {
 }
 
 }  // namespace
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

@@ -7,7 +7,7 @@
 
 #include "tests/overlay/community_card_rig.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::community {
 namespace {
 
 using fake::Fault;
@@ -183,4 +183,4 @@ TEST_F(SocietyCardTest, RequestsWithoutANameOrIdAreNotListed) {
 }
 
 }  // namespace
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

@@ -9,8 +9,8 @@
 #include "client/api/http_client.h"
 #include "client/core/app_services.h"
 #include "client/core/thread.h"
-#include "client/overlay/profile_overlay.h"
-#include "client/overlay/society_overlay.h"
+#include "client/overlay/community/profile_overlay.h"
+#include "client/overlay/community/society_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/avatar_download.h"
 #include "tests/fake_service/fake_service.h"
@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kDeadline = 10000;
 
-int tab_index(const overlay::CommunityCard& card, int id) {
+int tab_index(const overlay::community::CommunityCard& card, int id) {
     const auto& ids = card.tab_ids();
     const auto it = std::find(ids.begin(), ids.end(), id);
     return it == ids.end() ? -1 : static_cast<int>(it - ids.begin());
@@ -39,7 +39,7 @@ QImage card_shot(ShotContext& context, CardView view) {
     config.set_profile_overlay_position({200, 120});
     config.set_society_overlay_position({200, 120});
     const bool society = view >= CardView::society_general;
-    overlay::ProfileOverlayArgs args{society ? "Iron Wolves" : "Jane Doe", config,
+    overlay::community::ProfileOverlayArgs args{society ? "Iron Wolves" : "Jane Doe", config,
                                      context.shell.config_path(), context.shell.services().vardant_client(),
                                      nullptr};
     args.url_opener = &opener;
@@ -65,23 +65,23 @@ QImage card_shot(ShotContext& context, CardView view) {
             kDeadline);
         QCoreApplication::processEvents();
     };
-    std::unique_ptr<overlay::CommunityCard> card;
+    std::unique_ptr<overlay::community::CommunityCard> card;
     int tab = 0;
     if (society) {
-        card = std::make_unique<overlay::SocietyOverlayWidget>(args);
+        card = std::make_unique<overlay::community::SocietyOverlayWidget>(args);
         settle();
         const int ids[] = {
-            overlay::SocietyOverlayWidget::TAB_GENERAL, overlay::SocietyOverlayWidget::TAB_MEMBERS,
-            overlay::SocietyOverlayWidget::TAB_REQUESTS, overlay::SocietyOverlayWidget::TAB_SETTINGS};
+            overlay::community::SocietyOverlayWidget::TAB_GENERAL, overlay::community::SocietyOverlayWidget::TAB_MEMBERS,
+            overlay::community::SocietyOverlayWidget::TAB_REQUESTS, overlay::community::SocietyOverlayWidget::TAB_SETTINGS};
         tab = tab_index(*card, ids[static_cast<int>(view) - static_cast<int>(CardView::society_general)]);
     } else {
-        auto* profile = new overlay::ProfileOverlayWidget(args);
+        auto* profile = new overlay::community::ProfileOverlayWidget(args);
         card.reset(profile);
         settle();
         const int ids[] = {
-            overlay::ProfileOverlayWidget::TAB_GENERAL, overlay::ProfileOverlayWidget::TAB_ORDERS,
-            overlay::ProfileOverlayWidget::TAB_GLOBALS, overlay::ProfileOverlayWidget::TAB_SETTINGS,
-            overlay::ProfileOverlayWidget::TAB_GENERAL};
+            overlay::community::ProfileOverlayWidget::TAB_GENERAL, overlay::community::ProfileOverlayWidget::TAB_ORDERS,
+            overlay::community::ProfileOverlayWidget::TAB_GLOBALS, overlay::community::ProfileOverlayWidget::TAB_SETTINGS,
+            overlay::community::ProfileOverlayWidget::TAB_GENERAL};
         tab = tab_index(*card, ids[static_cast<int>(view)]);
         if (view == CardView::profile_globals && tab >= 0) {
             card->_switch_tab(tab);

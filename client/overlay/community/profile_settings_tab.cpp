@@ -20,18 +20,16 @@
 #include "client/chat_parser/html_unescape.h"
 #include "client/core/thread.h"
 #include "client/core/unicode_text.h"
-#include "client/overlay/community_card_text.h"
-#include "client/overlay/community_palette.h"
-#include "client/overlay/profile_overlay.h"
+#include "client/overlay/community/community_card_text.h"
+#include "client/overlay/community/community_palette.h"
+#include "client/overlay/community/profile_overlay.h"
 #include "client/platform/file_system.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/sidebar.h"
 
-namespace vardant::overlay {
-
-using namespace community_card;
+namespace vardant::overlay::community {
 
 namespace {
 
@@ -402,4 +400,4 @@ void ProfileOverlayWidget::_on_save_result(bool ok, const QString& message) {
     }
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

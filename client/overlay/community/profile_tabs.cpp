@@ -11,15 +11,13 @@
 #include "client/api/vardant_client.h"
 #include "client/core/numbers.h"
 #include "client/core/thread.h"
-#include "client/overlay/community_card_text.h"
-#include "client/overlay/community_palette.h"
-#include "client/overlay/profile_overlay.h"
+#include "client/overlay/community/community_card_text.h"
+#include "client/overlay/community/community_palette.h"
+#include "client/overlay/community/profile_overlay.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 
-namespace vardant::overlay {
-
-using namespace community_card;
+namespace vardant::overlay::community {
 
 namespace {
 
@@ -375,4 +373,4 @@ QWidget* ProfileOverlayWidget::_build_globals_content(const Json& reply) {
     return page;
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

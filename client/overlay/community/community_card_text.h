@@ -7,7 +7,7 @@
 #include "client/core/json.h"
 #include "client/core/unicode_text.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::community {
 
 // The member `key` of `record` when both are there; null otherwise.
 const Json& member_of(const Json& record, const char* key);
@@ -25,4 +25,4 @@ QString qs(const std::string& text);
 // `text` without blanks at both ends.
 inline std::string trimmed_text(const std::string& text) { return std::string(trim_white_space(text)); }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

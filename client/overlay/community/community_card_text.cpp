@@ -1,4 +1,4 @@
-#include "client/overlay/community_card_text.h"
+#include "client/overlay/community/community_card_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,7 +6,7 @@
 #include "client/api/value_text.h"
 #include "client/ui/outside_text.h"
 
-namespace vardant::overlay {
+namespace vardant::overlay::community {
 
 namespace {
 const Json& null_json() {
@@ -49,4 +49,4 @@ QString card_rich_text(const std::string& html) {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

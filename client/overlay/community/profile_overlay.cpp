@@ -1,6 +1,6 @@
 // The profile card's shell side: loading, the General tab, the avatar and the
 // title-bar actions. The list, globals and settings tabs have files of their own.
-#include "client/overlay/profile_overlay.h"
+#include "client/overlay/community/profile_overlay.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -21,17 +21,15 @@
 #include "client/api/vardant_client.h"
 #include "client/core/thread.h"
 #include "client/overlay/card_icons.h"
-#include "client/overlay/community_card_text.h"
-#include "client/overlay/community_palette.h"
+#include "client/overlay/community/community_card_text.h"
+#include "client/overlay/community/community_palette.h"
 #include "client/overlay/elided_label.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/sidebar.h"
 
-namespace vardant::overlay {
-
-using namespace community_card;
+namespace vardant::overlay::community {
 
 namespace {
 
@@ -362,4 +360,4 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
     return page;
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

@@ -5,13 +5,13 @@
 // (approve or reject) and the society's settings.
 #include <map>
 
-#include "client/overlay/community_card.h"
+#include "client/overlay/community/community_card.h"
 
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 
-namespace vardant::overlay {
+namespace vardant::overlay::community {
 
 class SocietyOverlayWidget : public CommunityCard {
     Q_OBJECT
@@ -61,4 +61,4 @@ private:
     SettingsWidgets _settings;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

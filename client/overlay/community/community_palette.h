@@ -1,6 +1,6 @@
 #pragma once
 // Geometry and colours of the profile and society cards, shared by both.
-namespace vardant::overlay::community_card {
+namespace vardant::overlay::community {
 
 inline constexpr int PROFILE_WIDTH = 460;
 inline constexpr int SOCIETY_WIDTH = 460;
@@ -42,4 +42,4 @@ inline constexpr long long MAX_PICTURE_FETCH = 4 * 1024 * 1024;
 // Discord's invite host: an invite is "https://" + host + "/" + code.
 inline constexpr char INVITE_HOST[] = "discord.gg";
 
-}  // namespace vardant::overlay::community_card
+}  // namespace vardant::overlay::community

@@ -1,4 +1,4 @@
-#include "client/overlay/society_overlay.h"
+#include "client/overlay/community/society_overlay.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -17,20 +17,19 @@
 #include "client/core/thread.h"
 #include "client/core/unicode_text.h"
 #include "client/overlay/card_icons.h"
-#include "client/overlay/community_card_text.h"
-#include "client/overlay/community_palette.h"
+#include "client/overlay/community/community_card_text.h"
+#include "client/overlay/community/community_palette.h"
 #include "client/overlay/elided_label.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 
-namespace vardant::overlay {
-
-using namespace community_card;
+namespace vardant::overlay::community {
 
 namespace {
 
-QString dim(int pixels) {
+// Dim text on a transparent background.
+QString dim_clear(int pixels) {
     return QStringLiteral("color: %1; font-size: %2px; background: transparent;")
         .arg(QLatin1String(TEXT_DIM))
         .arg(pixels);
@@ -173,7 +172,7 @@ QWidget* SocietyOverlayWidget::_build_general_tab(const Json& reply) {
             row->setContentsMargins(0, 2, 0, 2);
             row->setSpacing(4);
             auto* label = new QLabel(QStringLiteral("Leader:"));
-            label->setStyleSheet(dim(12));
+            label->setStyleSheet(dim_clear(12));
             row->addWidget(label);
             auto* link = user_link(leader, 12);
             link->setObjectName(QStringLiteral("leaderLink"));
@@ -275,7 +274,7 @@ QWidget* SocietyOverlayWidget::_build_requests_tab(const Json& pending) {
     _request_rows.clear();
     if (requests.empty()) {
         auto* none = new QLabel(QStringLiteral("No pending requests"));
-        none->setStyleSheet(dim(12));
+        none->setStyleSheet(dim_clear(12));
         column->addWidget(none);
     }
     auto decision_button = [](const QString& text, const char* colour, const char* border) {
@@ -305,7 +304,7 @@ QWidget* SocietyOverlayWidget::_build_requests_tab(const Json& pending) {
             auto* date = new QLabel();
             ui::show_plain(date, qs(created.substr(0, 10)));
             date->setObjectName(QStringLiteral("requestDate"));
-            date->setStyleSheet(dim(10));
+            date->setStyleSheet(dim_clear(10));
             layout->addWidget(date);
         }
         auto* approve = decision_button(QStringLiteral("Approve"), SUCCESS_COLOR, "rgba(22, 163, 74, 150)");
@@ -435,4 +434,4 @@ void SocietyOverlayWidget::_on_save_result(bool ok, const QString& message) {
     });
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

@@ -1,4 +1,4 @@
-#include "client/overlay/community_card.h"
+#include "client/overlay/community/community_card.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,15 +14,13 @@
 #include "client/api/url_encoding.h"
 #include "client/core/config.h"
 #include "client/overlay/card_icons.h"
-#include "client/overlay/community_palette.h"
+#include "client/overlay/community/community_palette.h"
 #include "client/overlay/elided_label.h"
 #include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 
-namespace vardant::overlay {
-
-using namespace community_card;
+namespace vardant::overlay::community {
 
 namespace {
 
@@ -375,4 +373,4 @@ void CommunityCard::mouseReleaseEvent(QMouseEvent* event) {
     _body->setVisible(!_body->isVisible());
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

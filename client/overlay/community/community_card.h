@@ -48,8 +48,10 @@ class DialogPort;
 }  // namespace vardant::ui
 
 namespace vardant::overlay {
-
 class ElidedLabel;
+}  // namespace vardant::overlay
+
+namespace vardant::overlay::community {
 
 // How long the cards' passing messages and marks stay.
 struct CardTiming {
@@ -170,4 +172,4 @@ private:
     std::optional<QPoint> _press_global;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community

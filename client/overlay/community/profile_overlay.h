@@ -6,14 +6,14 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "client/overlay/community_card.h"
+#include "client/overlay/community/community_card.h"
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QTextBrowser;
 
-namespace vardant::overlay {
+namespace vardant::overlay::community {
 
 // The biography as the settings editor shows it: every "<" ... ">" run
 // removed, character references decoded, blanks trimmed.
@@ -96,7 +96,8 @@ private:
     void _on_upload_result(bool ok, const QString& message);
     void _on_save_result(bool ok, const QString& message);
     void _on_remove_result(bool ok);
-    void show_status(QLabel* line, const QString& text, const char* color, std::chrono::milliseconds hide_after);
+    void show_status(QLabel* line, const QString& text, const char* color,
+                     std::chrono::milliseconds hide_after);
     void clear_pictures();
     std::string eu_name() const;
 
@@ -111,4 +112,4 @@ private:
     SettingsWidgets _settings_widgets;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::overlay::community
