@@ -25,15 +25,15 @@
 #include "client/core/config.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
-#include "client/overlay/exchange_browse_view.h"
-#include "client/overlay/exchange_favourites_view.h"
-#include "client/overlay/exchange_item_model.h"
-#include "client/overlay/exchange_inventory_view.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/exchange_order_book.h"
-#include "client/overlay/exchange_orders_view.h"
-#include "client/overlay/exchange_overlay.h"
-#include "client/overlay/exchange_views.h"
+#include "client/ui/pages/exchange/exchange_browse_view.h"
+#include "client/ui/pages/exchange/exchange_favourites_view.h"
+#include "client/ui/pages/exchange/exchange_item_model.h"
+#include "client/ui/pages/exchange/exchange_inventory_view.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_order_book.h"
+#include "client/ui/pages/exchange/exchange_orders_view.h"
+#include "client/overlay/exchange/exchange_overlay.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 #include "client/platform/file_system.h"
 #include "tests/api/api_test_support.h"
 #include "tests/exchange/support/exchange_generator.h"
@@ -96,8 +96,8 @@ struct World {
             const std::string id = favourites->create_folder("Folder " + std::to_string(folder));
             for (int item = 0; item < 20; ++item) favourites->add_favourite(folder * 20 + item + 1, id);
         }
-        views = std::make_unique<overlay::ExchangeViews>(
-            overlay::ExchangeViewsArgs{overlay::ExchangeLook::page(), host, store, favourites, dialogs,
+        views = std::make_unique<ui::ExchangeViews>(
+            ui::ExchangeViewsArgs{ui::ExchangeLook::page(), host, store, favourites, dialogs,
                                        clock},
             &owner);
         auto* column = new QVBoxLayout(&owner);
@@ -132,9 +132,9 @@ struct World {
     std::shared_ptr<exchange::ExchangeStore> store;
     std::shared_ptr<exchange::FavouritesStore> favourites;
     QWidget owner;
-    overlay::ExchangeViewsCallbacks host{[](const Json&) {}, [this]() -> QWidget* { return &owner; }};
+    ui::ExchangeViewsCallbacks host{[](const Json&) {}, [this]() -> QWidget* { return &owner; }};
     test::ScriptedDialogPort dialogs;
-    std::unique_ptr<overlay::ExchangeViews> views;
+    std::unique_ptr<ui::ExchangeViews> views;
 };
 
 // Made on first use, dropped before the application goes.

@@ -7,6 +7,7 @@
 #include "client/exchange/favourites_store.h"
 #include "client/overlay/community/community_palette.h"
 #include "client/overlay/item_card/detail_overlay.h"
+#include "client/overlay/exchange/exchange_overlay.h"
 #include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/overlay_manager.h"

@@ -20,6 +20,7 @@
 #include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/entity_overlay.h"
 #include "client/overlay/entity_reference.h"
+#include "client/overlay/exchange/exchange_overlay.h"
 #include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/overlay_manager.h"

@@ -13,7 +13,6 @@
 
 #include "client/core/numbers.h"
 #include "client/overlay/overlay_geometry.h"
-#include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 

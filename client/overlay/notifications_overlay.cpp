@@ -12,7 +12,6 @@
 #include "client/core/clock.h"
 #include "client/notifications/manager.h"
 #include "client/notifications/time_ago.h"
-#include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"

@@ -11,7 +11,6 @@
 #include <QWheelEvent>
 
 #include "client/notifications/notification_records.h"
-#include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"

@@ -29,6 +29,15 @@ extern const char ARROW_RIGHT[];
 extern const char UPDATE[];  // downward arrow over a bar
 extern const char TRASH[];   // bin with lid
 extern const char CLOSE[];   // diagonal cross: the close button of panels and overlays
+// The exchange windows' icon strip, sections and order book.
+extern const char MAGNIFIER[];      // magnifying glass
+extern const char STAR_FILLED[];    // five-pointed star
+extern const char STAR_OUTLINE[];   // five-pointed star, outline only
+extern const char LIST_BULLETED[];  // three bullets with lines
+extern const char TWO_PEOPLE[];     // two heads over shoulders
+extern const char INFO_CIRCLE[];    // disc with an "i", cut out
+extern const char CHEVRON_DOWN[];   // chevron pointing down
+extern const char CHEVRON_RIGHT[];  // chevron pointing right
 // The message-box signs: a flat shape with its mark cut out.
 extern const char INFORMATION[];  // disc with an "i"
 extern const char WARNING[];      // triangle with an "!"

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "client/exchange/exchange_store.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_item_model.h"
-#include "client/overlay/sortable_item.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_item_model.h"
+#include "client/ui/pages/exchange/sortable_item.h"
 #include "tests/exchange/exchange_service_test.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 namespace {
 
 class ExchangeBrowseTest : public test::ExchangeServiceTest {
@@ -190,4 +190,4 @@ TEST_F(ExchangeBrowseTest, SellBuyCellPaintsFaintZero) {
 }
 
 }  // namespace
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -14,11 +14,11 @@
 #include <string>
 
 #include "client/exchange/exchange_store.h"
-#include "client/overlay/exchange_order_dialog.h"
-#include "client/overlay/exchange_quick_trade_dialog.h"
+#include "client/ui/pages/exchange/exchange_order_dialog.h"
+#include "client/ui/pages/exchange/exchange_quick_trade_dialog.h"
 #include "tests/exchange/exchange_service_test.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 namespace {
 
 using fake::Fault;
@@ -452,4 +452,4 @@ TEST_F(ExchangeDialogsTest, DialogsOpenBesideTheirParent) {
 }
 
 }  // namespace
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -12,13 +12,13 @@
 #include <memory>
 
 #include "client/exchange/exchange_store.h"
-#include "client/overlay/exchange_order_book.h"
-#include "client/overlay/exchange_overlay.h"
-#include "client/overlay/exchange_quick_trade_dialog.h"
+#include "client/overlay/exchange/exchange_overlay.h"
+#include "client/ui/pages/exchange/exchange_order_book.h"
+#include "client/ui/pages/exchange/exchange_quick_trade_dialog.h"
 #include "tests/exchange/exchange_service_test.h"
 #include "tests/overlay/overlay_test_rig.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 namespace {
 
 class ExchangeOrderBookTest : public test::ExchangeServiceTest {
@@ -26,9 +26,9 @@ protected:
     ExchangeOrderBookTest() {
         store_ = std::make_shared<exchange::ExchangeStore>(client_, nullptr,
                                                            exchange::ExchangeStoreOptions{&clock_, {}});
-        overlay_ = std::make_unique<ExchangeOverlay>(
-            ExchangeOverlayArgs{rig_.config, rig_.folder.path() / "config.json", store_, nullptr, nullptr,
-                                nullptr, &clock_, nullptr});
+        overlay_ = std::make_unique<overlay::ExchangeOverlay>(
+            overlay::ExchangeOverlayArgs{rig_.config, rig_.folder.path() / "config.json", store_, nullptr,
+                                         nullptr, nullptr, &clock_, nullptr});
         QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
         overlay_->set_wants_visible(true);
         EXPECT_TRUE(loaded.wait(test::kWaitMs));
@@ -54,7 +54,7 @@ protected:
 
     test::OverlayRig rig_;
     std::shared_ptr<exchange::ExchangeStore> store_;
-    std::unique_ptr<ExchangeOverlay> overlay_;
+    std::unique_ptr<overlay::ExchangeOverlay> overlay_;
 };
 
 TEST_F(ExchangeOrderBookTest, ColumnsFollowTheItemKind) {
@@ -112,7 +112,7 @@ TEST_F(ExchangeOrderBookTest, FillsTheRifleBookAndAnswersClicks) {
     EXPECT_EQ(row_texts(book.sell_table, 3)[7], "Closed");
     EXPECT_EQ(headers(book.buy_table)[6], "Buyer");
 
-    QSignalSpy opened(overlay_.get(), &ExchangeOverlay::open_entity);
+    QSignalSpy opened(overlay_.get(), &overlay::ExchangeOverlay::open_entity);
     emit book.sell_table->itemClicked(book.sell_table->topLevelItem(0), 6);
     emit book.sell_table->itemClicked(book.sell_table->topLevelItem(2), 6);
     emit book.buy_table->itemClicked(book.buy_table->topLevelItem(0), 6);
@@ -170,7 +170,7 @@ TEST_F(ExchangeOrderBookTest, MetricsShowOnlyWithPriceData) {
 TEST_F(ExchangeOrderBookTest, AnIdTheCatalogueLacksOpensNothing) {
     ExchangeOrderBook& book = open(999999);
     EXPECT_EQ(book.item_label->text(), "Unknown item #999999");
-    QSignalSpy opened(overlay_.get(), &ExchangeOverlay::open_entity);
+    QSignalSpy opened(overlay_.get(), &overlay::ExchangeOverlay::open_entity);
     emit book.details_button->clicked();
     EXPECT_EQ(opened.size(), 0);
     book._back_to_listings();
@@ -194,4 +194,4 @@ TEST_F(ExchangeOrderBookTest, TheItemsColumnsShowBeforeItsOrdersArrive) {
 }
 
 }  // namespace
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -17,12 +17,12 @@
 
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
-#include "client/overlay/exchange_item_model.h"
-#include "client/overlay/exchange_order_dialog.h"
-#include "client/overlay/exchange_orders_view.h"
-#include "client/overlay/exchange_overlay.h"
-#include "client/overlay/exchange_trades_view.h"
-#include "client/overlay/exchange_views.h"
+#include "client/overlay/exchange/exchange_overlay.h"
+#include "client/ui/pages/exchange/exchange_item_model.h"
+#include "client/ui/pages/exchange/exchange_order_dialog.h"
+#include "client/ui/pages/exchange/exchange_orders_view.h"
+#include "client/ui/pages/exchange/exchange_trades_view.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 #include "tests/exchange/exchange_service_test.h"
 #include "tests/overlay/overlay_test_rig.h"
 
@@ -126,10 +126,11 @@ TEST_F(ExchangeOverlayTest, EachTabLoadsItsList) {
         void (exchange::ExchangeStore::*changed)();
     };
     const Case cases[] = {
-        {ExchangeViews::TAB_ORDERS, "/api/market/exchange/orders",
+        {ui::ExchangeViews::TAB_ORDERS, "/api/market/exchange/orders",
          &exchange::ExchangeStore::my_orders_changed},
-        {ExchangeViews::TAB_INVENTORY, "/api/users/inventory", &exchange::ExchangeStore::inventory_changed},
-        {ExchangeViews::TAB_TRADES, "/api/market/trade-requests",
+        {ui::ExchangeViews::TAB_INVENTORY, "/api/users/inventory",
+         &exchange::ExchangeStore::inventory_changed},
+        {ui::ExchangeViews::TAB_TRADES, "/api/market/trade-requests",
          &exchange::ExchangeStore::trade_requests_changed},
     };
     for (const Case& c : cases) {
@@ -163,8 +164,8 @@ TEST_F(ExchangeOverlayTest, ADialogHiddenWithTheWindowComesBackAClosedOneDoesNot
     auto overlay = make();
     overlay->set_wants_visible(true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.get()));
-    auto* dialog = new OrderDialog({Json{{"i", 1000301}, {"n", "Lysterium Ingot"}, {"t", "Material"}}, "SELL",
-                                    nullptr, store_.get(), overlay.get()});
+    auto* dialog = new ui::OrderDialog({Json{{"i", 1000301}, {"n", "Lysterium Ingot"}, {"t", "Material"}},
+                                        "SELL", nullptr, store_.get(), overlay.get()});
     overlay->remember_dialog(dialog);
     dialog->show();
     overlay->set_wants_visible(false);
@@ -178,10 +179,10 @@ TEST_F(ExchangeOverlayTest, ADialogHiddenWithTheWindowComesBackAClosedOneDoesNot
     EXPECT_FALSE(dialog->isVisible());
 
     // A newer dialog replaces it; the forgotten hidden one goes.
-    QPointer<OrderDialog> forgotten(dialog);
+    QPointer<ui::OrderDialog> forgotten(dialog);
     overlay->remember_dialog(
-        new OrderDialog({Json{{"i", 1000301}, {"n", "Lysterium Ingot"}, {"t", "Material"}}, "BUY", nullptr,
-                         store_.get(), overlay.get()}));
+        new ui::OrderDialog({Json{{"i", 1000301}, {"n", "Lysterium Ingot"}, {"t", "Material"}}, "BUY",
+                             nullptr, store_.get(), overlay.get()}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return forgotten.isNull(); }, test::kWaitMs));
 }
 

@@ -17,17 +17,17 @@
 #include "client/core/config.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
-#include "client/overlay/exchange_browse_view.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_inventory_view.h"
-#include "client/overlay/exchange_item_model.h"
-#include "client/overlay/exchange_order_book.h"
-#include "client/overlay/exchange_orders_view.h"
-#include "client/overlay/exchange_overlay.h"
-#include "client/overlay/exchange_trades_view.h"
-#include "client/overlay/exchange_views.h"
+#include "client/overlay/exchange/exchange_overlay.h"
 #include "client/ui/app_signals.h"
+#include "client/ui/pages/exchange/exchange_browse_view.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_inventory_view.h"
+#include "client/ui/pages/exchange/exchange_item_model.h"
+#include "client/ui/pages/exchange/exchange_order_book.h"
+#include "client/ui/pages/exchange/exchange_orders_view.h"
 #include "client/ui/pages/exchange/exchange_page.h"
+#include "client/ui/pages/exchange/exchange_trades_view.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 #include "client/ui/theme.h"
 #include "client/ui/widgets/load_failure_notice.h"
 #include "tests/exchange/exchange_service_test.h"
@@ -103,7 +103,7 @@ TEST_F(ExchangePageTest, AFailedCatalogueSaysWhatFailedAndRetries) {
         fake_.add_fault(c.fault);
         auto page = make_page();
         page->show();
-        overlay::ExchangeBrowseView* browse = page->views->browse;
+        ui::ExchangeBrowseView* browse = page->views->browse;
         ASSERT_TRUE(QTest::qWaitFor([&] { return browse->items_failure->isVisible(); }, test::kWaitMs));
         EXPECT_TRUE(browse->items_failure->message().startsWith(
             QString::fromStdString("Failed to load exchange items: " + c.shown)))
@@ -136,12 +136,11 @@ TEST_F(ExchangePageTest, SixColumnsWithSellAndBuyCounts) {
     for (int row = 0; row < model->rowCount(); ++row)
         if (model->index(row, 0).data().toString() == "Shiny Armor (L)") shiny = row;
     ASSERT_GE(shiny, 0);
-    EXPECT_EQ(model->index(shiny, overlay::PAGE_COL_SELL).data().toString(), "");
-    EXPECT_EQ(model->index(shiny, overlay::PAGE_COL_BUY).data().toString(), "3");
-    EXPECT_EQ(model->index(shiny, overlay::PAGE_COL_BUY).data(Qt::ForegroundRole).value<QColor>(),
-              QColor("#4ade80"));
-    EXPECT_FALSE(model->index(shiny, overlay::PAGE_COL_MARKUP).data(Qt::TextAlignmentRole).isValid());
-    EXPECT_EQ(page->views->browse->item_tree->header()->sortIndicatorSection(), overlay::PAGE_COL_UPDATED);
+    EXPECT_EQ(model->index(shiny, PAGE_COL_SELL).data().toString(), "");
+    EXPECT_EQ(model->index(shiny, PAGE_COL_BUY).data().toString(), "3");
+    EXPECT_EQ(model->index(shiny, PAGE_COL_BUY).data(Qt::ForegroundRole).value<QColor>(), QColor("#4ade80"));
+    EXPECT_FALSE(model->index(shiny, PAGE_COL_MARKUP).data(Qt::TextAlignmentRole).isValid());
+    EXPECT_EQ(page->views->browse->item_tree->header()->sortIndicatorSection(), PAGE_COL_UPDATED);
     EXPECT_EQ(page->views->browse->item_tree->itemDelegateForColumn(2), nullptr);
 }
 
@@ -151,7 +150,7 @@ TEST_F(ExchangePageTest, MyOrdersByStateThenCategoryWhateverTheHeader) {
     page->show();
     ASSERT_TRUE(loaded.wait(test::kWaitMs));
     QSignalSpy orders(store_.get(), &exchange::ExchangeStore::my_orders_changed);
-    page->_set_tab(overlay::ExchangeViews::TAB_ORDERS);
+    page->_set_tab(ExchangeViews::TAB_ORDERS);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->views->orders_view->tree->topLevelItemCount() == 6; },
                                 test::kWaitMs));
     const auto ids = [&] {
@@ -178,9 +177,9 @@ TEST_F(ExchangePageTest, UserCellsAreInertAndDialogsOpenBesideTheWindow) {
     QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
     window.show();
     ASSERT_TRUE(loaded.wait(test::kWaitMs));
-    QSignalSpy opened(page->views, &overlay::ExchangeViews::dialog_opened);
+    QSignalSpy opened(page->views, &ExchangeViews::dialog_opened);
     QSignalSpy entities(&signals_, &AppSignals::open_entity_overlay);
-    overlay::ExchangeOrderBook* book = page->views->browse->order_book;
+    ExchangeOrderBook* book = page->views->browse->order_book;
     page->_show_order_book(2000101);
     ASSERT_TRUE(QTest::qWaitFor([&] { return book->sell_table->topLevelItemCount() > 0; }, test::kWaitMs));
     QTreeWidget* sells = book->sell_table;
@@ -197,10 +196,10 @@ TEST_F(ExchangePageTest, UserCellsAreInertAndDialogsOpenBesideTheWindow) {
     book->_open_order_dialog("SELL");
     ASSERT_EQ(opened.size(), 2);
     for (const QList<QVariant>& dialog : opened)
-        EXPECT_EQ(dialog.at(0).value<overlay::ExchangeDialogFrame*>()->pos(), window.pos() + QPoint(30, 40));
+        EXPECT_EQ(dialog.at(0).value<ExchangeDialogFrame*>()->pos(), window.pos() + QPoint(30, 40));
     // The page keeps only its last dialog: the one before goes once closed.
-    QPointer<overlay::ExchangeDialogFrame> first = opened.at(0).at(0).value<overlay::ExchangeDialogFrame*>();
-    QPointer<overlay::ExchangeDialogFrame> last = opened.at(1).at(0).value<overlay::ExchangeDialogFrame*>();
+    QPointer<ExchangeDialogFrame> first = opened.at(0).at(0).value<ExchangeDialogFrame*>();
+    QPointer<ExchangeDialogFrame> last = opened.at(1).at(0).value<ExchangeDialogFrame*>();
     first->hide();
     last->hide();
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, test::kWaitMs));

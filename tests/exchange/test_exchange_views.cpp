@@ -20,22 +20,22 @@
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
 #include "client/exchange/order_utils.h"
-#include "client/overlay/exchange_browse_view.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_favourites_view.h"
-#include "client/overlay/exchange_inventory_view.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/exchange_order_book.h"
-#include "client/overlay/exchange_order_dialog.h"
-#include "client/overlay/exchange_orders_view.h"
-#include "client/overlay/exchange_trades_view.h"
-#include "client/overlay/exchange_views.h"
+#include "client/ui/pages/exchange/exchange_browse_view.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_favourites_view.h"
+#include "client/ui/pages/exchange/exchange_inventory_view.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_order_book.h"
+#include "client/ui/pages/exchange/exchange_order_dialog.h"
+#include "client/ui/pages/exchange/exchange_orders_view.h"
+#include "client/ui/pages/exchange/exchange_trades_view.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 #include "client/ui/widgets/empty_state.h"
 #include "tests/exchange/exchange_service_test.h"
 #include "tests/support/ui/column_text.h"
 #include "tests/support/ui/scripted_dialog_port.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 namespace {
 
 using test::kLysterium;
@@ -433,4 +433,4 @@ TEST_F(ExchangeViewsTest, SignedOutShowsLogInLabelsAndOpensNothing) {
 }
 
 }  // namespace
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -21,13 +21,13 @@
 #include "client/core/app_services.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
-#include "client/overlay/exchange_browse_view.h"
-#include "client/overlay/exchange_item_model.h"
-#include "client/overlay/exchange_order_book.h"
-#include "client/overlay/exchange_order_dialog.h"
-#include "client/overlay/exchange_overlay.h"
-#include "client/overlay/exchange_quick_trade_dialog.h"
-#include "client/overlay/exchange_views.h"
+#include "client/ui/pages/exchange/exchange_browse_view.h"
+#include "client/ui/pages/exchange/exchange_item_model.h"
+#include "client/ui/pages/exchange/exchange_order_book.h"
+#include "client/ui/pages/exchange/exchange_order_dialog.h"
+#include "client/overlay/exchange/exchange_overlay.h"
+#include "client/ui/pages/exchange/exchange_quick_trade_dialog.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 #include "client/ui/main_window.h"
 #include "client/ui/pages/exchange/exchange_page.h"
 #include "client/ui/sidebar.h"
@@ -91,7 +91,7 @@ QImage image_of(QWidget& dialog) {
 QImage quick_shot(exchange::ExchangeStore& store, int64_t item_id, int64_t order_id, const char* side) {
     Json order = book_order(store, item_id, order_id);
     if (order.is_null()) order = Json::object();
-    overlay::QuickTradeDialog dialog({slim_of(store, item_id), order, side, &store, nullptr});
+    ui::QuickTradeDialog dialog({slim_of(store, item_id), order, side, &store, nullptr});
     return image_of(dialog);
 }
 
@@ -100,7 +100,7 @@ QImage quick_shot(exchange::ExchangeStore& store, int64_t item_id, int64_t order
 QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view) {
     auto store = loaded_store(context);
     if (!store) return QImage();
-    using overlay::OrderDialog;
+    using ui::OrderDialog;
     switch (view) {
         case ExchangeDialogView::sell_rifle: {
             OrderDialog dialog({slim_of(*store, 2000101), "SELL", nullptr, store.get(), nullptr});
@@ -171,20 +171,20 @@ Json large_catalogue() {
 int tab_of(ExchangeOverlayView view) {
     switch (view) {
         case ExchangeOverlayView::favourites:
-            return overlay::ExchangeViews::TAB_FAVOURITES;
+            return ui::ExchangeViews::TAB_FAVOURITES;
         case ExchangeOverlayView::orders:
         case ExchangeOverlayView::signed_out:
-            return overlay::ExchangeViews::TAB_ORDERS;
+            return ui::ExchangeViews::TAB_ORDERS;
         case ExchangeOverlayView::inventory:
-            return overlay::ExchangeViews::TAB_INVENTORY;
+            return ui::ExchangeViews::TAB_INVENTORY;
         case ExchangeOverlayView::trades:
-            return overlay::ExchangeViews::TAB_TRADES;
+            return ui::ExchangeViews::TAB_TRADES;
         default:
-            return overlay::ExchangeViews::TAB_BROWSE;
+            return ui::ExchangeViews::TAB_BROWSE;
     }
 }
 
-void wait_for_book(const exchange::ExchangeStore& store, overlay::ExchangeOrderBook& book) {
+void wait_for_book(const exchange::ExchangeStore& store, ui::ExchangeOrderBook& book) {
     const auto filled = [&] {
         return book.sell_table->topLevelItemCount() > 0 && book.metrics_row->isVisible();
     };
@@ -251,15 +251,15 @@ QImage exchange_page_shot(ShotContext& context, ExchangePageView view) {
     auto* page = dynamic_cast<ui::ExchangePage*>(window._ensure_page(ui::PAGE_EXCHANGE));
     if (page == nullptr) return QImage();
     context.wait_until_quiet();
-    const int tabs[] = {overlay::ExchangeViews::TAB_BROWSE,     overlay::ExchangeViews::TAB_BROWSE,
-                        overlay::ExchangeViews::TAB_FAVOURITES, overlay::ExchangeViews::TAB_ORDERS,
-                        overlay::ExchangeViews::TAB_INVENTORY,  overlay::ExchangeViews::TAB_TRADES};
+    const int tabs[] = {ui::ExchangeViews::TAB_BROWSE,     ui::ExchangeViews::TAB_BROWSE,
+                        ui::ExchangeViews::TAB_FAVOURITES, ui::ExchangeViews::TAB_ORDERS,
+                        ui::ExchangeViews::TAB_INVENTORY,  ui::ExchangeViews::TAB_TRADES};
     page->_set_tab(tabs[int(view)]);
     if (view == ExchangePageView::order_book) page->_show_order_book(2000101);
     context.wait_until_quiet();
     QCoreApplication::processEvents();
     QImage image = window.grab().toImage();
-    page->_set_tab(overlay::ExchangeViews::TAB_BROWSE);
+    page->_set_tab(ui::ExchangeViews::TAB_BROWSE);
     page->views->browse->setCurrentIndex(0);
     return image;
 }

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "client/core/config.h"
+#include "client/overlay/exchange/exchange_overlay.h"
 #include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/search_overlay.h"

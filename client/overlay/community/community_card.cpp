@@ -16,7 +16,6 @@
 #include "client/overlay/card_icons.h"
 #include "client/overlay/community/community_palette.h"
 #include "client/overlay/elided_label.h"
-#include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 

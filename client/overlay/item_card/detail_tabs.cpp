@@ -22,7 +22,6 @@
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/item_card/detail_entity_tabs.h"
 #include "client/overlay/item_card/detail_item_details.h"
-#include "client/overlay/overlay_icons.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
@@ -54,7 +53,7 @@ constexpr char ICON_TIERS[] =
 
 TabDef tab(const char* icon, const char* tooltip, const char* id) { return {icon, tooltip, id}; }
 
-TabDef details_tab() { return tab(icons::INFO_CIRCLE, "Details", TAB_DETAILS); }
+TabDef details_tab() { return tab(ui::icons::INFO_CIRCLE, "Details", TAB_DETAILS); }
 TabDef description_tab() { return tab(ICON_PAGE, "Description", TAB_DESCRIPTION); }
 
 const Json* find_entity(const api::SharedJson& list, const std::string& name) {
@@ -93,12 +92,12 @@ QString tab_button_style(bool active) {
 
 std::vector<TabDef> _get_tab_defs(std::string_view type, std::string_view name) {
     if (type == "Mob")
-        return {details_tab(), tab(icons::LIST_BULLETED, "Maturities", TAB_MATURITIES),
+        return {details_tab(), tab(ui::icons::LIST_BULLETED, "Maturities", TAB_MATURITIES),
                 tab(ICON_GIFT, "Loots", TAB_LOOTS), tab(ICON_PIN, "Locations", TAB_LOCATIONS),
                 description_tab()};
     if (type == "Mission" || type == "MissionChain")
-        return {details_tab(), tab(icons::LIST_BULLETED, "Steps", TAB_STEPS),
-                tab(icons::STAR_FILLED, "Rewards", TAB_REWARDS), description_tab()};
+        return {details_tab(), tab(ui::icons::LIST_BULLETED, "Steps", TAB_STEPS),
+                tab(ui::icons::STAR_FILLED, "Rewards", TAB_REWARDS), description_tab()};
     if (type == "Vendor")
         return {details_tab(), tab(card_icons::SHOP, "Offers", TAB_OFFERS), description_tab()};
     if (type == "Location" || type == "Area")

@@ -21,7 +21,6 @@
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "client/core/logger.h"
-#include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
 #include "client/ui/main_window.h"
 #include "client/ui/outside_text.h"

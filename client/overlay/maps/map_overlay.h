@@ -1,7 +1,6 @@
 #pragma once
 // The map overlay. Its close button only withdraws the wish to be visible,
-// so the toggle finds the same object again. The exchange overlay lives in
-// exchange_overlay.h.
+// so the toggle finds the same object again.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "client/overlay/exchange_overlay.h"
 #include "client/overlay/overlay_widget.h"
 #include "client/ui/pages/maps/map_view_logic.h"
 #include "client/ui/payloads.h"

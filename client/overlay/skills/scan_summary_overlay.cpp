@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "client/core/numbers.h"
-#include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 

@@ -4,11 +4,11 @@
 
 #include <stdexcept>
 
-#include "client/overlay/exchange_browse_view.h"
-#include "client/overlay/exchange_favourites_view.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/exchange_views.h"
 #include "client/ui/app_signals.h"
+#include "client/ui/pages/exchange/exchange_browse_view.h"
+#include "client/ui/pages/exchange/exchange_favourites_view.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 
 namespace vardant::ui {
 
@@ -16,12 +16,12 @@ ExchangePage::ExchangePage(const ExchangePageArgs& args, QWidget* parent) : Page
     if (!args.exchange_store || !args.favourites_store)
         throw std::runtime_error("exchange stores are not ready");
     AppSignals& app_signals = args.app_signals;
-    _host = std::make_unique<overlay::ExchangeViewsCallbacks>(
+    _host = std::make_unique<ExchangeViewsCallbacks>(
         [&app_signals](const Json& entity) { emit app_signals.open_entity_overlay(entity); },
         [this]() -> QWidget* { return window(); });
-    views = new overlay::ExchangeViews({overlay::ExchangeLook::page(), *_host, args.exchange_store,
-                                        args.favourites_store, args.dialogs, args.clock},
-                                       this);
+    views = new ExchangeViews(
+        {ExchangeLook::page(), *_host, args.exchange_store, args.favourites_store, args.dialogs, args.clock},
+        this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -19,13 +19,10 @@ class ExchangeStore;
 class FavouritesStore;
 }  // namespace vardant::exchange
 
-namespace vardant::overlay {
-class ExchangeViews;
-class ExchangeViewsCallbacks;
-}  // namespace vardant::overlay
-
 namespace vardant::ui {
 
+class ExchangeViews;
+class ExchangeViewsCallbacks;
 class AppSignals;
 class DialogPort;
 
@@ -53,14 +50,14 @@ public:
     void _on_add_fav_folder();
     bool polling_registered() const;
 
-    overlay::ExchangeViews* views = nullptr;
+    ExchangeViews* views = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    std::unique_ptr<overlay::ExchangeViewsCallbacks> _host;
+    std::unique_ptr<ExchangeViewsCallbacks> _host;
 };
 
 }  // namespace vardant::ui

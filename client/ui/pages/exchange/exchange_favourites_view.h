@@ -10,7 +10,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 class ExchangeViews;
 
@@ -40,4 +40,4 @@ private:
     ExchangeViews& _views;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

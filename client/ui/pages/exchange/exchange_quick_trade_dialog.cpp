@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_quick_trade_dialog.h"
+#include "client/ui/pages/exchange/exchange_quick_trade_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,20 +14,17 @@
 #include "client/api/value_text.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/order_utils.h"
-#include "client/overlay/exchange_look.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/pages/exchange/exchange_look.h"
 
-namespace vardant::overlay {
-
-namespace ou = exchange::order_utils;
-using namespace exchange_look;
+namespace vardant::ui {
 
 namespace {
 
 bool present(const Json& value) { return !value.is_null(); }
 
 int64_t whole_part_or_one(const Json& value) {
-    const auto number = ou::number_from(value);
+    const auto number = exchange::order_utils::number_from(value);
     return number ? std::max<int64_t>(1, int64_t(std::floor(*number))) : 1;
 }
 
@@ -83,25 +80,26 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
         facts.emplace_back(label, shown);
     };
     const Json& details = member(order, "details");
-    QString item_name = qtext(ou::item_display_name(slim, ou::whole_number(member(order, "item_id"))));
+    QString item_name = qtext(exchange::order_utils::item_display_name(
+        slim, exchange::order_utils::whole_number(member(order, "item_id"))));
     if (item_name.isEmpty()) item_name = QStringLiteral("-");
     if (string_member(slim, "t") == "ArmorSet") item_name += "  [Set]";
     add_fact("Item:", item_name);
     const std::string planet = string_member(order, "planet");
     add_fact("Planet:", planet.empty() ? "Any" : qtext(planet));
     const Json& tier = member(details, "Tier");
-    if (present(tier) && ou::number_from(tier).value_or(1.0) != 0.0) {
+    if (present(tier) && exchange::order_utils::number_from(tier).value_or(1.0) != 0.0) {
         QString text = qtext(api::ValueText(tier).str());
         if (const Json& rate = member(details, "TierIncreaseRate"); present(rate))
             text += "   TiR: " + qtext(api::ValueText(rate).str());
         add_fact("Tier:", text);
     }
     if (const Json& rating = member(details, "QualityRating"); present(rating)) {
-        const auto number = ou::number_from(rating);
+        const auto number = exchange::order_utils::number_from(rating);
         add_fact("QR:", number ? QString::number(*number, 'f', 2) : qtext(api::ValueText(rating).str()));
     }
     if (const Json& current = member(details, "CurrentTT"); present(current))
-        add_fact("Current TT:", qtext(ou::format_ped(current)));
+        add_fact("Current TT:", qtext(exchange::order_utils::format_ped(current)));
     if (const std::string gender = string_member(details, "Gender"); !gender.empty())
         add_fact("Gender:", qtext(gender));
     if (const Json& level = member(member(details, "Pet"), "Level"); present(level))
@@ -110,11 +108,12 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
         add_fact("Full Set:", "Yes");
     const Json& price = member(order, "markup");
     add_fact("Markup:",
-             qtext(ou::format_markup(present(price) ? price : Json(0), ou::is_absolute_markup(slim))));
+             qtext(exchange::order_utils::format_markup(present(price) ? price : Json(0),
+                                                        exchange::order_utils::is_absolute_markup(slim))));
 
     max_quantity = whole_part_or_one(member(order, "quantity"));
     min_quantity = std::min(whole_part_or_one(member(order, "min_quantity")), max_quantity);
-    if (ou::is_stackable(slim) && max_quantity > 1) {
+    if (exchange::order_utils::is_stackable(slim) && max_quantity > 1) {
         auto* row = new QHBoxLayout;
         auto* label = new QLabel("Quantity:");
         label->setStyleSheet(dim);
@@ -174,16 +173,18 @@ QString QuickTradeDialog::submit_text() const { return side == "buy" ? "Buy Now"
 
 void QuickTradeDialog::_update_price() {
     const double amount = double(_quantity());
-    const auto unit = ou::compute_order_unit_price(slim, ou::number_from(member(order, "markup")), order);
+    const auto unit = exchange::order_utils::compute_order_unit_price(
+        slim, exchange::order_utils::number_from(member(order, "markup")), order);
     if (!unit) {
         for (QLabel* shown : {tt_value, markup_value, total_value}) shown->clear();
         return;
     }
     // The unit TT the price was computed from, so that TT and markup add up to the total.
-    const auto unit_tt = ou::order_unit_tt(slim, order);
-    tt_value->setText(unit_tt ? qtext(ou::format_ped(*unit_tt * amount)) : QString());
-    markup_value->setText(qtext(ou::format_ped(*unit * amount - unit_tt.value_or(0.0) * amount)));
-    total_value->setText(qtext(ou::format_ped(*unit * amount)));
+    const auto unit_tt = exchange::order_utils::order_unit_tt(slim, order);
+    tt_value->setText(unit_tt ? qtext(exchange::order_utils::format_ped(*unit_tt * amount)) : QString());
+    markup_value->setText(
+        qtext(exchange::order_utils::format_ped(*unit * amount - unit_tt.value_or(0.0) * amount)));
+    total_value->setText(qtext(exchange::order_utils::format_ped(*unit * amount)));
 }
 
 void QuickTradeDialog::_on_submit() {
@@ -211,4 +212,4 @@ void QuickTradeDialog::_on_submit() {
     });
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -1,4 +1,4 @@
-#include "client/overlay/sortable_item.h"
+#include "client/ui/pages/exchange/sortable_item.h"
 
 #include <QTreeWidget>
 #include <QVariantList>
@@ -8,7 +8,7 @@
 
 #include "client/core/iso_time.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 namespace {
 
@@ -66,4 +66,4 @@ bool SortableItem::operator<(const QTreeWidgetItem& other) const {
                          other.text(column));
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

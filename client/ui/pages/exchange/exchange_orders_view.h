@@ -15,7 +15,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 class ExchangeViews;
 
@@ -57,4 +57,4 @@ private:
     QString _filter = "all";
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -8,9 +8,6 @@ class QTreeWidget;
 
 namespace vardant::ui {
 class EmptyState;
-}  // namespace vardant::ui
-
-namespace vardant::overlay {
 
 class ExchangeViews;
 
@@ -33,4 +30,4 @@ private:
     ExchangeViews& _views;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/core/json.h"
-#include "client/overlay/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +23,7 @@ namespace vardant::exchange {
 class ExchangeStore;
 }
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 struct OrderDialogArgs {
     Json slim;
@@ -96,4 +96,4 @@ private:
     bool _shown_once = false;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

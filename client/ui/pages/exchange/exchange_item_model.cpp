@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_item_model.h"
+#include "client/ui/pages/exchange/exchange_item_model.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -7,13 +7,11 @@
 #include <cmath>
 
 #include "client/exchange/order_utils.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/sortable_item.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/sortable_item.h"
 
-namespace vardant::overlay {
-
-namespace ou = exchange::order_utils;
+namespace vardant::ui {
 
 namespace {
 
@@ -22,7 +20,7 @@ const QColor kSellColour("#ef4444");
 const QColor kBuyColour("#4ade80");
 
 int64_t count_of(const Json& slim, const char* key) {
-    const auto value = ou::number_from(member(slim, key));
+    const auto value = exchange::order_utils::number_from(member(slim, key));
     return value ? int64_t(*value) : 0;
 }
 
@@ -46,10 +44,10 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
         for (const Json& slim : items) {
             // An entry with neither name nor id (a stray list or value in the
             // reply) names nothing a user could trade.
-            const QString name = qtext(ou::item_display_name(slim));
+            const QString name = qtext(exchange::order_utils::item_display_name(slim));
             if (!slim.is_object() || name.isEmpty()) continue;
             Row row;
-            row.id = ou::whole_number(member(slim, "i"));
+            row.id = exchange::order_utils::whole_number(member(slim, "i"));
             const std::string type = string_member(slim, "t");
             const int64_t sells = count_of(slim, "s");
             const int64_t buys = count_of(slim, "b");
@@ -67,15 +65,16 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
             for (const char* key : {"m", "bb", "bs"}) {
                 const Json& value = member(slim, key);
                 if (value.is_null()) continue;
-                row.texts[COL_MARKUP] = qtext(ou::format_markup(value, ou::is_absolute_markup(slim)));
-                markup_key = ou::number_from(value).value_or(0.0);
+                row.texts[COL_MARKUP] = qtext(exchange::order_utils::format_markup(
+                    value, exchange::order_utils::is_absolute_markup(slim)));
+                markup_key = exchange::order_utils::number_from(value).value_or(0.0);
                 break;
             }
             row.keys[COL_MARKUP] = markup_key;
             row.updated = member(slim, "u");
             row.keys[COL_UPDATED] = QVariantList{sells + buys > 0 ? 1.0 : 0.0, time_sort_key(row.updated)};
             row.lower_name = name.toLower();
-            row.category = qtext(ou::get_top_category(type));
+            row.category = qtext(exchange::order_utils::get_top_category(type));
             _rows.push_back(std::move(row));
         }
     }
@@ -150,7 +149,7 @@ QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
     const int cell = _cells[size_t(index.column())];
     switch (role) {
         case Qt::DisplayRole:
-            if (cell == COL_UPDATED) return qtext(ou::format_age(row.updated, _now));
+            if (cell == COL_UPDATED) return qtext(exchange::order_utils::format_age(row.updated, _now));
             return row.texts[size_t(cell)];
         case Qt::UserRole:
             if (cell == COL_NAME && row.id) return qint64(*row.id);
@@ -218,9 +217,9 @@ void SellBuyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         x += metrics.horizontalAdvance(part);
     };
     piece(sells, kSellColour, sell_count == 0);
-    piece("/", QColor(exchange_look::TEXT_DIM), false);
+    piece("/", QColor(TEXT_DIM), false);
     piece(buys, kBuyColour, buy_count == 0);
     painter->restore();
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

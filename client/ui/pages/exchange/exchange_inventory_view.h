@@ -15,9 +15,6 @@ class QTreeWidgetItem;
 
 namespace vardant::ui {
 class EmptyState;
-}  // namespace vardant::ui
-
-namespace vardant::overlay {
 
 class ExchangeViews;
 
@@ -54,4 +51,4 @@ private:
     ExchangeViews& _views;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_overlay.h"
+#include "client/overlay/exchange/exchange_overlay.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -20,19 +20,16 @@
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
 #include "client/exchange/order_utils.h"
-#include "client/overlay/exchange_browse_view.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_item_model.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/exchange_order_book.h"
-#include "client/overlay/exchange_views.h"
-#include "client/overlay/overlay_icons.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/icons.h"
+#include "client/ui/pages/exchange/exchange_browse_view.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_item_model.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_order_book.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 
 namespace vardant::overlay {
-
-using namespace exchange_look;
 
 namespace {
 
@@ -56,7 +53,7 @@ ResizeGrip::ResizeGrip(QWidget* window) : QWidget(window) {
 void ResizeGrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(TEXT_DIM), 1.5));
+    painter.setPen(QPen(QColor(ui::TEXT_DIM), 1.5));
     painter.drawLine(QPointF(14, 2), QPointF(2, 14));
     painter.drawLine(QPointF(14, 7), QPointF(7, 14));
     painter.drawLine(QPointF(14, 12), QPointF(12, 14));
@@ -106,16 +103,16 @@ ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
     auto* body_layout = new QHBoxLayout(body);
     body_layout->setContentsMargins(0, 0, 0, 0);
     body_layout->setSpacing(0);
-    _host = std::make_unique<ExchangeViewsCallbacks>([this](const Json& entity) { emit open_entity(entity); },
-                                                     [this]() -> QWidget* { return this; });
-    views = new ExchangeViews(
-        {ExchangeLook::overlay(), *_host, args.store, args.favourites,
+    _host = std::make_unique<ui::ExchangeViewsCallbacks>(
+        [this](const Json& entity) { emit open_entity(entity); }, [this]() -> QWidget* { return this; });
+    views = new ui::ExchangeViews(
+        {ui::ExchangeLook::overlay(), *_host, args.store, args.favourites,
          args.dialogs ? *args.dialogs : *_own_dialogs, args.clock ? *args.clock : system_clock()},
         this);
     body_layout->addWidget(views->tabs);
     views->stack->setObjectName("exchangeViews");
     views->stack->setStyleSheet(
-        QStringLiteral("QStackedWidget#exchangeViews { background: %1; }").arg(CONTENT_BG));
+        QStringLiteral("QStackedWidget#exchangeViews { background: %1; }").arg(ui::CONTENT_BG));
     body_layout->addWidget(views->stack, 1);
     layout->addWidget(body, 1);
     search = views->browse->search;
@@ -124,8 +121,8 @@ ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
     item_model = views->browse->item_model;
     browse_pages = views->browse;
     order_book = views->browse->order_book;
-    connect(views, &ExchangeViews::dialog_opened, this,
-            [this](ExchangeDialogFrame* dialog) { remember_dialog(dialog); });
+    connect(views, &ui::ExchangeViews::dialog_opened, this,
+            [this](ui::ExchangeDialogFrame* dialog) { remember_dialog(dialog); });
 
     grip = new ResizeGrip(this);
     connect(grip, &ResizeGrip::resize_finished, this, [this] { save_size(); });
@@ -144,23 +141,23 @@ QWidget* ExchangeOverlay::build_title_bar() {
     title_bar->setStyleSheet(
         QStringLiteral("QWidget#exchangeTitleBar { background: %1; border-top-left-radius: 8px;"
                        " border-top-right-radius: 8px; }")
-            .arg(TITLE_BG));
+            .arg(ui::TITLE_BG));
     auto* row = new QHBoxLayout(title_bar);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(4);
     QLabel* icon = passive_label(title_bar);
-    icon->setPixmap(ui::icons::svg_icon(ui::icons::EXCHANGE, ACCENT, 14).pixmap(14, 14));
+    icon->setPixmap(ui::icons::svg_icon(ui::icons::EXCHANGE, ui::ACCENT, 14).pixmap(14, 14));
     row->addWidget(icon);
     QLabel* title = passive_label(title_bar);
     title->setText("Exchange");
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(ACCENT));
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(ui::ACCENT));
     title->setMinimumHeight(20);
     row->addWidget(title, 1);
     close_button = new QPushButton(title_bar);
     close_button->setFixedSize(18, 18);
-    close_button->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
+    close_button->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, ui::TEXT_DIM, 14));
     close_button->setIconSize(QSize(14, 14));
-    close_button->setStyleSheet(TITLE_BTN_STYLE);
+    close_button->setStyleSheet(ui::TITLE_BTN_STYLE);
     close_button->setCursor(Qt::PointingHandCursor);
     close_button->setToolTip("Close");
     connect(close_button, &QPushButton::clicked, this, [this] { set_wants_visible(false); });
@@ -187,11 +184,11 @@ void ExchangeOverlay::set_wants_visible(bool visible) {
     // The views count only changes of the wish, so a repeated one registers nothing more.
     views->set_wanted(visible, true);
     if (visible) {
-        ExchangeDialogFrame* dialog = views->last_dialog();
+        ui::ExchangeDialogFrame* dialog = views->last_dialog();
         if (dialog && _dialog_hidden_with_window && !dialog->isVisible()) dialog->show();
         _dialog_hidden_with_window = false;
     } else {
-        ExchangeDialogFrame* dialog = views->last_dialog();
+        ui::ExchangeDialogFrame* dialog = views->last_dialog();
         if (dialog && dialog->isVisible()) {
             dialog->hide();
             _dialog_hidden_with_window = true;
@@ -199,7 +196,7 @@ void ExchangeOverlay::set_wants_visible(bool visible) {
     }
 }
 
-void ExchangeOverlay::remember_dialog(ExchangeDialogFrame* dialog) {
+void ExchangeOverlay::remember_dialog(ui::ExchangeDialogFrame* dialog) {
     views->remember_dialog(dialog);
     _dialog_hidden_with_window = false;
 }

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/core/json.h"
-#include "client/overlay/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
 
 class QLabel;
 class QPushButton;
@@ -21,7 +21,7 @@ namespace vardant::exchange {
 class ExchangeStore;
 }
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 struct QuickTradeDialogArgs {
     Json slim;
@@ -68,4 +68,4 @@ private:
     exchange::ExchangeStore* _store;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -34,15 +34,15 @@ class FavouritesStore;
 
 namespace vardant::ui {
 class DialogPort;
-}  // namespace vardant::ui
-
-namespace vardant::overlay {
-
 class ExchangeDialogFrame;
 class ExchangeItemModel;
 class ExchangeOrderBook;
 class ExchangeViews;
 class ExchangeViewsCallbacks;
+}  // namespace vardant::ui
+
+namespace vardant::overlay {
+
 class OverlayManager;
 
 struct ExchangeOverlayArgs {
@@ -97,7 +97,7 @@ public:
     void _show_order_book(int64_t item_id);
     void _on_minimize() { set_wants_visible(false); }
     // Remembers `dialog` as the window's last one; the one before is forgotten.
-    void remember_dialog(ExchangeDialogFrame* dialog);
+    void remember_dialog(ui::ExchangeDialogFrame* dialog);
 
     int active_tab() const;
     bool body_visible() const;
@@ -107,13 +107,13 @@ public:
     QPushButton* close_button = nullptr;
     QWidget* body = nullptr;
     // The five views; the members below are its Browse view's widgets.
-    ExchangeViews* views = nullptr;
+    ui::ExchangeViews* views = nullptr;
     QLineEdit* search = nullptr;
     QComboBox* category = nullptr;
     QTreeView* item_tree = nullptr;
-    ExchangeItemModel* item_model = nullptr;
+    ui::ExchangeItemModel* item_model = nullptr;
     QStackedWidget* browse_pages = nullptr;
-    ExchangeOrderBook* order_book = nullptr;
+    ui::ExchangeOrderBook* order_book = nullptr;
     ResizeGrip* grip = nullptr;
 
 signals:
@@ -130,7 +130,7 @@ private:
     void save_size();
 
     std::unique_ptr<ui::DialogPort> _own_dialogs;
-    std::unique_ptr<ExchangeViewsCallbacks> _host;
+    std::unique_ptr<ui::ExchangeViewsCallbacks> _host;
     std::optional<QPoint> _click_origin;
     bool _click_in_title = false;
     // Whether the views' remembered dialog was hidden together with the window.

@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_trades_view.h"
+#include "client/ui/pages/exchange/exchange_trades_view.h"
 
 #include <QLabel>
 #include <QTreeWidget>
@@ -7,13 +7,13 @@
 #include "client/core/clock.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/order_utils.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/exchange_views.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 #include "client/ui/payloads.h"
 #include "client/ui/widgets/empty_state.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 ExchangeTradesView::ExchangeTradesView(ExchangeViews& views, QWidget* parent)
     : QWidget(parent), _views(views) {
@@ -47,4 +47,4 @@ void ExchangeTradesView::_populate_trades_tree() {
     }
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

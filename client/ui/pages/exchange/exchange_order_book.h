@@ -33,7 +33,7 @@ class ExchangeStore;
 class FavouritesStore;
 }  // namespace vardant::exchange
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 class ExchangeDialogFrame;
 struct ExchangeLook;
@@ -92,7 +92,7 @@ signals:
     void open_entity(const vardant::Json& entity);
     void back_requested();
     // A dialog this book opened; the window remembers it.
-    void dialog_opened(vardant::overlay::ExchangeDialogFrame* dialog);
+    void dialog_opened(vardant::ui::ExchangeDialogFrame* dialog);
 
 private:
     void on_item_orders(qint64 item_id);
@@ -113,4 +113,4 @@ private:
     std::optional<int64_t> _current;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

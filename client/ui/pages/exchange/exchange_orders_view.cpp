@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_orders_view.h"
+#include "client/ui/pages/exchange/exchange_orders_view.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,15 +19,13 @@
 #include "client/exchange/constants.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/order_utils.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/exchange_views.h"
-#include "client/overlay/sortable_item.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_views.h"
+#include "client/ui/pages/exchange/sortable_item.h"
 #include "client/ui/payloads.h"
 
-namespace vardant::overlay {
-
-namespace ou = exchange::order_utils;
+namespace vardant::ui {
 
 namespace {
 
@@ -53,7 +51,7 @@ Json order_of(const QTreeWidgetItem* row) {
 std::vector<const Json*> orders_by_state_and_category(std::vector<const Json*> orders) {
     const auto category_of = [](const Json& order) {
         // The enrichment's order, which places an unknown item with "Other".
-        return ou::whole_number(member(order, "_category_order")).value_or(99);
+        return exchange::order_utils::whole_number(member(order, "_category_order")).value_or(99);
     };
     std::stable_sort(orders.begin(), orders.end(), [&](const Json* a, const Json* b) {
         const int left = state_rank(string_member(*a, "_state"));
@@ -150,13 +148,13 @@ void ExchangeOrdersView::_populate_orders_tree() {
         key(COL_SIDE, row->text(COL_SIDE));
         const Json& quantity = member(*order, "quantity");
         row->setText(COL_QTY, quantity.is_null() ? "1" : value_text(quantity));
-        key(COL_QTY, ou::number_from(quantity).value_or(1.0));
+        key(COL_QTY, exchange::order_utils::number_from(quantity).value_or(1.0));
         const Json& markup = member(*order, "markup");
         if (!markup.is_null()) {
             const Json& absolute = member(*order, "_is_absolute");
-            row->setText(COL_MARKUP, qtext(ou::format_markup(
+            row->setText(COL_MARKUP, qtext(exchange::order_utils::format_markup(
                                          markup, absolute.is_boolean() ? absolute.get<bool>() : true)));
-            if (auto number = ou::number_from(markup)) key(COL_MARKUP, *number);
+            if (auto number = exchange::order_utils::number_from(markup)) key(COL_MARKUP, *number);
         }
         QString planet = qtext(string_member(*order, "planet"));
         row->setText(COL_PLANET, planet.isEmpty() ? "Any" : planet);
@@ -168,7 +166,7 @@ void ExchangeOrdersView::_populate_orders_tree() {
         key(COL_STATUS, double(state_rank(state)));
         const Json& bumped = member(*order, "bumped_at");
         const Json& when = bumped.is_null() ? member(*order, "updated") : bumped;
-        row->setText(COL_UPDATED, qtext(ou::format_age(when, now)));
+        row->setText(COL_UPDATED, qtext(exchange::order_utils::format_age(when, now)));
         key(COL_UPDATED, time_sort_key(when));
         row->setData(0, Qt::UserRole, QVariant::fromValue(member(*order, "id")));
         row->setData(0, kOrderRole, QVariant::fromValue(*order));
@@ -177,14 +175,15 @@ void ExchangeOrdersView::_populate_orders_tree() {
 }
 
 void ExchangeOrdersView::edit(const Json& order) {
-    const auto item_id = ou::whole_number(member(order, "item_id"));
+    const auto item_id = exchange::order_utils::whole_number(member(order, "item_id"));
     if (!item_id) return;
     const std::string type = string_member(order, "type");
     _views._open_order_dialog(type.empty() ? "SELL" : qtext(type), order, *item_id);
 }
 
 void ExchangeOrdersView::view_book(const Json& order) {
-    if (const auto item_id = ou::whole_number(member(order, "item_id"))) _views.view_order_book(*item_id);
+    if (const auto item_id = exchange::order_utils::whole_number(member(order, "item_id")))
+        _views.view_order_book(*item_id);
 }
 
 void ExchangeOrdersView::_on_order_double_clicked(QTreeWidgetItem* row) {
@@ -233,4 +232,4 @@ void ExchangeOrdersView::_on_bump_all() {
     });
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -39,9 +39,6 @@ class FavouritesStore;
 
 namespace vardant::ui {
 class DialogPort;
-}  // namespace vardant::ui
-
-namespace vardant::overlay {
 
 class ExchangeBrowseView;
 class ExchangeDialogFrame;
@@ -147,7 +144,7 @@ public:
 
 signals:
     // A dialog the views opened, already remembered as the last one.
-    void dialog_opened(vardant::overlay::ExchangeDialogFrame* dialog);
+    void dialog_opened(vardant::ui::ExchangeDialogFrame* dialog);
 
 private:
     QWidget* build_tab_strip(QWidget* owner);
@@ -168,4 +165,4 @@ private:
     QPointer<QWidget> _tabs_guard;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -17,7 +17,7 @@
 
 #include "client/core/json.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 // The window's columns; the page lists Sell and Buy (PAGE_COL_*) instead of S/B.
 enum ItemColumn { COL_NAME = 0, COL_TYPE, COL_SB, COL_MARKUP, COL_UPDATED, ITEM_COLUMNS };
@@ -88,4 +88,4 @@ public:
                const QModelIndex& index) const override;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_look.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -13,9 +13,7 @@
 #include "client/exchange/constants.h"
 #include "client/ui/theme.h"
 
-namespace vardant::overlay {
-
-using namespace exchange_look;
+namespace vardant::ui {
 
 const QString TITLE_BTN_STYLE = QStringLiteral(
                                     "QPushButton { background: transparent; border: none; border-radius: "
@@ -98,12 +96,6 @@ QLabel* side_badge(std::string_view side, QWidget* parent) {
                  side == "SELL" ? "#4ade80" : "#60a5fa", parent);
 }
 
-}  // namespace vardant::overlay
-
-namespace vardant::overlay {
-
-namespace th = ui::theme;
-
 namespace {
 
 QString page_tree_style() {
@@ -115,8 +107,9 @@ QString page_tree_style() {
                "QTreeWidget::item:hover, QTreeView::item:hover { background: %6; }"
                "QHeaderView::section { background: %7; color: %3; border: none;"
                " border-bottom: 1px solid %4; padding: 4px 8px 4px %8px; font-weight: bold; }")
-        .arg(th::PRIMARY, th::TABLE_ROW_ALT, th::TEXT, th::BORDER, th::ACCENT, th::HOVER, th::TABLE_HEADER)
-        .arg(th::HEADER_TEXT_INDENT);
+        .arg(theme::PRIMARY, theme::TABLE_ROW_ALT, theme::TEXT, theme::BORDER, theme::ACCENT, theme::HOVER,
+             theme::TABLE_HEADER)
+        .arg(theme::HEADER_TEXT_INDENT);
 }
 
 ExchangeLook make_overlay_look() {
@@ -163,9 +156,9 @@ ExchangeLook make_overlay_look() {
 
 ExchangeLook make_page_look() {
     ExchangeLook look;
-    look.text = th::TEXT;
-    look.text_dim = th::TEXT_MUTED;
-    look.accent = th::ACCENT;
+    look.text = theme::TEXT;
+    look.text_dim = theme::TEXT_MUTED;
+    look.accent = theme::ACCENT;
     look.tree_style = page_tree_style();
     look.alternating_rows = true;
     look.view_margins = QMargins(16, 12, 16, 12);
@@ -175,17 +168,17 @@ ExchangeLook make_page_look() {
     look.item_widths = {{1, 90}, {2, 50}, {3, 50}, {4, 100}, {5, 80}};
     look.header_button = 28;
     look.header_icon = 18;
-    look.item_label_style = ExchangeLook::label_style(th::TEXT, 14, true);
+    look.item_label_style = ExchangeLook::label_style(theme::TEXT, 14, true);
     look.metric_box_style =
         QStringLiteral("QFrame#exchangeMetric { background: %1; border-radius: 4px; padding: 4px 8px; }")
-            .arg(th::MAIN_DARK);
+            .arg(theme::MAIN_DARK);
     look.metric_margins = QMargins(6, 3, 6, 3);
     look.metric_row_spacing = 6;
-    look.metric_title_style = ExchangeLook::label_style(th::TEXT_MUTED, 10);
+    look.metric_title_style = ExchangeLook::label_style(theme::TEXT_MUTED, 10);
     look.metric_value_px = 13;
-    look.metric_value_color = th::TEXT;
+    look.metric_value_color = theme::TEXT;
     look.collapsible_sections = false;
-    look.section_title_style = ExchangeLook::label_style(th::ACCENT, 13, true);
+    look.section_title_style = ExchangeLook::label_style(theme::ACCENT, 13, true);
     look.markup_title_by_kind = false;
     look.user_links = false;
     look.order_widths = {{"Qty", 60},    {"Tier", 45},   {"TiR", 45},    {"Gender", 60}, {"Set", 40},
@@ -194,15 +187,15 @@ ExchangeLook make_page_look() {
     look.create_row_top = 4;
     look.create_row_spacing = 8;
     look.loading_text = "Loading order book...";
-    look.loading_style = ExchangeLook::label_style(th::TEXT_MUTED, 12);
+    look.loading_style = ExchangeLook::label_style(theme::TEXT_MUTED, 12);
     look.toolbar_spacing = 8;
-    look.separator_color = th::TEXT_MUTED;
-    look.empty_label_style = ExchangeLook::label_style(th::TEXT_MUTED, 13);
+    look.separator_color = theme::TEXT_MUTED;
+    look.empty_label_style = ExchangeLook::label_style(theme::TEXT_MUTED, 13);
     look.sortable_orders = false;
     look.accent_all_filter = false;
     look.order_tree_widths = {50, 60, 100, 80, 80, 80};
-    look.summary_style = ExchangeLook::label_style(th::TEXT_MUTED, 12);
-    look.login_label_style = ExchangeLook::label_style(th::TEXT_MUTED, 13);
+    look.summary_style = ExchangeLook::label_style(theme::TEXT_MUTED, 12);
+    look.login_label_style = ExchangeLook::label_style(theme::TEXT_MUTED, 13);
     look.inventory_widths = {90, 60, 90, 90};
     look.trade_widths = {60, 80, 80};
     return look;
@@ -237,8 +230,9 @@ QPushButton* ExchangeLook::button(const QString& text_, bool accent_, bool small
                        " padding: 4px 12px; font-size: 12px; font-weight: bold; min-height: 26px; }"
                        "QPushButton:hover { background: %3; }"
                        "QPushButton:disabled { background: %4; color: %5; }")
-            .arg(QString(accent_ ? th::ACCENT : th::HOVER), QString(accent_ ? "#000" : th::TEXT),
-                 QString(accent_ ? "#00aadd" : th::BORDER), QString(th::MAIN_DARK), QString(th::TEXT_MUTED)));
+            .arg(QString(accent_ ? theme::ACCENT : theme::HOVER), QString(accent_ ? "#000" : theme::TEXT),
+                 QString(accent_ ? "#00aadd" : theme::BORDER), QString(theme::MAIN_DARK),
+                 QString(theme::TEXT_MUTED)));
     return button;
 }
 
@@ -309,4 +303,4 @@ QLabel* ExchangeLook::note(const QString& text_, const QString& style, QWidget* 
     return label;
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_order_dialog.h"
+#include "client/ui/pages/exchange/exchange_order_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,13 +18,10 @@
 #include "client/exchange/constants.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/order_utils.h"
-#include "client/overlay/exchange_look.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/pages/exchange/exchange_look.h"
 
-namespace vardant::overlay {
-
-namespace ou = exchange::order_utils;
-using namespace exchange_look;
+namespace vardant::ui {
 
 namespace {
 
@@ -55,9 +52,10 @@ OrderDialog::OrderDialog(OrderDialogArgs args)
     title_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(ACCENT));
     content()->addWidget(title_label);
 
-    QString item_text = qtext(ou::item_heading(slim, ou::whole_number(member(order, "item_id"))));
-    if (auto max_tt = ou::get_max_tt(slim))
-        item_text += " · MaxTT: " + qtext(ou::format_ped(*max_tt)) + " PED";
+    QString item_text = qtext(exchange::order_utils::item_heading(
+        slim, exchange::order_utils::whole_number(member(order, "item_id"))));
+    if (auto max_tt = exchange::order_utils::get_max_tt(slim))
+        item_text += " · MaxTT: " + qtext(exchange::order_utils::format_ped(*max_tt)) + " PED";
     item_label = new QLabel;
     ui::show_plain(item_label, item_text);
     item_label->setWordWrap(true);
@@ -105,7 +103,7 @@ OrderDialog::OrderDialog(OrderDialogArgs args)
     if (editing) prefill();
     _update_preview();
 
-    const auto item_id = ou::whole_number(member(slim, "i"));
+    const auto item_id = exchange::order_utils::whole_number(member(slim, "i"));
     if (item_id && _store) {
         connect(_store, &exchange::ExchangeStore::item_orders_changed, this,
                 [this, id = *item_id](qint64 changed) {
@@ -129,10 +127,10 @@ void OrderDialog::build_form() {
 
     planet = new QComboBox;
     planet->addItem("Any Planet");
-    for (std::string_view name : ou::PLANETS) planet->addItem(qtext(name));
+    for (std::string_view name : exchange::order_utils::PLANETS) planet->addItem(qtext(name));
     add_form_row(grid, "Planet:", planet, 11);
 
-    if (ou::is_stackable(slim)) {
+    if (exchange::order_utils::is_stackable(slim)) {
         quantity = whole_box(1, 999999, 1);
         add_form_row(grid, "Quantity:", quantity, 11);
         partial = new QCheckBox("Allow partial trades");
@@ -148,7 +146,7 @@ void OrderDialog::build_form() {
         });
     }
     const std::string own_gender = string_member(slim, "g");
-    if (ou::is_gendered(slim) && !own_gender.empty() && own_gender != "Neutral") {
+    if (exchange::order_utils::is_gendered(slim) && !own_gender.empty() && own_gender != "Neutral") {
         gender = new QComboBox;
         gender->addItems({"Male", "Female"});
         if (own_gender == "Male" || own_gender == "Female") {
@@ -157,13 +155,13 @@ void OrderDialog::build_form() {
         }
         add_form_row(grid, "Gender:", gender, 11);
     }
-    if (ou::is_item_tierable(slim)) {
+    if (exchange::order_utils::is_item_tierable(slim)) {
         tier = whole_box(0, 10, 0);
         add_form_row(grid, sell ? "Tier:" : "Min. Tier:", tier, 11);
-        tir = whole_box(0, ou::is_limited(string_member(slim, "n")) ? 4000 : 200, 0);
+        tir = whole_box(0, exchange::order_utils::is_limited(string_member(slim, "n")) ? 4000 : 200, 0);
         add_form_row(grid, sell ? "TiR:" : "Min. TiR:", tir, 11);
     }
-    if (ou::is_blueprint_non_l(slim)) {
+    if (exchange::order_utils::is_blueprint_non_l(slim)) {
         if (sell) {
             qr = whole_box(1, 100, 1);
             add_form_row(grid, "QR:", qr, 11);
@@ -175,8 +173,8 @@ void OrderDialog::build_form() {
             connect(qr_range, &QComboBox::currentIndexChanged, this, preview);
         }
     }
-    if (ou::item_has_condition(slim) && !ou::is_stackable(slim)) {
-        const auto max_tt = ou::get_max_tt(slim);
+    if (exchange::order_utils::item_has_condition(slim) && !exchange::order_utils::is_stackable(slim)) {
+        const auto max_tt = exchange::order_utils::get_max_tt(slim);
         const bool known = max_tt && *max_tt != 0.0;
         current_tt = new QDoubleSpinBox;
         use_exchange_numbers(current_tt);
@@ -187,11 +185,11 @@ void OrderDialog::build_form() {
         connect(current_tt, &QDoubleSpinBox::valueChanged, this, preview);
     }
     if (string_member(slim, "t") == "ArmorPlating") {
-        full_set = new QCheckBox(QStringLiteral("Full set (%1)").arg(ou::PLATE_SET_SIZE));
+        full_set = new QCheckBox(QStringLiteral("Full set (%1)").arg(exchange::order_utils::PLATE_SET_SIZE));
         add_form_row(grid, {}, full_set, 11);
         connect(full_set, &QCheckBox::toggled, this, preview);
     }
-    if (ou::is_pet(slim)) {
+    if (exchange::order_utils::is_pet(slim)) {
         pet_level = whole_box(0, 999, 0);
         add_form_row(grid, "Pet Level:", pet_level, 11);
         connect(pet_level, &QSpinBox::valueChanged, this, preview);
@@ -200,7 +198,7 @@ void OrderDialog::build_form() {
     use_exchange_numbers(markup);
     markup->setDecimals(2);
     markup->setSingleStep(0.01);
-    if (ou::is_percent_markup(slim)) {
+    if (exchange::order_utils::is_percent_markup(slim)) {
         markup->setRange(100.0, kMarkupMax);
         markup->setValue(100.0);
         markup->setSuffix(" %");
@@ -226,16 +224,16 @@ void OrderDialog::prefill() {
     if (const int index = planet_name.isEmpty() ? -1 : planet->findText(planet_name); index >= 0)
         planet->setCurrentIndex(index);
     if (quantity) {
-        const auto amount = ou::number_from(member(order, "quantity"));
+        const auto amount = exchange::order_utils::number_from(member(order, "quantity"));
         quantity->setValue(amount ? int(*amount) : 1);
-        const auto minimum = ou::number_from(member(order, "min_quantity"));
+        const auto minimum = exchange::order_utils::number_from(member(order, "min_quantity"));
         if (minimum && *minimum != 0.0) {
             partial->setChecked(true);
             min_quantity->setValue(int(*minimum));
         }
     }
-    const auto price = ou::number_from(member(order, "markup"));
-    markup->setValue(price ? *price : (ou::is_percent_markup(slim) ? 100.0 : 0.0));
+    const auto price = exchange::order_utils::number_from(member(order, "markup"));
+    markup->setValue(price ? *price : (exchange::order_utils::is_percent_markup(slim) ? 100.0 : 0.0));
 
     const Json& details = member(order, "details");
     if (gender) {
@@ -244,24 +242,27 @@ void OrderDialog::prefill() {
             gender->setCurrentIndex(index);
     }
     if (tier) {
-        if (auto value = ou::number_from(member(details, "Tier"))) tier->setValue(int(*value));
-        if (auto value = ou::number_from(member(details, "TierIncreaseRate"))) tir->setValue(int(*value));
+        if (auto value = exchange::order_utils::number_from(member(details, "Tier")))
+            tier->setValue(int(*value));
+        if (auto value = exchange::order_utils::number_from(member(details, "TierIncreaseRate")))
+            tir->setValue(int(*value));
     }
     const Json& rating = member(details, "QualityRating");
     if (qr) {
-        if (auto value = ou::number_from(rating)) qr->setValue(int(*value));
+        if (auto value = exchange::order_utils::number_from(rating)) qr->setValue(int(*value));
     } else if (qr_range && !rating.is_null()) {
         // Without this an unchanged edit would silently send the first range.
         if (const int index = qr_range->findText(qtext(api::ValueText(rating).str())); index >= 0)
             qr_range->setCurrentIndex(index);
     }
     if (current_tt) {
-        if (auto value = ou::number_from(member(details, "CurrentTT"))) current_tt->setValue(*value);
+        if (auto value = exchange::order_utils::number_from(member(details, "CurrentTT")))
+            current_tt->setValue(*value);
     }
     if (full_set && member(details, "is_set").is_boolean() && member(details, "is_set").get<bool>())
         full_set->setChecked(true);
     if (pet_level) {
-        if (auto value = ou::number_from(member(member(details, "Pet"), "Level")))
+        if (auto value = exchange::order_utils::number_from(member(member(details, "Pet"), "Level")))
             pet_level->setValue(int(*value));
     }
 }
@@ -287,17 +288,18 @@ Json OrderDialog::_collect_details() const {
 
 void OrderDialog::_update_preview() {
     price_label->clear();
-    if (!ou::get_max_tt(slim)) return;
+    if (!exchange::order_utils::get_max_tt(slim)) return;
     const Json details = _collect_details();
     // A range such as "10-19" is no rating the price could read.
     const Json& rating = member(details, "QualityRating");
-    if (!rating.is_null() && !ou::number_from(rating)) return;
+    if (!rating.is_null() && !exchange::order_utils::number_from(rating)) return;
     const int amount = quantity ? quantity->value() : 1;
     const Json pseudo{{"quantity", amount}, {"details", details}};
-    const auto unit = ou::compute_order_unit_price(slim, markup->value(), pseudo);
+    const auto unit = exchange::order_utils::compute_order_unit_price(slim, markup->value(), pseudo);
     if (!unit) return;
-    QString text = "Unit: " + qtext(ou::format_ped(*unit)) + " PED";
-    if (ou::is_stackable(slim)) text += " · Total: " + qtext(ou::format_ped(*unit * amount)) + " PED";
+    QString text = "Unit: " + qtext(exchange::order_utils::format_ped(*unit)) + " PED";
+    if (exchange::order_utils::is_stackable(slim))
+        text += " · Total: " + qtext(exchange::order_utils::format_ped(*unit * amount)) + " PED";
     price_label->setText(text);
 }
 
@@ -310,24 +312,26 @@ void OrderDialog::showEvent(QShowEvent* event) {
 }
 
 void OrderDialog::_apply_book() {
-    const auto item_id = ou::whole_number(member(slim, "i"));
+    const auto item_id = exchange::order_utils::whole_number(member(slim, "i"));
     const exchange::OrderBook* book = item_id && _store ? _store->get_item_orders(*item_id) : nullptr;
     if (!book) return;
     best_buy.reset();
     best_sell.reset();
     for (const Json& entry : book->buy.is_array() ? book->buy : Json::array()) {
-        if (auto value = ou::number_from(member(entry, "markup")))
+        if (auto value = exchange::order_utils::number_from(member(entry, "markup")))
             best_buy = std::max(best_buy.value_or(*value), *value);
     }
     for (const Json& entry : book->sell.is_array() ? book->sell : Json::array()) {
-        if (auto value = ou::number_from(member(entry, "markup")))
+        if (auto value = exchange::order_utils::number_from(member(entry, "markup")))
             best_sell = std::min(best_sell.value_or(*value), *value);
     }
     suggestion_row->setVisible(side == "SELL" ? best_sell.has_value() : best_buy.has_value());
 }
 
 double OrderDialog::step_of(double value) const {
-    return ou::is_percent_markup(slim) ? ou::get_percent_undercut(value) : ou::get_absolute_undercut(value);
+    return exchange::order_utils::is_percent_markup(slim)
+               ? exchange::order_utils::get_percent_undercut(value)
+               : exchange::order_utils::get_absolute_undercut(value);
 }
 
 void OrderDialog::_on_match_best() {
@@ -337,7 +341,7 @@ void OrderDialog::_on_match_best() {
 
 void OrderDialog::_on_undercut() {
     if (!best_sell) return;
-    const double floor = ou::is_percent_markup(slim) ? 100.0 : 0.0;
+    const double floor = exchange::order_utils::is_percent_markup(slim) ? 100.0 : 0.0;
     markup->setValue(std::max(floor, round_to_cents(*best_sell - step_of(*best_sell))));
 }
 
@@ -390,4 +394,4 @@ void OrderDialog::_on_submit() {
     }
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

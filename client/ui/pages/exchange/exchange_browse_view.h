@@ -13,9 +13,6 @@ class QTreeView;
 
 namespace vardant::ui {
 class LoadFailureNotice;
-}  // namespace vardant::ui
-
-namespace vardant::overlay {
 
 class ExchangeItemModel;
 class ExchangeOrderBook;
@@ -46,4 +43,4 @@ private:
     ExchangeViews& _views;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

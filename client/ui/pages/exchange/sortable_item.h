@@ -8,7 +8,7 @@
 
 #include "client/core/json.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 // The item-data role of a cell's sort key.
 inline constexpr int SORT_ROLE = Qt::UserRole + 10;
@@ -26,4 +26,4 @@ public:
     bool operator<(const QTreeWidgetItem& other) const override;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

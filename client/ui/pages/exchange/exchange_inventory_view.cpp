@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_inventory_view.h"
+#include "client/ui/pages/exchange/exchange_inventory_view.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,15 +11,13 @@
 
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/order_utils.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/exchange_views.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 #include "client/ui/payloads.h"
 #include "client/ui/widgets/empty_state.h"
 
-namespace vardant::overlay {
-
-namespace ou = exchange::order_utils;
+namespace vardant::ui {
 
 namespace {
 
@@ -76,7 +74,7 @@ void ExchangeInventoryView::_filter_inventory() {
     const auto& lookup = store->item_lookup();
     if (rows.is_array()) {
         for (const Json& entry : rows) {
-            const int64_t id = ou::whole_number(member(entry, "item_id")).value_or(0);
+            const int64_t id = exchange::order_utils::whole_number(member(entry, "item_id")).value_or(0);
             auto found = lookup.find(id);
             const Json* slim = found == lookup.end() ? nullptr : found->second;
             const QString name = slim ? qtext(string_member(*slim, "n")) : QStringLiteral("#%1").arg(id);
@@ -86,15 +84,17 @@ void ExchangeInventoryView::_filter_inventory() {
             row->setText(1, slim ? qtext(string_member(*slim, "t")) : QString());
             const Json& quantity = member(entry, "quantity");
             row->setText(2, quantity.is_null() ? "1" : value_text(quantity));
-            const auto value = ou::number_from(member(entry, "value"));
-            row->setText(3, value ? qtext(ou::format_ped(*value)) : QString());
-            const int64_t buys = slim ? ou::whole_number(member(*slim, "b")).value_or(0) : 0;
+            const auto value = exchange::order_utils::number_from(member(entry, "value"));
+            row->setText(3, value ? qtext(exchange::order_utils::format_ped(*value)) : QString());
+            const int64_t buys =
+                slim ? exchange::order_utils::whole_number(member(*slim, "b")).value_or(0) : 0;
             if (buys > 0) {
                 const Json& best = member(*slim, "bb");
                 row->setText(4, best.is_null()
                                     ? QString::number(buys)
                                     : QStringLiteral("%1 (%2)")
-                                          .arg(qtext(ou::format_markup(best, ou::is_absolute_markup(*slim))))
+                                          .arg(qtext(exchange::order_utils::format_markup(
+                                              best, exchange::order_utils::is_absolute_markup(*slim))))
                                           .arg(buys));
                 row->setForeground(4, QColor("#4ade80"));
             }
@@ -130,4 +130,4 @@ void ExchangeInventoryView::_on_inv_context_menu(const QPoint& pos) {
     if (menu) menu->exec(tree->viewport()->mapToGlobal(pos));
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_favourites_view.h"
+#include "client/ui/pages/exchange/exchange_favourites_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,12 +11,12 @@
 
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/exchange_views.h"
 #include "client/ui/dialogs/dialog_port.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 namespace {
 
@@ -186,4 +186,4 @@ void ExchangeFavouritesView::_on_fav_context_menu(const QPoint& pos) {
     if (menu) menu->exec(tree->viewport()->mapToGlobal(pos));
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_browse_view.h"
+#include "client/ui/pages/exchange/exchange_browse_view.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -10,14 +10,14 @@
 #include "client/core/clock.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/order_utils.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_item_model.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/exchange_order_book.h"
-#include "client/overlay/exchange_views.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_item_model.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_order_book.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 #include "client/ui/widgets/load_failure_notice.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 ExchangeBrowseView::ExchangeBrowseView(ExchangeViews& views, QWidget* parent)
     : QStackedWidget(parent), _views(views) {
@@ -112,4 +112,4 @@ void ExchangeBrowseView::_show_order_book(int64_t item_id) {
     order_book->_show_order_book(item_id);
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_order_book.h"
+#include "client/ui/pages/exchange/exchange_order_book.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,19 +15,15 @@
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
 #include "client/exchange/order_utils.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/exchange_order_dialog.h"
-#include "client/overlay/exchange_quick_trade_dialog.h"
-#include "client/overlay/overlay_icons.h"
-#include "client/overlay/sortable_item.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_order_dialog.h"
+#include "client/ui/pages/exchange/exchange_quick_trade_dialog.h"
+#include "client/ui/pages/exchange/sortable_item.h"
 
-namespace vardant::overlay {
-
-namespace ou = exchange::order_utils;
-using namespace exchange_look;
+namespace vardant::ui {
 
 namespace {
 
@@ -67,17 +63,18 @@ QTreeWidget* order_table(const ExchangeLook& look, QWidget* parent) {
 OrderColumns _get_order_columns(const Json& slim, const QString& side) {
     OrderColumns columns;
     const bool known = slim.is_object();
-    if (known && ou::is_stackable(slim)) columns.emplace_back("Qty", 40);
-    if (known && ou::is_item_tierable(slim)) {
+    if (known && exchange::order_utils::is_stackable(slim)) columns.emplace_back("Qty", 40);
+    if (known && exchange::order_utils::is_item_tierable(slim)) {
         columns.emplace_back("Tier", 35);
         columns.emplace_back("TiR", 35);
     }
-    if (known && ou::is_gendered(slim)) columns.emplace_back("Gender", 45);
+    if (known && exchange::order_utils::is_gendered(slim)) columns.emplace_back("Gender", 45);
     if (known && string_member(slim, "t") == "ArmorPlating") columns.emplace_back("Set", 30);
-    if (known && ou::is_pet(slim)) columns.emplace_back("Lvl", 30);
-    if (known && ou::is_blueprint_non_l(slim)) columns.emplace_back("QR", 30);
+    if (known && exchange::order_utils::is_pet(slim)) columns.emplace_back("Lvl", 30);
+    if (known && exchange::order_utils::is_blueprint_non_l(slim)) columns.emplace_back("QR", 30);
     columns.emplace_back("Value", 65);
-    columns.emplace_back(!known || ou::is_absolute_markup(slim) ? "MU (+PED)" : "MU (%)", 80);
+    columns.emplace_back(!known || exchange::order_utils::is_absolute_markup(slim) ? "MU (+PED)" : "MU (%)",
+                         80);
     columns.emplace_back("Total", 75);
     columns.emplace_back("Planet", 60);
     columns.emplace_back(side == "sell" ? "Seller" : "Buyer", -1);
@@ -103,7 +100,7 @@ SectionHeader::SectionHeader(const ExchangeLook& look, const QString& title, QWi
                       .arg(ROW_HOVER));
     row->setContentsMargins(4, 2, 4, 2);
     chevron = new QLabel(this);
-    chevron->setPixmap(ui::icons::svg_icon(icons::CHEVRON_DOWN, TEXT_DIM, 12).pixmap(12, 12));
+    chevron->setPixmap(ui::icons::svg_icon(ui::icons::CHEVRON_DOWN, TEXT_DIM, 12).pixmap(12, 12));
     row->addWidget(chevron);
 }
 
@@ -111,7 +108,8 @@ void SectionHeader::mousePressEvent(QMouseEvent* event) {
     if (!_collapsible) return QFrame::mousePressEvent(event);
     _table->setVisible(_table->isHidden());
     chevron->setPixmap(
-        ui::icons::svg_icon(_table->isHidden() ? icons::CHEVRON_RIGHT : icons::CHEVRON_DOWN, TEXT_DIM, 12)
+        ui::icons::svg_icon(_table->isHidden() ? ui::icons::CHEVRON_RIGHT : ui::icons::CHEVRON_DOWN, TEXT_DIM,
+                            12)
             .pixmap(12, 12));
     event->accept();
 }
@@ -136,8 +134,8 @@ ExchangeOrderBook::ExchangeOrderBook(const ExchangeLook& look, std::shared_ptr<e
     back_button->setStyleSheet("QPushButton { background: transparent; border: none; }");
     item_label = new QLabel(this);
     item_label->setStyleSheet(look.item_label_style);
-    details_button = icon_button(look, icons::INFO_CIRCLE, look.text_dim, "View item details", this);
-    star_button = icon_button(look, icons::STAR_OUTLINE, look.text_dim, "Add to favourites", this);
+    details_button = icon_button(look, ui::icons::INFO_CIRCLE, look.text_dim, "View item details", this);
+    star_button = icon_button(look, ui::icons::STAR_OUTLINE, look.text_dim, "Add to favourites", this);
     star_button->setStyleSheet("QPushButton { background: transparent; border: none; }");
     header->addWidget(back_button);
     header->addWidget(item_label, 1);
@@ -239,9 +237,10 @@ void ExchangeOrderBook::_show_order_book(int64_t item_id) {
     _current = item_id;
     const Json* slim = current_slim();
     const Json no_item;
-    QString text = qtext(ou::item_heading(slim ? *slim : no_item, item_id));
+    QString text = qtext(exchange::order_utils::item_heading(slim ? *slim : no_item, item_id));
     if (slim) {
-        if (auto max_tt = ou::get_max_tt(*slim)) text += " · " + qtext(ou::format_ped(*max_tt)) + " PED";
+        if (auto max_tt = exchange::order_utils::get_max_tt(*slim))
+            text += " · " + qtext(exchange::order_utils::format_ped(*max_tt)) + " PED";
     }
     ui::show_plain(item_label, text);
     restyle_star();
@@ -271,7 +270,7 @@ void ExchangeOrderBook::_update_auth_visibility() {
 
 void ExchangeOrderBook::restyle_star() {
     const bool favourite = _current && _favourites && _favourites->is_favourite(*_current);
-    star_button->setIcon(ui::icons::svg_icon(favourite ? icons::STAR_FILLED : icons::STAR_OUTLINE,
+    star_button->setIcon(ui::icons::svg_icon(favourite ? ui::icons::STAR_FILLED : ui::icons::STAR_OUTLINE,
                                              favourite ? QString("#fbbf24") : _look.text_dim,
                                              _look.header_icon));
     star_button->setToolTip(favourite ? "Remove from favourites" : "Add to favourites");
@@ -338,16 +337,16 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
                 text = value_text(member(details, "QualityRating"));
             } else if (name == "Value") {
                 const Json& value = member(order, "_value");
-                text = value.is_null() ? "" : qtext(ou::format_ped(value));
+                text = value.is_null() ? "" : qtext(exchange::order_utils::format_ped(value));
             } else if (name.startsWith("MU") || name == "Markup") {
                 const Json& price = member(order, "markup");
                 const Json& absolute = member(order, "_is_absolute");
                 text = price.is_null() ? ""
-                                       : qtext(ou::format_markup(
+                                       : qtext(exchange::order_utils::format_markup(
                                              price, absolute.is_boolean() ? absolute.get<bool>() : true));
             } else if (name == "Total") {
                 const Json& total = member(order, "_total");
-                text = total.is_null() ? "" : qtext(ou::format_ped(total));
+                text = total.is_null() ? "" : qtext(exchange::order_utils::format_ped(total));
             } else if (name == "Planet") {
                 text = qtext(string_member(order, "planet"));
                 if (text.isEmpty()) text = "Any";
@@ -367,7 +366,8 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
                 row->setForeground(i, QColor(colour.empty() ? QString("#666") : qtext(colour)));
             } else if (name == "Updated") {
                 const Json& bumped = member(order, "bumped_at");
-                text = qtext(ou::format_age(bumped.is_null() ? member(order, "updated") : bumped, now));
+                text = qtext(exchange::order_utils::format_age(
+                    bumped.is_null() ? member(order, "updated") : bumped, now));
             }
             row->setText(i, text);
         }
@@ -417,10 +417,11 @@ void ExchangeOrderBook::on_prices(qint64 item_id) {
     const Json* prices = _store->get_exchange_prices(item_id);
     if (!prices) return;
     const Json* slim = current_slim();
-    const bool absolute = !slim || ou::is_absolute_markup(*slim);
+    const bool absolute = !slim || exchange::order_utils::is_absolute_markup(*slim);
     const auto show = [&](const char* key, const Json& value) {
-        const auto number = ou::number_from(value);
-        metric_values[key]->setText(number ? qtext(ou::format_markup(*number, absolute)) : QString(kDash));
+        const auto number = exchange::order_utils::number_from(value);
+        metric_values[key]->setText(number ? qtext(exchange::order_utils::format_markup(*number, absolute))
+                                           : QString(kDash));
     };
     const Json& period = member(*prices, "period");
     show("median", member(period, "median"));
@@ -431,4 +432,4 @@ void ExchangeOrderBook::on_prices(qint64 item_id) {
     metrics_row->show();
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -20,9 +20,8 @@ class QTreeWidget;
 class QVBoxLayout;
 class QWidget;
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
-namespace exchange_look {
 inline constexpr const char* TITLE_BG = "rgba(30, 30, 45, 200)";
 inline constexpr const char* TAB_BG = "rgba(25, 25, 40, 180)";
 inline constexpr const char* TAB_ACTIVE_BG = "rgba(60, 60, 90, 200)";
@@ -32,7 +31,6 @@ inline constexpr const char* TEXT_COLOR = "#e0e0e0";
 inline constexpr const char* TEXT_DIM = "#999999";
 inline constexpr const char* ACCENT = "#00ccff";
 inline constexpr const char* ROW_HOVER = "rgba(50, 50, 80, 120)";
-}  // namespace exchange_look
 
 // Close and details buttons of a title bar.
 extern const QString TITLE_BTN_STYLE;
@@ -142,4 +140,4 @@ struct ExchangeLook {
     std::array<int, 3> trade_widths{};
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -1,4 +1,4 @@
-#include "client/overlay/exchange_views.h"
+#include "client/ui/pages/exchange/exchange_views.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,19 +10,18 @@
 #include "client/api/vardant_client.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
-#include "client/overlay/exchange_browse_view.h"
-#include "client/overlay/exchange_dialog_frame.h"
-#include "client/overlay/exchange_favourites_view.h"
-#include "client/overlay/exchange_inventory_view.h"
-#include "client/overlay/exchange_look.h"
-#include "client/overlay/exchange_order_book.h"
-#include "client/overlay/exchange_orders_view.h"
-#include "client/overlay/exchange_trades_view.h"
-#include "client/overlay/overlay_icons.h"
 #include "client/ui/icons.h"
+#include "client/ui/pages/exchange/exchange_browse_view.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_favourites_view.h"
+#include "client/ui/pages/exchange/exchange_inventory_view.h"
+#include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_order_book.h"
+#include "client/ui/pages/exchange/exchange_orders_view.h"
+#include "client/ui/pages/exchange/exchange_trades_view.h"
 #include "client/ui/theme.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 namespace {
 
@@ -31,11 +30,11 @@ struct TabEntry {
     const char* page_title;
     const char* icon;
 };
-const std::array<TabEntry, 5> kTabs = {{{"Browse", "Browse", icons::MAGNIFIER},
-                                        {"Favourites", "Favourites", icons::STAR_FILLED},
-                                        {"My Orders", "My Orders", icons::LIST_BULLETED},
+const std::array<TabEntry, 5> kTabs = {{{"Browse", "Browse", ui::icons::MAGNIFIER},
+                                        {"Favourites", "Favourites", ui::icons::STAR_FILLED},
+                                        {"My Orders", "My Orders", ui::icons::LIST_BULLETED},
                                         {"Inventory", "Inventory", ui::icons::INVENTORY},
-                                        {"Trade Requests", "Trades", icons::TWO_PEOPLE}}};
+                                        {"Trade Requests", "Trades", ui::icons::TWO_PEOPLE}}};
 
 }  // namespace
 
@@ -101,7 +100,7 @@ QWidget* ExchangeViews::build_tab_strip(QWidget* owner) {
     strip->setFixedWidth(TAB_STRIP_W);
     strip->setStyleSheet(
         QStringLiteral("QWidget#exchangeTabStrip { background: %1; border-bottom-left-radius: 8px; }")
-            .arg(exchange_look::TAB_BG));
+            .arg(TAB_BG));
     auto* column = new QVBoxLayout(strip);
     column->setContentsMargins(3, 4, 3, 4);
     column->setSpacing(2);
@@ -120,7 +119,6 @@ QWidget* ExchangeViews::build_tab_strip(QWidget* owner) {
 }
 
 QWidget* ExchangeViews::build_tab_bar(QWidget* owner) {
-    namespace th = ui::theme;
     auto* bar = new QWidget(owner);
     bar->setObjectName("exchangeTabBar");
     bar->setAttribute(Qt::WA_StyledBackground);
@@ -130,7 +128,7 @@ QWidget* ExchangeViews::build_tab_bar(QWidget* owner) {
                        " padding: 6px 16px; border: none; border-bottom: 2px solid transparent; }"
                        "QPushButton:checked { color: %4; border-bottom: 2px solid %4; }"
                        "QPushButton:hover:!checked { color: %5; }")
-            .arg(th::PRIMARY, th::BORDER, th::TEXT_MUTED, th::ACCENT, th::TEXT));
+            .arg(theme::PRIMARY, theme::BORDER, theme::TEXT_MUTED, theme::ACCENT, theme::TEXT));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(0);
@@ -158,7 +156,7 @@ void ExchangeViews::restyle_tabs() {
         tab_buttons[i]->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }"
                            "QPushButton:hover { background: %2; }")
-                .arg(active ? exchange_look::TAB_ACTIVE_BG : "transparent", exchange_look::TAB_HOVER_BG));
+                .arg(active ? TAB_ACTIVE_BG : "transparent", TAB_HOVER_BG));
     }
 }
 
@@ -264,4 +262,4 @@ void ExchangeViews::remember_dialog(ExchangeDialogFrame* dialog) {
     _dialog = dialog;
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -1,11 +1,11 @@
-#include "client/overlay/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
 
 #include <QFrame>
 #include <QHideEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 ExchangeDialogFrame::ExchangeDialogFrame(QWidget* parent, const QString& title, const QString& panel_style,
                                          int bottom_margin, int spacing)
@@ -68,7 +68,7 @@ void ExchangeDialogFrame::hideEvent(QHideEvent* event) {
     release_if_unused();
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui
 
 #include <QAbstractSpinBox>
 #include <QGridLayout>
@@ -78,9 +78,9 @@ void ExchangeDialogFrame::hideEvent(QHideEvent* event) {
 #include <nlohmann/json.hpp>
 
 #include "client/api/value_text.h"
-#include "client/overlay/exchange_look.h"
+#include "client/ui/pages/exchange/exchange_look.h"
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 void use_exchange_numbers(QAbstractSpinBox* box) {
     QLocale locale = QLocale::c();
@@ -121,12 +121,11 @@ QLabel* add_form_row(QGridLayout* grid, const QString& label, QWidget* field, in
     if (!label.isEmpty()) {
         text = new QLabel(label);
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        text->setStyleSheet(
-            QStringLiteral("color: %1; font-size: %2px;").arg(exchange_look::TEXT_DIM).arg(label_px));
+        text->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(TEXT_DIM).arg(label_px));
         grid->addWidget(text, row, 0);
     }
     grid->addWidget(field, row, 1);
     return text;
 }
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui

@@ -13,7 +13,7 @@
 class QFrame;
 class QVBoxLayout;
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 class ExchangeDialogFrame : public QWidget {
     Q_OBJECT
@@ -46,7 +46,7 @@ private:
     bool _awaiting = false;
 };
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui
 
 #include <QLocale>
 #include <string>
@@ -57,7 +57,7 @@ class QAbstractSpinBox;
 class QGridLayout;
 class QLabel;
 
-namespace vardant::overlay {
+namespace vardant::ui {
 
 // Every number of the exchange reads and shows without group separators.
 void use_exchange_numbers(QAbstractSpinBox* box);
@@ -74,4 +74,4 @@ QString capitalised(std::string_view text);
 // Appends a row of a dim right-aligned label and `field` to `grid`; no label when `label` is empty.
 QLabel* add_form_row(QGridLayout* grid, const QString& label, QWidget* field, int label_px);
 
-}  // namespace vardant::overlay
+}  // namespace vardant::ui
