@@ -6,16 +6,16 @@
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
 #include "client/overlay/community/community_palette.h"
-#include "client/overlay/item_card/detail_overlay.h"
+#include "client/overlay/community/profile_overlay.h"
+#include "client/overlay/community/society_overlay.h"
 #include "client/overlay/exchange/exchange_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/overlay_manager.h"
-#include "client/overlay/community/profile_overlay.h"
 #include "client/overlay/search_overlay.h"
 #include "client/overlay/skills/scan_highlight_overlay.h"
 #include "client/overlay/skills/scan_summary_overlay.h"
-#include "client/overlay/community/society_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "client/ui/avatar_download.h"
 #include "client/ui/main_window.h"
@@ -56,7 +56,8 @@ OverlayFactories make_overlay_factories() {
                                                                .config_path = args.context.config_path,
                                                                .data_client = data_client_of(args),
                                                                .manager = &args.manager,
-                                                               .url_opener = args.context.url_opener});
+                                                               .url_opener = args.context.url_opener,
+                                                               .navigation = args.navigation});
     };
     f.exchange = [](const OverlaySlotArgs& args) {
         return new overlay::ExchangeOverlay(overlay::ExchangeOverlayArgs{
@@ -72,22 +73,24 @@ OverlayFactories make_overlay_factories() {
         return new overlay::NotificationsOverlay(overlay_args);
     };
     f.detail = [](const OverlaySlotArgs& args, const Json& item) -> overlay::EntityOverlay* {
-        return new overlay::item_card::DetailOverlayWidget(
-            overlay::item_card::DetailOverlayArgs{.reference = item,
-                                       .config = args.context.services.settings(),
-                                       .config_path = args.context.config_path,
-                                       .data_client = data_client_of(args),
-                                       .vardant_client = vardant_client_of(args),
-                                       .manager = &args.manager,
-                                       .url_opener = &args.context.url_opener,
-                                       .calculators = overlay::item_card::default_detail_calculators()});
+        return new overlay::item_card::DetailOverlayWidget(overlay::item_card::DetailOverlayArgs{
+            .reference = item,
+            .config = args.context.services.settings(),
+            .config_path = args.context.config_path,
+            .data_client = data_client_of(args),
+            .vardant_client = vardant_client_of(args),
+            .manager = &args.manager,
+            .url_opener = &args.context.url_opener,
+            .calculators = overlay::item_card::default_detail_calculators(),
+            .navigation = args.navigation});
     };
     // Both cards fetch pictures through one client without credentials; a
     // running fetch keeps it alive.
     auto http = std::make_shared<api::HttpClient>();
     auto card_args = [http](const OverlaySlotArgs& args, const std::string& name) {
-        overlay::community::ProfileOverlayArgs card{name, args.context.services.settings(), args.context.config_path,
-                                         vardant_client_of(args), &args.manager};
+        overlay::community::ProfileOverlayArgs card{name, args.context.services.settings(),
+                                                    args.context.config_path, vardant_client_of(args),
+                                                    &args.manager};
         card.url_opener = &args.context.url_opener;
         card.dialogs = &args.context.main_window._dialogs;
         card.pictures = [http](const std::string& address) {

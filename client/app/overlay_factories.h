@@ -12,6 +12,7 @@
 class QWidget;
 
 namespace vardant::ui {
+class Navigation;
 struct OverlayContext;
 }  // namespace vardant::ui
 
@@ -38,6 +39,8 @@ struct OverlaySlotArgs {
     // Empty until the stores were made.
     std::shared_ptr<exchange::ExchangeStore> exchange_store;
     std::shared_ptr<exchange::FavouritesStore> favourites_store;
+    // The overlays' door: the wiring's.
+    ui::Navigation* navigation = nullptr;
 };
 
 struct OverlayFactories {

@@ -17,10 +17,10 @@
 #include "client/core/thread.h"
 #include "client/exchange/exchange_store.h"
 #include "client/loadout/loadout_store.h"
-#include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/entity_overlay.h"
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/exchange/exchange_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/overlay_manager.h"
@@ -72,14 +72,24 @@ OverlayWiring::OverlayWiring(OverlayWiringArgs args)
       _factories(std::move(args.factories)),
       _url_opener(args.url_opener) {}
 
-OverlayWiring::~OverlayWiring() {
-    // The hooks point here; overlays that outlive this object must find them empty.
-    overlay::item_card::_map_overlay_callback = nullptr;
-    overlay::_open_entity_callback = nullptr;
+OverlayWiring::~OverlayWiring() = default;
+
+void OverlayWiring::open_maps_page_at(const QString& planet_name, const Json& location_id) {
+    _context.main_window.open_maps_page_at(planet_name, location_id);
 }
 
-OverlaySlotArgs OverlayWiring::slot_args() const {
-    return OverlaySlotArgs{_context, _manager, _exchange_store, _favourites_store};
+void OverlayWiring::show_location(const std::string& planet_name, int64_t location_id) {
+    _open_map_overlay_at(planet_name, location_id);
+}
+
+void OverlayWiring::open_entity_overlay(const Json& reference) { _on_overlay_result_selected(reference); }
+
+QWidget* OverlayWiring::ensure_page(int index) { return _context.main_window.ensure_page(index); }
+
+QWidget* OverlayWiring::built_page(int index) const { return _context.main_window.built_page(index); }
+
+OverlaySlotArgs OverlayWiring::slot_args() {
+    return OverlaySlotArgs{_context, _manager, _exchange_store, _favourites_store, this};
 }
 
 void OverlayWiring::_create_overlays() {
@@ -111,15 +121,11 @@ void OverlayWiring::_create_overlays() {
     connect(_toast_manager.get(), &overlay::ToastManager::toast_action_triggered, this,
             &OverlayWiring::_on_toast_action);
 
-    overlay::item_card::_map_overlay_callback = [this](const std::string& planet, int64_t location_id) {
-        _open_map_overlay_at(planet, location_id);
-    };
     _current_detail_overlay = nullptr;
     _current_profile_overlay = nullptr;
     _current_society_overlay = nullptr;
     _detail_overlays.clear();
 
-    overlay::_open_entity_callback = [this](Json item) { _on_overlay_result_selected(std::move(item)); };
     connect(&_context.app_signals, &ui::AppSignals::open_entity_overlay, this,
             [this](const Json& item) { _on_overlay_result_selected(item); });
 

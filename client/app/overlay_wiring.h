@@ -16,6 +16,7 @@
 #include "client/app/overlay_factories.h"
 #include "client/core/json.h"
 #include "client/overlay/entity_overlay.h"
+#include "client/ui/ui_wiring.h"
 
 namespace vardant::platform {
 class UrlOpener;
@@ -30,11 +31,19 @@ struct OverlayWiringArgs {
     platform::UrlOpener& url_opener;
 };
 
-class OverlayWiring : public QObject {
+// Also the overlays' door (ui::Navigation): a location shows on the map
+// overlay, an entity opens as a card, pages are the window's.
+class OverlayWiring : public QObject, public ui::Navigation {
     Q_OBJECT
 public:
     explicit OverlayWiring(OverlayWiringArgs args);
     ~OverlayWiring() override;
+
+    void open_maps_page_at(const QString& planet_name, const Json& location_id) override;
+    void show_location(const std::string& planet_name, int64_t location_id) override;
+    void open_entity_overlay(const Json& reference) override;
+    QWidget* ensure_page(int index) override;
+    QWidget* built_page(int index) const override;
 
     void _create_overlays();
 
@@ -58,7 +67,7 @@ public:
     overlay::EntityOverlay* current_society_overlay() const { return _current_society_overlay; }
 
 private:
-    OverlaySlotArgs slot_args() const;
+    OverlaySlotArgs slot_args();
     void ensure_map_overlay();
     void connect_entity_overlay(overlay::EntityOverlay* created);
 

@@ -1,37 +1,26 @@
 #include "client/app/scan_completion.h"
 #include "client/app/app_log.h"
 
-#include <QStackedWidget>
-
 #include "client/api/vardant_client.h"
 #include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/skills/skill_data_manager.h"
-#include "client/ui/main_window.h"
 #include "client/ui/pages/skills/skills_page.h"
+#include "client/ui/ui_wiring.h"
 
 namespace vardant::app {
 
-namespace {
-
-ui::SkillsPage* skills_page_of(ui::MainWindow& window) {
-    return qobject_cast<ui::SkillsPage*>(window._pages->widget(ui::PAGE_SKILLS));
-}
-
-}  // namespace
-
-std::shared_ptr<skills::SkillDataManager> skills_manager_of(ui::MainWindow* window) {
-    if (!window) return nullptr;
+std::shared_ptr<skills::SkillDataManager> skills_manager_of(ui::Navigation* navigation) {
+    if (!navigation) return nullptr;
     // An accepted scan is not dropped because the page was never visited.
-    if (!window->_page_created.contains(ui::PAGE_SKILLS)) window->_ensure_page(ui::PAGE_SKILLS);
-    ui::SkillsPage* page = skills_page_of(*window);
+    auto* page = qobject_cast<ui::SkillsPage*>(navigation->ensure_page(ui::PAGE_SKILLS));
     return page ? page->_manager : nullptr;
 }
 
-std::map<std::string, double, std::less<>> held_skill_values_of(ui::MainWindow* window) {
-    if (!window || !window->_page_created.contains(ui::PAGE_SKILLS)) return {};
-    ui::SkillsPage* page = skills_page_of(*window);
+std::map<std::string, double, std::less<>> held_skill_values_of(ui::Navigation* navigation) {
+    auto* page =
+        navigation ? qobject_cast<ui::SkillsPage*>(navigation->built_page(ui::PAGE_SKILLS)) : nullptr;
     if (!page || !page->_manager) return {};
     return page->_manager->get_all_values();
 }

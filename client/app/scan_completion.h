@@ -23,7 +23,7 @@ namespace vardant::skills {
 class SkillDataManager;
 }
 namespace vardant::ui {
-class MainWindow;
+class Navigation;
 }
 
 namespace vardant::app {
@@ -41,9 +41,9 @@ struct ScanCompletionArgs {
 
 // The manager of the window's Skills page, building the page (without
 // switching to it) when it was never opened; null without a window or page.
-std::shared_ptr<skills::SkillDataManager> skills_manager_of(ui::MainWindow* window);
+std::shared_ptr<skills::SkillDataManager> skills_manager_of(ui::Navigation* navigation);
 // A copy of the held values when the Skills page exists, else empty.
-std::map<std::string, double, std::less<>> held_skill_values_of(ui::MainWindow* window);
+std::map<std::string, double, std::less<>> held_skill_values_of(ui::Navigation* navigation);
 
 class ScanCompletion : public QObject {
     Q_OBJECT

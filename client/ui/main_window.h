@@ -144,7 +144,7 @@ struct MainWindowArgs {
     SoundFactory make_sound = {};
 };
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public Navigation, public NavigationHost {
     Q_OBJECT
     // First, so the seams below can refer to them during construction.
     std::unique_ptr<platform::UrlOpener> own_url_opener_;
@@ -154,6 +154,16 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(MainWindowArgs args, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // ---- Navigation: the door the pages and the start-up use ----
+    void open_maps_page_at(const QString& planet_name, const Json& location_id) override;
+    // The Maps page: the window has no map overlay of its own.
+    void show_location(const std::string& planet_name, int64_t location_id) override;
+    // Asks the overlays, through the signal bridge, for the entity's card.
+    void open_entity_overlay(const Json& reference) override;
+    QWidget* ensure_page(int index) override { return _ensure_page(index); }
+    QWidget* built_page(int index) const override;
+    Navigation* navigation() override { return this; }
 
     // ---- Frame ----
     // The screen whose available area holds `center`; else the primary screen;

@@ -134,6 +134,25 @@ QWidget* MainWindow::_ensure_page(int index) {
     return page;
 }
 
+QWidget* MainWindow::built_page(int index) const {
+    return _page_created.count(index) ? _pages->widget(index) : nullptr;
+}
+
+void MainWindow::open_maps_page_at(const QString& planet_name, const Json& location_id) {
+    if (isHidden()) show();
+    activateWindow();
+    raise();
+    _sidebar->set_active(PAGE_MAPS);
+    if (auto* maps = dynamic_cast<MapsNavigation*>(_ensure_page(PAGE_MAPS)))
+        maps->navigate_to_location(planet_name, location_id);
+}
+
+void MainWindow::show_location(const std::string& planet_name, int64_t location_id) {
+    open_maps_page_at(QString::fromStdString(planet_name), Json(location_id));
+}
+
+void MainWindow::open_entity_overlay(const Json& reference) { emit _signals.open_entity_overlay(reference); }
+
 void MainWindow::_on_page_changed(int index) {
     QWidget* page = _ensure_page(index);
     if (!page) return;

@@ -16,8 +16,6 @@
 
 namespace vardant::ui {
 
-class MainWindow;
-
 class PageBase : public QWidget {
     Q_OBJECT
 public:
@@ -52,8 +50,5 @@ public:
     // `location_id` as the service gives it (number or text).
     virtual void navigate_to_location(const QString& planet_name, const Json& location_id) = 0;
 };
-
-// The application's main window among its top-level widgets, or null.
-MainWindow* find_main_window();
 
 }  // namespace vardant::ui

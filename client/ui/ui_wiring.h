@@ -8,10 +8,15 @@
 // them; a factory picks what its page needs from `services` and the UI-only
 // members, so nothing is listed twice.
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "client/core/json.h"
+
+class QString;
 class QWidget;
 
 namespace vardant {
@@ -85,6 +90,38 @@ public:
     virtual ~UnreadIndicator() = default;
     virtual void set_unread_count(int count) = 0;
 };
+
+// The door through which a view shows something elsewhere: a page of the
+// window, a place on a map, an entity's card over the game. Views hold or
+// find this door; none reaches into the window. GUI thread only.
+class Navigation {
+public:
+    virtual ~Navigation() = default;
+    // Brings the window forward on its Maps page at the location
+    // (`location_id` as the service gives it: a number or a text).
+    virtual void open_maps_page_at(const QString& planet_name, const Json& location_id) = 0;
+    // Shows a location on the map of the asker's world: the map overlay for
+    // the overlays, the Maps page for the window.
+    virtual void show_location(const std::string& planet_name, int64_t location_id) = 0;
+    // Opens an entity reference ({"Name", "Type"}) as a card over the game.
+    virtual void open_entity_overlay(const Json& reference) = 0;
+    // The page of `index`, built now when it was not yet; null when it cannot be built.
+    virtual QWidget* ensure_page(int index) = 0;
+    // The page of `index` when it was built, else null.
+    virtual QWidget* built_page(int index) const = 0;
+};
+
+// A widget that offers its children a door: the window, an overlay card.
+class NavigationHost {
+public:
+    virtual ~NavigationHost() = default;
+    // Null when it has none.
+    virtual Navigation* navigation() = 0;
+};
+
+// The door of the nearest of `widget` and its ancestors that offers one; null
+// when none does.
+Navigation* find_navigation(QWidget* widget);
 
 // What the overlay creation is given. The start-up keeps it alive for the
 // whole run, so the hook may keep a reference to it.

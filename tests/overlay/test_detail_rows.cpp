@@ -23,6 +23,7 @@
 #include "client/ui/sidebar.h"
 #include "tests/overlay/detail_card_rig.h"
 #include "tests/support/ui/fake_maps_page.h"
+#include "tests/support/ui/recording_navigation.h"
 #include "tests/support/ui/window_harness.h"
 
 namespace vardant::test {
@@ -64,41 +65,45 @@ TEST(ItemOverlayRows, TheWaypointButtonCopiesAndTurnsBack) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !button->property("copied").toBool(); }, kWaitMs));
 }
 
-TEST(ItemOverlayRows, TheMapButtonUsesOnlyTheHookAndNeedsAnId) {
-    std::vector<std::pair<std::string, int64_t>> calls;
-    _map_overlay_callback = [&](const std::string& planet, int64_t id) { calls.emplace_back(planet, id); };
-    std::unique_ptr<QPushButton> none(_overlay_map_btn("Calypso", Json(0)));
+TEST(ItemOverlayRows, TheMapButtonUsesOnlyTheDoorAndNeedsAnId) {
+    RecordingNavigation door;
+    NavigationHostWidget card(&door);
+    auto* none = _overlay_map_btn("Calypso", Json(0));
+    none->setParent(&card);
     none->click();
-    std::unique_ptr<QPushButton> missing(_overlay_map_btn("Calypso", Json()));
+    auto* missing = _overlay_map_btn("Calypso", Json());
+    missing->setParent(&card);
     missing->click();
-    std::unique_ptr<QPushButton> no_planet(_overlay_map_btn("", Json(5)));
+    auto* no_planet = _overlay_map_btn("", Json(5));
+    no_planet->setParent(&card);
     no_planet->click();
-    EXPECT_TRUE(calls.empty());
-    std::unique_ptr<QPushButton> button(_overlay_map_btn("Calypso", Json(1003)));
+    EXPECT_TRUE(door.locations.empty());
+    auto* button = _overlay_map_btn("Calypso", Json(1003));
+    button->setParent(&card);
     EXPECT_EQ(button->toolTip(), "Open on map");
     button->click();
-    _map_overlay_callback = nullptr;
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], std::make_pair(std::string("Calypso"), int64_t{1003}));
+    ASSERT_EQ(door.locations.size(), 1u);
+    EXPECT_EQ(door.locations[0], std::make_pair(std::string("Calypso"), int64_t{1003}));
 }
 
-TEST(ItemOverlayRows, WithoutTheHookTheMapButtonShowsTheMainWindowsMapsPage) {
-    ASSERT_FALSE(_map_overlay_callback);
+TEST(ItemOverlayRows, InTheWindowTheMapButtonShowsItsMapsPage) {
     {
-        // No main window: nothing happens.
+        // No door: nothing happens.
         std::unique_ptr<QPushButton> button(_overlay_map_btn("Calypso", Json(1003)));
         button->click();
-        EXPECT_EQ(ui::find_main_window(), nullptr);
     }
     WindowHarness harness;
     FakeMapsPage* maps = nullptr;
     ui::MainWindow& window = harness.make_window(fake_page_wiring_with_maps(harness.journal, &maps));
     ASSERT_NE(window._sidebar->active_index(), ui::PAGE_MAPS);
     // An id of 0 does nothing, not even show the window; a real id shows it on Maps.
-    std::unique_ptr<QPushButton> none(_overlay_map_btn("Calypso", Json(0)));
+    NavigationHostWidget card(&window);
+    auto* none = _overlay_map_btn("Calypso", Json(0));
+    none->setParent(&card);
     none->click();
     EXPECT_TRUE(window.isHidden());
-    std::unique_ptr<QPushButton> button(_overlay_map_btn("Calypso", Json(1003.0)));
+    auto* button = _overlay_map_btn("Calypso", Json(1003.0));
+    button->setParent(&card);
     button->click();
     EXPECT_FALSE(window.isHidden());
     EXPECT_EQ(window._sidebar->active_index(), ui::PAGE_MAPS);
@@ -221,11 +226,12 @@ TEST_F(ItemOverlayListTabs, LocationsNameTheSpawnsMaturitiesNeighboursAndDensity
     EXPECT_TRUE(waypoints[0]->toolTip().contains("/wp [Calypso, 613, 752, 100, Foo Plains]"));
     const auto maps = page->findChildren<QPushButton*>("detailMapButton");
     ASSERT_EQ(maps.size(), 1);
-    std::vector<std::pair<std::string, int64_t>> calls;
-    _map_overlay_callback = [&](const std::string& planet, int64_t id) { calls.emplace_back(planet, id); };
+    RecordingNavigation door;
+    NavigationHostWidget card(&door);
+    page->setParent(&card);
     maps[0]->click();
-    _map_overlay_callback = nullptr;
-    EXPECT_EQ(calls, (std::vector<std::pair<std::string, int64_t>>{{"Calypso", 3101}}));
+    page->setParent(nullptr);
+    EXPECT_EQ(door.locations, (std::vector<std::pair<std::string, int64_t>>{{"Calypso", 3101}}));
     std::unique_ptr<QWidget> none(_build_locations_content(Json{{"Name", "Foo"}, {"Spawns", Json::array()}}));
     EXPECT_EQ(dump_details(none.get()), (std::vector<std::string>{"No location data"}));
 }

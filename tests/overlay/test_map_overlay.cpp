@@ -27,6 +27,7 @@
 #include "tests/overlay/overlay_waits.h"
 #include "tests/support/fake_config_file_ops.h"
 #include "tests/support/scoped_home.h"
+#include "tests/support/ui/recording_navigation.h"
 #include "tests/support/ui/window_harness.h"
 #include "tests/ui/maps/maps_service.h"
 
@@ -42,17 +43,15 @@ protected:
         log::init(true);
         config_.set_map_overlay_position({100, 100});
     }
-    ~MapOverlayTest() override {
-        overlay::_open_entity_callback = nullptr;
-        map_.reset();
-    }
-    MapOverlay& make(int size_step = 1) {
+    ~MapOverlayTest() override { map_.reset(); }
+    MapOverlay& make(int size_step = 1, ui::Navigation* navigation = nullptr) {
         config_.set_map_overlay_size(size_step);
         map_ = std::make_unique<MapOverlay>(overlay::MapOverlayArgs{.config = config_,
                                                                     .config_path = config_path_,
                                                                     .data_client = maps_.data_client,
                                                                     .manager = nullptr,
-                                                                    .url_opener = opener_});
+                                                                    .url_opener = opener_,
+                                                                    .navigation = navigation});
         return *map_;
     }
     void wait_loaded(const std::string& slug) {
@@ -216,17 +215,17 @@ TEST_F(MapOverlayTest, OpenAtLocationExpandsAndShowsIt) {
     EXPECT_FALSE(map.info_wrapper()->isVisible());
 }
 
-TEST_F(MapOverlayTest, MobLinksGoToTheHookOrTheBrowser) {
+TEST_F(MapOverlayTest, MobLinksGoThroughTheDoorOrToTheBrowser) {
     MapOverlay& map = make(1);
     emit map.info_wrapper()->panel()->mob_clicked("Atrox");
     ASSERT_EQ(opener_.opened().size(), 1u);
     EXPECT_EQ(opener_.opened()[0], site_base_url(config_) + "/information/mobs/atrox");
-    std::vector<Json> opened;
-    overlay::_open_entity_callback = [&](Json entity) { opened.push_back(std::move(entity)); };
-    emit map.info_wrapper()->panel()->mob_clicked("Atrox");
+    RecordingNavigation door;
+    MapOverlay& with_door = make(1, &door);
+    emit with_door.info_wrapper()->panel()->mob_clicked("Atrox");
     EXPECT_EQ(opener_.opened().size(), 1u);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], (Json{{"Name", "Atrox"}, {"Type", "Mob"}}));
+    ASSERT_EQ(door.entities.size(), 1u);
+    EXPECT_EQ(door.entities[0], (Json{{"Name", "Atrox"}, {"Type", "Mob"}}));
 }
 
 // The Maps tab as other views reach it: it records what they ask of it.
@@ -250,7 +249,7 @@ TEST_F(MapOverlayTest, OpenInMapsTabHandsTheLocationToTheWindowsMapsPage) {
     ASSERT_TRUE(harness.show_window());
     ASSERT_NE(window._pages->currentIndex(), ui::PAGE_MAPS);
 
-    MapOverlay& map = make(1);
+    MapOverlay& map = make(1, &window);
     map.move(140, 110);
     map.open_at_location("Calypso", 1002);
     ASSERT_TRUE(QTest::qWaitFor([&] { return map.info_showing(); }, kWaitMs));

@@ -18,9 +18,9 @@
 #include "client/core/thread.h"
 #include "client/exchange/exchange_store.h"
 #include "client/loadout/loadout_store.h"
-#include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/exchange/exchange_overlay.h"
+#include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/overlay_manager.h"
@@ -157,9 +157,7 @@ Json hit(const std::string& name, const std::string& type = "Weapon") {
 
 // --- Creation ---------------------------------------------------------------
 
-TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndInstallsTheHooks) {
-    overlay::item_card::_map_overlay_callback = nullptr;
-    overlay::_open_entity_callback = nullptr;
+TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndOpensTheDoor) {
     test::LogCapture logs;
     auto& wiring = created_wiring();
     auto& window = *harness.window;
@@ -171,8 +169,6 @@ TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndInstallsThe
     EXPECT_TRUE(fake.wait_for_requests(1));
     EXPECT_EQ(fake.requests_to("GET", "/api/market/exchange").size(), 1u);
     ASSERT_NE(wiring.toast_manager(), nullptr);
-    EXPECT_TRUE(overlay::item_card::_map_overlay_callback);
-    EXPECT_TRUE(overlay::_open_entity_callback);
     ASSERT_NE(wiring.search_overlay(), nullptr);
     EXPECT_TRUE(wiring.search_overlay()->isVisible());
     // The program's record builds both scan overlays.
@@ -183,10 +179,11 @@ TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndInstallsThe
     emit harness.shell->app_signals().open_entity_overlay(hit("Long Blade"));
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(overlay_at(0)->opened_with, hit("Long Blade"));
-    // So do the two module hooks.
-    overlay::_open_entity_callback(Json{{"Name", "Atrox"}, {"Type", "Mob"}});
+    // So does the overlays' door, and it shows locations on the map overlay.
+    ui::Navigation& door = wiring;
+    door.open_entity_overlay(Json{{"Name", "Atrox"}, {"Type", "Mob"}});
     EXPECT_EQ(overlay_at(0)->navigations, std::vector<Json>{(Json{{"Name", "Atrox"}, {"Type", "Mob"}})});
-    overlay::item_card::_map_overlay_callback("Calypso", 42);
+    door.show_location("Calypso", 42);
     ASSERT_NE(wiring.map_overlay(), nullptr);
     EXPECT_TRUE(wiring.map_overlay()->isVisible());
 }
@@ -262,12 +259,9 @@ TEST_F(OverlayWiringTest, TheProgramsHookBuildsTheOverlaysForTheWindowsLifetime)
     auto& window = *harness.window;
     ASSERT_NE(window._exchange_store, nullptr);
     EXPECT_NE(window._search_overlay, nullptr);
-    EXPECT_TRUE(overlay::_open_entity_callback);
     auto* wiring = window.findChild<OverlayWiring*>();
     ASSERT_NE(wiring, nullptr);
     delete wiring;
-    EXPECT_FALSE(overlay::_open_entity_callback);
-    EXPECT_FALSE(overlay::item_card::_map_overlay_callback);
 }
 
 TEST(OverlayWiringHookTest, TheProgramsHookRefusesAForeignOverlayManager) {

@@ -79,8 +79,6 @@ TEST_F(MainWindowFrame, OpensCentredOnTheScreenHoldingTheStoredCentre) {
         EXPECT_EQ(window().geometry(), c.expected) << c.name;
         EXPECT_EQ(window().windowTitle(), "Vardant");
         EXPECT_TRUE(window().windowFlags() & Qt::FramelessWindowHint);
-        // Pages and overlays reach the window among the top-level widgets.
-        EXPECT_EQ(ui::find_main_window(), &window());
     }
 }
 

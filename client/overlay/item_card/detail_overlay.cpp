@@ -20,8 +20,6 @@
 
 namespace vardant::overlay::item_card {
 
-std::function<void(const std::string& planet, int64_t location_id)> _map_overlay_callback;
-
 namespace {
 
 constexpr char WIKI_BOOK[] =
@@ -53,6 +51,7 @@ DetailOverlayWidget::DetailOverlayWidget(const DetailOverlayArgs& args)
       _data_client(args.data_client),
       _vardant_client(args.vardant_client),
       _url_opener(args.url_opener),
+      _navigation(args.navigation),
       _calculators(args.calculators) {
     setWindowTitle("Vardant Item");
     _history.push_back(args.reference);

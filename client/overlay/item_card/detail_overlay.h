@@ -23,6 +23,7 @@
 #include "client/overlay/item_card/detail_calculators.h"
 #include "client/overlay/item_card/detail_palette.h"
 #include "client/overlay/item_card/detail_rows.h"
+#include "client/ui/ui_wiring.h"
 #include "client/ui/widgets/map_canvas.h"
 
 class QImage;
@@ -55,9 +56,6 @@ class ElidedLabel;
 
 namespace vardant::overlay::item_card {
 
-// Set by the overlay wiring; the map buttons call it. GUI thread only.
-extern std::function<void(const std::string& planet, int64_t location_id)> _map_overlay_callback;
-
 struct DetailOverlayArgs {
     Json reference;
     AppConfig& config;
@@ -71,6 +69,8 @@ struct DetailOverlayArgs {
     // Where exchange and description links open; null: nothing opens.
     platform::UrlOpener* url_opener = nullptr;
     DetailCalculators calculators = {};
+    // Where the card's map buttons show a location; null: they do nothing.
+    ui::Navigation* navigation = nullptr;
 };
 
 // One tab of the strip.
@@ -80,13 +80,16 @@ struct TabDef {
     std::string id;
 };
 
-class DetailOverlayWidget : public EntityOverlay {
+class DetailOverlayWidget : public EntityOverlay, public ui::NavigationHost {
     Q_OBJECT
 public:
     static constexpr int STACK_OFFSET = 24;
 
     explicit DetailOverlayWidget(const DetailOverlayArgs& args);
     ~DetailOverlayWidget() override;
+
+    // The door of the card's rows and tabs.
+    ui::Navigation* navigation() override { return _navigation; }
 
     void set_pinned(bool pinned) override;
     void _navigate_to(Json reference) override;
@@ -181,6 +184,7 @@ private:
     std::shared_ptr<api::DataClient> _data_client;
     std::shared_ptr<api::VardantClient> _vardant_client;
     platform::UrlOpener* _url_opener;
+    ui::Navigation* _navigation;
     DetailCalculators _calculators;
 
     std::vector<Json> _history;

@@ -23,11 +23,9 @@
 #include "client/overlay/item_card/detail_overlay.h"
 #include "client/platform/url_opener.h"
 #include "client/ui/icons.h"
-#include "client/ui/main_window.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/page_base.h"
-#include "client/ui/sidebar.h"
 #include "client/ui/theme.h"
+#include "client/ui/ui_wiring.h"
 #include "client/ui/widgets/flow_layout.h"
 #include "client/ui/widgets/mob_areas.h"
 
@@ -289,22 +287,11 @@ QPushButton* _overlay_waypoint_btn(const std::string& planet, const Json& coordi
     return button;
 }
 
-void open_location_on_map(const std::string& planet, const Json& location_id) {
+void open_location_on_map(QWidget* from, const std::string& planet, const Json& location_id) {
     const auto id = data::number_value(location_id);
     if (planet.empty() || !id || *id == 0) return;
-    const auto whole = static_cast<int64_t>(*id);
-    if (_map_overlay_callback) {
-        _map_overlay_callback(planet, whole);
-        return;
-    }
-    ui::MainWindow* window = ui::find_main_window();
-    if (window == nullptr) return;
-    if (window->isHidden()) window->show();
-    window->activateWindow();
-    window->raise();
-    window->_sidebar->set_active(ui::PAGE_MAPS);
-    if (auto* maps = dynamic_cast<ui::MapsNavigation*>(window->_ensure_page(ui::PAGE_MAPS)))
-        maps->navigate_to_location(QString::fromStdString(planet), Json(whole));
+    if (ui::Navigation* door = ui::find_navigation(from))
+        door->show_location(planet, static_cast<int64_t>(*id));
 }
 
 QPushButton* _overlay_map_btn(const std::string& planet, const Json& location_id) {
@@ -313,7 +300,7 @@ QPushButton* _overlay_map_btn(const std::string& planet, const Json& location_id
     button->setIcon(ui::icons::svg_icon(TAB_MAP_SVG, TEXT_DIM, 14));
     button->setToolTip("Open on map");
     QObject::connect(button, &QPushButton::clicked, button,
-                     [planet, location_id] { open_location_on_map(planet, location_id); });
+                     [button, planet, location_id] { open_location_on_map(button, planet, location_id); });
     return button;
 }
 

@@ -89,8 +89,9 @@ std::string waypoint_text(const std::string& planet, const Json& coordinates, co
 QPushButton* _overlay_waypoint_btn(const std::string& planet, const Json& coordinates,
                                    const std::string& name, const DetailTiming& timing = {});
 QPushButton* _overlay_map_btn(const std::string& planet, const Json& location_id);
-// Opens the map at a location: the hook when set, else the main window's Maps page.
-void open_location_on_map(const std::string& planet, const Json& location_id);
+// Shows a location through the door `from` finds (the card's, the window's);
+// nothing without one, or without a planet or a location id other than 0.
+void open_location_on_map(QWidget* from, const std::string& planet, const Json& location_id);
 
 // Stretch factors of a bar's fill and rest.
 std::pair<int, int> bar_stretch(double value, double max);

@@ -22,20 +22,15 @@
 #include "client/core/config.h"
 #include "client/core/logger.h"
 #include "client/ui/icons.h"
-#include "client/ui/main_window.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/page_base.h"
 #include "client/ui/pages/maps/location_info_panel.h"
 #include "client/ui/pages/maps/map_search_results.h"
 #include "client/ui/pages/maps/maps_tables.h"
-#include "client/ui/sidebar.h"
 #include "client/ui/widgets/location_record.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "client/ui/widgets/planet_image_cache.h"
 
 namespace vardant::overlay {
-
-std::function<void(Json)> _open_entity_callback;
 
 using namespace map_overlay;
 
@@ -82,7 +77,8 @@ void InfoPanelWrapper::wheelEvent(QWheelEvent* event) { event->accept(); }
 MapOverlay::MapOverlay(const MapOverlayArgs& args, ui::maps::MapsTiming timing,
                        std::optional<ui::maps::PlanetSource> source)
     : OverlayWidget({args.config, args.config_path, "map_overlay_position", args.manager, args.file_ops}),
-      _url_opener(args.url_opener) {
+      _url_opener(args.url_opener),
+      _navigation(args.navigation) {
     setWindowTitle(QStringLiteral("Vardant Map"));
     _size_idx = std::clamp(static_cast<int>(_config.map_overlay_size()), 0, 2);
     _container->setStyleSheet(QStringLiteral("background: transparent; padding: 0;"));
@@ -434,8 +430,8 @@ void MapOverlay::panel_hidden() {
 }
 
 void MapOverlay::on_mob_clicked(const QString& mob) {
-    if (_open_entity_callback) {
-        _open_entity_callback(Json{{"Name", mob.toStdString()}, {"Type", "Mob"}});
+    if (_navigation) {
+        _navigation->open_entity_overlay(Json{{"Name", mob.toStdString()}, {"Type", "Mob"}});
         return;
     }
     ui::open_web_link(_url_opener, ui::maps::mob_page_url(site_base_url(_config), mob));
@@ -479,18 +475,13 @@ void MapOverlay::navigate_to_location(const std::string& planet_name, int64_t lo
 }
 
 void MapOverlay::_open_in_maps_tab() {
-    ui::MainWindow* window = ui::find_main_window();
-    if (window == nullptr) return;
-    window->_sidebar->set_active(ui::PAGE_MAPS);
-    QWidget* page = window->_ensure_page(ui::PAGE_MAPS);
-    auto* maps = dynamic_cast<ui::MapsNavigation*>(page);
     const auto& selected = _logic->selected_location();
     const Json* planet = _logic->current_planet();
-    if (maps == nullptr || !selected || planet == nullptr) return;
+    if (_navigation == nullptr || !selected || planet == nullptr) return;
     const auto id = ui::location_id(*selected);
     const auto name = ui::json_text(*planet, "Name");
     if (!id || !name) return;
-    maps->navigate_to_location(QString::fromStdString(*name), Json(*id));
+    _navigation->open_maps_page_at(QString::fromStdString(*name), Json(*id));
 }
 
 void MapOverlay::mousePressEvent(QMouseEvent* event) {

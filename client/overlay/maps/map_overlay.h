@@ -13,6 +13,7 @@
 #include "client/overlay/overlay_widget.h"
 #include "client/ui/pages/maps/map_view_logic.h"
 #include "client/ui/payloads.h"
+#include "client/ui/ui_wiring.h"
 
 class QComboBox;
 class QFrame;
@@ -45,9 +46,6 @@ class FavouritesStore;
 }  // namespace vardant::exchange
 
 namespace vardant::overlay {
-
-// Set by the overlay wiring; the map's mob links call it. GUI thread only.
-extern std::function<void(Json)> _open_entity_callback;
 
 namespace map_overlay {
 
@@ -86,9 +84,12 @@ struct MapOverlayArgs {
     // Null: no planet is ever loaded (the map stays on "Loading map...").
     std::shared_ptr<api::DataClient> data_client;
     OverlayManager* manager = nullptr;
-    // The mob pages' browser while no entity hook is set.
+    // The mob pages' browser when there is no door.
     platform::UrlOpener& url_opener;
     ConfigFileOps* file_ops = nullptr;
+    // Opens a clicked mob's card and the Maps page; null: a mob opens its
+    // page in the browser, and the Maps page does not open.
+    ui::Navigation* navigation = nullptr;
 };
 
 // The info window beside or inside the map: frameless, on top, translucent,
@@ -167,6 +168,7 @@ private:
     void place_info_later();
 
     platform::UrlOpener& _url_opener;
+    ui::Navigation* _navigation;
     std::shared_ptr<ui::PlanetImageCache> _images;
     int _size_idx = 1;
     bool _minified = false;

@@ -16,13 +16,12 @@
 #include "client/data/wiki_mobs.h"
 #include "client/data/wiki_record.h"
 #include "client/ui/icons.h"
-#include "client/ui/main_window.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/page_base.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
 #include "client/ui/pages/wiki/section_tables.h"
-#include "client/ui/sidebar.h"
 #include "client/ui/theme.h"
+#include "client/ui/ui_wiring.h"
 #include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
@@ -183,12 +182,8 @@ QToolButton* _make_map_button(const Json& spawn_id, const QString& planet_name, 
     style_icon_button(button);
     button->setIcon(table_icon(icons::MAPS, theme::TEXT_MUTED));
     button->setToolTip(QStringLiteral("Open on map"));
-    QObject::connect(button, &QToolButton::clicked, button, [spawn_id, planet_name] {
-        MainWindow* window = find_main_window();
-        if (!window) return;
-        window->_sidebar->set_active(PAGE_MAPS);
-        if (auto* maps = dynamic_cast<MapsNavigation*>(window->_ensure_page(PAGE_MAPS)))
-            maps->navigate_to_location(planet_name, spawn_id);
+    QObject::connect(button, &QToolButton::clicked, button, [button, spawn_id, planet_name] {
+        if (Navigation* door = find_navigation(button)) door->open_maps_page_at(planet_name, spawn_id);
     });
     return button;
 }

@@ -146,6 +146,7 @@ TEST_F(MobMapButton, SwitchesToMapsAndShowsTheSpawnThere) {
     ui::MainWindow& window = harness.make_window(fake_page_wiring_with_maps(harness.journal, &maps));
     ASSERT_TRUE(harness.show_window());
     auto view = make_view("mobs", "mobs", "Feffoid");
+    view->setParent(&window);  // as inside the wiki page
     map_button(*view, 0)->click();
     EXPECT_EQ(window._sidebar->active_index(), ui::PAGE_MAPS);
     ASSERT_NE(maps, nullptr);
@@ -164,14 +165,15 @@ TEST_F(MobMapButton, WithThePlaceholderPageOnlySwitches) {
     ui::MainWindow& window = harness.make_window(wiring);
     ASSERT_TRUE(harness.show_window());
     auto view = make_view("mobs", "mobs", "Feffoid");
+    view->setParent(&window);  // as inside the wiki page
     map_button(*view, 0)->click();
     EXPECT_EQ(window._sidebar->active_index(), ui::PAGE_MAPS);
 }
 
-TEST_F(MobMapButton, WithoutAMainWindowDoesNothing) {
+TEST_F(MobMapButton, OutsideAWindowDoesNothing) {
     auto view = make_view("mobs", "mobs", "Feffoid");
     map_button(*view, 0)->click();
-    EXPECT_EQ(ui::find_main_window(), nullptr);
+    EXPECT_EQ(ui::find_navigation(view.get()), nullptr);
 }
 
 TEST_F(MobView, LoadsItsPicture) {
