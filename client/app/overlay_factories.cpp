@@ -62,13 +62,13 @@ OverlayFactories make_overlay_factories() {
     f.exchange = [](const OverlaySlotArgs& args) {
         return new overlay::ExchangeOverlay(overlay::ExchangeOverlayArgs{
             args.context.services.settings(), args.context.config_path, args.exchange_store,
-            args.favourites_store, &args.manager, &args.context.main_window._dialogs,
+            args.favourites_store, &args.manager, &args.context.main_window.dialogs(),
             &args.context.services.clock(), nullptr});
     };
     f.notifications = [](const OverlaySlotArgs& args) {
         overlay::NotificationsOverlayArgs overlay_args{
             args.context.services.settings(), args.context.config_path,
-            args.context.main_window._notif_manager, &args.manager};
+            args.context.main_window.notification_manager(), &args.manager};
         overlay_args.url_opener = &args.context.url_opener;
         return new overlay::NotificationsOverlay(overlay_args);
     };
@@ -92,7 +92,7 @@ OverlayFactories make_overlay_factories() {
                                                     args.context.config_path, vardant_client_of(args),
                                                     &args.manager};
         card.url_opener = &args.context.url_opener;
-        card.dialogs = &args.context.main_window._dialogs;
+        card.dialogs = &args.context.main_window.dialogs();
         card.pictures = [http](const std::string& address) {
             return ui::fetch_capped_body(*http, address, std::chrono::seconds(10),
                                          static_cast<size_t>(overlay::community::MAX_PICTURE_FETCH));

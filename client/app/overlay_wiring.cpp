@@ -105,8 +105,7 @@ void OverlayWiring::_create_overlays() {
     _exchange_store = _factories.exchange_store(slot_args());
     _exchange_store->load_items();
     _favourites_store = _factories.favourites_store(slot_args());
-    window._exchange_store = _exchange_store;
-    window._favourites_store = _favourites_store;
+    window.set_exchange_stores(_exchange_store, _favourites_store);
     connect(&_manager, &overlay::OverlayManager::exchange_hotkey_pressed, this,
             &OverlayWiring::_toggle_exchange_overlay);
 
@@ -173,7 +172,7 @@ void OverlayWiring::_toggle_notifications_overlay() {
         _notifications_overlay = _factories.notifications(slot_args());
         auto& window = _context.main_window;
         connect(_notifications_overlay, &overlay::NotificationsOverlay::read_state_changed, &window,
-                [&window] { window._update_badge(); });
+                [&window] { window.update_badge(); });
     }
     toggle(_notifications_overlay);
 }
@@ -221,7 +220,7 @@ void OverlayWiring::_on_overlay_result_selected(Json item) {
         if (type == "User") {
             auto& window = _context.main_window;
             connect(created, &overlay::EntityOverlay::open_profile_web, &window,
-                    [&window](const Json& ref) { window._on_search_result_selected(ref); });
+                    [&window](const Json& ref) { window.open_search_result(ref); });
         }
         current = created;
         return;
@@ -239,7 +238,7 @@ void OverlayWiring::_on_overlay_result_selected(Json item) {
     connect_entity_overlay(created);
     auto& window = _context.main_window;
     connect(created, &overlay::EntityOverlay::open_in_wiki, &window,
-            [&window](const Json& ref) { window._on_search_result_selected(ref); });
+            [&window](const Json& ref) { window.open_search_result(ref); });
     connect(created, &overlay::EntityOverlay::create_loadout, this, &OverlayWiring::_create_loadout);
     if (!_detail_overlays.empty()) {
         // Stacked overlays stay where the offset puts them, on a screen or not.

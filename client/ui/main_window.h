@@ -155,6 +155,15 @@ public:
     explicit MainWindow(MainWindowArgs args, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // ---- What the overlay wiring shares with the window ----
+    DialogPort& dialogs() { return _dialogs; }
+    const std::shared_ptr<notifications::NotificationManager>& notification_manager() const {
+        return _notif_manager;
+    }
+    // The exchange's stores, which the pages built from now on are given.
+    void set_exchange_stores(std::shared_ptr<exchange::ExchangeStore> store,
+                             std::shared_ptr<exchange::FavouritesStore> favourites);
+
     // ---- Navigation: the door the pages and the start-up use ----
     void open_maps_page_at(const QString& planet_name, const Json& location_id) override;
     // The Maps page: the window has no map overlay of its own.
@@ -203,7 +212,9 @@ public:
     void _on_tray_message_clicked();
     void _show_window();
     void _quit();
-    void _on_search_result_selected(const Json& record);
+    // A search record ({"Name", "Type"}): users and societies open on the
+    // site, the rest in the wiki; the window comes forward.
+    void open_search_result(const Json& record);
     void _on_search_submitted(const QString& query, const Json& results);
     void _on_create_requested(const QString& site_path);
     void _on_inventory_open_wiki(int item_id, const QString& item_type, const QString& item_name);
@@ -238,7 +249,8 @@ public:
     void _on_dialog_dismiss(const QString& version);
     void _send_update_reminder_toast();
     void _on_new_notification(const notifications::Notification& notification);
-    void _update_badge();
+    // The bell's and the search bar's unread count, from the manager.
+    void update_badge();
     // ---- Notification delivery ----
     void _setup_notifications(const ShellTiming& timing);
     void _toggle_notification_center();

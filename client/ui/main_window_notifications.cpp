@@ -44,7 +44,7 @@ void MainWindow::_setup_notifications(const ShellTiming& timing) {
             bus.publish(notifications::notification_event, notification);
         });
     connect(&_signals, &AppSignals::notification, this, &MainWindow::_on_new_notification);
-    connect(_notification_center, &NotificationCenter::read_state_changed, this, &MainWindow::_update_badge);
+    connect(_notification_center, &NotificationCenter::read_state_changed, this, &MainWindow::update_badge);
 
     _notif_poll_timer = new QTimer(this);
     connect(_notif_poll_timer, &QTimer::timeout, this, &MainWindow::_poll_server_notifications);
@@ -81,14 +81,14 @@ void MainWindow::_toggle_notification_center() {
     _notif_panel->raise();
 }
 
-void MainWindow::_update_badge() {
+void MainWindow::update_badge() {
     const int count = static_cast<int>(_notif_manager->get_unread_count());
     _sidebar->set_unread_count(count);
     if (_search_overlay) _search_overlay->set_unread_count(count);
 }
 
 void MainWindow::_on_new_notification(const notifications::Notification& notification) {
-    _update_badge();
+    update_badge();
     _notification_center->refresh();
     if (!isActiveWindow()) _flash_taskbar();
     const AppConfig& config = _services.settings();

@@ -39,7 +39,7 @@ void MainWindow::build_content(const UiWiring& wiring, const std::string& chat_i
     connect(_title_bar, &CustomTitleBar::back_clicked, this, &MainWindow::_navigate_back);
     connect(_title_bar, &CustomTitleBar::forward_clicked, this, &MainWindow::_navigate_forward);
     connect(_title_bar, &CustomTitleBar::search_submitted, this, &MainWindow::_on_search_submitted);
-    connect(_title_bar, &CustomTitleBar::result_selected, this, &MainWindow::_on_search_result_selected);
+    connect(_title_bar, &CustomTitleBar::result_selected, this, &MainWindow::open_search_result);
     connect(_title_bar, &CustomTitleBar::create_requested, this, &MainWindow::_on_create_requested);
     connect(_title_bar, &CustomTitleBar::update_clicked, this, &MainWindow::_on_update_icon_clicked);
     outer->addWidget(_title_bar);
@@ -132,6 +132,12 @@ QWidget* MainWindow::_ensure_page(int index) {
     connect_page_history(index, page);
     if (index == PAGE_WIKI) _wiki_page = page;
     return page;
+}
+
+void MainWindow::set_exchange_stores(std::shared_ptr<exchange::ExchangeStore> store,
+                                     std::shared_ptr<exchange::FavouritesStore> favourites) {
+    _exchange_store = std::move(store);
+    _favourites_store = std::move(favourites);
 }
 
 QWidget* MainWindow::built_page(int index) const {

@@ -169,7 +169,7 @@ void MainWindow::_on_recording_stopped(const QString& reason) {
 
 void MainWindow::open_site_link(const std::string& url) { open_web_link(_url_opener, url); }
 
-void MainWindow::_on_search_result_selected(const Json& record) {
+void MainWindow::open_search_result(const Json& record) {
     if (isHidden()) show();
     activateWindow();
     raise();

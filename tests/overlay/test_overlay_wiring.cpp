@@ -204,7 +204,7 @@ TEST_F(OverlayWiringTest, TheSearchBarIsWiredIntoTheWindowAndTheDispatcher) {
     // The window's badge sets the bar's dot.
     harness.window->_notif_manager = live.manager;
     live.bus.publish(api::trade_request_event, Json{{"id", 1}, {"partner_name", "Partner"}});
-    harness.window->_update_badge();
+    harness.window->update_badge();
     EXPECT_TRUE(bar->dot_shown());
 }
 
@@ -351,7 +351,7 @@ TEST_F(OverlayWiringTest, TheNotificationsOverlayListsTheWindowsNotificationsAnd
         live.bus.publish(api::trade_request_event, Json{{"id", i}, {"partner_name", "Partner"}});
         live.clock.advance(std::chrono::minutes(1));
     }
-    harness.window->_update_badge();
+    harness.window->update_badge();
     auto* bell = harness.window->_sidebar->findChild<ui::BellButton*>();
     ASSERT_EQ(bell->unread_count(), 3);
 

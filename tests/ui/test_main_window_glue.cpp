@@ -73,20 +73,20 @@ TEST_F(MainWindowGlue, UserAndSocietyResultsOpenTheirEncodedSitePage) {
     };
     for (const Case& c : cases) {
         const size_t before = opened().size();
-        window()._on_search_result_selected(record(c.name, c.type));
+        window().open_search_result(record(c.name, c.type));
         ASSERT_EQ(opened().size(), before + 1) << c.name;
         EXPECT_EQ(opened().back(), c.expected);
     }
     // Only web addresses reach the browser.
     harness.shell->config().set_vardant_base_url("javascript:x");
-    window()._on_search_result_selected(record("John Doe", "User"));
+    window().open_search_result(record("John Doe", "User"));
     EXPECT_EQ(opened().size(), std::size(cases));
 }
 
 TEST_F(MainWindowGlue, ShopsAndNamelessResultsOnlyBringTheWindowForward) {
     for (const Json& result : {record("Trade Post", "Shop"), record("", "Weapon"), Json{{"Type", "User"}}}) {
         window().hide();
-        window()._on_search_result_selected(result);
+        window().open_search_result(result);
         EXPECT_TRUE(window().isVisible()) << result.dump();
     }
     EXPECT_TRUE(opened().empty());
@@ -96,7 +96,7 @@ TEST_F(MainWindowGlue, ShopsAndNamelessResultsOnlyBringTheWindowForward) {
 
 TEST_F(MainWindowGlue, AWikiResultSwitchesQuietlyAndTheWikiRecordsOneEntry) {
     QSignalSpy page_changes(window()._sidebar, &ui::IconSidebar::page_changed);
-    window()._on_search_result_selected(record("X", "Weapon"));
+    window().open_search_result(record("X", "Weapon"));
 
     EXPECT_EQ(page_changes.count(), 0);
     EXPECT_EQ(window()._sidebar->_active_index, ui::PAGE_WIKI);
