@@ -1,7 +1,7 @@
 // A figure, no target: building the main window with placeholder pages, which
 // the windowed start-up does once before the window shows.
 #include "client/core/logger.h"
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 #include "tests/support/ui/window_harness.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
 #include "client/core/thread.h"
-#include "client/ui/main_window.h"
-#include "client/ui/sidebar.h"
+#include "client/ui/shell/main_window.h"
+#include "client/ui/shell/sidebar.h"
 #include "client/ui/widgets/notification_center.h"
 #include "tests/support/ui/window_harness.h"
 

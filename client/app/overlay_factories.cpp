@@ -18,8 +18,8 @@
 #include "client/overlay/skills/scan_summary_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "client/ui/avatar_download.h"
-#include "client/ui/main_window.h"
-#include "client/ui/sidebar.h"
+#include "client/ui/shell/main_window.h"
+#include "client/ui/avatar_download.h"
 #include "client/ui/ui_wiring.h"
 
 namespace vardant::app {

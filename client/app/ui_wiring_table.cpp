@@ -10,7 +10,7 @@
 #include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/overlay/overlay_manager.h"
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 #include "client/ui/pages/dashboard/dashboard_page.h"
 #include "client/ui/pages/exchange/exchange_page.h"
 #include "client/ui/pages/hunt/hunt_page.h"

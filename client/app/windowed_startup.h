@@ -16,7 +16,7 @@
 #include "client/app/app_wiring.h"
 #include "client/app/single_instance.h"
 #include "client/core/worker.h"
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 #include "client/ui/ui_wiring.h"
 #include "client/ui/widgets/splash_screen.h"
 

@@ -7,6 +7,8 @@
 
 namespace vardant::ui {
 
+std::string default_chat_image_host() { return VARDANT_DEFAULT_CHAT_IMAGE_HOST; }
+
 bool is_avatar_hash(std::string_view hash) {
     if (hash.empty() || hash.size() > 64) return false;
     for (const char c : hash) {
@@ -52,7 +54,8 @@ std::optional<std::string> fetch_capped_body(api::HttpClient& http, const std::s
         return true;
     };
     const api::HttpResult result = http.send(request);
-    if (too_large || stopped() || !result.has_response() || result.response().status != 200) return std::nullopt;
+    if (too_large || stopped() || !result.has_response() || result.response().status != 200)
+        return std::nullopt;
     return body;
 }
 

@@ -19,6 +19,9 @@ class HttpClient;
 
 namespace vardant::ui {
 
+// The chat service's picture host the build names.
+std::string default_chat_image_host();
+
 // A body above this many bytes counts as a failed address.
 inline constexpr std::size_t MAX_PICTURE_BYTES = 2 * 1024 * 1024;
 

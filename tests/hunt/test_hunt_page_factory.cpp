@@ -15,7 +15,7 @@
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/hunt/markup_resolver.h"
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"

@@ -20,7 +20,7 @@
 #include "client/overlay/item_card/detail_overlay.h"
 #include "client/overlay/item_card/detail_rows.h"
 #include "client/platform/fake/recording_url_opener.h"
-#include "client/ui/sidebar.h"
+#include "client/ui/shell/sidebar.h"
 #include "tests/overlay/detail_card_rig.h"
 #include "tests/support/ui/fake_maps_page.h"
 #include "tests/support/ui/recording_navigation.h"

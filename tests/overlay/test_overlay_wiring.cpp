@@ -28,7 +28,7 @@
 #include "client/overlay/toast_manager.h"
 #include "client/platform/fake/fake_desktop_windows.h"
 #include "client/platform/fake/fake_global_key_filter.h"
-#include "client/ui/sidebar.h"
+#include "client/ui/shell/sidebar.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/overlay/overlay_test_rig.h"
 #include "tests/support/log_capture.h"

@@ -5,10 +5,10 @@
 #include "client/core/config.h"
 #include "client/core/config_values.h"
 #include "client/core/logger.h"
-#include "client/ui/main_window.h"
-#include "client/ui/sidebar.h"
+#include "client/ui/shell/main_window.h"
+#include "client/ui/shell/sidebar.h"
 #include "client/ui/theme.h"
-#include "client/ui/title_bar.h"
+#include "client/ui/shell/title_bar.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ui/window_harness.h"
 

@@ -22,8 +22,9 @@
 #include "client/ui/app_signals.h"
 #include "client/ui/avatar_download.h"
 #include "client/ui/icons.h"
-#include "client/ui/sidebar.h"
-#include "client/ui/status_bar.h"
+#include "client/ui/round_pixmap.h"
+#include "client/ui/shell/sidebar.h"
+#include "client/ui/shell/status_bar.h"
 #include "client/ui/theme.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/scoped_home.h"
@@ -229,9 +230,7 @@ TEST_F(SidebarPictures, SignOutHidesThePictureAndNamesShowAsPlainText) {
 
 TEST_F(SidebarPictures, AnotherUserShowsThePlaceholderAtOnceAndTheEarlierResultIsDropped) {
     const QImage placeholder =
-        IconSidebar::_make_round_pixmap(icons::svg_pixmap(icons::USER, theme::TEXT_MUTED, AVATAR_SIZE),
-                                        AVATAR_SIZE)
-            .toImage();
+        round_pixmap(icons::svg_pixmap(icons::USER, theme::TEXT_MUTED, AVATAR_SIZE), AVATAR_SIZE).toImage();
     bus_.publish(auth_state_changed_event, signed_in(10));
     // Let user 10's download finish without running the event loop: its
     // picture now waits in the queue.
@@ -275,7 +274,7 @@ TEST(RoundPixmap, CoversTheSquareCropsTheMiddleAndClipsToACircle) {
                                       : QRect(0, band, c.source.width(), 2 * band);
             painter.fillRect(middle, Qt::green);
         }
-        const QImage round = IconSidebar::_make_round_pixmap(source, c.size).toImage();
+        const QImage round = round_pixmap(source, c.size).toImage();
         ASSERT_EQ(round.size(), QSize(c.size, c.size));
         const QRect all(0, 0, c.size, c.size);
         EXPECT_EQ(count_color(round, all, Qt::red, 40), 0);

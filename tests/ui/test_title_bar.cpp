@@ -22,7 +22,7 @@
 #include "client/core/config.h"
 #include "client/core/thread.h"
 #include "client/ui/search_popup.h"
-#include "client/ui/title_bar.h"
+#include "client/ui/shell/title_bar.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/scoped_home.h"

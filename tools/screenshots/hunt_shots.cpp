@@ -18,7 +18,7 @@
 #include "client/core/event_bus.h"
 #include "client/hunt/markup_resolver.h"
 #include "client/ui/dialogs/number_dialog.h"
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 #include "client/ui/pages/hunt/hunt_page.h"
 #include "tests/core/database/sqlite_observer.h"
 #include "tests/support/temp_dir.h"

@@ -18,7 +18,7 @@
 #include "client/platform/fake/fake_desktop_shell.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/guarded_application.h"
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 #include "client/ui/theme.h"
 #include "client/ui/theme_style.h"
 #include "tests/fake_service/fake_service.h"

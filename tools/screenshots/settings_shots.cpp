@@ -2,8 +2,8 @@
 
 #include "client/core/config.h"
 #include "client/ui/dialogs/scan_roi_dialog.h"
-#include "client/ui/main_window.h"
-#include "client/ui/sidebar.h"
+#include "client/ui/shell/main_window.h"
+#include "client/ui/shell/sidebar.h"
 #include "client/ui/widgets/notification_center.h"
 #include "client/ui/widgets/notification_rules.h"
 #include "tests/fake_service/feed_routes.h"

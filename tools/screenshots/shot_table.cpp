@@ -19,10 +19,10 @@
 #include "tools/screenshots/wiki_item_shots.h"
 #include "tools/screenshots/wiki_shots.h"
 
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 #include "client/ui/search_popup.h"
-#include "client/ui/sidebar.h"
-#include "client/ui/title_bar.h"
+#include "client/ui/shell/sidebar.h"
+#include "client/ui/shell/title_bar.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -14,14 +14,14 @@
 #include "client/skills/skill_calculations.h"
 #include "client/skills/skill_data_manager.h"
 #include "client/ui/dialogs/dialog_port.h"
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 #include "client/ui/pages/skills/professions_tab.h"
 #include "client/ui/pages/skills/scanning_tab.h"
 #include "client/ui/pages/skills/skill_card.h"
 #include "client/ui/pages/skills/skills_grid.h"
 #include "client/ui/pages/skills/skills_page.h"
 #include "client/ui/pages/skills/skills_tab.h"
-#include "client/ui/sidebar.h"
+#include "client/ui/shell/sidebar.h"
 #include "tools/screenshots/shot_table.h"
 
 namespace vardant::tools {

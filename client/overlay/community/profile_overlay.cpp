@@ -24,10 +24,11 @@
 #include "client/overlay/community/community_card_text.h"
 #include "client/overlay/community/community_palette.h"
 #include "client/overlay/elided_label.h"
+#include "client/ui/avatar_download.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/sidebar.h"
+#include "client/ui/round_pixmap.h"
 
 namespace vardant::overlay::community {
 
@@ -247,9 +248,9 @@ void ProfileOverlayWidget::_fetch_avatar(const Json& reply) {
 void ProfileOverlayWidget::_on_avatar_loaded(const QImage& picture) {
     if (_avatar == nullptr) return;
     _avatar_picture = QPixmap::fromImage(picture);
-    _avatar->setPixmap(ui::IconSidebar::_make_round_pixmap(_avatar_picture, AVATAR_PIXELS));
+    _avatar->setPixmap(ui::round_pixmap(_avatar_picture, AVATAR_PIXELS));
     if (_settings_image != nullptr)
-        _settings_image->setPixmap(ui::IconSidebar::_make_round_pixmap(_avatar_picture, SETTINGS_PIXELS));
+        _settings_image->setPixmap(ui::round_pixmap(_avatar_picture, SETTINGS_PIXELS));
 }
 
 void ProfileOverlayWidget::on_copy() {

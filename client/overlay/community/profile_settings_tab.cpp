@@ -27,7 +27,7 @@
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/sidebar.h"
+#include "client/ui/round_pixmap.h"
 
 namespace vardant::overlay::community {
 
@@ -262,7 +262,7 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
     tab_column->addLayout(footer);
 
     if (!_avatar_picture.isNull())
-        _settings_image->setPixmap(ui::IconSidebar::_make_round_pixmap(_avatar_picture, IMAGE_PIXELS));
+        _settings_image->setPixmap(ui::round_pixmap(_avatar_picture, IMAGE_PIXELS));
     _add_page(tab);
 }
 

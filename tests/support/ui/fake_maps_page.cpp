@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/core/json_text.h"
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 
 namespace vardant::test {
 

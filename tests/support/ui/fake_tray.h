@@ -1,7 +1,7 @@
 #pragma once
 // A tray icon that records what the window shows through it and lets a test
 // click it or one of its messages.
-#include "client/ui/tray_port.h"
+#include "client/ui/shell/tray_port.h"
 
 #include <QMenu>
 #include <QPointer>

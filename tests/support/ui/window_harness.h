@@ -3,7 +3,7 @@
 // fake pages (or a given table), a recording browser, desktop shell and tray.
 #include "client/platform/fake/fake_desktop_shell.h"
 #include "client/platform/fake/recording_url_opener.h"
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 #include "tests/support/journal.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/ui/fake_pages.h"

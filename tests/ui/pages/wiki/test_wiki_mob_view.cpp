@@ -12,7 +12,7 @@
 
 #include "client/ui/pages/wiki/detail_blocks.h"
 #include "client/ui/pages/wiki/mob_view.h"
-#include "client/ui/sidebar.h"
+#include "client/ui/shell/sidebar.h"
 #include "tests/support/ui/fake_maps_page.h"
 #include "tests/support/ui/window_harness.h"
 #include "tests/ui/pages/wiki/info_views_support.h"

@@ -1,8 +1,8 @@
 // The tray icon and its messages, bringing the window forward, Quit and the
 // shutdown clean-up, the permission prompt, and the glue from search results
 // and wiki requests to wiki navigation or a page of the web site.
-#include "client/ui/main_window.h"
-#include "client/ui/main_window_log.h"
+#include "client/ui/shell/main_window.h"
+#include "client/ui/shell/main_window_log.h"
 
 #include "client/api/api_events.h"
 #include "client/api/url_encoding.h"
@@ -19,8 +19,8 @@
 #include "client/ui/outside_text.h"
 #include "client/ui/page_base.h"
 #include "client/ui/search_popup.h"
-#include "client/ui/sidebar.h"
-#include "client/ui/tray_port.h"
+#include "client/ui/shell/sidebar.h"
+#include "client/ui/shell/tray_port.h"
 
 #include <QApplication>
 #include <QMenu>

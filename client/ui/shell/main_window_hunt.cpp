@@ -4,7 +4,7 @@
 #include "client/core/app_services.h"
 #include "client/core/thread.h"
 #include "client/hunt/markup_resolver.h"
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 
 namespace vardant::ui {
 

@@ -1,4 +1,4 @@
-#include "client/ui/status_bar.h"
+#include "client/ui/shell/status_bar.h"
 
 #include <cmath>
 #include <cstdlib>

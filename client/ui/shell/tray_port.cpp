@@ -1,4 +1,4 @@
-#include "client/ui/tray_port.h"
+#include "client/ui/shell/tray_port.h"
 
 namespace vardant::ui {
 

@@ -1,4 +1,4 @@
-#include "client/ui/sidebar.h"
+#include "client/ui/shell/sidebar.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -16,6 +16,7 @@
 #include "client/ui/avatar_download.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/round_pixmap.h"
 #include "client/ui/theme.h"
 
 namespace vardant::ui {
@@ -30,8 +31,6 @@ const std::array<PageIcon, 7> PAGE_ICONS{{
     {icons::EXCHANGE, "Exchange"},
 }};
 const PageIcon SETTINGS_ENTRY{icons::SETTINGS, "Settings"};
-
-std::string default_chat_image_host() { return VARDANT_DEFAULT_CHAT_IMAGE_HOST; }
 
 namespace {
 
@@ -181,7 +180,7 @@ void IconSidebar::_on_auth_changed(const AuthState& state) {
         return;
     }
     const QPixmap person = icons::svg_pixmap(icons::USER, theme::TEXT_MUTED, AVATAR_SIZE);
-    _avatar_label->setPixmap(_make_round_pixmap(person, AVATAR_SIZE));
+    _avatar_label->setPixmap(round_pixmap(person, AVATAR_SIZE));
     const std::string name = state.username.value_or("");
     _avatar_label->setToolTip(
         plain_tooltip(name.empty() ? QStringLiteral("User") : QString::fromStdString(name)));
@@ -224,7 +223,7 @@ void IconSidebar::stop_download() {
 
 void IconSidebar::apply_picture(std::uint64_t generation, const QImage& image) {
     if (generation != generation_ || image.isNull()) return;
-    _avatar_label->setPixmap(_make_round_pixmap(QPixmap::fromImage(image), AVATAR_SIZE));
+    _avatar_label->setPixmap(round_pixmap(QPixmap::fromImage(image), AVATAR_SIZE));
 }
 
 void IconSidebar::cleanup() {
@@ -232,22 +231,6 @@ void IconSidebar::cleanup() {
     cleaned_up_ = true;
     stop_download();
     http_->close();
-}
-
-QPixmap IconSidebar::_make_round_pixmap(const QPixmap& source, int size) {
-    QPixmap result(size, size);
-    result.fill(Qt::transparent);
-    if (source.isNull()) return result;
-    const QPixmap scaled =
-        source.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QPainter painter(&result);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath circle;
-    circle.addEllipse(0, 0, size, size);
-    painter.setClipPath(circle);
-    painter.drawPixmap((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
-    return result;
 }
 
 void IconSidebar::paintEvent(QPaintEvent*) {

@@ -17,10 +17,10 @@
 #include "client/core/iso_time.h"
 #include "client/core/regex.h"
 #include "client/ui/dialogs/dialog_port.h"
-#include "client/ui/main_window.h"
-#include "client/ui/title_bar.h"
-#include "client/ui/tray_port.h"
-#include "client/ui/update_flow_state.h"
+#include "client/ui/shell/main_window.h"
+#include "client/ui/shell/title_bar.h"
+#include "client/ui/shell/tray_port.h"
+#include "client/ui/shell/update_flow_state.h"
 
 namespace vardant::ui {
 

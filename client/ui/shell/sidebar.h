@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "client/core/thread.h"
+#include "client/ui/avatar_download.h"
 
 namespace vardant {
 class AppConfig;
@@ -48,7 +49,6 @@ inline constexpr int ICON_SIZE = 20;    // pixels of a button's icon
 inline constexpr int AVATAR_SIZE = 32;  // pixels of the user picture
 
 // The community chat's picture host of this build (VARDANT_CHAT_IMAGE_HOST).
-std::string default_chat_image_host();
 
 struct IconSidebarOptions {
     // The site base address (vardant_base_url) is read from here at each download.
@@ -105,7 +105,6 @@ public:
 
     // `source` scaled to cover a size x size square, centre-cropped and
     // clipped to the inscribed circle, on a transparent background.
-    static QPixmap _make_round_pixmap(const QPixmap& source, int size);
     static QString _button_style(bool active);
 
     void _on_auth_changed(const AuthState& state);

@@ -1,7 +1,7 @@
 // The window's frame: construction order, initial geometry and the remembered
 // screen, the resize grips, the first show, closing to the tray, and the
 // application-wide press filter.
-#include "client/ui/main_window.h"
+#include "client/ui/shell/main_window.h"
 
 #include "client/chat_parser/chat_records.h"
 #include "client/core/app_services.h"
@@ -15,12 +15,12 @@
 #include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/icons.h"
-#include "client/ui/sidebar.h"
-#include "client/ui/status_bar.h"
+#include "client/ui/shell/sidebar.h"
+#include "client/ui/shell/status_bar.h"
+#include "client/ui/shell/title_bar.h"
+#include "client/ui/shell/tray_port.h"
+#include "client/ui/shell/update_flow_state.h"
 #include "client/ui/theme.h"
-#include "client/ui/title_bar.h"
-#include "client/ui/tray_port.h"
-#include "client/ui/update_flow_state.h"
 #include "client/ui/utf8_text.h"
 
 #include <QApplication>

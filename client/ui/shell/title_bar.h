@@ -18,7 +18,7 @@
 
 #include "client/core/json.h"
 #include "client/core/thread.h"
-#include "client/ui/shell_timing.h"
+#include "client/ui/shell/shell_timing.h"
 
 class QLabel;
 class QLineEdit;

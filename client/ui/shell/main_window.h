@@ -15,7 +15,7 @@
 // GUI thread only. Everything the arguments refer to outlives the window.
 #include "client/core/json.h"
 #include "client/core/thread.h"
-#include "client/ui/shell_timing.h"
+#include "client/ui/shell/shell_timing.h"
 #include "client/ui/sound_port.h"
 #include "client/ui/ui_wiring.h"
 

@@ -1,16 +1,16 @@
 // The window's content and pages: the constructor's bars and page stack, the
 // pages built on their first visit, and the back/forward history.
-#include "client/ui/main_window.h"
-#include "client/ui/main_window_log.h"
+#include "client/ui/shell/main_window.h"
+#include "client/ui/shell/main_window_log.h"
 
 #include "client/core/app_services.h"
 #include "client/core/logger.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/page_base.h"
 #include "client/ui/pages/placeholder_page.h"
-#include "client/ui/sidebar.h"
-#include "client/ui/status_bar.h"
-#include "client/ui/title_bar.h"
+#include "client/ui/shell/sidebar.h"
+#include "client/ui/shell/status_bar.h"
+#include "client/ui/shell/title_bar.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>

@@ -1,4 +1,4 @@
-#include "client/ui/title_bar.h"
+#include "client/ui/shell/title_bar.h"
 
 #include <algorithm>
 #include <cmath>

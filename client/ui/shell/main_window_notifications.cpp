@@ -9,11 +9,11 @@
 #include "client/notifications/manager.h"
 #include "client/platform/desktop_shell.h"
 #include "client/ui/app_signals.h"
-#include "client/ui/main_window.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/sidebar.h"
+#include "client/ui/shell/main_window.h"
+#include "client/ui/shell/sidebar.h"
+#include "client/ui/shell/tray_port.h"
 #include "client/ui/theme.h"
-#include "client/ui/tray_port.h"
 #include "client/ui/widgets/notification_center.h"
 
 #include <QApplication>
