@@ -64,7 +64,7 @@ void BM_RecalculateAtTierTen(benchmark::State& state) {
     BenchPackage package;
     ui::WikiTiming timing;
     timing.save_debounce = std::chrono::hours(1);
-    ui::_TiersWidget widget(ten_tiers(), "Weapon", nullptr, timing);
+    ui::TiersWidget widget(ten_tiers(), "Weapon", nullptr, timing);
     widget.select_tier(10);
     double value = 100.0;
     for (auto _ : state) {

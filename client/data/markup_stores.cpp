@@ -103,11 +103,11 @@ const Json* member(const Json& object, std::string_view key) {
 
 }  // namespace
 
-std::filesystem::path _LOCAL_MARKUPS_PATH() {
+std::filesystem::path LOCAL_MARKUPS_PATH() {
     return AppPaths::get().package_dir / "data" / "tier_markups.json";
 }
 
-std::filesystem::path _LOCAL_BP_MARKUPS_PATH() {
+std::filesystem::path LOCAL_BP_MARKUPS_PATH() {
     return AppPaths::get().package_dir / "data" / "bp_markups.json";
 }
 
@@ -148,9 +148,9 @@ TierStoreState parse_tier_store(const Json& document, std::string_view family) {
 
 Json read_tier_store(api::VardantClient* client) {
     if (const auto preferences = account_preferences(client)) {
-        if (const Json* stored = member(*preferences, _PREF_KEY)) return *stored;
+        if (const Json* stored = member(*preferences, PREF_KEY)) return *stored;
     }
-    return read_json_file(_LOCAL_MARKUPS_PATH()).value_or(Json());
+    return read_json_file(LOCAL_MARKUPS_PATH()).value_or(Json());
 }
 
 Json apply_tier_changes(const Json& document, const TierStoreChanges& changes) {
@@ -168,7 +168,7 @@ Json apply_tier_changes(const Json& document, const TierStoreChanges& changes) {
 
 std::optional<Json> save_tier_store_file(const TierStoreChanges& changes) {
     std::lock_guard lock(tier_file_lock());
-    const std::filesystem::path path = _LOCAL_MARKUPS_PATH();
+    const std::filesystem::path path = LOCAL_MARKUPS_PATH();
     Json document = apply_tier_changes(read_json_file(path).value_or(Json()), changes);
     if (!write_store_file(path, document)) return std::nullopt;
     return document;
@@ -178,9 +178,9 @@ bool save_tier_store_account(api::VardantClient& client, const TierStoreChanges&
     std::lock_guard lock(tier_account_lock());
     const auto preferences = account_preferences(&client);
     if (!preferences) return false;
-    const Json* stored = member(*preferences, _PREF_KEY);
+    const Json* stored = member(*preferences, PREF_KEY);
     const Json base = stored && stored->is_object() ? *stored : Json::object();
-    return client.save_preference(_PREF_KEY, apply_tier_changes(base, changes));
+    return client.save_preference(PREF_KEY, apply_tier_changes(base, changes));
 }
 
 void save_tier_store(const std::shared_ptr<api::VardantClient>& client, TierStoreChanges changes) {
@@ -223,7 +223,7 @@ namespace {
 std::optional<Json> account_bp_value(api::VardantClient* client) {
     const auto preferences = account_preferences(client);
     if (!preferences) return std::nullopt;
-    const Json* stored = member(*preferences, _BP_PREF_KEY);
+    const Json* stored = member(*preferences, BP_PREF_KEY);
     if (!stored || stored->is_null()) return std::nullopt;
     return *stored;
 }
@@ -232,7 +232,7 @@ std::optional<Json> account_bp_value(api::VardantClient* client) {
 
 BlueprintMarkups load_bp_store(api::VardantClient* client) {
     if (const auto stored = account_bp_value(client)) return parse_bp_store(*stored);
-    return parse_bp_store(read_json_file(_LOCAL_BP_MARKUPS_PATH()).value_or(Json()));
+    return parse_bp_store(read_json_file(LOCAL_BP_MARKUPS_PATH()).value_or(Json()));
 }
 
 BlueprintMarkups apply_bp_changes(BlueprintMarkups base, const BlueprintChanges& changes) {
@@ -258,19 +258,19 @@ BlueprintMarkups save_bp_store(api::VardantClient* client, const BlueprintChange
     std::lock_guard lock(bp_store_lock());
     const bool signed_in = client && client->is_authenticated();
     std::optional<Json> base = signed_in ? account_bp_value(client) : std::nullopt;
-    if (!base) base = read_json_file(_LOCAL_BP_MARKUPS_PATH());
+    if (!base) base = read_json_file(LOCAL_BP_MARKUPS_PATH());
     const BlueprintMarkups saved = apply_bp_changes(parse_bp_store(base.value_or(Json())), changes);
     const Json document = bp_store_document(saved);
-    write_store_file(_LOCAL_BP_MARKUPS_PATH(), document);
-    if (signed_in) client->save_preference(_BP_PREF_KEY, document);
+    write_store_file(LOCAL_BP_MARKUPS_PATH(), document);
+    if (signed_in) client->save_preference(BP_PREF_KEY, document);
     return saved;
 }
 
 BlueprintMarkups save_bp_store_file(const BlueprintChanges& changes) {
     std::lock_guard lock(bp_store_lock());
     const BlueprintMarkups saved =
-        apply_bp_changes(parse_bp_store(read_json_file(_LOCAL_BP_MARKUPS_PATH()).value_or(Json())), changes);
-    write_store_file(_LOCAL_BP_MARKUPS_PATH(), bp_store_document(saved));
+        apply_bp_changes(parse_bp_store(read_json_file(LOCAL_BP_MARKUPS_PATH()).value_or(Json())), changes);
+    write_store_file(LOCAL_BP_MARKUPS_PATH(), bp_store_document(saved));
     return saved;
 }
 
@@ -278,9 +278,9 @@ bool save_bp_store_account(api::VardantClient& client, const BlueprintChanges& c
     std::lock_guard lock(bp_account_lock());
     const auto preferences = account_preferences(&client);
     if (!preferences) return false;
-    const Json* stored = member(*preferences, _BP_PREF_KEY);
+    const Json* stored = member(*preferences, BP_PREF_KEY);
     const BlueprintMarkups base = stored ? parse_bp_store(*stored) : BlueprintMarkups{};
-    return client.save_preference(_BP_PREF_KEY, bp_store_document(apply_bp_changes(base, changes)));
+    return client.save_preference(BP_PREF_KEY, bp_store_document(apply_bp_changes(base, changes)));
 }
 
 void save_bp_store_copies(const std::shared_ptr<api::VardantClient>& client, BlueprintChanges changes) {

@@ -30,11 +30,11 @@ class VardantClient;
 
 namespace vardant::data {
 
-inline constexpr std::string_view _PREF_KEY = "wiki.tierMarkups";
-inline constexpr std::string_view _BP_PREF_KEY = "wiki.bpMarkups";
+inline constexpr std::string_view PREF_KEY = "wiki.tierMarkups";
+inline constexpr std::string_view BP_PREF_KEY = "wiki.bpMarkups";
 // <package>/data/tier_markups.json and <package>/data/bp_markups.json.
-std::filesystem::path _LOCAL_MARKUPS_PATH();
-std::filesystem::path _LOCAL_BP_MARKUPS_PATH();
+std::filesystem::path LOCAL_MARKUPS_PATH();
+std::filesystem::path LOCAL_BP_MARKUPS_PATH();
 
 // A JSON file's value; nothing when it is missing, unreadable or not JSON.
 std::optional<Json> read_json_file(const std::filesystem::path& path);

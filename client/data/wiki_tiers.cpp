@@ -12,7 +12,7 @@
 
 namespace vardant::data {
 
-const std::array<MaterialValue, 63> _MAT_VALUES{{
+const std::array<MaterialValue, 63> MAT_VALUES{{
     {"Tier 1 Component", 0.1},
     {"Tier 2 Component", 0.14},
     {"Tier 3 Component", 0.2},
@@ -78,7 +78,7 @@ const std::array<MaterialValue, 63> _MAT_VALUES{{
     {"<Unknown Material>", 0.01},
 }};
 
-const std::array<GenericTierMaterials, _MAX_TIERS> _GENERIC_MATS{{
+const std::array<GenericTierMaterials, MAX_TIERS> GENERIC_MATS{{
     {"Tier 1 Component", "Pile of Garnets"},
     {"Tier 2 Component", "Pile of Garnets"},
     {"Tier 3 Component", "Pile of Opals"},
@@ -95,32 +95,32 @@ namespace {
 
 constexpr std::string_view U = kUnknownMaterial;
 
-constexpr std::array<std::string_view, _MAX_TIERS> kWeapon1{
+constexpr std::array<std::string_view, MAX_TIERS> kWeapon1{
     "Lysterium Ingot", "Ganganite Ingot", "Caldorite Ingot", "Gazzurdite Ingot", "Erdorium Ingot",
     "Quantium Ingot",  "Ignisium Ingot",  "Durulium Ingot",  "Adomasite Ingot",  "Gold Ingot"};
-constexpr std::array<std::string_view, _MAX_TIERS> kWeapon2{
+constexpr std::array<std::string_view, MAX_TIERS> kWeapon2{
     "Melchi Crystal", "Garcen Lubricant", "Lytairian Powder", "Root Acid",     "Angelic Flakes",
     "Putty",          "Light Liquid",     "Henren Cube",      "Binary Energy", "Antimagnetic Oil"};
-constexpr std::array<std::string_view, _MAX_TIERS> kArmor1{"Blausariam Ingot",
-                                                           "Frigulite Ingot",
-                                                           "Megan Ingot",
-                                                           "Erdorium Ingot",
-                                                           "Erdorium Ingot",
-                                                           "Quantium Ingot",
-                                                           U,
-                                                           U,
-                                                           U,
-                                                           U};
-constexpr std::array<std::string_view, _MAX_TIERS> kArmor2{
+constexpr std::array<std::string_view, MAX_TIERS> kArmor1{"Blausariam Ingot",
+                                                          "Frigulite Ingot",
+                                                          "Megan Ingot",
+                                                          "Erdorium Ingot",
+                                                          "Erdorium Ingot",
+                                                          "Quantium Ingot",
+                                                          U,
+                                                          U,
+                                                          U,
+                                                          U};
+constexpr std::array<std::string_view, MAX_TIERS> kArmor2{
     "Oil", "Typonolic Gas", "Ares Powder", "Magerian Spray", "Angelic Flakes", "Putty", U, U, U, U};
-constexpr std::array<std::string_view, _MAX_TIERS> kMedical2{
+constexpr std::array<std::string_view, MAX_TIERS> kMedical2{
     "Medical Compress", "Medical Compress", "Medical Compress", "Himi Ingot", "Himi Ingot", U, U, U, U, U};
-constexpr std::array<std::string_view, _MAX_TIERS> kFinder1{
+constexpr std::array<std::string_view, MAX_TIERS> kFinder1{
     "Simple 1 Conductors", "Simple 1 Plastic Springs", "Simple 1 Plastic Ruds",
     "Simple 2 Conductors", "Simple 2 Plastic Springs", "Simple 2 Plastic Ruds",
     "Simple 3 Conductors", "Simple 3 Plastic Springs", "Simple 3 Plastic Ruds",
     "Simple 4 Conductors"};
-constexpr std::array<std::string_view, _MAX_TIERS> kFinder2{
+constexpr std::array<std::string_view, MAX_TIERS> kFinder2{
     "Animal Muscle Oil",   "Animal Eye Oil",      "Animal Thyroid Oil", "Animal Adrenal Oil",
     "Animal Pancreas Oil", "Animal Pancreas Oil", "Animal Liver Oil",   "Animal Liver Oil",
     "Animal Kidney Oil",   "Animal Kidney Oil"};
@@ -187,7 +187,7 @@ double tier_sort_key(const Json& record) {
 }  // namespace
 
 std::optional<double> material_tt(std::string_view name) {
-    for (const MaterialValue& entry : _MAT_VALUES) {
+    for (const MaterialValue& entry : MAT_VALUES) {
         if (entry.name == name) return entry.tt;
     }
     return std::nullopt;
@@ -234,7 +234,7 @@ Json _extrapolate_tiers(const Json& tiers_data, std::string_view entity_type) {
     const auto recorded_base = number_value(deep_get(*reference, "Properties", "Tier"));
     const double base_value = recorded_base && *recorded_base != 0.0 ? *recorded_base : 1.0;
     // Outside 1..10 the material tables say nothing about the reference.
-    if (base_value < 1.0 || base_value > _MAX_TIERS || std::trunc(base_value) != base_value) return result;
+    if (base_value < 1.0 || base_value > MAX_TIERS || std::trunc(base_value) != base_value) return result;
     const int base = static_cast<int>(base_value);
 
     const Json& materials = deep_get(*reference, "Materials");
@@ -265,13 +265,13 @@ Json _extrapolate_tiers(const Json& tiers_data, std::string_view entity_type) {
 
     const std::string base_name = base_item_name(*reference);
     const MaterialArrays& family = _get_material_arrays(entity_type);
-    const GenericTierMaterials& base_generic = _GENERIC_MATS[base - 1];
-    for (int tier = 1; tier <= _MAX_TIERS; ++tier) {
+    const GenericTierMaterials& base_generic = GENERIC_MATS[base - 1];
+    for (int tier = 1; tier <= MAX_TIERS; ++tier) {
         const auto recorded = std::find_if(tiers_data.begin(), tiers_data.end(), [tier](const Json& record) {
             return tier_number(record) == tier;
         });
         if (recorded != tiers_data.end() && material_count(*recorded) >= 3) continue;
-        const GenericTierMaterials& generic = _GENERIC_MATS[tier - 1];
+        const GenericTierMaterials& generic = GENERIC_MATS[tier - 1];
         Json estimate_materials = Json::array();
         estimate_materials.push_back(
             estimated_material(generic.component, scaled(base_generic.component, generic.component, tier)));

@@ -16,7 +16,7 @@
 
 namespace vardant::data {
 
-inline constexpr int _MAX_TIERS = 10;
+inline constexpr int MAX_TIERS = 10;
 
 inline constexpr std::string_view kUnknownMaterial = "<Unknown Material>";
 inline constexpr std::string_view kBlazarFragment = "Blazar Fragment";
@@ -27,7 +27,7 @@ struct MaterialValue {
 };
 
 // The TT value of one unit of each tier material (63 rows).
-extern const std::array<MaterialValue, 63> _MAT_VALUES;
+extern const std::array<MaterialValue, 63> MAT_VALUES;
 std::optional<double> material_tt(std::string_view name);
 
 // The component and gem of each tier (index = tier - 1).
@@ -35,12 +35,12 @@ struct GenericTierMaterials {
     std::string_view component;
     std::string_view gem;
 };
-extern const std::array<GenericTierMaterials, _MAX_TIERS> _GENERIC_MATS;
+extern const std::array<GenericTierMaterials, MAX_TIERS> GENERIC_MATS;
 
 // A family's material 1 and material 2 lists (index = tier - 1).
 struct MaterialArrays {
-    std::array<std::string_view, _MAX_TIERS> material1;
-    std::array<std::string_view, _MAX_TIERS> material2;
+    std::array<std::string_view, MAX_TIERS> material1;
+    std::array<std::string_view, MAX_TIERS> material2;
 };
 // "Weapon", "ArmorSet", "MedicalTool", "Finder", "Excavator"; any other key
 // has the "Weapon" lists.

@@ -93,7 +93,7 @@ struct IngestionReceiver::State {
             if (found != by_id.end() && flag_member(*found->second, "confirmed")) {
                 if (!published.contains(it->first)) publish_global(it->first, *found->second);
                 it = held.erase(it);
-            } else if (now - it->second > std::chrono::seconds(_PENDING_MAX_AGE)) {
+            } else if (now - it->second > std::chrono::seconds(PENDING_MAX_AGE)) {
                 it = held.erase(it);
             } else {
                 ++it;
@@ -108,7 +108,7 @@ struct IngestionReceiver::State {
                 held.emplace(std::move(*id), now);
             }
         }
-        published.prune(_MAX_SEEN_SIZE, _PRUNE_KEEP);
+        published.prune(MAX_SEEN_SIZE, PRUNE_KEEP);
         if (held.empty()) move_cursor(answer, global_cursor);
     }
 

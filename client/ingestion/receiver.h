@@ -27,11 +27,11 @@ namespace vardant::ingestion {
 class IngestionReceiver : public StartableWorker {
 public:
     // Published global ids kept before pruning ...
-    static constexpr size_t _MAX_SEEN_SIZE = 10000;
+    static constexpr size_t MAX_SEEN_SIZE = 10000;
     // ... and how many of the smallest a pruning forgets.
-    static constexpr size_t _PRUNE_KEEP = 5000;
+    static constexpr size_t PRUNE_KEEP = 5000;
     // Seconds an unconfirmed global is held.
-    static constexpr int _PENDING_MAX_AGE = 300;
+    static constexpr int PENDING_MAX_AGE = 300;
 
     // Both cursors start at the present moment. The database is accepted and
     // not used. `event_bus` and `config` must outlive the polling thread.

@@ -47,9 +47,9 @@ public:
     // Size of the ring of notifications.
     static constexpr size_t MAX_NOTIFICATIONS = 200;
     // Size of the global fingerprint memory.
-    static constexpr size_t _MAX_GLOBAL_FPS = 500;
+    static constexpr size_t MAX_GLOBAL_FPS = 500;
     // A bracketed text of at least one character without brackets inside.
-    static constexpr std::string_view _BRACKET_RE = R"(\[([^\[\]]+)\])";
+    static constexpr std::string_view BRACKET_RE = R"(\[([^\[\]]+)\])";
 
     using Callback = std::function<void(const Notification&)>;
 
@@ -106,7 +106,7 @@ private:
     // Everything below is guarded by mutex_.
     std::deque<Notification> ring_;  // newest first
     RulesEngine rules_;
-    FingerprintMemory fingerprints_{_MAX_GLOBAL_FPS};
+    FingerprintMemory fingerprints_{MAX_GLOBAL_FPS};
     // (sender, item), both lower-cased -> the local time last notified.
     std::map<std::pair<std::string, std::string>, LocalDateTime> trade_cooldowns_;
     std::set<std::string> trade_ignore_;

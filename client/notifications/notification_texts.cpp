@@ -76,7 +76,7 @@ NoticeText stream_notice(const Json& creator) {
 }
 
 std::vector<std::string> bracketed_texts(std::string_view message) {
-    static const Regex bracket(NotificationManager::_BRACKET_RE);
+    static const Regex bracket(NotificationManager::BRACKET_RE);
     std::string decoded;
     message = well_formed_utf8(message, decoded);
     std::vector<std::string> texts;

@@ -85,7 +85,7 @@ void UpdateChecker::_run_loop() {
             updater_log().error("Update check failed: {}", error.what());
             event_bus_.publish(update_error_event, UpdateError{error.what(), false});
         }
-        if (failures >= _MAX_CONSECUTIVE_FAILURES) {
+        if (failures >= MAX_CONSECUTIVE_FAILURES) {
             updater_log().error("Update checks failed {} times — giving up", failures);
             event_bus_.publish(update_error_event,
                                UpdateError{"Update checks are failing repeatedly. You may need to download "

@@ -69,7 +69,7 @@ std::string download_to_file(UpdateTransport& transport, const std::string& url,
     std::optional<std::system_error> write_error;
     request.sink = [&](std::string_view chunk) {
         while (!chunk.empty()) {
-            const auto piece = chunk.substr(0, _CHUNK_SIZE);
+            const auto piece = chunk.substr(0, CHUNK_SIZE);
             if (size_limit > 0 && received + piece.size() > size_limit) {
                 oversize = true;
                 return false;

@@ -26,7 +26,7 @@ Json fetch_json(UpdateTransport& transport, const std::string& url, std::chrono:
 std::string update_file_url(const std::string& base, const std::string& platform,
                             const std::string& rel_path);
 
-// Streams the body to `target` in chunks of at most _CHUNK_SIZE, hashing each
+// Streams the body to `target` in chunks of at most CHUNK_SIZE, hashing each
 // as it is written, and returns the lower-case hex digest. With `size_limit`
 // above 0 the transfer stops once more bytes arrive. Throws FetchError or
 // std::system_error; the file may then hold part of the body.

@@ -26,10 +26,10 @@ protected:
         return widget;
     }
     static void write_store(const char* text) {
-        std::filesystem::create_directories(data::_LOCAL_BP_MARKUPS_PATH().parent_path());
-        platform::write_file_atomically(data::_LOCAL_BP_MARKUPS_PATH(), text);
+        std::filesystem::create_directories(data::LOCAL_BP_MARKUPS_PATH().parent_path());
+        platform::write_file_atomically(data::LOCAL_BP_MARKUPS_PATH(), text);
     }
-    static Json stored() { return file(data::_LOCAL_BP_MARKUPS_PATH()); }
+    static Json stored() { return file(data::LOCAL_BP_MARKUPS_PATH()); }
     static std::vector<std::string> rows(const OverlayConstructionWidget& widget) {
         return joined_rows(widget.row_texts());
     }
@@ -100,8 +100,8 @@ TEST_F(OverlayConstruction, SavesKeepEveryOtherNameInTheFileAndTheAccount) {
     ASSERT_TRUE(wait_for([&] { return widget->store_loaded(); }));
     EXPECT_EQ(rows(*widget)[1], "Iron Ingot|2|125%|2.50");  // the account's copy wins
     widget->markup_box(0)->setValue(300.0);
-    ASSERT_TRUE(wait_for([&] { return account(data::_BP_PREF_KEY).contains("Oil"); }));
-    EXPECT_EQ(account(data::_BP_PREF_KEY), Json::parse(R"({"Iron Ingot": 125.0, "Oil": 300.0})"));
+    ASSERT_TRUE(wait_for([&] { return account(data::BP_PREF_KEY).contains("Oil"); }));
+    EXPECT_EQ(account(data::BP_PREF_KEY), Json::parse(R"({"Iron Ingot": 125.0, "Oil": 300.0})"));
     EXPECT_EQ(stored(), Json::parse(R"({"Oil": 300.0, "Putty": 120.0})"));
 }
 
@@ -128,8 +128,8 @@ TEST_F(OverlayConstruction, PendingChangeIsSavedWhenTheWidgetGoes) {
     widget->markup_box(0)->setValue(160.0);
     widget.reset();
     EXPECT_EQ(stored(), Json::parse(R"({"Oil": 160.0})"));
-    ASSERT_TRUE(wait_for([&] { return account(data::_BP_PREF_KEY).contains("Oil"); }));
-    EXPECT_EQ(account(data::_BP_PREF_KEY), Json::parse(R"({"Iron Ingot": 125.0, "Oil": 160.0})"));
+    ASSERT_TRUE(wait_for([&] { return account(data::BP_PREF_KEY).contains("Oil"); }));
+    EXPECT_EQ(account(data::BP_PREF_KEY), Json::parse(R"({"Iron Ingot": 125.0, "Oil": 160.0})"));
 }
 
 }  // namespace

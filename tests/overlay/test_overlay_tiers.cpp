@@ -33,9 +33,9 @@ protected:
         return calculator(record("weapons", "Harbor Scout Rifle"), std::move(client));
     }
     static void write_store(const Json& document) {
-        ASSERT_TRUE(data::write_store_file(data::_LOCAL_MARKUPS_PATH(), document));
+        ASSERT_TRUE(data::write_store_file(data::LOCAL_MARKUPS_PATH(), document));
     }
-    static Json stored() { return file(data::_LOCAL_MARKUPS_PATH()); }
+    static Json stored() { return file(data::LOCAL_MARKUPS_PATH()); }
     static std::vector<std::string> rows(const OverlayTiersWidget& widget) {
         return joined_rows(widget.row_texts());
     }
@@ -52,7 +52,7 @@ protected:
         std::vector<Json> bodies;
         for (const auto& request : fake_.requests_to("PUT", kPreferencesPath)) {
             const Json body = Json::parse(request.body, nullptr, false);
-            if (body.value("key", "") == data::_PREF_KEY) bodies.push_back(body["data"]);
+            if (body.value("key", "") == data::PREF_KEY) bodies.push_back(body["data"]);
         }
         return bodies;
     }
@@ -151,7 +151,7 @@ TEST_F(OverlayTiers, SavesKeepEveryOtherFamilyInTheFileAndTheAccount) {
     EXPECT_EQ(
         tier_puts()[0],
         Json::parse(R"({"ArmorSet": {"1": [110, 120.5]}, "Weapon": {"1": [150.0]}, "_source": "market"})"));
-    EXPECT_EQ(account(data::_PREF_KEY), tier_puts()[0]);
+    EXPECT_EQ(account(data::PREF_KEY), tier_puts()[0]);
 
     widget->choose_source(MarkupSource::custom);
     ASSERT_TRUE(wait_for([&] { return tier_puts().size() == 2; }));
@@ -183,7 +183,7 @@ TEST_F(OverlayTiers, StoredDocumentsLoadByTheStoreRules) {
         EXPECT_EQ(boxes(*widget), c.tier1) << c.what;
     }
     // An unreadable file opens with every row at 100.
-    platform::write_file_atomically(data::_LOCAL_MARKUPS_PATH(), "{not json");
+    platform::write_file_atomically(data::LOCAL_MARKUPS_PATH(), "{not json");
     EXPECT_EQ(boxes(*rifle()), plain);
 }
 
@@ -238,7 +238,8 @@ TEST_F(OverlayTiers, StoredMarketSourceWithoutDataUsesTheCustomMarkups) {
 }
 
 TEST_F(OverlayTiers, BurstOfChangesSavesOnce) {
-    const auto widget = calculator(record("weapons", "Harbor Scout Rifle"), site_, overlay::item_card::CostCalcTiming{});
+    const auto widget =
+        calculator(record("weapons", "Harbor Scout Rifle"), site_, overlay::item_card::CostCalcTiming{});
     ASSERT_TRUE(wait_for([&] { return widget->store_loaded(); }));
     for (double value : {101.0, 102.0, 103.0, 104.0, 105.0}) widget->markup_box(0)->setValue(value);
     ASSERT_TRUE(wait_for([&] { return tier_puts().size() == 1; }));
@@ -247,7 +248,7 @@ TEST_F(OverlayTiers, BurstOfChangesSavesOnce) {
 }
 
 TEST_F(OverlayTiers, SlowAccountDoesNotHoldTheGuiThread) {
-    ASSERT_TRUE(site_->save_preference(data::_PREF_KEY, Json::parse(R"({"Weapon": {"1": [150]}})")));
+    ASSERT_TRUE(site_->save_preference(data::PREF_KEY, Json::parse(R"({"Weapon": {"1": [150]}})")));
     fake::Fault slow;
     slow.method = "GET";
     slow.path = kPreferencesPath;
@@ -266,14 +267,15 @@ TEST_F(OverlayTiers, SlowAccountDoesNotHoldTheGuiThread) {
 }
 
 TEST_F(OverlayTiers, PendingChangeIsSavedWhenTheWidgetGoes) {
-    auto widget = calculator(record("weapons", "Harbor Scout Rifle"), site_, overlay::item_card::CostCalcTiming{});
+    auto widget =
+        calculator(record("weapons", "Harbor Scout Rifle"), site_, overlay::item_card::CostCalcTiming{});
     ASSERT_TRUE(wait_for([&] { return widget->store_loaded(); }));
     widget->markup_box(1)->setValue(175.0);
     widget.reset();
     EXPECT_EQ(stored(), Json::parse(R"({"Weapon": {"1": [100, 175.0]}})"));
-    ASSERT_TRUE(wait_for([&] { return !account(data::_PREF_KEY)["Weapon"].is_null(); }));
-    EXPECT_EQ(account(data::_PREF_KEY)["Weapon"], Json::parse(R"({"1": [100, 175.0]})"));
-    EXPECT_EQ(account(data::_PREF_KEY)["ArmorSet"], Json::parse(R"({"1": [110, 120.5]})"));
+    ASSERT_TRUE(wait_for([&] { return !account(data::PREF_KEY)["Weapon"].is_null(); }));
+    EXPECT_EQ(account(data::PREF_KEY)["Weapon"], Json::parse(R"({"1": [100, 175.0]})"));
+    EXPECT_EQ(account(data::PREF_KEY)["ArmorSet"], Json::parse(R"({"1": [110, 120.5]})"));
 }
 
 }  // namespace

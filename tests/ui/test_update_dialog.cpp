@@ -127,7 +127,7 @@ TEST_F(UpdateDialogTest, DownloadRecordsShowOnTheProgressPage) {
         SCOPED_TRACE(c.name);
         UpdateDialog dialog(announcement());
         c.apply(dialog);
-        EXPECT_EQ(dialog.current_page(), UpdateDialog::_PAGE_PROGRESS);
+        EXPECT_EQ(dialog.current_page(), UpdateDialog::PAGE_PROGRESS);
         EXPECT_EQ(dialog.state(), c.state);
         const ProgressView view = progress_view(dialog);
         EXPECT_EQ(view.title, c.expected.title);
@@ -179,7 +179,7 @@ TEST_F(UpdateDialogTest, UpdateNowShowsWhatHappensNextInEachState) {
         QPushButton* main_button = buttons_named(dialog, "Update Now").first();
         main_button->click();
         EXPECT_EQ(requested.count(), 1);
-        EXPECT_EQ(dialog.current_page(), UpdateDialog::_PAGE_PROGRESS);
+        EXPECT_EQ(dialog.current_page(), UpdateDialog::PAGE_PROGRESS);
         EXPECT_EQ(main_button->text(), "Updating...");
         EXPECT_FALSE(main_button->isEnabled());
         const ProgressView view = progress_view(dialog);
@@ -256,15 +256,15 @@ TEST_F(UpdateDialogTest, FullChangelogMergesInstalledNotesWithTheService) {
     const QStringList texts = label_texts(dialog.findChild<QWidget*>("allEntries"), "changeText");
     EXPECT_EQ(texts, (QStringList{"service notes", "installed"}));
     buttons_named(dialog, "View Full Changelog").first()->click();
-    EXPECT_EQ(dialog.current_page(), UpdateDialog::_PAGE_CHANGELOG);
+    EXPECT_EQ(dialog.current_page(), UpdateDialog::PAGE_CHANGELOG);
     buttons_named(dialog, "← Back").first()->click();
-    EXPECT_EQ(dialog.current_page(), UpdateDialog::_PAGE_MAIN);
+    EXPECT_EQ(dialog.current_page(), UpdateDialog::PAGE_MAIN);
 }
 
 TEST_F(UpdateDialogTest, ChangelogOnlyModeShowsTheListWithClose) {
     UpdateDialog dialog(UpdateAvailable{}, true);
     EXPECT_EQ(dialog.windowTitle(), "Changelog");
-    EXPECT_EQ(dialog.current_page(), UpdateDialog::_PAGE_CHANGELOG);
+    EXPECT_EQ(dialog.current_page(), UpdateDialog::PAGE_CHANGELOG);
     EXPECT_TRUE(buttons_named(dialog, "← Back").isEmpty());
     ASSERT_EQ(buttons_named(dialog, "Close").size(), 1);
     dialog.show();

@@ -184,7 +184,7 @@ TEST_F(UpdateFlowTest, UpdateNowAppliesOnceTheDownloadIsReadyAlsoAfterTheDialogC
     emit harness.shell->app_signals().update_available(offered_update());
     emit harness.shell->app_signals().update_progress({0, 10, "a"});
     answer_modal<UpdateDialog>([](UpdateDialog& dialog) {
-        EXPECT_EQ(dialog.current_page(), UpdateDialog::_PAGE_PROGRESS);  // the download so far, replayed
+        EXPECT_EQ(dialog.current_page(), UpdateDialog::PAGE_PROGRESS);  // the download so far, replayed
         button_of(dialog, "Update Now")->click();
         dialog.close();
     });
@@ -258,7 +258,7 @@ TEST_F(UpdateFlowTest, DialogReplaysTheNewestRecordButTheChangelogViewNever) {
         dialog.close();
     });
     window._on_update_icon_clicked();
-    EXPECT_EQ(page, UpdateDialog::_PAGE_PROGRESS);
+    EXPECT_EQ(page, UpdateDialog::PAGE_PROGRESS);
     EXPECT_EQ(detail, "File 3 of 10");
 
     answer_modal<UpdateDialog>([&](UpdateDialog& dialog) {
@@ -267,7 +267,7 @@ TEST_F(UpdateFlowTest, DialogReplaysTheNewestRecordButTheChangelogViewNever) {
         dialog.close();
     });
     window.open_changelog_dialog();
-    EXPECT_EQ(page, UpdateDialog::_PAGE_CHANGELOG);
+    EXPECT_EQ(page, UpdateDialog::PAGE_CHANGELOG);
 }
 
 TEST_F(UpdateFlowTest, IconWithoutAnAnnouncementOpensNothing) {

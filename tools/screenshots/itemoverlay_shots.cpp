@@ -33,7 +33,6 @@
 namespace vardant::tools {
 namespace {
 
-
 constexpr char LOADOUT_FIXTURES[] = VARDANT_SOURCE_DIR "/tests/fixtures/loadout/service";
 constexpr char CALC_FIXTURES[] = VARDANT_SOURCE_DIR "/tests/fixtures/itemoverlay/calculator";
 constexpr int CARD_X = 400;
@@ -91,8 +90,8 @@ std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& t
     auto* frame = new QWidget(card.get());
     frame->setObjectName(QStringLiteral("card"));
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        QStringLiteral("#card { background: %1; border-radius: 8px; }").arg(QLatin1String(overlay::item_card::BG_COLOR)));
+    frame->setStyleSheet(QStringLiteral("#card { background: %1; border-radius: 8px; }")
+                             .arg(QLatin1String(overlay::item_card::BG_COLOR)));
     outer->addWidget(frame);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -102,9 +101,10 @@ std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& t
     bar->setObjectName(QStringLiteral("bar"));
     bar->setFixedHeight(overlay::item_card::TITLE_HEIGHT);
     bar->setContentsMargins(8, 0, 8, 0);
-    bar->setStyleSheet(QStringLiteral("#bar { background: %1; color: %2; font-size: 13px; font-weight: bold;"
-                                      " border-top-left-radius: 8px; border-top-right-radius: 8px; }")
-                           .arg(QLatin1String(overlay::item_card::TITLE_BG), QLatin1String(overlay::item_card::TEXT_COLOR)));
+    bar->setStyleSheet(
+        QStringLiteral("#bar { background: %1; color: %2; font-size: 13px; font-weight: bold;"
+                       " border-top-left-radius: 8px; border-top-right-radius: 8px; }")
+            .arg(QLatin1String(overlay::item_card::TITLE_BG), QLatin1String(overlay::item_card::TEXT_COLOR)));
     column->addWidget(bar);
     auto* body = new QWidget(frame);
     body->setFixedHeight(280);
@@ -150,13 +150,15 @@ QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view) {
     const std::string weapon = ranged                        ? "Calder BLP Carbine (L)"
                                : view == CalcShotView::melee ? "Long Blade"
                                                              : "Harbor Scout Rifle";
-    overlay::item_card::CalcTabArgs args{data, Json{{"Name", weapon}, {"Type", "Weapon"}}, shot_evaluator(), {}};
+    overlay::item_card::CalcTabArgs args{
+        data, Json{{"Name", weapon}, {"Type", "Weapon"}}, shot_evaluator(), {}};
     args.timing.recalc = std::chrono::milliseconds(1);
     args.timing.search.search = std::chrono::milliseconds(1);
     auto* tab = new overlay::item_card::CalcTab(std::move(args));
     auto card = card_stand_in(config, QString::fromStdString(weapon), tab);
     overlay::item_card::CalcStatsPanel panel(config);
-    QObject::connect(tab, &overlay::item_card::CalcTab::stats_updated, &panel, &overlay::item_card::CalcStatsPanel::update_stats);
+    QObject::connect(tab, &overlay::item_card::CalcTab::stats_updated, &panel,
+                     &overlay::item_card::CalcStatsPanel::update_stats);
     card->show();
     if (!QTest::qWaitFor([&] { return !tab->is_loading(); }, 10000) || !tab->status_text().isEmpty()) {
         fake.stop();
@@ -209,8 +211,8 @@ QImage itemoverlay_cost_shot(ShotContext& context, CostShotView view) {
     QTemporaryDir package;
     if (!package.isValid()) return {};
     const ScopedAppPaths paths(AppPaths{std::filesystem::path(package.path().toStdString()), std::nullopt});
-    data::write_store_file(data::_LOCAL_MARKUPS_PATH(), Json::parse(R"({"Weapon": {"1": [120, 150, 110]}})"));
-    data::write_store_file(data::_LOCAL_BP_MARKUPS_PATH(), Json::parse(R"({"Oil": 200})"));
+    data::write_store_file(data::LOCAL_MARKUPS_PATH(), Json::parse(R"({"Weapon": {"1": [120, 150, 110]}})"));
+    data::write_store_file(data::LOCAL_BP_MARKUPS_PATH(), Json::parse(R"({"Oil": 200})"));
 
     fake::FakeService fake(fake::FakeServiceOptions{MARKUP_FIXTURES, true});
     fake.start();
@@ -228,11 +230,12 @@ QImage itemoverlay_cost_shot(ShotContext& context, CostShotView view) {
         std::string title;
         if (view == CostShotView::construction) {
             title = "Harbor Scout Rifle Blueprint";
-            content =
-                new overlay::item_card::OverlayConstructionWidget(fixture_record(fake, "blueprints", title), client);
+            content = new overlay::item_card::OverlayConstructionWidget(
+                fixture_record(fake, "blueprints", title), client);
         } else {
             title = "Harbor Scout Rifle";
-            tiers = new overlay::item_card::OverlayTiersWidget(fixture_record(fake, "weapons", title), client);
+            tiers =
+                new overlay::item_card::OverlayTiersWidget(fixture_record(fake, "weapons", title), client);
             content = tiers;
         }
         auto card = card_stand_in(context.shell.config(), QString::fromStdString(title), content);

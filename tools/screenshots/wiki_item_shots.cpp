@@ -37,7 +37,7 @@ QImage wiki_item_shot(ShotContext& context, const std::string& which) {
         std::function<void(ui::WikiDetailView&)> prepare;
         if (which == "weapon-tier4") {
             prepare = [](ui::WikiDetailView& view) {
-                if (auto* tiers = view.findChild<ui::_TiersWidget*>()) tiers->select_tier(4);
+                if (auto* tiers = view.findChild<ui::TiersWidget*>()) tiers->select_tier(4);
             };
         }
         return wiki_detail_shot(context, shot.page_type, shot.list, shot.name, prepare);

@@ -124,7 +124,7 @@ QWidget* OverlayTiersWidget::button_row() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(TIER_BTN_SPACING);
-    for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
+    for (int tier = 1; tier <= data::MAX_TIERS; ++tier) {
         auto* button = new QPushButton(QString::number(tier));
         button->setFixedSize(TIER_BTN_SIZE, TIER_BTN_SIZE);
         const bool known = calc_.has_tier(tier);
@@ -172,7 +172,7 @@ QPushButton* OverlayTiersWidget::source_button(MarkupSource source) const {
 }
 
 void OverlayTiersWidget::style_tier_buttons() {
-    for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
+    for (int tier = 1; tier <= data::MAX_TIERS; ++tier) {
         QPushButton* button = tier_button(tier);
         if (!calc_.has_tier(tier)) {
             button->setStyleSheet(tier_button_style(EMPTY_FILL, TEXT_DIM, EMPTY_BORDER, "solid"));

@@ -82,7 +82,7 @@ private:
     data::TierCalculator calc_;
     std::shared_ptr<api::VardantClient> client_;
 
-    std::array<QPushButton*, data::_MAX_TIERS> tier_buttons_{};
+    std::array<QPushButton*, data::MAX_TIERS> tier_buttons_{};
     QPushButton* custom_button_ = nullptr;
     QPushButton* market_button_ = nullptr;
     QPushButton* inventory_button_ = nullptr;

@@ -12,8 +12,8 @@ namespace vardant::platform {
 namespace {
 
 // Desktop, task bars and start menu: never in front of the game.
-constexpr std::array<std::string_view, 5> _SYSTEM_CLASSES = {"Progman", "WorkerW", "Shell_TrayWnd",
-                                                             "DV2ControlHost", "Shell_SecondaryTrayWnd"};
+constexpr std::array<std::string_view, 5> SYSTEM_CLASSES = {"Progman", "WorkerW", "Shell_TrayWnd",
+                                                            "DV2ControlHost", "Shell_SecondaryTrayWnd"};
 
 bool contains(std::span<const NativeWindow> windows, WindowHandle window) {
     return std::find(windows.begin(), windows.end(), window) != windows.end();
@@ -24,7 +24,7 @@ EdgeRect edges(const WinRect& rect) { return {rect.left, rect.top, rect.right, r
 }  // namespace
 
 DesktopWindowsWin32::DesktopWindowsWin32(WindowSystem& windows, std::string title_prefix)
-    : windows_(windows), title_prefix_(std::move(title_prefix)), _OWN_PID(windows.get_current_process_id()) {}
+    : windows_(windows), title_prefix_(std::move(title_prefix)), own_pid_(windows.get_current_process_id()) {}
 
 bool DesktopWindowsWin32::is_game_title(const std::string& title) const {
     return !title.empty() && title.starts_with(title_prefix_);
@@ -32,7 +32,7 @@ bool DesktopWindowsWin32::is_game_title(const std::string& title) const {
 
 WindowHandle DesktopWindowsWin32::find_game(WindowHandle cached) {
     if (cached != 0 && windows_.is_window_visible(cached)) return cached;
-    for (WindowHandle w = windows_.get_top_window(); w != 0; w = windows_.get_window(w, _GW_HWNDNEXT)) {
+    for (WindowHandle w = windows_.get_top_window(); w != 0; w = windows_.get_window(w, kGwHwndNext)) {
         if (windows_.is_window_visible(w) && is_game_title(window_title(windows_, w))) return w;
     }
     return 0;
@@ -54,7 +54,7 @@ GameView DesktopWindowsWin32::game_view(const GameViewQuery& query) {
     // sits on another desktop: out of view either way, whatever covers them.
     std::uint32_t cloaked = 0;
     const bool iconic = windows_.is_iconic(view.game);
-    if (!iconic && !windows_.dwm_get_window_attribute(view.game, _DWMWA_CLOAKED, cloaked)) cloaked = 0;
+    if (!iconic && !windows_.dwm_get_window_attribute(view.game, kDwmwaCloaked, cloaked)) cloaked = 0;
     if (iconic || cloaked != 0) {
         view.minimised_or_cloaked = true;
         return view;
@@ -73,7 +73,7 @@ GameView DesktopWindowsWin32::game_view(const GameViewQuery& query) {
 
 bool DesktopWindowsWin32::occluded(WindowHandle game, const WinRect& game_rect,
                                    const std::vector<NativeWindow>& ours) {
-    for (WindowHandle w = windows_.get_top_window(); w != 0; w = windows_.get_window(w, _GW_HWNDNEXT)) {
+    for (WindowHandle w = windows_.get_top_window(); w != 0; w = windows_.get_window(w, kGwHwndNext)) {
         if (w == game) return false;
         if (contains(ours, w)) continue;
         if (is_occluder(w, game_rect)) return true;
@@ -86,15 +86,15 @@ bool DesktopWindowsWin32::is_occluder(WindowHandle w, const WinRect& game_rect) 
     if (!windows_.is_window_visible(w) || windows_.is_iconic(w)) return false;
     std::uint32_t process_id = 0;
     windows_.get_window_thread_process_id(w, process_id);
-    if (process_id == _OWN_PID) return false;
+    if (process_id == own_pid_) return false;
     std::uint32_t cloaked = 0;
-    if (!windows_.dwm_get_window_attribute(w, _DWMWA_CLOAKED, cloaked)) cloaked = 0;
+    if (!windows_.dwm_get_window_attribute(w, kDwmwaCloaked, cloaked)) cloaked = 0;
     if (cloaked != 0) return false;
     if (window_title(windows_, w).empty()) return false;
-    const std::int32_t ex_style = windows_.get_window_long(w, _GWL_EXSTYLE);
-    if ((ex_style & _WS_EX_TOOLWINDOW) != 0 || (ex_style & _WS_EX_NOACTIVATE) != 0) return false;
-    const std::string class_name = windows_.get_class_name(w, _CLASS_NAME_BUFFER);
-    if (std::find(_SYSTEM_CLASSES.begin(), _SYSTEM_CLASSES.end(), class_name) != _SYSTEM_CLASSES.end())
+    const std::int32_t ex_style = windows_.get_window_long(w, kGwlExStyle);
+    if ((ex_style & kWsExToolWindow) != 0 || (ex_style & kWsExNoActivate) != 0) return false;
+    const std::string class_name = windows_.get_class_name(w, kClassNameBuffer);
+    if (std::find(SYSTEM_CLASSES.begin(), SYSTEM_CLASSES.end(), class_name) != SYSTEM_CLASSES.end())
         return false;
     WinRect rect;
     if (!windows_.get_window_rect(w, rect)) throw std::runtime_error("GetWindowRect failed");
@@ -113,8 +113,8 @@ InFront DesktopWindowsWin32::in_front(std::span<const NativeWindow> ours) noexce
 }
 
 ClickThrough DesktopWindowsWin32::make_click_through(NativeWindow window) {
-    const std::int32_t style = windows_.get_window_long(window, _GWL_EXSTYLE);
-    if (!windows_.set_window_long(window, _GWL_EXSTYLE, style | _WS_EX_LAYERED | _WS_EX_TRANSPARENT))
+    const std::int32_t style = windows_.get_window_long(window, kGwlExStyle);
+    if (!windows_.set_window_long(window, kGwlExStyle, style | kWsExLayered | kWsExTransparent))
         return {ClickThrough::Outcome::failed, "SetWindowLongW failed"};
     return {ClickThrough::Outcome::done, {}};
 }

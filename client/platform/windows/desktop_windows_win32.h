@@ -13,14 +13,14 @@ namespace vardant::platform {
 
 class DesktopWindowsWin32 : public DesktopWindows {
 public:
-    static constexpr int _GWL_EXSTYLE = -20;
-    static constexpr unsigned _GW_HWNDNEXT = 2;
-    static constexpr std::int32_t _WS_EX_TOOLWINDOW = 128;
-    static constexpr std::int32_t _WS_EX_NOACTIVATE = 134217728;
-    static constexpr unsigned _DWMWA_CLOAKED = 14;
-    static constexpr int _CLASS_NAME_BUFFER = 64;
-    static constexpr std::int32_t _WS_EX_LAYERED = 0x80000;
-    static constexpr std::int32_t _WS_EX_TRANSPARENT = 0x20;
+    static constexpr int kGwlExStyle = -20;
+    static constexpr unsigned kGwHwndNext = 2;
+    static constexpr std::int32_t kWsExToolWindow = 128;
+    static constexpr std::int32_t kWsExNoActivate = 134217728;
+    static constexpr unsigned kDwmwaCloaked = 14;
+    static constexpr int kClassNameBuffer = 64;
+    static constexpr std::int32_t kWsExLayered = 0x80000;
+    static constexpr std::int32_t kWsExTransparent = 0x20;
 
     // `title_prefix` names the game window (the start of its title).
     DesktopWindowsWin32(WindowSystem& windows, std::string title_prefix);
@@ -42,7 +42,7 @@ private:
 
     WindowSystem& windows_;
     std::string title_prefix_;
-    std::uint32_t _OWN_PID;
+    std::uint32_t own_pid_;
 };
 
 }  // namespace vardant::platform

@@ -74,7 +74,7 @@ UpdateDialog::UpdateDialog(updater::UpdateAvailable update, bool changelog_only,
     _pages->addWidget(build_main_page());
     _pages->addWidget(build_changelog_page());
     _pages->addWidget(build_progress_page());
-    _pages->setCurrentIndex(changelog_only ? _PAGE_CHANGELOG : _PAGE_MAIN);
+    _pages->setCurrentIndex(changelog_only ? PAGE_CHANGELOG : PAGE_MAIN);
     root->addWidget(_pages);
 }
 
@@ -113,7 +113,7 @@ QWidget* UpdateDialog::build_main_page() {
     list->setObjectName(QStringLiteral("newEntries"));
     layout->addWidget(list, 1);
     auto* full = link_button(QStringLiteral("View Full Changelog"), 0, page);
-    connect(full, &QPushButton::clicked, this, [this] { _pages->setCurrentIndex(_PAGE_CHANGELOG); });
+    connect(full, &QPushButton::clicked, this, [this] { _pages->setCurrentIndex(PAGE_CHANGELOG); });
     layout->addWidget(full, 0, Qt::AlignLeft);
 
     layout->addWidget(make_separator(page));
@@ -145,7 +145,7 @@ QWidget* UpdateDialog::build_changelog_page() {
     auto* header = new QHBoxLayout;
     if (!changelog_only_) {
         auto* back = link_button(QStringLiteral("← Back"), 8, page);
-        connect(back, &QPushButton::clicked, this, [this] { _pages->setCurrentIndex(_PAGE_MAIN); });
+        connect(back, &QPushButton::clicked, this, [this] { _pages->setCurrentIndex(PAGE_MAIN); });
         header->addWidget(back);
     }
     header->addWidget(make_plain_label(
@@ -210,7 +210,7 @@ void UpdateDialog::show_progress(const QString& title, const QString& detail, co
     _progress_detail->setText(detail);
     _progress_file->setText(file_line);
     _progress_bar->setValue(value);
-    _pages->setCurrentIndex(_PAGE_PROGRESS);
+    _pages->setCurrentIndex(PAGE_PROGRESS);
 }
 
 void UpdateDialog::on_update_progress(const updater::UpdateProgress& progress) {
@@ -255,7 +255,7 @@ void UpdateDialog::update_now() {
         show_progress(QStringLiteral("Downloading update..."), QStringLiteral("Connecting to server..."),
                       QString(), _progress_bar->value());
     }
-    _pages->setCurrentIndex(_PAGE_PROGRESS);
+    _pages->setCurrentIndex(PAGE_PROGRESS);
     emit update_requested();
 }
 

@@ -22,9 +22,9 @@ class UpdateDialog : public QDialog {
     Q_OBJECT
 public:
     enum class State { Idle, Downloading, Ready, Error };
-    static constexpr int _PAGE_MAIN = 0;
-    static constexpr int _PAGE_CHANGELOG = 1;
-    static constexpr int _PAGE_PROGRESS = 2;
+    static constexpr int PAGE_MAIN = 0;
+    static constexpr int PAGE_CHANGELOG = 1;
+    static constexpr int PAGE_PROGRESS = 2;
 
     // `update` default-constructed when there is none (its version empty).
     explicit UpdateDialog(updater::UpdateAvailable update = {}, bool changelog_only = false,

@@ -78,7 +78,7 @@ void BlueprintDetailView::_build() {
         QStringLiteral("Construction"),
         has_materials ? QStringLiteral("%1 materials").arg(materials.size()) : QStringLiteral("No data"));
     if (has_materials) {
-        construction->set_content(new _MaterialsWidget(materials, args().vardant_client, args().timing));
+        construction->set_content(new MaterialsWidget(materials, args().vardant_client, args().timing));
     } else {
         construction->set_content(no_data_label(QStringLiteral("No material information available.")));
     }

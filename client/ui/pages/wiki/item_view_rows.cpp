@@ -167,7 +167,7 @@ DataSection* make_tiers_section(const Json& item, const std::string& family, con
         return section;
     }
     auto* section = new DataSection(QStringLiteral("Tiers"), QStringLiteral("%1 tiers").arg(tiers.size()));
-    section->set_content(new _TiersWidget(tiers, family, args.vardant_client, args.timing));
+    section->set_content(new TiersWidget(tiers, family, args.vardant_client, args.timing));
     return section;
 }
 

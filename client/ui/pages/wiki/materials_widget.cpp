@@ -20,8 +20,8 @@
 
 namespace vardant::ui {
 
-_MaterialsWidget::_MaterialsWidget(const Json& materials, std::shared_ptr<api::VardantClient> vardant_client,
-                                   WikiTiming timing, QWidget* parent)
+MaterialsWidget::MaterialsWidget(const Json& materials, std::shared_ptr<api::VardantClient> vardant_client,
+                                 WikiTiming timing, QWidget* parent)
     : QWidget(parent), client_(std::move(vardant_client)), calc_(materials) {
     setLocale(QLocale::c());
     setAttribute(Qt::WA_TranslucentBackground);
@@ -73,12 +73,12 @@ _MaterialsWidget::_MaterialsWidget(const Json& materials, std::shared_ptr<api::V
     if (data::stores_on_account(client_)) {
         calc_.begin_store_load();
         set_boxes_enabled(false);
-        QPointer<_MaterialsWidget> self(this);
+        QPointer<MaterialsWidget> self(this);
         start_thread(
             "bp-mu-load",
             [client = client_, self] {
                 data::BlueprintMarkups stored = data::load_bp_store(client.get());
-                post_to_gui(self, [stored = std::move(stored)](_MaterialsWidget& widget) {
+                post_to_gui(self, [stored = std::move(stored)](MaterialsWidget& widget) {
                     widget.apply_store(stored);
                     widget.set_boxes_enabled(true);
                 });
@@ -90,29 +90,29 @@ _MaterialsWidget::_MaterialsWidget(const Json& materials, std::shared_ptr<api::V
     _recalculate();
 }
 
-_MaterialsWidget::~_MaterialsWidget() {
+MaterialsWidget::~MaterialsWidget() {
     if (save_timer_.isActive()) _persist_markups();
 }
 
-data::BlueprintMarkups _MaterialsWidget::_load_all_markups() { return data::load_bp_store(client_.get()); }
+data::BlueprintMarkups MaterialsWidget::_load_all_markups() { return data::load_bp_store(client_.get()); }
 
-void _MaterialsWidget::apply_store(const data::BlueprintMarkups& stored) {
+void MaterialsWidget::apply_store(const data::BlueprintMarkups& stored) {
     for (const auto& [row, markup] : calc_.load_store(stored))
         show_markup(boxes_[static_cast<size_t>(row)], markup);
     _recalculate();
 }
 
-void _MaterialsWidget::set_boxes_enabled(bool enabled) {
+void MaterialsWidget::set_boxes_enabled(bool enabled) {
     for (QDoubleSpinBox* box : boxes_) box->setEnabled(enabled);
 }
 
-void _MaterialsWidget::_on_markup_changed(int index, double value) {
+void MaterialsWidget::_on_markup_changed(int index, double value) {
     if (!calc_.set_markup(index, value)) return;
     _recalculate();
     save_timer_.start();
 }
 
-void _MaterialsWidget::_recalculate() {
+void MaterialsWidget::_recalculate() {
     if (!table_) return;
     for (int row = 0; row < static_cast<int>(calc_.lines().size()); ++row) {
         table_->item(row, 4)->setText(QString::fromStdString(data::_fmt_ped(calc_.row_cost(row))));
@@ -123,7 +123,7 @@ void _MaterialsWidget::_recalculate() {
     footer_total_->setText(QString::fromStdString(data::ped_text(totals.total)));
 }
 
-void _MaterialsWidget::_persist_markups() {
+void MaterialsWidget::_persist_markups() {
     save_timer_.stop();
     data::BlueprintChanges changes = calc_.take_changes();
     if (!data::stores_on_account(client_)) {
@@ -136,11 +136,11 @@ void _MaterialsWidget::_persist_markups() {
         true);
 }
 
-std::vector<std::vector<QString>> _MaterialsWidget::row_texts() const {
+std::vector<std::vector<QString>> MaterialsWidget::row_texts() const {
     return calculator_row_texts(table_, boxes_);
 }
 
-std::vector<QString> _MaterialsWidget::footer_texts() const {
+std::vector<QString> MaterialsWidget::footer_texts() const {
     if (!footer_tt_) return {};
     return {footer_tt_->text(), footer_mu_->text(), footer_total_->text()};
 }

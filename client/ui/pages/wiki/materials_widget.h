@@ -31,13 +31,13 @@ class VardantClient;
 
 namespace vardant::ui {
 
-class _MaterialsWidget : public QWidget {
+class MaterialsWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit _MaterialsWidget(const Json& materials,
-                              std::shared_ptr<api::VardantClient> vardant_client = nullptr,
-                              WikiTiming timing = {}, QWidget* parent = nullptr);
-    ~_MaterialsWidget() override;
+    explicit MaterialsWidget(const Json& materials,
+                             std::shared_ptr<api::VardantClient> vardant_client = nullptr,
+                             WikiTiming timing = {}, QWidget* parent = nullptr);
+    ~MaterialsWidget() override;
 
     void _on_markup_changed(int index, double value);
     // The store as name → markup (blocking on the account while signed in).

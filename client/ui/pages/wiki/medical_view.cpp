@@ -10,7 +10,7 @@
 
 namespace vardant::ui {
 
-std::string _MEDICAL_IMAGE_TYPE(std::string_view page_type) {
+std::string MEDICAL_IMAGE_TYPE(std::string_view page_type) {
     return page_type == "medicalchips" ? "medicalchip" : "medicaltool";
 }
 
@@ -25,7 +25,7 @@ void MedicalDetailView::_build() {
     const bool chip = page_type == "medicalchips";
 
     ItemViewLayout layout;
-    layout.image_kind = _MEDICAL_IMAGE_TYPE(page_type);
+    layout.image_kind = MEDICAL_IMAGE_TYPE(page_type);
     layout.badge = chip ? QStringLiteral("Medical Chip") : QStringLiteral("Medical Tool");
     layout.tier1 = {{QStringLiteral("HPS"), qs(data::_fv(data::_medical_hps(item), 1))},
                     {QStringLiteral("HPP"), qs(data::_fv(data::_medical_hpp(item), 1))}};

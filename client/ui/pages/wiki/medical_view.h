@@ -8,7 +8,7 @@
 namespace vardant::ui {
 
 // The picture kind of a medical page type ("medicaltool" for any other).
-std::string _MEDICAL_IMAGE_TYPE(std::string_view page_type);
+std::string MEDICAL_IMAGE_TYPE(std::string_view page_type);
 
 class MedicalDetailView : public ItemDetailView {
     Q_OBJECT

@@ -45,9 +45,9 @@ QString source_button_style(const char* fill, const char* text, const char* bord
 
 }  // namespace
 
-_TiersWidget::_TiersWidget(const Json& tiers_data, std::string entity_type,
-                           std::shared_ptr<api::VardantClient> vardant_client, WikiTiming timing,
-                           QWidget* parent)
+TiersWidget::TiersWidget(const Json& tiers_data, std::string entity_type,
+                         std::shared_ptr<api::VardantClient> vardant_client, WikiTiming timing,
+                         QWidget* parent)
     : QWidget(parent),
       calc_(tiers_data, std::move(entity_type)),
       client_(std::move(vardant_client)),
@@ -60,12 +60,12 @@ _TiersWidget::_TiersWidget(const Json& tiers_data, std::string entity_type,
     if (data::stores_on_account(client_)) {
         // The account may take its whole time-out: read it off the GUI thread.
         calc_.begin_store_load();
-        QPointer<_TiersWidget> self(this);
+        QPointer<TiersWidget> self(this);
         start_thread(
             "tier-mu-load",
             [client = client_, self] {
                 Json document = data::read_tier_store(client.get());
-                post_to_gui(self, [document = std::move(document)](_TiersWidget& widget) {
+                post_to_gui(self, [document = std::move(document)](TiersWidget& widget) {
                     widget.calc_.load_store(document);
                     widget.update_controls();
                     widget.recalculate();
@@ -79,11 +79,11 @@ _TiersWidget::_TiersWidget(const Json& tiers_data, std::string entity_type,
     start_fetches();
 }
 
-_TiersWidget::~_TiersWidget() {
+TiersWidget::~TiersWidget() {
     if (save_timer_.isActive()) persist();
 }
 
-void _TiersWidget::build() {
+void TiersWidget::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -91,9 +91,9 @@ void _TiersWidget::build() {
 
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
+    for (int tier = 1; tier <= data::MAX_TIERS; ++tier) {
         auto* button = new QPushButton(QString::number(tier));
-        button->setFixedSize(_TIER_BTN_SIZE, _TIER_BTN_SIZE);
+        button->setFixedSize(TIER_BTN_SIZE, TIER_BTN_SIZE);
         const bool known = calc_.has_tier(tier);
         button->setEnabled(known);
         if (known) button->setCursor(Qt::PointingHandCursor);
@@ -105,7 +105,7 @@ void _TiersWidget::build() {
     top->addWidget(muted_label(QStringLiteral("MU:"), 11));
     const auto source_button = [this, top](const QString& text, MarkupSource source) {
         auto* button = new QPushButton(text);
-        button->setFixedHeight(_TIER_BTN_SIZE);
+        button->setFixedHeight(TIER_BTN_SIZE);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, source] { choose_source(source); });
         top->addWidget(button);
@@ -147,7 +147,7 @@ void _TiersWidget::build() {
     show_tier();
 }
 
-QWidget* _TiersWidget::make_summary_row(SummaryRow& row, const QString& label) {
+QWidget* TiersWidget::make_summary_row(SummaryRow& row, const QString& label) {
     auto* widget = new QWidget;
     widget->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(widget);
@@ -166,7 +166,7 @@ QWidget* _TiersWidget::make_summary_row(SummaryRow& row, const QString& label) {
     return widget;
 }
 
-QPushButton* _TiersWidget::source_button(MarkupSource source) const {
+QPushButton* TiersWidget::source_button(MarkupSource source) const {
     switch (source) {
         case MarkupSource::market:
             return market_button_;
@@ -178,8 +178,8 @@ QPushButton* _TiersWidget::source_button(MarkupSource source) const {
     return custom_button_;
 }
 
-void _TiersWidget::style_buttons() {
-    for (int tier = 1; tier <= data::_MAX_TIERS; ++tier) {
+void TiersWidget::style_buttons() {
+    for (int tier = 1; tier <= data::MAX_TIERS; ++tier) {
         QPushButton* button = tier_buttons_[tier - 1];
         if (tier == calc_.selected() && calc_.has_tier(tier)) {
             button->setStyleSheet(tier_button_style(theme::ACCENT, "#ffffff", theme::ACCENT, "solid"));
@@ -203,7 +203,7 @@ void _TiersWidget::style_buttons() {
     }
 }
 
-void _TiersWidget::update_controls() {
+void TiersWidget::update_controls() {
     for (const MarkupSource source : {MarkupSource::custom, MarkupSource::market, MarkupSource::inventory}) {
         source_button(source)->setEnabled(calc_.source_available(source));
     }
@@ -211,7 +211,7 @@ void _TiersWidget::update_controls() {
     style_buttons();
 }
 
-void _TiersWidget::show_tier() {
+void TiersWidget::show_tier() {
     // Hold the area's height while its contents change, so the page keeps still.
     area_->setMinimumHeight(area_->height());
     while (QLayoutItem* item = area_layout_->takeAt(0)) {
@@ -257,7 +257,7 @@ void _TiersWidget::show_tier() {
     area_->setMinimumHeight(0);
 }
 
-void _TiersWidget::recalculate() {
+void TiersWidget::recalculate() {
     if (!table_) return;
     const auto costs = calc_.row_costs();
     for (size_t index = 0; index < costs.size(); ++index) {
@@ -275,67 +275,67 @@ void _TiersWidget::recalculate() {
     }
 }
 
-void _TiersWidget::on_markup_changed(int row, double value) {
+void TiersWidget::on_markup_changed(int row, double value) {
     if (!calc_.set_markup(row, value)) return;
     recalculate();
     save_timer_.start();
 }
 
-void _TiersWidget::select_tier(int tier) {
+void TiersWidget::select_tier(int tier) {
     if (!calc_.select(tier)) return;
     style_buttons();
     show_tier();
 }
 
-void _TiersWidget::choose_source(MarkupSource source) {
+void TiersWidget::choose_source(MarkupSource source) {
     if (!calc_.choose_source(source)) return;
     update_controls();
     recalculate();
     save_timer_.start();
 }
 
-void _TiersWidget::start_fetches() {
-    const QPointer<_TiersWidget> self(this);
+void TiersWidget::start_fetches() {
+    const QPointer<TiersWidget> self(this);
     data::start_source_fetches(
         client_,
         [self](data::MarkupSources fetched) {
-            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget& widget) mutable {
+            post_to_gui(self, [fetched = std::move(fetched)](TiersWidget& widget) mutable {
                 widget.install_market(std::move(fetched));
             });
         },
         [self](data::MarkupSources fetched) {
-            post_to_gui(self, [fetched = std::move(fetched)](_TiersWidget& widget) mutable {
+            post_to_gui(self, [fetched = std::move(fetched)](TiersWidget& widget) mutable {
                 widget.install_inventory(std::move(fetched));
             });
         });
 }
 
-void _TiersWidget::install_market(data::MarkupSources fetched) {
+void TiersWidget::install_market(data::MarkupSources fetched) {
     const bool shown_changes = calc_.take_market(std::move(fetched));
     update_controls();
     if (shown_changes) recalculate();
 }
 
-void _TiersWidget::install_inventory(data::MarkupSources fetched) {
+void TiersWidget::install_inventory(data::MarkupSources fetched) {
     const bool shown_changes = calc_.take_inventory(std::move(fetched));
     update_controls();
     if (shown_changes) recalculate();
 }
 
-void _TiersWidget::persist() {
+void TiersWidget::persist() {
     save_timer_.stop();
     data::save_tier_store(client_, calc_.take_changes());
 }
 
-std::vector<std::vector<QString>> _TiersWidget::row_texts() const {
+std::vector<std::vector<QString>> TiersWidget::row_texts() const {
     return calculator_row_texts(table_, boxes_);
 }
 
-std::vector<QString> _TiersWidget::summary_texts(int index) const {
+std::vector<QString> TiersWidget::summary_texts(int index) const {
     const SummaryRow& row = summary_.at(static_cast<size_t>(index));
     return {row.label->text(), row.tt->text(), row.mu->text(), row.total->text()};
 }
 
-QString _TiersWidget::no_data_text() const { return no_data_ ? no_data_->text() : QString(); }
+QString TiersWidget::no_data_text() const { return no_data_ ? no_data_->text() : QString(); }
 
 }  // namespace vardant::ui

@@ -37,15 +37,15 @@ class VardantClient;
 
 namespace vardant::ui {
 
-class _TiersWidget : public QWidget {
+class TiersWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int _TIER_BTN_SIZE = 32;
+    static constexpr int TIER_BTN_SIZE = 32;
 
-    _TiersWidget(const Json& tiers_data, std::string entity_type = "Weapon",
-                 std::shared_ptr<api::VardantClient> vardant_client = nullptr, WikiTiming timing = {},
-                 QWidget* parent = nullptr);
-    ~_TiersWidget() override;
+    TiersWidget(const Json& tiers_data, std::string entity_type = "Weapon",
+                std::shared_ptr<api::VardantClient> vardant_client = nullptr, WikiTiming timing = {},
+                QWidget* parent = nullptr);
+    ~TiersWidget() override;
 
     // What the user sees, for tests and the view dump.
     int selected_tier() const { return calc_.selected(); }
@@ -93,7 +93,7 @@ private:
     std::shared_ptr<api::VardantClient> client_;
     WikiTiming timing_;
 
-    std::array<QPushButton*, data::_MAX_TIERS> tier_buttons_{};
+    std::array<QPushButton*, data::MAX_TIERS> tier_buttons_{};
     QPushButton* custom_button_ = nullptr;
     QPushButton* market_button_ = nullptr;
     QPushButton* inventory_button_ = nullptr;

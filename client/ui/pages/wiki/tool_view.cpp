@@ -14,7 +14,7 @@ namespace vardant::ui {
 
 using data::deep_get;
 
-ToolTypeInfo _TOOL_TYPE_INFO(std::string_view page_type) {
+ToolTypeInfo TOOL_TYPE_INFO(std::string_view page_type) {
     static constexpr std::array<std::pair<std::string_view, ToolTypeInfo>, 6> kInfo{{
         {"finders", {"Finder", "finder"}},
         {"excavators", {"Excavator", "excavator"}},
@@ -37,7 +37,7 @@ ToolDetailView::ToolDetailView(DetailViewArgs args, QWidget* parent)
 void ToolDetailView::_build() {
     const Json& item = this->item();
     const std::string page_type = args().page_type_id.empty() ? "finders" : args().page_type_id;
-    const ToolTypeInfo info = _TOOL_TYPE_INFO(page_type);
+    const ToolTypeInfo info = TOOL_TYPE_INFO(page_type);
     const Json& uses_per_minute = prop(item, "UsesPerMinute");
     const Json& depth = prop(item, "Depth");
     const Json& range = prop(item, "Range");

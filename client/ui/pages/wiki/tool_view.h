@@ -14,7 +14,7 @@ struct ToolTypeInfo {
     std::string_view image_kind;
 };
 // The badge and picture kind of a tool page type ("Tool", "tool" for any other).
-ToolTypeInfo _TOOL_TYPE_INFO(std::string_view page_type);
+ToolTypeInfo TOOL_TYPE_INFO(std::string_view page_type);
 
 class ToolDetailView : public ItemDetailView {
     Q_OBJECT

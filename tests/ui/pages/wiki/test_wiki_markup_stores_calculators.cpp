@@ -11,7 +11,7 @@
 namespace vardant::test {
 namespace {
 
-using ui::_MaterialsWidget;
+using ui::MaterialsWidget;
 
 const char* kMaterials = R"([
     {"Item": {"Name": "Animal Oil Residue", "Properties": {"Economy": {"MaxTT": 0.01}}}, "Amount": 10},
@@ -19,24 +19,24 @@ const char* kMaterials = R"([
 
 class WikiConstructionCalculator : public ItemViewTest {
 protected:
-    std::unique_ptr<_MaterialsWidget> calculator(std::shared_ptr<api::VardantClient> client,
-                                                 const char* materials = kMaterials) {
+    std::unique_ptr<MaterialsWidget> calculator(std::shared_ptr<api::VardantClient> client,
+                                                const char* materials = kMaterials) {
         auto widget =
-            std::make_unique<_MaterialsWidget>(Json::parse(materials), std::move(client), fast_timing());
+            std::make_unique<MaterialsWidget>(Json::parse(materials), std::move(client), fast_timing());
         widget->resize(800, 300);
         widget->show();
         return widget;
     }
     void write_store(std::string_view text) {
-        std::filesystem::create_directories(data::_LOCAL_BP_MARKUPS_PATH().parent_path());
-        platform::write_file_atomically(data::_LOCAL_BP_MARKUPS_PATH(), text);
+        std::filesystem::create_directories(data::LOCAL_BP_MARKUPS_PATH().parent_path());
+        platform::write_file_atomically(data::LOCAL_BP_MARKUPS_PATH(), text);
     }
-    Json file() { return stored(data::_LOCAL_BP_MARKUPS_PATH()); }
-    Json account() { return account_value(std::string(data::_BP_PREF_KEY)); }
-    static std::vector<std::string> rows(const _MaterialsWidget& widget) {
+    Json file() { return stored(data::LOCAL_BP_MARKUPS_PATH()); }
+    Json account() { return account_value(std::string(data::BP_PREF_KEY)); }
+    static std::vector<std::string> rows(const MaterialsWidget& widget) {
         return joined_rows(widget.row_texts());
     }
-    static std::string footer(const _MaterialsWidget& widget) { return joined_cells(widget.footer_texts()); }
+    static std::string footer(const MaterialsWidget& widget) { return joined_cells(widget.footer_texts()); }
 };
 
 TEST_F(WikiConstructionCalculator, WorkedCostsAndWhatASaveWrites) {
@@ -85,7 +85,7 @@ TEST_F(WikiConstructionCalculator, AccountKeyWinsOverTheFile) {
     EXPECT_EQ(account().dump(), R"({"Animal Oil Residue":110.0,"Iron Ingot":150.0})");
 
     // An empty account value wins as well, and the next save rewrites the file.
-    ASSERT_TRUE(site_->save_preference(std::string(data::_BP_PREF_KEY), Json::object()));
+    ASSERT_TRUE(site_->save_preference(std::string(data::BP_PREF_KEY), Json::object()));
     auto from_account = calculator(site_);
     ASSERT_TRUE(wait_for([&] { return from_account->store_loaded(); }));
     EXPECT_EQ(from_account->markup_box(1)->text(), "100.00%");

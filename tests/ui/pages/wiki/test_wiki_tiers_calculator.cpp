@@ -16,28 +16,28 @@ namespace vardant::test {
 namespace {
 
 using data::MarkupSource;
-using ui::_TiersWidget;
+using ui::TiersWidget;
 
 class WikiTiersCalculator : public ItemViewTest {
 protected:
-    std::unique_ptr<_TiersWidget> calculator(std::shared_ptr<api::VardantClient> client,
-                                             const std::string& family = "Weapon") {
-        auto widget = std::make_unique<_TiersWidget>(record("weapons", "Sample Rifle")["Tiers"], family,
-                                                     std::move(client), fast_timing());
+    std::unique_ptr<TiersWidget> calculator(std::shared_ptr<api::VardantClient> client,
+                                            const std::string& family = "Weapon") {
+        auto widget = std::make_unique<TiersWidget>(record("weapons", "Sample Rifle")["Tiers"], family,
+                                                    std::move(client), fast_timing());
         widget->resize(900, 500);
         widget->show();
         return widget;
     }
-    static std::vector<std::string> rows(const _TiersWidget& widget) {
+    static std::vector<std::string> rows(const TiersWidget& widget) {
         return joined_rows(widget.row_texts());
     }
-    static std::string summary(const _TiersWidget& widget, int index) {
+    static std::string summary(const TiersWidget& widget, int index) {
         return joined_cells(widget.summary_texts(index));
     }
-    static void type_markup(_TiersWidget& widget, int row, double value) {
+    static void type_markup(TiersWidget& widget, int row, double value) {
         widget.markup_box(row)->setValue(value);  // as the user's edit, with its change signal
     }
-    void set_tier2_markups(_TiersWidget& widget) {
+    void set_tier2_markups(TiersWidget& widget) {
         widget.select_tier(2);
         type_markup(widget, 0, 120.0);
         type_markup(widget, 2, 200.0);
@@ -45,7 +45,7 @@ protected:
     static Json member(const Json& object, const char* key) {
         return object.is_object() && object.contains(key) ? object[key] : Json();
     }
-    Json weapon_member() { return member(stored(data::_LOCAL_MARKUPS_PATH()), "Weapon"); }
+    Json weapon_member() { return member(stored(data::LOCAL_MARKUPS_PATH()), "Weapon"); }
     // A delayed answer that reaches its wait after a release waits again: the
     // waits release until the condition holds.
     bool release() {
@@ -81,7 +81,7 @@ TEST_F(WikiTiersCalculator, WorkedCostsOfCustomMarkups) {
 
     // The save follows the last change, in the store's format.
     ASSERT_TRUE(wait_for([&] { return !weapon_member().is_null(); }));
-    EXPECT_EQ(stored(data::_LOCAL_MARKUPS_PATH()).dump(), R"({"Weapon":{"2":[120.0,100,200.0]}})");
+    EXPECT_EQ(stored(data::LOCAL_MARKUPS_PATH()).dump(), R"({"Weapon":{"2":[120.0,100,200.0]}})");
 
     // A new calculator of the family shows the stored markups.
     auto again = calculator(nullptr);
@@ -98,7 +98,7 @@ TEST_F(WikiTiersCalculator, StoredMarkupBelowTheMinimumShowsAsUsed) {
 }
 
 TEST_F(WikiTiersCalculator, NoTiersShowsDisabledButtons) {
-    _TiersWidget widget(Json::array(), "Weapon", nullptr, fast_timing());
+    TiersWidget widget(Json::array(), "Weapon", nullptr, fast_timing());
     for (int tier = 1; tier <= 10; ++tier) EXPECT_FALSE(widget.tier_button(tier)->isEnabled()) << tier;
     EXPECT_EQ(widget.no_data_text(), "No material information available for this tier.");
     EXPECT_EQ(widget.table(), nullptr);
@@ -121,12 +121,12 @@ TEST_F(WikiTiersCalculator, MarketSourceWaitsForTheExchange) {
     EXPECT_EQ(rows(*widget)[0], "Ganganite Ingot|0.3600|20|150.00%|10.80");
     EXPECT_EQ(rows(*widget)[2], "Pile of Garnets|0.1500|5|200.00%|1.50");
     EXPECT_EQ(summary(*widget, 0), "Current Tier|12.35 PED|4.35 PED|16.70 PED");
-    ASSERT_TRUE(wait_for([&] { return stored(data::_LOCAL_MARKUPS_PATH()).contains("_source"); }));
-    EXPECT_EQ(stored(data::_LOCAL_MARKUPS_PATH())["_source"], "market");
+    ASSERT_TRUE(wait_for([&] { return stored(data::LOCAL_MARKUPS_PATH()).contains("_source"); }));
+    EXPECT_EQ(stored(data::LOCAL_MARKUPS_PATH())["_source"], "market");
 
     widget->choose_source(MarkupSource::custom);
     EXPECT_TRUE(widget->markup_box(0)->isEnabled());
-    ASSERT_TRUE(wait_for([&] { return !stored(data::_LOCAL_MARKUPS_PATH()).contains("_source"); }));
+    ASSERT_TRUE(wait_for([&] { return !stored(data::LOCAL_MARKUPS_PATH()).contains("_source"); }));
     EXPECT_EQ(weapon_member().dump(), R"({"2":[120.0,100,200.0]})");
     EXPECT_TRUE(fake_.requests_to("PUT", "/api/users/preferences").empty());
 }
@@ -144,19 +144,19 @@ TEST_F(WikiTiersCalculator, InventorySourceMatchesByExchangeId) {
         wait_for([&] { return release() && rows(*widget)[0] == "Ganganite Ingot|0.3600|20|130.00%|9.36"; }));
     EXPECT_EQ(summary(*widget, 0), "Current Tier|12.35 PED|2.91 PED|15.26 PED");
     // The account copy carries the source as well.
-    ASSERT_TRUE(wait_for([&] { return account_value(std::string(data::_PREF_KEY)).contains("_source"); }));
-    EXPECT_EQ(account_value(std::string(data::_PREF_KEY))["_source"], "inventory");
+    ASSERT_TRUE(wait_for([&] { return account_value(std::string(data::PREF_KEY)).contains("_source"); }));
+    EXPECT_EQ(account_value(std::string(data::PREF_KEY))["_source"], "inventory");
 }
 
 TEST_F(WikiTiersCalculator, SlowAccountDoesNotHoldTheGuiThread) {
-    ASSERT_TRUE(site_->save_preference(std::string(data::_PREF_KEY),
+    ASSERT_TRUE(site_->save_preference(std::string(data::PREF_KEY),
                                        Json::parse(R"({"Weapon": {"1": [110.0]}, "Finder": {"1": [105]}})")));
     fake::Fault slow = delayed("/api/users/preferences");
     slow.delay = std::chrono::seconds(2);
     fake_.add_fault(slow);
     bool loaded_at_timer = true;
     bool editable_at_timer = true;
-    _TiersWidget* built = nullptr;
+    TiersWidget* built = nullptr;
     QTimer::singleShot(0, [&] {
         loaded_at_timer = built->store_loaded();
         editable_at_timer =
@@ -165,7 +165,7 @@ TEST_F(WikiTiersCalculator, SlowAccountDoesNotHoldTheGuiThread) {
     });
     std::unique_ptr<ui::WikiDetailView> view(
         ui::make_detail_view("weapons", view_args(record("weapons", "Sample Rifle"), site_)));
-    _TiersWidget* widget = view->findChild<_TiersWidget*>();
+    TiersWidget* widget = view->findChild<TiersWidget*>();
     ASSERT_NE(widget, nullptr);
     built = widget;
     ASSERT_TRUE(wait_for([&] { return release() && widget->store_loaded(); }));
@@ -177,7 +177,7 @@ TEST_F(WikiTiersCalculator, SlowAccountDoesNotHoldTheGuiThread) {
 
 TEST_F(WikiTiersCalculator, TwoCalculatorsKeepEachOthersChanges) {
     ASSERT_TRUE(
-        site_->save_preference(std::string(data::_PREF_KEY), Json::parse(R"({"Finder": {"1": [105]}})")));
+        site_->save_preference(std::string(data::PREF_KEY), Json::parse(R"({"Finder": {"1": [105]}})")));
     auto first = calculator(site_);
     auto second = calculator(site_);
     ASSERT_TRUE(wait_for([&] { return first->store_loaded() && second->store_loaded(); }));
@@ -188,21 +188,21 @@ TEST_F(WikiTiersCalculator, TwoCalculatorsKeepEachOthersChanges) {
     const std::string both = R"({"2":[120.0,130.0]})";
     ASSERT_TRUE(wait_for([&] { return weapon_member().dump() == both; })) << weapon_member().dump();
     ASSERT_TRUE(wait_for([&] {
-        const Json account = account_value(std::string(data::_PREF_KEY));
+        const Json account = account_value(std::string(data::PREF_KEY));
         return member(account, "Weapon").dump() == both;
-    })) << account_value(std::string(data::_PREF_KEY)).dump();
-    EXPECT_EQ(account_value(std::string(data::_PREF_KEY))["Finder"].dump(), "{\"1\":[105]}");
+    })) << account_value(std::string(data::PREF_KEY)).dump();
+    EXPECT_EQ(account_value(std::string(data::PREF_KEY))["Finder"].dump(), "{\"1\":[105]}");
 }
 
 TEST_F(WikiTiersCalculator, PendingSaveIsDoneWhenTheCalculatorGoes) {
     {
         ui::WikiTiming slow = fast_timing();
         slow.save_debounce = std::chrono::hours(1);
-        _TiersWidget widget(record("weapons", "Sample Rifle")["Tiers"], "ArmorSet", nullptr, slow);
+        TiersWidget widget(record("weapons", "Sample Rifle")["Tiers"], "ArmorSet", nullptr, slow);
         widget.select_tier(2);
         type_markup(widget, 1, 111.0);
     }
-    EXPECT_EQ(stored(data::_LOCAL_MARKUPS_PATH()).dump(), R"({"ArmorSet":{"2":[100,111.0]}})");
+    EXPECT_EQ(stored(data::LOCAL_MARKUPS_PATH()).dump(), R"({"ArmorSet":{"2":[100,111.0]}})");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string joined(const std::string& head, const std::vector<QString>& cells) {
 
 // The calculators read as "TITLE|rowN|cells…" and their sums.
 void dump_calculators(const QWidget& section, const std::string& title, std::vector<std::string>& lines) {
-    for (const auto* tiers : section.findChildren<ui::_TiersWidget*>()) {
+    for (const auto* tiers : section.findChildren<ui::TiersWidget*>()) {
         const auto rows = tiers->row_texts();
         for (size_t row = 0; row < rows.size(); ++row)
             lines.push_back(joined(title + "|row" + std::to_string(row), rows[row]));
@@ -32,7 +32,7 @@ void dump_calculators(const QWidget& section, const std::string& title, std::vec
             lines.push_back(joined(title + "|summary", tiers->summary_texts(index)));
         }
     }
-    for (const auto* materials : section.findChildren<ui::_MaterialsWidget*>()) {
+    for (const auto* materials : section.findChildren<ui::MaterialsWidget*>()) {
         const auto rows = materials->row_texts();
         for (size_t row = 0; row < rows.size(); ++row)
             lines.push_back(joined(title + "|row" + std::to_string(row), rows[row]));
@@ -42,8 +42,10 @@ void dump_calculators(const QWidget& section, const std::string& title, std::vec
 
 // Whether `widget` belongs to a tier or materials calculator of `section`.
 bool inside_calculator(const QWidget& widget, const QWidget& section) {
-    for (const QWidget* up = widget.parentWidget(); up != nullptr && up != &section; up = up->parentWidget()) {
-        if (qobject_cast<const ui::_TiersWidget*>(up) || qobject_cast<const ui::_MaterialsWidget*>(up)) return true;
+    for (const QWidget* up = widget.parentWidget(); up != nullptr && up != &section;
+         up = up->parentWidget()) {
+        if (qobject_cast<const ui::TiersWidget*>(up) || qobject_cast<const ui::MaterialsWidget*>(up))
+            return true;
     }
     return false;
 }
