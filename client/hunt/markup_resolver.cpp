@@ -85,7 +85,6 @@ void MarkupResolver::publish(std::shared_ptr<const Caches> caches) {
     caches_ = std::move(caches);
 }
 
-bool MarkupResolver::has_exchange_cache() const { return caches()->exchange.has_value(); }
 bool MarkupResolver::has_inventory_markups() const { return caches()->inventory.has_value(); }
 
 ItemTypeChecker* MarkupResolver::checker() {

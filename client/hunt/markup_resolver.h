@@ -74,7 +74,8 @@ std::filesystem::path default_item_types_script();
 class MarkupResolver : public MarkupValuer {
 public:
     MarkupResolver(Database& db, std::shared_ptr<api::VardantClient> vardant_client = nullptr,
-                   std::shared_ptr<api::DataClient> data_client = nullptr, MarkupResolverOptions options = {});
+                   std::shared_ptr<api::DataClient> data_client = nullptr,
+                   MarkupResolverOptions options = {});
     ~MarkupResolver() override;
     MarkupResolver(const MarkupResolver&) = delete;
     MarkupResolver& operator=(const MarkupResolver&) = delete;
@@ -91,8 +92,7 @@ public:
     void remove_custom_markup(const std::string& item_name);
     std::vector<Json> get_all_custom_markups();
 
-    // Whether each cache was ever loaded (tests).
-    bool has_exchange_cache() const;
+    // Whether the inventory markups were ever loaded (tests).
     bool has_inventory_markups() const;
 
 private:
@@ -108,7 +108,8 @@ private:
     std::shared_ptr<const Caches> caches() const;
     void publish(std::shared_ptr<const Caches> caches);
     ItemTypeChecker* checker();
-    std::string ask_type(const std::string& type, const std::string& name, const std::optional<std::string>& sub_type);
+    std::string ask_type(const std::string& type, const std::string& name,
+                         const std::optional<std::string>& sub_type);
     std::string type_by_name(const Caches& caches, const std::string& item_name, const std::string& key);
     bool refresh_exchange_locked();
 

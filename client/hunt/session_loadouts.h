@@ -65,15 +65,14 @@ class SessionLoadoutManager {
 public:
     static constexpr int AUTO_DETECT_THRESHOLD = 3;
 
-    SessionLoadoutManager(const AppConfig& config, Database& db, const Clock& clock, ToolInferenceEngine& inference,
-                          LoadoutEvaluationFactory factory, std::filesystem::path cache_path,
-                          std::chrono::milliseconds calculator_wait);
+    SessionLoadoutManager(const AppConfig& config, Database& db, const Clock& clock,
+                          ToolInferenceEngine& inference, LoadoutEvaluationFactory factory,
+                          std::filesystem::path cache_path, std::chrono::milliseconds calculator_wait);
     ~SessionLoadoutManager();
     SessionLoadoutManager(const SessionLoadoutManager&) = delete;
     SessionLoadoutManager& operator=(const SessionLoadoutManager&) = delete;
 
     const std::optional<Json>& active_loadout() const { return active_loadout_; }
-    const std::optional<LoadoutFigures>& active_stats() const { return active_stats_; }
 
     // Only the first call starts the warm-up.
     void warmup();

@@ -15,8 +15,8 @@
 #include "client/core/worker.h"
 #include "client/ocr/panel_regions.h"
 #include "client/ocr/reference_fetch.h"
-#include "client/ocr/scan_records.h"
 #include "client/ocr/scan_layout.h"
+#include "client/ocr/scan_records.h"
 #include "client/ocr/skill_matcher.h"
 
 #include <opencv2/core/mat.hpp>
@@ -122,7 +122,6 @@ public:
     FontMatcher& font_matcher() { return *font_matcher_; }
     // The page and row reading, open to tests and tools.
     PageReader& page_reader() { return *page_reader_; }
-    const std::vector<SkillRecord>& all_skills() const { return all_skills_; }
 
 private:
     struct MonitorOutcome {

@@ -1,6 +1,5 @@
 #include "client/ocr/skills_window_detector.h"
 
-#include "client/core/app_paths.h"
 #include "client/core/logger.h"
 #include "client/ocr/crop.h"
 #include "client/ocr/image_match.h"
@@ -31,11 +30,6 @@ cv::Mat read_gray(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-DetectorFolders DetectorFolders::from_package() {
-    const auto& package = AppPaths::get().package_dir;
-    return {package / "assets", package / std::string(DEBUG_DIR)};
-}
 
 SkillsWindowDetector::SkillsWindowDetector(std::shared_ptr<GameFrames> frames, DetectorFolders folders)
     : frames_(std::move(frames)), folders_(std::move(folders)) {

@@ -57,8 +57,6 @@ using HeaderMatches = std::map<std::string, cv::Rect, std::less<>>;
 struct DetectorFolders {
     std::filesystem::path assets;     // the template images
     std::filesystem::path debug_dir;  // where "detection.png" goes
-    // The package folder's "assets" and "debug_output".
-    static DetectorFolders from_package();
 };
 
 class SkillsWindowDetector {
@@ -75,9 +73,7 @@ public:
     void invalidate_cache();
     bool is_all_categories_selected(const cv::Mat& game_image, int panel_ix, int panel_iy, int ww, int wh);
 
-    std::optional<std::int64_t> game_hwnd() const { return game_hwnd_; }
     cv::Point game_origin() const { return game_origin_; }
-    const cv::Mat& last_game_image() const { return last_game_image_; }
 
     // Regions.
     void set_roi_overrides(RoiOverrides overrides);
@@ -144,7 +140,7 @@ private:
     };
     std::optional<SearchedFrame> searched_;
     std::optional<TemplateMatch> known_search_;
-    std::optional<TemplateMatch> last_search_;  // the answer of the search just made
+    std::optional<TemplateMatch> last_search_;    // the answer of the search just made
     std::optional<SearchedFrame> verified_band_;  // quick_verify's last title band and match
 
     mutable std::mutex mutex_;

@@ -95,7 +95,6 @@ public:
     void _update_auth_visibility();
     void _filter_items();
     void _show_order_book(int64_t item_id);
-    void _on_minimize() { set_wants_visible(false); }
     // Remembers `dialog` as the window's last one; the one before is forgotten.
     void remember_dialog(ui::ExchangeDialogFrame* dialog);
 

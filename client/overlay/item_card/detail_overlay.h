@@ -104,7 +104,6 @@ public:
 
     // State and parts, for the owner and for tests.
     const std::vector<Json>& history() const { return _history; }
-    int history_index() const { return _history_index; }
     const Json& current_reference() const { return _history[static_cast<size_t>(_history_index)]; }
     bool expanded() const { return _expanded; }
     bool minified() const;

@@ -127,7 +127,6 @@ public:
     void _open_in_maps_tab();
     void _position_info_wrapper();
 
-    int size_index() const { return _size_idx; }
     bool minified() const { return _minified; }
     bool info_showing() const { return _info_showing; }
     InfoPanelWrapper* info_wrapper() const { return _info_wrapper.get(); }

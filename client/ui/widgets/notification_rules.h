@@ -68,7 +68,6 @@ public:
     // control for (require_hof, require_ath) are carried over unchanged.
     notifications::GlobalNotificationRule to_rule() const;
 
-    QCheckBox* enabled_box() const { return enabled_; }
     QComboBox* action_box() const { return action_; }
     QSpinBox* priority_box() const { return priority_; }
     QLineEdit* player_box() const { return player_; }

@@ -102,7 +102,6 @@ public:
     QLabel* help_box() const { return help_; }
     QPushButton* help_toggle() const { return help_toggle_; }
     QLabel* file_label() const { return file_label_; }
-    QPushButton* paste_button() const { return paste_button_; }
     QPushButton* file_button() const { return file_button_; }
     QPushButton* parse_button() const { return parse_; }
     QLabel* count_label() const { return count_; }

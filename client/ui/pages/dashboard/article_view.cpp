@@ -252,12 +252,4 @@ void ArticleView::show_summary_only(const Json& post) {
                                     : QStringLiteral("View in browser \u2192"));
 }
 
-void ArticleView::show_loading() {
-    show_plain(title_, {});
-    show_plain(meta_, {});
-    browser_->setArticleHtml(page(QStringLiteral("<p style=\"color: %1;\">Loading article...</p>")
-                                      .arg(QLatin1String(theme::TEXT_MUTED))));
-    set_link({}, {});
-}
-
 }  // namespace vardant::ui

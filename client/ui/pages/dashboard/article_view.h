@@ -68,7 +68,6 @@ public:
 
     void show_article(const Json& article, const Json& list_post);
     void show_summary_only(const Json& post);
-    void show_loading();
 
     QLabel* title() const { return title_; }
     QLabel* meta() const { return meta_; }

@@ -22,7 +22,6 @@ public:
 
     // Sets whether the opener still holds this dialog.
     void set_remembered(bool remembered);
-    bool awaiting_reply() const { return _awaiting; }
 
 protected:
     ExchangeDialogFrame(QWidget* parent, const QString& title, const QString& panel_style, int bottom_margin,

@@ -39,7 +39,6 @@ public:
     void _on_orders_context_menu(const QPoint& pos);
     // The row's menu, its entries connected; null for a row without one. The caller owns it.
     QMenu* make_orders_menu(QTreeWidgetItem* row);
-    QString order_filter() const { return _filter; }
 
     QPushButton* all_button = nullptr;
     QPushButton* buy_button = nullptr;

@@ -43,8 +43,6 @@ void ExchangePage::_filter_items() { views->_filter_items(); }
 
 void ExchangePage::_show_order_book(int64_t item_id) { views->_show_order_book(item_id); }
 
-void ExchangePage::_on_add_fav_folder() { views->favourites_view->_on_add_folder(); }
-
 bool ExchangePage::polling_registered() const { return views->polling_registered(); }
 
 void ExchangePage::showEvent(QShowEvent* event) {

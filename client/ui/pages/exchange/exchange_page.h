@@ -47,7 +47,6 @@ public:
     void _update_auth_visibility();
     void _filter_items();
     void _show_order_book(int64_t item_id);
-    void _on_add_fav_folder();
     bool polling_registered() const;
 
     ExchangeViews* views = nullptr;

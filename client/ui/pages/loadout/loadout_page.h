@@ -167,7 +167,6 @@ private:
     void fetch_account_list();
     void merge_poll(const Json& answer);
     void show_status(const QString& text);
-    void after_refresh_save();
     void refresh_set_bar(const QString& section);
     void put_section(const QString& section, const Json& entry);
     // The section's gear fields from the record (a missing name: empty).

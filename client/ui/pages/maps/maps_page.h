@@ -70,7 +70,6 @@ public:
     LocationInfoPanel* info_panel() const { return panel_; }
     QLabel* loading_label() const { return loading_; }
     QFrame* top_box() const { return top_box_; }
-    QWidget* layer_column() const { return layer_column_; }
     const std::vector<QPushButton*>& layer_buttons() const { return layer_buttons_; }
 
 protected:

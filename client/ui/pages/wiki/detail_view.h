@@ -73,7 +73,6 @@ public:
     const Json& item() const { return args_.item; }
     QWidget* infobox() const { return infobox_; }
     QHBoxLayout* header_row() const { return header_row_; }
-    QHBoxLayout* sections_row() const { return sections_row_; }
     QTextBrowser* description_box() const { return description_; }
     ImagePlaceholder* image_label() const { return image_label_; }
     // True from a picture download's start until picture_finished.

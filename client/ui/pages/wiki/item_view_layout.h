@@ -33,7 +33,6 @@ public:
     using WikiDetailView::WikiDetailView;
 
     DataSection* acquisition_section() const { return acquisition_; }
-    DataSection* usage_section() const { return usage_; }
 
 signals:
     void _acquisition_loaded(const vardant::Json& data);
