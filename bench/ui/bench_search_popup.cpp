@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <nlohmann/json.hpp>
 
-#include "client/ui/search_popup.h"
+#include "client/ui/shell/search_popup.h"
 
 namespace {
 

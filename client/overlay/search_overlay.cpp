@@ -19,9 +19,9 @@
 #include "client/overlay/overlay_manager.h"
 #include "client/overlay/search_ranking.h"
 #include "client/platform/desktop_windows.h"
+#include "client/ui/entity_types.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/search_popup.h"
 
 namespace vardant::overlay {
 

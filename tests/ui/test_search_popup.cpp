@@ -10,7 +10,7 @@
 #include <QTest>
 #include <nlohmann/json.hpp>
 
-#include "client/ui/search_popup.h"
+#include "client/ui/shell/search_popup.h"
 #include "tests/fake_service/public_data_routes.h"
 #include "tests/support/ui/qt_print.h"
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/ui/fuzzy_line_edit.h"
-#include "client/ui/search_popup.h"
+#include "client/ui/shell/search_popup.h"
 
 namespace vardant::ui {
 namespace {

@@ -21,7 +21,7 @@
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "client/core/thread.h"
-#include "client/ui/search_popup.h"
+#include "client/ui/shell/search_popup.h"
 #include "client/ui/shell/title_bar.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fixture_paths.h"
@@ -116,7 +116,8 @@ TEST_F(TitleBarTest, TwoLettersSendOneSearchAndShowRankedGroups) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/pub/search?query=lo&fuzzy=true");
     // Longtooth 891, Long Blade 890, then the word match 772.
-    EXPECT_EQ(names_of(bar_->_last_scored), (QStringList{"Longtooth", "Long Blade", "Arctic Long Blade, Mk 2"}));
+    EXPECT_EQ(names_of(bar_->_last_scored),
+              (QStringList{"Longtooth", "Long Blade", "Arctic Long Blade, Mk 2"}));
     EXPECT_EQ(bar_->_last_scored[0]["_score"], 891);
     const auto headers = popup().findChildren<QLabel*>("searchGroupHeader");
     ASSERT_EQ(headers.size(), 2);
@@ -152,7 +153,8 @@ TEST_F(TitleBarTest, ResultsForAClearedFieldStayHidden) {
 }
 
 TEST_F(TitleBarTest, NoMatchShowsTheEmptyStateAndEnterSubmitsTheLastList) {
-    fake_.add_fault(Fault::reply("GET", "/pub/search", 200, Json::array({{{"Name", "Zzyzx"}, {"Type", "Mob"}}})));
+    fake_.add_fault(
+        Fault::reply("GET", "/pub/search", 200, Json::array({{{"Name", "Zzyzx"}, {"Type", "Mob"}}})));
     QSignalSpy submitted(bar_, &CustomTitleBar::search_submitted);
     type("lo");
     ASSERT_TRUE(wait_for_popup_query("lo"));
@@ -235,7 +237,8 @@ TEST_F(TitleBarTest, ThePopupStopsAboveTheScreenBottomAndScrolls) {
 }
 
 TEST_F(TitleBarTest, FieldWidthFollowsTheWindow) {
-    for (const auto& [window_width, field_width] : {std::pair{800, 300}, {1500, 450}, {1001, 300}, {1010, 303}}) {
+    for (const auto& [window_width, field_width] :
+         {std::pair{800, 300}, {1500, 450}, {1001, 300}, {1010, 303}}) {
         host_.resize(window_width, 300);
         EXPECT_TRUE(QTest::qWaitFor([&] { return bar_->_search->width() == field_width; }, kDeadline))
             << window_width << " gives " << bar_->_search->width();
@@ -244,7 +247,8 @@ TEST_F(TitleBarTest, FieldWidthFollowsTheWindow) {
 
 TEST_F(TitleBarTest, ArrowsAndUpdateIndicatorShowTheirState) {
     const auto holds = [](QWidget* w, const char* color) {
-        return test::count_color(w->grab().toImage(), QRect(0, 0, w->width(), w->height()), QColor(color)) > 0;
+        return test::count_color(w->grab().toImage(), QRect(0, 0, w->width(), w->height()), QColor(color)) >
+               0;
     };
     EXPECT_FALSE(bar_->_back_btn->isEnabled());
     EXPECT_TRUE(holds(bar_->_back_btn, "#555555"));
@@ -260,7 +264,8 @@ TEST_F(TitleBarTest, ArrowsAndUpdateIndicatorShowTheirState) {
     EXPECT_TRUE(bar_->_update_btn->isVisible());
     EXPECT_TRUE(bar_->_update_btn->toolTip().contains("Update available: v1.5.0"));
     const int w = bar_->_update_btn->width();
-    EXPECT_GT(test::count_color(bar_->_update_btn->grab().toImage(), QRect(w - 12, 4, 8, 8), QColor("#16a34a")), 0);
+    EXPECT_GT(
+        test::count_color(bar_->_update_btn->grab().toImage(), QRect(w - 12, 4, 8, 8), QColor("#16a34a")), 0);
     bar_->hide_update_indicator();
     EXPECT_FALSE(bar_->_update_btn->isVisible());
 }
@@ -341,8 +346,8 @@ TEST_F(TitleBarDragTest, ReleaseNearTheTopMaximisesAndNearASideFillsThatHalf) {
 
     drag(spot, QPoint(a.left() + 4, a.top() + 400));
     const int half = a.width() / 2;  // 959 on a 1919 px work area
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host_.geometry() == QRect(a.left(), a.top(), half, a.height()); },
-                                kDeadline))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return host_.geometry() == QRect(a.left(), a.top(), half, a.height()); }, kDeadline))
         << host_.geometry().x() << "," << host_.width();
 
     drag(spot, QPoint(a.right() - 3, a.top() + 400));
@@ -358,10 +363,11 @@ TEST_F(TitleBarDragTest, ReleaseNearTheTopMaximisesAndNearASideFillsThatHalf) {
 TEST_F(TitleBarDragTest, DraggingOutOfASnapMaximiseRestoresThePreSnapSize) {
     const QRect a = area();
     host_.setGeometry(a.left() + 200, a.top() + 200, 1000, 300);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host_.geometry() == QRect(a.left() + 200, a.top() + 200, 1000, 300); },
-                                kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return host_.geometry() == QRect(a.left() + 200, a.top() + 200, 1000, 300); }, kDeadline));
     drag(free_spot(), QPoint(a.left() + 700, a.top() + 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host_.isMaximized() && bar_->width() == a.width(); }, kDeadline));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return host_.isMaximized() && bar_->width() == a.width(); }, kDeadline));
 
     // Grab the maximised bar at three quarters of its width and pull it down by 4 px:
     // the window comes out at its size before the snap, three quarters of it left of the cursor.
@@ -372,15 +378,18 @@ TEST_F(TitleBarDragTest, DraggingOutOfASnapMaximiseRestoresThePreSnapSize) {
     const QPoint to = pressed + QPoint(0, 4);
     send(QEvent::MouseMove, grab + QPoint(0, 4), to, Qt::LeftButton);
     const QRect expected(to.x() - 750, to.y() - 10, 1000, 300);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !host_.isMaximized() && host_.geometry() == expected; }, kDeadline))
-        << host_.geometry().x() << "," << host_.geometry().y() << " " << host_.width() << "x" << host_.height();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !host_.isMaximized() && host_.geometry() == expected; }, kDeadline))
+        << host_.geometry().x() << "," << host_.geometry().y() << " " << host_.width() << "x"
+        << host_.height();
     EXPECT_FALSE(bar_->_pre_snap_geometry.has_value());
 
     // The drag goes on from there with the new grab offset.
     const QPoint further = to + QPoint(-300, 200);
     send(QEvent::MouseMove, bar_->mapFromGlobal(further), further, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, bar_->mapFromGlobal(further), further, Qt::NoButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host_.geometry() == expected.translated(-300, 200); }, kDeadline));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return host_.geometry() == expected.translated(-300, 200); }, kDeadline));
 }
 
 TEST_F(TitleBarDragTest, TheTitleTextNeitherDragsNorMaximises) {

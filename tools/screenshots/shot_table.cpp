@@ -20,7 +20,7 @@
 #include "tools/screenshots/wiki_shots.h"
 
 #include "client/ui/shell/main_window.h"
-#include "client/ui/search_popup.h"
+#include "client/ui/shell/search_popup.h"
 #include "client/ui/shell/sidebar.h"
 #include "client/ui/shell/title_bar.h"
 

@@ -14,9 +14,9 @@
 #include "client/overlay/elided_label.h"
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/item_card/detail_tabs.h"
+#include "client/ui/entity_types.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/search_popup.h"
 
 namespace vardant::overlay::item_card {
 

@@ -22,10 +22,10 @@
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/item_card/detail_entity_tabs.h"
 #include "client/overlay/item_card/detail_item_details.h"
+#include "client/ui/entity_types.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/search_popup.h"
 #include "client/ui/widgets/load_failure_notice.h"
 
 namespace vardant::overlay::item_card {

@@ -15,10 +15,10 @@
 #include "client/platform/desktop_shell.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
+#include "client/ui/entity_types.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/page_base.h"
-#include "client/ui/search_popup.h"
 #include "client/ui/shell/sidebar.h"
 #include "client/ui/shell/tray_port.h"
 

@@ -21,7 +21,7 @@
 #include "client/ui/fuzzy_line_edit.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/search_popup.h"
+#include "client/ui/shell/search_popup.h"
 #include "client/ui/theme.h"
 
 namespace vardant::ui {

@@ -12,10 +12,10 @@
 
 #include "client/api/http_client.h"
 #include "client/core/thread.h"
+#include "client/ui/entity_types.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
-#include "client/ui/search_popup.h"
 #include "client/ui/theme.h"
 
 namespace vardant::ui {

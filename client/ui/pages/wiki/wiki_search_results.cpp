@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "client/data/wiki_record.h"
+#include "client/ui/entity_types.h"
 #include "client/ui/outside_text.h"
-#include "client/ui/search_popup.h"
 #include "client/ui/theme.h"
 
 namespace vardant::ui {

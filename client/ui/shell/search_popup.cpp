@@ -1,4 +1,4 @@
-#include "client/ui/search_popup.h"
+#include "client/ui/shell/search_popup.h"
 
 #include <algorithm>
 #include <functional>
@@ -16,27 +16,17 @@
 #include "client/ui/fuzzy_line_edit.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
 namespace {
-
-template <typename Table>
-const auto* find_entry(const Table& table, std::string_view key) {
-    const auto it =
-        std::find_if(table.begin(), table.end(), [key](const auto& entry) { return entry.key == key; });
-    return it == table.end() ? nullptr : &*it;
-}
 
 std::string_view text_of(const Json& record, const char* key) {
     if (!record.is_object()) return {};
     const auto it = record.find(key);
     if (it == record.end() || !it->is_string()) return {};
     return it->get_ref<const std::string&>();
-}
-
-QString qt_text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Sheet of the popup and everything in it. Rows change their look through
@@ -142,48 +132,6 @@ std::vector<Group> grouped(const Json& results, std::string_view query) {
 
 }  // namespace
 
-std::string_view vocabulary_type(std::string_view type) {
-    const auto it = std::find_if(TYPE_SPELLINGS.begin(), TYPE_SPELLINGS.end(),
-                                 [type](const TypeSpelling& entry) { return entry.spelling == type; });
-    return it == TYPE_SPELLINGS.end() ? type : it->type;
-}
-
-bool is_item_type(std::string_view type) {
-    return std::find(ITEM_TYPES.begin(), ITEM_TYPES.end(), vocabulary_type(type)) != ITEM_TYPES.end();
-}
-
-QStringList wiki_path(std::string_view type) {
-    type = vocabulary_type(type);
-    const auto it = std::find_if(WIKI_PATHS.begin(), WIKI_PATHS.end(),
-                                 [type](const WikiPath& p) { return p.type == type; });
-    if (it == WIKI_PATHS.end()) return {};
-    QStringList path{qt_text(it->category)};
-    if (!it->sub_category.empty()) path.append(qt_text(it->sub_category));
-    return path;
-}
-
-std::string get_type_name(std::string_view type) {
-    if (type.empty()) return "Other";
-    type = vocabulary_type(type);
-    const TypeName* entry = find_entry(TYPE_NAMES, type);
-    if (entry == nullptr) entry = find_entry(UNTYPED_LIST_NAMES, type);
-    return std::string(entry ? entry->display : type);
-}
-
-std::string get_display_type(const Json& record) {
-    const std::string_view type = text_of(record, "Type");
-    if (vocabulary_type(type) == "Location") {
-        std::string_view sub_type = text_of(record, "LocationType");
-        if (sub_type.empty() && record.contains("Properties"))
-            sub_type = text_of(record["Properties"], "Type");
-        if (!sub_type.empty()) {
-            const TypeName* entry = find_entry(LOCATION_TYPE_NAMES, sub_type);
-            return std::string(entry ? entry->display : sub_type);
-        }
-    }
-    return get_type_name(type);
-}
-
 SearchResultsPopup::SearchResultsPopup(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("searchPopup"));
@@ -237,7 +185,7 @@ void SearchResultsPopup::set_results(const Json& results, const QString& query) 
         if (total >= MAX_TOTAL) break;
         const int take =
             std::min({MAX_PER_CATEGORY, MAX_TOTAL - total, static_cast<int>(group.members.size())});
-        add_header(qt_text(group.name));
+        add_header(qs(group.name));
         for (int i = 0; i < take; ++i) add_result_row(*group.members[static_cast<size_t>(i)]);
         total += take;
     }
@@ -257,8 +205,8 @@ void SearchResultsPopup::add_result_row(const Json& record) {
     auto* row = new PopupRow("searchResultRow", rows_area_);
     std::string_view name = text_of(record, "DisplayName");
     if (name.empty()) name = text_of(record, "Name");
-    row->add_label("searchResultName", qt_text(name), 1)->setWordWrap(true);
-    row->add_label("searchResultBadge", qt_text(get_display_type(record)), 0);
+    row->add_label("searchResultName", qs(name), 1)->setWordWrap(true);
+    row->add_label("searchResultBadge", qs(get_display_type(record)), 0);
     row->on_enter = [this, index] { _set_highlight(index); };
     row->on_press = [this, index] {
         // A copy: a receiver may fill the popup anew, which drops this record.
@@ -283,13 +231,13 @@ void SearchResultsPopup::_build_empty_state(const QString& query) {
     rows_layout_->addWidget(hint);
 
     for (const CreatableGroup& group : CREATABLE_CATEGORIES) {
-        add_header(qt_text(group.name));
+        add_header(qs(group.name));
         for (const CreatableCategory& category : group.categories) {
             auto* row = new PopupRow("searchCreateRow", rows_area_);
-            row->add_label("searchCreateLabel", qt_text(category.label), 1);
+            row->add_label("searchCreateLabel", qs(category.label), 1);
             row->on_enter = [row] { set_highlighted_look(row, true); };
             row->on_leave = [row] { set_highlighted_look(row, false); };
-            const QString path = qt_text(category.path);
+            const QString path = qs(category.path);
             row->on_press = [this, path] { emit create_requested(path); };
             rows_layout_->addWidget(row);
         }

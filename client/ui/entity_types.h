@@ -1,24 +1,14 @@
 #pragma once
-// The entity-type vocabulary of the public data API (display names, item
-// types, wiki paths, location sub-types, categories one may add to the wiki)
-// and SearchResultsPopup, the grouped drop-down under the title-bar search.
-//
-// The vocabulary is constant data, readable from any thread. The popup is a
-// widget: GUI thread only.
+// The entity-type vocabulary of the public data API: display names, item
+// types, wiki paths, location sub-types, and the categories one may add to
+// the wiki. Constant data, readable from any thread.
 #include <array>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <QStringList>
-#include <QWidget>
-#include <nlohmann/json.hpp>
 
 #include "client/core/json.h"
-
-class QScrollArea;
-class QVBoxLayout;
 
 namespace vardant::ui {
 
@@ -286,51 +276,5 @@ std::string get_type_name(std::string_view type);
 // A Location's own sub-type when it has one, else the type's display name.
 // Missing or non-text members count as empty.
 std::string get_display_type(const Json& record);
-
-// The grouped result list: at most MAX_PER_CATEGORY rows per type and
-// MAX_TOTAL in all; the best-scored group first. A separate frameless tool
-// window that never takes the keyboard focus (the search field keeps it and
-// hands keys over through handle_key).
-class SearchResultsPopup : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int MAX_PER_CATEGORY = 5;
-    static constexpr int MAX_TOTAL = 20;
-
-    explicit SearchResultsPopup(QWidget* parent = nullptr);
-
-    // `results`: a list ranked best first, each record carrying "_score".
-    // No row at all shows the offer to add `query` to the wiki.
-    void set_results(const Json& results, const QString& query);
-    // Fixes the width, caps the height (the rows scroll past it), shows, raises.
-    void show_popup(int max_height, int width);
-    // Up, Down, Enter, Return and Escape; true when the key was used.
-    bool handle_key(int key);
-    // The previous row gets its normal look, a valid new one the highlight.
-    void _set_highlight(int index);
-
-    // Result records and their rows in row order (the empty state's category
-    // rows are not among them).
-    std::vector<Json> _flat_results;
-    std::vector<QWidget*> _row_widgets;
-    int _highlighted_index = -1;
-    bool _has_used_arrows = false;
-    QString _query;
-
-signals:
-    void result_selected(const vardant::Json& record);
-    void search_submitted(const QString& text);
-    void create_requested(const QString& path);
-
-private:
-    void _build_empty_state(const QString& query);
-    void add_header(const QString& name);
-    void add_result_row(const Json& record);
-
-    QScrollArea* scroll_ = nullptr;
-    QWidget* rows_area_ = nullptr;
-    QVBoxLayout* rows_layout_ = nullptr;
-};
 
 }  // namespace vardant::ui
