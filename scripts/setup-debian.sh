@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang-format ccache
+  build-essential cmake ninja-build pkg-config clang-format ccache git
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev libopencv-dev libpng-dev
   libsqlite3-dev sqlite3 libnode-dev zlib1g-dev nlohmann-json3-dev
   libcurl4-openssl-dev libcpp-httplib-dev qtkeychain-qt6-dev libpcre2-dev

@@ -10,6 +10,14 @@ trap phases_done EXIT
 phase "set-up"
 bash scripts/setup-debian.sh
 jobs=$(nproc)
+# Every C++ file of the repository in its clang-format form; one that is not
+# fails the run (clang-format -i FILE mends it).
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+else
+  find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run --Werror
+fi
 # Three builds share the disk; what was free is in the log if one runs out.
 df -h . | sed 's/^/disk: /'
 # Cached compiles are found again from a clone in another folder (CI builds a

@@ -160,11 +160,13 @@ std::vector<double> live_latencies_ms(const fs::path& folder, int count) {
     vardant::Database db(folder / "live.sqlite");
     std::atomic<int> received{0};
     std::vector<Clock::time_point> arrivals(static_cast<size_t>(count));
-    vardant::Subscription subscription(bus, vardant::chat::skill_gain_event, [&](const vardant::chat::SkillGainEvent&) {
-        const int index = received.load();
-        if (index < count) arrivals[static_cast<size_t>(index)] = Clock::now();
-        received.store(index + 1);
-    });
+    vardant::Subscription subscription(bus, vardant::chat::skill_gain_event,
+                                       [&](const vardant::chat::SkillGainEvent&) {
+                                           const int index = received.load();
+                                           if (index < count)
+                                               arrivals[static_cast<size_t>(index)] = Clock::now();
+                                           received.store(index + 1);
+                                       });
     vardant::chat::ChatLogWatcher watcher(config, bus, db);
     std::atomic<bool> caught_up{false};
     vardant::Subscription done(bus, vardant::chat::catchup_complete_event, [&] { caught_up = true; });

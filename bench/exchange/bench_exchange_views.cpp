@@ -25,16 +25,16 @@
 #include "client/core/config.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
+#include "client/overlay/exchange/exchange_overlay.h"
+#include "client/platform/file_system.h"
 #include "client/ui/pages/exchange/exchange_browse_view.h"
 #include "client/ui/pages/exchange/exchange_favourites_view.h"
-#include "client/ui/pages/exchange/exchange_item_model.h"
 #include "client/ui/pages/exchange/exchange_inventory_view.h"
+#include "client/ui/pages/exchange/exchange_item_model.h"
 #include "client/ui/pages/exchange/exchange_look.h"
 #include "client/ui/pages/exchange/exchange_order_book.h"
 #include "client/ui/pages/exchange/exchange_orders_view.h"
-#include "client/overlay/exchange/exchange_overlay.h"
 #include "client/ui/pages/exchange/exchange_views.h"
-#include "client/platform/file_system.h"
 #include "tests/api/api_test_support.h"
 #include "tests/exchange/support/exchange_generator.h"
 #include "tests/fake_service/fake_service.h"
@@ -97,9 +97,7 @@ struct World {
             for (int item = 0; item < 20; ++item) favourites->add_favourite(folder * 20 + item + 1, id);
         }
         views = std::make_unique<ui::ExchangeViews>(
-            ui::ExchangeViewsArgs{ui::ExchangeLook::page(), host, store, favourites, dialogs,
-                                       clock},
-            &owner);
+            ui::ExchangeViewsArgs{ui::ExchangeLook::page(), host, store, favourites, dialogs, clock}, &owner);
         auto* column = new QVBoxLayout(&owner);
         column->addWidget(views->tabs);
         column->addWidget(views->stack, 1);

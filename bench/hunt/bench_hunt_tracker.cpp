@@ -54,11 +54,13 @@ struct Bench {
         bus.publish(chat::catchup_complete_event);
     }
     void shot(double amount) {
-        if (!tracker->running_session_id()) bus.publish(chat::combat_event, chat::CombatEvent{{}, MessageType::SELF_HEAL, 1.0});
+        if (!tracker->running_session_id())
+            bus.publish(chat::combat_event, chat::CombatEvent{{}, MessageType::SELF_HEAL, 1.0});
         bus.publish(chat::combat_event, chat::CombatEvent{{}, MessageType::DAMAGE_DEALT, amount});
     }
     void target(const std::string& mob) {
-        if (!tracker->running_session_id()) bus.publish(chat::combat_event, chat::CombatEvent{{}, MessageType::SELF_HEAL, 1.0});
+        if (!tracker->running_session_id())
+            bus.publish(chat::combat_event, chat::CombatEvent{{}, MessageType::SELF_HEAL, 1.0});
         bus.publish(mob_target_changed_event, Json(mob));
     }
     void loot(int lines) {

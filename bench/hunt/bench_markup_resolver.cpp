@@ -31,8 +31,12 @@ public:
 Json catalogue(int items) {
     Json list = Json::array();
     for (int i = 0; i < items; ++i) {
-        list.push_back(Json{{"i", i + 1}, {"n", "Item " + std::to_string(i)}, {"t", i % 3 ? "Material" : "Weapon"},
-                            {"st", "Animal"}, {"v", 1.0}, {"w", 100.0 + i % 50}});
+        list.push_back(Json{{"i", i + 1},
+                            {"n", "Item " + std::to_string(i)},
+                            {"t", i % 3 ? "Material" : "Weapon"},
+                            {"st", "Animal"},
+                            {"v", 1.0},
+                            {"w", 100.0 + i % 50}});
     }
     return list;
 }
@@ -41,8 +45,9 @@ Json catalogue(int items) {
 struct Setup {
     explicit Setup(int items) {
         log::init(false);
-        fake.add_route(fake::route("GET", "/api/market/exchange", fake::Access::open,
-                                   [list = catalogue(items)](const fake::RouteCall&) { return fake::Reply::json(list); }));
+        fake.add_route(fake::route(
+            "GET", "/api/market/exchange", fake::Access::open,
+            [list = catalogue(items)](const fake::RouteCall&) { return fake::Reply::json(list); }));
         fake.start();
         config.set_vardant_base_url(fake.site_base());
         client = std::make_shared<api::VardantClient>(config, tokens);

@@ -109,9 +109,11 @@ int main(int argc, char** argv) {
     const Burst alone = run_burst(text, count, false);
     const Burst tracked = run_burst(text, count, true);
     std::cout << fmt::format("lines {}, combat events {}\n", count, tracked.combat_events);
-    std::cout << fmt::format("watcher alone:     {:.2f} s, {:.0f} lines/s\n", alone.seconds, count / alone.seconds);
+    std::cout << fmt::format("watcher alone:     {:.2f} s, {:.0f} lines/s\n", alone.seconds,
+                             count / alone.seconds);
     std::cout << fmt::format("watcher + tracker: {:.2f} s, {:.0f} lines/s, {:.0f} combat events/s\n",
-                             tracked.seconds, count / tracked.seconds, tracked.combat_events / tracked.seconds);
+                             tracked.seconds, count / tracked.seconds,
+                             tracked.combat_events / tracked.seconds);
     std::cout << fmt::format("time ratio {:.2f}\n", tracked.seconds / alone.seconds);
     std::cout << fmt::format("one commit {:.2f} ms\n", one_commit_ms());
     return 0;

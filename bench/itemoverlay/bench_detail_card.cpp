@@ -32,7 +32,8 @@ Json synthetic(const std::string& type, int count, int offset) {
                       {"UsesPerMinute", 60},
                       {"Range", 20},
                       {"Coordinates", {{"Longitude", 1000 + i}, {"Latitude", 2000 + i}}},
-                      {"Economy", {{"MaxTT", 100}, {"MinTT", 1}, {"Decay", 0.2}, {"AmmoBurn", 50}, {"Efficiency", 60}}},
+                      {"Economy",
+                       {{"MaxTT", 100}, {"MinTT", 1}, {"Decay", 0.2}, {"AmmoBurn", 50}, {"Efficiency", 60}}},
                       {"Damage", {{"Cut", 10}, {"Burn", 5}}}}}};
         if (type == "Mob") {
             const Json attacks{{{"Name", "Primary"}, {"Damage", {{"Cut", 10}, {"Burn", 5}}}},
@@ -109,20 +110,29 @@ const char* kNames[] = {"Weapon 2999", "Mob 1499", "Location 4999"};
 void BM_OpenCard_Cached(benchmark::State& state) {
     const auto which = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
-        overlay::item_card::DetailOverlayWidget card(service().args(Json{{"Name", kNames[which]}, {"Type", kTypes[which]}}));
-        if (!QTest::qWaitFor([&] { return card.full_record().has_value(); }, 10000)) state.SkipWithError("no record");
+        overlay::item_card::DetailOverlayWidget card(
+            service().args(Json{{"Name", kNames[which]}, {"Type", kTypes[which]}}));
+        if (!QTest::qWaitFor([&] { return card.full_record().has_value(); }, 10000))
+            state.SkipWithError("no record");
     }
 }
-BENCHMARK(BM_OpenCard_Cached)->Arg(0)->Arg(1)->Arg(2)->ArgName("weapon_mob_location")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCard_Cached)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("weapon_mob_location")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Navigate_Cached(benchmark::State& state) {
-    overlay::item_card::DetailOverlayWidget card(service().args(Json{{"Name", "Weapon 0"}, {"Type", "Weapon"}}));
+    overlay::item_card::DetailOverlayWidget card(
+        service().args(Json{{"Name", "Weapon 0"}, {"Type", "Weapon"}}));
     int i = 0;
     for (auto _ : state) {
         const std::string name = "Weapon " + std::to_string(1 + (i++ % 2998));
         card._navigate_to(Json{{"Name", name}, {"Type", "Weapon"}});
-        if (!QTest::qWaitFor([&] { return card.full_record().has_value() && (*card.full_record())["Name"] == name; },
-                             10000))
+        if (!QTest::qWaitFor(
+                [&] { return card.full_record().has_value() && (*card.full_record())["Name"] == name; },
+                10000))
             state.SkipWithError("no record");
     }
 }

@@ -34,8 +34,8 @@ namespace {
 constexpr auto kDeadline = 20000;  // ms
 
 std::vector<Json> named_records(std::size_t count, unsigned seed) {
-    static const char* words[] = {"Harbor", "Scout", "Rifle", "Ember", "Pulse", "Amp", "Ridge", "Frost",
-                                  "Carbine", "Lance", "Knife", "Blade", "Pistol", "Shard", "Mk.", "(L)"};
+    static const char* words[] = {"Harbor",  "Scout", "Rifle", "Ember", "Pulse",  "Amp",   "Ridge", "Frost",
+                                  "Carbine", "Lance", "Knife", "Blade", "Pistol", "Shard", "Mk.",   "(L)"};
     std::mt19937 random(seed);
     std::vector<Json> out;
     for (std::size_t i = 0; i < count; ++i) {
@@ -76,16 +76,18 @@ struct Rig {
     }
 
     std::unique_ptr<overlay::item_card::CalcTab> open(std::chrono::milliseconds recalc) {
-        overlay::item_card::CalcTabArgs args{data, Json{{"Name", "Calder BLP Carbine (L)"}, {"Type", "Weapon"}},
-                                  [this]() -> std::shared_ptr<loadout::LoadoutEvaluator> {
-                                      loadout::ScriptEngineOptions options;
-                                      options.host_program = VARDANT_JS_HOST_PROGRAM;
-                                      auto calculator = std::make_shared<loadout::LoadoutCalculator>(
-                                          std::filesystem::path(VARDANT_CONTRACT_SCRIPTS), options);
-                                      helpers.push_back(calculator->helper_pid());
-                                      return calculator;
-                                  },
-                                  {}};
+        overlay::item_card::CalcTabArgs args{
+            data,
+            Json{{"Name", "Calder BLP Carbine (L)"}, {"Type", "Weapon"}},
+            [this]() -> std::shared_ptr<loadout::LoadoutEvaluator> {
+                loadout::ScriptEngineOptions options;
+                options.host_program = VARDANT_JS_HOST_PROGRAM;
+                auto calculator = std::make_shared<loadout::LoadoutCalculator>(
+                    std::filesystem::path(VARDANT_CONTRACT_SCRIPTS), options);
+                helpers.push_back(calculator->helper_pid());
+                return calculator;
+            },
+            {}};
         args.timing.recalc = recalc;
         auto tab = std::make_unique<overlay::item_card::CalcTab>(std::move(args));
         tab->resize(312, 280);
@@ -98,7 +100,9 @@ struct Rig {
 
 void BM_CalcSearch(benchmark::State& state) {
     const auto records = named_records(static_cast<std::size_t>(state.range(0)), 1);
-    for (auto _ : state) benchmark::DoNotOptimize(overlay::item_card::calc_search_matches(records, QStringLiteral("harbor ri")));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            overlay::item_card::calc_search_matches(records, QStringLiteral("harbor ri")));
 }
 BENCHMARK(BM_CalcSearch)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -115,8 +119,8 @@ loadout::LoadoutStats five_effects() {
     loadout::LoadoutStats stats;
     stats.dps = 18.53;
     for (int i = 0; i < 5; ++i)
-        stats.active_effects.push_back(
-            Json{{"name", "Effect " + std::to_string(i)}, {"signedTotal", i - 2}, {"prefix", {{"type", "mult"}}}});
+        stats.active_effects.push_back(Json{
+            {"name", "Effect " + std::to_string(i)}, {"signedTotal", i - 2}, {"prefix", {{"type", "mult"}}}});
     return stats;
 }
 
@@ -151,11 +155,13 @@ void BM_CalcTab_ChangeToPanel(benchmark::State& state) {
     AppConfig config;
     overlay::item_card::CalcStatsPanel panel(config);
     int updates = 0;
-    QObject::connect(tab.get(), &overlay::item_card::CalcTab::stats_updated, &panel, [&](const loadout::LoadoutStats& stats) {
-        panel.update_stats(stats);
-        ++updates;
-    });
-    if (!QTest::qWaitFor([&] { return updates >= 1; }, kDeadline)) return state.SkipWithError("no first figures");
+    QObject::connect(tab.get(), &overlay::item_card::CalcTab::stats_updated, &panel,
+                     [&](const loadout::LoadoutStats& stats) {
+                         panel.update_stats(stats);
+                         ++updates;
+                     });
+    if (!QTest::qWaitFor([&] { return updates >= 1; }, kDeadline))
+        return state.SkipWithError("no first figures");
     int value = 0;
     for (auto _ : state) {
         const int before = updates;

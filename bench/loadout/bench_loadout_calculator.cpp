@@ -89,7 +89,8 @@ void BM_AllWeapons(benchmark::State& state) {
             loadout["Gear"]["Weapon"]["Name"] = name;
             const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(calculator.evaluate(loadout, entities()));
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
     }
     std::sort(times.begin(), times.end());

@@ -29,8 +29,8 @@ namespace vardant {
 namespace {
 
 std::vector<std::string> names(std::size_t count, unsigned seed) {
-    static const char* words[] = {"Calder", "Tarn", "Vex", "Opal", "Ridge", "Ember", "Frost", "Hollow",
-                                  "Carbine", "Rifle", "Knife", "Blade", "Pistol", "Shard", "Mk.", "(L)"};
+    static const char* words[] = {"Calder",  "Tarn",  "Vex",   "Opal",  "Ridge",  "Ember", "Frost", "Hollow",
+                                  "Carbine", "Rifle", "Knife", "Blade", "Pistol", "Shard", "Mk.",   "(L)"};
     std::mt19937 random(seed);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < count; ++i) {
@@ -71,14 +71,17 @@ struct PageRig {
     test::ScriptedDialogPort dialogs;
     std::unique_ptr<ui::LoadoutPage> page;
 
-    explicit PageRig(std::function<std::unique_ptr<loadout::LoadoutEvaluator>(std::optional<std::filesystem::path>)> factory) {
+    explicit PageRig(
+        std::function<std::unique_ptr<loadout::LoadoutEvaluator>(std::optional<std::filesystem::path>)>
+            factory) {
         ui::LoadoutPageSeams seams;
         seams.cache_dir = dir.path() / "cache";
         seams.timing.autosave = std::chrono::hours(1);
         seams.timing.poll = std::chrono::hours(1);
         seams.evaluator_factory = std::move(factory);
         page = std::make_unique<ui::LoadoutPage>(
-            ui::LoadoutPageArgs{signals_, dir.path() / "config.json", config, nullptr, nullptr, nullptr, nullptr, dialogs},
+            ui::LoadoutPageArgs{signals_, dir.path() / "config.json", config, nullptr, nullptr, nullptr,
+                                nullptr, dialogs},
             std::move(seams));
         (void)QTest::qWaitFor([&] { return page->is_populated(); }, 10000);
         page->_on_new();
@@ -105,7 +108,8 @@ void BM_RecalcCycle(benchmark::State& state) {
     PageRig rig([](std::optional<std::filesystem::path>) -> std::unique_ptr<loadout::LoadoutEvaluator> {
         loadout::ScriptEngineOptions options;
         options.host_program = std::filesystem::path(VARDANT_JS_HOST_PROGRAM);
-        return std::make_unique<loadout::LoadoutCalculator>(std::filesystem::path(VARDANT_CONTRACT_SCRIPTS), options);
+        return std::make_unique<loadout::LoadoutCalculator>(std::filesystem::path(VARDANT_CONTRACT_SCRIPTS),
+                                                            options);
     });
     Json record = rig.page->_build_loadout_from_ui();
     record["Gear"]["Weapon"]["Name"] = "Calder BLP Carbine (L)";
@@ -118,7 +122,6 @@ void BM_RecalcCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcCycle)->Unit(benchmark::kMillisecond);
 
-
 // 200 full records as the account lists them: ids 1..200, each with a change time.
 Json account_records(int count) {
     Json list = Json::array();
@@ -127,8 +130,11 @@ Json account_records(int count) {
         record["Id"] = i;
         record["Name"] = "Loadout " + std::to_string(i);
         record["Gear"]["Weapon"]["Name"] = "Calder BLP Carbine (L)";
-        list.push_back(Json{{"id", i}, {"name", record["Name"]}, {"data", record},
-                            {"last_update", "2024-01-01T00:00:00Z"}, {"public", false}});
+        list.push_back(Json{{"id", i},
+                            {"name", record["Name"]},
+                            {"data", record},
+                            {"last_update", "2024-01-01T00:00:00Z"},
+                            {"public", false}});
     }
     return list;
 }
@@ -147,7 +153,8 @@ void BM_Merge_200(benchmark::State& state) {
     const Json remote = account_records(200);
     sync.apply_account_list(remote);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sync.merge(remote, [] { return loadout::LoadoutConflictChoice::keep_local; }));
+        benchmark::DoNotOptimize(
+            sync.merge(remote, [] { return loadout::LoadoutConflictChoice::keep_local; }));
     }
 }
 BENCHMARK(BM_Merge_200)->Unit(benchmark::kMillisecond);

@@ -33,7 +33,8 @@ void BM_Evaluate_Warm_InProcess(benchmark::State& state) {
     sandbox.handle(protocol::encode(protocol::RESIDENT, fields));
     const std::string loadout = vardant::bench::sandbox_loadout_text();
     const std::string options = R"({"effectsCatalog":[],"effectCaps":{}})";
-    const std::string call = protocol::encode(protocol::CALL, {limit, "evaluateLoadout", "jrj", loadout, "context", options});
+    const std::string call =
+        protocol::encode(protocol::CALL, {limit, "evaluateLoadout", "jrj", loadout, "context", options});
     for (auto _ : state) benchmark::DoNotOptimize(sandbox.handle(call));
 }
 BENCHMARK(BM_Evaluate_Warm_InProcess)->Unit(benchmark::kMillisecond);

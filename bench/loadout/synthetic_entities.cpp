@@ -22,8 +22,9 @@ public:
     }
     int whole(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     std::string words(int count) {
-        static const char* const WORDS[] = {"ridge", "glint", "tarn", "calder", "focus", "field", "patch", "guard",
-                                            "storm", "amber", "vale", "frost", "ember", "drift", "hollow", "crest"};
+        static const char* const WORDS[] = {"ridge", "glint", "tarn",   "calder", "focus", "field",
+                                            "patch", "guard", "storm",  "amber",  "vale",  "frost",
+                                            "ember", "drift", "hollow", "crest"};
         std::string text;
         for (int i = 0; i < count; ++i) {
             if (i) text += ' ';
@@ -32,13 +33,17 @@ public:
         return text;
     }
     Json economy() {
-        return Json{{"Decay", number(0.01, 5)}, {"AmmoBurn", whole(0, 300)}, {"MaxTT", number(1, 500)},
-                    {"MinTT", number(0, 1)}, {"Efficiency", number(10, 80)}};
+        return Json{{"Decay", number(0.01, 5)},
+                    {"AmmoBurn", whole(0, 300)},
+                    {"MaxTT", number(1, 500)},
+                    {"MinTT", number(0, 1)},
+                    {"Efficiency", number(10, 80)}};
     }
     Json record(int id, const std::string& kind, Json properties) {
         properties["Weight"] = number(0.1, 10);
         properties["Description"] = words(whole(90, 220));
-        return Json{{"Id", id}, {"Name", kind + " " + words(2) + " " + std::to_string(id)},
+        return Json{{"Id", id},
+                    {"Name", kind + " " + words(2) + " " + std::to_string(id)},
                     {"Properties", std::move(properties)}};
     }
 
@@ -58,32 +63,40 @@ loadout::LoadoutEntities synthetic_entities(unsigned seed) {
         for (int i = 0; i < count; ++i) list.push_back(make.record(++id, kind, properties()));
         return list;
     };
-    Json weapons = Json::parse(
-        test::read_file(test::fixture_path("loadout/service/pub/weapons.json")));  // the fixture weapons first
+    Json weapons = Json::parse(test::read_file(
+        test::fixture_path("loadout/service/pub/weapons.json")));  // the fixture weapons first
     Json generated = many(3000 - static_cast<int>(weapons.size()), "Weapon", [&] {
-        return Json{{"Class", "Ranged"}, {"Type", "BLP"}, {"UsesPerMinute", make.whole(10, 120)},
-                    {"Range", make.number(2, 100)},
-                    {"Damage", {{"Impact", make.number(0, 30)}, {"Burn", make.number(0, 30)}, {"Cut", make.number(0, 10)}}},
-                    {"Economy", make.economy()}};
+        return Json{
+            {"Class", "Ranged"},
+            {"Type", "BLP"},
+            {"UsesPerMinute", make.whole(10, 120)},
+            {"Range", make.number(2, 100)},
+            {"Damage",
+             {{"Impact", make.number(0, 30)}, {"Burn", make.number(0, 30)}, {"Cut", make.number(0, 10)}}},
+            {"Economy", make.economy()}};
     });
     for (auto& weapon : generated) weapons.push_back(std::move(weapon));
     auto armour = [&] {
-        return Json{{"Defense", {{"Cut", make.number(0, 10)}, {"Stab", make.number(0, 10)}, {"Impact", make.number(0, 10)},
-                                 {"Burn", make.number(0, 10)}, {"Cold", make.number(0, 10)}}},
+        return Json{{"Defense",
+                     {{"Cut", make.number(0, 10)},
+                      {"Stab", make.number(0, 10)},
+                      {"Impact", make.number(0, 10)},
+                      {"Burn", make.number(0, 10)},
+                      {"Cold", make.number(0, 10)}}},
                     {"Economy", make.economy()}};
     };
     Json armor_sets = Json::parse(test::read_file(test::fixture_path("loadout/service/pub/armorsets.json")));
     for (auto& set : many(200, "Set", armour)) armor_sets.push_back(std::move(set));
     Json tools = Json::parse(test::read_file(test::fixture_path("loadout/service/pub/medicaltools.json")));
     for (auto& tool : many(200, "Tool", [&] {
-             return Json{{"MaxHeal", make.number(10, 60)}, {"MinHeal", make.number(1, 10)},
-                         {"UsesPerMinute", make.whole(10, 40)}, {"Economy", make.economy()}};
+             return Json{{"MaxHeal", make.number(10, 60)},
+                         {"MinHeal", make.number(1, 10)},
+                         {"UsesPerMinute", make.whole(10, 40)},
+                         {"Economy", make.economy()}};
          }))
         tools.push_back(std::move(tool));
     Json stimulants = Json::parse(test::read_file(test::fixture_path("loadout/service/pub/stimulants.json")));
-    for (auto& stimulant : many(400, "Stimulant", [&] {
-             return Json{{"Duration", make.whole(60, 3600)}};
-         }))
+    for (auto& stimulant : many(400, "Stimulant", [&] { return Json{{"Duration", make.whole(60, 3600)}}; }))
         stimulants.push_back(std::move(stimulant));
     auto simple = [&] { return Json{{"Economy", make.economy()}, {"Bonus", make.number(0, 5)}}; };
 
@@ -100,7 +113,9 @@ loadout::LoadoutEntities synthetic_entities(unsigned seed) {
     entities["pets"] = list_of(many(150, "Pet", simple));
     entities["stimulants"] = list_of(std::move(stimulants));
     entities["medical_tools"] = list_of(std::move(tools));
-    entities["effects"] = list_of(many(300, "Effect", [&] { return Json{{"Unit", "%"}, {"Cap", make.whole(1, 50)}}; }));
+    entities["effects"] = list_of(many(300, "Effect", [&] {
+        return Json{{"Unit", "%"}, {"Cap", make.whole(1, 50)}};
+    }));
     return entities;
 }
 
@@ -127,8 +142,8 @@ namespace vardant::bench {
 std::vector<std::string> sandbox_scripts() {
     std::vector<std::string> scripts;
     for (const auto file : loadout::JS_FILES) {
-        scripts.push_back(loadout::_strip_esm(loadout::read_script_file(
-            test::fixture_path("loadout/scripts/contract") / std::string(file))));
+        scripts.push_back(loadout::_strip_esm(
+            loadout::read_script_file(test::fixture_path("loadout/scripts/contract") / std::string(file))));
     }
     return scripts;
 }
@@ -136,7 +151,8 @@ std::vector<std::string> sandbox_scripts() {
 std::vector<std::string> sandbox_resident_fields() {
     const loadout::ResidentSet set = loadout::loadout_resident_set(synthetic_entities());
     std::vector<std::string> fields;
-    for (const auto& [name, json] : set.values) fields.insert(fields.end(), {std::string(1, loadout::protocol::RESIDENT_VALUE), name, json});
+    for (const auto& [name, json] : set.values)
+        fields.insert(fields.end(), {std::string(1, loadout::protocol::RESIDENT_VALUE), name, json});
     for (const auto& object : set.objects) {
         std::vector<std::string_view> members;
         for (const auto& [key, name] : object.members) members.insert(members.end(), {key, name});

@@ -47,20 +47,32 @@ Json large_profile() {
                                    {"item_id", 1000 + i}});
     }
     for (int i = 0; i < 50; ++i)
-        reply["services"].push_back({{"type", "Kind " + std::to_string(i % 6)}, {"id", i}, {"title", "Service " + std::to_string(i)}});
+        reply["services"].push_back({{"type", "Kind " + std::to_string(i % 6)},
+                                     {"id", i},
+                                     {"title", "Service " + std::to_string(i)}});
     for (int i = 0; i < 20; ++i) {
-        reply["shops"].push_back({{"id", i}, {"name", "Shop " + std::to_string(i)}, {"planet_name", "Calypso"}});
-        reply["rentals"].push_back({{"id", i}, {"title", "Rental " + std::to_string(i)}, {"price_per_day", 1.5 * i}});
+        reply["shops"].push_back(
+            {{"id", i}, {"name", "Shop " + std::to_string(i)}, {"planet_name", "Calypso"}});
+        reply["rentals"].push_back(
+            {{"id", i}, {"title", "Rental " + std::to_string(i)}, {"price_per_day", 1.5 * i}});
     }
     return reply;
 }
 
 Json globals_reply() {
     Json reply{{"summary",
-                {{"total_count", 12}, {"total_value", 1500.4}, {"hof_count", 2}, {"kill_count", 7},
-                 {"team_kill_count", 1}, {"deposit_count", 3}, {"craft_count", 1}}}};
-    for (int i = 0; i < 8; ++i) reply["hunting"].push_back({{"target", "Mob " + std::to_string(i)}, {"kills", i}, {"total_value", 10.0 * i}});
-    reply["mining"]["resources"] = Json::array({Json{{"target", "Stone"}, {"finds", 3}, {"total_value", 150.0}}});
+                {{"total_count", 12},
+                 {"total_value", 1500.4},
+                 {"hof_count", 2},
+                 {"kill_count", 7},
+                 {"team_kill_count", 1},
+                 {"deposit_count", 3},
+                 {"craft_count", 1}}}};
+    for (int i = 0; i < 8; ++i)
+        reply["hunting"].push_back(
+            {{"target", "Mob " + std::to_string(i)}, {"kills", i}, {"total_value", 10.0 * i}});
+    reply["mining"]["resources"] =
+        Json::array({Json{{"target", "Stone"}, {"finds", 3}, {"total_value", 150.0}}});
     reply["crafting"]["items"] = Json::array();
     return reply;
 }
@@ -68,10 +80,12 @@ Json globals_reply() {
 // A card without a client: its first fetch answers "nothing" at once, after
 // which the benchmark hands it replies of its own.
 template <class Card>
-std::unique_ptr<Card> quiet_card(AppConfig& config, const std::filesystem::path& path, const std::string& name) {
-    auto card = std::make_unique<Card>(overlay::community::ProfileOverlayArgs{name, config, path, nullptr, nullptr});
-    while (!active_threads().empty() &&
-           std::any_of(active_threads().begin(), active_threads().end(), [](const ThreadInfo& t) { return t.alive; }))
+std::unique_ptr<Card> quiet_card(AppConfig& config, const std::filesystem::path& path,
+                                 const std::string& name) {
+    auto card =
+        std::make_unique<Card>(overlay::community::ProfileOverlayArgs{name, config, path, nullptr, nullptr});
+    while (!active_threads().empty() && std::any_of(active_threads().begin(), active_threads().end(),
+                                                    [](const ThreadInfo& t) { return t.alive; }))
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     return card;
@@ -81,7 +95,8 @@ void BM_ProfilePages(benchmark::State& state) {
     application();
     test::TempDir dir;
     AppConfig config;
-    auto card = quiet_card<overlay::community::ProfileOverlayWidget>(config, dir.path() / "config.json", "Jane Doe");
+    auto card =
+        quiet_card<overlay::community::ProfileOverlayWidget>(config, dir.path() / "config.json", "Jane Doe");
     const Json reply = large_profile();
     for (auto _ : state) {
         emit card->_profile_loaded(reply);
@@ -97,7 +112,8 @@ void BM_GlobalsPage(benchmark::State& state) {
     application();
     test::TempDir dir;
     AppConfig config;
-    auto card = quiet_card<overlay::community::ProfileOverlayWidget>(config, dir.path() / "config.json", "Jane Doe");
+    auto card =
+        quiet_card<overlay::community::ProfileOverlayWidget>(config, dir.path() / "config.json", "Jane Doe");
     emit card->_profile_loaded(large_profile());
     const Json reply = globals_reply();
     for (auto _ : state) {
@@ -113,11 +129,13 @@ void BM_SocietyMembers500(benchmark::State& state) {
     application();
     test::TempDir dir;
     AppConfig config;
-    auto card = quiet_card<overlay::community::SocietyOverlayWidget>(config, dir.path() / "config.json", "Iron Wolves");
+    auto card = quiet_card<overlay::community::SocietyOverlayWidget>(config, dir.path() / "config.json",
+                                                                     "Iron Wolves");
     Json reply{{"society", {{"name", "Iron Wolves"}, {"abbreviation", "IW"}, {"leader_id", 7}}},
                {"isLeader", false},
                {"isMember", true}};
-    for (int i = 0; i < 500; ++i) reply["members"].push_back({{"id", i}, {"eu_name", "Member " + std::to_string(i)}});
+    for (int i = 0; i < 500; ++i)
+        reply["members"].push_back({{"id", i}, {"eu_name", "Member " + std::to_string(i)}});
     for (auto _ : state) {
         emit card->_society_loaded(reply);
         state.PauseTiming();

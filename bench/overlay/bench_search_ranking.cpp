@@ -13,7 +13,8 @@ namespace vardant {
 namespace {
 
 Json thousand_hits() {
-    const char* words[] = {"Blade", "Armor", "Rifle", "Pistol", "Helmet", "Boots", "Gloves", "Ore", "Enhancer"};
+    const char* words[] = {"Blade", "Armor",  "Rifle", "Pistol",  "Helmet",
+                           "Boots", "Gloves", "Ore",   "Enhancer"};
     Json hits = Json::array();
     for (int i = 0; i < 1000; ++i) {
         hits.push_back(Json{{"Name", std::string(words[i % 9]) + " of the " + words[(i / 9) % 9] + " Mk " +

@@ -33,7 +33,8 @@ long resident_kib() {
 
 int live_search_threads() {
     int live = 0;
-    for (const auto& thread : vardant::active_threads()) live += thread.alive && thread.name == "overlay-search";
+    for (const auto& thread : vardant::active_threads())
+        live += thread.alive && thread.name == "overlay-search";
     return live;
 }
 
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
     std::condition_variable released_cv;
     bool released = false;
     std::atomic<int> started{0};
-    overlay::SearchOverlayArgs args{config, dir.path() / "config.json", nullptr, nullptr, {}, std::chrono::milliseconds(300), nullptr};
+    overlay::SearchOverlayArgs args{config, dir.path() / "config.json",     nullptr, nullptr,
+                                    {},     std::chrono::milliseconds(300), nullptr};
     args.search = [&](const std::string&) {
         ++started;
         std::unique_lock lock(mutex);
@@ -69,8 +71,8 @@ int main(int argc, char** argv) {
     const long after = resident_kib();
     std::cout << "characters typed: " << text.size() << "\n"
               << "searches started: " << started.load() << "\n"
-              << "live overlay-search threads: before " << threads_before << ", after " << live_search_threads()
-              << "\n"
+              << "live overlay-search threads: before " << threads_before << ", after "
+              << live_search_threads() << "\n"
               << "resident memory: before " << before << " KiB, after " << after << " KiB" << std::endl;
     {
         std::lock_guard lock(mutex);

@@ -27,14 +27,16 @@ std::string skill_name(int i) { return "Skill number " + std::to_string(i); }
 const SkillEntries& metadata() {
     static const SkillEntries entries = [] {
         SkillEntries list;
-        const char* professions[] = {"Evader", "Dodger", "Jammer", "Animal Looter", "Robot Looter", "Mutant Looter"};
+        const char* professions[] = {"Evader",        "Dodger",       "Jammer",
+                                     "Animal Looter", "Robot Looter", "Mutant Looter"};
         for (int i = 0; i < kSkills; ++i) {
             SkillEntry entry;
             entry.name = skill_name(i);
             entry.category = i % 10 == 0 ? "Attributes" : "Combat";
             entry.hp_increase = (i * 37) % 900;
             for (int p = 0; p < 8; ++p) {
-                std::string name = p < 6 ? professions[(i + p) % 6] : "Profession " + std::to_string((i * 7 + p) % 100);
+                std::string name =
+                    p < 6 ? professions[(i + p) % 6] : "Profession " + std::to_string((i * 7 + p) % 100);
                 entry.professions.push_back(WeightedName{name, Json(((i + p) % 10) / 10.0)});
             }
             list.push_back(std::move(entry));
@@ -61,13 +63,15 @@ void BM_calculate_all_profession_levels(benchmark::State& state) {
         professions.push_back(std::move(entry));
     }
     SkillValues held = values();
-    for (auto _ : state) benchmark::DoNotOptimize(calculate_all_profession_levels(held, professions, &metadata()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calculate_all_profession_levels(held, professions, &metadata()));
 }
 BENCHMARK(BM_calculate_all_profession_levels)->Unit(benchmark::kMicrosecond);
 
 void BM_get_skill_badges_for_a_grid(benchmark::State& state) {
     for (auto _ : state) {
-        for (int i = 0; i < kSkills; ++i) benchmark::DoNotOptimize(get_skill_badges(skill_name(i), metadata()));
+        for (int i = 0; i < kSkills; ++i)
+            benchmark::DoNotOptimize(get_skill_badges(skill_name(i), metadata()));
     }
 }
 BENCHMARK(BM_get_skill_badges_for_a_grid)->Unit(benchmark::kMicrosecond);

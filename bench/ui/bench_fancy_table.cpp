@@ -65,7 +65,8 @@ void BM_SortAndFilterOneClick(benchmark::State& state) {
     const ColumnDef column = value_column(static_cast<int>(state.range(0)));
     const auto text_filter = filters({{3, "weap"}});
     for (auto _ : state) {
-        const auto sorted = fancy_sorted_order(*data().items, *cache().rows, FancySortSpec{&column, 2, "DESC", 0});
+        const auto sorted =
+            fancy_sorted_order(*data().items, *cache().rows, FancySortSpec{&column, 2, "DESC", 0});
         benchmark::DoNotOptimize(fancy_filtered_order(*cache().rows, sorted, text_filter));
     }
     state.SetLabel(state.range(0) == 0 ? "plain" : state.range(0) == 1 ? "sort_fn" : "3 phases");
@@ -103,7 +104,8 @@ void BM_CacheMemoryPerCell(benchmark::State& state) {
             bytes += row.capacity() * sizeof(FancyCell);
             for (const auto& cell : row) {
                 ++cells;
-                if (!cell.display.isEmpty()) bytes += 24 + static_cast<size_t>(cell.display.capacity() + 1) * 2;
+                if (!cell.display.isEmpty())
+                    bytes += 24 + static_cast<size_t>(cell.display.capacity() + 1) * 2;
                 if (cell.raw.is_string()) {
                     const auto& text = cell.raw.get_ref<const std::string&>();
                     bytes += sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0);

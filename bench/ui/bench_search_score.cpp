@@ -16,9 +16,10 @@ using vardant::ui::score_search;
 // suffix, a few with letters beyond ASCII.
 std::vector<std::string> generated_names(size_t count) {
     static const std::vector<std::string> words = {
-        "Long",   "Blade",  "Arctic", "Rifle",   "Opalo", "Sollomate", "Pistol", "Armor", "Harness",
-        "Ünïcode", "Mk",    "Adjusted", "Perfected", "Tooth", "Scanner", "Finder", "Amplifier", "Chip",
-        "Longtooth", "Carbine", "Knife", "Sword", "Laser", "Plasma", "Gauntlets", "Boots", "Helmet",
+        "Long",    "Blade",   "Arctic",    "Rifle",     "Opalo",     "Sollomate", "Pistol",
+        "Armor",   "Harness", "Ünïcode",   "Mk",        "Adjusted",  "Perfected", "Tooth",
+        "Scanner", "Finder",  "Amplifier", "Chip",      "Longtooth", "Carbine",   "Knife",
+        "Sword",   "Laser",   "Plasma",    "Gauntlets", "Boots",     "Helmet",
     };
     std::mt19937 random(16);
     std::uniform_int_distribution<size_t> pick(0, words.size() - 1);

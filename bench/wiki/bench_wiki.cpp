@@ -147,4 +147,6 @@ BENCHMARK(BM_FilterKeystroke30000Materials)->Arg(0)->Arg(1)->UseManualTime()->Un
 
 }  // namespace
 
-int main(int argc, char** argv) { return vardant::bench::run_offscreen_benchmarks(argc, argv, VARDANT_SOURCE_DIR); }
+int main(int argc, char** argv) {
+    return vardant::bench::run_offscreen_benchmarks(argc, argv, VARDANT_SOURCE_DIR);
+}

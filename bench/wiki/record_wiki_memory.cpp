@@ -66,15 +66,17 @@ double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
 // tool, in a process of its own so that making them leaves this process's
 // memory as it was.
 bool write_list(const std::filesystem::path& file, const char* page_type, int count) {
-    test::ProcessRunner tool(
-        test::ProcessOptions{VARDANT_WIKI_TOOL, {"generate", page_type, std::to_string(count), file.string()}, {}, {}});
+    test::ProcessRunner tool(test::ProcessOptions{
+        VARDANT_WIKI_TOOL, {"generate", page_type, std::to_string(count), file.string()}, {}, {}});
     return tool.wait_for_exit(std::chrono::minutes(5)) == 0;
 }
 
 // Where a leaf is in the category tree: ["Weapons"], ["Tools","Refiners"],
 // ["Medical Tools","Medical Tools"].
 QStringList leaf_path(std::string_view leaf) {
-    const auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())); };
+    const auto text = [](std::string_view t) {
+        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    };
     QStringList top;
     const auto search = [&](std::span<const data::WikiCategory> categories) -> QStringList {
         for (const auto& category : categories) {
@@ -100,17 +102,19 @@ struct PassMark {
     void print(const char* what) const {
         const double wall_s = std::chrono::duration<double>(WallClock::now() - wall).count();
         const double cpu_s = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
-        std::cout << what << ": wall " << wall_s << " s, CPU " << cpu_s << " s (all threads of this process), "
+        std::cout << what << ": wall " << wall_s << " s, CPU " << cpu_s
+                  << " s (all threads of this process), "
                   << "resident before " << mib(resident_before) << " MiB, after " << mib(status_kib("VmRSS"))
-                  << " MiB, peak " << mib(status_kib("VmHWM"))
-                  << " MiB" << (peak_reset ? "" : " (peak since the start: clear_refs refused)") << std::endl;
+                  << " MiB, peak " << mib(status_kib("VmHWM")) << " MiB"
+                  << (peak_reset ? "" : " (peak since the start: clear_refs refused)") << std::endl;
     }
 };
 
 size_t weapon_fetches(test::FakeServiceProcess& fake) {
     const std::string out = fake.process().stdout_text();
     size_t count = 0;
-    for (size_t at = out.find("GET /pub/weapons "); at != std::string::npos; at = out.find("GET /pub/weapons ", at + 1))
+    for (size_t at = out.find("GET /pub/weapons "); at != std::string::npos;
+         at = out.find("GET /pub/weapons ", at + 1))
         ++count;
     return count;
 }
@@ -126,7 +130,8 @@ int main(int argc, char** argv) {
     test::TempDir dir;
 
     const auto service = dir.path() / "service";
-    std::filesystem::copy(test::fixture_path("wiki/service"), service, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(test::fixture_path("wiki/service"), service,
+                          std::filesystem::copy_options::recursive);
     if (!write_list(service / "pub/weapons.json", "weapons", kWeapons) ||
         !write_list(service / "pub/materials.json", "materials", kMaterials)) {
         std::cerr << "the wiki tool could not write the generated lists" << std::endl;
@@ -177,10 +182,11 @@ int main(int argc, char** argv) {
     }
     QApplication::processEvents();
     std::cout << "after visiting " << visited << " of 36 leaves ("
-              << std::chrono::duration<double>(WallClock::now() - visits_began).count()
-              << " s): resident " << mib(status_kib("VmRSS")) << " MiB, peak so far " << mib(status_kib("VmHWM"))
-              << " MiB" << std::endl;
-    if (page.warmup_passes() > 1 || weapon_fetches(fake) > 1) std::cout << "(the second pass began during the visits)\n";
+              << std::chrono::duration<double>(WallClock::now() - visits_began).count() << " s): resident "
+              << mib(status_kib("VmRSS")) << " MiB, peak so far " << mib(status_kib("VmHWM")) << " MiB"
+              << std::endl;
+    if (page.warmup_passes() > 1 || weapon_fetches(fake) > 1)
+        std::cout << "(the second pass began during the visits)\n";
 
     if (!QTest::qWaitFor([&] { return weapon_fetches(fake) >= 2; }, 120000)) {
         std::cerr << "the second warm-up pass did not start" << std::endl;

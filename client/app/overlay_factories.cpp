@@ -19,7 +19,6 @@
 #include "client/overlay/toast_manager.h"
 #include "client/ui/avatar_download.h"
 #include "client/ui/shell/main_window.h"
-#include "client/ui/avatar_download.h"
 #include "client/ui/ui_wiring.h"
 
 namespace vardant::app {

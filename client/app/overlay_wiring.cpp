@@ -27,8 +27,8 @@
 #include "client/overlay/search_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "client/ui/app_signals.h"
-#include "client/ui/shell/main_window.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/shell/main_window.h"
 #include "client/ui/ui_wiring.h"
 
 namespace vardant::app {

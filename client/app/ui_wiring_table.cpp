@@ -10,7 +10,6 @@
 #include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/overlay/overlay_manager.h"
-#include "client/ui/shell/main_window.h"
 #include "client/ui/pages/dashboard/dashboard_page.h"
 #include "client/ui/pages/exchange/exchange_page.h"
 #include "client/ui/pages/hunt/hunt_page.h"
@@ -20,6 +19,7 @@
 #include "client/ui/pages/settings_page.h"
 #include "client/ui/pages/skills/skills_page.h"
 #include "client/ui/pages/wiki/wiki_page.h"
+#include "client/ui/shell/main_window.h"
 
 namespace vardant::app {
 

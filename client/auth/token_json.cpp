@@ -30,7 +30,8 @@ std::string format_expiry(UtcTime time) {
 
 std::optional<UtcTime> parse_expiry(std::string_view text) {
     // Only the form format_expiry writes; the values come from the one reader.
-    static const Regex written_form(R"(^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]{1,6})?\z)");
+    static const Regex written_form(
+        R"(^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]{1,6})?\z)");
     if (!is_valid_utf8(text) || !written_form.search(text)) return std::nullopt;
     const auto time = parse_iso_time(text);
     if (!time) return std::nullopt;

@@ -150,7 +150,8 @@ void save_crash_file(const std::string& report) {
 
 void install() {
     register_main_thread();
-    set_thread_failure_hook([](const std::string& thread_name) noexcept { report_current_exception(thread_name); });
+    set_thread_failure_hook(
+        [](const std::string& thread_name) noexcept { report_current_exception(thread_name); });
     std::set_terminate(on_terminate);
 }
 

@@ -60,8 +60,10 @@ bool read_offset(Cursor& in, std::optional<int>& offset_minutes) {
         return true;
     }
     int sign = 0;
-    if (in.take('+')) sign = 1;
-    else if (in.take('-')) sign = -1;
+    if (in.take('+'))
+        sign = 1;
+    else if (in.take('-'))
+        sign = -1;
     if (sign == 0) return true;
     const int hours = in.digits(2);
     if (hours < 0 || hours > 23 || !in.take(':')) return false;
@@ -76,7 +78,7 @@ bool read_offset(Cursor& in, std::optional<int>& offset_minutes) {
 std::chrono::sys_time<std::chrono::microseconds> IsoTime::to_utc() const {
     namespace chrono = std::chrono;
     const chrono::sys_time<chrono::microseconds> as_written{chrono::seconds(date_time.seconds_since_epoch()) +
-                                                           chrono::microseconds(microseconds)};
+                                                            chrono::microseconds(microseconds)};
     return as_written - chrono::minutes(offset_minutes.value_or(0));
 }
 

@@ -86,7 +86,9 @@ std::string with_thousands(std::string digits) {
 
 std::string format_grouped(int64_t value) { return with_thousands(std::to_string(value)); }
 
-std::string format_grouped(double value, int decimals) { return with_thousands(format_fixed(value, decimals)); }
+std::string format_grouped(double value, int decimals) {
+    return with_thousands(format_fixed(value, decimals));
+}
 
 std::string format_fixed(double value, int decimals) {
     if (decimals < 0) throw std::invalid_argument("format_fixed: negative number of decimals");

@@ -90,9 +90,9 @@ int Regex::run(std::string_view subject, size_t offset) const {
         throw std::invalid_argument("search offset inside a UTF-8 sequence");
     ThreadScratch& state = scratch();
     const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
-    const int rc =
-        jit_ ? pcre2_jit_match(code_, text, subject.size(), offset, 0, state.data, state.context)
-             : pcre2_match(code_, text, subject.size(), offset, PCRE2_NO_UTF_CHECK, state.data, state.context);
+    const int rc = jit_ ? pcre2_jit_match(code_, text, subject.size(), offset, 0, state.data, state.context)
+                        : pcre2_match(code_, text, subject.size(), offset, PCRE2_NO_UTF_CHECK, state.data,
+                                      state.context);
     if (rc < 0 && rc != PCRE2_ERROR_NOMATCH)
         throw std::runtime_error("pattern match failed: " + error_text(rc));
     return rc;

@@ -46,7 +46,8 @@ thread_local State* current = nullptr;
 
 void print_failure(const std::string& thread_name) noexcept {
     try {
-        std::fprintf(stderr, "Exception in thread %s: %s\n", thread_name.c_str(), current_failure_text().c_str());
+        std::fprintf(stderr, "Exception in thread %s: %s\n", thread_name.c_str(),
+                     current_failure_text().c_str());
     } catch (...) {
     }
 }

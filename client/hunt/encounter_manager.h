@@ -50,7 +50,8 @@ public:
     std::shared_ptr<MobEncounter> force_close();
 
     // Shots, hits taken and target avoids open an encounter when none runs.
-    void on_damage_dealt(double amount, bool is_crit = false, std::optional<HuntTime> timestamp = std::nullopt);
+    void on_damage_dealt(double amount, bool is_crit = false,
+                         std::optional<HuntTime> timestamp = std::nullopt);
     void on_damage_received(double amount, std::optional<HuntTime> timestamp = std::nullopt);
     void on_target_avoid(std::optional<HuntTime> timestamp = std::nullopt);
     // These only count into a running encounter.

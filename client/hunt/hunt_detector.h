@@ -74,7 +74,8 @@ public:
     const MobTypeTracker& mob_tracker() const { return mobs_; }
 
     // A new current hunt with `first_encounter` as its first encounter.
-    std::shared_ptr<Hunt> start_hunt(const std::string& session_id, const std::shared_ptr<MobEncounter>& first_encounter,
+    std::shared_ptr<Hunt> start_hunt(const std::string& session_id,
+                                     const std::shared_ptr<MobEncounter>& first_encounter,
                                      std::optional<HuntTime> now = std::nullopt);
     // Adds a closed encounter to the current hunt, or reports the split it
     // begins (then the encounter joins no hunt yet: the caller ends this hunt

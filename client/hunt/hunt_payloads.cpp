@@ -9,9 +9,7 @@ Json or_null(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-Json time_or_null(const std::optional<HuntTime>& t) {
-    return t ? Json(hunt_time_text(*t)) : Json(nullptr);
-}
+Json time_or_null(const std::optional<HuntTime>& t) { return t ? Json(hunt_time_text(*t)) : Json(nullptr); }
 
 Json loot_item_dict(const EncounterLootItem& item) {
     Json out = Json::object();

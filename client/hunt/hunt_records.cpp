@@ -25,8 +25,9 @@ double MobEncounter::effective_loot_ped() const {
 }
 
 EncounterToolStats& MobEncounter::tool_entry(std::string_view tool_name) {
-    const auto found = std::find_if(tool_stats.begin(), tool_stats.end(),
-                                    [&](const EncounterToolStats& entry) { return entry.tool_name == tool_name; });
+    const auto found =
+        std::find_if(tool_stats.begin(), tool_stats.end(),
+                     [&](const EncounterToolStats& entry) { return entry.tool_name == tool_name; });
     if (found != tool_stats.end()) return *found;
     return tool_stats.emplace_back(EncounterToolStats{std::string(tool_name)});
 }

@@ -39,7 +39,8 @@ std::vector<MobStats> aggregate_by_mob(const HuntSession& session) {
         stats.avg_damage_per_kill = ratio(stats.damage_dealt, kills);
         stats.avg_loot_per_kill = ratio(stats.loot_total, kills);
         stats.crit_rate = ratio(static_cast<double>(stats.critical_hits), shots);
-        stats.hit_rate = stats.shots_fired > 0 ? shots / (shots + static_cast<double>(stats.target_avoids)) : 0.0;
+        stats.hit_rate =
+            stats.shots_fired > 0 ? shots / (shots + static_cast<double>(stats.target_avoids)) : 0.0;
     }
     return result;
 }
@@ -80,8 +81,9 @@ std::vector<AggregatedLoot> aggregate_loot(const EncounterList& encounters, Mark
         group.is_custom = mu.source == "custom";
         group.markup_source = std::move(mu.source);
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const AggregatedLoot& a, const AggregatedLoot& b) { return a.tt_value > b.tt_value; });
+    std::stable_sort(result.begin(), result.end(), [](const AggregatedLoot& a, const AggregatedLoot& b) {
+        return a.tt_value > b.tt_value;
+    });
     return result;
 }
 

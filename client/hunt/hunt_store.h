@@ -56,8 +56,9 @@ void delete_hunt_session(Database& db, std::string_view session_id);
 void insert_hunt(DatabaseUnit& unit, std::string_view hunt_id, std::string_view session_id,
                  std::string_view start_time, const OptText& primary_mob = std::nullopt,
                  const OptText& location_label = std::nullopt);
-void insert_hunt(Database& db, std::string_view hunt_id, std::string_view session_id, std::string_view start_time,
-                 const OptText& primary_mob = std::nullopt, const OptText& location_label = std::nullopt);
+void insert_hunt(Database& db, std::string_view hunt_id, std::string_view session_id,
+                 std::string_view start_time, const OptText& primary_mob = std::nullopt,
+                 const OptText& location_label = std::nullopt);
 void end_hunt(DatabaseUnit& unit, std::string_view hunt_id, std::string_view end_time, double total_cost = 0);
 void end_hunt(Database& db, std::string_view hunt_id, std::string_view end_time, double total_cost = 0);
 // Earliest first.
@@ -80,14 +81,15 @@ void split_hunt(Database& db, std::string_view hunt_id, std::string_view new_hun
 // --- Encounters -------------------------------------------------------------
 
 void insert_mob_encounter(DatabaseUnit& unit, std::string_view encounter_id, std::string_view session_id,
-                          std::string_view mob_name, std::string_view mob_name_source, std::string_view start_time,
-                          const OptText& hunt_id = std::nullopt);
+                          std::string_view mob_name, std::string_view mob_name_source,
+                          std::string_view start_time, const OptText& hunt_id = std::nullopt);
 void insert_mob_encounter(Database& db, std::string_view encounter_id, std::string_view session_id,
-                          std::string_view mob_name, std::string_view mob_name_source, std::string_view start_time,
-                          const OptText& hunt_id = std::nullopt);
+                          std::string_view mob_name, std::string_view mob_name_source,
+                          std::string_view start_time, const OptText& hunt_id = std::nullopt);
 // One UPDATE of the named columns; only column names of mob_encounters are
 // accepted (anything else raises before a statement runs). No pairs: nothing.
-void update_mob_encounter(DatabaseUnit& unit, std::string_view encounter_id, std::span<const ColumnValue> values);
+void update_mob_encounter(DatabaseUnit& unit, std::string_view encounter_id,
+                          std::span<const ColumnValue> values);
 void update_mob_encounter(Database& db, std::string_view encounter_id, std::span<const ColumnValue> values);
 void update_encounter_hunt(DatabaseUnit& unit, std::string_view encounter_id, const OptText& hunt_id);
 void update_encounter_hunt(Database& db, std::string_view encounter_id, const OptText& hunt_id);
@@ -109,12 +111,12 @@ std::vector<Json> get_encounter_tool_stats(Database& db, std::string_view encoun
 // `confidence` goes into inferred_confidence.
 void insert_combat_event_detail(DatabaseUnit& unit, std::string_view event_id, std::string_view encounter_id,
                                 std::string_view timestamp, std::string_view event_type, double amount = 0,
-                                const OptText& tool_name = std::nullopt, const OptText& tool_source = std::nullopt,
-                                double confidence = 0);
+                                const OptText& tool_name = std::nullopt,
+                                const OptText& tool_source = std::nullopt, double confidence = 0);
 void insert_combat_event_detail(Database& db, std::string_view event_id, std::string_view encounter_id,
                                 std::string_view timestamp, std::string_view event_type, double amount = 0,
-                                const OptText& tool_name = std::nullopt, const OptText& tool_source = std::nullopt,
-                                double confidence = 0);
+                                const OptText& tool_name = std::nullopt,
+                                const OptText& tool_source = std::nullopt, double confidence = 0);
 void update_combat_event_tool(DatabaseUnit& unit, std::string_view event_id, std::string_view tool_name,
                               std::string_view tool_source, double confidence);
 void update_combat_event_tool(Database& db, std::string_view event_id, std::string_view tool_name,
@@ -159,8 +161,8 @@ std::optional<Json> get_custom_markup(DatabaseUnit& unit, std::string_view item_
 std::optional<Json> get_custom_markup(Database& db, std::string_view item_name);
 void set_custom_markup(DatabaseUnit& unit, std::string_view item_name, double markup_value,
                        std::string_view markup_type, std::string_view updated_at);
-void set_custom_markup(Database& db, std::string_view item_name, double markup_value, std::string_view markup_type,
-                       std::string_view updated_at);
+void set_custom_markup(Database& db, std::string_view item_name, double markup_value,
+                       std::string_view markup_type, std::string_view updated_at);
 void remove_custom_markup(DatabaseUnit& unit, std::string_view item_name);
 void remove_custom_markup(Database& db, std::string_view item_name);
 // By item name.

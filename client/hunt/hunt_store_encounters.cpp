@@ -10,8 +10,8 @@ using detail::read_unit;
 using detail::write_unit;
 
 void insert_mob_encounter(DatabaseUnit& unit, std::string_view encounter_id, std::string_view session_id,
-                          std::string_view mob_name, std::string_view mob_name_source, std::string_view start_time,
-                          const OptText& hunt_id) {
+                          std::string_view mob_name, std::string_view mob_name_source,
+                          std::string_view start_time, const OptText& hunt_id) {
     unit.execute(
         "INSERT INTO mob_encounters (id, session_id, mob_name, mob_name_source, start_time, hunt_id) "
         "VALUES (?, ?, ?, ?, ?, ?)",
@@ -19,14 +19,15 @@ void insert_mob_encounter(DatabaseUnit& unit, std::string_view encounter_id, std
 }
 
 void insert_mob_encounter(Database& db, std::string_view encounter_id, std::string_view session_id,
-                          std::string_view mob_name, std::string_view mob_name_source, std::string_view start_time,
-                          const OptText& hunt_id) {
+                          std::string_view mob_name, std::string_view mob_name_source,
+                          std::string_view start_time, const OptText& hunt_id) {
     write_unit(db, [&](DatabaseUnit& u) {
         insert_mob_encounter(u, encounter_id, session_id, mob_name, mob_name_source, start_time, hunt_id);
     });
 }
 
-void update_mob_encounter(DatabaseUnit& unit, std::string_view encounter_id, std::span<const ColumnValue> values) {
+void update_mob_encounter(DatabaseUnit& unit, std::string_view encounter_id,
+                          std::span<const ColumnValue> values) {
     unit.update_columns("mob_encounters", "id", encounter_id, values);
 }
 
@@ -51,7 +52,8 @@ std::vector<Json> get_hunt_encounters(Database& db, std::string_view hunt_id) {
 }
 
 std::vector<Json> get_session_encounters(DatabaseUnit& unit, std::string_view session_id) {
-    return unit.select_rows("mob_encounters", "WHERE session_id = ? ORDER BY start_time, rowid", {session_id});
+    return unit.select_rows("mob_encounters", "WHERE session_id = ? ORDER BY start_time, rowid",
+                            {session_id});
 }
 
 std::vector<Json> get_session_encounters(Database& db, std::string_view session_id) {
@@ -60,8 +62,9 @@ std::vector<Json> get_session_encounters(Database& db, std::string_view session_
 
 void upsert_encounter_tool_stat(DatabaseUnit& unit, std::string_view encounter_id, std::string_view tool_name,
                                 int64_t shots_delta, double damage_delta, int64_t crits_delta) {
-    const auto row = unit.query_one("SELECT id FROM encounter_tool_stats WHERE encounter_id = ? AND tool_name = ?",
-                                    {encounter_id, tool_name});
+    const auto row =
+        unit.query_one("SELECT id FROM encounter_tool_stats WHERE encounter_id = ? AND tool_name = ?",
+                       {encounter_id, tool_name});
     if (row) {
         unit.execute(
             "UPDATE encounter_tool_stats SET shots_fired = shots_fired + ?, damage_dealt = damage_dealt + ?, "
@@ -69,7 +72,8 @@ void upsert_encounter_tool_stat(DatabaseUnit& unit, std::string_view encounter_i
             {shots_delta, damage_delta, crits_delta, (*row)["id"].get<int64_t>()});
     } else {
         unit.execute(
-            "INSERT INTO encounter_tool_stats (encounter_id, tool_name, shots_fired, damage_dealt, critical_hits) "
+            "INSERT INTO encounter_tool_stats (encounter_id, tool_name, shots_fired, damage_dealt, "
+            "critical_hits) "
             "VALUES (?, ?, ?, ?, ?)",
             {encounter_id, tool_name, shots_delta, damage_delta, crits_delta});
     }
@@ -104,21 +108,24 @@ void insert_combat_event_detail(Database& db, std::string_view event_id, std::st
                                 std::string_view timestamp, std::string_view event_type, double amount,
                                 const OptText& tool_name, const OptText& tool_source, double confidence) {
     write_unit(db, [&](DatabaseUnit& u) {
-        insert_combat_event_detail(u, event_id, encounter_id, timestamp, event_type, amount, tool_name, tool_source,
-                                   confidence);
+        insert_combat_event_detail(u, event_id, encounter_id, timestamp, event_type, amount, tool_name,
+                                   tool_source, confidence);
     });
 }
 
 void update_combat_event_tool(DatabaseUnit& unit, std::string_view event_id, std::string_view tool_name,
                               std::string_view tool_source, double confidence) {
     unit.execute(
-        "UPDATE combat_event_details SET tool_name = ?, tool_source = ?, inferred_confidence = ? WHERE id = ?",
+        "UPDATE combat_event_details SET tool_name = ?, tool_source = ?, inferred_confidence = ? WHERE id = "
+        "?",
         {tool_name, tool_source, confidence, event_id});
 }
 
 void update_combat_event_tool(Database& db, std::string_view event_id, std::string_view tool_name,
                               std::string_view tool_source, double confidence) {
-    write_unit(db, [&](DatabaseUnit& u) { update_combat_event_tool(u, event_id, tool_name, tool_source, confidence); });
+    write_unit(db, [&](DatabaseUnit& u) {
+        update_combat_event_tool(u, event_id, tool_name, tool_source, confidence);
+    });
 }
 
 std::vector<Json> get_encounter_combat_events(DatabaseUnit& unit, std::string_view encounter_id) {

@@ -18,15 +18,19 @@ void insert_hunt_session(DatabaseUnit& unit, std::string_view session_id, std::s
 
 void insert_hunt_session(Database& db, std::string_view session_id, std::string_view start_time,
                          const OptText& loadout_id, const OptText& primary_mob) {
-    write_unit(db, [&](DatabaseUnit& u) { insert_hunt_session(u, session_id, start_time, loadout_id, primary_mob); });
+    write_unit(db, [&](DatabaseUnit& u) {
+        insert_hunt_session(u, session_id, start_time, loadout_id, primary_mob);
+    });
 }
 
 void end_hunt_session(DatabaseUnit& unit, std::string_view session_id, std::string_view end_time,
                       const OptText& notes) {
-    unit.execute("UPDATE hunt_sessions SET end_time = ?, notes = ? WHERE id = ?", {end_time, notes, session_id});
+    unit.execute("UPDATE hunt_sessions SET end_time = ?, notes = ? WHERE id = ?",
+                 {end_time, notes, session_id});
 }
 
-void end_hunt_session(Database& db, std::string_view session_id, std::string_view end_time, const OptText& notes) {
+void end_hunt_session(Database& db, std::string_view session_id, std::string_view end_time,
+                      const OptText& notes) {
     write_unit(db, [&](DatabaseUnit& u) { end_hunt_session(u, session_id, end_time, notes); });
 }
 
@@ -39,8 +43,8 @@ std::optional<Json> get_hunt_session(Database& db, std::string_view session_id) 
 }
 
 std::optional<Json> get_incomplete_session(DatabaseUnit& unit) {
-    return first_row(
-        unit.select_rows("hunt_sessions", "WHERE end_time IS NULL ORDER BY start_time DESC, rowid DESC LIMIT 1"));
+    return first_row(unit.select_rows("hunt_sessions",
+                                      "WHERE end_time IS NULL ORDER BY start_time DESC, rowid DESC LIMIT 1"));
 }
 
 std::optional<Json> get_incomplete_session(Database& db) {
@@ -57,13 +61,16 @@ std::vector<Json> get_recent_sessions(Database& db, int limit) {
 
 void delete_hunt_session(DatabaseUnit& unit, std::string_view session_id) {
     unit.execute(
-        "DELETE FROM encounter_loot_items WHERE encounter_id IN (SELECT id FROM mob_encounters WHERE session_id = ?)",
+        "DELETE FROM encounter_loot_items WHERE encounter_id IN (SELECT id FROM mob_encounters WHERE "
+        "session_id = ?)",
         {session_id});
     unit.execute(
-        "DELETE FROM combat_event_details WHERE encounter_id IN (SELECT id FROM mob_encounters WHERE session_id = ?)",
+        "DELETE FROM combat_event_details WHERE encounter_id IN (SELECT id FROM mob_encounters WHERE "
+        "session_id = ?)",
         {session_id});
     unit.execute(
-        "DELETE FROM encounter_tool_stats WHERE encounter_id IN (SELECT id FROM mob_encounters WHERE session_id = ?)",
+        "DELETE FROM encounter_tool_stats WHERE encounter_id IN (SELECT id FROM mob_encounters WHERE "
+        "session_id = ?)",
         {session_id});
     unit.execute("DELETE FROM session_loadouts WHERE session_id = ?", {session_id});
     unit.execute("DELETE FROM mob_encounters WHERE session_id = ?", {session_id});
@@ -82,15 +89,16 @@ void insert_hunt(DatabaseUnit& unit, std::string_view hunt_id, std::string_view 
         {hunt_id, session_id, start_time, primary_mob, location_label});
 }
 
-void insert_hunt(Database& db, std::string_view hunt_id, std::string_view session_id, std::string_view start_time,
-                 const OptText& primary_mob, const OptText& location_label) {
+void insert_hunt(Database& db, std::string_view hunt_id, std::string_view session_id,
+                 std::string_view start_time, const OptText& primary_mob, const OptText& location_label) {
     write_unit(db, [&](DatabaseUnit& u) {
         insert_hunt(u, hunt_id, session_id, start_time, primary_mob, location_label);
     });
 }
 
 void end_hunt(DatabaseUnit& unit, std::string_view hunt_id, std::string_view end_time, double total_cost) {
-    unit.execute("UPDATE hunts SET end_time = ?, total_cost = ? WHERE id = ?", {end_time, total_cost, hunt_id});
+    unit.execute("UPDATE hunts SET end_time = ?, total_cost = ? WHERE id = ?",
+                 {end_time, total_cost, hunt_id});
 }
 
 void end_hunt(Database& db, std::string_view hunt_id, std::string_view end_time, double total_cost) {
@@ -117,7 +125,8 @@ void merge_hunts(Database& db, std::string_view target_hunt_id, const IdList& so
 }
 
 void split_hunt(DatabaseUnit& unit, std::string_view hunt_id, std::string_view new_hunt_id,
-                std::string_view new_hunt_start_time, const IdList& encounter_ids, const OptText& primary_mob) {
+                std::string_view new_hunt_start_time, const IdList& encounter_ids,
+                const OptText& primary_mob) {
     unit.execute(
         "INSERT INTO hunts (id, session_id, start_time, primary_mob) "
         "SELECT ?, session_id, ?, ? FROM hunts WHERE id = ?",
@@ -128,7 +137,8 @@ void split_hunt(DatabaseUnit& unit, std::string_view hunt_id, std::string_view n
 }
 
 void split_hunt(Database& db, std::string_view hunt_id, std::string_view new_hunt_id,
-                std::string_view new_hunt_start_time, const IdList& encounter_ids, const OptText& primary_mob) {
+                std::string_view new_hunt_start_time, const IdList& encounter_ids,
+                const OptText& primary_mob) {
     write_unit(db, [&](DatabaseUnit& u) {
         split_hunt(u, hunt_id, new_hunt_id, new_hunt_start_time, encounter_ids, primary_mob);
     });

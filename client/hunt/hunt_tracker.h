@@ -81,8 +81,8 @@ struct HuntTrackerOptions {
 
 class HuntTracker : public Worker {
 public:
-    HuntTracker(AppConfig& config, EventBus& bus, Database& db, std::shared_ptr<api::DataClient> data_client = nullptr,
-                HuntTrackerOptions options = {});
+    HuntTracker(AppConfig& config, EventBus& bus, Database& db,
+                std::shared_ptr<api::DataClient> data_client = nullptr, HuntTrackerOptions options = {});
     ~HuntTracker() override;
     HuntTracker(const HuntTracker&) = delete;
     HuntTracker& operator=(const HuntTracker&) = delete;

@@ -25,7 +25,8 @@ public:
     // answer a boolean. Answers are kept per argument triple (a failure is
     // asked again): they depend on nothing else, and a round trip per item and
     // rebuild would land on the GUI thread.
-    std::optional<bool> is_percent(const std::string& type, const std::string& name, const std::string& sub_type);
+    std::optional<bool> is_percent(const std::string& type, const std::string& name,
+                                   const std::string& sub_type);
 
 private:
     std::mutex mutex_;

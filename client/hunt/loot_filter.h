@@ -54,7 +54,8 @@ public:
     // The user's entries for the mob, lower case; empty without a mob name.
     std::set<std::string> mob_blacklist(std::optional<std::string_view> mob_name) const;
 
-    LootClassification classify(std::string_view item_name, std::optional<std::string_view> mob_name = std::nullopt);
+    LootClassification classify(std::string_view item_name,
+                                std::optional<std::string_view> mob_name = std::nullopt);
 
     // Forgets one mob's cached loot table, or every mob's without a name.
     void invalidate_mob_cache(std::optional<std::string_view> mob_name = std::nullopt);

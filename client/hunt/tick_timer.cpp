@@ -2,7 +2,9 @@
 
 namespace vardant::hunt {
 
-ThreadTickTimer::ThreadTickTimer() : thread_(start_thread("hunt-timer", [this] { run(); }, true)) {}
+ThreadTickTimer::ThreadTickTimer()
+    : thread_(start_thread(
+          "hunt-timer", [this] { run(); }, true)) {}
 
 ThreadTickTimer::~ThreadTickTimer() {
     {

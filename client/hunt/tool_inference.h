@@ -36,8 +36,8 @@ public:
     const std::vector<WeaponSignature>& signatures() const { return signatures_; }
 
     // Replaces the weapon's earlier signature; the new one goes to the end.
-    void load_signature(const std::string& weapon_name, double damage_min, double damage_max, double total_damage,
-                        double cost_per_shot, double crit_damage = 1.0);
+    void load_signature(const std::string& weapon_name, double damage_min, double damage_max,
+                        double total_damage, double cost_per_shot, double crit_damage = 1.0);
     // From the loadout calculator's figures (damage_interval_min/max,
     // total_damage, crit_damage, and cost in PEC, loaded as PED). Nothing for
     // an empty name or a non-positive interval minimum.
@@ -55,8 +55,9 @@ public:
     double get_cost_per_shot(std::string_view tool_name) const;
 
     // A new shot record with a random id; not buffered.
-    CombatEventDetail create_event(const std::string& encounter_id, HuntTime timestamp, const std::string& event_type,
-                                   double amount, std::optional<std::string> tool_name = std::nullopt,
+    CombatEventDetail create_event(const std::string& encounter_id, HuntTime timestamp,
+                                   const std::string& event_type, double amount,
+                                   std::optional<std::string> tool_name = std::nullopt,
                                    std::optional<std::string> tool_source = std::nullopt,
                                    double confidence = 0) const;
     // Keeps a shot recorded without a tool, then drops the expired ones.

@@ -47,11 +47,13 @@ Json markup_at(const Json& markup, std::string_view key) {
     return node != nullptr && node->is_number() ? *node : Json(100);
 }
 
-std::string json_text(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string json_text(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
 
 const std::vector<std::string_view>& markup_keys(std::string_view section) {
-    static const std::vector<std::string_view> weapon{"Weapon", "Ammo",   "Amplifier", "Scope", "Sight",
-                                                      "ScopeSight", "Absorber", "Matrix", "Implant"};
+    static const std::vector<std::string_view> weapon{
+        "Weapon", "Ammo", "Amplifier", "Scope", "Sight", "ScopeSight", "Absorber", "Matrix", "Implant"};
     static const std::vector<std::string_view> armor{"ArmorSet", "PlateSet"};
     static const std::vector<std::string_view> healing{"HealingTool"};
     static const std::vector<std::string_view> none;
@@ -73,8 +75,10 @@ Json consumables_of(const Json& list) {
     Json entries = Json::array();
     if (!list.is_array()) return entries;
     for (const Json& entry : list) {
-        if (entry.is_string()) entries.push_back(named(entry));
-        else if (entry.is_object()) entries.push_back(entry);
+        if (entry.is_string())
+            entries.push_back(named(entry));
+        else if (entry.is_object())
+            entries.push_back(entry);
     }
     return entries;
 }
@@ -177,7 +181,8 @@ std::string format_stat_value(double value, StatFormat format, std::string_view 
 
 std::string loadout_stat_text(const StatRow& row, const LoadoutStats* stats) {
     if (stats == nullptr) return "-";
-    if (row.format == StatFormat::text) return stats->top_defense_types.empty() ? "-" : stats->top_defense_types;
+    if (row.format == StatFormat::text)
+        return stats->top_defense_types.empty() ? "-" : stats->top_defense_types;
     return format_stat_value(row.number(*stats), row.format, row.suffix);
 }
 
@@ -210,7 +215,8 @@ Json section_gear(const Json& built, std::string_view section) {
     if (section == "Healing") {
         const Json* found = at_path(built, {"Gear", "Healing"});
         const Json& h = found != nullptr ? *found : empty;
-        return Json{{"Name", name_or_null(h, {"Name"})}, {"Enhancers", enhancers(h, {"Heal", "Economy", "SkillMod"})}};
+        return Json{{"Name", name_or_null(h, {"Name"})},
+                    {"Enhancers", enhancers(h, {"Heal", "Economy", "SkillMod"})}};
     }
     const Json* clothing = at_path(built, {"Gear", "Clothing"});
     const Json* consumables = at_path(built, {"Gear", "Consumables"});
@@ -234,8 +240,10 @@ void put_set_into_record(Json& record, std::string_view section, const Json& ent
     const Json& gear = found != nullptr && found->is_object() ? *found : empty;
     // The entry read through the same normaliser as a built record.
     Json as_record = Json::object();
-    if (section == "Accessories") as_record["Gear"] = gear;
-    else as_record["Gear"][std::string(section)] = gear;
+    if (section == "Accessories")
+        as_record["Gear"] = gear;
+    else
+        as_record["Gear"][std::string(section)] = gear;
     const Json normal = section_gear(as_record, section);
     if (!record["Gear"].is_object()) record["Gear"] = Json::object();
     if (section == "Accessories") {
@@ -315,7 +323,8 @@ void store_live_section(Json& record, const Json& built, std::string_view sectio
     entry["markup"] = section_markup(built, section);
 }
 
-std::optional<std::size_t> add_set(Json& record, const Json& built, std::string_view section, std::size_t active) {
+std::optional<std::size_t> add_set(Json& record, const Json& built, std::string_view section,
+                                   std::size_t active) {
     if (!record.is_object()) return std::nullopt;
     Json& list = section_list(record, section);
     if (list.size() >= MAX_SETS) return std::nullopt;
@@ -344,14 +353,16 @@ std::optional<std::size_t> delete_set(Json& record, std::string_view section, st
     const auto sets = record.find("Sets");
     if (sets == record.end() || !sets->is_object()) return std::nullopt;
     const auto list = sets->find(std::string(section));
-    if (list == sets->end() || !list->is_array() || list->size() < 2 || active >= list->size()) return std::nullopt;
+    if (list == sets->end() || !list->is_array() || list->size() < 2 || active >= list->size())
+        return std::nullopt;
     list->erase(list->begin() + static_cast<std::ptrdiff_t>(active));
     return active > 0 ? active - 1 : 0;
 }
 
 // ---- accessories ----
 
-Json choose_ring(const Json& clothing, const Json& clothing_entities, std::string_view side, std::string_view name) {
+Json choose_ring(const Json& clothing, const Json& clothing_entities, std::string_view side,
+                 std::string_view name) {
     Json entries = Json::array();
     if (clothing.is_array())
         for (const Json& entry : clothing)
@@ -370,14 +381,16 @@ std::optional<Json> add_clothing(const Json& clothing, const Json& clothing_enti
     const Json* entity = entity_named(clothing_entities, name);
     if (entity == nullptr) return std::nullopt;
     const Json* slot_value = at_path(*entity, {"Properties", "Slot"});
-    const std::string slot = slot_value == nullptr || slot_value->is_null() ? std::string("Unknown")
-                                                                           : text_at(*entity, {"Properties", "Slot"});
+    const std::string slot = slot_value == nullptr || slot_value->is_null()
+                                 ? std::string("Unknown")
+                                 : text_at(*entity, {"Properties", "Slot"});
     if (_is_ring_slot(slot)) return std::nullopt;
     Json entries = Json::array();
     if (clothing.is_array())
         for (const Json& entry : clothing) {
             const std::string entry_slot = text_at(entry, {"Slot"});
-            const bool replaced = !slot.empty() && slot != "Unknown" && entry_slot == slot && !_is_ring_slot(entry_slot);
+            const bool replaced =
+                !slot.empty() && slot != "Unknown" && entry_slot == slot && !_is_ring_slot(entry_slot);
             if (!replaced) entries.push_back(entry);
         }
     entries.push_back(Json{{"Name", std::string(name)}, {"Slot", slot}});
@@ -405,11 +418,12 @@ std::vector<AbilityView> pet_abilities(const Json& pets, std::string_view pet) {
         if (view.name.empty()) view.name = "Effect " + std::to_string(i + 1);
         view.key = pet_ability_key(ability);
         const std::string strength = pet_ability_strength(ability);
-        view.lines.push_back(strength == "0" ? std::string("Strength: —")
-                                             : "Strength: " + strength + text_at(ability, {"Properties", "Unit"}));
+        view.lines.push_back(strength == "0"
+                                 ? std::string("Strength: —")
+                                 : "Strength: " + strength + text_at(ability, {"Properties", "Unit"}));
         const Json* upkeep = at_path(ability, {"Properties", "NutrioConsumptionPerHour"});
         view.lines.push_back(upkeep != nullptr && !upkeep->is_null() ? "Upkeep: " + json_text(*upkeep) + "/h"
-                                                                      : std::string("Upkeep: N/A"));
+                                                                     : std::string("Upkeep: N/A"));
         const Json* level = at_path(ability, {"Properties", "Unlock", "Level"});
         if (level != nullptr && !level->is_null()) view.lines.push_back("Unlock: Lv " + json_text(*level));
         views.push_back(std::move(view));
@@ -444,7 +458,8 @@ Json make_clone(const Json& record, const std::string& new_id) {
 std::string share_code_from_text(std::string_view text) {
     const std::string stripped = strip(text);
     const auto slash = stripped.rfind('/');
-    return strip(slash == std::string::npos ? std::string_view(stripped) : std::string_view(stripped).substr(slash + 1));
+    return strip(slash == std::string::npos ? std::string_view(stripped)
+                                            : std::string_view(stripped).substr(slash + 1));
 }
 
 std::optional<Json> shared_record(const Json& answer, const std::string& new_id) {
@@ -482,7 +497,8 @@ std::string export_file_name(std::string_view label) {
     std::string name;
     for (const char c : label) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool refused = byte < 0x20 || byte == 0x7f || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+        const bool refused =
+            byte < 0x20 || byte == 0x7f || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
         name.push_back(refused ? '_' : c);
     }
     const auto first = name.find_first_not_of(" .");

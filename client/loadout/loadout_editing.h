@@ -62,7 +62,8 @@ void store_live_section(Json& record, const Json& built, std::string_view sectio
 
 // "+ Add Set" on the record (its Sets changed in place). Answers the new
 // active index, or nothing when the record is at MAX_SETS.
-std::optional<std::size_t> add_set(Json& record, const Json& built, std::string_view section, std::size_t active);
+std::optional<std::size_t> add_set(Json& record, const Json& built, std::string_view section,
+                                   std::size_t active);
 // Removes the active entry (only with two or more); answers the new active index.
 std::optional<std::size_t> delete_set(Json& record, std::string_view section, std::size_t active);
 
@@ -70,7 +71,8 @@ std::optional<std::size_t> delete_set(Json& record, std::string_view section, st
 
 // The clothing entries after choosing a ring on `side` ("Left" or "Right");
 // an empty name only takes the old one off.
-Json choose_ring(const Json& clothing, const Json& clothing_entities, std::string_view side, std::string_view name);
+Json choose_ring(const Json& clothing, const Json& clothing_entities, std::string_view side,
+                 std::string_view name);
 // The clothing entries after adding a piece; nothing when the name is not a
 // clothing entity or is a ring.
 std::optional<Json> add_clothing(const Json& clothing, const Json& clothing_entities, std::string_view name);

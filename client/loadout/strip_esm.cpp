@@ -16,7 +16,9 @@ namespace {
 // An optional ";", then white space up to a line end, over blank lines.
 #define TRAILING R"(;?\s*$)"
 
-Regex line_pattern(const char* pattern) { return Regex(pattern, Regex::LetterCase::sensitive, Regex::Anchors::lines); }
+Regex line_pattern(const char* pattern) {
+    return Regex(pattern, Regex::LetterCase::sensitive, Regex::Anchors::lines);
+}
 
 std::string remove_all(const std::string& text, const Regex& pattern) {
     return replace_all(text, pattern, [](const RegexMatch&) { return std::string(); });
@@ -25,7 +27,8 @@ std::string remove_all(const std::string& text, const Regex& pattern) {
 }  // namespace
 
 std::string _strip_esm(std::string_view source) {
-    static const Regex namespace_import = line_pattern(R"(^import\s+\*\s+as\s+(\w+)\s+from\s+)" MODULE_PATH TRAILING);
+    static const Regex namespace_import =
+        line_pattern(R"(^import\s+\*\s+as\s+(\w+)\s+from\s+)" MODULE_PATH TRAILING);
     static const Regex named_import = line_pattern(R"(^import\s*\{[^}]*\}\s*from\s*)" MODULE_PATH TRAILING);
     static const Regex default_import = line_pattern(R"(^import\s+[\w$]+\s+from\s+)" MODULE_PATH TRAILING);
     static const Regex export_default = line_pattern(R"(^export\s+default\b\s*)");

@@ -10,10 +10,10 @@
 // thread). It publishes and stores with no lock held, and takes the
 // detector's lock only inside the detector's calls.
 #include "client/ocr/image_preprocessor.h"
-#include "client/ocr/scan_records.h"
 #include "client/ocr/panel_regions.h"
 #include "client/ocr/progress_bar_reader.h"
 #include "client/ocr/scan_layout.h"
+#include "client/ocr/scan_records.h"
 
 #include <opencv2/core/mat.hpp>
 

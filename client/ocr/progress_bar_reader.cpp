@@ -10,7 +10,8 @@
 namespace vardant::ocr {
 
 HsvRange ProgressBarReader::fill_range() {
-    return {cv::Scalar(FILL_HUE_LOW / 2, FILL_SAT_LOW, FILL_VAL_LOW), cv::Scalar(FILL_HUE_HIGH / 2, 255, 255)};
+    return {cv::Scalar(FILL_HUE_LOW / 2, FILL_SAT_LOW, FILL_VAL_LOW),
+            cv::Scalar(FILL_HUE_HIGH / 2, 255, 255)};
 }
 
 cv::Mat ProgressBarReader::_create_fill_mask(const cv::Mat& hsv) const {

@@ -23,8 +23,7 @@ inline constexpr char BRIEFCASE[] =
 inline constexpr char SHOP[] =
     R"(<path d="M3 4h18l1 5a3 3 0 0 1-5 2 3 3 0 0 1-5 0 3 3 0 0 1-5 0 3 3 0 0 1-5-2z"/><path d="M4 13h2v5h5v-4h2v4h5v-5h2v8H4z"/>)";
 // Two opposed horizontal arrows.
-inline constexpr char ARROWS[] =
-    R"(<path d="M16 3l5 4-5 4V8H4V6h12z"/><path d="M8 13v3h12v2H8v3l-5-4z"/>)";
+inline constexpr char ARROWS[] = R"(<path d="M16 3l5 4-5 4V8H4V6h12z"/><path d="M8 13v3h12v2H8v3l-5-4z"/>)";
 // A key.
 inline constexpr char KEY[] =
     R"(<path fill-rule="evenodd" d="M7 8a5 5 0 1 1 4.6 7H14v2h2v2h2v2h4v-4l-8.4-2.4A5 5 0 0 1 7 8zm0 0a2 2 0 1 0 0 .1z"/>)";
@@ -44,6 +43,7 @@ inline constexpr char PAIR[] =
 inline constexpr char SQUARE_PLUS[] =
     R"(<path fill-rule="evenodd" d="M5 3h14a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2zm6 4v4H7v2h4v4h2v-4h4v-2h-4V7z"/>)";
 // A crown.
-inline constexpr char CROWN[] = R"(<path d="M2 7l5 4 5-7 5 7 5-4-2 11H4z"/><rect x="4" y="19" width="16" height="2"/>)";
+inline constexpr char CROWN[] =
+    R"(<path d="M2 7l5 4 5-7 5 7 5-4-2 11H4z"/><rect x="4" y="19" width="16" height="2"/>)";
 
 }  // namespace vardant::overlay::card_icons

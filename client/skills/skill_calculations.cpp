@@ -33,7 +33,8 @@ double effective_points(double points, std::string_view skill_name, const Attrib
     return attribute_skills.contains(skill_name) ? points * ATTRIBUTE_MULTIPLIER : points;
 }
 
-double calculate_profession_level(const SkillValues& skill_values, const std::vector<WeightedName>& profession_skills,
+double calculate_profession_level(const SkillValues& skill_values,
+                                  const std::vector<WeightedName>& profession_skills,
                                   const AttributeSkills& attribute_skills) {
     double total = 0.0;
     for (const auto& element : profession_skills) {
@@ -44,9 +45,11 @@ double calculate_profession_level(const SkillValues& skill_values, const std::ve
     return total / 10000.0;
 }
 
-ProfessionLevels calculate_all_profession_levels(const SkillValues& skill_values, const ProfessionEntries& professions,
+ProfessionLevels calculate_all_profession_levels(const SkillValues& skill_values,
+                                                 const ProfessionEntries& professions,
                                                  const SkillEntries* skill_metadata) {
-    AttributeSkills attributes = skill_metadata ? build_attribute_skill_set(*skill_metadata) : AttributeSkills{};
+    AttributeSkills attributes =
+        skill_metadata ? build_attribute_skill_set(*skill_metadata) : AttributeSkills{};
     ProfessionLevels levels;
     for (const auto& profession : professions) {
         levels.insert_or_assign(profession.name,
@@ -92,8 +95,8 @@ std::vector<Badge> get_skill_badges(std::string_view skill_name, const SkillEntr
         }
     }
     if (best_index < DEFENSE_PROFESSIONS.size()) {
-        badges.push_back(Badge{"defense", weight_level(best_defense), std::string(DEFENSE_SHORT_LABELS[best_index]),
-                               best_defense});
+        badges.push_back(Badge{"defense", weight_level(best_defense),
+                               std::string(DEFENSE_SHORT_LABELS[best_index]), best_defense});
     }
     return badges;
 }

@@ -34,10 +34,12 @@ struct Badge {
 AttributeSkills build_attribute_skill_set(const SkillEntries& skill_metadata);
 double effective_points(double points, std::string_view skill_name, const AttributeSkills& attribute_skills);
 // Whole held points of each skill (the fraction cut off) times its weight, over 10000.
-double calculate_profession_level(const SkillValues& skill_values, const std::vector<WeightedName>& profession_skills,
+double calculate_profession_level(const SkillValues& skill_values,
+                                  const std::vector<WeightedName>& profession_skills,
                                   const AttributeSkills& attribute_skills = {});
 // Two entries of one name leave the later one's level.
-ProfessionLevels calculate_all_profession_levels(const SkillValues& skill_values, const ProfessionEntries& professions,
+ProfessionLevels calculate_all_profession_levels(const SkillValues& skill_values,
+                                                 const ProfessionEntries& professions,
                                                  const SkillEntries* skill_metadata = nullptr);
 // In the order HP, Loot, defence; empty for a name the metadata lacks.
 std::vector<Badge> get_skill_badges(std::string_view skill_name, const SkillEntries& skill_metadata);

@@ -62,13 +62,15 @@ SkillValues parse_json_values(std::string_view text) {
     } catch (const nlohmann::json::parse_error& error) {
         throw SkillFileFormatError(error.what());
     }
-    if (!document.is_object()) throw SkillFileFormatError("JSON must be an object mapping skill names to values");
+    if (!document.is_object())
+        throw SkillFileFormatError("JSON must be an object mapping skill names to values");
     SkillValues values;
     for (const auto& [name, value] : document.items()) {
         double points = 0.0;
         if (value.is_number()) {
             points = value.get<double>();
-            if (!std::isfinite(points)) throw SkillFileFormatError("Value \"" + value.dump() + "\" is not a number");
+            if (!std::isfinite(points))
+                throw SkillFileFormatError("Value \"" + value.dump() + "\" is not a number");
         } else if (value.is_string()) {
             points = number_or_fail(value.get_ref<const std::string&>());
         } else {
@@ -107,12 +109,12 @@ SkillFileFormat export_format_for(const std::filesystem::path& path) {
 
 std::string skill_file_text(const SkillValues& values, SkillFileFormat format) {
     switch (format) {
-    case SkillFileFormat::json:
-        return write_json(skill_values_json(values), JsonStyle::indented(2));
-    case SkillFileFormat::tsv:
-        return delimited_text(values, '\t');
-    case SkillFileFormat::csv:
-        break;
+        case SkillFileFormat::json:
+            return write_json(skill_values_json(values), JsonStyle::indented(2));
+        case SkillFileFormat::tsv:
+            return delimited_text(values, '\t');
+        case SkillFileFormat::csv:
+            break;
     }
     return delimited_text(values, ',');
 }

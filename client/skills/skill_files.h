@@ -14,9 +14,11 @@ namespace vardant::skills {
 
 enum class SkillFileFormat { csv, tsv, json };
 
-inline constexpr const char* EXPORT_FILTERS = "CSV files (*.csv);;TSV files (*.tsv);;JSON files (*.json);;All files (*)";
+inline constexpr const char* EXPORT_FILTERS =
+    "CSV files (*.csv);;TSV files (*.tsv);;JSON files (*.json);;All files (*)";
 inline constexpr const char* IMPORT_FILTERS =
-    "Skill files (*.csv *.tsv *.json);;CSV files (*.csv);;TSV files (*.tsv);;JSON files (*.json);;All files (*)";
+    "Skill files (*.csv *.tsv *.json);;CSV files (*.csv);;TSV files (*.tsv);;JSON files (*.json);;All files "
+    "(*)";
 
 // The file's content is not what a skill file holds; shown after "Invalid file format:".
 class SkillFileFormatError : public std::runtime_error {

@@ -29,7 +29,8 @@ double first_weight(const SkillEntry& entry, Matches matches) {
 }
 
 bool is_defense(std::string_view name) {
-    return std::find(DEFENSE_PROFESSIONS.begin(), DEFENSE_PROFESSIONS.end(), name) != DEFENSE_PROFESSIONS.end();
+    return std::find(DEFENSE_PROFESSIONS.begin(), DEFENSE_PROFESSIONS.end(), name) !=
+           DEFENSE_PROFESSIONS.end();
 }
 
 bool is_looter(std::string_view name) { return name.ends_with("Looter"); }
@@ -66,28 +67,30 @@ SkillEntries filtered_skills(const SkillEntries& metadata, const SkillValues& va
                          [&](const SkillEntry& a, const SkillEntry& b) { return key(a) > key(b); });
     };
     switch (sort) {
-    case SkillSort::category:
-        sort_by_category(shown, [](const SkillEntry& e) -> const SkillEntry& { return e; });
-        break;
-    case SkillSort::level:
-        descending([&](const SkillEntry& e) { return held_points(values, e.name); });
-        break;
-    case SkillSort::hp_contribution:
-        std::stable_sort(shown.begin(), shown.end(),
-                         [](const SkillEntry& a, const SkillEntry& b) { return hp_sort_key(a) < hp_sort_key(b); });
-        break;
-    case SkillSort::defense:
-        descending([](const SkillEntry& e) { return first_weight(e, is_defense); });
-        break;
-    case SkillSort::looter:
-        descending([](const SkillEntry& e) { return first_weight(e, is_looter); });
-        break;
+        case SkillSort::category:
+            sort_by_category(shown, [](const SkillEntry& e) -> const SkillEntry& { return e; });
+            break;
+        case SkillSort::level:
+            descending([&](const SkillEntry& e) { return held_points(values, e.name); });
+            break;
+        case SkillSort::hp_contribution:
+            std::stable_sort(shown.begin(), shown.end(), [](const SkillEntry& a, const SkillEntry& b) {
+                return hp_sort_key(a) < hp_sort_key(b);
+            });
+            break;
+        case SkillSort::defense:
+            descending([](const SkillEntry& e) { return first_weight(e, is_defense); });
+            break;
+        case SkillSort::looter:
+            descending([](const SkillEntry& e) { return first_weight(e, is_looter); });
+            break;
     }
     return shown;
 }
 
-std::vector<ShownProfession> filtered_professions(const ProfessionEntries& professions, const SkillEntries& metadata,
-                                                  const SkillValues& values, ProfessionSort sort,
+std::vector<ShownProfession> filtered_professions(const ProfessionEntries& professions,
+                                                  const SkillEntries& metadata, const SkillValues& values,
+                                                  ProfessionSort sort,
                                                   const std::optional<std::string>& skill_filter) {
     ProfessionLevels levels = calculate_all_profession_levels(values, professions, &metadata);
     std::vector<ShownProfession> shown;
@@ -97,18 +100,21 @@ std::vector<ShownProfession> filtered_professions(const ProfessionEntries& profe
         shown.push_back(ShownProfession{profession, level == levels.end() ? 0.0 : level->second});
     }
     switch (sort) {
-    case ProfessionSort::category:
-        sort_by_category(shown, [](const ShownProfession& p) -> const ProfessionEntry& { return p.entry; });
-        break;
-    case ProfessionSort::level:
-        std::stable_sort(shown.begin(), shown.end(),
-                         [](const ShownProfession& a, const ShownProfession& b) { return a.level > b.level; });
-        break;
-    case ProfessionSort::skill_count:
-        std::stable_sort(shown.begin(), shown.end(), [](const ShownProfession& a, const ShownProfession& b) {
-            return a.entry.skills.size() > b.entry.skills.size();
-        });
-        break;
+        case ProfessionSort::category:
+            sort_by_category(shown,
+                             [](const ShownProfession& p) -> const ProfessionEntry& { return p.entry; });
+            break;
+        case ProfessionSort::level:
+            std::stable_sort(
+                shown.begin(), shown.end(),
+                [](const ShownProfession& a, const ShownProfession& b) { return a.level > b.level; });
+            break;
+        case ProfessionSort::skill_count:
+            std::stable_sort(shown.begin(), shown.end(),
+                             [](const ShownProfession& a, const ShownProfession& b) {
+                                 return a.entry.skills.size() > b.entry.skills.size();
+                             });
+            break;
     }
     return shown;
 }
@@ -125,7 +131,8 @@ ProfessionLevelText profession_level_text(double level) {
     return ProfessionLevelText{"Level " + format_fixed(whole, 0), format_fixed(level, 2), bar};
 }
 
-std::optional<std::string> history_from_date(std::chrono::system_clock::time_point now, std::string_view period) {
+std::optional<std::string> history_from_date(std::chrono::system_clock::time_point now,
+                                             std::string_view period) {
     for (const auto& known : TIME_PERIODS) {
         if (known.label != period) continue;
         if (known.days <= 0) return std::nullopt;
@@ -148,7 +155,8 @@ std::vector<HistoryRow> history_rows(const Json& entries) {
             row.date = std::move(date);
             row.skill = text_member(entry, "skill_name");
             auto value = entry.find("new_value");
-            row.value = format_fixed(value != entry.end() && value->is_number() ? value->get<double>() : 0.0, 2);
+            row.value =
+                format_fixed(value != entry.end() && value->is_number() ? value->get<double>() : 0.0, 2);
         } else {
             row.value = format_fixed(0.0, 2);
         }

@@ -35,8 +35,9 @@ struct ShownProfession {
     ProfessionEntry entry;
     double level = 0.0;
 };
-std::vector<ShownProfession> filtered_professions(const ProfessionEntries& professions, const SkillEntries& metadata,
-                                                  const SkillValues& values, ProfessionSort sort,
+std::vector<ShownProfession> filtered_professions(const ProfessionEntries& professions,
+                                                  const SkillEntries& metadata, const SkillValues& values,
+                                                  ProfessionSort sort,
                                                   const std::optional<std::string>& skill_filter);
 
 // Cards per row of a grid in a viewport this wide.
@@ -63,7 +64,8 @@ inline constexpr std::string_view DEFAULT_TIME_PERIOD = "3m";
 
 // The lower bound of a history request for a period label: `now` minus its
 // days, or nothing for "All" and unknown labels.
-std::optional<std::string> history_from_date(std::chrono::system_clock::time_point now, std::string_view period);
+std::optional<std::string> history_from_date(std::chrono::system_clock::time_point now,
+                                             std::string_view period);
 
 // One row of the Progression table.
 struct HistoryRow {

@@ -29,7 +29,8 @@ std::int64_t threshold_of(const Json& value) {
     throw BadRankRow{};
 }
 
-RankThreshold row_of(const Json& row, const char* name_key, const char* threshold_key, bool threshold_optional) {
+RankThreshold row_of(const Json& row, const char* name_key, const char* threshold_key,
+                     bool threshold_optional) {
     if (!row.is_object()) throw BadRankRow{};
     auto name = row.find(name_key);
     if (name == row.end() || !name->is_string()) throw BadRankRow{};
@@ -67,8 +68,9 @@ std::vector<RankThreshold> load_rank_thresholds(const Json& ranks) {
     } catch (const std::exception&) {
         return {};
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const RankThreshold& a, const RankThreshold& b) { return a.threshold < b.threshold; });
+    std::stable_sort(rows.begin(), rows.end(), [](const RankThreshold& a, const RankThreshold& b) {
+        return a.threshold < b.threshold;
+    });
     return rows;
 }
 
@@ -81,7 +83,8 @@ RankProgress rank_and_progress(double points, const std::vector<RankThreshold>& 
         if (points < static_cast<double>(thresholds[i].threshold)) break;
         rank = thresholds[i].name;
         current = static_cast<double>(thresholds[i].threshold);
-        next = static_cast<double>(i + 1 < thresholds.size() ? thresholds[i + 1].threshold : thresholds[i].threshold);
+        next = static_cast<double>(i + 1 < thresholds.size() ? thresholds[i + 1].threshold
+                                                             : thresholds[i].threshold);
     }
     double progress = next > current ? (points - current) / (next - current) * 100.0 : 100.0;
     return RankProgress{std::move(rank), std::min(progress, 100.0)};

@@ -33,7 +33,8 @@ private:
 };
 
 // The getters that take one text argument.
-const std::map<std::string, vardant::api::SharedJson (vardant::api::DataClient::*)(std::string_view)>& text_getters() {
+const std::map<std::string, vardant::api::SharedJson (vardant::api::DataClient::*)(std::string_view)>&
+text_getters() {
     using D = vardant::api::DataClient;
     static const std::map<std::string, vardant::api::SharedJson (D::*)(std::string_view)> getters = {
         {"get_locations_for_planet", &D::get_locations_for_planet},

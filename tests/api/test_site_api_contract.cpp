@@ -53,8 +53,8 @@ Json fixture(const std::string& name) {
 const std::string kSince = "2023-12-01T00:00:00+00:00";
 const std::string kSinceEncoded = "2023-12-01T00%3A00%3A00%2B00%3A00";
 // One item as an import sends it: the service refuses anything less.
-const Json kImportItem = {{"item_id", 0},       {"item_name", "Ünï"},  {"quantity", 1},
-                          {"value", nullptr},   {"instance_key", nullptr}, {"details", nullptr},
+const Json kImportItem = {{"item_id", 0},         {"item_name", "Ünï"},       {"quantity", 1},
+                          {"value", nullptr},     {"instance_key", nullptr},  {"details", nullptr},
                           {"container", nullptr}, {"container_path", nullptr}};
 
 std::vector<Row> rows() {
@@ -189,7 +189,8 @@ std::vector<Row> rows() {
          equals({{"added", 1}, {"updated", 0}, {"removed", 1}, {"unchanged", 0}, {"total", 1}})},
         {"get_import_history", [](C& c) { return answer(c.get_import_history(10, 5, kSince)); }, "GET",
          api + "/users/inventory/imports?limit=10&offset=5&since=" + kSinceEncoded, true, Sent::nothing,
-         nullptr, "get import history", "", Failure::null_value, equals(Json::array({fixture("site/imports")[5]}))},
+         nullptr, "get import history", "", Failure::null_value,
+         equals(Json::array({fixture("site/imports")[5]}))},
         {"get_import_deltas", [](C& c) { return answer(c.get_import_deltas(31)); }, "GET",
          api + "/users/inventory/imports/31/deltas", true, Sent::nothing, nullptr, "get import deltas 31", "",
          Failure::null_value, equals(fixture("site/import_deltas")["31"])},
@@ -437,9 +438,9 @@ TEST_F(SiteApiContractTest, EveryOperation) {
         fake_.add_fault(Fault::reply(row.method, path, 403, {{"error", "no"}}));
         EventBus bus;
         std::vector<std::string> events;
-        Subscription subscription(bus, api::api_scope_error_event, [&](const api::ApiScopeErrorEvent& refused) {
-            events.push_back(refused.endpoint);
-        });
+        Subscription subscription(
+            bus, api::api_scope_error_event,
+            [&](const api::ApiScopeErrorEvent& refused) { events.push_back(refused.endpoint); });
         {
             api::VardantClient client(config_, tokens, &bus);
             EXPECT_EQ(test::outcome_of(row.call, client), failure_value(row, 403));

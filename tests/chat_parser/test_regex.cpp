@@ -42,7 +42,8 @@ TEST_F(RegexMatching, LineAnchorsAndSearchFromAnOffset) {
     const Regex whole("^import (\\w)");
     RegexMatch m;
     std::vector<std::string> found;
-    for (size_t at = 0; at <= text.size() && per_line.search(text, at, m); at = m.end(0)) found.emplace_back(m.group(1));
+    for (size_t at = 0; at <= text.size() && per_line.search(text, at, m); at = m.end(0))
+        found.emplace_back(m.group(1));
     EXPECT_EQ(found, (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(m.start(0), text.rfind("import"));
     EXPECT_FALSE(whole.search(text, 1, m));  // without line anchors "^" is the subject's start only

@@ -42,11 +42,12 @@ WatcherEventRecorder::WatcherEventRecorder(EventBus& bus) {
             names_.emplace_back(name);
         });
     }
-    subscriptions_.emplace_back(bus, chat::catchup_progress_event, [this](const chat::CatchupProgress& progress) {
-        std::lock_guard lock(mutex_);
-        names_.emplace_back(chat::catchup_progress_event.name);
-        progress_.push_back(progress);
-    });
+    subscriptions_.emplace_back(bus, chat::catchup_progress_event,
+                                [this](const chat::CatchupProgress& progress) {
+                                    std::lock_guard lock(mutex_);
+                                    names_.emplace_back(chat::catchup_progress_event.name);
+                                    progress_.push_back(progress);
+                                });
 }
 
 std::vector<std::string> WatcherEventRecorder::names() const {

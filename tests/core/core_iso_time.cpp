@@ -73,7 +73,7 @@ TEST(IsoTime, RefusesEverythingElse) {
         "2024-01-01T12:00:60",
         "2024-01-01T1:00",
         "2024-01-01T12",
-        "2024-01-01t12:00",  // lower-case separator
+        "2024-01-01t12:00",   // lower-case separator
         "2024-01-01  12:00",  // two blanks
         "2024-01-01_12:00",
         "2024-01-01T12:00.5",  // a fraction needs seconds
@@ -90,7 +90,7 @@ TEST(IsoTime, RefusesEverythingElse) {
         "2024-01-01T12:00:00Z ",
         " 2024-01-01",
         "2024-01-01\n",
-        "2024-01-01Z",  // a zone needs a time
+        "2024-01-01Z",     // a zone needs a time
         "２０２４-01-01",  // digits of another script
     };
     for (const auto& text : texts) EXPECT_FALSE(parse_iso_time(text).has_value()) << '"' << text << '"';

@@ -155,7 +155,7 @@ TEST_F(NumbersTest, FormatGroupedSeparatesThousandsOfWholeAndFixedNumbers) {
         const char* expected;
     };
     const Case cases[] = {
-        {1234.5, 2, "1,234.50"}, {-999.994, 2, "-999.99"}, {-1000.0, 0, "-1,000"},
+        {1234.5, 2, "1,234.50"}, {-999.994, 2, "-999.99"},     {-1000.0, 0, "-1,000"},
         {0.001, 4, "0.0010"},    {123456.789, 1, "123,456.8"}, {std::nan(""), 2, "NaN"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_grouped(c.value, c.decimals), c.expected) << c.expected;

@@ -72,10 +72,13 @@ TEST(WikiTool, MobFunctions) {
         {{"groups", mobs, "Feffoid", "Primary"}, 0, "Primary (A, B)\nPrimary (C \u2013 E)\n"},
         {{"groups", mobs, "Feffoid"}, 0, "Primary (A, B)\nPrimary (C \u2013 E)\nSecondary (E)\n"},
         {{"stats", mobs, "Feffoid"}, 0, "Level\t1 - 5\nHP\t10 - 50\nLowest HP/Lvl\t10.00\n"},
-        {{"spawns", mobs, "Feffoid"}, 0, "5001\tYoung-Old, Boss\tVery Low\n5002\tQueen\tBoss\n5003\tAll\tN/A\n"},
+        {{"spawns", mobs, "Feffoid"},
+         0,
+         "5001\tYoung-Old, Boss\tVery Low\n5002\tQueen\tBoss\n5003\tAll\tN/A\n"},
         {{"waypoint", mobs, "Feffoid"},
          0,
-         "/wp [calypso, 500.0, 300, 0, Feffoid]\n/wp [calypso, 10, 20, 0, Feffoid]\n/wp [Arkadia, 0, 0, 0, Feffoid]\n"},
+         "/wp [calypso, 500.0, 300, 0, Feffoid]\n/wp [calypso, 10, 20, 0, Feffoid]\n/wp [Arkadia, 0, 0, 0, "
+         "Feffoid]\n"},
         {{"stats", mobs, "Nobody"}, 2, ""},
         {{"colour", mobs, "Feffoid"}, 2, ""},
     };

@@ -10,13 +10,14 @@ constexpr std::string_view kSuffix = ".jpg";
 
 // The stem of "{slug}.jpg" when it is a plain name (so no path leaves the folder).
 std::optional<std::string> jpg_stem(const std::string& file) {
-    if (file.size() <= kSuffix.size() || file.compare(file.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
+    if (file.size() <= kSuffix.size() ||
+        file.compare(file.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
         return std::nullopt;
     }
     std::string stem = file.substr(0, file.size() - kSuffix.size());
     for (const char c : stem) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-';
         if (!ok) return std::nullopt;
     }
     return stem;

@@ -71,32 +71,34 @@ void add_picture_routes(FakeService& service) {
         }));
     // The part's name and type are checked first (the route's multipart rule),
     // then its size, then whose picture it is.
-    auto upload = route("POST", "/api/image/user/{user_id}", Access::signed_in, [uploads](const RouteCall& call) {
-        const auto& part = call.request.parts.front();
-        if (part.content.size() > kMaxUpload) return Reply::error(413, "the picture is larger than 3 MiB");
-        const std::string id = call.param("user_id");
-        if (id != call.user_id) return Reply::error(403, "not your picture");
-        std::lock_guard lock(uploads->mutex);
-        uploads->by_user[id] = part.content;
-        return Reply::json(Json{{"url", "https://images.vardant.invalid/user/" + id + ".png"}});
-    });
+    auto upload =
+        route("POST", "/api/image/user/{user_id}", Access::signed_in, [uploads](const RouteCall& call) {
+            const auto& part = call.request.parts.front();
+            if (part.content.size() > kMaxUpload)
+                return Reply::error(413, "the picture is larger than 3 MiB");
+            const std::string id = call.param("user_id");
+            if (id != call.user_id) return Reply::error(403, "not your picture");
+            std::lock_guard lock(uploads->mutex);
+            uploads->by_user[id] = part.content;
+            return Reply::json(Json{{"url", "https://images.vardant.invalid/user/" + id + ".png"}});
+        });
     upload.body = BodyKind::multipart;
     service.add_route(upload);
-    service.add_route(route("DELETE", "/api/image/user/{user_id}", Access::signed_in,
-                            [&service, uploads](const RouteCall& call) {
-                                const std::string id = call.param("user_id");
-                                if (id != call.user_id) return Reply::error(403, "not your picture");
-                                std::lock_guard lock(uploads->mutex);
-                                const auto it = uploads->by_user.find(id);
-                                const bool stored =
-                                    it != uploads->by_user.end()
-                                        ? it->second.has_value()
-                                        : is_plain_name(id) && std::filesystem::exists(service.fixtures_dir() / "avatars" /
-                                                                                       ("user-" + id + ".png"));
-                                if (!stored) return Reply::error(404, "no picture stored");
-                                uploads->by_user[id] = std::nullopt;
-                                return Reply::no_content();
-                            }));
+    service.add_route(route(
+        "DELETE", "/api/image/user/{user_id}", Access::signed_in, [&service, uploads](const RouteCall& call) {
+            const std::string id = call.param("user_id");
+            if (id != call.user_id) return Reply::error(403, "not your picture");
+            std::lock_guard lock(uploads->mutex);
+            const auto it = uploads->by_user.find(id);
+            const bool stored =
+                it != uploads->by_user.end()
+                    ? it->second.has_value()
+                    : is_plain_name(id) && std::filesystem::exists(service.fixtures_dir() / "avatars" /
+                                                                   ("user-" + id + ".png"));
+            if (!stored) return Reply::error(404, "no picture stored");
+            uploads->by_user[id] = std::nullopt;
+            return Reply::no_content();
+        }));
     service.add_route(
         route("GET", "/chat-cdn/avatars/{id}/{file}", Access::open, [&service](const RouteCall& call) {
             const std::string id = call.param("id");

@@ -14,7 +14,8 @@ inline void set_utc(test::FakeClock& clock, const char* text) {
 }
 
 inline void advance(test::FakeClock& clock, double seconds) {
-    clock.advance(std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6 + (seconds >= 0 ? 0.5 : -0.5))));
+    clock.advance(
+        std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6 + (seconds >= 0 ? 0.5 : -0.5))));
 }
 
 }  // namespace vardant::hunt

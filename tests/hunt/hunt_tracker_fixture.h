@@ -36,14 +36,15 @@ protected:
         set_clock("2024-05-01T12:00:00");
         db_ = std::make_unique<Database>(dir_.path() / "vardant.db", DatabaseOptions{{}, &clock_});
         observer_ = std::make_unique<test::SqliteObserver>(dir_.path() / "vardant.db");
-        for (const auto* event : {&hunt_session_started_event, &hunt_encounter_started_event,
-                                  &hunt_encounter_ended_event, &hunt_session_updated_event, &hunt_started_event,
-                                  &hunt_ended_event, &hunt_split_event, &session_auto_timeout_event,
-                                  &open_encounter_updated_event, &session_loadout_updated_event}) {
-            recorders_.emplace_back(bus_, *event, [this, name = std::string(event->name)](const Json& payload) {
-                std::lock_guard lock(mutex_);
-                published_.push_back({name, payload});
-            });
+        for (const auto* event :
+             {&hunt_session_started_event, &hunt_encounter_started_event, &hunt_encounter_ended_event,
+              &hunt_session_updated_event, &hunt_started_event, &hunt_ended_event, &hunt_split_event,
+              &session_auto_timeout_event, &open_encounter_updated_event, &session_loadout_updated_event}) {
+            recorders_.emplace_back(bus_, *event,
+                                    [this, name = std::string(event->name)](const Json& payload) {
+                                        std::lock_guard lock(mutex_);
+                                        published_.push_back({name, payload});
+                                    });
         }
     }
     ~HuntTrackerTest() override { tracker_.reset(); }
@@ -90,7 +91,8 @@ protected:
         bus_.publish(chat::loot_group_event, group);
     }
     void death(const std::string& mob, const char* line_time) {
-        bus_.publish(chat::player_death_event, chat::PlayerDeathEvent{ChatTime::parse(line_time).value(), mob});
+        bus_.publish(chat::player_death_event,
+                     chat::PlayerDeathEvent{ChatTime::parse(line_time).value(), mob});
     }
     void advance_to(const char* text) { set_clock(text, offset_minutes_); }
     void tick() { ASSERT_TRUE(timer_->fire()); }

@@ -56,8 +56,8 @@ TEST_F(HuntCalculatorTest, EvaluatesWithTheScriptsAndEveryListOfTheDataClient) {
     std::set<std::string> asked;
     for (const auto& request : fake_.requests()) asked.insert(request.raw_path());
     for (const char* endpoint : {"/weapons", "/weaponamplifiers", "/weaponvisionattachments", "/absorbers",
-                                 "/mindforceimplants", "/armors", "/armorplatings", "/armorsets", "/clothings",
-                                 "/pets", "/stimulants", "/medicaltools", "/effects"}) {
+                                 "/mindforceimplants", "/armors", "/armorplatings", "/armorsets",
+                                 "/clothings", "/pets", "/stimulants", "/medicaltools", "/effects"}) {
         EXPECT_TRUE(asked.count(std::string("/pub") + endpoint)) << endpoint;
     }
 }
@@ -67,7 +67,8 @@ TEST_F(HuntCalculatorTest, EvaluatesWithTheScriptsAndEveryListOfTheDataClient) {
 TEST_F(HuntCalculatorTest, NoScriptOrNoDataClientIsNoCalculator) {
     test::TempDir empty("hunt-calculator-no-scripts");
     config_.set_js_utils_path(empty.path().string());
-    EXPECT_THROW(loadout_calculator_factory(config_, data_client_, test::engine_options())(), std::runtime_error);
+    EXPECT_THROW(loadout_calculator_factory(config_, data_client_, test::engine_options())(),
+                 std::runtime_error);
     config_.set_js_utils_path(test::loadout_scripts("contract").string());
     EXPECT_THROW(loadout_calculator_factory(config_, nullptr, test::engine_options())(), std::runtime_error);
 }

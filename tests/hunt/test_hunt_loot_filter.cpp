@@ -124,8 +124,10 @@ TEST_F(LootFilterTest, AFailedRecipeListIsNotAskedAgain) {
     LootFilter filter(config_, client_);
     filter.warmup();
     ASSERT_TRUE(logs.wait_for("[Vardant.LootFilter] Loaded 0 refining products"));
-    expect_classified(filter.classify("Metal Residue", "Unknown"), {false, false, true, true}, "after the fault");
-    expect_classified(filter.classify("Metal Residue", "Feffoid"), {false, false, false, true}, "from a Feffoid");
+    expect_classified(filter.classify("Metal Residue", "Unknown"), {false, false, true, true},
+                      "after the fault");
+    expect_classified(filter.classify("Metal Residue", "Feffoid"), {false, false, false, true},
+                      "from a Feffoid");
     EXPECT_EQ(fake_.requests_to("GET", "/pub/refiningrecipes").size(), 1u);
 }
 

@@ -24,8 +24,8 @@ namespace {
 const QString kHostile = QStringLiteral("Markup for '<img src=\"file:///etc/hostname\">' (%, min 100):");
 
 TEST(HuntMarkupDialog, LabelIsPlainTextAndTheBoxTakesTheRange) {
-    std::unique_ptr<QDialog> dialog(make_number_dialog(nullptr, QStringLiteral("Set Custom Markup"), kHostile, 50.0,
-                                                       100.0, 10000000.0, 2));
+    std::unique_ptr<QDialog> dialog(make_number_dialog(nullptr, QStringLiteral("Set Custom Markup"), kHostile,
+                                                       50.0, 100.0, 10000000.0, 2));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Set Custom Markup"));
     auto* label = dialog->findChild<QLabel*>(QStringLiteral("label"));
     ASSERT_NE(label, nullptr);
@@ -54,7 +54,8 @@ std::optional<double> answer(std::optional<double> typed) {
         }
     });
     QtDialogPort port;
-    return port.ask_double(nullptr, QStringLiteral("Set Custom Markup"), kHostile, 120.0, 100.0, 10000000.0, 2);
+    return port.ask_double(nullptr, QStringLiteral("Set Custom Markup"), kHostile, 120.0, 100.0, 10000000.0,
+                           2);
 }
 
 TEST(HuntMarkupDialog, PortAnswersTheValueOnOkAndNothingOnCancel) {

@@ -13,8 +13,8 @@
 
 #include "client/api/vardant_client.h"
 #include "client/core/config.h"
-#include "client/core/thread.h"
 #include "client/core/logger.h"
+#include "client/core/thread.h"
 #include "client/hunt/item_type_checker.h"
 #include "client/hunt/markup_resolver.h"
 #include "tests/api/api_test_support.h"
@@ -201,13 +201,13 @@ TEST_F(MarkupResolverTest, WithoutAWorkingScriptEveryMarkupIsAPercentage) {
 // is one set's, never a torn or emptied map.
 TEST_F(MarkupResolverTest, RefreshesUnderResolutionsSwapWholeSets) {
     auto round = std::make_shared<std::atomic<int>>(0);
-    fake_.add_route(fake::route("GET", "/api/market/exchange", fake::Access::open, [round](const fake::RouteCall&) {
-        const double wap = (round->fetch_add(1) % 2) ? 130.0 : 112.0;
-        return fake::Reply::json(Json::array({Json{{"i", 2001}, {"n", "Calder BLP Carbine (L)"}, {"t", "Weapon"},
-                                                   {"w", wap}},
-                                              Json{{"i", 1001}, {"n", "Animal Oil Residue"}, {"t", "Material"},
-                                                   {"w", wap}}}));
-    }));
+    fake_.add_route(
+        fake::route("GET", "/api/market/exchange", fake::Access::open, [round](const fake::RouteCall&) {
+            const double wap = (round->fetch_add(1) % 2) ? 130.0 : 112.0;
+            return fake::Reply::json(
+                Json::array({Json{{"i", 2001}, {"n", "Calder BLP Carbine (L)"}, {"t", "Weapon"}, {"w", wap}},
+                             Json{{"i", 1001}, {"n", "Animal Oil Residue"}, {"t", "Material"}, {"w", wap}}}));
+        }));
     auto resolver = make(std::nullopt);
     ASSERT_TRUE(resolver->refresh_exchange_cache());
     std::atomic<bool> done{false};
@@ -219,7 +219,8 @@ TEST_F(MarkupResolverTest, RefreshesUnderResolutionsSwapWholeSets) {
     int torn = 0;
     while (!done) {
         const auto result = resolver->resolve("Calder BLP Carbine (L)");
-        if (result.source != "market" || (result.markup_value != 112.0 && result.markup_value != 130.0)) ++torn;
+        if (result.source != "market" || (result.markup_value != 112.0 && result.markup_value != 130.0))
+            ++torn;
         ++seen;
     }
     refresher.join();

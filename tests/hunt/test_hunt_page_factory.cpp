@@ -108,7 +108,8 @@ TEST_F(HuntPageFactoryTest, SignedInRefreshesTheCatalogueThenTheMarkups) {
 TEST_F(HuntPageFactoryTest, SignedOutRefreshesOnlyTheCatalogue) {
     auto& window = make_window(false);
     window._create_hunt_page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh_requests().empty() && !refresh_running(); }, kDeadlineMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !refresh_requests().empty() && !refresh_running(); }, kDeadlineMs));
     EXPECT_EQ(refresh_requests(), (std::vector<std::string>{kExchange}));
     EXPECT_FALSE(window._markup_resolver->has_inventory_markups());
 }

@@ -47,7 +47,8 @@ protected:
         }
     };
     Buttons buttons() const {
-        return {page->_merge_btn->isEnabled(), page->_split_btn->isEnabled(), page->_delete_session_btn->isEnabled()};
+        return {page->_merge_btn->isEnabled(), page->_split_btn->isEnabled(),
+                page->_delete_session_btn->isEnabled()};
     }
 };
 
@@ -58,8 +59,8 @@ TEST_F(HuntPageHistory, TreeOfSessionsHuntsAndEncounters) {
     ASSERT_EQ(hunt_page._history_tree->topLevelItemCount(), 3);
     auto* old = session_row(kOld);
     ASSERT_NE(old, nullptr);
-    EXPECT_EQ(texts(old), (QStringList{"Session: 1a2b3c4d...", "Atrox Young", "", "", "", "2024-05-01T10:00:00",
-                                       "2024-05-01T11:00:00"}));
+    EXPECT_EQ(texts(old), (QStringList{"Session: 1a2b3c4d...", "Atrox Young", "", "", "",
+                                       "2024-05-01T10:00:00", "2024-05-01T11:00:00"}));
     EXPECT_EQ(texts(session_row(kRunning)).mid(5), (QStringList{"2024-05-01T12:00:00", "active"}));
     ASSERT_EQ(old->childCount(), 3);
     EXPECT_EQ(texts(old->child(0)), (QStringList{"Hunt 1", "Atrox Young", "", "", "", "2024-05-01T10:00:00",
@@ -121,8 +122,8 @@ TEST_F(HuntPageHistory, DeleteSessionAsksFirstAndRemovesOnlyThatSession) {
     hunt_page._refresh_btn->click();
     Database& db = shell->services().database();
     const BoxCall asked{"question", "Delete Session",
-                            "Are you sure you want to delete this session and all its data?",
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton};
+                        "Are you sure you want to delete this session and all its data?",
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton};
 
     select({session_row(kOld)});
     dialogs.queue_box(QMessageBox::No);
@@ -148,7 +149,8 @@ TEST_F(HuntPageHistory, DeleteSessionAsksFirstAndRemovesOnlyThatSession) {
     SqliteObserver observer(db.path());
     EXPECT_EQ(observer.rows("SELECT encounter_id FROM encounter_loot_items ORDER BY encounter_id"),
               (std::vector<std::string>{"er"}));
-    EXPECT_EQ(observer.rows("SELECT encounter_id FROM encounter_tool_stats"), (std::vector<std::string>{"er"}));
+    EXPECT_EQ(observer.rows("SELECT encounter_id FROM encounter_tool_stats"),
+              (std::vector<std::string>{"er"}));
 }
 
 TEST_F(HuntPageHistory, DeleteSessionLeavesTheRunningSessionAlone) {
@@ -190,7 +192,8 @@ TEST_F(HuntPageHistory, SplitMovesTheLaterHalfAndMergeKeepsTheTarget) {
     EXPECT_EQ(added["start_time"], "2024-05-01T10:03:00");
     EXPECT_EQ(added["primary_mob"], "Atrox Young");
     std::vector<std::string> moved;
-    for (const auto& e : hunt::get_hunt_encounters(db, added["id"].get<std::string>())) moved.push_back(e["id"]);
+    for (const auto& e : hunt::get_hunt_encounters(db, added["id"].get<std::string>()))
+        moved.push_back(e["id"]);
     EXPECT_EQ(moved, (std::vector<std::string>{"e3", "e4", "e5"}));
 
     // A hunt of one encounter does not split.

@@ -25,7 +25,8 @@ protected:
         options.script_path = fixture_path("hunt/common/itemTypes.js");
         options.engine_options = engine_options();
         options.clock = &clock();
-        resolver = std::make_shared<hunt::MarkupResolver>(shell->services().database(), client, nullptr, options);
+        resolver =
+            std::make_shared<hunt::MarkupResolver>(shell->services().database(), client, nullptr, options);
         EXPECT_TRUE(resolver->refresh_exchange_cache());
         EXPECT_TRUE(resolver->refresh_inventory_markups());
         make_page(resolver);
@@ -44,8 +45,10 @@ protected:
             EXPECT_EQ(row_texts(table, 0), cells);
             for (int c = 0; c < table->columnCount(); ++c) {
                 const QColor shown = table->item(0, c)->foreground().color();
-                if (color.isValid()) EXPECT_EQ(shown, color) << c;
-                else EXPECT_NE(shown, QColor("#4FC3F7")) << c;
+                if (color.isValid())
+                    EXPECT_EQ(shown, color) << c;
+                else
+                    EXPECT_NE(shown, QColor("#4FC3F7")) << c;
             }
         }
     }
@@ -97,9 +100,9 @@ TEST_F(HuntPageLoot, AnAbsoluteMarkupAsksForPed) {
     dialogs.queue_number(1.0);
     page->_show_set_markup_dialog(QStringLiteral("Animal Oil Residue"));
     ASSERT_EQ(dialogs.number_calls().size(), 1u);
-    EXPECT_EQ(dialogs.number_calls()[0], (NumberCall{"Set Custom Markup",
-                                                     "Markup for 'Animal Oil Residue' (+PED, min 0):", 0.5, 0.0,
-                                                     10000000.0, 2}));
+    EXPECT_EQ(dialogs.number_calls()[0],
+              (NumberCall{"Set Custom Markup", "Markup for 'Animal Oil Residue' (+PED, min 0):", 0.5, 0.0,
+                          10000000.0, 2}));
     expect_row({"Animal Oil Residue", "120", "1.20", "2.20", "Custom"}, QColor("#4FC3F7"));
 }
 

@@ -67,7 +67,8 @@ TEST_F(HuntPageSettings, Tooltips) {
               "Mixed spawns (multiple mobs interleaving) never trigger splits.");
     EXPECT_EQ(hunt_page._location_kills_spin->toolTip(),
               "Minimum kills at a new location before confirming a location-based split.");
-    EXPECT_EQ(hunt_page._end_hunt_btn->toolTip(), "End the current hunt. A new hunt starts on the next kill.");
+    EXPECT_EQ(hunt_page._end_hunt_btn->toolTip(),
+              "End the current hunt. A new hunt starts on the next kill.");
 }
 
 TEST_F(HuntPageSettings, MobSelectorShowsTheStoredListOfTheNameTyped) {

@@ -74,12 +74,18 @@ TEST(HuntTime, WritesAndReadsOnlyItsTwoForms) {
         bool reads;
     };
     const Case cases[] = {
-        {"2024-05-01T12:00:00", true},        {"2024-05-01T12:00:00.250000", true},
-        {"2024-05-01 12:00:00", false},       {"2024-05-01T12:00", false},
-        {"2024-05-01", false},                {"2024-05-01T12:00:00Z", false},
-        {"2024-05-01T12:00:00+02:00", false}, {"2024-05-01T12:00:00.25", false},
-        {"2024-05-01T12:00:00.2500000", false}, {"2024-02-30T12:00:00", false},
-        {"2024-05-01T12:00:00.abcdef", false}, {"", false},
+        {"2024-05-01T12:00:00", true},
+        {"2024-05-01T12:00:00.250000", true},
+        {"2024-05-01 12:00:00", false},
+        {"2024-05-01T12:00", false},
+        {"2024-05-01", false},
+        {"2024-05-01T12:00:00Z", false},
+        {"2024-05-01T12:00:00+02:00", false},
+        {"2024-05-01T12:00:00.25", false},
+        {"2024-05-01T12:00:00.2500000", false},
+        {"2024-02-30T12:00:00", false},
+        {"2024-05-01T12:00:00.abcdef", false},
+        {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_hunt_time(c.text).has_value(), c.reads) << c.text;
 }
@@ -130,16 +136,17 @@ TEST(HuntRecords, EffectiveLootAndReturn) {
 TEST(HuntPayloads, KeyOrderOfTheThreeSerialisers) {
     const HuntSession session = one_kill_session();
     EXPECT_EQ(keys_of(to_dict(*session.encounters[0])),
-              (std::vector<std::string>{"id", "session_id", "hunt_id", "mob_name", "mob_name_source",
-                                        "start_time", "end_time", "damage_dealt", "damage_taken",
-                                        "heals_received", "shots_fired", "critical_hits", "loot_total_ped",
-                                        "loot_items", "cost", "confidence", "is_global", "is_hof", "tool_stats",
-                                        "outcome", "death_count", "killed_by_mob", "is_open_ended",
-                                        "merged_into", "merged_from"}));
-    EXPECT_EQ(keys_of(to_dict(*session.hunts[0])),
-              (std::vector<std::string>{"id", "session_id", "primary_mob", "location_label", "start_time",
-                                        "end_time", "kill_count", "death_count", "damage_dealt", "damage_taken",
-                                        "loot_total", "cost", "return_pct", "global_count", "hof_count"}));
+              (std::vector<std::string>{
+                  "id",          "session_id",    "hunt_id",        "mob_name",     "mob_name_source",
+                  "start_time",  "end_time",      "damage_dealt",   "damage_taken", "heals_received",
+                  "shots_fired", "critical_hits", "loot_total_ped", "loot_items",   "cost",
+                  "confidence",  "is_global",     "is_hof",         "tool_stats",   "outcome",
+                  "death_count", "killed_by_mob", "is_open_ended",  "merged_into",  "merged_from"}));
+    EXPECT_EQ(
+        keys_of(to_dict(*session.hunts[0])),
+        (std::vector<std::string>{"id", "session_id", "primary_mob", "location_label", "start_time",
+                                  "end_time", "kill_count", "death_count", "damage_dealt", "damage_taken",
+                                  "loot_total", "cost", "return_pct", "global_count", "hof_count"}));
     EXPECT_EQ(keys_of(to_summary(session)),
               (std::vector<std::string>{"session_id", "kills", "deaths", "damage_dealt", "damage_taken",
                                         "loot_total", "total_cost", "hunt_count", "hunts"}));

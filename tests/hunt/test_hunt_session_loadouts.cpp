@@ -31,7 +31,8 @@ public:
     LoadoutFigures evaluate(const Json&) override { return LoadoutFigures{40, 20, 40, 1.5, 4}; }
 };
 
-const Json kRanged = Json::parse(R"({"Id": "hunt-ranged", "Gear": {"Weapon": {"Name": " Calder BLP Carbine (L) "}}})");
+const Json kRanged =
+    Json::parse(R"({"Id": "hunt-ranged", "Gear": {"Weapon": {"Name": " Calder BLP Carbine (L) "}}})");
 
 class SessionLoadoutsTest : public ::testing::Test {
 protected:
@@ -42,18 +43,23 @@ protected:
         observer_ = std::make_unique<test::SqliteObserver>(dir_.path() / "vardant.db");
         session_.id = "session-1";
         db_->run(CommitRule::automatic, [](DatabaseUnit& unit) {
-            unit.execute("INSERT INTO hunt_sessions (id, start_time) VALUES ('session-1', '2024-05-01T12:00:00')");
+            unit.execute(
+                "INSERT INTO hunt_sessions (id, start_time) VALUES ('session-1', '2024-05-01T12:00:00')");
         });
         std::ofstream(dir_.path() / "loadouts.json") << Json::array({kRanged}).dump();
     }
-    SessionLoadoutManager& manager(LoadoutEvaluationFactory factory = [] { return std::make_unique<FixedFigures>(); }) {
-        manager_ = std::make_unique<SessionLoadoutManager>(config_, *db_, clock_, inference_, std::move(factory),
-                                                           dir_.path() / "loadouts.json", std::chrono::seconds(30));
+    SessionLoadoutManager& manager(LoadoutEvaluationFactory factory = [] {
+        return std::make_unique<FixedFigures>();
+    }) {
+        manager_ =
+            std::make_unique<SessionLoadoutManager>(config_, *db_, clock_, inference_, std::move(factory),
+                                                    dir_.path() / "loadouts.json", std::chrono::seconds(30));
         return *manager_;
     }
     std::vector<std::string> snapshots() {
-        return observer_->rows("SELECT weapon_name, cost_per_shot, damage_min, damage_max, crit_damage, source "
-                               "FROM session_loadouts ORDER BY id");
+        return observer_->rows(
+            "SELECT weapon_name, cost_per_shot, damage_min, damage_max, crit_damage, source "
+            "FROM session_loadouts ORDER BY id");
     }
 
     test::ScopedHome home_;
@@ -134,7 +140,8 @@ TEST_F(SessionLoadoutsTest, ACalculatorThatCannotBeMade) {
         throw std::runtime_error("script engine unavailable");
     });
     loadouts.warmup();
-    ASSERT_TRUE(logs.wait_for("[Vardant.LoadoutManager] Calculator warmup failed: script engine unavailable"));
+    ASSERT_TRUE(
+        logs.wait_for("[Vardant.LoadoutManager] Calculator warmup failed: script engine unavailable"));
     loadouts.start_session(session_);
     EXPECT_EQ(snapshots(), (Rows{"Calder BLP Carbine (L)|0.0|0.0|0.0|1.0|snapshot"}));
     EXPECT_FALSE(inference_.has_signatures());

@@ -35,8 +35,8 @@ protected:
         insert_mob_encounter(plain(), "e3", "s2", "Feffoid", "ocr", "2024-05-02T12:00:00", std::string("h2"));
         for (const char* encounter : {"e1", "e3"}) {
             upsert_encounter_tool_stat(plain(), encounter, "Unknown", 1, 25.0, 0);
-            insert_combat_event_detail(plain(), std::string(encounter) + "-shot", encounter, "2024-05-01T12:00:00",
-                                       "damage_dealt", 25.0);
+            insert_combat_event_detail(plain(), std::string(encounter) + "-shot", encounter,
+                                       "2024-05-01T12:00:00", "damage_dealt", 25.0);
             insert_encounter_loot_items(plain(), encounter, {{"Animal Oil Residue", 120, 1.2}});
         }
         insert_session_loadout(plain(), "s1", "2024-05-01T12:00:00", "{}");
@@ -46,9 +46,9 @@ protected:
 
     std::string snapshot_of_all() {
         std::string all;
-        for (const char* table : {"hunt_sessions", "hunts", "mob_encounters", "encounter_tool_stats",
-                                  "combat_event_details", "encounter_loot_items", "session_loadouts",
-                                  "custom_item_markups"}) {
+        for (const char* table :
+             {"hunt_sessions", "hunts", "mob_encounters", "encounter_tool_stats", "combat_event_details",
+              "encounter_loot_items", "session_loadouts", "custom_item_markups"}) {
             for (const auto& row : observer().rows(std::string("SELECT * FROM ") + table)) all += row + "\n";
         }
         return all;
@@ -98,8 +98,9 @@ TEST_F(HuntStoreTest, MergeAndSplit) {
     EXPECT_EQ(snapshot_of_all(), before);
 
     merge_hunts(plain(), "h1", {"h1b", "h1c"});
-    EXPECT_EQ(observer().rows("SELECT id, start_time, end_time, total_cost FROM hunts WHERE session_id = 's1'"),
-              (Rows{"h1|2024-05-01T12:00:00|NULL|0.0"}));
+    EXPECT_EQ(
+        observer().rows("SELECT id, start_time, end_time, total_cost FROM hunts WHERE session_id = 's1'"),
+        (Rows{"h1|2024-05-01T12:00:00|NULL|0.0"}));
     EXPECT_EQ(observer().rows("SELECT id FROM mob_encounters WHERE hunt_id = 'h1' ORDER BY id"),
               (Rows{"e1", "e2", "e4", "e5"}));
 
@@ -140,8 +141,9 @@ TEST_F(HuntStoreTest, EncounterRows) {
     upsert_encounter_tool_stat(plain(), "e2", "Pistol", 3, 60.0, 1);
     upsert_encounter_tool_stat(plain(), "e2", "Pistol", 3, 40.5, 0);
     upsert_encounter_tool_stat(plain(), "e2", "Rifle", 1, 200.0, 0);
-    EXPECT_EQ(observer().rows("SELECT tool_name, shots_fired, damage_dealt, critical_hits FROM encounter_tool_stats "
-                              "WHERE encounter_id = 'e2' ORDER BY id"),
+    EXPECT_EQ(observer().rows(
+                  "SELECT tool_name, shots_fired, damage_dealt, critical_hits FROM encounter_tool_stats "
+                  "WHERE encounter_id = 'e2' ORDER BY id"),
               (Rows{"Pistol|6|100.5|1", "Rifle|1|200.0|0"}));
     const auto tools = get_encounter_tool_stats(plain(), "e2");
     ASSERT_EQ(tools.size(), 2u);
@@ -157,21 +159,24 @@ TEST_F(HuntStoreTest, EncounterRows) {
     EXPECT_EQ(shots[0]["tool_source"], "inferred");
     EXPECT_DOUBLE_EQ(shots[0]["inferred_confidence"].get<double>(), 0.825);
 
-    insert_encounter_loot_items(plain(), "e2",
-                                {{"Universal Ammo", 50, 0.5, true}, {"Metal Residue", 3, 2.5, false, true, false}});
-    EXPECT_EQ(observer().rows("SELECT item_name, quantity, value_ped, is_blacklisted, is_refining_output, "
-                              "is_in_loot_table FROM encounter_loot_items WHERE encounter_id = 'e2' ORDER BY id"),
-              (Rows{"Universal Ammo|50|0.5|1|0|1", "Metal Residue|3|2.5|0|1|0"}));
+    insert_encounter_loot_items(
+        plain(), "e2", {{"Universal Ammo", 50, 0.5, true}, {"Metal Residue", 3, 2.5, false, true, false}});
+    EXPECT_EQ(
+        observer().rows("SELECT item_name, quantity, value_ped, is_blacklisted, is_refining_output, "
+                        "is_in_loot_table FROM encounter_loot_items WHERE encounter_id = 'e2' ORDER BY id"),
+        (Rows{"Universal Ammo|50|0.5|1|0|1", "Metal Residue|3|2.5|0|1|0"}));
     EXPECT_EQ(get_encounter_loot_items(plain(), "e2")[0]["item_name"], "Metal Residue");
     EXPECT_EQ(get_session_encounters(plain(), "s1").size(), 2u);
 }
 
 TEST_F(HuntStoreTest, ColumnNamesComeOnlyFromTheSchema) {
     fill_two_sessions();
-    const std::vector<ColumnValue> fine{{"outcome", "timeout"}, {"damage_dealt", 41.0}, {"is_open_ended", true}};
+    const std::vector<ColumnValue> fine{
+        {"outcome", "timeout"}, {"damage_dealt", 41.0}, {"is_open_ended", true}};
     update_mob_encounter(plain(), "e1", fine);
-    EXPECT_EQ(observer().rows("SELECT outcome, damage_dealt, is_open_ended FROM mob_encounters WHERE id = 'e1'"),
-              (Rows{"timeout|41.0|1"}));
+    EXPECT_EQ(
+        observer().rows("SELECT outcome, damage_dealt, is_open_ended FROM mob_encounters WHERE id = 'e1'"),
+        (Rows{"timeout|41.0|1"}));
 
     const std::string before = snapshot_of_all();
     const std::vector<ColumnValue> hostile{{"outcome = 'x', id", "y"}};
@@ -200,7 +205,8 @@ TEST_F(HuntStoreTest, ChatTextIsOnlyEverAValue) {
     const std::string hostile = "x'); DROP TABLE hunts;--";
     insert_hunt_session(plain(), "s1", "2024-05-01T12:00:00", std::nullopt, hostile);
     insert_hunt(plain(), "h1", "s1", "2024-05-01T12:00:00", hostile);
-    insert_mob_encounter(plain(), "e1", "s1", hostile, "death_message", "2024-05-01T12:00:00", std::string("h1"));
+    insert_mob_encounter(plain(), "e1", "s1", hostile, "death_message", "2024-05-01T12:00:00",
+                         std::string("h1"));
     insert_encounter_loot_items(plain(), "e1", {{hostile, 1, 0.01}});
     EXPECT_EQ(get_hunt_encounters(plain(), "h1").at(0)["mob_name"], hostile);
     EXPECT_EQ(observer().rows("SELECT item_name FROM encounter_loot_items"), (Rows{hostile}));

@@ -39,7 +39,7 @@ TEST_F(ToolInferenceTest, Matching) {
         {33, false, "Calder BLP Carbine (L)", 0.825, 0.04},
         {20, false, "Calder BLP Carbine (L)", 0.825, 0.04},  // interval ends match
         {40, false, "Calder BLP Carbine (L)", 0.825, 0.04},
-        {90, true, "Calder BLP Carbine (L)", 0.825, 0.04},   // crit interval [80, 100]
+        {90, true, "Calder BLP Carbine (L)", 0.825, 0.04},  // crit interval [80, 100]
         {99.5, true, "Calder BLP Carbine (L)", 0.825, 0.04},
         {100, true, "Flat", 0.95, 0.1},  // a point interval beats a range
         {41, false, nullptr, 0, 0},
@@ -84,8 +84,9 @@ TEST_F(ToolInferenceTest, LoadingFromTheCalculator) {
     engine_.load_from_loadout_stats("Calder BLP Carbine (L)", LoadoutFigures{40, 20, 40, 1.5, 4});
     ASSERT_TRUE(engine_.has_signatures());
     EXPECT_DOUBLE_EQ(engine_.signatures()[0].cost_per_shot, 0.04);  // 4 PEC
-    EXPECT_TRUE(logs.contains("[Vardant.ToolInference] Loaded signature: Calder BLP Carbine (L) "
-                              "(20.0 - 40.0 dmg, crit_dmg=1.50, 0.0400 cost/shot)"));
+    EXPECT_TRUE(
+        logs.contains("[Vardant.ToolInference] Loaded signature: Calder BLP Carbine (L) "
+                      "(20.0 - 40.0 dmg, crit_dmg=1.50, 0.0400 cost/shot)"));
     engine_.clear();
     EXPECT_FALSE(engine_.has_signatures());
 }

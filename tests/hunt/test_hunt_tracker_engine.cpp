@@ -30,11 +30,12 @@ TEST_F(HuntTrackerTest, NothingBeforeTheCatchupThenAnAutomaticStart) {
 TEST_F(HuntTrackerTest, OneKill) {
     live_tracker();
     one_kill();
-    EXPECT_EQ(rows("SELECT mob_name, mob_name_source, start_time, end_time, hunt_id IS NOT NULL, damage_dealt, "
-                   "damage_taken, loot_total_ped, shots_fired, critical_hits, round(cost, 6), confidence, "
-                   "target_avoids, outcome, is_open_ended FROM mob_encounters"),
-              (Rows{"Unknown|interpolated|2024-05-01T12:00:00|2024-05-01T12:00:20|1|148.0|12.0|1.7|3|1|0.12|0.5|1|"
-                    "kill|0"}));
+    EXPECT_EQ(
+        rows("SELECT mob_name, mob_name_source, start_time, end_time, hunt_id IS NOT NULL, damage_dealt, "
+             "damage_taken, loot_total_ped, shots_fired, critical_hits, round(cost, 6), confidence, "
+             "target_avoids, outcome, is_open_ended FROM mob_encounters"),
+        (Rows{"Unknown|interpolated|2024-05-01T12:00:00|2024-05-01T12:00:20|1|148.0|12.0|1.7|3|1|0.12|0.5|1|"
+              "kill|0"}));
     EXPECT_EQ(rows("SELECT tool_name, shots_fired, damage_dealt, critical_hits FROM encounter_tool_stats"),
               (Rows{"Unknown|3|148.0|1"}));
     EXPECT_EQ(rows("SELECT amount, event_type, tool_name, tool_source, inferred_confidence FROM "
@@ -42,9 +43,10 @@ TEST_F(HuntTrackerTest, OneKill) {
               (Rows{"25.0|damage_dealt|Calder BLP Carbine (L)|inferred|0.825",
                     "33.0|damage_dealt|Calder BLP Carbine (L)|inferred|0.825",
                     "90.0|critical_hit|Calder BLP Carbine (L)|inferred|0.825"}));
-    EXPECT_EQ(rows("SELECT item_name, quantity, value_ped, is_blacklisted, is_refining_output, is_in_loot_table "
-                   "FROM encounter_loot_items ORDER BY id"),
-              (Rows{"Animal Oil Residue|120|1.2|0|0|1", "Universal Ammo|50|0.5|1|0|1"}));
+    EXPECT_EQ(
+        rows("SELECT item_name, quantity, value_ped, is_blacklisted, is_refining_output, is_in_loot_table "
+             "FROM encounter_loot_items ORDER BY id"),
+        (Rows{"Animal Oil Residue|120|1.2|0|0|1", "Universal Ammo|50|0.5|1|0|1"}));
     EXPECT_EQ(rows("SELECT start_time, end_time, primary_mob FROM hunts"),
               (Rows{"2024-05-01T12:00:00|NULL|Unknown"}));
 
@@ -77,17 +79,21 @@ TEST_F(HuntTrackerTest, DeathThenStop) {
     death("Atrox Young", "2024-05-01T12:00:31");
     ASSERT_EQ(tracker_->open_encounters().size(), 1u);
     EXPECT_EQ(tracker_->open_encounters()[0].mob_name, "Atrox Young");
-    EXPECT_EQ(rows("SELECT tool_name, tool_source, inferred_confidence FROM combat_event_details WHERE amount = 41"),
-              (Rows{"NULL|NULL|0.0"}));
+    EXPECT_EQ(
+        rows(
+            "SELECT tool_name, tool_source, inferred_confidence FROM combat_event_details WHERE amount = 41"),
+        (Rows{"NULL|NULL|0.0"}));
 
     advance_to("2024-05-01T12:01:00");
     bus_.publish(hunt_session_stopped_event, Json{{"session_id", *tracker_->running_session_id()}});
     EXPECT_FALSE(tracker_->running_session_id());
     EXPECT_TRUE(tracker_->open_encounters().empty());
     EXPECT_FALSE(timer_->armed());
-    EXPECT_EQ(rows("SELECT mob_name, mob_name_source, end_time, outcome, is_open_ended, death_count, killed_by_mob, "
-                   "cost FROM mob_encounters WHERE damage_dealt = 41"),
-              (Rows{"Atrox Young|death_message|2024-05-01T12:00:31|abandoned|0|1|Atrox Young|0.0"}));
+    EXPECT_EQ(
+        rows(
+            "SELECT mob_name, mob_name_source, end_time, outcome, is_open_ended, death_count, killed_by_mob, "
+            "cost FROM mob_encounters WHERE damage_dealt = 41"),
+        (Rows{"Atrox Young|death_message|2024-05-01T12:00:31|abandoned|0|1|Atrox Young|0.0"}));
     EXPECT_EQ(rows("SELECT tool_name, shots_fired, damage_dealt, critical_hits FROM encounter_tool_stats "
                    "ORDER BY damage_dealt"),
               (Rows{"Unknown|1|41.0|0", "Unknown|3|148.0|1"}));
@@ -98,8 +104,9 @@ TEST_F(HuntTrackerTest, DeathThenStop) {
 TEST_F(HuntTrackerTest, DeathLinesAreConvertedToUtc) {
     for (const int offset : {120, -300}) {
         SCOPED_TRACE(offset);
-        observer_->exec("DELETE FROM combat_event_details; DELETE FROM encounter_tool_stats; "
-                        "DELETE FROM mob_encounters; DELETE FROM hunts; DELETE FROM hunt_sessions;");
+        observer_->exec(
+            "DELETE FROM combat_event_details; DELETE FROM encounter_tool_stats; "
+            "DELETE FROM mob_encounters; DELETE FROM hunts; DELETE FROM hunt_sessions;");
         offset_minutes_ = offset;
         live_tracker();
         advance_to("2024-05-01T12:00:30");
@@ -117,7 +124,8 @@ TEST_F(HuntTrackerTest, AStopThatCannotBeStoredStillEndsTheSession) {
     test::LogCapture logs;
     shot(25.0);
     const std::string first = *tracker_->running_session_id();
-    observer_->exec("CREATE TRIGGER no_end BEFORE UPDATE ON hunt_sessions BEGIN SELECT RAISE(ABORT, 'no end'); END;");
+    observer_->exec(
+        "CREATE TRIGGER no_end BEFORE UPDATE ON hunt_sessions BEGIN SELECT RAISE(ABORT, 'no end'); END;");
     bus_.publish(hunt_session_stopped_event, Json{{"session_id", first}});
     EXPECT_TRUE(logs.find_containing("Error in callback for 'hunt_session_stopped': ").has_value());
     EXPECT_FALSE(tracker_->running_session_id());
@@ -165,7 +173,8 @@ TEST_F(HuntTrackerTest, AFailingTickIsLoggedAndTheNextOneStillRuns) {
     live_tracker();
     test::LogCapture logs;
     shot(25.0);
-    observer_->exec("CREATE TRIGGER no_close BEFORE UPDATE ON mob_encounters BEGIN SELECT RAISE(ABORT, 'busy'); END;");
+    observer_->exec(
+        "CREATE TRIGGER no_close BEFORE UPDATE ON mob_encounters BEGIN SELECT RAISE(ABORT, 'busy'); END;");
     advance_to("2024-05-01T12:00:20");
     tick();
     EXPECT_TRUE(logs.find_containing("[Vardant.Hunt] Timeout checker error: ").has_value());
@@ -241,10 +250,12 @@ TEST_F(HuntTrackerTest, ARestartResumesTheSession) {
     EXPECT_TRUE(ended[0].payload["is_hof"].get<bool>());
     ASSERT_EQ(tracker_->open_encounters().size(), 1u);  // the death is open again
     EXPECT_EQ(tracker_->open_encounters()[0].outcome, "death");
-    EXPECT_EQ(rows("SELECT end_time, outcome, is_open_ended, hunt_id IS NULL, shots_fired, damage_dealt, cost "
-                   "FROM mob_encounters WHERE start_time = '2024-05-01T12:00:35'"),
-              (Rows{"2024-05-01T12:00:35|abandoned|0|1|1|41.0|0.0"}));
-    EXPECT_EQ(rows("SELECT t.tool_name, t.shots_fired, t.damage_dealt FROM encounter_tool_stats t JOIN mob_encounters e "
+    EXPECT_EQ(
+        rows("SELECT end_time, outcome, is_open_ended, hunt_id IS NULL, shots_fired, damage_dealt, cost "
+             "FROM mob_encounters WHERE start_time = '2024-05-01T12:00:35'"),
+        (Rows{"2024-05-01T12:00:35|abandoned|0|1|1|41.0|0.0"}));
+    EXPECT_EQ(rows("SELECT t.tool_name, t.shots_fired, t.damage_dealt FROM encounter_tool_stats t JOIN "
+                   "mob_encounters e "
                    "ON e.id = t.encounter_id WHERE e.start_time = '2024-05-01T12:00:35'"),
               (Rows{"Unknown|1|41.0"}));
     EXPECT_TRUE(logs.find_containing("[Vardant.Hunt] Closed interrupted encounter ").has_value());
@@ -258,8 +269,9 @@ TEST_F(HuntTrackerTest, ARestartResumesTheSession) {
     advance_to("2024-05-01T12:01:00");
     tick();
     EXPECT_EQ(observer_->count("hunts"), 1);
-    EXPECT_EQ(rows("SELECT tool_name, round(inferred_confidence, 12) FROM combat_event_details WHERE amount = 35"),
-              (Rows{"Calder BLP Carbine (L)|0.825"}));
+    EXPECT_EQ(
+        rows("SELECT tool_name, round(inferred_confidence, 12) FROM combat_event_details WHERE amount = 35"),
+        (Rows{"Calder BLP Carbine (L)|0.825"}));
 }
 
 TEST_F(HuntTrackerTest, ARestoreSeedsTheMobWindowWithTheLastHunt) {
@@ -302,7 +314,8 @@ inline constexpr Event<LoadoutChange> loadout_change_event{EVENT_ACTIVE_LOADOUT_
 TEST_F(HuntTrackerTest, TheActiveLoadoutEventReachesTheTrackerBeforeAndDuringASession) {
     make_tracker();
     tracker_->follow_active_loadout(loadout_change_event);
-    bus_.publish(loadout_change_event, LoadoutChange{Json::object(), "Calder BLP Carbine (L)", StatsRecord{}});
+    bus_.publish(loadout_change_event,
+                 LoadoutChange{Json::object(), "Calder BLP Carbine (L)", StatsRecord{}});
     EXPECT_TRUE(published(std::string(EVENT_SESSION_LOADOUT_UPDATED)).empty());  // no session yet
     EXPECT_DOUBLE_EQ(tracker_->tool_inference().get_cost_per_shot("Calder BLP Carbine (L)"), 0.04);
 

@@ -10,18 +10,20 @@ using Rows = std::vector<std::string>;
 class HuntTrackerOpenTest : public HuntTrackerTest {
 protected:
     std::string id_of(const char* mob, const char* outcome_or_empty = "") {
-        const std::string where = std::string("SELECT id FROM mob_encounters WHERE mob_name = '") + mob + "'" +
-                                  (*outcome_or_empty ? std::string(" AND outcome = '") + outcome_or_empty + "'" : "") +
-                                  " ORDER BY rowid LIMIT 1";
+        const std::string where =
+            std::string("SELECT id FROM mob_encounters WHERE mob_name = '") + mob + "'" +
+            (*outcome_or_empty ? std::string(" AND outcome = '") + outcome_or_empty + "'" : "") +
+            " ORDER BY rowid LIMIT 1";
         return observer_->scalar(where);
     }
     // Every closed encounter's stored tool rows add up to its shots.
     void expect_tool_rows_match_shots() {
-        EXPECT_EQ(rows("SELECT e.id FROM mob_encounters e LEFT JOIN (SELECT encounter_id, sum(shots_fired) AS s "
-                       "FROM encounter_tool_stats GROUP BY encounter_id) t ON t.encounter_id = e.id "
-                       "WHERE e.outcome NOT IN ('merged') AND e.shots_fired != coalesce(t.s, 0) "
-                       "AND e.merged_from IS NULL"),
-                  Rows{});
+        EXPECT_EQ(
+            rows("SELECT e.id FROM mob_encounters e LEFT JOIN (SELECT encounter_id, sum(shots_fired) AS s "
+                 "FROM encounter_tool_stats GROUP BY encounter_id) t ON t.encounter_id = e.id "
+                 "WHERE e.outcome NOT IN ('merged') AND e.shots_fired != coalesce(t.s, 0) "
+                 "AND e.merged_from IS NULL"),
+            Rows{});
     }
 };
 
@@ -62,14 +64,16 @@ TEST_F(HuntTrackerOpenTest, MergeSplitAbandonReopen) {
     ASSERT_TRUE(tracker_->merge_open_encounter(unknown, atrox));
     EXPECT_EQ(published_names(), (std::vector<std::string>{"hunt_encounter_ended", "open_encounter_updated",
                                                            "hunt_session_updated"}));
-    EXPECT_EQ(rows("SELECT outcome, merged_into = '" + atrox + "', is_open_ended FROM mob_encounters WHERE id = '" +
-                   unknown + "'"),
+    EXPECT_EQ(rows("SELECT outcome, merged_into = '" + atrox +
+                   "', is_open_ended FROM mob_encounters WHERE id = '" + unknown + "'"),
               (Rows{"merged|1|0"}));
-    EXPECT_EQ(rows("SELECT damage_dealt, shots_fired, merged_from FROM mob_encounters WHERE id = '" + atrox + "'"),
-              (Rows{"66.0|2|[\"" + unknown + "\"]"}));
-    EXPECT_EQ(rows("SELECT tool_name, shots_fired, damage_dealt FROM encounter_tool_stats WHERE encounter_id = '" +
-                   atrox + "'"),
-              (Rows{"Unknown|2|66.0"}));
+    EXPECT_EQ(
+        rows("SELECT damage_dealt, shots_fired, merged_from FROM mob_encounters WHERE id = '" + atrox + "'"),
+        (Rows{"66.0|2|[\"" + unknown + "\"]"}));
+    EXPECT_EQ(
+        rows("SELECT tool_name, shots_fired, damage_dealt FROM encounter_tool_stats WHERE encounter_id = '" +
+             atrox + "'"),
+        (Rows{"Unknown|2|66.0"}));
     ASSERT_EQ(tracker_->open_encounters().size(), 1u);
     EXPECT_TRUE(logs.contains("[Vardant.Hunt] Merged open encounter " + unknown.substr(0, 8) + " into " +
                               atrox.substr(0, 8)));
@@ -77,13 +81,15 @@ TEST_F(HuntTrackerOpenTest, MergeSplitAbandonReopen) {
     EXPECT_FALSE(tracker_->split_merged_encounter(atrox, "nope"));
     EXPECT_TRUE(logs.contains("[Vardant.Hunt] Split failed: nope not found in merged_from of " + atrox));
     ASSERT_TRUE(tracker_->split_merged_encounter(atrox, unknown));
-    EXPECT_EQ(rows("SELECT damage_dealt, shots_fired, merged_from FROM mob_encounters WHERE id = '" + atrox + "'"),
-              (Rows{"25.0|1|NULL"}));
+    EXPECT_EQ(
+        rows("SELECT damage_dealt, shots_fired, merged_from FROM mob_encounters WHERE id = '" + atrox + "'"),
+        (Rows{"25.0|1|NULL"}));
     // The per-tool figures stay as the merge left them.
     EXPECT_EQ(rows("SELECT shots_fired FROM encounter_tool_stats WHERE encounter_id = '" + atrox + "'"),
               (Rows{"2"}));
-    EXPECT_EQ(rows("SELECT outcome, merged_into, is_open_ended FROM mob_encounters WHERE id = '" + unknown + "'"),
-              (Rows{"timeout|NULL|1"}));
+    EXPECT_EQ(
+        rows("SELECT outcome, merged_into, is_open_ended FROM mob_encounters WHERE id = '" + unknown + "'"),
+        (Rows{"timeout|NULL|1"}));
     ASSERT_EQ(tracker_->open_encounters().size(), 2u);
     EXPECT_EQ(tracker_->open_encounters().back().id, unknown);
 
@@ -97,7 +103,8 @@ TEST_F(HuntTrackerOpenTest, MergeSplitAbandonReopen) {
     EXPECT_FALSE(tracker_->reopen_encounter(atrox));  // a kill is no abandoned encounter
     EXPECT_EQ(rows("SELECT outcome, is_open_ended FROM mob_encounters WHERE id = '" + feffoid + "'"),
               (Rows{"death|1"}));
-    EXPECT_TRUE(logs.contains("[Vardant.Hunt] Re-opened encounter " + feffoid.substr(0, 8) + " as open-ended"));
+    EXPECT_TRUE(
+        logs.contains("[Vardant.Hunt] Re-opened encounter " + feffoid.substr(0, 8) + " as open-ended"));
 
     // Persisted again and again, the loot lines stay stored once.
     EXPECT_EQ(observer_->count("encounter_loot_items"), 1);
@@ -109,9 +116,10 @@ TEST_F(HuntTrackerOpenTest, MergeSplitAbandonReopen) {
 TEST_F(HuntTrackerOpenTest, DeathsMergeAutomaticallyOnlyWhenAskedAndCompatible) {
     for (const bool auto_merge : {false, true}) {
         SCOPED_TRACE(auto_merge);
-        observer_->exec("DELETE FROM combat_event_details; DELETE FROM encounter_tool_stats; "
-                        "DELETE FROM encounter_loot_items; DELETE FROM mob_encounters; DELETE FROM hunts; "
-                        "DELETE FROM hunt_sessions;");
+        observer_->exec(
+            "DELETE FROM combat_event_details; DELETE FROM encounter_tool_stats; "
+            "DELETE FROM encounter_loot_items; DELETE FROM mob_encounters; DELETE FROM hunts; "
+            "DELETE FROM hunt_sessions;");
         config_.set_auto_merge_deaths(auto_merge);
         live_tracker();
         shot(25.0);
@@ -123,8 +131,8 @@ TEST_F(HuntTrackerOpenTest, DeathsMergeAutomaticallyOnlyWhenAskedAndCompatible) 
             const auto open = tracker_->open_encounters()[0];
             EXPECT_EQ(open.death_count, 2);
             EXPECT_EQ(open.shots_fired, 2);
-            EXPECT_EQ(rows("SELECT outcome, merged_into = '" + open.id + "' FROM mob_encounters WHERE id != '" +
-                           open.id + "'"),
+            EXPECT_EQ(rows("SELECT outcome, merged_into = '" + open.id +
+                           "' FROM mob_encounters WHERE id != '" + open.id + "'"),
                       (Rows{"merged|1"}));
         }
         shot(10.0);

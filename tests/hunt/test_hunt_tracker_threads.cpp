@@ -36,7 +36,8 @@ TEST(HuntTrackerThreads, PublishersCommandsAndTheTimer) {
     options.timing.tick_interval = std::chrono::milliseconds(1);
     options.cache_path = dir.path() / "loadouts.json";
     auto tracker = std::make_unique<HuntTracker>(config, bus, db, nullptr, std::move(options));
-    tracker->on_active_loadout_changed(Json::object(), "Calder BLP Carbine (L)", LoadoutFigures{40, 20, 40, 1.5, 4});
+    tracker->on_active_loadout_changed(Json::object(), "Calder BLP Carbine (L)",
+                                       LoadoutFigures{40, 20, 40, 1.5, 4});
     bus.publish(chat::catchup_complete_event);
 
     std::atomic<bool> publishing{true};
@@ -87,9 +88,10 @@ TEST(HuntTrackerThreads, PublishersCommandsAndTheTimer) {
     EXPECT_GT(observer.count("hunt_sessions"), 1);
     EXPECT_EQ(observer.count("hunt_sessions WHERE end_time IS NULL"), 0);
     EXPECT_EQ(observer.count("mob_encounters WHERE end_time IS NULL"), 0);
-    EXPECT_EQ(observer.rows("SELECT e.id FROM mob_encounters e LEFT JOIN (SELECT encounter_id, sum(shots_fired) AS s "
-                            "FROM encounter_tool_stats GROUP BY encounter_id) t ON t.encounter_id = e.id "
-                            "WHERE e.shots_fired != coalesce(t.s, 0)"),
+    EXPECT_EQ(observer.rows(
+                  "SELECT e.id FROM mob_encounters e LEFT JOIN (SELECT encounter_id, sum(shots_fired) AS s "
+                  "FROM encounter_tool_stats GROUP BY encounter_id) t ON t.encounter_id = e.id "
+                  "WHERE e.shots_fired != coalesce(t.s, 0)"),
               std::vector<std::string>{});
     EXPECT_EQ(observer.rows("SELECT e.id FROM mob_encounters e WHERE e.shots_fired != "
                             "(SELECT count(*) FROM combat_event_details d WHERE d.encounter_id = e.id)"),

@@ -49,7 +49,7 @@ chat::GlobalEvent kill_at(const ChatTime& time, std::string player, double value
 }
 
 chat::TradeChatMessage trade_at(const ChatTime& time, std::string message, std::string username,
-                          std::string channel) {
+                                std::string channel) {
     return {time, std::move(channel), std::move(username), std::move(message)};
 }
 

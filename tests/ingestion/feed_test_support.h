@@ -64,8 +64,8 @@ protected:
 
 // A kill global of `player` at `time`, with the other fields fixed.
 chat::GlobalEvent kill_at(const ChatTime& time, std::string player = "Nova Hunter", double value = 55.0);
-chat::TradeChatMessage trade_at(const ChatTime& time, std::string message, std::string username = "Quill Trader",
-                          std::string channel = "#calytrade");
+chat::TradeChatMessage trade_at(const ChatTime& time, std::string message,
+                                std::string username = "Quill Trader", std::string channel = "#calytrade");
 // The fake clock's local time as a chat time.
 ChatTime chat_time(const FakeClock& clock);
 

@@ -124,7 +124,8 @@ TEST_F(UploaderFailureTest, StopSavesTheBuffersBeforeItsLastFlushHangs) {
     auto uploader = make_uploader(quick_timing(), make_client(tokens_));
     uploader->start();
     const ChatTime t = test::chat_time(clock_);
-    for (const char* player : {"One", "Two", "Three"}) bus_.publish(chat::global_event, test::kill_at(t, player));
+    for (const char* player : {"One", "Two", "Three"})
+        bus_.publish(chat::global_event, test::kill_at(t, player));
     bus_.publish(chat::trade_chat_event, test::trade_at(t, "WTS rifle"));
     fake_.add_fault(Fault::delayed("POST", "/api/ingestion/*", std::chrono::seconds(60), 0));
 

@@ -15,12 +15,13 @@ ingestion::IngestionTiming UploaderTest::quick_timing() {
     return timing;
 }
 
-std::unique_ptr<ingestion::IngestionUploader> UploaderTest::make_uploader(ingestion::IngestionTiming timing,
-                                                               std::shared_ptr<api::VardantClient> client) {
+std::unique_ptr<ingestion::IngestionUploader> UploaderTest::make_uploader(
+    ingestion::IngestionTiming timing, std::shared_ptr<api::VardantClient> client) {
     ingestion::IngestionOptions options;
     options.clock = &clock_;
     options.timing = timing;
-    return std::make_unique<ingestion::IngestionUploader>(bus_, client ? client : client_, config_, db_.get(), options);
+    return std::make_unique<ingestion::IngestionUploader>(bus_, client ? client : client_, config_, db_.get(),
+                                                          options);
 }
 
 std::string player_name(size_t index) { return fmt::format("P{:04}", index); }

@@ -16,8 +16,9 @@ protected:
 
     // Waits in milliseconds; the timer only fires when a test asks for it.
     static ingestion::IngestionTiming quick_timing();
-    std::unique_ptr<ingestion::IngestionUploader> make_uploader(ingestion::IngestionTiming timing = quick_timing(),
-                                                     std::shared_ptr<api::VardantClient> client = nullptr);
+    std::unique_ptr<ingestion::IngestionUploader> make_uploader(
+        ingestion::IngestionTiming timing = quick_timing(),
+        std::shared_ptr<api::VardantClient> client = nullptr);
     // Stores `count` distinct kill rows at the clock's time; players "P0000" on.
     void store_globals(size_t count);
     void store_trade(const ChatTime& time, const std::string& message);

@@ -17,7 +17,8 @@ int main() {
     while (channel->receive(request)) {
         const auto decoded = protocol::decode(request);
         const std::string_view what =
-            decoded && decoded->kind == protocol::EVAL && decoded->fields.size() == 2 ? decoded->fields[1] : "";
+            decoded && decoded->kind == protocol::EVAL && decoded->fields.size() == 2 ? decoded->fields[1]
+                                                                                      : "";
         if (what == "silent") {
             std::string ignored;
             while (channel->receive(ignored)) {
@@ -36,9 +37,9 @@ int main() {
             std::fputs("fake host: asked to exit\n", stderr);
             return 5;
         }
-        channel->send(protocol::encode(protocol::ANSWER_VALUE, {decoded && decoded->kind == protocol::EVAL
-                                                                    ? std::string(what)
-                                                                    : std::string("1")}));
+        channel->send(protocol::encode(
+            protocol::ANSWER_VALUE,
+            {decoded && decoded->kind == protocol::EVAL ? std::string(what) : std::string("1")}));
     }
     return 0;
 }

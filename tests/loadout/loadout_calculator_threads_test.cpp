@@ -35,7 +35,8 @@ int run_evaluations(const std::shared_ptr<LoadoutCalculator>& calculator, int th
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, calculator] {
             for (int i = 0; i < count; ++i) {
-                if (!test::stats_difference(calculator->evaluate(loadout, entities), expected).empty()) ++wrong;
+                if (!test::stats_difference(calculator->evaluate(loadout, entities), expected).empty())
+                    ++wrong;
                 if (done) ++*done;
             }
         });
@@ -46,8 +47,9 @@ int run_evaluations(const std::shared_ptr<LoadoutCalculator>& calculator, int th
 
 TEST(LoadoutCalculatorThreads, OneCalculatorServesManyThreads) {
     std::shared_ptr<LoadoutCalculator> calculator;
-    std::thread([&] { calculator = std::make_shared<LoadoutCalculator>(loadout_scripts("contract"), engine_options()); })
-        .join();
+    std::thread([&] {
+        calculator = std::make_shared<LoadoutCalculator>(loadout_scripts("contract"), engine_options());
+    }).join();
     EXPECT_EQ(run_evaluations(calculator, THREADS, EVALUATIONS), 0);
 }
 

@@ -15,14 +15,15 @@ namespace {
 using ui::DialogButton;
 
 TEST(LoadoutDialogs, MessageBoxShowsOtherUsersNamesLiterally) {
-    const QString text = QStringLiteral("\"<b>x</b><img src=x>\" has unsaved changes.\n\nSave before switching?");
+    const QString text =
+        QStringLiteral("\"<b>x</b><img src=x>\" has unsaved changes.\n\nSave before switching?");
     std::vector<QAbstractButton*> made;
-    const auto box = ui::make_message_box(
-        nullptr, QMessageBox::Question, QStringLiteral("Unsaved Changes"), text,
-        {DialogButton::of(QMessageBox::Save), DialogButton::of(QMessageBox::Discard),
-         DialogButton::of(QStringLiteral("Keep Local"), QMessageBox::AcceptRole),
-         DialogButton::of(QStringLiteral("Use Server"), QMessageBox::DestructiveRole)},
-        &made);
+    const auto box =
+        ui::make_message_box(nullptr, QMessageBox::Question, QStringLiteral("Unsaved Changes"), text,
+                             {DialogButton::of(QMessageBox::Save), DialogButton::of(QMessageBox::Discard),
+                              DialogButton::of(QStringLiteral("Keep Local"), QMessageBox::AcceptRole),
+                              DialogButton::of(QStringLiteral("Use Server"), QMessageBox::DestructiveRole)},
+                             &made);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->text(), text);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Unsaved Changes"));
@@ -45,13 +46,16 @@ TEST(LoadoutDialogs, ScriptedPortAnswersAndJournalsEveryKind) {
               1U);
     EXPECT_FALSE(port.ask(nullptr, QMessageBox::Warning, QStringLiteral("again"), QString(), {}, 0))
         << "an empty queue closes the box";
-    EXPECT_EQ(port.get_text(nullptr, QStringLiteral("Rename Set"), QStringLiteral("Name:"), QStringLiteral("Set 1")),
+    EXPECT_EQ(port.get_text(nullptr, QStringLiteral("Rename Set"), QStringLiteral("Name:"),
+                            QStringLiteral("Set 1")),
               QStringLiteral("Name"));
     EXPECT_FALSE(port.get_text(nullptr, QStringLiteral("Rename Set"), QStringLiteral("Name:"), QString()));
-    EXPECT_EQ(port.save_file(nullptr, QStringLiteral("Export Loadout"), QStringLiteral("a.json"), QStringLiteral("f")),
+    EXPECT_EQ(port.save_file(nullptr, QStringLiteral("Export Loadout"), QStringLiteral("a.json"),
+                             QStringLiteral("f")),
               std::filesystem::path("/tmp/x.json"));
     port.information(nullptr, QStringLiteral("Share"), QStringLiteral("i"));
-    port.warning(nullptr, QStringLiteral("Export Failed"), QStringLiteral("w"), QMessageBox::Ok, QMessageBox::NoButton);
+    port.warning(nullptr, QStringLiteral("Export Failed"), QStringLiteral("w"), QMessageBox::Ok,
+                 QMessageBox::NoButton);
 
     const auto asks = port.calls_of(QStringLiteral("ask"));
     ASSERT_EQ(asks.size(), 2U);

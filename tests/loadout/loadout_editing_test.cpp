@@ -40,12 +40,12 @@ TEST(LoadoutEditing, StatisticFormats) {
         {18.5333, StatFormat::plain, "", "18.53"},
         {0, StatFormat::plain, " HP", "0 HP"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(format_stat_value(c.value, c.format, c.suffix), c.text) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(format_stat_value(c.value, c.format, c.suffix), c.text) << c.value;
 }
 
 TEST(LoadoutEditing, PanelWithoutEvaluationAndWithDefaultStats) {
-    for (const StatRow& row : loadout_stat_rows()) EXPECT_EQ(loadout_stat_text(row, nullptr), "-") << row.name;
+    for (const StatRow& row : loadout_stat_rows())
+        EXPECT_EQ(loadout_stat_text(row, nullptr), "-") << row.name;
     const LoadoutStats none;  // what an evaluation without scripts gives
     EXPECT_EQ(text_of("Range", &none), "0 m");
     EXPECT_EQ(text_of("Total Absorption", &none), "0 HP");
@@ -186,9 +186,10 @@ TEST(LoadoutEditing, RingsClothingAndAbilities) {
     clothing = *add_clothing(clothing, entities, "Cape");
     clothing = *add_clothing(clothing, entities, "Cape");
     std::vector<std::string> listed;
-    for (const Json& e : clothing) listed.push_back(e["Name"].get<std::string>() + "/" + e["Slot"].get<std::string>());
-    EXPECT_EQ(listed, (std::vector<std::string>{"Right R/Right Finger", "Left R2/Left Finger", "Gloves B/Hands",
-                                                "Cape/Unknown", "Cape/Unknown"}));
+    for (const Json& e : clothing)
+        listed.push_back(e["Name"].get<std::string>() + "/" + e["Slot"].get<std::string>());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Right R/Right Finger", "Left R2/Left Finger",
+                                                "Gloves B/Hands", "Cape/Unknown", "Cape/Unknown"}));
     EXPECT_FALSE(add_clothing(clothing, entities, "Left R")) << "rings come only through the ring fields";
     EXPECT_FALSE(add_clothing(clothing, entities, "Nothing"));
 
@@ -257,9 +258,9 @@ TEST(LoadoutEditing, ActionRecords) {
         const char* label;
         const char* file;
     };
-    for (const auto& c : {FileName{"a/b:c", "a_b_c.json"}, FileName{" .x*? ", "x__.json"},
-                          FileName{"...", "loadout.json"}, FileName{"tab\there", "tab_here.json"},
-                          FileName{"<b>x</b>", "_b_x__b_.json"}})
+    for (const auto& c :
+         {FileName{"a/b:c", "a_b_c.json"}, FileName{" .x*? ", "x__.json"}, FileName{"...", "loadout.json"},
+          FileName{"tab\there", "tab_here.json"}, FileName{"<b>x</b>", "_b_x__b_.json"}})
         EXPECT_EQ(export_file_name(c.label), c.file) << c.label;
 
     EXPECT_EQ(share_link("https://site/", "A B/C"), "https://site/tools/loadouts/A%20B%2FC");

@@ -17,7 +17,9 @@ loadout::ScriptEngineOptions engine_options(loadout::ScriptLimits limits) {
     return options;
 }
 
-std::filesystem::path loadout_scripts(const std::string& name) { return fixture_path("loadout/scripts/" + name); }
+std::filesystem::path loadout_scripts(const std::string& name) {
+    return fixture_path("loadout/scripts/" + name);
+}
 
 loadout::LoadoutEntities fixture_entities() {
     return loadout::read_entity_folder(fixture_path("loadout/service/pub"));
@@ -45,11 +47,12 @@ std::string json_difference(const Json& actual, const Json& expected) {
     std::string difference;
     for (const auto& [key, want] : expected.items()) {
         const auto found = actual.find(key);
-        const bool equal = found != actual.end() &&
-                           (want.is_number() && found->is_number() ? want.get<double>() == found->get<double>()
-                                                                  : want == *found);
+        const bool equal = found != actual.end() && (want.is_number() && found->is_number()
+                                                         ? want.get<double>() == found->get<double>()
+                                                         : want == *found);
         if (!equal)
-            difference += key + ": " + (found == actual.end() ? "missing" : found->dump()) + " != " + want.dump() + "\n";
+            difference += key + ": " + (found == actual.end() ? "missing" : found->dump()) +
+                          " != " + want.dump() + "\n";
     }
     for (const auto& [key, value] : actual.items()) {
         if (!expected.contains(key)) difference += key + ": not expected\n";

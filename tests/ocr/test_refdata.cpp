@@ -4,13 +4,13 @@
 #include "client/api/http_client.h"
 #include "client/core/logger.h"
 #include "client/ocr/rank_verifier.h"
+#include "client/ocr/reference_http_fetcher.h"
 #include "client/ocr/skill_matcher.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/ocr/ocr_test_env.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
-#include "client/ocr/reference_http_fetcher.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 
 fs::path refdata_dir() { return fixture_path("ocr/refdata"); }
 
-SceneDescription describe(Json description) {
-    return parse_scene(description, fixture_path("ocr/scenes"));
-}
+SceneDescription describe(Json description) { return parse_scene(description, fixture_path("ocr/scenes")); }
 
 Json one_row(Json row) { return Json{{"panel", {200, 100}}, {"rows", Json::array({std::move(row)})}}; }
 

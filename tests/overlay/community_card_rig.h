@@ -20,9 +20,9 @@
 #include "client/api/vardant_client.h"
 #include "client/core/config.h"
 #include "client/core/thread.h"
-#include "client/overlay/elided_label.h"
 #include "client/overlay/community/profile_overlay.h"
 #include "client/overlay/community/society_overlay.h"
+#include "client/overlay/elided_label.h"
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/avatar_download.h"
 #include "tests/api/api_test_support.h"
@@ -63,7 +63,8 @@ public:
     CommunityCardRig& operator=(const CommunityCardRig&) = delete;
 
     overlay::community::ProfileOverlayArgs args(const std::string& name) {
-        overlay::community::ProfileOverlayArgs card{name, config, home.path() / "config.json", client, nullptr};
+        overlay::community::ProfileOverlayArgs card{name, config, home.path() / "config.json", client,
+                                                    nullptr};
         card.url_opener = &opener;
         card.dialogs = &dialogs;
         card.image_host = fake.site_base() + "/chat-cdn";
@@ -76,9 +77,9 @@ public:
             if (address.rfind(fake.site_base(), 0) != 0) return std::optional<std::string>();
             return ui::fetch_capped_body(http, address, std::chrono::seconds(10), 4 * 1024 * 1024);
         };
-        card.timing = overlay::community::CardTiming{std::chrono::milliseconds(60), std::chrono::milliseconds(60),
-                                          std::chrono::milliseconds(60), std::chrono::milliseconds(60),
-                                          std::chrono::milliseconds(60)};
+        card.timing = overlay::community::CardTiming{
+            std::chrono::milliseconds(60), std::chrono::milliseconds(60), std::chrono::milliseconds(60),
+            std::chrono::milliseconds(60), std::chrono::milliseconds(60)};
         return card;
     }
 
@@ -108,9 +109,11 @@ public:
 
 // Waits until the card shows the pages of a reply (or its error page).
 inline bool wait_loaded(const overlay::community::CommunityCard& card, size_t pages) {
-    return QTest::qWaitFor([&] { return card.content_stack()->count() == static_cast<int>(pages) &&
-                                        card.tab_ids().size() == pages; },
-                           kCardDeadline);
+    return QTest::qWaitFor(
+        [&] {
+            return card.content_stack()->count() == static_cast<int>(pages) && card.tab_ids().size() == pages;
+        },
+        kCardDeadline);
 }
 
 // The texts of the labels and buttons of `root`, in widget order.
@@ -119,7 +122,8 @@ inline std::vector<std::string> texts_of(const QWidget* root) {
     auto widgets = root->findChildren<QWidget*>();
     widgets.prepend(const_cast<QWidget*>(root));
     for (const QWidget* child : widgets) {
-        if (const auto* label = qobject_cast<const QLabel*>(child)) texts.push_back(label->text().toStdString());
+        if (const auto* label = qobject_cast<const QLabel*>(child))
+            texts.push_back(label->text().toStdString());
         if (const auto* button = qobject_cast<const QAbstractButton*>(child))
             texts.push_back(button->text().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString());
     }

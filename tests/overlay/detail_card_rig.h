@@ -55,7 +55,8 @@ struct ItemOverlayService {
         fake.stop();
     }
 
-    overlay::item_card::DetailOverlayArgs args(Json reference, overlay::item_card::DetailCalculators calculators = {}) {
+    overlay::item_card::DetailOverlayArgs args(Json reference,
+                                               overlay::item_card::DetailCalculators calculators = {}) {
         return {.reference = std::move(reference),
                 .config = config,
                 .config_path = config_path,
@@ -65,8 +66,8 @@ struct ItemOverlayService {
                 .url_opener = &opener,
                 .calculators = std::move(calculators)};
     }
-    std::unique_ptr<overlay::item_card::DetailOverlayWidget> open(Json reference,
-                                                       overlay::item_card::DetailCalculators calculators = {}) {
+    std::unique_ptr<overlay::item_card::DetailOverlayWidget> open(
+        Json reference, overlay::item_card::DetailCalculators calculators = {}) {
         return std::make_unique<overlay::item_card::DetailOverlayWidget>(
             args(std::move(reference), std::move(calculators)));
     }

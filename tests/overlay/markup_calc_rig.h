@@ -51,7 +51,9 @@ protected:
         ADD_FAILURE() << name << " is not in " << list;
         return Json::object();
     }
-    static overlay::item_card::CostCalcTiming fast() { return overlay::item_card::CostCalcTiming{std::chrono::milliseconds(20)}; }
+    static overlay::item_card::CostCalcTiming fast() {
+        return overlay::item_card::CostCalcTiming{std::chrono::milliseconds(20)};
+    }
     // The stored file; null while it is missing or unreadable.
     static Json file(const std::filesystem::path& path) {
         return data::read_json_file(path).value_or(Json());

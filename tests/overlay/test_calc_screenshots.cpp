@@ -45,7 +45,8 @@ TEST(CalcScreenshots, WritesTheCalculatorShots) {
         const QImage shot = QImage(QString::fromStdString((out / (std::string(name) + ".png")).string()))
                                 .convertToFormat(QImage::Format_RGB32);
         EXPECT_TRUE(test::holds_blended(shot, backdrop, panel, QColor("#00ccff"), 0.85)) << name;
-        EXPECT_FALSE(test::holds_blended(shot, backdrop, QRect(950, 50, 300, 300), QColor("#00ccff"), 0.85)) << name;
+        EXPECT_FALSE(test::holds_blended(shot, backdrop, QRect(950, 50, 300, 300), QColor("#00ccff"), 0.85))
+            << name;
     }
     // The tier calculator's totals stand at the foot of its sums, right of the card's tab strip.
     const QImage tiers = QImage(QString::fromStdString((out / "itemoverlay-tiers-custom.png").string()))

@@ -12,12 +12,14 @@
 namespace vardant::overlay::item_card {
 namespace {
 
-const char* const kRows[] = {"Total Damage", "Effective Dmg", "DPS",  "DPP",       "Crit Chance", "Crit Damage", "Range",
-                             "Reload",       "Efficiency",    "Decay", "Ammo Burn", "Cost / use",  "Total Uses"};
+const char* const kRows[] = {"Total Damage", "Effective Dmg", "DPS",       "DPP",        "Crit Chance",
+                             "Crit Damage",  "Range",         "Reload",    "Efficiency", "Decay",
+                             "Ammo Burn",    "Cost / use",    "Total Uses"};
 
 std::vector<std::string> shown(const CalcStatsPanel& panel) {
     std::vector<std::string> values;
-    for (const char* row : kRows) values.push_back(panel.value_label(QLatin1String(row))->text().toStdString());
+    for (const char* row : kRows)
+        values.push_back(panel.value_label(QLatin1String(row))->text().toStdString());
     return values;
 }
 
@@ -43,8 +45,9 @@ TEST_F(CalcStatsPanelTest, StartsEmptyAndShowsTheDefaultRecordAsZeros) {
     EXPECT_EQ(panel.width(), 200);
     EXPECT_NEAR(panel.windowOpacity(), config.overlay_opacity(), 1.0 / 255);
     panel.update_stats(loadout::LoadoutStats{});
-    const std::vector<std::string> zeros = {"0.00 HP", "0.00 HP", "0.00",  "0.0000",      "0.0%", "1.00x", "0.0m",
-                                            "0.00s",   "0.0%",    "0.0000 PEC", "0", "0.0000 PEC", "0"};
+    const std::vector<std::string> zeros = {"0.00 HP", "0.00 HP",    "0.00",  "0.0000", "0.0%",
+                                            "1.00x",   "0.0m",       "0.00s", "0.0%",   "0.0000 PEC",
+                                            "0",       "0.0000 PEC", "0"};
     EXPECT_EQ(shown(panel), zeros);
     const auto labels = effect_labels(panel);
     ASSERT_EQ(labels.size(), 1U);

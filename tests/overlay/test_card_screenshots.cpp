@@ -12,9 +12,10 @@ namespace vardant {
 namespace {
 
 TEST(CardScreenshots, WritesNinePictures) {
-    const char* names[] = {"overlay-profile-general",  "overlay-profile-orders",   "overlay-profile-globals",
-                           "overlay-profile-settings", "overlay-profile-error",    "overlay-society-general",
-                           "overlay-society-members",  "overlay-society-requests", "overlay-society-settings"};
+    const char* names[] = {
+        "overlay-profile-general",  "overlay-profile-orders",   "overlay-profile-globals",
+        "overlay-profile-settings", "overlay-profile-error",    "overlay-society-general",
+        "overlay-society-members",  "overlay-society-requests", "overlay-society-settings"};
     const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR"));
     std::filesystem::remove_all(out);
     std::string only;
@@ -34,8 +35,8 @@ TEST(CardScreenshots, WritesNinePictures) {
     }
     // The avatar (#d2691e) shows through the card's opacity: count pixels near
     // it, whatever the blend, in the card's corner of the picture.
-    const QImage general =
-        QImage(QString::fromStdString((out / "overlay-profile-general.png").string())).convertToFormat(QImage::Format_RGB32);
+    const QImage general = QImage(QString::fromStdString((out / "overlay-profile-general.png").string()))
+                               .convertToFormat(QImage::Format_RGB32);
     int orange = 0;
     for (int y = 0; y < 600; ++y) {
         for (int x = 0; x < 700; ++x) {

@@ -8,10 +8,10 @@
 #include "client/app/overlay_factories.h"
 #include "client/app/overlay_wiring.h"
 #include "client/core/thread.h"
-#include "client/overlay/entity_overlay.h"
-#include "client/overlay/overlay_manager.h"
 #include "client/overlay/community/profile_overlay.h"
 #include "client/overlay/community/society_overlay.h"
+#include "client/overlay/entity_overlay.h"
+#include "client/overlay/overlay_manager.h"
 #include "client/platform/fake/fake_desktop_windows.h"
 #include "client/ui/ui_wiring.h"
 #include "tests/fake_service/fake_service.h"
@@ -42,7 +42,9 @@ protected:
         fake.stop();
     }
 
-    void open(const char* name, const char* type) { wiring->_on_overlay_result_selected(Json{{"Name", name}, {"Type", type}}); }
+    void open(const char* name, const char* type) {
+        wiring->_on_overlay_result_selected(Json{{"Name", name}, {"Type", type}});
+    }
 
     test::TempDir home;
     fake::FakeService fake;
@@ -66,7 +68,8 @@ TEST_F(CardsDispatchTest, ASecondUserClosesTheUnpinnedCardOnly) {
 
     // The card's society link opens the society card through the dispatcher.
     open("Iron Wolves", "Society");
-    auto* society = qobject_cast<overlay::community::SocietyOverlayWidget*>(wiring->current_society_overlay());
+    auto* society =
+        qobject_cast<overlay::community::SocietyOverlayWidget*>(wiring->current_society_overlay());
     ASSERT_NE(society, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !society->society_data().is_null(); }, kCardDeadline));
     EXPECT_EQ(fake.requests_to("GET", "/api/societies/Iron~Wolves").size(), 1u);
@@ -99,11 +102,14 @@ TEST_F(CardsDispatchTest, CardsClosedDuringTheirRepliesTakeNothingLate) {
     for (int i = 0; i < 12; ++i) {
         open("Jane Doe", "User");
         open("Iron Wolves", "Society");
-        auto* profile = qobject_cast<overlay::community::ProfileOverlayWidget*>(wiring->current_profile_overlay());
-        auto* society = qobject_cast<overlay::community::SocietyOverlayWidget*>(wiring->current_society_overlay());
+        auto* profile =
+            qobject_cast<overlay::community::ProfileOverlayWidget*>(wiring->current_profile_overlay());
+        auto* society =
+            qobject_cast<overlay::community::SocietyOverlayWidget*>(wiring->current_society_overlay());
         ASSERT_TRUE(profile && society);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !profile->profile_data().is_null() && !society->society_data().is_null(); }, kCardDeadline));
+            [&] { return !profile->profile_data().is_null() && !society->society_data().is_null(); },
+            kCardDeadline));
         profile->_switch_tab(5);  // Globals
         ASSERT_TRUE(profile->globals_loading());
         profile->_on_save_settings();

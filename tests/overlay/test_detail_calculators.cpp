@@ -8,10 +8,10 @@
 #include <QStackedWidget>
 
 #include "client/core/logger.h"
+#include "client/overlay/entity_reference.h"
 #include "client/overlay/item_card/detail_calculators.h"
 #include "client/overlay/item_card/detail_tabs.h"
 #include "client/overlay/item_card/overlay_tiers.h"
-#include "client/overlay/entity_reference.h"
 #include "tests/overlay/detail_card_rig.h"
 #include "tests/overlay/overlay_test_rig.h"
 
@@ -29,7 +29,8 @@ struct PanelLog {
 
 class RecordingPanel : public CalcStatsPanelBase {
 public:
-    explicit RecordingPanel(PanelLog& log) : CalcStatsPanelBase(nullptr, Qt::Tool | Qt::FramelessWindowHint), log_(log) {
+    explicit RecordingPanel(PanelLog& log)
+        : CalcStatsPanelBase(nullptr, Qt::Tool | Qt::FramelessWindowHint), log_(log) {
         resize(200, 100);
     }
     ~RecordingPanel() override { ++log_.destroyed; }
@@ -54,7 +55,9 @@ protected:
             label->setObjectName("fakeTiers");
             return label;
         };
-        c.construction = [](const Json&, std::shared_ptr<api::VardantClient>) -> QWidget* { return new QLabel(); };
+        c.construction = [](const Json&, std::shared_ptr<api::VardantClient>) -> QWidget* {
+            return new QLabel();
+        };
         c.calculator = [this](std::shared_ptr<api::DataClient>, const Json& weapon, AppConfig&) {
             weapons_.push_back(weapon);
             auto* tab = new CalcTabBase();
@@ -97,10 +100,13 @@ TEST_F(ItemOverlayCalculatorTest, EmptySlotsKeepThePlaceholders) {
 }
 
 TEST_F(ItemOverlayCalculatorTest, TheProgramsSlotsBuildTheTierCalculator) {
-    auto card = service_.open(entity("Long Blade", "Weapon"), overlay::item_card::default_detail_calculators());
+    auto card =
+        service_.open(entity("Long Blade", "Weapon"), overlay::item_card::default_detail_calculators());
     ASSERT_TRUE(wait_loaded(*card));
     card->_switch_tab(index_of(*card, overlay::item_card::TAB_TIERS));
-    EXPECT_NE(qobject_cast<overlay::item_card::OverlayTiersWidget*>(page_content(*card, overlay::item_card::TAB_TIERS)), nullptr);
+    EXPECT_NE(qobject_cast<overlay::item_card::OverlayTiersWidget*>(
+                  page_content(*card, overlay::item_card::TAB_TIERS)),
+              nullptr);
 }
 
 TEST_F(ItemOverlayCalculatorTest, EveryLoadStartsTheCalculatorOver) {
@@ -118,7 +124,8 @@ TEST_F(ItemOverlayCalculatorTest, EveryLoadStartsTheCalculatorOver) {
     EXPECT_EQ(card->stats_panel(), nullptr);
     EXPECT_EQ(card->calc_tab(), nullptr);
     EXPECT_EQ(card->current_tab(), 0);
-    for (const auto& id : card->tab_ids()) EXPECT_FALSE(placeholder_of(page_content(*card, id)).isEmpty()) << id;
+    for (const auto& id : card->tab_ids())
+        EXPECT_FALSE(placeholder_of(page_content(*card, id)).isEmpty()) << id;
     EXPECT_EQ(card->findChild<QStackedWidget*>()->count(), static_cast<int>(card->tab_ids().size()));
     ASSERT_TRUE(wait_loaded(*card));
     card->_switch_tab(calculator);
@@ -162,13 +169,12 @@ TEST_F(ItemOverlayCalculatorTest, ThePanelFollowsTheCardAndEndsWithIt) {
     EXPECT_TRUE(panel->isVisible());
 
     card->_toggle_expand();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel_log_.max_heights.empty() && panel_log_.max_heights.back() == 584; },
-                                kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !panel_log_.max_heights.empty() && panel_log_.max_heights.back() == 584; }, kWaitMs));
     card->close();
     EXPECT_FALSE(panel);
     EXPECT_EQ(panel_log_.destroyed, 1);
 }
-
 
 TEST_F(ItemOverlayCalculatorTest, ThePanelHidesAndShowsWithTheGame) {
     OverlayRig rig;

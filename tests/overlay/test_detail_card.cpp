@@ -13,9 +13,9 @@
 
 #include "client/api/data_cache_files.h"
 #include "client/core/logger.h"
-#include "client/overlay/item_card/detail_tabs.h"
 #include "client/overlay/elided_label.h"
 #include "client/overlay/entity_reference.h"
+#include "client/overlay/item_card/detail_tabs.h"
 #include "client/ui/widgets/load_failure_notice.h"
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/fault_cases.h"
@@ -25,9 +25,9 @@
 namespace vardant::test {
 namespace {
 
-using overlay::item_card::DetailOverlayWidget;
 using overlay::ref_name;
 using overlay::ref_type;
+using overlay::item_card::DetailOverlayWidget;
 using overlay::item_card::TabDef;
 
 std::vector<std::string> ids_of(const std::vector<TabDef>& defs) {
@@ -235,7 +235,8 @@ TEST_F(ItemOverlayCardTest, AUsageReplyForAnEntityLeftIsDropped) {
     auto card = service_.open(entity("Foo Ingot", "Material"));
     ASSERT_TRUE(wait_loaded(*card));
     const auto& ids = card->tab_ids();
-    card->_switch_tab(static_cast<int>(std::find(ids.begin(), ids.end(), overlay::item_card::TAB_USAGE) - ids.begin()));
+    card->_switch_tab(
+        static_cast<int>(std::find(ids.begin(), ids.end(), overlay::item_card::TAB_USAGE) - ids.begin()));
     card->_navigate_to(entity("Foo Pill", "Consumable"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return service_.requests_to("/pub/usage/Foo Ingot") == 1; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
@@ -247,13 +248,14 @@ TEST_F(ItemOverlayCardTest, AnEmptyAcquisitionKeepsItsPlaceholderAndTheNextVisit
     auto card = service_.open(entity("Bare Stick", "Weapon"));
     ASSERT_TRUE(wait_loaded(*card));
     const auto& ids = card->tab_ids();
-    const int acquisition =
-        static_cast<int>(std::find(ids.begin(), ids.end(), overlay::item_card::TAB_ACQUISITION) - ids.begin());
+    const int acquisition = static_cast<int>(
+        std::find(ids.begin(), ids.end(), overlay::item_card::TAB_ACQUISITION) - ids.begin());
     card->_switch_tab(acquisition);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service_.requests_to("/pub/acquisition") == 1; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
     QTest::qWait(0);
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_ACQUISITION)), "Loading item data...");
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_ACQUISITION)),
+              "Loading item data...");
     // The client keeps answers for a while; the card asks it again all the same.
     service_.data_client->expire_cache();
     card->_switch_tab(0);
@@ -266,7 +268,8 @@ TEST_F(ItemOverlayCardTest, AFailedUsageFetchSaysSoAndRetries) {
     auto card = service_.open(entity("Foo Ingot", "Material"));
     ASSERT_TRUE(wait_loaded(*card));
     const auto& ids = card->tab_ids();
-    card->_switch_tab(static_cast<int>(std::find(ids.begin(), ids.end(), overlay::item_card::TAB_USAGE) - ids.begin()));
+    card->_switch_tab(
+        static_cast<int>(std::find(ids.begin(), ids.end(), overlay::item_card::TAB_USAGE) - ids.begin()));
     const auto notice = [&] {
         return qobject_cast<ui::LoadFailureNotice*>(page_content(*card, overlay::item_card::TAB_USAGE));
     };
@@ -316,9 +319,11 @@ TEST_F(ItemOverlayRecordTest, ACachedListWithoutTheNameIsFetchedAgainOnce) {
 
 TEST_F(ItemOverlayRecordTest, ANameTheServiceLacksEndsInNotFound) {
     auto card = service_.open(entity("No Such Blade", "Weapon"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return details_text(*card) == overlay::item_card::ENTITY_NOT_FOUND; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details_text(*card) == overlay::item_card::ENTITY_NOT_FOUND; },
+                                kWaitMs));
     EXPECT_EQ(notice_of(*card), nullptr);
-    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_TIERS)), overlay::item_card::ENTITY_NOT_FOUND);
+    EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_TIERS)),
+              overlay::item_card::ENTITY_NOT_FOUND);
     EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_DESCRIPTION)), "No description");
     // Fetched once, then asked once more in case the first answer was a stale copy.
     EXPECT_EQ(service_.requests_to("/pub/weapons"), 2u);
@@ -419,7 +424,8 @@ TEST_F(ItemOverlayMapTest, AMapThatCannotLoadSaysWhy) {
         service_.fake.add_fault(c.fault);
         auto card = service_.open(entity("Free Teleporter", "Location"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return placeholder_of(page_content(*card, overlay::item_card::TAB_MAP)) == c.shown; }, kWaitMs))
+            [&] { return placeholder_of(page_content(*card, overlay::item_card::TAB_MAP)) == c.shown; },
+            kWaitMs))
             << placeholder_of(page_content(*card, overlay::item_card::TAB_MAP)).toStdString();
         EXPECT_TRUE(card->map_canvas()->isHidden());
         ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));

@@ -22,17 +22,28 @@ using overlay::item_card::details_builder_for;
 
 // The fixture file of a page type id's records.
 const std::map<std::string, std::string> kFixtureOf{
-    {"weapons", "weapons"},     {"weaponamplifiers", "weaponamplifiers"},
-    {"armorsets", "armorsets"}, {"medicaltools", "medicaltools"},
-    {"medicalchips", "medicalchips"}, {"finders", "finders"},
-    {"excavators", "excavators"}, {"scanners", "scanners"},
-    {"blueprints", "blueprints"}, {"vehicles", "vehicles"},
-    {"pets", "pets"},           {"materials", "materials"},
-    {"clothing", "clothings"},  {"enhancers", "enhancers"},
-    {"stimulants", "stimulants"}, {"items", "strongboxes"},
-    {"locations", "locations"}, {"professions", "professions"},
-    {"skills", "skills"},       {"vendors", "vendors"},
-    {"missions", "missions"},   {"mobs", "mobs"},
+    {"weapons", "weapons"},
+    {"weaponamplifiers", "weaponamplifiers"},
+    {"armorsets", "armorsets"},
+    {"medicaltools", "medicaltools"},
+    {"medicalchips", "medicalchips"},
+    {"finders", "finders"},
+    {"excavators", "excavators"},
+    {"scanners", "scanners"},
+    {"blueprints", "blueprints"},
+    {"vehicles", "vehicles"},
+    {"pets", "pets"},
+    {"materials", "materials"},
+    {"clothing", "clothings"},
+    {"enhancers", "enhancers"},
+    {"stimulants", "stimulants"},
+    {"items", "strongboxes"},
+    {"locations", "locations"},
+    {"professions", "professions"},
+    {"skills", "skills"},
+    {"vendors", "vendors"},
+    {"missions", "missions"},
+    {"mobs", "mobs"},
 };
 
 Json read_json(const fs::path& path) {
@@ -72,7 +83,8 @@ TEST(ItemOverlayDetails, EveryGoldenMatchesItsRecord) {
         const int64_t id = std::stoll(stem.substr(dash + 1));
         ASSERT_TRUE(kFixtureOf.contains(page_type)) << stem;
         const Json records = records_of(kFixtureOf.at(page_type));
-        const auto it = std::find_if(records.begin(), records.end(), [&](const Json& r) { return r.value("Id", -1) == id; });
+        const auto it = std::find_if(records.begin(), records.end(),
+                                     [&](const Json& r) { return r.value("Id", -1) == id; });
         ASSERT_NE(it, records.end()) << stem;
         SCOPED_TRACE(stem);
         const auto actual = dump_of(*it, page_type);
@@ -94,39 +106,83 @@ TEST(ItemOverlayDetails, EdgeCases) {
     };
     auto J = [](const char* text) { return Json::parse(text); };
     const std::vector<Case> cases{
-        {"a weapon without damage or economy", J(R"({"Properties": {}})"), "weapons",
-         {"DPS|-", "DPP|-", "Eff. Damage|-", "Efficiency|-%", "Range|-", "Cost/Use|-", "Max TT|-", "Uses|-"}, {"DAMAGE"}},
-        {"a damage map of zeros", J(R"({"Properties": {"Damage": {"Cut": 0}}})"), "weapons", {"DAMAGE"}, {"Total|0.0"}},
-        {"decay 0", J(R"({"Properties": {"Economy": {"MaxTT": 5, "Decay": 0}, "Damage": {"Cut": 4}}})"), "weapons",
-         {"DPP|-", "Uses|-"}, {}},
-        {"armor without absorption", J("{}"), "armorsets", {"Absorption|- HP", "Max TT|-", "Weight|-"}, {"DEFENSE"}},
+        {"a weapon without damage or economy",
+         J(R"({"Properties": {}})"),
+         "weapons",
+         {"DPS|-", "DPP|-", "Eff. Damage|-", "Efficiency|-%", "Range|-", "Cost/Use|-", "Max TT|-", "Uses|-"},
+         {"DAMAGE"}},
+        {"a damage map of zeros",
+         J(R"({"Properties": {"Damage": {"Cut": 0}}})"),
+         "weapons",
+         {"DAMAGE"},
+         {"Total|0.0"}},
+        {"decay 0",
+         J(R"({"Properties": {"Economy": {"MaxTT": 5, "Decay": 0}, "Damage": {"Cut": 4}}})"),
+         "weapons",
+         {"DPP|-", "Uses|-"},
+         {}},
+        {"armor without absorption",
+         J("{}"),
+         "armorsets",
+         {"Absorption|- HP", "Max TT|-", "Weight|-"},
+         {"DEFENSE"}},
         {"a finder without depth", J("{}"), "finders", {"Depth|-m", "Range|-m"}, {"Cost/Use|-"}},
         {"a medical tool ignores chip rows",
-         J(R"({"Properties": {"Economy": {"AmmoBurn": 5}, "Mindforce": {"Level": 2}}})"), "medicaltools",
-         {"Cost/Use|-"}, {"Ammo Burn|5", "MINDFORCE"}},
-        {"a scanner with only its uses per minute", J(R"({"Properties": {"UsesPerMinute": 20}})"), "scanners",
-         {"PERFORMANCE", "Uses/Min|20"}, {"Depth|-m"}},
-        {"a generic record without values", J("{}"), "items",
-         {"ECONOMY", "Max TT|- PED", "Min TT|- PED", "Decay|- PEC", "Weight|- kg"}, {}},
-        {"an enhancer without anything", J("{}"), "enhancers", {"PROPERTIES", "ECONOMY"}, {"Type|-", "Tier|-"}},
-        {"a teleporter without fee", J(R"({"Properties": {"Type": "Teleporter"}})"), "locations", {"Type|Teleporter"},
+         J(R"({"Properties": {"Economy": {"AmmoBurn": 5}, "Mindforce": {"Level": 2}}})"),
+         "medicaltools",
+         {"Cost/Use|-"},
+         {"Ammo Burn|5", "MINDFORCE"}},
+        {"a scanner with only its uses per minute",
+         J(R"({"Properties": {"UsesPerMinute": 20}})"),
+         "scanners",
+         {"PERFORMANCE", "Uses/Min|20"},
+         {"Depth|-m"}},
+        {"a generic record without values",
+         J("{}"),
+         "items",
+         {"ECONOMY", "Max TT|- PED", "Min TT|- PED", "Decay|- PEC", "Weight|- kg"},
+         {}},
+        {"an enhancer without anything",
+         J("{}"),
+         "enhancers",
+         {"PROPERTIES", "ECONOMY"},
+         {"Type|-", "Tier|-"}},
+        {"a teleporter without fee",
+         J(R"({"Properties": {"Type": "Teleporter"}})"),
+         "locations",
+         {"Type|Teleporter"},
          {"Fee|- PED"}},
-        {"a location with only a longitude", J(R"({"Properties": {"Type": "Camp", "Coordinates": {"Longitude": 5}}})"),
-         "locations", {"Type|Camp"}, {"Coordinates|5, -"}},
-        {"a mob all at level 5", J(R"({"Type": "Animal", "Maturities": [{"Properties": {"Level": 5}}]})"), "mobs",
-         {"Type|Animal", "Sweatable|-"}, {"APM|-"}},
+        {"a location with only a longitude",
+         J(R"({"Properties": {"Type": "Camp", "Coordinates": {"Longitude": 5}}})"),
+         "locations",
+         {"Type|Camp"},
+         {"Coordinates|5, -"}},
+        {"a mob all at level 5",
+         J(R"({"Type": "Animal", "Maturities": [{"Properties": {"Level": 5}}]})"),
+         "mobs",
+         {"Type|Animal", "Sweatable|-"},
+         {"APM|-"}},
         {"an asteroid",
          J(R"({"Type": "Asteroid", "Properties": {"AttacksPerMinute": 9}, "DefensiveProfession": {"Name": "Evader"}})"),
-         "mobs", {"Type|Asteroid"}, {"APM|9.0", "SKILLS", "Defense|Evader"}},
+         "mobs",
+         {"Type|Asteroid"},
+         {"APM|9.0", "SKILLS", "Defense|Evader"}},
         {"an asteroid with attacks has no damage",
          J(R"({"Type": "Asteroid", "Maturities": [{"Name": "S", "Properties": {"Level": 1, "Health": 9},
                "Attacks": [{"Name": "Primary", "Damage": {"Cut": 3}}]}]})"),
-         "mobs", {"KEY STATS", "Level|1", "HP|9"}, {"DAMAGE", "Primary", "Cut|3.0%"}},
-        {"a mob without maturities", J(R"({"Type": "Animal"})"), "mobs", {"Avg HP/Lvl|N/A"},
+         "mobs",
+         {"KEY STATS", "Level|1", "HP|9"},
+         {"DAMAGE", "Primary", "Cut|3.0%"}},
+        {"a mob without maturities",
+         J(R"({"Type": "Animal"})"),
+         "mobs",
+         {"Avg HP/Lvl|N/A"},
          {"Level|-", "HP|-", "DAMAGE"}},
         {"level 0 gives no ratio",
-         J(R"({"Maturities": [{"Properties": {"Level": 0, "Health": 40}}, {"Properties": {"Level": 5}}]})"), "mobs",
-         {"Avg HP/Lvl|N/A", "Level Range|0 - 5", "HP|40", "Type|-"}, {}},
+         J(R"({"Maturities": [{"Properties": {"Level": 0, "Health": 40}}, {"Properties": {"Level": 5}}]})"),
+         "mobs",
+         {"Avg HP/Lvl|N/A", "Level Range|0 - 5", "HP|40", "Type|-"},
+         {}},
         {"damage captions name runs of maturities",
          J(R"({"Type": "Animal", "Maturities": [
                {"Name": "Young", "Properties": {"Level": 1, "Health": 10}, "Attacks": [{"Name": "Primary", "Damage": {"Cut": 4.4}}]},
@@ -136,21 +192,27 @@ TEST(ItemOverlayDetails, EdgeCases) {
                {"Name": "Provider", "Properties": {"Level": 5, "Health": 10}, "Attacks": [{"Name": "Primary", "Damage": {"Cut": 8}}]},
                {"Name": "King", "Properties": {"Level": 1, "Health": 1, "Boss": true},
                 "Attacks": [{"Name": "Primary", "Damage": {"Cut": 20}}, {"Name": "Tertiary", "Damage": {}}]}]})"),
-         "mobs", {"DAMAGE", "Primary (Young, Mature)", "Cut|4.4%", "Primary (Old – Provider)", "Primary (King)"},
+         "mobs",
+         {"DAMAGE", "Primary (Young, Mature)", "Cut|4.4%", "Primary (Old – Provider)", "Primary (King)"},
          {"Tertiary", "Secondary", "Cut|3.6%"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto lines = dump_of(c.record, c.page_type);
-        for (const auto& line : c.present) EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
-        for (const auto& line : c.absent) EXPECT_EQ(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        for (const auto& line : c.present)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        for (const auto& line : c.absent)
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
     }
 }
 
 TEST(ItemOverlayDetails, AnAllBossAreaIsMarkedBoss) {
     const Json area{{"Properties", {{"Type", "Area"}, {"AreaType", "MobArea"}}},
                     {"Maturities",
-                     {{{"Maturity", {{"Name", "Queen"}, {"Properties", {{"Level", 30}, {"Boss", true}}}, {"Mob", {{"Name", "Foo"}}}}}}}}};
+                     {{{"Maturity",
+                        {{"Name", "Queen"},
+                         {"Properties", {{"Level", 30}, {"Boss", true}}},
+                         {"Mob", {{"Name", "Foo"}}}}}}}}};
     std::unique_ptr<QWidget> page(details_builder_for("locations")(area, "locations", {}));
     auto* badge = page->findChild<QLabel*>("detailBadge");
     ASSERT_NE(badge, nullptr);

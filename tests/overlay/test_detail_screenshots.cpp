@@ -37,13 +37,12 @@ int pixels_near_blended(const QImage& image, const QImage& backdrop, const QRect
 
 TEST(ItemOverlayScreenshots, WritesEveryViewAndTheMapShowsItsPlanet) {
     const std::vector<std::string> names{
-        "itemoverlay-weapon",         "itemoverlay-armor",          "itemoverlay-blueprint",
-        "itemoverlay-mob",            "itemoverlay-mob-damage",     "itemoverlay-mob-maturities",
-        "itemoverlay-mob-loots",
-        "itemoverlay-mob-locations",  "itemoverlay-location",       "itemoverlay-location-map",
-        "itemoverlay-mission",        "itemoverlay-mission-rewards", "itemoverlay-vendor-offers",
-        "itemoverlay-skill",          "itemoverlay-strongbox",      "itemoverlay-acquisition",
-        "itemoverlay-minified",       "itemoverlay-expanded"};
+        "itemoverlay-weapon",        "itemoverlay-armor",         "itemoverlay-blueprint",
+        "itemoverlay-mob",           "itemoverlay-mob-damage",    "itemoverlay-mob-maturities",
+        "itemoverlay-mob-loots",     "itemoverlay-mob-locations", "itemoverlay-location",
+        "itemoverlay-location-map",  "itemoverlay-mission",       "itemoverlay-mission-rewards",
+        "itemoverlay-vendor-offers", "itemoverlay-skill",         "itemoverlay-strongbox",
+        "itemoverlay-acquisition",   "itemoverlay-minified",      "itemoverlay-expanded"};
     const std::filesystem::path out = std::filesystem::path(test::env_path("VARDANT_SHOTS_DIR"));
     std::filesystem::remove_all(out);
     std::string only;

@@ -50,7 +50,8 @@ TEST(OverlayScreenshots, WritesTheOverlayShotsWithTheirColours) {
     EXPECT_TRUE(holds_blended(toasts, backdrop, border_column, QColor("#00ccff"))) << "Trade";
     EXPECT_TRUE(holds_blended(toasts, backdrop, border_column, QColor("#fbbf24"))) << "Global";
     // An unread dot at the rows' left edge (the overlay stands at 760, 240).
-    EXPECT_TRUE(holds_blended(shot("overlay-notifications"), backdrop, QRect(760, 272, 20, 468), QColor("#00ccff")));
+    EXPECT_TRUE(
+        holds_blended(shot("overlay-notifications"), backdrop, QRect(760, 272, 20, 468), QColor("#00ccff")));
     // The warning colour in the title bar and in the detail lines of the dialog at (770, 360).
     const QImage confirm = shot("overlay-confirm");
     EXPECT_TRUE(holds_blended(confirm, backdrop, QRect(770, 360, 380, 24), QColor("#f59e0b"))) << "title";

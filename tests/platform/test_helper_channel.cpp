@@ -27,7 +27,8 @@ TEST(HelperChannel, FramesTravelBothWaysUnchanged) {
     auto echo = shell("cat");
     std::string error;
     const std::string binary("a\0b\xff\n", 5);
-    for (const std::string& payload : {std::string("hello"), std::string(), binary, std::string(300000, 'x')}) {
+    for (const std::string& payload :
+         {std::string("hello"), std::string(), binary, std::string(300000, 'x')}) {
         ASSERT_TRUE(echo->send(payload, in(10s), error)) << error;
         const auto frame = echo->receive(in(10s), 1 << 20);
         ASSERT_EQ(frame.status, Status::frame) << frame.error;

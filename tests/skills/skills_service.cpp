@@ -27,7 +27,8 @@ SkillsService::~SkillsService() {
 
 std::vector<Json> SkillsService::uploads() const {
     std::vector<Json> bodies;
-    for (const auto& request : fake.requests_to("PUT", "/api/tools/skills")) bodies.push_back(Json::parse(request.body));
+    for (const auto& request : fake.requests_to("PUT", "/api/tools/skills"))
+        bodies.push_back(Json::parse(request.body));
     return bodies;
 }
 

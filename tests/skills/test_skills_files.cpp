@@ -30,8 +30,10 @@ TEST(SkillFiles, FormatFollowsTheExtensionWithoutCase) {
     struct Case {
         const char* path;
         SkillFileFormat format;
-    } cases[] = {{"out.CSV", SkillFileFormat::csv}, {"out", SkillFileFormat::csv},
-                 {"out.txt", SkillFileFormat::csv}, {"out.Json", SkillFileFormat::json},
+    } cases[] = {{"out.CSV", SkillFileFormat::csv},
+                 {"out", SkillFileFormat::csv},
+                 {"out.txt", SkillFileFormat::csv},
+                 {"out.Json", SkillFileFormat::json},
                  {"a.b/out.TSV", SkillFileFormat::tsv}};
     for (const auto& c : cases) EXPECT_EQ(export_format_for(c.path), c.format) << c.path;
 }
@@ -52,7 +54,7 @@ TEST(SkillFiles, EveryFormatReadsBackTheSameValues) {
 TEST(SkillFiles, ImportTable) {
     struct Case {
         const char* file;
-        SkillValues values;     // when no failure
+        SkillValues values;          // when no failure
         const char* format_failure;  // SkillFileFormatError text
         const char* other_failure;   // SkillFileError text
     } cases[] = {
@@ -113,9 +115,17 @@ TEST(SkillFiles, NumberTexts) {
     struct Case {
         const char* text;
         std::optional<double> value;
-    } cases[] = {{" 12.5 ", 12.5}, {"+5", 5},          {"-3", -3},         {"1e3", 1000},
-                 {"++5", std::nullopt}, {"1_000", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
-                 {"1e999", std::nullopt}, {"12abc", std::nullopt}, {"", std::nullopt}};
+    } cases[] = {{" 12.5 ", 12.5},
+                 {"+5", 5},
+                 {"-3", -3},
+                 {"1e3", 1000},
+                 {"++5", std::nullopt},
+                 {"1_000", std::nullopt},
+                 {"nan", std::nullopt},
+                 {"inf", std::nullopt},
+                 {"1e999", std::nullopt},
+                 {"12abc", std::nullopt},
+                 {"", std::nullopt}};
     for (const auto& c : cases) {
         double value = 0;
         bool ok = read_number_text(c.text, value);

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "tests/fake_service/fake_service.h"
-#include "tests/support/fixture_paths.h"
 #include "tests/skills/skills_e2e_setup.h"
+#include "tests/support/fixture_paths.h"
 #include "tests/ui/windowed_program.h"
 
 namespace vardant::test {
@@ -44,7 +44,8 @@ TEST_F(SkillsPageE2e, TheSkillsButtonLoadsTheReferenceDataOnce) {
 
     click(410 + 24, 190 + 200);
     EXPECT_TRUE(program->wait_for_stdout("[Vardant.SkillSync] Metadata refreshed: 40 skills, 3 professions"));
-    EXPECT_TRUE(wait_until([&] { return fake.requests_to("GET", "/pub/enumerations/Skill%20Ranks").size() == 1; }));
+    EXPECT_TRUE(
+        wait_until([&] { return fake.requests_to("GET", "/pub/enumerations/Skill%20Ranks").size() == 1; }));
     EXPECT_EQ(fake.requests_to("GET", "/pub/skills").size(), 1u);
     EXPECT_EQ(fake.requests_to("GET", "/pub/professions").size(), 1u);
     EXPECT_TRUE(fake.requests_to("GET", "/api/tools/skills").empty());
@@ -70,8 +71,8 @@ TEST_F(WideSkillsPageE2e, ScanningTabShowsTheReadingsOfTheGameWindow) {
     const fs::path scenes = temp.path() / "scenes";
     for (const char* scene : {"noskills", "basic_p1", "basic_p2"}) {
         auto rendered = tool(env_path("VARDANT_OCR_TOOL").string(),
-                             {"scene", "render", fixture_path("ocr/scenes").string() + "/" + scene + ".json", "--out",
-                              (scenes / scene).string()});
+                             {"scene", "render", fixture_path("ocr/scenes").string() + "/" + scene + ".json",
+                              "--out", (scenes / scene).string()});
         ASSERT_EQ(rendered.exit_status, 0) << rendered.err;
     }
     TempDir fixtures{"vardant-skills-e2e"};
@@ -82,11 +83,12 @@ TEST_F(WideSkillsPageE2e, ScanningTabShowsTheReadingsOfTheGameWindow) {
     // The fake game window takes its commands on its input, a named pipe held open here.
     const fs::path commands = temp.path() / "window_in";
     ASSERT_EQ(tool("/usr/bin/mkfifo", {commands.string()}).exit_status, 0);
-    ProcessRunner window({"/bin/sh",
-                          {"-c", "exec \"$0\" --pos 0,0 --show \"$1\" < \"$2\"", env_path("VARDANT_FAKE_WINDOW").string(),
-                           (scenes / "noskills" / "game.png").string(), commands.string()},
-                          env(),
-                          {}});
+    ProcessRunner window(
+        {"/bin/sh",
+         {"-c", "exec \"$0\" --pos 0,0 --show \"$1\" < \"$2\"", env_path("VARDANT_FAKE_WINDOW").string(),
+          (scenes / "noskills" / "game.png").string(), commands.string()},
+         env(),
+         {}});
     std::ofstream to_window(commands);
     ASSERT_TRUE(window.wait_for_stdout("ready ", 20s));
 
@@ -101,12 +103,14 @@ TEST_F(WideSkillsPageE2e, ScanningTabShowsTheReadingsOfTheGameWindow) {
     ASSERT_EQ(visible_window(program->pid(), "^Vardant$"), "1100x700 at 1440,190");
     const int x = 1440, y = 190;
     click(x + 24, y + 200);
-    ASSERT_TRUE(program->wait_for_stdout("[Vardant.SkillSync] Metadata refreshed: 40 skills, 3 professions", 20s));
+    ASSERT_TRUE(
+        program->wait_for_stdout("[Vardant.SkillSync] Metadata refreshed: 40 skills, 3 professions", 20s));
     click(x + 583, y + 47);  // the sixth tab, "Scanning"
 
     const auto orange = [&] {
         return std::stoi(trimmed(tool(env_path("VARDANT_SCREEN_PROBE").string(),
-                                      {"count", grab().string(), std::to_string(x), std::to_string(y), "1100", "700", "#f59e0b", "24"})
+                                      {"count", grab().string(), std::to_string(x), std::to_string(y), "1100",
+                                       "700", "#f59e0b", "24"})
                                      .out));
     };
     to_window << "show " << (scenes / "basic_p1" / "game.png").string() << std::endl;
@@ -117,7 +121,8 @@ TEST_F(WideSkillsPageE2e, ScanningTabShowsTheReadingsOfTheGameWindow) {
     // The table follows its newest row; the warned one is higher up: one wheel step at a time.
     bool warned = wait_until([&] { return orange() >= 20; }, 2s);
     for (int step = 0; step < 10 && !warned; ++step) {
-        tool("/usr/bin/xdotool", {"mousemove", std::to_string(x + 500), std::to_string(y + 500), "click", "4"});
+        tool("/usr/bin/xdotool",
+             {"mousemove", std::to_string(x + 500), std::to_string(y + 500), "click", "4"});
         warned = orange() >= 20;
     }
     if (const char* shots = std::getenv("VARDANT_SCREENSHOT_DIR")) {

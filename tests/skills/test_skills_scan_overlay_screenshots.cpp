@@ -54,11 +54,11 @@ TEST(ScanOverlayScreenshots, WritesEveryShotWithItsColours) {
     const cv::Mat capture = render_scene(ScanFixtureOptions{}.template_scene);
     const auto game = FrameSource().find_window();
     ASSERT_TRUE(game);
-    const QImage scene =
-        QImage(capture.data, capture.cols, capture.rows, static_cast<qsizetype>(capture.step), QImage::Format_BGR888)
-            .copy();
-    const QImage over_game =
-        tools::compose_overlay_shot({}, scene, QPoint(game->x, game->y)).convertToFormat(QImage::Format_RGB32);
+    const QImage scene = QImage(capture.data, capture.cols, capture.rows,
+                                static_cast<qsizetype>(capture.step), QImage::Format_BGR888)
+                             .copy();
+    const QImage over_game = tools::compose_overlay_shot({}, scene, QPoint(game->x, game->y))
+                                 .convertToFormat(QImage::Format_RGB32);
     const QImage highlight = shot("scan_highlight");
     EXPECT_GT(count_blended(highlight, over_game, QColor(0, 221, 102), 40 / 255.0),
               1000);  // the read rows' bands

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 
 #include "client/core/json.h"
 #include "tests/fake_service/fake_service.h"
@@ -90,7 +90,9 @@ protected:
         show("basic_p1");
     }
     // The fake game window shows a rendered scene.
-    void show(const std::string& scene) { to_window << "show " << (scenes / scene / "game.png").string() << std::endl; }
+    void show(const std::string& scene) {
+        to_window << "show " << (scenes / scene / "game.png").string() << std::endl;
+    }
     std::size_t occurrences(const std::string& line) const {
         const std::string out = program->stdout_text();
         std::size_t n = 0;
@@ -129,7 +131,8 @@ TEST_F(ScanOverlaysE2e, MarkCompleteEndsTheRunAndTriesTheUploadWhileTheHighlight
         wait_until([&] { return (panels = window_ids("^Vardant Scan Summary$", true)).size() == 1; }));
     // A figure for the record, never a condition: the panel as xdotool first finds it mapped.
     std::cout << "figure: panel visible "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - scanned_at)
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                       scanned_at)
                      .count()
               << " ms after the first page's log line (polled)\n";
     const std::string geometry =

@@ -12,9 +12,10 @@ namespace vardant::test {
 namespace {
 
 TEST(SkillsScreenshots, WritesThePageShotsWithTheirColours) {
-    const char* names[] = {"loading",          "skills_grid",      "skills_grid_filtered", "skills_list",
-                           "skill_card",       "skill_card_editing", "professions_grid",   "professions_list",
-                           "progression",      "analytics",        "optimizer",            "scanning",
+    const char* names[] = {"loading",          "skills_grid",      "skills_grid_filtered",
+                           "skills_list",      "skill_card",       "skill_card_editing",
+                           "professions_grid", "professions_list", "progression",
+                           "analytics",        "optimizer",        "scanning",
                            "import_question",  "import_failed",    "export_done"};
     const ProcessResult result = run_skill_shots({std::begin(names), std::end(names)});
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;

@@ -8,10 +8,12 @@
 namespace vardant::test {
 namespace {
 
-ProcessOptions fake_service_options(const std::vector<std::string>& tokens, const std::filesystem::path& fixtures) {
+ProcessOptions fake_service_options(const std::vector<std::string>& tokens,
+                                    const std::filesystem::path& fixtures) {
     ProcessOptions options;
     options.program = fake_service_binary();
-    options.args = {"--port", "0", "--fixtures", (fixtures.empty() ? fixture_path("service") : fixtures).string()};
+    options.args = {"--port", "0", "--fixtures",
+                    (fixtures.empty() ? fixture_path("service") : fixtures).string()};
     for (const auto& token : tokens) {
         options.args.push_back("--token");
         options.args.push_back(token);

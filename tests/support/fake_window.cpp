@@ -43,8 +43,8 @@ FakeWindow start_fake_window(const std::string& display, const FakeWindowOptions
     if (options.log_input) args.emplace_back("--log-input");
 
     FakeWindow window;
-    window.process = std::make_unique<ProcessRunner>(
-        ProcessOptions{env_path("VARDANT_FAKE_WINDOW"), std::move(args), {{"DISPLAY", display}}, {}, options.commands});
+    window.process = std::make_unique<ProcessRunner>(ProcessOptions{
+        env_path("VARDANT_FAKE_WINDOW"), std::move(args), {{"DISPLAY", display}}, {}, options.commands});
     if (!window.process->wait_for_stdout("\n", std::chrono::seconds(20))) {
         throw std::runtime_error("the fake game window did not start: " + window.process->stderr_text());
     }

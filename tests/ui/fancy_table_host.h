@@ -32,8 +32,8 @@ inline ui::ColumnDef column(const char* key, const char* header = nullptr) {
 
 class TableHost {
 public:
-    explicit TableHost(std::vector<ui::ColumnDef> columns, ui::FancyTableOptions options = {}, int width = 1300,
-                       int height = 800) {
+    explicit TableHost(std::vector<ui::ColumnDef> columns, ui::FancyTableOptions options = {},
+                       int width = 1300, int height = 800) {
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         table = new ui::FancyTable(std::move(columns), std::move(options), &window);

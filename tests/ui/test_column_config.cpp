@@ -66,7 +66,8 @@ TEST(ColumnConfig, FillsBothListsFromTheDefinitionsAndCurrentKeys) {
 
 TEST(ColumnConfig, ButtonsWithoutACurrentEntryOrAtTheEndsDoNothing) {
     ColumnConfigDialog dialog(eight_defs(), {"a", "b", "c"});
-    for (QPushButton* button : {dialog.add_button(), dialog.remove_button(), dialog.up_button(), dialog.down_button()}) {
+    for (QPushButton* button :
+         {dialog.add_button(), dialog.remove_button(), dialog.up_button(), dialog.down_button()}) {
         button->click();
     }
     EXPECT_EQ(keys_of(dialog.selected_list()), (std::vector<std::string>{"a", "b", "c"}));
@@ -90,15 +91,20 @@ TEST(ColumnConfig, TheBadgeFollowsTheFirstFiveEntries) {
              d.up_button()->click();
          }},
         {"internal drag",
-         [](ColumnConfigDialog& d) { d.selected_list()->model()->moveRow(QModelIndex(), 5, QModelIndex(), 4); }},
+         [](ColumnConfigDialog& d) {
+             d.selected_list()->model()->moveRow(QModelIndex(), 5, QModelIndex(), 4);
+         }},
     };
     for (const auto& c : cases) {
         ColumnConfigDialog dialog(eight_defs(), {"a", "b", "c", "d", "e", "f", "g"});
-        EXPECT_EQ(marks_of(dialog.selected_list()), (std::vector<std::string>{"A*", "B*", "C*", "D*", "E*", "F", "G"}));
+        EXPECT_EQ(marks_of(dialog.selected_list()),
+                  (std::vector<std::string>{"A*", "B*", "C*", "D*", "E*", "F", "G"}));
         c.move(dialog);
-        EXPECT_EQ(marks_of(dialog.selected_list()), (std::vector<std::string>{"A*", "B*", "C*", "D*", "F*", "E", "G"}))
+        EXPECT_EQ(marks_of(dialog.selected_list()),
+                  (std::vector<std::string>{"A*", "B*", "C*", "D*", "F*", "E", "G"}))
             << c.name;
-        EXPECT_EQ(dialog.selected_keys(), (std::vector<std::string>{"a", "b", "c", "d", "f", "e", "g"})) << c.name;
+        EXPECT_EQ(dialog.selected_keys(), (std::vector<std::string>{"a", "b", "c", "d", "f", "e", "g"}))
+            << c.name;
     }
 }
 
@@ -129,7 +135,8 @@ TEST(ColumnConfig, ApplyAcceptsEvenAnEmptyChoiceAndCancelRejects) {
             dialog.selected_list()->setCurrentRow(0);
             dialog.remove_button()->click();
         }
-        QTimer::singleShot(0, &dialog, [&] { (c.apply ? dialog.apply_button() : dialog.cancel_button())->click(); });
+        QTimer::singleShot(0, &dialog,
+                           [&] { (c.apply ? dialog.apply_button() : dialog.cancel_button())->click(); });
         EXPECT_EQ(dialog.exec(), c.expected) << c.name;
         EXPECT_TRUE(dialog.selected_keys().empty()) << c.name;
     }

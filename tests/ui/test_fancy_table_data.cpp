@@ -15,7 +15,6 @@
 #include "tests/support/ui/image_colors.h"
 #include "tests/ui/fancy_table_host.h"
 
-
 namespace vardant::ui {
 namespace {
 
@@ -82,8 +81,8 @@ TEST(FancyCacheBuild, DisplayTextsAndNumericFlags) {
         const char* display;
     };
     const Case cases[] = {
-        {Json(1.0), "1.0"},   {Json(0.25), "0.25"}, {Json(1e-05), "1e-05"}, {Json(1e16), "1e+16"},
-        {Json(5), "5"},       {Json(true), "True"}, {Json(nullptr), ""},    {Json("x"), "x"},
+        {Json(1.0), "1.0"}, {Json(0.25), "0.25"}, {Json(1e-05), "1e-05"}, {Json(1e16), "1e+16"},
+        {Json(5), "5"},     {Json(true), "True"}, {Json(nullptr), ""},    {Json("x"), "x"},
     };
     auto list = Json::array();
     for (const auto& c : cases) list.push_back(Json{{"v", c.raw}});
@@ -108,10 +107,12 @@ TEST(FancyCacheBuild, DisplayTextsAndNumericFlags) {
 }
 
 TEST(FancyTableData, CacheBuiltOnAWorkerShowsTheSameTexts) {
-    const auto items = items_from(R"([{"n": 1.0, "name": "a"}, {"n": 2, "name": null}, {"n": true, "name": "c"}])");
+    const auto items =
+        items_from(R"([{"n": 1.0, "name": "a"}, {"n": 2, "name": null}, {"n": true, "name": "c"}])");
     const std::vector<ColumnDef> columns{column("n"), column("name")};
     FancyCache worker_cache;
-    ThreadHandle worker = start_thread("table-cache-test", [&] { worker_cache = build_fancy_cache(items, columns); });
+    ThreadHandle worker =
+        start_thread("table-cache-test", [&] { worker_cache = build_fancy_cache(items, columns); });
     worker.join();
 
     TableHost on_gui(columns);

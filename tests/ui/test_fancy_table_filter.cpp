@@ -84,7 +84,8 @@ TEST(FancyFilter, OneFilterKeepsTheRowsItAccepts) {
     for (const auto& c : cases) {
         std::vector<QString> filters(2);
         filters[static_cast<size_t>(c.column)] = QString::fromUtf8(c.text);
-        EXPECT_EQ(fixture.filtered(filters), c.expected) << "column " << c.column << " filter '" << c.text << "'";
+        EXPECT_EQ(fixture.filtered(filters), c.expected)
+            << "column " << c.column << " filter '" << c.text << "'";
     }
 }
 
@@ -92,7 +93,8 @@ TEST(FancyFilter, FiltersAreAndedInTheGivenOrder) {
     const FilterFixture fixture;
     const std::vector<int> sorted{7, 6, 5, 4, 3, 2, 1, 0};
     EXPECT_EQ(fancy_filtered_order(*fixture.cache.rows, sorted, {"sword", ">6"}), (std::vector<int>{0}));
-    EXPECT_EQ(fancy_filtered_order(*fixture.cache.rows, sorted, {"!sword", ">0"}), (std::vector<int>{6, 5, 4}));
+    EXPECT_EQ(fancy_filtered_order(*fixture.cache.rows, sorted, {"!sword", ">0"}),
+              (std::vector<int>{6, 5, 4}));
     // The order is a copy when every filter is blank.
     EXPECT_EQ(fancy_filtered_order(*fixture.cache.rows, sorted, {" ", ""}), sorted);
 }
@@ -111,7 +113,6 @@ TEST(FancyFilter, SingleCellTestMatchesTheOrderedFilter) {
     EXPECT_TRUE(matches_filter(Json(), "", "   "));
     EXPECT_TRUE(matches_filter(Json(), "Long Sword", "SWORD"));
 }
-
 
 // Widget: the filter strip.
 
@@ -169,7 +170,9 @@ TEST(FancyTableFilterStrip, AResizeKeepsTheFilterTextAndTheFilteredRows) {
     const QLineEdit* before = host.table->filter_boxes()[0];
     host.resize(1400);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return host.table->body()->viewport()->width() == 1400 && host.table->filter_boxes()[0] != before; },
+        [&] {
+            return host.table->body()->viewport()->width() == 1400 && host.table->filter_boxes()[0] != before;
+        },
         5000));
     EXPECT_EQ(host.table->filter_boxes()[0]->text(), "=sword");
     EXPECT_EQ(host.item_indices(), (std::vector<int>{0, 1}));

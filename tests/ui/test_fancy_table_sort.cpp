@@ -75,14 +75,20 @@ TEST(FancySort, EmptyKeysFollowInItemOrderInBothDirections) {
         {R"(["b", "B", "a"])", false, "ASC", {1, 2, 0}},
         {R"(["é", "z", "Z", "e"])", false, "ASC", {2, 3, 1, 0}},
         // Mixed kinds: numbers (true is 1, NaN last), texts, then the rest.
-        {R"([2, "a", null, 1.5, true, "NaN", {"x": 1}, [0], false])", false, "ASC", {8, 4, 3, 0, 5, 1, 7, 6, 2}},
-        {R"([2, "a", null, 1.5, true, "NaN", {"x": 1}, [0], false])", false, "DESC", {6, 7, 1, 5, 0, 3, 4, 8, 2}},
+        {R"([2, "a", null, 1.5, true, "NaN", {"x": 1}, [0], false])",
+         false,
+         "ASC",
+         {8, 4, 3, 0, 5, 1, 7, 6, 2}},
+        {R"([2, "a", null, 1.5, true, "NaN", {"x": 1}, [0], false])",
+         false,
+         "DESC",
+         {6, 7, 1, 5, 0, 3, 4, 8, 2}},
     };
     for (const auto& c : cases) {
         KeyFixture fixture(keys_from(c.keys));
         if (c.with_sort_fn) fixture.column.sort_fn = by_number;
-        EXPECT_EQ(fixture.sorted(c.direction), c.expected) << c.keys << " " << c.direction << " sort_fn "
-                                                            << c.with_sort_fn;
+        EXPECT_EQ(fixture.sorted(c.direction), c.expected)
+            << c.keys << " " << c.direction << " sort_fn " << c.with_sort_fn;
     }
 }
 
@@ -94,10 +100,13 @@ TEST(FancySort, KeysComeFromThePhaseThenTheColumnThenTheCache) {
     fixture.items = std::make_shared<const Json>(items);
     EXPECT_EQ(fixture.sorted("ASC"), (std::vector<int>{0, 1, 2}));
 
-    fixture.column.sort_value = [](const Json& item) { return Json(-static_cast<int>(item["k"].get<std::string>()[0])); };
+    fixture.column.sort_value = [](const Json& item) {
+        return Json(-static_cast<int>(item["k"].get<std::string>()[0]));
+    };
     EXPECT_EQ(fixture.sorted("ASC"), (std::vector<int>{2, 1, 0}));
 
-    fixture.column.sort_phases = std::vector<SortPhase>{{[](const Json& item) { return item["rank"]; }, "ASC", {}}};
+    fixture.column.sort_phases =
+        std::vector<SortPhase>{{[](const Json& item) { return item["rank"]; }, "ASC", {}}};
     EXPECT_EQ(fixture.sorted("ASC", 0), (std::vector<int>{2, 0, 1}));
     // A phase index beyond the phases falls back to the column's sort_value.
     EXPECT_EQ(fixture.sorted("ASC", 5), (std::vector<int>{2, 1, 0}));
@@ -116,17 +125,28 @@ TEST(FancySort, ShortCacheRowsAndNoSortColumnKeepItemOrder) {
 // antisymmetric and transitive over values that only look equal as doubles.
 TEST(FancySort, NaturalOrderIsATotalOrder) {
     const std::vector<Json> values = {
-        Json(9007199254740993),           Json(9007199254740992.0),
-        Json(9007199254740992),           Json(std::numeric_limits<uint64_t>::max()),
-        Json(18446744073709551616.0),     Json(std::numeric_limits<int64_t>::min()),
-        Json(-9223372036854775808.0),     Json(-0.0),
-        Json(0),                          Json(0.5),
-        Json(false),                      Json(true),
-        Json(1.0),                        Json(std::numeric_limits<double>::quiet_NaN()),
-        Json(std::numeric_limits<double>::infinity()), Json(-std::numeric_limits<double>::infinity()),
-        Json("a"),                        Json("B"),
-        Json("é"),                        Json(""),
-        Json::parse(R"({"x": 1})"),       Json::parse("[1]"),
+        Json(9007199254740993),
+        Json(9007199254740992.0),
+        Json(9007199254740992),
+        Json(std::numeric_limits<uint64_t>::max()),
+        Json(18446744073709551616.0),
+        Json(std::numeric_limits<int64_t>::min()),
+        Json(-9223372036854775808.0),
+        Json(-0.0),
+        Json(0),
+        Json(0.5),
+        Json(false),
+        Json(true),
+        Json(1.0),
+        Json(std::numeric_limits<double>::quiet_NaN()),
+        Json(std::numeric_limits<double>::infinity()),
+        Json(-std::numeric_limits<double>::infinity()),
+        Json("a"),
+        Json("B"),
+        Json("é"),
+        Json(""),
+        Json::parse(R"({"x": 1})"),
+        Json::parse("[1]"),
         Json(nullptr),
     };
     for (const auto& a : values) {
@@ -149,9 +169,9 @@ TEST(FancySort, NaturalOrderIsATotalOrder) {
     EXPECT_LT(natural_compare(Json(9007199254740992.0), Json(9007199254740993)), 0);
     EXPECT_EQ(natural_compare(Json(true), Json(1.0)), 0);
     EXPECT_LT(natural_compare(Json(std::numeric_limits<double>::infinity()),
-                              Json(std::numeric_limits<double>::quiet_NaN())), 0);
+                              Json(std::numeric_limits<double>::quiet_NaN())),
+              0);
 }
-
 
 // Widget: the header-click cycle.
 
@@ -163,7 +183,8 @@ const char* const kThreeRows = R"([{"n": 2, "name": "b"}, {"n": 3, "name": "a"},
 
 std::vector<std::pair<std::string, std::string>> sort_signals(const QSignalSpy& spy) {
     std::vector<std::pair<std::string, std::string>> result;
-    for (const auto& args : spy) result.emplace_back(args[0].toString().toStdString(), args[1].toString().toStdString());
+    for (const auto& args : spy)
+        result.emplace_back(args[0].toString().toStdString(), args[1].toString().toStdString());
     return result;
 }
 
@@ -224,12 +245,12 @@ TEST(FancyTableSortClicks, PhasedColumnCyclesItsPhasesAndRestartsWhenLeft) {
     host.click_header(0);  // back on the phased column: phase 0 again
     EXPECT_EQ(host.item_indices(), (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(sort_signals(spy), (std::vector<std::pair<std::string, std::string>>{{"n", "ASC"},
-                                                                                    {"n", "DESC"},
-                                                                                    {"n", "DESC"},
-                                                                                    {"n", "ASC"},
-                                                                                    {"n", "DESC"},
-                                                                                    {"name", "ASC"},
-                                                                                    {"n", "ASC"}}));
+                                                                                   {"n", "DESC"},
+                                                                                   {"n", "DESC"},
+                                                                                   {"n", "ASC"},
+                                                                                   {"n", "DESC"},
+                                                                                   {"name", "ASC"},
+                                                                                   {"n", "ASC"}}));
 }
 
 TEST(FancyTableSortClicks, ColumnsThatMayNotSortIgnoreClicks) {

@@ -7,8 +7,8 @@
 #include "client/core/logger.h"
 #include "client/ui/shell/main_window.h"
 #include "client/ui/shell/sidebar.h"
-#include "client/ui/theme.h"
 #include "client/ui/shell/title_bar.h"
+#include "client/ui/theme.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ui/window_harness.h"
 

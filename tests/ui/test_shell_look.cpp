@@ -2,8 +2,8 @@
 // colours at fixed spots, the bell's count badge and the update dot.
 #include "client/core/app_paths.h"
 #include "client/core/logger.h"
-#include "client/ui/shell/main_window.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/shell/main_window.h"
 #include "client/ui/shell/sidebar.h"
 #include "client/ui/shell/title_bar.h"
 #include "tests/support/temp_dir.h"

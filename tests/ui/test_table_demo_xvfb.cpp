@@ -49,7 +49,9 @@ protected:
         return test::run_process({program, std::move(args), env(), {}}, 20s);
     }
 
-    test::ProcessResult xdotool(std::vector<std::string> args) const { return run(on_path("xdotool"), std::move(args)); }
+    test::ProcessResult xdotool(std::vector<std::string> args) const {
+        return run(on_path("xdotool"), std::move(args));
+    }
 
     void click(int x, int y) const {
         xdotool({"mousemove", std::to_string(x), std::to_string(y)});
@@ -105,7 +107,8 @@ TEST_F(TableDemoXvfb, PaintsSortsFiltersAndGoesCompact) {
         {}});
     ASSERT_TRUE(printed("geometry done", 30s)) << demo->stderr_text();
     read_geometry();
-    const test::ProcessResult found = xdotool({"search", "--sync", "--onlyvisible", "--name", "^FancyTable demo$"});
+    const test::ProcessResult found =
+        xdotool({"search", "--sync", "--onlyvisible", "--name", "^FancyTable demo$"});
     ASSERT_EQ(found.exit_status, 0);
     std::string window_id = found.out.substr(0, found.out.find('\n'));
     ASSERT_EQ(found.out, window_id + "\n") << "one window";
@@ -161,7 +164,10 @@ TEST_F(TableDemoXvfb, PaintsSortsFiltersAndGoesCompact) {
     EXPECT_EQ(chooser.exit_status, 0);
     xdotool({"key", "Escape"});
     EXPECT_TRUE(test::wait_until(
-        [&] { return xdotool({"search", "--onlyvisible", "--name", "^Configure Columns$"}).exit_status != 0; }, 10s));
+        [&] {
+            return xdotool({"search", "--onlyvisible", "--name", "^Configure Columns$"}).exit_status != 0;
+        },
+        10s));
 
     // Compact: five of six columns, and the filter is gone.
     xdotool({"windowsize", window_id, "1150", "800"});

@@ -18,9 +18,12 @@ namespace {
 TEST(TableScreenshots, WritesTheTableAndTheColumnChooser) {
     test::TempDir temp;
     const std::filesystem::path out = temp.path() / "shots";
-    const test::ProcessResult result = test::run_process(
-        {test::env_path("VARDANT_SCREENSHOTS"), {out.string(), "--only", "fancy-table,dialog-columns"}, {}, {}},
-        std::chrono::seconds(120));
+    const test::ProcessResult result =
+        test::run_process({test::env_path("VARDANT_SCREENSHOTS"),
+                           {out.string(), "--only", "fancy-table,dialog-columns"},
+                           {},
+                           {}},
+                          std::chrono::seconds(120));
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
     for (const char* name : {"fancy-table", "dialog-columns"}) {
         const std::filesystem::path file = out / (std::string(name) + ".png");

@@ -27,7 +27,9 @@ TEST_F(WindowedPanelE2e, BellOpensAndClosesThePanelAndTheGearOpensSettings) {
     ASSERT_NE(main.out.find("1100x700 at 410,190"), std::string::npos) << main.out;
 
     auto press = [&](int x, int y) { click(kMainX + x, kMainY + y); };
-    auto at = [&](int x, int y, const std::string& colour) { return await_pixel(kMainX + x, kMainY + y, colour); };
+    auto at = [&](int x, int y, const std::string& colour) {
+        return await_pixel(kMainX + x, kMainY + y, colour);
+    };
     constexpr const char* frame = "#555555";
     constexpr const char* page = "#222222";
     const std::pair<int, int> bell{24, 606};

@@ -3,9 +3,9 @@
 #include "client/core/logger.h"
 #include "client/ocr/rank_verifier.h"
 #include "client/ocr/reference_cache.h"
+#include "client/ocr/reference_http_fetcher.h"
 #include "client/ocr/skill_matcher.h"
 #include "tools/ocr_tool/ocr_tool_commands.h"
-#include "client/ocr/reference_http_fetcher.h"
 
 #include <iostream>
 

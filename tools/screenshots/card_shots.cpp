@@ -40,8 +40,8 @@ QImage card_shot(ShotContext& context, CardView view) {
     config.set_society_overlay_position({200, 120});
     const bool society = view >= CardView::society_general;
     overlay::community::ProfileOverlayArgs args{society ? "Iron Wolves" : "Jane Doe", config,
-                                     context.shell.config_path(), context.shell.services().vardant_client(),
-                                     nullptr};
+                                                context.shell.config_path(),
+                                                context.shell.services().vardant_client(), nullptr};
     args.url_opener = &opener;
     args.image_host = context.fake.site_base() + "/chat-cdn";
     args.pictures = [http](const std::string& address) {
@@ -70,18 +70,20 @@ QImage card_shot(ShotContext& context, CardView view) {
     if (society) {
         card = std::make_unique<overlay::community::SocietyOverlayWidget>(args);
         settle();
-        const int ids[] = {
-            overlay::community::SocietyOverlayWidget::TAB_GENERAL, overlay::community::SocietyOverlayWidget::TAB_MEMBERS,
-            overlay::community::SocietyOverlayWidget::TAB_REQUESTS, overlay::community::SocietyOverlayWidget::TAB_SETTINGS};
+        const int ids[] = {overlay::community::SocietyOverlayWidget::TAB_GENERAL,
+                           overlay::community::SocietyOverlayWidget::TAB_MEMBERS,
+                           overlay::community::SocietyOverlayWidget::TAB_REQUESTS,
+                           overlay::community::SocietyOverlayWidget::TAB_SETTINGS};
         tab = tab_index(*card, ids[static_cast<int>(view) - static_cast<int>(CardView::society_general)]);
     } else {
         auto* profile = new overlay::community::ProfileOverlayWidget(args);
         card.reset(profile);
         settle();
-        const int ids[] = {
-            overlay::community::ProfileOverlayWidget::TAB_GENERAL, overlay::community::ProfileOverlayWidget::TAB_ORDERS,
-            overlay::community::ProfileOverlayWidget::TAB_GLOBALS, overlay::community::ProfileOverlayWidget::TAB_SETTINGS,
-            overlay::community::ProfileOverlayWidget::TAB_GENERAL};
+        const int ids[] = {overlay::community::ProfileOverlayWidget::TAB_GENERAL,
+                           overlay::community::ProfileOverlayWidget::TAB_ORDERS,
+                           overlay::community::ProfileOverlayWidget::TAB_GLOBALS,
+                           overlay::community::ProfileOverlayWidget::TAB_SETTINGS,
+                           overlay::community::ProfileOverlayWidget::TAB_GENERAL};
         tab = tab_index(*card, ids[static_cast<int>(view)]);
         if (view == CardView::profile_globals && tab >= 0) {
             card->_switch_tab(tab);

@@ -42,12 +42,12 @@ QImage detail_card_shot(ShotContext& context, const std::string& name, const std
     auto& services = context.shell.services();
     auto card = std::make_unique<overlay::item_card::DetailOverlayWidget>(
         overlay::item_card::DetailOverlayArgs{.reference = Json{{"Name", name}, {"Type", type}},
-                                   .config = config,
-                                   .config_path = context.shell.config_path(),
-                                   .data_client = services.data_client(),
-                                   .vardant_client = nullptr,
-                                   .manager = nullptr,
-                                   .url_opener = &opener});
+                                              .config = config,
+                                              .config_path = context.shell.config_path(),
+                                              .data_client = services.data_client(),
+                                              .vardant_client = nullptr,
+                                              .manager = nullptr,
+                                              .url_opener = &opener});
     settle(context);
     if (!tab.empty()) {
         const auto& ids = card->tab_ids();

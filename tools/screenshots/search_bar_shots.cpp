@@ -98,9 +98,9 @@ QImage standins_shot(ShotContext& context) {
     config.set_map_overlay_position({400, 60});
     config.set_exchange_overlay_position({730, 60});
     std::vector<std::unique_ptr<QWidget>> overlays;
-    overlays.emplace_back(
-        new overlay::item_card::DetailOverlayWidget({Json{{"Name", "Arctic Long Blade, Mk 2"}, {"Type", "Weapon"}},
-                                          config, path, nullptr, nullptr, nullptr}));
+    overlays.emplace_back(new overlay::item_card::DetailOverlayWidget(
+        {Json{{"Name", "Arctic Long Blade, Mk 2"}, {"Type", "Weapon"}}, config, path, nullptr, nullptr,
+         nullptr}));
     static platform::RecordingUrlOpener map_links;
     auto* map = new overlay::MapOverlay({.config = config,
                                          .config_path = path,

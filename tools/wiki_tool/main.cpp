@@ -219,8 +219,8 @@ int main(int argc, char** argv) {
         if (tiers_command->parsed()) return tiers(family, file);
         if (bp_command->parsed()) return bp(file, name);
         if (mob_command->parsed())
-            return vardant::tools::print_mob_results(question, read_records("mobs", file), name, attack, std::cout,
-                                                     std::cerr);
+            return vardant::tools::print_mob_results(question, read_records("mobs", file), name, attack,
+                                                     std::cout, std::cerr);
         return cells(page_type, file, keys);
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";

@@ -90,7 +90,8 @@ std::string utf8_of(v8::Isolate* isolate, v8::Local<v8::String> text) {
 v8::Local<v8::String> v8_text(v8::Isolate* isolate, std::string_view text) {
     // Invalid UTF-8 becomes U+FFFD; only a text over V8's length limit fails.
     v8::Local<v8::String> out;
-    if (!v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal, static_cast<int>(text.size()))
+    if (!v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal,
+                                 static_cast<int>(text.size()))
              .ToLocal(&out))
         return v8::String::Empty(isolate);
     return out;
@@ -100,7 +101,8 @@ void has_item_tag_callback(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
     bool result = false;
     if (info.Length() >= 2 && info[0]->IsString() && info[1]->IsString())
-        result = has_item_tag(utf8_of(isolate, info[0].As<v8::String>()), utf8_of(isolate, info[1].As<v8::String>()));
+        result = has_item_tag(utf8_of(isolate, info[0].As<v8::String>()),
+                              utf8_of(isolate, info[1].As<v8::String>()));
     info.GetReturnValue().Set(result);
 }
 
@@ -150,8 +152,10 @@ public:
         v8::Local<v8::Context> context = v8::Context::New(isolate_, nullptr, global);
         context_.Reset(isolate_, context);
         v8::Context::Scope context_scope(context);
-        v8::Local<v8::Value> built_ins =
-            v8::Script::Compile(context, v8_text(isolate_, BUILT_INS)).ToLocalChecked()->Run(context).ToLocalChecked();
+        v8::Local<v8::Value> built_ins = v8::Script::Compile(context, v8_text(isolate_, BUILT_INS))
+                                             .ToLocalChecked()
+                                             ->Run(context)
+                                             .ToLocalChecked();
         v8::Local<v8::Array> pair = built_ins.As<v8::Array>();
         deep_freeze_.Reset(isolate_, pair->Get(context, 0).ToLocalChecked().As<v8::Function>());
         stringify_.Reset(isolate_, pair->Get(context, 1).ToLocalChecked().As<v8::Function>());
@@ -178,11 +182,16 @@ public:
         const std::vector<std::string_view> fields(request->fields.begin() + 1, request->fields.end());
         SandboxAnswer answer = guarded(context, std::chrono::milliseconds(*limit), [&](v8::TryCatch& trying) {
             switch (request->kind) {
-                case protocol::LOAD: return load(context, fields, trying);
-                case protocol::CALL: return call(context, fields, trying);
-                case protocol::EVAL: return eval(context, fields, trying);
-                case protocol::RESIDENT: return resident(context, fields, trying);
-                default: return SandboxAnswer{protocol::ANSWER_ERROR, "unknown request"};
+                case protocol::LOAD:
+                    return load(context, fields, trying);
+                case protocol::CALL:
+                    return call(context, fields, trying);
+                case protocol::EVAL:
+                    return eval(context, fields, trying);
+                case protocol::RESIDENT:
+                    return resident(context, fields, trying);
+                default:
+                    return SandboxAnswer{protocol::ANSWER_ERROR, "unknown request"};
             }
         });
         while (v8::platform::PumpMessageLoop(&platform_, isolate_)) {
@@ -245,7 +254,8 @@ private:
         const std::string name(fields[0]);
         v8::Local<v8::Value> found;
         if (!context->Global()->Get(context, v8_text(isolate_, name)).ToLocal(&found)) return {};
-        if (!found->IsFunction()) return {protocol::ANSWER_ERROR, "ReferenceError: " + name + " is not a function"};
+        if (!found->IsFunction())
+            return {protocol::ANSWER_ERROR, "ReferenceError: " + name + " is not a function"};
         std::vector<v8::Local<v8::Value>> args;
         for (std::size_t i = 2; i < fields.size(); ++i) {
             v8::Local<v8::Value> arg;
@@ -267,8 +277,10 @@ private:
         if (result->IsUndefined()) return {protocol::ANSWER_UNDEFINED, {}};
         v8::Local<v8::Value> text;
         v8::Local<v8::Value> argv[] = {result};
-        if (!stringify_.Get(isolate_)->Call(context, v8::Undefined(isolate_), 1, argv).ToLocal(&text)) return {};
-        if (!text->IsString()) return {protocol::ANSWER_ERROR, "TypeError: the result of " + name + " is not JSON"};
+        if (!stringify_.Get(isolate_)->Call(context, v8::Undefined(isolate_), 1, argv).ToLocal(&text))
+            return {};
+        if (!text->IsString())
+            return {protocol::ANSWER_ERROR, "TypeError: the result of " + name + " is not JSON"};
         return {protocol::ANSWER_VALUE, utf8_of(isolate_, text.As<v8::String>())};
     }
 
@@ -296,13 +308,17 @@ private:
                 if (!v8::JSON::Parse(context, v8_text(isolate_, fields[i + 2])).ToLocal(&value)) return {};
             } else {
                 const auto members = protocol::decode_fields(fields[i + 2]);
-                if (!members || members->size() % 2 != 0) return {protocol::ANSWER_ERROR, "malformed request"};
+                if (!members || members->size() % 2 != 0)
+                    return {protocol::ANSWER_ERROR, "malformed request"};
                 v8::Local<v8::Object> object = v8::Object::New(isolate_);
                 for (std::size_t m = 0; m < members->size(); m += 2) {
                     const auto it = residents_.find(std::string((*members)[m + 1]));
                     if (it == residents_.end())
-                        return {protocol::ANSWER_ERROR, "unknown resident value " + std::string((*members)[m + 1])};
-                    if (object->CreateDataProperty(context, v8_text(isolate_, (*members)[m]), it->second.Get(isolate_))
+                        return {protocol::ANSWER_ERROR,
+                                "unknown resident value " + std::string((*members)[m + 1])};
+                    if (object
+                            ->CreateDataProperty(context, v8_text(isolate_, (*members)[m]),
+                                                 it->second.Get(isolate_))
                             .IsNothing())
                         return {};
                 }

@@ -41,7 +41,8 @@ std::uint64_t size_from(std::string_view header) {
 }
 
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, 60 * 60 * 1000));
 }
 
@@ -63,7 +64,8 @@ public:
         const std::string header = header_for(payload.size());
         for (std::string_view part : {std::string_view(header), payload}) {
             while (!part.empty()) {
-                const ssize_t sent = ::send(socket_.get(), part.data(), part.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                const ssize_t sent =
+                    ::send(socket_.get(), part.data(), part.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (sent > 0) {
                     part.remove_prefix(static_cast<std::size_t>(sent));
                     continue;
@@ -269,7 +271,8 @@ std::unique_ptr<HelperEndpoint> take_helper_endpoint() {
     const int channel = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     if (channel < 0) throw std::system_error(errno, std::generic_category(), "fcntl");
     UniqueFd owned(channel);
-    if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) throw std::system_error(errno, std::generic_category(), "dup2");
+    if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        throw std::system_error(errno, std::generic_category(), "dup2");
     const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null >= 0) {
         ::dup2(null, STDIN_FILENO);

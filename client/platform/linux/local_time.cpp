@@ -14,14 +14,14 @@ LocalFields utc_to_local(std::chrono::system_clock::time_point t) {
         secs -= seconds(1);
     }
     std::time_t tt = static_cast<std::time_t>(secs.count());
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&tt, &tm);
-    return LocalFields{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                       tm.tm_min,         tm.tm_sec,     static_cast<int>(micros)};
+    return LocalFields{tm.tm_year + 1900, tm.tm_mon + 1,           tm.tm_mday, tm.tm_hour, tm.tm_min,
+                       tm.tm_sec,         static_cast<int>(micros)};
 }
 
 std::chrono::system_clock::time_point local_to_utc(const LocalFields& local) {
-    std::tm tm {};
+    std::tm tm{};
     tm.tm_year = local.year - 1900;
     tm.tm_mon = local.month - 1;
     tm.tm_mday = local.day;

@@ -23,7 +23,9 @@ struct DialogButton {
     QString text;
     QMessageBox::ButtonRole role = QMessageBox::InvalidRole;
 
-    static DialogButton of(QMessageBox::StandardButton button) { return {button, QString(), QMessageBox::InvalidRole}; }
+    static DialogButton of(QMessageBox::StandardButton button) {
+        return {button, QString(), QMessageBox::InvalidRole};
+    }
     static DialogButton of(QString text, QMessageBox::ButtonRole role) {
         return {QMessageBox::NoButton, std::move(text), role};
     }
@@ -87,21 +89,23 @@ public:
                                                    const QString& filters) override;
     std::optional<std::filesystem::path> open_folder(QWidget* parent, const QString& title) override;
     std::optional<std::filesystem::path> save_file(QWidget* parent, const QString& title,
-                                                   const QString& suggested_name, const QString& filters) override;
+                                                   const QString& suggested_name,
+                                                   const QString& filters) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
-    bool warning(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
-                 QMessageBox::StandardButton default_button) override;
+    bool warning(QWidget* parent, const QString& title, const QString& text,
+                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;
-    bool question(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
-                  QMessageBox::StandardButton default_button) override;
+    bool question(QWidget* parent, const QString& title, const QString& text,
+                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) override;
 
     // Through make_number_dialog.
-    std::optional<double> ask_double(QWidget* parent, const QString& title, const QString& label, double value,
-                                     double min, double max, int decimals) override;
+    std::optional<double> ask_double(QWidget* parent, const QString& title, const QString& label,
+                                     double value, double min, double max, int decimals) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                     const QString& text) override;
-    std::optional<std::size_t> ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                                   const std::vector<DialogButton>& buttons, std::size_t default_button) override;
+    std::optional<std::size_t> ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                   const QString& text, const std::vector<DialogButton>& buttons,
+                                   std::size_t default_button) override;
 };
 
 }  // namespace vardant::ui

@@ -8,8 +8,8 @@
 
 namespace vardant::ui {
 
-QDialog* make_number_dialog(QWidget* parent, const QString& title, const QString& label, double value, double min,
-                            double max, int decimals) {
+QDialog* make_number_dialog(QWidget* parent, const QString& title, const QString& label, double value,
+                            double min, double max, int decimals) {
     auto* dialog = new QDialog(parent);
     dialog->setWindowTitle(title);
     auto* layout = new QVBoxLayout(dialog);

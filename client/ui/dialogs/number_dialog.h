@@ -10,7 +10,7 @@ class QWidget;
 namespace vardant::ui {
 
 // Not shown yet; the spin box is the child named "value", the label "label".
-QDialog* make_number_dialog(QWidget* parent, const QString& title, const QString& label, double value, double min,
-                            double max, int decimals);
+QDialog* make_number_dialog(QWidget* parent, const QString& title, const QString& label, double value,
+                            double min, double max, int decimals);
 
 }  // namespace vardant::ui

@@ -24,12 +24,14 @@ QLabel* plain_label(const QString& text, const QString& style, QWidget* parent) 
     return label;
 }
 
-QString caption_style() { return QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(theme::TEXT); }
+QString caption_style() {
+    return QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(theme::TEXT);
+}
 
 }  // namespace
 
-ColumnConfigDialog::ColumnConfigDialog(std::vector<ColumnChoice> all_defs, const std::vector<std::string>& current_keys,
-                                       QWidget* parent)
+ColumnConfigDialog::ColumnConfigDialog(std::vector<ColumnChoice> all_defs,
+                                       const std::vector<std::string>& current_keys, QWidget* parent)
     : QDialog(parent), defs_(std::move(all_defs)) {
     setWindowTitle(QStringLiteral("Configure Columns"));
     setMinimumSize(480, 360);
@@ -38,7 +40,8 @@ ColumnConfigDialog::ColumnConfigDialog(std::vector<ColumnChoice> all_defs, const
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     layout->addWidget(plain_label(QStringLiteral("Select and reorder the columns shown in the table."),
-                                  QStringLiteral("color: %1; font-size: 12px;").arg(theme::TEXT_MUTED), this));
+                                  QStringLiteral("color: %1; font-size: 12px;").arg(theme::TEXT_MUTED),
+                                  this));
 
     auto* panels = new QHBoxLayout();
     panels->setSpacing(12);
@@ -105,7 +108,8 @@ std::vector<std::string> ColumnConfigDialog::selected_keys() const {
 
 void ColumnConfigDialog::populate(const std::vector<std::string>& current_keys) {
     const auto has_def = [this](const std::string& key) {
-        return std::any_of(defs_.begin(), defs_.end(), [&key](const ColumnChoice& c) { return c.key == key; });
+        return std::any_of(defs_.begin(), defs_.end(),
+                           [&key](const ColumnChoice& c) { return c.key == key; });
     };
     for (const auto& key : current_keys) {
         if (has_def(key)) selected_->addItem(make_item(key));
@@ -127,7 +131,8 @@ QListWidgetItem* ColumnConfigDialog::make_item(const std::string& key) const {
 
 QString ColumnConfigDialog::caption_of(const QString& key) const {
     const std::string wanted = key.toStdString();
-    const auto found = std::find_if(defs_.begin(), defs_.end(), [&wanted](const ColumnChoice& c) { return c.key == wanted; });
+    const auto found = std::find_if(defs_.begin(), defs_.end(),
+                                    [&wanted](const ColumnChoice& c) { return c.key == wanted; });
     if (found == defs_.end() || found->header.isEmpty()) return key;
     return found->header;
 }
@@ -153,11 +158,12 @@ void ColumnConfigDialog::refresh_badges() {
         label->setObjectName(QStringLiteral("columnCaption"));
         line->addWidget(label, 1);
         if (condensed) {
-            auto* badge = plain_label(QStringLiteral("E"),
-                                      QStringLiteral("color: white; font-size: 9px; font-weight: 600; background: %1;"
-                                                     " padding: 1px 4px; border-radius: 3px;")
-                                          .arg(theme::ACCENT),
-                                      widget);
+            auto* badge =
+                plain_label(QStringLiteral("E"),
+                            QStringLiteral("color: white; font-size: 9px; font-weight: 600; background: %1;"
+                                           " padding: 1px 4px; border-radius: 3px;")
+                                .arg(theme::ACCENT),
+                            widget);
             badge->setObjectName(QStringLiteral("condensedBadge"));
             badge->setFixedHeight(14);
             line->addWidget(badge);

@@ -53,15 +53,17 @@ constexpr Field kFields[] = {
     {"searchable",
      [](ColumnDef& c, const ColumnSetting& v) { c.searchable = required<bool>(v, "searchable"); }},
     {"get_value",
-     [](ColumnDef& c, const ColumnSetting& v) { c.get_value = function_or_none<ColumnValueFn>(v, "get_value"); }},
+     [](ColumnDef& c, const ColumnSetting& v) {
+         c.get_value = function_or_none<ColumnValueFn>(v, "get_value");
+     }},
     {"format",
      [](ColumnDef& c, const ColumnSetting& v) { c.format = function_or_none<ColumnValueFn>(v, "format"); }},
     {"sort_value",
      [](ColumnDef& c, const ColumnSetting& v) {
          c.sort_value = function_or_none<ColumnValueFn>(v, "sort_value");
      }},
-    {"sort_fn",
-     [](ColumnDef& c, const ColumnSetting& v) { c.sort_fn = function_or_none<ColumnCompareFn>(v, "sort_fn"); }},
+    {"sort_fn", [](ColumnDef& c,
+                   const ColumnSetting& v) { c.sort_fn = function_or_none<ColumnCompareFn>(v, "sort_fn"); }},
     {"sort_phases",
      [](ColumnDef& c, const ColumnSetting& v) {
          c.sort_phases = nullable<std::vector<SortPhase>>(v, "sort_phases");

@@ -33,7 +33,7 @@ using ColumnClassFn = std::function<std::string(const Json&, const Json&)>;
 // One step of a column's multi-phase sort cycle.
 struct SortPhase {
     ColumnValueFn sort_value{};
-    std::string order = "ASC";    // only "DESC" sorts descending
+    std::string order = "ASC";       // only "DESC" sorts descending
     std::optional<QString> color{};  // indicator colour while in force
 };
 

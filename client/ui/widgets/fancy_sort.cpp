@@ -34,8 +34,8 @@ __int128 integral_value(const Json& key) {
 // Exact, so that an integer and a real that only look equal as doubles still
 // order consistently against a third value.
 int compare_integral_real(__int128 integral, double real) {
-    constexpr double kAboveAll = 18446744073709551616.0;    // 2^64
-    constexpr double kBelowAll = -9223372036854775808.0;    // -2^63
+    constexpr double kAboveAll = 18446744073709551616.0;  // 2^64
+    constexpr double kBelowAll = -9223372036854775808.0;  // -2^63
     if (real >= kAboveAll) return -1;
     if (real < kBelowAll) return 1;
     const double whole = std::trunc(real);
@@ -82,7 +82,8 @@ const Json& item_at(const Json& items, size_t index) {
 
 // The function that gives a row's key in place of its cached raw value.
 const ColumnValueFn* key_function(const ColumnDef& column, size_t phase) {
-    if (column.sort_phases && phase < column.sort_phases->size()) return &(*column.sort_phases)[phase].sort_value;
+    if (column.sort_phases && phase < column.sort_phases->size())
+        return &(*column.sort_phases)[phase].sort_value;
     if (column.sort_value) return &column.sort_value;
     return nullptr;
 }
@@ -105,7 +106,8 @@ int natural_compare(const Json& a, const Json& b) {
     return compare_keys(a, b, nullptr, nullptr);
 }
 
-std::vector<int> fancy_sorted_order(const Json& items, const FancyCacheRows& rows, const FancySortSpec& sort) {
+std::vector<int> fancy_sorted_order(const Json& items, const FancyCacheRows& rows,
+                                    const FancySortSpec& sort) {
     const size_t count = rows.size();
     std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
@@ -148,8 +150,8 @@ CellFilter::CellFilter(const QString& text) {
     if (trimmed.isEmpty()) return;
     blank_ = false;
     static constexpr std::pair<const char*, Kind> kOperators[] = {
-        {">=", Kind::GreaterOrEqual}, {"<=", Kind::LessOrEqual}, {">", Kind::Greater},
-        {"<", Kind::Less},            {"=", Kind::Equal},        {"!", Kind::Absent},
+        {">=", Kind::GreaterOrEqual}, {"<=", Kind::LessOrEqual}, {">", Kind::Greater}, {"<", Kind::Less},
+        {"=", Kind::Equal},           {"!", Kind::Absent},
     };
     for (const auto& [op, kind] : kOperators) {
         const QLatin1String symbol(op);

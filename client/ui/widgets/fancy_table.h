@@ -69,7 +69,8 @@ struct FancyTableOptions {
 class FancyTable : public QWidget {
     Q_OBJECT
 public:
-    explicit FancyTable(std::vector<ColumnDef> columns, FancyTableOptions options = {}, QWidget* parent = nullptr);
+    explicit FancyTable(std::vector<ColumnDef> columns, FancyTableOptions options = {},
+                        QWidget* parent = nullptr);
     ~FancyTable() override;
 
     // Shows a new item list. A precomputed cache is used only when both the
@@ -85,7 +86,8 @@ public:
     void set_columns(std::vector<ColumnDef> columns);
     // Footer rows computed like cells; the column named `label_key` is muted.
     // No rows hide the footer.
-    void set_footer(const std::vector<Json>& rows, const std::optional<std::string>& label_key = std::nullopt);
+    void set_footer(const std::vector<Json>& rows,
+                    const std::optional<std::string>& label_key = std::nullopt);
 
     std::vector<std::string> get_active_column_keys() const;
     int display_count() const { return static_cast<int>(filtered_.size()); }

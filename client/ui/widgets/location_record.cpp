@@ -26,7 +26,8 @@ std::optional<int64_t> location_id(const Json& record) {
     const Json* id = json_member(record, "Id");
     if (id == nullptr) return std::nullopt;
     if (id->is_number_integer()) {
-        if (id->is_number_unsigned() && id->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+        if (id->is_number_unsigned() && id->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+            return std::nullopt;
         return id->get<int64_t>();
     }
     return std::nullopt;

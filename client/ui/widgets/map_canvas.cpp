@@ -47,9 +47,10 @@ MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     tooltip_ = new QLabel(this);
     tooltip_->setObjectName(QStringLiteral("mapTooltip"));
-    tooltip_->setStyleSheet(QStringLiteral("QLabel { background: rgba(0, 0, 0, 0.85); color: %1; border: 1px solid "
-                                           "%2; font-size: 11px; padding: 4px 8px; border-radius: 4px; }")
-                                .arg(QLatin1String(theme::TEXT), QLatin1String(theme::BORDER)));
+    tooltip_->setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(0, 0, 0, 0.85); color: %1; border: 1px solid "
+                       "%2; font-size: 11px; padding: 4px 8px; border-radius: 4px; }")
+            .arg(QLatin1String(theme::TEXT), QLatin1String(theme::BORDER)));
     tooltip_->setAttribute(Qt::WA_TransparentForMouseEvents);
     tooltip_->hide();
     animation_ = new QTimeLine(map_canvas::ANIM_DURATION_MS, this);
@@ -69,13 +70,15 @@ void MapCanvas::set_planet(const Json& planet, const QPixmap& image, std::shared
         levels_.push_back(image_);
         // Halvings down to about a small screen's height; below that the
         // picture is never drawn smaller than its own pixels.
-        while (levels_.back().width() >= 2 * kSmallestLevel && levels_.back().height() >= 2 * kSmallestLevel) {
+        while (levels_.back().width() >= 2 * kSmallestLevel &&
+               levels_.back().height() >= 2 * kSmallestLevel) {
             const QPixmap& last = levels_.back();
             levels_.push_back(last.scaled(last.width() / 2, last.height() / 2, Qt::IgnoreAspectRatio,
                                           Qt::SmoothTransformation));
         }
     }
-    locations_ = locations && locations->is_array() ? std::move(locations) : std::make_shared<const Json>(Json::array());
+    locations_ = locations && locations->is_array() ? std::move(locations)
+                                                    : std::make_shared<const Json>(Json::array());
     hovered_.reset();
     selected_.reset();
     search_ids_.clear();
@@ -387,7 +390,8 @@ void MapCanvas::mouseMoveEvent(QMouseEvent* event) {
     if (pressed_) {
         const double dx = position.x() - press_point_.x();
         const double dy = position.y() - press_point_.y();
-        if (std::abs(dx) > map_canvas::DRAG_THRESHOLD || std::abs(dy) > map_canvas::DRAG_THRESHOLD) moved_ = true;
+        if (std::abs(dx) > map_canvas::DRAG_THRESHOLD || std::abs(dy) > map_canvas::DRAG_THRESHOLD)
+            moved_ = true;
         const ViewTransform view = refresh_view();
         if (view.valid()) {
             center_ = center_at_press_ - QPointF(dx / view.scale, dy / view.scale);

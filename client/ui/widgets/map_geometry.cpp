@@ -29,7 +29,9 @@ const Json& member_object(const Json& object, std::string_view key) {
     return value != nullptr && value->is_object() ? *value : empty;
 }
 
-double number_or_zero(const Json& object, std::string_view key) { return json_number(object, key).value_or(0.0); }
+double number_or_zero(const Json& object, std::string_view key) {
+    return json_number(object, key).value_or(0.0);
+}
 
 std::optional<QColor> mob_color(const Json& record) {
     const Json* color = json_member(record, "_mob_color");
@@ -118,7 +120,8 @@ LocationGeometry make_location_geometry(const Json& record, const MapScale& scal
         const double x = number_or_zero(data, "x");
         const double y = number_or_zero(data, "y");
         const QPointF s = scale.to_image(x, y);
-        const QPointF e = scale.to_image(x + number_or_zero(data, "width"), y + number_or_zero(data, "height"));
+        const QPointF e =
+            scale.to_image(x + number_or_zero(data, "width"), y + number_or_zero(data, "height"));
         g.bbox = box_of(s.x(), s.y(), e.x(), e.y());
         g.rect = QRectF(s.x(), e.y(), e.x() - s.x(), s.y() - e.y());
     } else {
@@ -126,7 +129,8 @@ LocationGeometry make_location_geometry(const Json& record, const MapScale& scal
         const Json& coordinates = member_object(properties, "Coordinates");
         if (coordinates.contains("Longitude") && coordinates.contains("Latitude")) {
             g.has_point = true;
-            g.point = scale.to_image(number_or_zero(coordinates, "Longitude"), number_or_zero(coordinates, "Latitude"));
+            g.point = scale.to_image(number_or_zero(coordinates, "Longitude"),
+                                     number_or_zero(coordinates, "Latitude"));
             g.bbox = box_of(g.point.x() - map_canvas::POINT_BOX, g.point.y() - map_canvas::POINT_BOX,
                             g.point.x() + map_canvas::POINT_BOX, g.point.y() + map_canvas::POINT_BOX);
         }
@@ -213,12 +217,14 @@ double polygon_area(const QPolygonF& polygon) {
     return std::abs(twice) / 2;
 }
 
-std::optional<double> hit_score(const LocationGeometry& location, const ViewTransform& view, QPointF position) {
+std::optional<double> hit_score(const LocationGeometry& location, const ViewTransform& view,
+                                QPointF position) {
     switch (location.kind) {
         case ShapeKind::circle: {
             const double radius = location.radius * view.scale;
             const QPointF center = view.to_widget(location.center);
-            if (std::hypot(position.x() - center.x(), position.y() - center.y()) > radius) return std::nullopt;
+            if (std::hypot(position.x() - center.x(), position.y() - center.y()) > radius)
+                return std::nullopt;
             return radius;
         }
         case ShapeKind::rectangle: {
@@ -241,7 +247,8 @@ std::optional<double> hit_score(const LocationGeometry& location, const ViewTran
             if (!location.has_point) return std::nullopt;
             const QPointF at = view.to_widget(location.point);
             const double distance = std::hypot(position.x() - at.x(), position.y() - at.y());
-            const double reach = location.is_teleporter ? map_canvas::HIT_BUFFER_TP : map_canvas::HIT_BUFFER_OTHER;
+            const double reach =
+                location.is_teleporter ? map_canvas::HIT_BUFFER_TP : map_canvas::HIT_BUFFER_OTHER;
             if (distance > reach) return std::nullopt;
             return distance - 1000;
         }

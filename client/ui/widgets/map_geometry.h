@@ -39,9 +39,11 @@ struct TypeColor {
     QColor color;
 };
 inline constexpr TypeColor TYPE_COLORS[] = {
-    {"Teleporter", QColor(0, 255, 255)}, {"LandArea", QColor(0, 255, 0)},   {"ZoneArea", QColor(0, 0, 255)},
-    {"PvpLootArea", QColor(255, 0, 0)},  {"PvpArea", QColor(255, 165, 0)},  {"MobArea", QColor(255, 255, 0)},
-    {"Creature", QColor(255, 255, 0)},   {"EventArea", QColor(255, 255, 255)}, {"WaveEventArea", QColor(128, 0, 128)},
+    {"Teleporter", QColor(0, 255, 255)},    {"LandArea", QColor(0, 255, 0)},
+    {"ZoneArea", QColor(0, 0, 255)},        {"PvpLootArea", QColor(255, 0, 0)},
+    {"PvpArea", QColor(255, 165, 0)},       {"MobArea", QColor(255, 255, 0)},
+    {"Creature", QColor(255, 255, 0)},      {"EventArea", QColor(255, 255, 255)},
+    {"WaveEventArea", QColor(128, 0, 128)},
 };
 // The type's colour in TYPE_COLORS, or DEFAULT_COLOR.
 QColor type_color(std::string_view type);
@@ -81,11 +83,11 @@ struct LocationGeometry {
     bool is_teleporter = false;
     // For a point: whether it has both coordinates (else never drawn or hit).
     bool has_point = false;
-    QPointF point;         // points
-    QPointF center;        // circles
-    double radius = 0;     // circles
-    QRectF rect;           // rectangles (left, top, width, height)
-    QPolygonF polygon;     // polygons
+    QPointF point;      // points
+    QPointF center;     // circles
+    double radius = 0;  // circles
+    QRectF rect;        // rectangles (left, top, width, height)
+    QPolygonF polygon;  // polygons
     std::optional<QRectF> bbox;
     // Fill colour of an area: `_mob_color` for a mob area, else its type's.
     QColor base;
@@ -128,6 +130,7 @@ bool polygon_contains(const QPolygonF& polygon, QPointF position);
 double polygon_area(const QPolygonF& polygon);
 // The location's score at a widget position (lower wins), or none when it is
 // not hit. Points score distance - 1000, so any point beats every area.
-std::optional<double> hit_score(const LocationGeometry& location, const ViewTransform& view, QPointF position);
+std::optional<double> hit_score(const LocationGeometry& location, const ViewTransform& view,
+                                QPointF position);
 
 }  // namespace vardant::ui

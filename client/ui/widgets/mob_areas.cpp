@@ -46,7 +46,8 @@ std::vector<MobMaturities> _format_mob_area_maturities(const Json& loc) {
         const std::string mob =
             json_text(object_or_empty(json_member(maturity, "Mob")), "Name").value_or("Unknown");
         MaturityEntry item = data::spawn_maturity_entry(entry);
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == mob; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == mob; });
         if (group == groups.end()) group = groups.insert(groups.end(), {mob, {}});
         group->second.push_back(std::move(item));
     }

@@ -95,7 +95,8 @@ PlanetImageResult PlanetImageCache::download(const std::string& slug) {
             too_large = true;
             return false;
         }
-        if (file.write(chunk.data(), static_cast<qint64>(chunk.size())) != static_cast<qint64>(chunk.size())) {
+        if (file.write(chunk.data(), static_cast<qint64>(chunk.size())) !=
+            static_cast<qint64>(chunk.size())) {
             write_failed = true;
             return false;
         }

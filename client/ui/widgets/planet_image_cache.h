@@ -47,7 +47,8 @@ public:
     // `site_base` answers the site's base address without a trailing "/"; it
     // is asked on each download, so a changed setting takes effect at once.
     PlanetImageCache(std::filesystem::path folder, std::function<std::string()> site_base,
-                     std::chrono::milliseconds timeout = DEFAULT_TIMEOUT, int64_t max_bytes = DEFAULT_MAX_BYTES);
+                     std::chrono::milliseconds timeout = DEFAULT_TIMEOUT,
+                     int64_t max_bytes = DEFAULT_MAX_BYTES);
     ~PlanetImageCache();
     PlanetImageCache(const PlanetImageCache&) = delete;
     PlanetImageCache& operator=(const PlanetImageCache&) = delete;

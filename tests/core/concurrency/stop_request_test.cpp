@@ -42,7 +42,8 @@ TEST(StopRequest, ARequestEndsAWaitOnAnotherThreadAndOnlyAFinalOneSurvivesClear)
 TEST(StopRequest, AChangeMadeThroughNotifyEndsAWaitThatTestsIt) {
     StopRequest stop;
     bool flushing = false;  // under the request's lock
-    auto waiting = std::async(std::launch::async, [&] { return stop.wait_for(kLong, [&] { return flushing; }); });
+    auto waiting =
+        std::async(std::launch::async, [&] { return stop.wait_for(kLong, [&] { return flushing; }); });
     stop.notify([&] { flushing = true; });
     // Woken, but not for a stop.
     EXPECT_FALSE(waiting.get());

@@ -20,9 +20,7 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-std::string fixture(const std::string& name) {
-    return read_file(fixture_path("db") / name);
-}
+std::string fixture(const std::string& name) { return read_file(fixture_path("db") / name); }
 
 // Everything the schema consists of, as SQLite keeps it.
 Rows schema_dump(SqliteObserver& observer) {

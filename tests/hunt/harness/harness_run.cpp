@@ -70,7 +70,8 @@ void add_harness_options(CLI::App& cli, HarnessOptions& options, bool scenario_r
     cli.add_option("--tick-ms", options.tick_ms);
     cli.add_option("--loadout-cache", options.loadout_cache);
     cli.add_option("--js-host", options.js_host, "the script helper of the real loadout calculator");
-    cli.add_option("--stats", options.stats_path, "fixed figures instead of the calculator (wins over --js-host)");
+    cli.add_option("--stats", options.stats_path,
+                   "fixed figures instead of the calculator (wins over --js-host)");
     auto* scenario = cli.add_option("--scenario", options.scenario_dir, "the folder of the chat-log pieces");
     auto* work = cli.add_option("--work", options.work_dir, "the folder of the chat log and the database");
     if (scenario_required) {
@@ -81,9 +82,15 @@ void add_harness_options(CLI::App& cli, HarnessOptions& options, bool scenario_r
 }
 
 std::vector<const Event<Json>*> printed_hunt_events() {
-    return {&hunt_session_started_event, &hunt_encounter_started_event, &hunt_encounter_ended_event,
-            &hunt_session_updated_event, &hunt_started_event,           &hunt_ended_event,
-            &hunt_split_event,           &session_auto_timeout_event,   &open_encounter_updated_event,
+    return {&hunt_session_started_event,
+            &hunt_encounter_started_event,
+            &hunt_encounter_ended_event,
+            &hunt_session_updated_event,
+            &hunt_started_event,
+            &hunt_ended_event,
+            &hunt_split_event,
+            &session_auto_timeout_event,
+            &open_encounter_updated_event,
             &session_loadout_updated_event};
 }
 

@@ -28,22 +28,27 @@ namespace fs = std::filesystem;
 void print_rows(const fs::path& database) {
     test::SqliteObserver db(database);
     const std::pair<const char*, const char*> tables[] = {
-        {"hunt_sessions", "SELECT start_time, end_time, loadout_id, primary_mob, notes FROM hunt_sessions "
-                          "ORDER BY start_time"},
-        {"hunts", "SELECT s.start_time, h.start_time, h.end_time, h.primary_mob, h.location_label, "
-                  "round(h.total_cost, 9) FROM hunts h JOIN hunt_sessions s ON s.id = h.session_id "
-                  "ORDER BY h.start_time, h.rowid"},
+        {"hunt_sessions",
+         "SELECT start_time, end_time, loadout_id, primary_mob, notes FROM hunt_sessions "
+         "ORDER BY start_time"},
+        {"hunts",
+         "SELECT s.start_time, h.start_time, h.end_time, h.primary_mob, h.location_label, "
+         "round(h.total_cost, 9) FROM hunts h JOIN hunt_sessions s ON s.id = h.session_id "
+         "ORDER BY h.start_time, h.rowid"},
         {"mob_encounters",
          "SELECT s.start_time, h.start_time, e.mob_name, e.mob_name_source, e.start_time, e.end_time, "
-         "e.damage_dealt, e.damage_taken, e.heals_received, e.loot_total_ped, e.shots_fired, e.critical_hits, "
-         "round(e.cost, 9), e.confidence, e.player_avoids, e.target_avoids, e.mob_misses, e.deflects, e.blocks, "
+         "e.damage_dealt, e.damage_taken, e.heals_received, e.loot_total_ped, e.shots_fired, "
+         "e.critical_hits, "
+         "round(e.cost, 9), e.confidence, e.player_avoids, e.target_avoids, e.mob_misses, e.deflects, "
+         "e.blocks, "
          "e.is_global, e.is_hof, e.outcome, e.death_count, e.killed_by_mob, e.is_open_ended, "
          "e.merged_into IS NOT NULL, e.merged_from IS NOT NULL FROM mob_encounters e "
          "JOIN hunt_sessions s ON s.id = e.session_id LEFT JOIN hunts h ON h.id = e.hunt_id "
          "ORDER BY e.start_time, e.rowid"},
-        {"encounter_tool_stats", "SELECT e.start_time, t.tool_name, t.shots_fired, t.damage_dealt, t.critical_hits "
-                                 "FROM encounter_tool_stats t JOIN mob_encounters e ON e.id = t.encounter_id "
-                                 "ORDER BY e.start_time, t.tool_name, t.shots_fired"},
+        {"encounter_tool_stats",
+         "SELECT e.start_time, t.tool_name, t.shots_fired, t.damage_dealt, t.critical_hits "
+         "FROM encounter_tool_stats t JOIN mob_encounters e ON e.id = t.encounter_id "
+         "ORDER BY e.start_time, t.tool_name, t.shots_fired"},
         {"combat_event_details",
          "SELECT e.start_time, d.timestamp, d.event_type, d.amount, d.tool_name, d.tool_source, "
          "round(d.inferred_confidence, 12) FROM combat_event_details d JOIN mob_encounters e "
@@ -52,9 +57,10 @@ void print_rows(const fs::path& database) {
          "SELECT e.start_time, l.item_name, l.quantity, l.value_ped, l.is_blacklisted, l.is_refining_output, "
          "l.is_in_loot_table FROM encounter_loot_items l JOIN mob_encounters e ON e.id = l.encounter_id "
          "ORDER BY e.start_time, l.id"},
-        {"session_loadouts", "SELECT s.start_time, l.timestamp, l.weapon_name, l.cost_per_shot, l.damage_min, "
-                             "l.damage_max, l.source, l.crit_damage FROM session_loadouts l "
-                             "JOIN hunt_sessions s ON s.id = l.session_id ORDER BY l.timestamp, l.id"},
+        {"session_loadouts",
+         "SELECT s.start_time, l.timestamp, l.weapon_name, l.cost_per_shot, l.damage_min, "
+         "l.damage_max, l.source, l.crit_damage FROM session_loadouts l "
+         "JOIN hunt_sessions s ON s.id = l.session_id ORDER BY l.timestamp, l.id"},
     };
     for (const auto& [name, sql] : tables) {
         print_line(std::string("[") + name + "]");

@@ -54,8 +54,11 @@ bool holds_blended(const QImage& image, const QImage& backdrop, const QRect& are
         for (int x = clipped.left(); x <= clipped.right(); ++x) {
             const QColor seen = image.pixelColor(x, y);
             const QColor under = backdrop.pixelColor(x, y);
-            auto near = [&](int s, int c, int u) { return std::abs(s - (opacity * c + (1 - opacity) * u)) <= 6; };
-            if (near(seen.red(), color.red(), under.red()) && near(seen.green(), color.green(), under.green()) &&
+            auto near = [&](int s, int c, int u) {
+                return std::abs(s - (opacity * c + (1 - opacity) * u)) <= 6;
+            };
+            if (near(seen.red(), color.red(), under.red()) &&
+                near(seen.green(), color.green(), under.green()) &&
                 near(seen.blue(), color.blue(), under.blue()))
                 return true;
         }

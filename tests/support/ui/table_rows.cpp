@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kFixedColumns = 5;
 constexpr std::array<const char*, 3> kKinds{"Weapon", "Armor", "Material"};
-constexpr std::array<const char*, 8> kWords{"Alpha", "Brisk", "Cobalt", "Dune", "Ember", "Frost", "Gale", "Harbor"};
+constexpr std::array<const char*, 8> kWords{"Alpha", "Brisk", "Cobalt", "Dune",
+                                            "Ember", "Frost", "Gale",   "Harbor"};
 
 ui::ColumnDef column(const char* key, const char* header) {
     ui::ColumnDef def;

@@ -40,7 +40,8 @@ std::vector<std::string> fake_requests(const std::string& base) {
     if (!result.has_response()) return targets;
     for (const auto& recorded : Json::parse(result.response().body)) {
         const std::string target = recorded["target"].get<std::string>();
-        if (target.rfind("/__fake/", 0) != 0) targets.push_back(recorded["method"].get<std::string>() + " " + target);
+        if (target.rfind("/__fake/", 0) != 0)
+            targets.push_back(recorded["method"].get<std::string>() + " " + target);
     }
     return targets;
 }

@@ -11,11 +11,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMouseEvent>
-#include <QWheelEvent>
 #include <QImageWriter>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <nlohmann/json.hpp>
 
@@ -42,7 +42,8 @@ namespace {
 
 using namespace vardant;
 
-int paint_planet_command(const std::string& size_text, const std::string& color_text, const std::string& out) {
+int paint_planet_command(const std::string& size_text, const std::string& color_text,
+                         const std::string& out) {
     int width = 0;
     int height = 0;
     if (std::sscanf(size_text.c_str(), "%dx%d", &width, &height) != 2 || width < 32 || height < 32) {
@@ -82,8 +83,8 @@ int load_command(const std::string& planet, const std::string& site_base, const 
     ThreadHandle load = loader.fetch_planet_data(
         ui::_planet_slug(planet), &receiver,
         [&](const QString&, const Json& record, const QImage& image, ui::maps::SharedRecords locations) {
-            line = record.value("Name", planet) + ": " + std::to_string(locations->size()) + " records, image " +
-                   std::to_string(image.width()) + "x" + std::to_string(image.height());
+            line = record.value("Name", planet) + ": " + std::to_string(locations->size()) +
+                   " records, image " + std::to_string(image.width()) + "x" + std::to_string(image.height());
         });
     load.join();
     QCoreApplication::processEvents();  // the hand-over was queued before the thread ended
@@ -104,7 +105,8 @@ int pan_bench_command(int records, int image_size) {
     const test::SyntheticPlanet planet = test::make_synthetic_planet(7, records);
     ui::MapCanvas canvas;
     canvas.resize(1920, 1080);
-    canvas.set_planet(planet.planet, QPixmap::fromImage(test::synthetic_planet_picture(image_size)), planet.locations);
+    canvas.set_planet(planet.planet, QPixmap::fromImage(test::synthetic_planet_picture(image_size)),
+                      planet.locations);
     canvas.set_layers(ui::maps::visible_types({true, true, true, true, true}));
     QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
@@ -112,10 +114,12 @@ int pan_bench_command(int records, int image_size) {
     const auto paint = [&] {
         const auto start = std::chrono::steady_clock::now();
         canvas.render(&target);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         drawn += canvas.last_drawn();
     };
-    const auto send_mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const auto send_mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                                Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, at, button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(&canvas, &event);
     };
@@ -137,7 +141,8 @@ int pan_bench_command(int records, int image_size) {
     send_mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     for (int step = 0; step < 40; ++step) {
         const int delta = step < 20 ? -120 : 120;
-        QWheelEvent wheel(at, at, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, at, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
         QCoreApplication::sendEvent(&canvas, &wheel);
         paint();
     }
@@ -145,14 +150,16 @@ int pan_bench_command(int records, int image_size) {
     std::sort(sorted.begin(), sorted.end());
     const auto at_fraction = [&](double p) { return sorted[static_cast<size_t>(p * (sorted.size() - 1))]; };
     std::printf("paint ms over %zu frames: p50 %.2f, p95 %.2f, max %.2f; mean drawn %.1f\n", sorted.size(),
-                at_fraction(0.5), at_fraction(0.95), sorted.back(), drawn / static_cast<double>(times.size()));
+                at_fraction(0.5), at_fraction(0.95), sorted.back(),
+                drawn / static_cast<double>(times.size()));
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     log::init(false);
 

@@ -25,7 +25,8 @@ using ui::MapCanvas;
 constexpr double kUnits = 128;  // game units per image pixel
 
 Json planet(Json width = 8) {
-    return {{"Name", "Testland"}, {"Properties", {{"Map", {{"X", 0}, {"Y", 0}, {"Width", width}, {"Height", 8}}}}}};
+    return {{"Name", "Testland"},
+            {"Properties", {{"Map", {{"X", 0}, {"Y", 0}, {"Width", width}, {"Height", 8}}}}}};
 }
 
 // Game coordinates of an image pixel.
@@ -41,7 +42,9 @@ Json circle(int64_t id, const char* type, double x, double y, double radius) {
     return {{"Id", id},
             {"Name", "Circle"},
             {"Properties",
-             {{"Type", type}, {"Shape", "Circle"}, {"Data", {{"x", gx(x)}, {"y", gy(y)}, {"radius", radius * kUnits}}}}}};
+             {{"Type", type},
+              {"Shape", "Circle"},
+              {"Data", {{"x", gx(x)}, {"y", gy(y)}, {"radius", radius * kUnits}}}}}};
 }
 // Left, top, width and height in image pixels.
 Json rectangle(int64_t id, const char* type, double left, double top, double width, double height) {
@@ -51,7 +54,10 @@ Json rectangle(int64_t id, const char* type, double left, double top, double wid
              {{"Type", type},
               {"Shape", "Rectangle"},
               {"Data",
-               {{"x", gx(left)}, {"y", gy(top + height)}, {"width", width * kUnits}, {"height", height * kUnits}}}}}};
+               {{"x", gx(left)},
+                {"y", gy(top + height)},
+                {"width", width * kUnits},
+                {"height", height * kUnits}}}}}};
 }
 
 QPixmap picture(QColor color = Qt::black, int size = 512) {
@@ -66,20 +72,23 @@ protected:
         canvas_.resize(512, 512);
         canvas_.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&canvas_));
-        QObject::connect(&canvas_, &MapCanvas::location_hovered, [this](const Json& r) { hovered_.push_back(r); });
-        QObject::connect(&canvas_, &MapCanvas::location_clicked, [this](const Json& r) { clicked_.push_back(r); });
+        QObject::connect(&canvas_, &MapCanvas::location_hovered,
+                         [this](const Json& r) { hovered_.push_back(r); });
+        QObject::connect(&canvas_, &MapCanvas::location_clicked,
+                         [this](const Json& r) { clicked_.push_back(r); });
     }
     void load(Json records, QColor color = Qt::black) {
         canvas_.set_planet(planet(), picture(color), std::make_shared<const Json>(std::move(records)));
         canvas_.set_layers({"Teleporter", "LandArea", "OtherLocation", "OtherArea", "MobArea", "PvpArea"});
     }
     void move(QPointF to, Qt::MouseButtons buttons = Qt::NoButton) {
-        QMouseEvent event(QEvent::MouseMove, to, canvas_.mapToGlobal(to), Qt::NoButton, buttons, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseMove, to, canvas_.mapToGlobal(to), Qt::NoButton, buttons,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(&canvas_, &event);
     }
     void wheel(QPointF at, int delta) {
-        QWheelEvent event(at, canvas_.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(at, canvas_.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&canvas_, &event);
     }
     std::optional<int64_t> clicked_at(QPoint at) {
@@ -118,15 +127,18 @@ TEST(MapCanvasGeometry, ScaleTransformAndDegenerateMaps) {
                            {{"Type", "ZoneArea"},
                             {"Shape", "Polygon"},
                             {"Data", {{"vertices", {0, 0, 1280, nullptr, 1280, 1280, 0, 1280, 640}}}}}}};
-    const ui::LocationGeometry g = ui::make_location_geometry(polygon, ui::make_map_scale(planet(), QSize(512, 512)));
+    const ui::LocationGeometry g =
+        ui::make_location_geometry(polygon, ui::make_map_scale(planet(), QSize(512, 512)));
     ASSERT_EQ(g.polygon.size(), 3);
     EXPECT_EQ(g.polygon[1], QPointF(10, 502));
-    const Json empty_polygon = {{"Properties", {{"Shape", "Polygon"}, {"Data", {{"vertices", {nullptr, 1}}}}}}};
+    const Json empty_polygon = {
+        {"Properties", {{"Shape", "Polygon"}, {"Data", {{"vertices", {nullptr, 1}}}}}}};
     EXPECT_FALSE(ui::make_location_geometry(empty_polygon, scale).bbox);
 }
 
 TEST_F(MapCanvasTest, DegenerateInputFailsNothing) {
-    canvas_.set_planet(planet(nullptr), QPixmap(), std::make_shared<const Json>(Json::array({point(1, "Teleporter", 0, 0)})));
+    canvas_.set_planet(planet(nullptr), QPixmap(),
+                       std::make_shared<const Json>(Json::array({point(1, "Teleporter", 0, 0)})));
     EXPECT_EQ(pixel(QPoint(10, 10)), QColor(Qt::black));
     EXPECT_EQ(clicked_at(QPoint(0, 0)), std::nullopt);
     load(Json::array({point(1, "Teleporter", 256, 256)}));
@@ -250,7 +262,7 @@ TEST_F(MapCanvasTest, LayersAndSearchDimming) {
         bool hit;
     };
     const std::vector<Case> cases{
-        {{"PvpArea"}, {30, 30}, true},       {{"LandArea"}, {30, 30}, false},
+        {{"PvpArea"}, {30, 30}, true},        {{"LandArea"}, {30, 30}, false},
         {{"OtherLocation"}, {100, 30}, true}, {{"OtherLocation"}, {200, 30}, false},
         {{"OtherArea"}, {30, 30}, false},     {{"Teleporter"}, {200, 30}, true},
     };
@@ -264,13 +276,17 @@ TEST_F(MapCanvasTest, LayersAndSearchDimming) {
     canvas_.set_layers({"Teleporter", "LandArea"});
     canvas_.set_search_results({6});
     const auto near = [](QColor actual, QColor expected) {
-        return std::abs(actual.red() - expected.red()) <= 1 && std::abs(actual.green() - expected.green()) <= 1 &&
+        return std::abs(actual.red() - expected.red()) <= 1 &&
+               std::abs(actual.green() - expected.green()) <= 1 &&
                std::abs(actual.blue() - expected.blue()) <= 1;
     };
     const QImage image = canvas_.grab().toImage();
-    EXPECT_TRUE(near(image.pixelColor(350, 350), QColor(34, 34, 34))) << image.pixelColor(350, 350).name().toStdString();
-    EXPECT_TRUE(near(image.pixelColor(100, 300), QColor(0, 217, 217))) << image.pixelColor(100, 300).name().toStdString();
-    EXPECT_TRUE(near(image.pixelColor(400, 100), QColor(77, 77, 0))) << image.pixelColor(400, 100).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(350, 350), QColor(34, 34, 34)))
+        << image.pixelColor(350, 350).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(100, 300), QColor(0, 217, 217)))
+        << image.pixelColor(100, 300).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(400, 100), QColor(77, 77, 0)))
+        << image.pixelColor(400, 100).name().toStdString();
     EXPECT_NE(canvas_.hit_test(QPointF(400, 100)), nullptr);
 }
 
@@ -294,7 +310,8 @@ TEST_F(MapCanvasTest, CentringAnimatesClampsAndStops) {
     canvas_.center_on(target, 0.001);
     EXPECT_DOUBLE_EQ(canvas_.zoom(), 0.125);
     // Data x, y serve when there are no coordinates; neither: the view stays.
-    canvas_.center_on({{"Properties", {{"Coordinates", Json::object()}, {"Data", {{"x", gx(20)}, {"y", gy(30)}}}}}});
+    canvas_.center_on(
+        {{"Properties", {{"Coordinates", Json::object()}, {"Data", {{"x", gx(20)}, {"y", gy(30)}}}}}});
     EXPECT_EQ(canvas_.center(), QPointF(20, 30));
     canvas_.center_on({{"Id", 5}, {"Properties", {{"Type", "Outpost"}}}}, 2.0);
     EXPECT_EQ(canvas_.center(), QPointF(20, 30));

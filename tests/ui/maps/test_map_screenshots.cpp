@@ -19,12 +19,17 @@
 namespace vardant::test {
 namespace {
 
-QPoint widget_at(double x, double y) { return QPoint(static_cast<int>(230 + 1.25 * x), static_cast<int>(1.25 * y)); }
+QPoint widget_at(double x, double y) {
+    return QPoint(static_cast<int>(230 + 1.25 * x), static_cast<int>(1.25 * y));
+}
 
 // `over` at `opacity` over `under`, per channel.
 QColor blend(QColor over, double opacity, QColor under) {
-    const auto mix = [&](int a, int b) { return static_cast<int>(std::lround(a * opacity + b * (1 - opacity))); };
-    return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
+    const auto mix = [&](int a, int b) {
+        return static_cast<int>(std::lround(a * opacity + b * (1 - opacity)));
+    };
+    return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()),
+                  mix(over.blue(), under.blue()));
 }
 
 ::testing::AssertionResult near(QColor actual, QColor expected, int tolerance) {
@@ -33,23 +38,24 @@ QColor blend(QColor over, double opacity, QColor under) {
         std::abs(actual.blue() - expected.blue()) <= tolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << actual.name().toStdString() << " is not " << expected.name().toStdString();
+    return ::testing::AssertionFailure()
+           << actual.name().toStdString() << " is not " << expected.name().toStdString();
 }
 
 TEST(MapsCanvasScreenshots, WritesTheSixShotsWithTheirColours) {
     TempDir temp("vardant-maps-shots");
     const std::filesystem::path out = temp.path() / "shots";
-    const std::vector<std::string> names{"maps-canvas-whole",         "maps-canvas-all-layers",
-                                         "maps-canvas-selected-hovered", "maps-canvas-search-dimmed",
-                                         "maps-canvas-zoom5-polygon",  "maps-canvas-tooltip"};
+    const std::vector<std::string> names{
+        "maps-canvas-whole",         "maps-canvas-all-layers",    "maps-canvas-selected-hovered",
+        "maps-canvas-search-dimmed", "maps-canvas-zoom5-polygon", "maps-canvas-tooltip"};
     std::string only;
     for (const auto& name : names) only += (only.empty() ? "" : ",") + name;
-    const ProcessResult result = run_process(
-        {env_path("VARDANT_SCREENSHOTS"),
-         {out.string(), "--only", only, "--fixtures", fixture_path("maps/service").string()},
-         {},
-         {}},
-        std::chrono::seconds(120));
+    const ProcessResult result =
+        run_process({env_path("VARDANT_SCREENSHOTS"),
+                     {out.string(), "--only", only, "--fixtures", fixture_path("maps/service").string()},
+                     {},
+                     {}},
+                    std::chrono::seconds(120));
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
     std::map<std::string, QImage> shots;
     for (const std::string& name : names) {

@@ -34,8 +34,12 @@ Json mob_area(Json maturities) {
 
 TEST(MapsTables, PlanetSlugs) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"Asteroid F.O.M.A", "asteroidfoma"}, {"Hunt the THING", "huntthething"}, {"DSEC9", "dsec9"},
-        {"Ark & Calypso", "arkcalypso"},      {"...!", ""},                      {"Caf\xC3\xA9 2", "caf2"},
+        {"Asteroid F.O.M.A", "asteroidfoma"},
+        {"Hunt the THING", "huntthething"},
+        {"DSEC9", "dsec9"},
+        {"Ark & Calypso", "arkcalypso"},
+        {"...!", ""},
+        {"Caf\xC3\xA9 2", "caf2"},
     };
     for (const auto& [name, slug] : cases) EXPECT_EQ(ui::_planet_slug(name), slug) << name;
     size_t planets = 0;
@@ -108,7 +112,7 @@ TEST(MapsMobAreas, DifficultyBandsAndColours) {
         std::vector<Json> levels;
         int band;
     };
-    const std::vector<Case> cases{{{5}, 0}, {{4, 6}, 0}, {{15}, 1}, {{10, 20}, 1}, {{35}, 2},
+    const std::vector<Case> cases{{{5}, 0},  {{4, 6}, 0}, {{15}, 1},   {{10, 20}, 1},     {{35}, 2},
                                   {{70}, 3}, {{70.5}, 4}, {{5.01}, 1}, {{nullptr, 35}, 2}};
     for (const Case& c : cases) {
         Json list = Json::array();
@@ -118,9 +122,11 @@ TEST(MapsMobAreas, DifficultyBandsAndColours) {
         EXPECT_EQ(difficulty->band, c.band) << list.dump();
         EXPECT_EQ(difficulty->label, data::DIFFICULTY_BANDS[c.band].label);
     }
-    const Json all_bosses = mob_area({maturity("A", "Mob", absent, 1, true), maturity("B", "Mob", absent, 1, true)});
+    const Json all_bosses =
+        mob_area({maturity("A", "Mob", absent, 1, true), maturity("B", "Mob", absent, 1, true)});
     EXPECT_EQ(ui::_mob_area_difficulty(all_bosses), (ui::MobDifficulty{5, "Boss"}));
-    const Json mixed = mob_area({maturity("A", "Mob", absent, 1, true), maturity("B", "Mob", absent, 1, false)});
+    const Json mixed =
+        mob_area({maturity("A", "Mob", absent, 1, true), maturity("B", "Mob", absent, 1, false)});
     EXPECT_FALSE(ui::_mob_area_difficulty(mixed));
     EXPECT_FALSE(ui::_mob_area_difficulty(mob_area(Json::array())));
 
@@ -158,27 +164,31 @@ TEST(MapsSearch, FuzzyScoreWorkedValues) {
         // 19 of 20 characters in one run: ratio 0.95, not capped at 1000.
         {"abcdefghijklmnopqrs", "abcdefghijklmnopqrsz", 1933},
         // Word starts count code points and Unicode white space.
-        {"\xC3\x89t\xC3\xA9\xE3\x80\x80" "Camp", "camp", 795},
+        {"\xC3\x89t\xC3\xA9\xE3\x80\x80"
+         "Camp",
+         "camp", 795},
         {"\xC3\x84RIS base", "\xC3\xA4ris", 900},
         // Too spread out: positions 0 and 12 for a query of 4.
         {"axxxxbxxxxcxd", "abcd", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::fuzzy_score(c.name, c.query), c.score) << c.name << " / " << c.query;
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::fuzzy_score(c.name, c.query), c.score) << c.name << " / " << c.query;
 }
 
 Json point(int64_t id, const char* name, const char* type, double x, double y) {
     return {{"Id", id},
             {"Name", name},
-            {"Properties", {{"Type", type}, {"Coordinates", {{"Longitude", x}, {"Latitude", y}, {"Altitude", 9}}}}}};
+            {"Properties",
+             {{"Type", type}, {"Coordinates", {{"Longitude", x}, {"Latitude", y}, {"Altitude", 9}}}}}};
 }
 
 TEST(MapsSearch, RankingOrderTiesAndLimit) {
     Json locations = Json::array();
-    locations.push_back(point(1, "Oasis", "Teleporter", 0, 0));           // type only: 360
-    locations.push_back(point(2, "Teleport Hub", "Outpost", 0, 0));       // prefix: 900
-    locations.push_back(point(3, "Old Teleporter", "Outpost", 0, 0));     // second word: 795
-    locations.push_back(point(4, "Oasis Two", "Teleporter", 0, 0));       // 360, after 1
-    locations.push_back({{"Id", "x"}, {"Name", "tele"}});                 // exact, no integer id
+    locations.push_back(point(1, "Oasis", "Teleporter", 0, 0));        // type only: 360
+    locations.push_back(point(2, "Teleport Hub", "Outpost", 0, 0));    // prefix: 900
+    locations.push_back(point(3, "Old Teleporter", "Outpost", 0, 0));  // second word: 795
+    locations.push_back(point(4, "Oasis Two", "Teleporter", 0, 0));    // 360, after 1
+    locations.push_back({{"Id", "x"}, {"Name", "tele"}});              // exact, no integer id
     const auto ranking = ui::maps::rank_locations(locations, "  tele\t");
     ASSERT_EQ(ranking.results.size(), 5u);
     EXPECT_EQ(ranking.results[0], &locations[4]);
@@ -222,8 +232,9 @@ TEST(MapsSearch, DistanceAndClosestTeleporters) {
     EXPECT_EQ(closest[2].first, &all[5]);
     EXPECT_DOUBLE_EQ(closest[2].second, 10.0);
     EXPECT_EQ(ui::maps::_closest_teleporters(all[0], all, 1).front().first, &all[0]);
-    EXPECT_TRUE(ui::maps::_closest_teleporters({{"Id", 1}, {"Properties", {{"Coordinates", Json::object()}}}}, all)
-                    .empty());
+    EXPECT_TRUE(
+        ui::maps::_closest_teleporters({{"Id", 1}, {"Properties", {{"Coordinates", Json::object()}}}}, all)
+            .empty());
     EXPECT_TRUE(ui::maps::_closest_teleporters({{"Id", 1}}, all).empty());
 }
 
@@ -244,7 +255,8 @@ TEST(MapsSearch, ClosestTeleportersAmongManyTies) {
         const double lat = record["Properties"]["Coordinates"]["Latitude"].get<double>();
         sorted.emplace_back(&record, std::sqrt(lon * lon + lat * lat));
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
     for (size_t count : {0u, 1u, 3u, 7u, 150u, 400u}) {
         const auto closest = ui::maps::_closest_teleporters(origin, all, count);
         ASSERT_EQ(closest.size(), std::min(count, sorted.size())) << count;

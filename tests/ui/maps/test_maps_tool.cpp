@@ -26,8 +26,8 @@ TEST(MapsTool, LoadsAPlanetFromTheStandaloneFakeAndThenFromItsCaches) {
     const std::string base = service.site_base();
     ProcessOptions load;
     load.program = env_path("VARDANT_MAPS_TOOL");
-    load.args = {"load", "Calypso", "--site-base", base, "--api-base", base + "/pub", "--cache",
-                 (run.path() / "cache").string()};
+    load.args = {"load",       "Calypso",     "--site-base", base,
+                 "--api-base", base + "/pub", "--cache",     (run.path() / "cache").string()};
     load.env = {{"HOME", home.path().string()}};
 
     const ProcessResult first = run_process(load, std::chrono::seconds(30));

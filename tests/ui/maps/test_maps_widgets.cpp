@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "client/ui/outside_text.h"
 #include "client/ui/pages/maps/location_info_panel.h"
 #include "client/ui/pages/maps/map_search_results.h"
-#include "client/ui/outside_text.h"
 #include "client/ui/payloads.h"
 #include "client/ui/widgets/mob_areas.h"
 
@@ -48,9 +48,13 @@ Json mob_area_record() {
                    {"Coordinates", {{"Longitude", 5000}, {"Latitude", 5000}}}}},
                  {"Maturities",
                   {{{"Maturity",
-                     {{"Name", "Young"}, {"Mob", {{"Name", "Atrox"}}}, {"Properties", {{"Level", 5}, {"Health", 100}}}}}},
+                     {{"Name", "Young"},
+                      {"Mob", {{"Name", "Atrox"}}},
+                      {"Properties", {{"Level", 5}, {"Health", 100}}}}}},
                    {{"Maturity",
-                     {{"Name", "Old"}, {"Mob", {{"Name", "Atrox"}}}, {"Properties", {{"Level", 9}, {"Health", 200}}}}}}}}};
+                     {{"Name", "Old"},
+                      {"Mob", {{"Name", "Atrox"}}},
+                      {"Properties", {{"Level", 9}, {"Health", 200}}}}}}}}};
     Json list = Json::array({area});
     ui::_precompute_mob_area_data(list);
     return list[0];
@@ -71,7 +75,8 @@ bool has_text(const QWidget& root, const QString& text) {
 QString stat_value(const QWidget& root, const QString& label) {
     for (const QLabel* candidate : root.findChildren<QLabel*>()) {
         if (candidate->text() != label) continue;
-        for (const QLabel* value : candidate->parentWidget()->findChildren<QLabel*>(QStringLiteral("statValue")))
+        for (const QLabel* value :
+             candidate->parentWidget()->findChildren<QLabel*>(QStringLiteral("statValue")))
             return value->text();
     }
     return {};
@@ -149,7 +154,8 @@ TEST(MapsWidgets, InfoPanelLeavesOutWhatDoesNotApply) {
     for (const Json& loc : {no_coords, null_lat}) {
         host.panel->set_location(loc, calypso(), all);
         EXPECT_EQ(host.panel->copy_button(), nullptr) << loc.dump();
-        for (const QString& text : label_texts(*host.panel)) EXPECT_FALSE(text.startsWith("Long:")) << loc.dump();
+        for (const QString& text : label_texts(*host.panel))
+            EXPECT_FALSE(text.startsWith("Long:")) << loc.dump();
     }
 }
 
@@ -209,7 +215,8 @@ TEST(MapsWidgets, InfoPanelFitsItsParent) {
 
 std::vector<Json> records(int count) {
     std::vector<Json> list;
-    for (int i = 0; i < count; ++i) list.push_back(point(100 + i, "Spot " + std::to_string(i), "Outpost", i, i));
+    for (int i = 0; i < count; ++i)
+        list.push_back(point(100 + i, "Spot " + std::to_string(i), "Outpost", i, i));
     return list;
 }
 
@@ -250,7 +257,7 @@ TEST(MapsWidgets, DropdownHighlightMoves) {
         int signals_after;
     };
     const std::vector<Step> steps{
-        {"down", 1, 1, 1},      {"down to the end", 2, 2, 2}, {"past the end", 3, 2, 2},
+        {"down", 1, 1, 1},       {"down to the end", 2, 2, 2}, {"past the end", 3, 2, 2},
         {"past again", 9, 2, 2}, {"up to the top", 0, 0, 3},   {"above the top", -1, 0, 3},
     };
     for (const Step& step : steps) {

@@ -21,7 +21,6 @@ const Json* coordinates_of(const Json& record) {
     return coordinates;
 }
 
-
 // A text member without copying it; "" when absent or not text.
 std::string_view text_of(const Json& object, std::string_view key) {
     const Json* value = json_member(object, key);
@@ -74,7 +73,8 @@ LocationRanking rank_locations(const Json& locations, std::string_view text) {
         const int score = score_with(record, query, types);
         if (score > 0) scored.emplace_back(score, &record);
     }
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     if (scored.size() > MAX_SEARCH_RESULTS) scored.resize(MAX_SEARCH_RESULTS);
     for (const auto& [score, record] : scored) {
         ranking.results.push_back(record);
@@ -95,8 +95,8 @@ double distance_from(double lon, double lat, const Json& coords) {
 }  // namespace
 
 double _distance_meters(const Json& a_coords, const Json& b_coords) {
-    return distance_from(json_number(a_coords, "Longitude").value_or(0), json_number(a_coords, "Latitude").value_or(0),
-                         b_coords);
+    return distance_from(json_number(a_coords, "Longitude").value_or(0),
+                         json_number(a_coords, "Latitude").value_or(0), b_coords);
 }
 
 std::vector<std::pair<const Json*, double>> _closest_teleporters(const Json& loc, const Json& all_locations,

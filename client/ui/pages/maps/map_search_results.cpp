@@ -40,14 +40,15 @@ QScrollArea* make_map_box(QFrame* box, const QString& object_name) {
     box->setAttribute(Qt::WA_StyledBackground);
     const QString frame = QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
                               .arg(object_name, OVERLAY_BG, theme::BORDER);
-    box->setStyleSheet(frame + QStringLiteral(
-               "QScrollArea { background: transparent; border: none; }"
-               "QScrollArea > QWidget > QWidget { background: transparent; }"
-               "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 20px; }"
-               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                           .arg(theme::BORDER));
+    box->setStyleSheet(
+        frame +
+        QStringLiteral("QScrollArea { background: transparent; border: none; }"
+                       "QScrollArea > QWidget > QWidget { background: transparent; }"
+                       "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 20px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(theme::BORDER));
     auto* outer = new QVBoxLayout(box);
     // The style sheet's frame already keeps the contents 1 px inside the edge.
     outer->setContentsMargins(0, 0, 0, 0);
@@ -59,8 +60,8 @@ QScrollArea* make_map_box(QFrame* box, const QString& object_name) {
     return scroll;
 }
 
-SearchResultRow::SearchResultRow(int index, const QString& name, const QString& loc_type, const QString& name_color,
-                                 QWidget* parent)
+SearchResultRow::SearchResultRow(int index, const QString& name, const QString& loc_type,
+                                 const QString& name_color, QWidget* parent)
     : QFrame(parent), index_(index) {
     setObjectName(QStringLiteral("searchResultRow"));
     setAttribute(Qt::WA_StyledBackground);
@@ -134,13 +135,15 @@ void SearchResultsList::set_results(std::vector<Json> results) {
     for (size_t i = 0; i < results_.size(); ++i) {
         const Json& record = results_[i];
         const std::string type = location_type(record);
-        auto* row = new SearchResultRow(static_cast<int>(i), location_display_name(record, {}),
-                                        type.empty() ? QStringLiteral("Location") : QString::fromStdString(type),
-                                        mob_color_css(record), container_);
+        auto* row =
+            new SearchResultRow(static_cast<int>(i), location_display_name(record, {}),
+                                type.empty() ? QStringLiteral("Location") : QString::fromStdString(type),
+                                mob_color_css(record), container_);
         row->set_active(static_cast<int>(i) == selected_index_);
         connect(row, &SearchResultRow::hovered, this, [this](int index) { select_index(index, false); });
         connect(row, &SearchResultRow::clicked, this, [this](int index) {
-            if (index >= 0 && index < result_count()) emit result_clicked(results_[static_cast<size_t>(index)]);
+            if (index >= 0 && index < result_count())
+                emit result_clicked(results_[static_cast<size_t>(index)]);
         });
         rows_layout_->insertWidget(static_cast<int>(i), row);
         rows_.push_back(row);
@@ -159,7 +162,8 @@ void SearchResultsList::move_highlight(int index) {
     if (selected_index_ >= 0 && selected_index_ < static_cast<int>(rows_.size()))
         rows_[static_cast<size_t>(selected_index_)]->set_active(false);
     selected_index_ = index;
-    if (index >= 0 && index < static_cast<int>(rows_.size())) rows_[static_cast<size_t>(index)]->set_active(true);
+    if (index >= 0 && index < static_cast<int>(rows_.size()))
+        rows_[static_cast<size_t>(index)]->set_active(true);
 }
 
 void SearchResultsList::select_index(int index, bool scroll) {

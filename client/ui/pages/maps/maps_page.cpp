@@ -30,11 +30,13 @@ namespace vardant::ui::maps {
 namespace {
 
 QString field_style(bool joined) {
-    const QString right = joined ? QStringLiteral("border-right: none; border-top-right-radius: 0;"
-                                                  " border-bottom-right-radius: 0;")
+    const QString right = joined ? QStringLiteral(
+                                       "border-right: none; border-top-right-radius: 0;"
+                                       " border-bottom-right-radius: 0;")
                                  : QString();
-    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
-                          " font-size: 12px; padding: 4px 6px; %4 }")
+    return QStringLiteral(
+               "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+               " font-size: 12px; padding: 4px 6px; %4 }")
         .arg(theme::MAIN_DARK, theme::TEXT, theme::BORDER, right);
 }
 
@@ -46,8 +48,11 @@ MapsPage::MapsPage(MapsPageArgs args, QWidget* parent)
     const std::filesystem::path folder = args.data_client->cache_dir() / std::string(IMAGE_CACHE_DIR);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) log::get_logger("MapsPage").warning("Cannot create the map cache folder {}: {}", folder.string(), error.message());
-    images_ = std::make_shared<PlanetImageCache>(folder, [&config = config_] { return site_base_url(config); });
+    if (error)
+        log::get_logger("MapsPage")
+            .warning("Cannot create the map cache folder {}: {}", folder.string(), error.message());
+    images_ =
+        std::make_shared<PlanetImageCache>(folder, [&config = config_] { return site_base_url(config); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,8 +62,9 @@ MapsPage::MapsPage(MapsPageArgs args, QWidget* parent)
     top_box_ = new QFrame(this);
     top_box_->setObjectName(QStringLiteral("mapsTopBox"));
     top_box_->setAttribute(Qt::WA_StyledBackground);
-    top_box_->setStyleSheet(QStringLiteral("#mapsTopBox { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                                .arg(OVERLAY_BG, theme::BORDER));
+    top_box_->setStyleSheet(
+        QStringLiteral("#mapsTopBox { background: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(OVERLAY_BG, theme::BORDER));
     auto* box_layout = new QVBoxLayout(top_box_);
     box_layout->setContentsMargins(8, 6, 8, 6);
     box_layout->setSpacing(6);
@@ -67,9 +73,10 @@ MapsPage::MapsPage(MapsPageArgs args, QWidget* parent)
     picker_->setMinimumWidth(290);
     picker_->setView(new QListView(picker_));
     picker_->setStyleSheet(
-        QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
-                       " font-size: 12px; padding: 4px 6px; }"
-                       "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %4; }")
+        QStringLiteral(
+            "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+            " font-size: 12px; padding: 4px 6px; }"
+            "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %4; }")
             .arg(theme::MAIN_DARK, theme::TEXT, theme::BORDER, theme::HOVER));
     box_layout->addWidget(picker_);
     auto* search_row = new QHBoxLayout;
@@ -83,11 +90,12 @@ MapsPage::MapsPage(MapsPageArgs args, QWidget* parent)
     clear_->setFixedWidth(28);
     clear_->setCursor(Qt::PointingHandCursor);
     clear_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    clear_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                                         " border-left: none; border-top-right-radius: 4px;"
-                                         " border-bottom-right-radius: 4px; }"
-                                         "QPushButton:hover { background: %4; color: %5; }")
-                              .arg(theme::MAIN_DARK, theme::TEXT_MUTED, theme::BORDER, theme::HOVER, theme::TEXT));
+    clear_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                       " border-left: none; border-top-right-radius: 4px;"
+                       " border-bottom-right-radius: 4px; }"
+                       "QPushButton:hover { background: %4; color: %5; }")
+            .arg(theme::MAIN_DARK, theme::TEXT_MUTED, theme::BORDER, theme::HOVER, theme::TEXT));
     search_row->addWidget(search_, 1);
     search_row->addWidget(clear_);
     box_layout->addLayout(search_row);
@@ -113,7 +121,8 @@ MapsPage::MapsPage(MapsPageArgs args, QWidget* parent)
     loading_ = new QLabel(this);
     show_plain(loading_, QStringLiteral("Loading map..."));
     loading_->setAlignment(Qt::AlignCenter);
-    loading_->setStyleSheet(QStringLiteral("font-size: 16px; color: %1; background: transparent;").arg(theme::TEXT_MUTED));
+    loading_->setStyleSheet(
+        QStringLiteral("font-size: 16px; color: %1; background: transparent;").arg(theme::TEXT_MUTED));
     loading_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     MapViewHooks hooks;
@@ -129,16 +138,19 @@ MapsPage::MapsPage(MapsPageArgs args, QWidget* parent)
         open_web_link(url_opener_, mob_page_url(site_base_url(config_), mob));
     };
     hooks.style_layer = [](QPushButton* button, bool on) {
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 11px; font-weight: bold;"
-                                             " background: rgba(0,0,0,0.75); border: 1px solid %2;"
-                                             " border-radius: 4px; padding: 0; min-height: 30px; max-height: 30px; }"
-                                             "QPushButton:hover { background: rgba(0,0,0,0.9); }")
-                                  .arg(button->property("layerColor").toString(), on ? theme::ACCENT : theme::BORDER));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; font-size: 11px; font-weight: bold;"
+                           " background: rgba(0,0,0,0.75); border: 1px solid %2;"
+                           " border-radius: 4px; padding: 0; min-height: 30px; max-height: 30px; }"
+                           "QPushButton:hover { background: rgba(0,0,0,0.9); }")
+                .arg(button->property("layerColor").toString(), on ? theme::ACCENT : theme::BORDER));
     };
     hooks.style_search_row = [this](bool joined) { style_search_row(joined); };
-    auto loader = std::make_unique<PlanetLoader>(args.data_client, images_, "maps", "MapsPage", std::move(args.source));
-    logic_ = new MapViewLogic(MapViewParts{canvas_, picker_, search_, clear_, dropdown_, panel_, loading_, layer_buttons_},
-                              std::move(hooks), std::move(loader), args.timing, this);
+    auto loader =
+        std::make_unique<PlanetLoader>(args.data_client, images_, "maps", "MapsPage", std::move(args.source));
+    logic_ = new MapViewLogic(
+        MapViewParts{canvas_, picker_, search_, clear_, dropdown_, panel_, loading_, layer_buttons_},
+        std::move(hooks), std::move(loader), args.timing, this);
 }
 
 MapsPage::~MapsPage() = default;

@@ -82,10 +82,11 @@ TEST_F(InventoryFakeRoutes, ValueHistoryIsBoundedByTime) {
 }
 
 TEST_F(InventoryFakeRoutes, ImportsReplaceTheInventoryAndRefuseUnsoundItems) {
-    const Json item = {{"item_id", 2001},     {"item_name", "Sample Rifle"}, {"quantity", 2},
-                       {"value", 82.5},       {"instance_key", "stack:Calypso"}, {"details", nullptr},
-                       {"container", "Calypso"}, {"container_path", "STORAGE (Calypso)"}, {"_status", "changed"},
-                       {"_old_qty", 1}};
+    const Json item = {
+        {"item_id", 2001},        {"item_name", "Sample Rifle"},           {"quantity", 2},
+        {"value", 82.5},          {"instance_key", "stack:Calypso"},       {"details", nullptr},
+        {"container", "Calypso"}, {"container_path", "STORAGE (Calypso)"}, {"_status", "changed"},
+        {"_old_qty", 1}};
     const auto answer = client.import_inventory(Json::array({item, item}));
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, (Json{{"added", 2}, {"updated", 0}, {"removed", 7}, {"unchanged", 0}, {"total", 2}}));
@@ -106,9 +107,9 @@ TEST_F(InventoryFakeRoutes, ImportsReplaceTheInventoryAndRefuseUnsoundItems) {
         return Json::array({changed});
     };
     const Json gone(Json::value_t::discarded);
-    for (const Json& items : {with("item_id", -1), with("item_id", 1.5), with("item_id", gone), with("item_name", ""),
-                              with("item_name", 5), with("quantity", -1), with("quantity", "2"), with("extra", 1),
-                              Json::array({"not an object"})}) {
+    for (const Json& items : {with("item_id", -1), with("item_id", 1.5), with("item_id", gone),
+                              with("item_name", ""), with("item_name", 5), with("quantity", -1),
+                              with("quantity", "2"), with("extra", 1), Json::array({"not an object"})}) {
         EXPECT_FALSE(client.import_inventory(items)) << items.dump();
     }
     EXPECT_EQ(client.get_inventory()->size(), 2u) << "a refused import changes nothing";
