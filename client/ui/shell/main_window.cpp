@@ -111,11 +111,10 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
     create_resize_grips();
 }
 
-MainWindow::~MainWindow() { stop_background_calls(); }
+// No timer fires while the destructor runs, so no new poll starts during the wait.
+MainWindow::~MainWindow() { join_background_calls(); }
 
-void MainWindow::stop_background_calls() {
-    if (_notif_poll_timer) _notif_poll_timer->stop();
-    if (_stream_poll_timer) _stream_poll_timer->stop();
+void MainWindow::join_background_calls() {
     notif_poll_.join();
     stream_poll_.join();
     for (ThreadHandle& refresh : markup_refreshes_) refresh.join();

@@ -299,7 +299,7 @@ public:
     QTimer* _notif_poll_timer = nullptr;
     QTimer* _stream_poll_timer = nullptr;
     // The window's own web calls: at most one poll of each kind at a time,
-    // and every one has ended before the window is gone (stop_background_calls).
+    // and every one has ended before the window is gone (join_background_calls).
     ThreadHandle notif_poll_;
     ThreadHandle stream_poll_;
     std::vector<ThreadHandle> markup_refreshes_;
@@ -322,9 +322,9 @@ protected:
 
 private:
     void set_initial_geometry();
-    // Stops the polls' timers and waits for the window's own web calls. The
-    // program closes its web clients first, so calls under way end at once.
-    void stop_background_calls();
+    // Waits for the window's own web calls. The program closes its web
+    // clients first, so calls under way end at once.
+    void join_background_calls();
     void build_content(const UiWiring& wiring, const std::string& chat_image_host);
     void create_resize_grips();
     void enable_shadow();
