@@ -2,11 +2,6 @@
 
 namespace vardant::platform {
 
-void FakeDesktopShell::set_flash_result(bool result) {
-    std::lock_guard lock(mutex_);
-    flash_result_ = result;
-}
-
 std::vector<std::string> FakeDesktopShell::calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -23,8 +18,7 @@ void FakeDesktopShell::force_foreground(NativeWindow) { record("force_foreground
 
 bool FakeDesktopShell::flash_window(NativeWindow) {
     record("flash_window");
-    std::lock_guard lock(mutex_);
-    return flash_result_;
+    return false;
 }
 
 }  // namespace vardant::platform

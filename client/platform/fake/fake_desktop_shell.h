@@ -1,6 +1,6 @@
 #pragma once
 // Records the desktop-shell calls instead of making them, as lines such as
-// "extend_frame_shadow" or "force_foreground"; flash_window answers as set.
+// "extend_frame_shadow" or "force_foreground"; flash_window answers false.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,7 +11,6 @@ namespace vardant::platform {
 
 class FakeDesktopShell final : public DesktopShell {
 public:
-    void set_flash_result(bool result);
     std::vector<std::string> calls() const;
 
     void set_app_user_model_id(const std::string& id) override;
@@ -23,7 +22,6 @@ private:
     void record(std::string call);
 
     mutable std::mutex mutex_;
-    bool flash_result_ = false;
     std::vector<std::string> calls_;
 };
 

@@ -65,7 +65,7 @@ FrontResult FakeDesktopWindows::bring_to_front(NativeWindow window,
 bool FakeDesktopWindows::give_focus_to_game() {
     std::lock_guard lock(mutex_);
     note("give_focus_to_game");
-    return give_focus_result_;
+    return true;
 }
 
 void FakeDesktopWindows::answer(GameView view) {
@@ -111,11 +111,6 @@ void FakeDesktopWindows::set_click_through(ClickThrough outcome) {
 void FakeDesktopWindows::set_front_result(FrontResult result) {
     std::lock_guard lock(mutex_);
     front_result_ = result;
-}
-
-void FakeDesktopWindows::set_give_focus_result(bool result) {
-    std::lock_guard lock(mutex_);
-    give_focus_result_ = result;
 }
 
 void FakeDesktopWindows::set_capture_includes_other_windows(bool includes) {

@@ -40,7 +40,6 @@ public:
 
     void set_click_through(ClickThrough outcome);
     void set_front_result(FrontResult result);
-    void set_give_focus_result(bool result);
     // Default false: the captures hold the game's own window only.
     void set_capture_includes_other_windows(bool includes);
 
@@ -62,7 +61,6 @@ private:
     std::vector<std::vector<NativeWindow>> in_front_ours_;
     ClickThrough click_through_;
     FrontResult front_result_ = FrontResult::brought;
-    bool give_focus_result_ = true;
     bool capture_includes_others_ = false;
     std::vector<std::string> calls_;
 };

@@ -27,11 +27,6 @@ void FakeFolderWatchControl::release() {
     changed_.notify_all();
 }
 
-std::optional<std::filesystem::path> FakeFolderWatchControl::opened_folder() const {
-    std::lock_guard lock(mutex_);
-    return opened_;
-}
-
 bool FakeFolderWatchControl::running() const {
     std::lock_guard lock(mutex_);
     return running_;
@@ -47,12 +42,11 @@ int FakeFolderWatchControl::delivered() const {
     return delivered_;
 }
 
-void FakeFolderWatch::open(const std::filesystem::path& folder) {
+void FakeFolderWatch::open(const std::filesystem::path&) {
     std::lock_guard lock(control_->mutex_);
     if (control_->open_failure_) {
         throw std::system_error(ENOENT, std::generic_category(), *control_->open_failure_);
     }
-    control_->opened_ = folder;
 }
 
 void FakeFolderWatch::run(const Callback& on_modified) {

@@ -24,7 +24,6 @@ public:
     void hold();
     void release();
 
-    std::optional<std::filesystem::path> opened_folder() const;
     bool running() const;
     int runs_ended() const;
     // Events delivered so far (the callback returned).
@@ -39,7 +38,6 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<std::string> open_failure_;
-    std::optional<std::filesystem::path> opened_;
     std::deque<Event> events_;
     bool running_ = false;
     bool held_ = false;

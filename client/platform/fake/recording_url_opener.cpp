@@ -5,12 +5,7 @@ namespace vardant::platform {
 bool RecordingUrlOpener::open(const std::string& url) {
     std::lock_guard lock(mutex_);
     opened_.push_back(url);
-    return !browser_missing_;
-}
-
-void RecordingUrlOpener::set_browser_missing(bool missing) {
-    std::lock_guard lock(mutex_);
-    browser_missing_ = missing;
+    return true;
 }
 
 std::vector<std::string> RecordingUrlOpener::opened() const {
