@@ -4,15 +4,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -45,9 +41,16 @@
 #include "client/ui/fuzzy_line_edit.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/pages/loadout/accessories_tab.h"
+#include "client/ui/pages/loadout/armor_tab.h"
+#include "client/ui/pages/loadout/healing_tab.h"
 #include "client/ui/pages/loadout/import_dialog.h"
+#include "client/ui/pages/loadout/set_bar.h"
+#include "client/ui/pages/loadout/settings_tab.h"
 #include "client/ui/pages/loadout/share_dialog.h"
 #include "client/ui/pages/loadout/stats_panel.h"
+#include "client/ui/pages/loadout/tab_parts.h"
+#include "client/ui/pages/loadout/weapon_tab.h"
 #include "client/ui/theme.h"
 #include "client/ui/utf8_text.h"
 
@@ -56,71 +59,8 @@ namespace {
 
 log::Logger& loadout_log() { return log::get_logger("Loadout"); }
 
-constexpr int LABEL_WIDTH = 100;
-constexpr int ENHANCER_COLS = 3;
-
 const QStringList FLAT_MARKUPS{"Weapon",   "Ammo",   "Amplifier", "Scope",    "Sight",    "ScopeSight",
                                "Absorber", "Matrix", "Implant",   "ArmorSet", "PlateSet", "HealingTool"};
-const QStringList WEAPON_ENHANCERS{"Damage", "Accuracy", "Range", "Economy", "SkillMod"};
-const QStringList ARMOR_ENHANCERS{"Defense", "Durability"};
-const QStringList HEALING_ENHANCERS{"Heal", "Economy", "SkillMod"};
-const QStringList RANGED_ROWS{"Absorber", "Scope", "ScopeSight", "Sight"};
-
-std::string ss(const QString& text) { return text.toStdString(); }
-
-Json name_json(const FuzzyLineEdit* field) {
-    const QString value = field->current_value();
-    return value.isEmpty() ? Json(nullptr) : Json(ss(value));
-}
-
-Json number_json(double value) {
-    if (value == static_cast<double>(static_cast<long long>(value)))
-        return Json(static_cast<long long>(value));
-    return Json(value);
-}
-
-const Json* at(const Json& value, std::initializer_list<const char*> path) {
-    const Json* node = &value;
-    for (const char* key : path) {
-        if (!node->is_object()) return nullptr;
-        const auto it = node->find(key);
-        if (it == node->end()) return nullptr;
-        node = &*it;
-    }
-    return node;
-}
-
-QString text_at(const Json& value, std::initializer_list<const char*> path) {
-    const Json* node = at(value, path);
-    return node != nullptr && node->is_string() ? qs(node->get<std::string>()) : QString();
-}
-
-double number_at(const Json& value, std::initializer_list<const char*> path, double fallback) {
-    const Json* node = at(value, path);
-    return node != nullptr && node->is_number() ? node->get<double>() : fallback;
-}
-
-QLabel* muted(const QString& text, int size = 0, bool italic = false) {
-    auto* label = new QLabel;
-    show_plain(label, text);
-    label->setStyleSheet(QStringLiteral("color: %1;%2%3")
-                             .arg(QLatin1String(theme::TEXT_MUTED),
-                                  size > 0 ? QStringLiteral(" font-size: %1px;").arg(size) : QString(),
-                                  italic ? QStringLiteral(" font-style: italic;") : QString()));
-    return label;
-}
-
-QDoubleSpinBox* markup_spin_box() {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(0, 100000);
-    box->setDecimals(2);
-    box->setSuffix(QStringLiteral("%"));
-    // At least 90 px, and as wide as its widest value with the theme's padding and arrows.
-    box->setMinimumWidth(90);
-    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    box->setValue(100);
-    return box;
-}
 
 QWidget* scrolled(QWidget* content) {
     auto* area = new QScrollArea;
@@ -131,34 +71,15 @@ QWidget* scrolled(QWidget* content) {
     return area;
 }
 
-void clear_layout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        if (QLayout* inner = item->layout()) clear_layout(inner);
-        delete item;
-    }
-}
-
-QStringList names_where(const Json* list, const std::function<bool(const Json&)>& keep) {
-    QStringList names;
-    if (list == nullptr || !list->is_array()) return names;
-    for (const Json& entity : *list) {
-        if (!keep(entity)) continue;
-        const QString name = text_at(entity, {"Name"});
-        if (!name.isEmpty()) names << name;
-    }
-    names.sort();
-    names.removeDuplicates();
-    return names;
-}
-
 QString new_identity() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-QStringList entity_names(const Json* list) {
-    QStringList names;
-    if (list == nullptr) return names;
-    for (const std::string& name : loadout::_entity_names(*list)) names << qs(name);
-    return names;
+// The widget of `key` on the gear tab that has it; null when none has.
+template <typename T>
+T* in_gear_tabs(const std::array<LoadoutGearTab*, 3>& tabs,
+                T* (LoadoutGearTab::*lookup)(const QString&) const, const QString& key) {
+    for (LoadoutGearTab* tab : tabs)
+        if (T* found = (tab->*lookup)(key)) return found;
+    return nullptr;
 }
 
 }  // namespace
@@ -254,11 +175,17 @@ void LoadoutPage::build_ui() {
     auto* tabs_layout = new QVBoxLayout(tabs_holder);
     tabs_layout->setContentsMargins(0, 0, 8, 0);
     tabs_layout->addWidget(tabs_);
-    tabs_->addTab(scrolled(build_weapon_tab()), QStringLiteral("Weapon"));
-    tabs_->addTab(scrolled(build_gear_tab(QStringLiteral("Armor"))), QStringLiteral("Armor"));
-    tabs_->addTab(scrolled(build_gear_tab(QStringLiteral("Healing"))), QStringLiteral("Healing"));
-    tabs_->addTab(scrolled(build_accessories_tab()), QStringLiteral("Accessories"));
-    tabs_->addTab(scrolled(build_settings_tab()), QStringLiteral("Settings"));
+    const std::chrono::milliseconds suggestion_hide = seams_.timing.suggestion_hide;
+    weapon_ = new LoadoutWeaponTab(suggestion_hide);
+    tabs_->addTab(scrolled(weapon_), QStringLiteral("Weapon"));
+    armor_ = new LoadoutArmorTab(suggestion_hide);
+    tabs_->addTab(scrolled(armor_), QStringLiteral("Armor"));
+    healing_ = new LoadoutHealingTab(suggestion_hide);
+    tabs_->addTab(scrolled(healing_), QStringLiteral("Healing"));
+    accessories_ = new LoadoutAccessoriesTab(suggestion_hide);
+    tabs_->addTab(scrolled(accessories_), QStringLiteral("Accessories"));
+    settings_ = new LoadoutSettingsTab;
+    tabs_->addTab(scrolled(settings_), QStringLiteral("Settings"));
     splitter->addWidget(tabs_holder);
     stats_ = new LoadoutStatsPanel;
     auto* stats_area = new QScrollArea;
@@ -269,460 +196,63 @@ void LoadoutPage::build_ui() {
     splitter->addWidget(stats_area);
     splitter->setSizes({600, 350});
     layout->addWidget(splitter, 1);
-}
 
-QWidget* LoadoutPage::gear_row(const QString& label, const QString& placeholder, const QString& key,
-                               bool indented) {
-    auto* row_widget = new QWidget;
-    auto* row_layout = new QHBoxLayout(row_widget);
-    row_layout->setContentsMargins(0, 0, 0, 0);
-    row_layout->setSpacing(4);
-    auto* name = new QLabel((indented ? QStringLiteral("     ") : QString()) + label + QLatin1Char(':'));
-    name->setFixedWidth(LABEL_WIDTH);
-    name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (indented) name->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(theme::TEXT_MUTED)));
-    auto* field = new FuzzyLineEdit(placeholder);
-    field->set_focus_hide_delay(seams_.timing.suggestion_hide);
-    auto* container = new QWidget;
-    auto* container_layout = new QHBoxLayout(container);
-    container_layout->setContentsMargins(0, 0, 0, 0);
-    container_layout->addWidget(muted(QStringLiteral("MU%"), 11));
-    auto* box = markup_spin_box();
-    container_layout->addWidget(box);
-    container->hide();
-    row_layout->addWidget(name);
-    row_layout->addWidget(field, 1);
-    row_layout->addWidget(container);
-    fields_[key] = field;
-    markups_[key] = box;
-    markup_containers_[key] = container;
-    rows_[key] = row_widget;
-    connect(box, &QDoubleSpinBox::valueChanged, this, &LoadoutPage::schedule_recalc);
-    connect(field, &QLineEdit::textChanged, this, [this, key](const QString& text) {
-        update_markup(key, text);
-        if (key == QLatin1String("Weapon") && !applying_) {
-            update_weapon_fields();
-            update_list_label();
-        }
-        if (key == QLatin1String("Scope")) {
-            const bool has_scope = !text.trimmed().isEmpty();
-            fields_[QStringLiteral("ScopeSight")]->setEnabled(has_scope);
-            if (!has_scope) fields_[QStringLiteral("ScopeSight")]->clear_selection();
-        }
-        schedule_recalc();
-    });
-    return row_widget;
-}
-
-QWidget* LoadoutPage::enhancer_group(const QString& section, const QStringList& names) {
-    auto* group = new QGroupBox(QStringLiteral("Enhancers"));
-    auto* grid = new QGridLayout(group);
-    grid->setSpacing(4);
-    for (int i = 0; i < names.size(); ++i) {
-        auto* box = new QSpinBox;
-        box->setRange(0, 10);
-        grid->addWidget(new QLabel(names[i] + QLatin1Char(':')), i / ENHANCER_COLS, (i % ENHANCER_COLS) * 2);
-        grid->addWidget(box, i / ENHANCER_COLS, (i % ENHANCER_COLS) * 2 + 1);
-        enhancers_[section][names[i]] = box;
-        connect(box, &QSpinBox::valueChanged, this, &LoadoutPage::schedule_recalc);
+    // The tabs say what was edited; the page decides what follows (nothing
+    // while it shows a record).
+    for (LoadoutGearTab* tab : gear_tabs()) {
+        connect(tab, &LoadoutGearTab::changed, this, &LoadoutPage::schedule_recalc);
+        connect_set_bar(tab->section(), tab->set_bar());
     }
-    return group;
-}
-
-QWidget* LoadoutPage::build_set_bar(const QString& section) {
-    auto* bar = new QWidget;
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 2);
-    layout->setSpacing(4);
-    auto* list = new QComboBox;
-    list->setMinimumWidth(150);
-    const QString button_style = QStringLiteral("padding: 2px 8px; font-size: 11px;");
-    auto* add = new QPushButton(QStringLiteral("+ Add Set"));
-    auto* rename = new QPushButton(QStringLiteral("Rename"));
-    auto* remove = new QPushButton(QStringLiteral("Delete"));
-    for (QPushButton* button : {add, rename, remove}) {
-        button->setFixedHeight(24);
-        button->setStyleSheet(button_style);
-    }
-    layout->addWidget(list);
-    layout->addWidget(add);
-    layout->addWidget(rename);
-    layout->addWidget(remove);
-    layout->addStretch(1);
-    set_lists_[section] = list;
-    set_buttons_[section] = {add, rename, remove};
-    active_set_[section] = 0;
-    connect(list, &QComboBox::activated, this, [this, section](int index) {
-        if (index >= 0) _switch_set(section, static_cast<std::size_t>(index));
-    });
-    connect(add, &QPushButton::clicked, this, [this, section] { _add_set(section); });
-    connect(rename, &QPushButton::clicked, this, [this, section] { _rename_set(section); });
-    connect(remove, &QPushButton::clicked, this, [this, section] {
-        const auto key = sync_.current();
-        Json* record = key ? sync_.record(*key) : nullptr;
-        if (record == nullptr) return;
-        const auto active = loadout::delete_set(*record, ss(section), active_set_[section]);
-        if (!active) return;
-        active_set_[section] = *active;
-        put_section(section, (*record)["Sets"][ss(section)][*active]);
-        refresh_set_bar(section);
-        note_change();
-        recalculate();
-    });
-    return bar;
-}
-
-QWidget* LoadoutPage::build_weapon_tab() {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->setSpacing(4);
-    layout->addWidget(build_set_bar(QStringLiteral("Weapon")));
-    layout->addWidget(
-        gear_row(QStringLiteral("Weapon"), QStringLiteral("Select weapon..."), QStringLiteral("Weapon")));
-    // The ammunition row: a markup only.
-    auto* ammo = new QWidget;
-    auto* ammo_layout = new QHBoxLayout(ammo);
-    ammo_layout->setContentsMargins(0, 0, 0, 0);
-    auto* ammo_label = muted(QStringLiteral("Ammo MU%:"));
-    ammo_label->setFixedWidth(LABEL_WIDTH);
-    ammo_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* ammo_box = markup_spin_box();
-    ammo_layout->addWidget(ammo_label);
-    ammo_layout->addWidget(ammo_box);
-    ammo_layout->addStretch(1);
-    ammo->hide();
-    markups_[QStringLiteral("Ammo")] = ammo_box;
-    rows_[QStringLiteral("Ammo")] = ammo;
-    connect(ammo_box, &QDoubleSpinBox::valueChanged, this, &LoadoutPage::schedule_recalc);
-    layout->addWidget(ammo);
-    layout->addWidget(gear_row(QStringLiteral("Amplifier"), QStringLiteral("Select amplifier..."),
-                               QStringLiteral("Amplifier")));
-    layout->addWidget(gear_row(QStringLiteral("Absorber"), QStringLiteral("Select absorber..."),
-                               QStringLiteral("Absorber")));
-    layout->addWidget(
-        gear_row(QStringLiteral("Scope"), QStringLiteral("Select scope..."), QStringLiteral("Scope")));
-    layout->addWidget(gear_row(QStringLiteral("Scope Sight"), QStringLiteral("Select sight for scope..."),
-                               QStringLiteral("ScopeSight"), true));
-    layout->addWidget(
-        gear_row(QStringLiteral("Sight"), QStringLiteral("Select sight..."), QStringLiteral("Sight")));
-    layout->addWidget(gear_row(QStringLiteral("Matrix"), QStringLiteral("Select matrix (melee)..."),
-                               QStringLiteral("Matrix")));
-    layout->addWidget(gear_row(QStringLiteral("Implant"), QStringLiteral("Select implant (MF)..."),
-                               QStringLiteral("Implant")));
-    layout->addWidget(enhancer_group(QStringLiteral("Weapon"), WEAPON_ENHANCERS));
-    layout->addStretch(1);
-    fields_[QStringLiteral("ScopeSight")]->setEnabled(false);
-    update_weapon_fields();
-    return content;
-}
-
-QWidget* LoadoutPage::build_gear_tab(const QString& section) {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->setSpacing(4);
-    layout->addWidget(build_set_bar(section));
-    if (section == QLatin1String("Armor")) {
-        layout->addWidget(gear_row(QStringLiteral("Armor Set"), QStringLiteral("Select armor set..."),
-                                   QStringLiteral("ArmorSet")));
-        layout->addWidget(gear_row(QStringLiteral("Plating"), QStringLiteral("Select plating..."),
-                                   QStringLiteral("PlateSet")));
-        layout->addWidget(enhancer_group(section, ARMOR_ENHANCERS));
-    } else {
-        layout->addWidget(gear_row(QStringLiteral("Healing Tool"), QStringLiteral("Select healing tool..."),
-                                   QStringLiteral("HealingTool")));
-        layout->addWidget(enhancer_group(section, HEALING_ENHANCERS));
-    }
-    layout->addStretch(1);
-    return content;
-}
-
-QWidget* LoadoutPage::build_accessories_tab() {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->addWidget(build_set_bar(QStringLiteral("Accessories")));
-    auto* rings = new QGroupBox(QStringLiteral("Rings && Pet"));
-    auto* grid = new QGridLayout(rings);
-    grid->setColumnStretch(1, 1);
-    left_ring_ = new FuzzyLineEdit(QStringLiteral("Select left ring..."));
-    right_ring_ = new FuzzyLineEdit(QStringLiteral("Select right ring..."));
-    pet_ = new FuzzyLineEdit(QStringLiteral("Select pet..."));
-    const std::pair<const char*, FuzzyLineEdit*> ring_rows[] = {
-        {"Left Ring:", left_ring_}, {"Right Ring:", right_ring_}, {"Pet:", pet_}};
-    int at_row = 0;
-    for (const auto& [label, field] : ring_rows) {
-        auto* name = new QLabel(QString::fromLatin1(label));
-        name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(name, at_row, 0);
-        grid->addWidget(field, at_row++, 1);
-        field->set_focus_hide_delay(seams_.timing.suggestion_hide);
-    }
-    layout->addWidget(rings);
-    const auto on_ring = [this](const char* side) {
-        return [this, side](const QString& name) {
-            clothing_ = loadout::choose_ring(
-                clothing_,
-                entities_ && entities_->contains("clothing") ? *entities_->at("clothing") : Json::array(),
-                side, ss(name));
-            refresh_accessories();
-            note_change();
-        };
-    };
-    connect(left_ring_, &FuzzyLineEdit::item_selected, this, on_ring("Left"));
-    connect(right_ring_, &FuzzyLineEdit::item_selected, this, on_ring("Right"));
-    connect(pet_, &QLineEdit::textChanged, this, [this] {
+    connect(weapon_, &LoadoutWeaponTab::weapon_changed, this, [this] {
         if (applying_) return;
-        pet_effect_ = nullptr;
-        refresh_accessories();
+        weapon_->update_weapon_fields();
+        update_list_label();
+    });
+    connect(accessories_, &LoadoutAccessoriesTab::changed, this, &LoadoutPage::note_change);
+    connect(accessories_, &LoadoutAccessoriesTab::pet_name_edited, this, [this] {
+        if (applying_) return;
+        accessories_->forget_pet_effect();
         note_change();
     });
-    auto* abilities = new QWidget;
-    abilities_box_ = new QVBoxLayout(abilities);
-    abilities_box_->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(abilities);
-
-    auto* clothing = new QGroupBox(QStringLiteral("Clothing"));
-    auto* clothing_layout = new QVBoxLayout(clothing);
-    auto* clothing_hint =
-        muted(QStringLiteral("Slots are unique. Picking a piece for an occupied slot replaces it."), 11);
-    clothing_hint->setWordWrap(true);
-    clothing_layout->addWidget(clothing_hint);
-    clothing_search_ = new FuzzyLineEdit(QStringLiteral("Search clothing to add..."));
-    clothing_layout->addWidget(clothing_search_);
-    clothing_box_ = new QVBoxLayout;
-    clothing_box_->setSpacing(2);
-    clothing_layout->addLayout(clothing_box_);
-    layout->addWidget(clothing);
-    connect(clothing_search_, &FuzzyLineEdit::item_selected, this, [this](const QString& name) {
-        const Json empty = Json::array();
-        auto next = loadout::add_clothing(
-            clothing_, entities_ && entities_->contains("clothing") ? *entities_->at("clothing") : empty,
-            ss(name));
-        if (!next) return;
-        clothing_ = std::move(*next);
-        clothing_search_->clear_selection();
-        refresh_accessories();
-        note_change();
-    });
-
-    auto* consumables = new QGroupBox(QStringLiteral("Consumables"));
-    auto* consumables_layout = new QVBoxLayout(consumables);
-    auto* consumable_hint =
-        muted(QStringLiteral("Only the strongest consumable effect per type is applied."), 11);
-    consumable_hint->setWordWrap(true);
-    consumables_layout->addWidget(consumable_hint);
-    consumable_search_ = new FuzzyLineEdit(QStringLiteral("Search consumable to add..."));
-    consumables_layout->addWidget(consumable_search_);
-    consumables_box_ = new QVBoxLayout;
-    consumables_box_->setSpacing(2);
-    consumables_layout->addLayout(consumables_box_);
-    layout->addWidget(consumables);
-    connect(consumable_search_, &FuzzyLineEdit::item_selected, this, [this](const QString& name) {
-        for (const Json& entry : consumables_)
-            if (text_at(entry, {"Name"}) == name) return;
-        consumables_.push_back(Json{{"Name", ss(name)}});
-        consumable_search_->clear_selection();
-        refresh_accessories();
-        note_change();
-    });
-    layout->addStretch(1);
-    refresh_accessories();
-    return content;
+    connect_set_bar(QStringLiteral("Accessories"), accessories_->set_bar());
+    connect(settings_, &LoadoutSettingsTab::changed, this, &LoadoutPage::schedule_recalc);
 }
 
-void LoadoutPage::refresh_accessories() {
-    if (abilities_box_ == nullptr) return;
-    clear_layout(abilities_box_);
-    const QString pet = pet_->current_value();
-    if (pet.isEmpty()) {
-        abilities_box_->addWidget(muted(QStringLiteral("Select a pet to view abilities."), 0, true));
-    } else {
-        const auto views = loadout::pet_abilities(
-            entities_ && entities_->contains("pets") ? *entities_->at("pets") : Json::array(), ss(pet));
-        if (views.empty()) {
-            abilities_box_->addWidget(muted(QStringLiteral("No abilities available for this pet."), 0, true));
-        } else {
-            auto* grid = new QGridLayout;
-            grid->setSpacing(4);
-            for (std::size_t i = 0; i < views.size(); ++i) {
-                const auto& view = views[i];
-                QStringList lines{qs(view.name)};
-                for (const auto& line : view.lines) lines << qs(line);
-                auto* button = new QPushButton(lines.join(QLatin1Char('\n')));
-                const bool chosen = loadout::is_chosen_ability(pet_effect_, view);
-                button->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 8px; font-size: 11px; "
-                                                     "background-color: %1; color: %2;")
-                                          .arg(QLatin1String(chosen ? theme::ACCENT : theme::SECONDARY),
-                                               QLatin1String(chosen ? theme::MAIN_DARK : theme::TEXT)));
-                button->setMinimumHeight(60);
-                connect(button, &QPushButton::clicked, this, [this, view] {
-                    pet_effect_ = loadout::click_ability(pet_effect_, view);
-                    refresh_accessories();
-                    note_change();
-                });
-                grid->addWidget(button, static_cast<int>(i / 3), static_cast<int>(i % 3));
-                // The theme's button rule replaces the minimum when the button is
-                // polished, which would let the layout cut off the last lines; the
-                // row keeps room for all of them.
-                button->ensurePolished();
-                const int row = static_cast<int>(i / 3);
-                grid->setRowMinimumHeight(
-                    row, std::max({60, grid->rowMinimumHeight(row), button->sizeHint().height()}));
-            }
-            abilities_box_->addLayout(grid);
-        }
-    }
-    const auto remove_row = [this](QVBoxLayout* box, const QString& name, const QString& detail,
-                                   std::function<void()> remove) {
-        auto* row_widget = new QWidget;
-        auto* row_layout = new QHBoxLayout(row_widget);
-        row_layout->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel;
-        show_plain(label, name);
-        row_layout->addWidget(label);
-        if (!detail.isEmpty()) row_layout->addWidget(muted(detail, 11));
-        row_layout->addStretch(1);
-        auto* button = new QPushButton(QStringLiteral("Remove"));
-        button->setFixedHeight(20);
-        button->setStyleSheet(QStringLiteral("padding: 1px 6px; font-size: 11px;"));
-        connect(button, &QPushButton::clicked, this, [this, remove = std::move(remove)] {
-            remove();
-            refresh_accessories();
-            note_change();
-        });
-        row_layout->addWidget(button);
-        box->addWidget(row_widget);
-    };
-    clear_layout(clothing_box_);
-    int shown = 0;
-    for (const Json& entry : clothing_) {
-        const QString slot = text_at(entry, {"Slot"});
-        if (loadout::_is_ring_slot(ss(slot))) continue;
-        QString name = text_at(entry, {"Name"});
-        ++shown;
-        remove_row(clothing_box_, name.isEmpty() ? QStringLiteral("?") : name, slot, [this, name, slot] {
-            Json kept = Json::array();
-            for (const Json& e : clothing_)
-                if (!(text_at(e, {"Name"}) == name && text_at(e, {"Slot"}) == slot)) kept.push_back(e);
-            clothing_ = kept;
-        });
-    }
-    if (shown == 0) clothing_box_->addWidget(muted(QStringLiteral("No clothing selected."), 0, true));
-    clear_layout(consumables_box_);
-    for (const Json& entry : consumables_) {
-        const QString name = entry.is_string() ? qs(entry.get<std::string>()) : text_at(entry, {"Name"});
-        remove_row(consumables_box_, name, QString(), [this, name] {
-            Json kept = Json::array();
-            for (const Json& e : consumables_)
-                if (text_at(e, {"Name"}) != name) kept.push_back(e);
-            consumables_ = kept;
-        });
-    }
-    if (consumables_.empty())
-        consumables_box_->addWidget(muted(QStringLiteral("No consumables selected."), 0, true));
+void LoadoutPage::connect_set_bar(const QString& section, LoadoutSetBar* bar) {
+    set_bars_[section] = bar;
+    active_set_[section] = 0;
+    connect(bar, &LoadoutSetBar::set_chosen, this,
+            [this, section](std::size_t index) { _switch_set(section, index); });
+    connect(bar, &LoadoutSetBar::add_requested, this, [this, section] { _add_set(section); });
+    connect(bar, &LoadoutSetBar::rename_requested, this, [this, section] { _rename_set(section); });
+    connect(bar, &LoadoutSetBar::delete_requested, this, [this, section] { delete_set(section); });
 }
 
-QWidget* LoadoutPage::build_settings_tab() {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(8, 4, 8, 4);
-    auto* professions = new QGroupBox(QStringLiteral("Profession Levels"));
-    auto* professions_form = new QFormLayout(professions);
-    professions_form->setLabelAlignment(Qt::AlignRight);
-    professions_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    const std::pair<const char*, const char*> skill_rows[] = {
-        {"Hit Profession", "Hit"}, {"Dmg Profession", "Dmg"}, {"Heal Profession", "Heal"}};
-    for (const auto& [label, key] : skill_rows) {
-        auto* box = new QSpinBox;
-        box->setRange(0, 50000);
-        box->setValue(200);
-        professions_form->addRow(QString::fromLatin1(label) + QLatin1Char(':'), box);
-        skills_[QString::fromLatin1(key)] = box;
-        connect(box, &QSpinBox::valueChanged, this, &LoadoutPage::schedule_recalc);
-    }
-    layout->addWidget(professions);
-    auto* bonuses = new QGroupBox(QStringLiteral("Bonus Stats"));
-    auto* bonuses_form = new QFormLayout(bonuses);
-    bonuses_form->setLabelAlignment(Qt::AlignRight);
-    bonuses_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    const std::pair<const char*, const char*> bonus_rows[] = {{"% Damage", "BonusDamage"},
-                                                              {"% Crit Chance", "BonusCritChance"},
-                                                              {"% Crit Damage", "BonusCritDamage"},
-                                                              {"% Reload", "BonusReload"}};
-    for (const auto& [label, key] : bonus_rows) {
-        auto* box = new QDoubleSpinBox;
-        box->setRange(-1000, 1000);
-        box->setDecimals(2);
-        box->setValue(0);
-        bonuses_form->addRow(QString::fromLatin1(label) + QLatin1Char(':'), box);
-        bonuses_[QString::fromLatin1(key)] = box;
-        connect(box, &QDoubleSpinBox::valueChanged, this, &LoadoutPage::schedule_recalc);
-    }
-    layout->addWidget(bonuses);
-    layout->addStretch(1);
-    return content;
+std::array<LoadoutGearTab*, 3> LoadoutPage::gear_tabs() const { return {weapon_, armor_, healing_}; }
+
+LoadoutGearTab* LoadoutPage::gear_tab(const QString& section) const {
+    for (LoadoutGearTab* tab : gear_tabs())
+        if (tab->section() == section) return tab;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- accessors
 
 FuzzyLineEdit* LoadoutPage::field(const QString& key) const {
-    const auto it = fields_.find(key);
-    return it == fields_.end() ? nullptr : it->second;
+    return in_gear_tabs(gear_tabs(), &LoadoutGearTab::field, key);
 }
 QDoubleSpinBox* LoadoutPage::markup_box(const QString& key) const {
-    const auto it = markups_.find(key);
-    return it == markups_.end() ? nullptr : it->second;
+    return in_gear_tabs(gear_tabs(), &LoadoutGearTab::markup_box, key);
 }
 QWidget* LoadoutPage::markup_container(const QString& key) const {
-    const auto it = markup_containers_.find(key);
-    return it == markup_containers_.end() ? nullptr : it->second;
+    return in_gear_tabs(gear_tabs(), &LoadoutGearTab::markup_container, key);
 }
 QWidget* LoadoutPage::row(const QString& key) const {
-    const auto it = rows_.find(key);
-    return it == rows_.end() ? nullptr : it->second;
+    return in_gear_tabs(gear_tabs(), &LoadoutGearTab::row, key);
 }
 QComboBox* LoadoutPage::set_list(const QString& section) const {
-    const auto it = set_lists_.find(section);
-    return it == set_lists_.end() ? nullptr : it->second;
-}
-
-// ---------------------------------------------------------------- rules
-
-void LoadoutPage::update_weapon_fields() {
-    QString weapon_class;
-    const QString weapon = fields_[QStringLiteral("Weapon")]->current_value();
-    if (entities_ && entities_->contains("weapons")) {
-        for (const Json& entity : *entities_->at("weapons")) {
-            if (text_at(entity, {"Name"}) == weapon) {
-                weapon_class = text_at(entity, {"Properties", "Class"});
-                break;
-            }
-        }
-    }
-    rows_[QStringLiteral("Ammo")]->setVisible(!weapon.isEmpty());
-    for (const QString& key : RANGED_ROWS) rows_[key]->setVisible(weapon_class == QLatin1String("Ranged"));
-    rows_[QStringLiteral("Matrix")]->setVisible(weapon_class == QLatin1String("Melee"));
-    rows_[QStringLiteral("Implant")]->setVisible(weapon_class == QLatin1String("Mindforce"));
-    for (const QString& key : RANGED_ROWS) update_markup(key, fields_[key]->text());
-    for (const char* key : {"Matrix", "Implant", "Weapon", "Amplifier"})
-        update_markup(QString::fromLatin1(key), fields_[QString::fromLatin1(key)]->text());
-}
-
-void LoadoutPage::update_markup(const QString& key, const QString& text) {
-    if (key == QLatin1String("Ammo") || !markup_containers_.contains(key)) return;
-    const QString name = text.trimmed();
-    // isHidden, not isVisible: the tab on display does not matter.
-    const bool row_shown = !rows_[key]->isHidden();
-    const bool limited = loadout::_is_limited_name(ss(name));
-    const bool show = !name.isEmpty() && row_shown && limited;
-    markup_containers_[key]->setVisible(show);
-    markups_[key]->setEnabled(show);
-    if (!limited) {
-        const QSignalBlocker blocker(markups_[key]);
-        markups_[key]->setValue(100);
-    }
+    const auto it = set_bars_.find(section);
+    return it == set_bars_.end() ? nullptr : it->second->list();
 }
 
 // ---------------------------------------------------------------- record
@@ -736,37 +266,12 @@ Json LoadoutPage::_build_loadout_from_ui() const {
     record["Name"] = name != nullptr && name->is_string() && !name->get<std::string>().empty()
                          ? *name
                          : Json("New Loadout");
-    Json& properties = record["Properties"];
-    for (const char* k : {"BonusDamage", "BonusCritChance", "BonusCritDamage", "BonusReload"})
-        properties[k] = number_json(bonuses_.at(QString::fromLatin1(k))->value());
-    const auto f = [this](const char* k) { return name_json(fields_.at(QString::fromLatin1(k))); };
-    const auto counts = [this](const QString& section, const QStringList& names) {
-        Json out = Json::object();
-        for (const QString& n : names) out[ss(n)] = enhancers_.at(section).at(n)->value();
-        return out;
-    };
-    Json weapon = Json::object();
-    weapon["Name"] = f("Weapon");
-    weapon["Amplifier"] = Json{{"Name", f("Amplifier")}};
-    weapon["Absorber"] = Json{{"Name", f("Absorber")}};
-    const Json scope = f("Scope");
-    weapon["Scope"] =
-        Json{{"Name", scope}, {"Sight", Json{{"Name", scope.is_null() ? Json(nullptr) : f("ScopeSight")}}}};
-    weapon["Sight"] = Json{{"Name", f("Sight")}};
-    weapon["Matrix"] = Json{{"Name", f("Matrix")}};
-    weapon["Implant"] = Json{{"Name", f("Implant")}};
-    weapon["Enhancers"] = counts(QStringLiteral("Weapon"), WEAPON_ENHANCERS);
+    record["Properties"] = settings_->properties_json();
     Json& gear = record["Gear"];
-    gear["Weapon"] = std::move(weapon);
-    gear["Armor"] = Json{{"SetName", f("ArmorSet")},
-                         {"PlateName", f("PlateSet")},
-                         {"ManageIndividual", false},
-                         {"Enhancers", counts(QStringLiteral("Armor"), ARMOR_ENHANCERS)}};
-    gear["Healing"] =
-        Json{{"Name", f("HealingTool")}, {"Enhancers", counts(QStringLiteral("Healing"), HEALING_ENHANCERS)}};
-    gear["Clothing"] = clothing_;
-    gear["Consumables"] = consumables_;
-    gear["Pet"] = Json{{"Name", name_json(pet_)}, {"Effect", pet_effect_}};
+    gear["Weapon"] = weapon_->gear_json();
+    gear["Armor"] = armor_->gear_json();
+    gear["Healing"] = healing_->gear_json();
+    accessories_->write_gear(gear);
     const Json* sets = current != nullptr ? at(*current, {"Sets"}) : nullptr;
     if (sets != nullptr && sets->is_object()) {
         record["Sets"] = *sets;
@@ -774,11 +279,9 @@ Json LoadoutPage::_build_loadout_from_ui() const {
         record["Sets"] = Json::object();
         for (std::string_view s : loadout::SET_SECTIONS) record["Sets"][std::string(s)] = Json::array();
     }
-    record["Skill"] = Json{{"Hit", skills_.at(QStringLiteral("Hit"))->value()},
-                           {"Dmg", skills_.at(QStringLiteral("Dmg"))->value()},
-                           {"Heal", skills_.at(QStringLiteral("Heal"))->value()}};
+    record["Skill"] = settings_->skill_json();
     Json& markup = record["Markup"];
-    for (const QString& k : FLAT_MARKUPS) markup[ss(k)] = number_json(markups_.at(k)->value());
+    for (const QString& k : FLAT_MARKUPS) markup[ss(k)] = number_json(markup_box(k)->value());
     const Json* armors = current != nullptr ? at(*current, {"Markup", "Armors"}) : nullptr;
     const Json* plates = current != nullptr ? at(*current, {"Markup", "Plates"}) : nullptr;
     markup["Armors"] = armors != nullptr && armors->is_object() ? *armors : Json::object();
@@ -788,38 +291,21 @@ Json LoadoutPage::_build_loadout_from_ui() const {
 
 void LoadoutPage::_apply_loadout_to_ui(const Json& record) {
     applying_ = true;
-    for (const char* section : {"Weapon", "Armor", "Healing"})
-        show_gear_names(record, QString::fromLatin1(section));
-    const std::pair<const char*, const char*> sections[] = {
-        {"Weapon", "Weapon"}, {"Armor", "Armor"}, {"Healing", "Healing"}};
-    for (const auto& [section, gear] : sections)
-        for (const auto& [n, box] : enhancers_[QString::fromLatin1(section)])
-            box->setValue(static_cast<int>(number_at(record, {"Gear", gear, "Enhancers", ss(n).c_str()}, 0)));
-    for (const auto& [k, box] : skills_)
-        box->setValue(static_cast<int>(number_at(record, {"Skill", ss(k).c_str()}, 200)));
-    for (const auto& [k, box] : bonuses_) box->setValue(number_at(record, {"Properties", ss(k).c_str()}, 0));
+    for (LoadoutGearTab* tab : gear_tabs()) tab->show_names(record);
+    for (LoadoutGearTab* tab : gear_tabs()) tab->show_enhancers(record);
+    settings_->show_record(record);
     for (const QString& k : FLAT_MARKUPS)
-        markups_[k]->setValue(number_at(record, {"Markup", ss(k).c_str()}, 100));
-    const Json* clothing = at(record, {"Gear", "Clothing"});
-    clothing_ = clothing != nullptr && clothing->is_array() ? *clothing : Json::array();
-    consumables_ = Json::array();
-    for (const Json& entry : loadout::consumable_entries(record)) consumables_.push_back(entry);
-    pet_->set_value(text_at(record, {"Gear", "Pet", "Name"}));
-    const Json* effect = at(record, {"Gear", "Pet", "Effect"});
-    pet_effect_ = effect != nullptr ? *effect : Json(nullptr);
-    left_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Left")));
-    right_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Right")));
-    refresh_accessories();
+        markup_box(k)->setValue(number_at(record, {"Markup", ss(k).c_str()}, 100));
+    accessories_->show_record(record);
     for (std::string_view section : loadout::SET_SECTIONS) {
         const QString name = qs(std::string(section));
         active_set_[name] = loadout::active_set_on_apply(record, section);
         refresh_set_bar(name);
     }
-    fields_[QStringLiteral("ScopeSight")]->setEnabled(
-        !fields_[QStringLiteral("Scope")]->current_value().isEmpty());
-    update_weapon_fields();
-    for (const char* k : {"ArmorSet", "PlateSet", "HealingTool"})
-        update_markup(QString::fromLatin1(k), fields_[QString::fromLatin1(k)]->text());
+    weapon_->update_scope_sight();
+    weapon_->update_weapon_fields();
+    armor_->update_markups();
+    healing_->update_markups();
     applying_ = false;
     dirty_ = false;
     recalculate();
@@ -827,45 +313,28 @@ void LoadoutPage::_apply_loadout_to_ui(const Json& record) {
 
 // ---------------------------------------------------------------- sets
 
-void LoadoutPage::show_gear_names(const Json& record, const QString& section) {
-    const auto put = [&](const char* k, std::initializer_list<const char*> path) {
-        fields_[QString::fromLatin1(k)]->set_value(text_at(record, path));
-    };
-    if (section == QLatin1String("Weapon")) {
-        put("Weapon", {"Gear", "Weapon", "Name"});
-        put("Amplifier", {"Gear", "Weapon", "Amplifier", "Name"});
-        put("Absorber", {"Gear", "Weapon", "Absorber", "Name"});
-        put("Scope", {"Gear", "Weapon", "Scope", "Name"});
-        put("ScopeSight", {"Gear", "Weapon", "Scope", "Sight", "Name"});
-        put("Sight", {"Gear", "Weapon", "Sight", "Name"});
-        put("Matrix", {"Gear", "Weapon", "Matrix", "Name"});
-        put("Implant", {"Gear", "Weapon", "Implant", "Name"});
-    } else if (section == QLatin1String("Armor")) {
-        put("ArmorSet", {"Gear", "Armor", "SetName"});
-        put("PlateSet", {"Gear", "Armor", "PlateName"});
-    } else if (section == QLatin1String("Healing")) {
-        put("HealingTool", {"Gear", "Healing", "Name"});
-    }
-}
-
 void LoadoutPage::refresh_set_bar(const QString& section) {
-    QComboBox* list = set_lists_[section];
     const auto key = sync_.current();
     const Json* record = key ? sync_.record(*key) : nullptr;
     const Json* entries = record != nullptr ? at(*record, {"Sets", ss(section).c_str()}) : nullptr;
     const std::size_t count = entries != nullptr && entries->is_array() ? entries->size() : 0;
-    {
-        const QSignalBlocker blocker(list);
-        list->clear();
-        if (count >= 2) {
-            for (std::size_t i = 0; i < count; ++i)
-                list->addItem(qs(loadout::set_entry_label((*entries)[i], i)));
-            list->setCurrentIndex(static_cast<int>(std::min(active_set_[section], count - 1)));
-        }
-    }
-    list->setVisible(count >= 2);
-    set_buttons_[section][1]->setVisible(count >= 2);
-    set_buttons_[section][2]->setVisible(count >= 2);
+    QStringList labels;
+    if (count >= 2)
+        for (std::size_t i = 0; i < count; ++i) labels << qs(loadout::set_entry_label((*entries)[i], i));
+    set_bars_.at(section)->show_sets(labels, active_set_[section]);
+}
+
+void LoadoutPage::delete_set(const QString& section) {
+    const auto key = sync_.current();
+    Json* record = key ? sync_.record(*key) : nullptr;
+    if (record == nullptr) return;
+    const auto active = loadout::delete_set(*record, ss(section), active_set_[section]);
+    if (!active) return;
+    active_set_[section] = *active;
+    put_section(section, (*record)["Sets"][ss(section)][*active]);
+    refresh_set_bar(section);
+    note_change();
+    recalculate();
 }
 
 void LoadoutPage::store_live_sets(Json& built) const {
@@ -923,29 +392,19 @@ void LoadoutPage::put_section(const QString& section, const Json& entry) {
     loadout::put_set_into_record(shown, ss(section), entry);
     // Only the section's fields take the set; the rest stays as it is.
     applying_ = true;
+    LoadoutGearTab* tab = gear_tab(section);
     if (section != QLatin1String("Accessories")) {
-        show_gear_names(shown, section);
+        if (tab != nullptr) tab->show_names(shown);
     } else {
-        clothing_ = shown["Gear"]["Clothing"];
-        consumables_ = shown["Gear"]["Consumables"];
-        pet_->set_value(text_at(shown, {"Gear", "Pet", "Name"}));
-        pet_effect_ = shown["Gear"]["Pet"]["Effect"];
-        left_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Left")));
-        right_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Right")));
-        refresh_accessories();
+        accessories_->show_set(shown);
     }
-    const char* gear = section == QLatin1String("Weapon")  ? "Weapon"
-                       : section == QLatin1String("Armor") ? "Armor"
-                                                           : "Healing";
-    if (enhancers_.contains(section))
-        for (const auto& [n, box] : enhancers_[section])
-            box->setValue(static_cast<int>(number_at(shown, {"Gear", gear, "Enhancers", ss(n).c_str()}, 0)));
+    if (tab != nullptr) tab->show_enhancers(shown);
     for (const QString& k : FLAT_MARKUPS)
         if (shown["Markup"].contains(ss(k)))
-            markups_[k]->setValue(number_at(shown, {"Markup", ss(k).c_str()}, 100));
-    if (section == QLatin1String("Weapon")) update_weapon_fields();
-    for (const char* k : {"ArmorSet", "PlateSet", "HealingTool"})
-        update_markup(QString::fromLatin1(k), fields_[QString::fromLatin1(k)]->text());
+            markup_box(k)->setValue(number_at(shown, {"Markup", ss(k).c_str()}, 100));
+    if (section == QLatin1String("Weapon")) weapon_->update_weapon_fields();
+    armor_->update_markups();
+    healing_->update_markups();
     applying_ = false;
 }
 
@@ -1059,44 +518,12 @@ void LoadoutPage::load_reference_data() {
 
 void LoadoutPage::populate(std::shared_ptr<const loadout::LoadoutEntities> entities) {
     entities_ = std::move(entities);
-    const auto list = [this](const char* name) -> const Json* {
-        const auto it = entities_->find(name);
-        return it == entities_->end() ? nullptr : it->second.get();
-    };
-    const auto type_is = [](const char* type, bool equal) {
-        return [type, equal](const Json& e) {
-            return (text_at(e, {"Properties", "Type"}) == QLatin1String(type)) == equal;
-        };
-    };
-    fields_[QStringLiteral("Weapon")]->set_items(entity_names(list("weapons")));
-    fields_[QStringLiteral("Amplifier")]->set_items(
-        names_where(list("amplifiers"), type_is("Matrix", false)));
-    fields_[QStringLiteral("Matrix")]->set_items(names_where(list("amplifiers"), type_is("Matrix", true)));
-    fields_[QStringLiteral("Scope")]->set_items(names_where(list("scopes_sights"), type_is("Scope", true)));
-    const QStringList sights = names_where(list("scopes_sights"), type_is("Sight", true));
-    fields_[QStringLiteral("ScopeSight")]->set_items(sights);
-    fields_[QStringLiteral("Sight")]->set_items(sights);
-    fields_[QStringLiteral("Absorber")]->set_items(entity_names(list("absorbers")));
-    fields_[QStringLiteral("Implant")]->set_items(entity_names(list("implants")));
-    fields_[QStringLiteral("ArmorSet")]->set_items(entity_names(list("armor_sets")));
-    fields_[QStringLiteral("PlateSet")]->set_items(entity_names(list("armor_platings")));
-    fields_[QStringLiteral("HealingTool")]->set_items(entity_names(list("medical_tools")));
-    pet_->set_items(entity_names(list("pets")));
-    const auto ring_side = [](const char* side) {
-        return [side](const Json& e) {
-            const QString slot = text_at(e, {"Properties", "Slot"});
-            return loadout::_is_ring_slot(ss(slot)) &&
-                   slot.contains(QLatin1String(side), Qt::CaseInsensitive);
-        };
-    };
-    left_ring_->set_items(names_where(list("clothing"), ring_side("left")));
-    right_ring_->set_items(names_where(list("clothing"), ring_side("right")));
-    clothing_search_->set_items(names_where(list("clothing"), [](const Json& e) {
-        return !loadout::_is_ring_slot(ss(text_at(e, {"Properties", "Slot"})));
-    }));
-    consumable_search_->set_items(entity_names(list("stimulants")));
-    update_weapon_fields();
-    refresh_accessories();
+    weapon_->populate(entities_);
+    armor_->populate(*entities_);
+    healing_->populate(*entities_);
+    accessories_->populate(entities_);
+    weapon_->update_weapon_fields();
+    accessories_->refresh();
 
     sync_.load();
     if (!sync_.entries().empty()) rebuild_list();

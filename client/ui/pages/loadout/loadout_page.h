@@ -4,6 +4,11 @@
 // scripts beside them, and the actions of the toolbar. GUI thread only; the
 // account and data calls run on workers that hand their answers back to the
 // page by a queued call.
+//
+// Each tab is a class of its own that shows and builds its part of the
+// record and signals its edits; the page holds the record and its sets,
+// decides what an edit sets off (recalculation, autosave) and drives the
+// calculator.
 #include <QPointer>
 #include <QString>
 
@@ -24,12 +29,9 @@
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
-class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QToolButton;
-class QVBoxLayout;
 
 namespace vardant {
 class AppConfig;
@@ -47,7 +49,14 @@ namespace vardant::ui {
 class AppSignals;
 class DialogPort;
 class FuzzyLineEdit;
+class LoadoutAccessoriesTab;
+class LoadoutArmorTab;
+class LoadoutGearTab;
+class LoadoutHealingTab;
+class LoadoutSetBar;
+class LoadoutSettingsTab;
 class LoadoutStatsPanel;
+class LoadoutWeaponTab;
 
 struct LoadoutTiming {
     std::chrono::milliseconds recalc{300};
@@ -137,22 +146,16 @@ signals:
 private:
     struct SectionSets;
     void build_ui();
-    QWidget* build_weapon_tab();
-    QWidget* build_gear_tab(const QString& section);
-    QWidget* build_accessories_tab();
-    QWidget* build_settings_tab();
-    QWidget* build_set_bar(const QString& section);
-    QWidget* gear_row(const QString& label, const QString& placeholder, const QString& key,
-                      bool indented = false);
-    QWidget* enhancer_group(const QString& section, const QStringList& names);
+    void connect_set_bar(const QString& section, LoadoutSetBar* bar);
+    std::array<LoadoutGearTab*, 3> gear_tabs() const;
+    // The gear tab of a set section; null for the accessories.
+    LoadoutGearTab* gear_tab(const QString& section) const;
 
     void load_reference_data();
     void populate(std::shared_ptr<const loadout::LoadoutEntities> entities);
     void schedule_recalc();
     void recalculate();
     void publish_active_loadout();
-    void update_weapon_fields();
-    void update_markup(const QString& key, const QString& text);
     void update_list_label();
     void rebuild_list();
     void restyle_list();
@@ -168,12 +171,11 @@ private:
     void merge_poll(const Json& answer);
     void show_status(const QString& text);
     void refresh_set_bar(const QString& section);
+    // The Delete button of a set bar: the active set goes, its neighbour shows.
+    void delete_set(const QString& section);
     void put_section(const QString& section, const Json& entry);
-    // The section's gear fields from the record (a missing name: empty).
-    void show_gear_names(const Json& record, const QString& section);
     void store_live_sets(Json& built) const;
     void note_change();
-    void refresh_accessories();
     void add_record_and_select(Json record, bool pending);
     void push_creation(std::uint64_t key, const char* failure_line);
     void import_record(Json record, LoadoutImportDialog& dialog);
@@ -191,28 +193,13 @@ private:
     QLabel* status_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     LoadoutStatsPanel* stats_ = nullptr;
-    std::map<QString, FuzzyLineEdit*> fields_;
-    std::map<QString, QDoubleSpinBox*> markups_;
-    std::map<QString, QWidget*> markup_containers_;
-    std::map<QString, QWidget*> rows_;
-    std::map<QString, std::map<QString, QSpinBox*>> enhancers_;
-    std::map<QString, QSpinBox*> skills_;
-    std::map<QString, QDoubleSpinBox*> bonuses_;
-    std::map<QString, QComboBox*> set_lists_;
-    std::map<QString, std::array<QPushButton*, 3>> set_buttons_;
+    LoadoutWeaponTab* weapon_ = nullptr;
+    LoadoutArmorTab* armor_ = nullptr;
+    LoadoutHealingTab* healing_ = nullptr;
+    LoadoutAccessoriesTab* accessories_ = nullptr;
+    LoadoutSettingsTab* settings_ = nullptr;
+    std::map<QString, LoadoutSetBar*> set_bars_;
     std::map<QString, std::size_t> active_set_;
-    // Accessories.
-    FuzzyLineEdit* left_ring_ = nullptr;
-    FuzzyLineEdit* right_ring_ = nullptr;
-    FuzzyLineEdit* pet_ = nullptr;
-    FuzzyLineEdit* clothing_search_ = nullptr;
-    FuzzyLineEdit* consumable_search_ = nullptr;
-    QVBoxLayout* abilities_box_ = nullptr;
-    QVBoxLayout* clothing_box_ = nullptr;
-    QVBoxLayout* consumables_box_ = nullptr;
-    Json clothing_ = Json::array();
-    Json consumables_ = Json::array();
-    Json pet_effect_ = nullptr;
 
     QTimer* recalc_timer_ = nullptr;
     QTimer* autosave_timer_ = nullptr;
