@@ -22,26 +22,19 @@ function(vardant_warnings target)
   endif()
 endfunction()
 
-# vardant_add_library(name [QT] [SOURCES extra...] DEPS targets...)
-# Takes every .cpp of the calling folder (not its sub-folders).
+# vardant_add_library(name [QT] SOURCES files... [PUBLIC deps...] [PRIVATE deps...])
+# A library lists its own files. A dependency is PUBLIC only where one of the
+# library's headers needs its types; everything else it uses is PRIVATE.
 function(vardant_add_library name)
-  cmake_parse_arguments(ARG "QT" "" "DEPS;SOURCES" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  add_library(${name} STATIC ${sources} ${headers} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "Library ${name} lists no SOURCES")
+  endif()
+  add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    # The folder's files are globbed, and the moc step reruns only when a file
-    # it read changes, the folder's list files among them. So the file list
-    # becomes a list file of the folder, rewritten only when the list changes:
-    # a header added later is then seen by moc in an incremental build.
-    list(JOIN sources "\n# " source_lines)
-    list(JOIN headers "\n# " header_lines)
-    set(listing "${CMAKE_CURRENT_BINARY_DIR}/${name}_files.cmake")
-    file(CONFIGURE OUTPUT "${listing}" CONTENT "# ${source_lines}\n# ${header_lines}\n")
-    include("${listing}")
   endif()
   vardant_warnings(${name})
 endfunction()
