@@ -36,19 +36,17 @@ struct PageSetup {
     std::unique_ptr<HuntPage> page;
 };
 
-std::vector<Json> encounters(int count, int lines, int items) {
-    std::vector<Json> list;
+std::vector<hunt::MobEncounter> encounters(int count, int lines, int items) {
+    std::vector<hunt::MobEncounter> list;
     for (int e = 0; e < count; ++e) {
-        Json loot = Json::array();
+        hunt::MobEncounter encounter;
+        encounter.id = "e" + std::to_string(e);
+        encounter.mob_name = "Atrox";
         for (int l = 0; l < lines; ++l) {
-            loot.push_back(Json{{"item_name", "Item " + std::to_string((e * lines + l) % items)},
-                                {"quantity", 10},
-                                {"value_ped", 0.1 * (l + 1)},
-                                {"is_blacklisted", false},
-                                {"is_refining_output", false},
-                                {"is_in_loot_table", true}});
+            encounter.loot_items.push_back(
+                {"Item " + std::to_string((e * lines + l) % items), 10, 0.1 * (l + 1), false, false, true});
         }
-        list.push_back(Json{{"id", "e" + std::to_string(e)}, {"mob_name", "Atrox"}, {"loot_items", loot}});
+        list.push_back(std::move(encounter));
     }
     return list;
 }
@@ -63,21 +61,17 @@ BENCHMARK(BM_RebuildLootTable)->Unit(benchmark::kMillisecond);
 
 void BM_SessionUpdated(benchmark::State& state) {
     PageSetup setup;
-    Json hunts = Json::array();
+    hunt::SessionSummary summary{
+        .kills = 300, .damage_dealt = 30000.0, .loot_total = 360.0, .total_cost = 300.0, .hunt_count = 30};
     for (int h = 0; h < 30; ++h) {
-        hunts.push_back(Json{{"primary_mob", "Atrox"},
-                             {"kill_count", 10},
-                             {"damage_dealt", 1000.0},
-                             {"loot_total", 12.0},
-                             {"cost", 10.0},
-                             {"return_pct", 120.0},
-                             {"start_time", "2024-05-01T12:00:00"},
-                             {"global_count", 0},
-                             {"hof_count", 0}});
+        summary.hunts.push_back(hunt::HuntSummary{.primary_mob = "Atrox",
+                                                  .start_time = *hunt::parse_hunt_time("2024-05-01T12:00:00"),
+                                                  .kill_count = 10,
+                                                  .damage_dealt = 1000.0,
+                                                  .loot_total = 12.0,
+                                                  .cost = 10.0,
+                                                  .return_pct = 120.0});
     }
-    const Json summary{{"kills", 300},        {"total_cost", 300.0},
-                       {"loot_total", 360.0}, {"damage_dealt", 30000.0},
-                       {"hunt_count", 30},    {"hunts", hunts}};
     for (auto _ : state) setup.page->_on_session_updated(summary);
 }
 BENCHMARK(BM_SessionUpdated)->Unit(benchmark::kMicrosecond);

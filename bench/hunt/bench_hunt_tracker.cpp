@@ -61,7 +61,7 @@ struct Bench {
     void target(const std::string& mob) {
         if (!tracker->running_session_id())
             bus.publish(chat::combat_event, chat::CombatEvent{{}, MessageType::SELF_HEAL, 1.0});
-        bus.publish(mob_target_changed_event, Json(mob));
+        bus.publish(mob_target_changed_event, MobTargetReport{mob});
     }
     void loot(int lines) {
         chat::LootGroup group;

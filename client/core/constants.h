@@ -68,27 +68,10 @@ inline constexpr std::string_view EVENT_OCR_OVERLAYS_SHOW = "ocr_overlays_show";
 inline constexpr std::string_view EVENT_OCR_PAGE_CHANGED = "ocr_page_changed";
 inline constexpr std::string_view EVENT_ROI_CONFIG_CHANGED = "roi_config_changed";
 
-// Descriptors of the events whose publishers have no record of their own yet:
-// the hunt tracker's events carry JSON maps, the skill upload's results carry
-// nothing. A subsystem that gives one a record moves its descriptor beside
-// that record and changes the type here and in the Qt bridge together.
-inline constexpr Event<Json> hunt_session_started_event{EVENT_HUNT_SESSION_STARTED};
-inline constexpr Event<Json> hunt_session_stopped_event{EVENT_HUNT_SESSION_STOPPED};
-inline constexpr Event<Json> hunt_encounter_started_event{EVENT_HUNT_ENCOUNTER_STARTED};
-inline constexpr Event<Json> hunt_encounter_ended_event{EVENT_HUNT_ENCOUNTER_ENDED};
-inline constexpr Event<Json> hunt_session_updated_event{EVENT_HUNT_SESSION_UPDATED};
-inline constexpr Event<Json> hunt_started_event{EVENT_HUNT_STARTED};
-inline constexpr Event<Json> hunt_ended_event{EVENT_HUNT_ENDED};
-inline constexpr Event<Json> hunt_split_event{EVENT_HUNT_SPLIT};
-inline constexpr Event<Json> session_auto_timeout_event{EVENT_SESSION_AUTO_TIMEOUT};
-// A map, or a plain name as a JSON string.
-inline constexpr Event<Json> mob_target_changed_event{EVENT_MOB_TARGET_CHANGED};
-inline constexpr Event<Json> active_tool_changed_event{EVENT_ACTIVE_TOOL_CHANGED};
-// The hunt page's commands and the tracker's open-encounter list (a JSON list).
-inline constexpr Event<Json> hunt_end_requested_event{EVENT_HUNT_END_REQUESTED};
+// Descriptors of the events whose publishers have no record of their own:
+// the skill upload's results carry nothing, and a change of the loot
+// blacklist only says that it changed.
 inline constexpr Event<void> loot_blacklist_changed_event{EVENT_LOOT_BLACKLIST_CHANGED};
-inline constexpr Event<Json> open_encounter_updated_event{EVENT_OPEN_ENCOUNTER_UPDATED};
-inline constexpr Event<Json> session_loadout_updated_event{EVENT_SESSION_LOADOUT_UPDATED};
 inline constexpr Event<void> skills_uploaded_event{EVENT_SKILLS_UPLOADED};
 inline constexpr Event<void> skills_upload_failed_event{EVENT_SKILLS_UPLOAD_FAILED};
 

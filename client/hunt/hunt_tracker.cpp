@@ -69,17 +69,19 @@ HuntTracker::HuntTracker(AppConfig& config, EventBus& bus, Database& db,
 
     subscriptions_.emplace_back(bus_, chat::catchup_complete_event, [this] { on_catchup_complete(); });
     subscriptions_.emplace_back(bus_, hunt_session_started_event,
-                                [this](const Json& r) { on_session_start(r); });
-    subscriptions_.emplace_back(bus_, hunt_session_stopped_event, [this](const Json&) { on_session_stop(); });
+                                [this](const HuntSessionStart& r) { on_session_start(r); });
+    subscriptions_.emplace_back(bus_, hunt_session_stopped_event,
+                                [this](const HuntSessionRef&) { on_session_stop(); });
     subscriptions_.emplace_back(bus_, chat::combat_event,
                                 [this](const chat::CombatEvent& e) { on_combat(e); });
     subscriptions_.emplace_back(bus_, chat::loot_group_event,
                                 [this](const chat::LootGroup& g) { on_loot(g); });
-    subscriptions_.emplace_back(bus_, mob_target_changed_event, [this](const Json& r) { on_mob_changed(r); });
+    subscriptions_.emplace_back(bus_, mob_target_changed_event,
+                                [this](const MobTargetReport& r) { on_mob_changed(r); });
     subscriptions_.emplace_back(bus_, active_tool_changed_event,
-                                [this](const Json& r) { on_tool_changed(r); });
+                                [this](const ToolReport& r) { on_tool_changed(r); });
     subscriptions_.emplace_back(bus_, hunt_end_requested_event,
-                                [this](const Json&) { on_hunt_end_requested(); });
+                                [this](const HuntSessionRef&) { on_hunt_end_requested(); });
     subscriptions_.emplace_back(bus_, chat::global_event,
                                 [this](const chat::GlobalEvent& g) { on_global(g); });
     subscriptions_.emplace_back(bus_, chat::player_death_event,
@@ -122,7 +124,7 @@ void HuntTracker::on_active_loadout_changed(const Json& loadout, const std::stri
                                             const std::optional<LoadoutFigures>& stats) {
     Guard guard(mutex_);
     loadout_mgr_->on_active_loadout_changed(loadout, weapon_name, stats);
-    if (running()) bus_.publish(session_loadout_updated_event, Json{{"session_id", session_->id}});
+    if (running()) bus_.publish(session_loadout_updated_event, HuntSessionRef{session_->id});
 }
 
 void HuntTracker::init_session(std::optional<std::string> id, std::optional<std::string> primary_mob,
@@ -159,11 +161,11 @@ void HuntTracker::end_session() {
         commit(step, [&](DatabaseUnit& unit) {
             if (auto closed = manager_ ? manager_->force_close() : nullptr) {
                 persist(unit, step, closed);
-                step.add(hunt_encounter_ended_event, to_dict(*closed));
+                step.add(hunt_encounter_ended_event, *closed);
             }
             if (auto hunt = detector_ ? detector_->end_current_hunt(now) : nullptr) {
                 end_hunt(unit, hunt->id, hunt_time_text(now), hunt->total_cost());
-                step.add(hunt_ended_event, to_dict(*hunt));
+                step.add(hunt_ended_event, to_summary(*hunt));
             }
             for (const auto& open : open_) {
                 open->outcome = "abandoned";
@@ -216,7 +218,7 @@ void HuntTracker::tick() {
             }
             commit(step, [&](DatabaseUnit& unit) {
                 persist(unit, step, closed);
-                step.add(hunt_encounter_ended_event, to_dict(*closed));
+                step.add(hunt_encounter_ended_event, *closed);
                 step.add(hunt_session_updated_event, to_summary(*session_));
             });
         }
@@ -233,8 +235,7 @@ bool HuntTracker::check_inactivity() {
     if (elapsed <= auto_timeout_) return false;
     hunt_log().warning("Session auto-timeout after {} inactivity", elapsed_text(elapsed));
     bus_.publish(session_auto_timeout_event,
-                 Json{{"session_id", session_->id},
-                      {"inactivity_seconds", std::chrono::duration<double>(elapsed).count()}});
+                 SessionAutoTimeout{session_->id, std::chrono::duration<double>(elapsed).count()});
     end_session();
     return true;
 }
@@ -246,7 +247,7 @@ void HuntTracker::commit(Step& step, const std::function<void(DatabaseUnit&)>& w
         if (!session_ || get_hunt_session(db_, session_->id)) throw;
         // The session's rows were removed under it (a re-parse, a deletion).
         hunt_log().warning("Session {} no longer stored; tracking stopped", session_->id);
-        const Json summary = to_summary(*session_);
+        const SessionSummary summary = to_summary(*session_);
         end_session_in_memory();
         bus_.publish(hunt_session_updated_event, summary);
         return;
@@ -259,22 +260,12 @@ void HuntTracker::commit(Step& step, const std::function<void(DatabaseUnit&)>& w
 void HuntTracker::publish(Step& step) {
     auto events = std::move(step.events);
     step.events.clear();
-    for (auto& [event, payload] : events) bus_.publish(*event, payload);
+    for (auto& publish_event : events) publish_event(bus_);
 }
 
-Json HuntTracker::open_list_payload() const {
-    Json list = Json::array();
-    for (const auto& e : open_) {
-        Json item = Json::object();
-        item["id"] = e->id;
-        item["mob_name"] = e->mob_name;
-        item["cost"] = e->cost;
-        item["damage_dealt"] = e->damage_dealt;
-        item["death_count"] = e->death_count;
-        item["start_time"] = hunt_time_text(e->start_time);
-        item["end_time"] = e->end_time ? Json(hunt_time_text(*e->end_time)) : Json(nullptr);
-        list.push_back(std::move(item));
-    }
+OpenEncounterList HuntTracker::open_list_payload() const {
+    OpenEncounterList list;
+    for (const auto& e : open_) list.push_back(to_open_summary(*e));
     return list;
 }
 

@@ -33,6 +33,7 @@
 #include "client/core/event_bus.h"
 #include "client/core/json.h"
 #include "client/core/worker.h"
+#include "client/hunt/hunt_events.h"
 #include "client/hunt/hunt_records.h"
 #include "client/hunt/session_loadouts.h"
 #include "client/hunt/tick_timer.h"
@@ -130,12 +131,12 @@ private:
 
     // hunt_tracker_events.cpp
     void on_catchup_complete();
-    void on_session_start(const Json& request);
+    void on_session_start(const HuntSessionStart& request);
     void on_session_stop();
     void on_combat(const chat::CombatEvent& event);
     void on_loot(const chat::LootGroup& group);
-    void on_mob_changed(const Json& report);
-    void on_tool_changed(const Json& report);
+    void on_mob_changed(const MobTargetReport& report);
+    void on_tool_changed(const ToolReport& report);
     void on_hunt_end_requested();
     void on_global(const chat::GlobalEvent& global);
     void on_player_death(const chat::PlayerDeathEvent& death);
@@ -154,7 +155,7 @@ private:
     // failure when the session's row is gone ends the session quietly.
     void commit(Step& step, const std::function<void(DatabaseUnit&)>& writes);
     void publish(Step& step);
-    Json open_list_payload() const;
+    OpenEncounterList open_list_payload() const;
     std::shared_ptr<MobEncounter> find_open(const std::string& id) const;
     std::shared_ptr<MobEncounter> find_closed(const std::string& id) const;
 

@@ -1,6 +1,4 @@
 // The hunt tracker's bus handlers.
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 
 #include "client/chat_parser/chat_records.h"
@@ -25,19 +23,6 @@ namespace {
 
 constexpr std::chrono::seconds GLOBAL_CORRELATION_WINDOW{10};
 
-// A report read as its "key" member when it is an object, else as a name.
-std::string reported_name(const Json& report, const char* key) {
-    if (report.is_object()) return text_member(report, key);
-    if (report.is_string()) return report.get<std::string>();
-    return write_json(report);
-}
-
-std::optional<std::string> optional_text(const Json& request, const char* key) {
-    const auto found = request.find(key);
-    if (found == request.end() || found->is_null()) return std::nullopt;
-    return found->is_string() ? found->get<std::string>() : write_json(*found);
-}
-
 // The chat log writes the game's local time; hunt times are UTC. The
 // clock's present offset, in whole minutes, turns one into the other.
 HuntTime chat_time_in_utc(const ChatTime& line_time, const Clock& clock) {
@@ -61,11 +46,10 @@ void HuntTracker::on_catchup_complete() {
     hunt_log().info("Catchup complete, hunt tracking active");
 }
 
-void HuntTracker::on_session_start(const Json& request) {
+void HuntTracker::on_session_start(const HuntSessionStart& request) {
     Guard guard(mutex_);
-    if (!live_ || running() || !request.is_object()) return;
-    init_session(optional_text(request, "session_id"), optional_text(request, "primary_mob"),
-                 optional_text(request, "loadout_id"));
+    if (!live_ || running()) return;
+    init_session(request.session_id, request.primary_mob, request.loadout_id);
 }
 
 void HuntTracker::on_session_stop() {
@@ -78,7 +62,7 @@ void HuntTracker::on_combat(const chat::CombatEvent& event) {
     if (!live_) return;
     if (!running()) {
         init_session(std::nullopt, std::nullopt, std::nullopt);
-        bus_.publish(hunt_session_started_event, Json{{"session_id", session_->id}});
+        bus_.publish(hunt_session_started_event, HuntSessionStart{session_->id});
         if (!running()) return;
     }
     const std::string_view type = chat::value_of(event.event_type);
@@ -133,34 +117,27 @@ void HuntTracker::on_loot(const chat::LootGroup& group) {
     bus_.publish(hunt_session_updated_event, to_summary(*session_));
 }
 
-void HuntTracker::on_mob_changed(const Json& report) {
+void HuntTracker::on_mob_changed(const MobTargetReport& report) {
     Guard guard(mutex_);
     if (!live_ || !running()) return;
-    const std::string name = reported_name(report, "mob_name");
-    double confidence = 1.0;
-    std::string source = "ocr";
-    if (report.is_object()) {
-        if (const auto c = report.find("confidence"); c != report.end() && c->is_number()) {
-            confidence = c->get<double>();
-        }
-        source = text_member(report, "source", "ocr");
-    }
+    const std::string& name = report.mob_name;
+    const std::string& source = report.source;
     last_activity_ = hunt_now(clock_);
-    if (auto closed = manager_->on_mob_name_detected(name, confidence, source)) {
+    if (auto closed = manager_->on_mob_name_detected(name, report.confidence, source)) {
         Step step;
         commit(step, [&](DatabaseUnit& unit) {
             persist(unit, step, closed);
-            step.add(hunt_encounter_ended_event, to_dict(*closed));
+            step.add(hunt_encounter_ended_event, *closed);
         });
         if (!running()) return;
     }
-    bus_.publish(hunt_encounter_started_event, Json{{"mob_name", name}, {"source", source}});
+    bus_.publish(hunt_encounter_started_event, EncounterStarted{name, source});
 }
 
-void HuntTracker::on_tool_changed(const Json& report) {
+void HuntTracker::on_tool_changed(const ToolReport& report) {
     Guard guard(mutex_);
     if (!live_ || !running()) return;
-    const std::string name = reported_name(report, "tool_name");
+    const std::string& name = report.tool_name;
     manager_->set_current_tool(name.empty() ? std::nullopt : std::optional<std::string>(name));
     if (name.empty()) return;
     const auto enriched = tool_inference_->enrich_buffered(name, "ocr");
@@ -183,11 +160,11 @@ void HuntTracker::on_hunt_end_requested() {
     commit(step, [&](DatabaseUnit& unit) {
         if (auto closed = manager_->force_close()) {
             persist(unit, step, closed);
-            step.add(hunt_encounter_ended_event, to_dict(*closed));
+            step.add(hunt_encounter_ended_event, *closed);
         }
         if (auto hunt = detector_->end_current_hunt(now)) {
             end_hunt(unit, hunt->id, hunt_time_text(now), hunt->total_cost());
-            step.add(hunt_ended_event, to_dict(*hunt));
+            step.add(hunt_ended_event, to_summary(*hunt));
             ended_id = hunt->id;
         }
         step.add(hunt_session_updated_event, to_summary(*session_));

@@ -176,25 +176,21 @@ void HuntTracker::detect_hunt(DatabaseUnit& unit, Step& step,
     if (!detector_->current_hunt()) {
         const auto hunt = detector_->start_hunt(session_->id, encounter, encounter->start_time);
         store_new_hunt(hunt);
-        step.add(hunt_started_event, to_dict(*hunt));
+        step.add(hunt_started_event, to_summary(*hunt));
         return;
     }
     const auto split = detector_->on_encounter_ended(encounter);
     if (!split) return;
-    Json old_mob = nullptr;
+    HuntSplit payload{split->split_reason, std::nullopt, split->new_hunt_mob};
     if (const auto ended = detector_->end_current_hunt(encounter->start_time)) {
         end_hunt(unit, ended->id, hunt_time_text(encounter->start_time), ended->total_cost());
-        step.add(hunt_ended_event, to_dict(*ended));
-        old_mob = ended->primary_mob ? Json(*ended->primary_mob) : Json(nullptr);
+        step.add(hunt_ended_event, to_summary(*ended));
+        payload.old_mob = ended->primary_mob;
     }
     const auto hunt = detector_->start_hunt(session_->id, encounter, encounter->start_time);
     store_new_hunt(hunt);
-    Json payload = Json::object();
-    payload["reason"] = split->split_reason;
-    payload["old_mob"] = old_mob;
-    payload["new_mob"] = split->new_hunt_mob ? Json(*split->new_hunt_mob) : Json(nullptr);
     step.add(hunt_split_event, std::move(payload));
-    step.add(hunt_started_event, to_dict(*hunt));
+    step.add(hunt_started_event, to_summary(*hunt));
 }
 
 void HuntTracker::persist(DatabaseUnit& unit, Step& step, const std::shared_ptr<MobEncounter>& encounter) {
@@ -286,7 +282,7 @@ void HuntTracker::after_death(const std::shared_ptr<MobEncounter>& closed, const
             Step step;
             commit(step, [&](DatabaseUnit& unit) {
                 persist(unit, step, closed);
-                step.add(hunt_encounter_ended_event, to_dict(*closed));
+                step.add(hunt_encounter_ended_event, *closed);
                 persist(unit, step, target);
                 step.add(open_encounter_updated_event, open_list_payload());
                 step.add(hunt_session_updated_event, to_summary(*session_));
@@ -298,7 +294,7 @@ void HuntTracker::after_death(const std::shared_ptr<MobEncounter>& closed, const
     Step step;
     commit(step, [&](DatabaseUnit& unit) {
         persist(unit, step, closed);
-        step.add(hunt_encounter_ended_event, to_dict(*closed));
+        step.add(hunt_encounter_ended_event, *closed);
         step.add(open_encounter_updated_event, open_list_payload());
         step.add(hunt_session_updated_event, to_summary(*session_));
     });
@@ -331,7 +327,7 @@ bool HuntTracker::merge_open_encounter(const std::string& open_id, const std::st
     commit(step, [&](DatabaseUnit& unit) {
         persist(unit, step, target);
         persist(unit, step, open);
-        step.add(hunt_encounter_ended_event, to_dict(*target));
+        step.add(hunt_encounter_ended_event, *target);
         step.add(open_encounter_updated_event, open_list_payload());
         step.add(hunt_session_updated_event, to_summary(*session_));
     });
@@ -349,7 +345,7 @@ bool HuntTracker::abandon_open_encounter(const std::string& open_id) {
     Step step;
     commit(step, [&](DatabaseUnit& unit) {
         persist(unit, step, open);
-        step.add(hunt_encounter_ended_event, to_dict(*open));
+        step.add(hunt_encounter_ended_event, *open);
         step.add(open_encounter_updated_event, open_list_payload());
         step.add(hunt_session_updated_event, to_summary(*session_));
     });
@@ -402,7 +398,7 @@ bool HuntTracker::split_merged_encounter(const std::string& target_id, const std
     commit(step, [&](DatabaseUnit& unit) {
         persist(unit, step, target);
         persist(unit, step, source);
-        step.add(hunt_encounter_ended_event, to_dict(*target));
+        step.add(hunt_encounter_ended_event, *target);
         step.add(open_encounter_updated_event, open_list_payload());
         step.add(hunt_session_updated_event, to_summary(*session_));
     });
@@ -526,8 +522,8 @@ void HuntTracker::try_restore_session() {
         detector_->restore_hunt(last, recent);
     }
     arm_tick();
-    bus_.publish(hunt_session_started_event, Json{{"session_id", session_->id}});
-    for (const auto& e : session_->encounters) bus_.publish(hunt_encounter_ended_event, to_dict(*e));
+    bus_.publish(hunt_session_started_event, HuntSessionStart{session_->id});
+    for (const auto& e : session_->encounters) bus_.publish(hunt_encounter_ended_event, *e);
     bus_.publish(hunt_session_updated_event, to_summary(*session_));
     hunt_log().info("Session restored: {} encounters, {} hunts", session_->encounters.size(),
                     session_->hunts.size());

@@ -26,6 +26,7 @@
 #include "client/core/event_bus.h"
 #include "client/core/json.h"
 #include "client/hotkeys/hotkey_events.h"
+#include "client/hunt/hunt_events.h"
 #include "client/ingestion/ingestion_events.h"
 #include "client/notifications/notification_records.h"
 #include "client/ocr/scan_records.h"
@@ -57,17 +58,17 @@ Q_SIGNALS:
     void ocr_page_changed();
     void skills_uploaded();
     void skills_upload_failed();
-    void hunt_session_started(const vardant::Json& session);
-    void hunt_session_stopped(const vardant::Json& session);
-    void hunt_encounter_started(const vardant::Json& encounter);
-    void hunt_encounter_ended(const vardant::Json& encounter);
-    void hunt_session_updated(const vardant::Json& summary);
-    void hunt_started(const vardant::Json& hunt);
-    void hunt_ended(const vardant::Json& hunt);
-    void hunt_split(const vardant::Json& split);
-    void session_auto_timeout(const vardant::Json& timeout);
-    void mob_target_changed(const vardant::Json& target);
-    void active_tool_changed(const vardant::Json& tool);
+    void hunt_session_started(const vardant::hunt::HuntSessionStart& session);
+    void hunt_session_stopped(const vardant::hunt::HuntSessionRef& session);
+    void hunt_encounter_started(const vardant::hunt::EncounterStarted& encounter);
+    void hunt_encounter_ended(const vardant::hunt::MobEncounter& encounter);
+    void hunt_session_updated(const vardant::hunt::SessionSummary& summary);
+    void hunt_started(const vardant::hunt::HuntSummary& hunt);
+    void hunt_ended(const vardant::hunt::HuntSummary& hunt);
+    void hunt_split(const vardant::hunt::HuntSplit& split);
+    void session_auto_timeout(const vardant::hunt::SessionAutoTimeout& timeout);
+    void mob_target_changed(const vardant::hunt::MobTargetReport& target);
+    void active_tool_changed(const vardant::hunt::ToolReport& tool);
     void config_changed(vardant::AppConfig* config);
     void hotkey_triggered(const vardant::hotkeys::HotkeyTriggered& hotkey);
     void catchup_complete();

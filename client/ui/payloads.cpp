@@ -23,6 +23,16 @@ void register_payload_types() {
         qRegisterMetaType<ocr::SkillScanResult>("vardant::ocr::SkillScanResult");
         qRegisterMetaType<ocr::SkillReading>("vardant::ocr::SkillReading");
         qRegisterMetaType<hotkeys::HotkeyTriggered>("vardant::hotkeys::HotkeyTriggered");
+        qRegisterMetaType<hunt::HuntSessionStart>("vardant::hunt::HuntSessionStart");
+        qRegisterMetaType<hunt::HuntSessionRef>("vardant::hunt::HuntSessionRef");
+        qRegisterMetaType<hunt::EncounterStarted>("vardant::hunt::EncounterStarted");
+        qRegisterMetaType<hunt::MobEncounter>("vardant::hunt::MobEncounter");
+        qRegisterMetaType<hunt::SessionSummary>("vardant::hunt::SessionSummary");
+        qRegisterMetaType<hunt::HuntSummary>("vardant::hunt::HuntSummary");
+        qRegisterMetaType<hunt::HuntSplit>("vardant::hunt::HuntSplit");
+        qRegisterMetaType<hunt::SessionAutoTimeout>("vardant::hunt::SessionAutoTimeout");
+        qRegisterMetaType<hunt::MobTargetReport>("vardant::hunt::MobTargetReport");
+        qRegisterMetaType<hunt::ToolReport>("vardant::hunt::ToolReport");
         qRegisterMetaType<updater::UpdateAvailable>("vardant::updater::UpdateAvailable");
         qRegisterMetaType<updater::UpdateProgress>("vardant::updater::UpdateProgress");
         qRegisterMetaType<updater::UpdateReady>("vardant::updater::UpdateReady");

@@ -13,6 +13,7 @@
 #include "client/core/config.h"
 #include "client/core/json.h"
 #include "client/hotkeys/hotkey_events.h"
+#include "client/hunt/hunt_events.h"
 #include "client/ingestion/ingestion_events.h"
 #include "client/notifications/notification_records.h"
 #include "client/ocr/scan_records.h"

@@ -18,6 +18,7 @@
 #include "client/core/constants.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
+#include "client/hunt/hunt_payloads.h"
 #include "client/hunt/markup_resolver.h"
 #include "client/ui/pages/hunt/hunt_page.h"
 #include "tests/support/fixture_paths.h"
@@ -55,22 +56,10 @@ protected:
         return *page;
     }
 
-    // Publishes one event line {"event", "payload"} through its descriptor.
+    // Publishes one event line {"event", "payload"} as its descriptor's record.
     void publish(const Json& line) {
-        static const std::map<std::string, const Event<Json>*> events{
-            {"hunt_session_started", &hunt_session_started_event},
-            {"hunt_session_stopped", &hunt_session_stopped_event},
-            {"hunt_session_updated", &hunt_session_updated_event},
-            {"hunt_encounter_started", &hunt_encounter_started_event},
-            {"hunt_encounter_ended", &hunt_encounter_ended_event},
-            {"hunt_started", &hunt_started_event},
-            {"hunt_ended", &hunt_ended_event},
-            {"hunt_split", &hunt_split_event},
-            {"session_auto_timeout", &session_auto_timeout_event},
-            {"mob_target_changed", &mob_target_changed_event},
-        };
-        const auto event = events.at(line.at("event").get<std::string>());
-        shell->bus().publish(*event, line.at("payload"));
+        ASSERT_TRUE(
+            hunt::publish_recorded(shell->bus(), line.at("event").get<std::string>(), line.at("payload")));
         settle();
     }
 

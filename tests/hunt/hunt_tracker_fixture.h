@@ -14,6 +14,7 @@
 #include "client/core/database/database.h"
 #include "client/core/event_bus.h"
 #include "client/core/logger.h"
+#include "client/hunt/hunt_payloads.h"
 #include "client/hunt/hunt_tracker.h"
 #include "client/hunt/tool_inference.h"
 #include "tests/core/database/sqlite_observer.h"
@@ -36,16 +37,10 @@ protected:
         set_clock("2024-05-01T12:00:00");
         db_ = std::make_unique<Database>(dir_.path() / "vardant.db", DatabaseOptions{{}, &clock_});
         observer_ = std::make_unique<test::SqliteObserver>(dir_.path() / "vardant.db");
-        for (const auto* event :
-             {&hunt_session_started_event, &hunt_encounter_started_event, &hunt_encounter_ended_event,
-              &hunt_session_updated_event, &hunt_started_event, &hunt_ended_event, &hunt_split_event,
-              &session_auto_timeout_event, &open_encounter_updated_event, &session_loadout_updated_event}) {
-            recorders_.emplace_back(bus_, *event,
-                                    [this, name = std::string(event->name)](const Json& payload) {
-                                        std::lock_guard lock(mutex_);
-                                        published_.push_back({name, payload});
-                                    });
-        }
+        recorders_ = subscribe_recorded(bus_, [this](std::string_view name, Json payload) {
+            std::lock_guard lock(mutex_);
+            published_.push_back({std::string(name), std::move(payload)});
+        });
     }
     ~HuntTrackerTest() override { tracker_.reset(); }
 

@@ -146,16 +146,18 @@ TEST_F(HuntPageLive, KillDetailsFromThePayloadAndTheStore) {
 TEST_F(HuntPageLive, StopAndEndHuntPublishTheActiveSession) {
     auto& hunt_page = make_page();
     std::vector<std::pair<std::string, Json>> heard;
-    const auto stop = shell->bus().subscribe(hunt_session_stopped_event,
-                                             [&](const Json& p) { heard.emplace_back("stopped", p); });
-    const auto end = shell->bus().subscribe(hunt_end_requested_event,
-                                            [&](const Json& p) { heard.emplace_back("end", p); });
+    const auto stop = shell->bus().subscribe(
+        hunt::hunt_session_stopped_event,
+        [&](const hunt::HuntSessionRef& p) { heard.emplace_back("stopped", hunt::to_dict(p)); });
+    const auto end = shell->bus().subscribe(
+        hunt::hunt_end_requested_event,
+        [&](const hunt::HuntSessionRef& p) { heard.emplace_back("end", hunt::to_dict(p)); });
     started();
     hunt_page._end_hunt_btn->click();
     hunt_page._stop_btn->click();
     settle();
-    shell->bus().unsubscribe(hunt_session_stopped_event, stop);
-    shell->bus().unsubscribe(hunt_end_requested_event, end);
+    shell->bus().unsubscribe(hunt::hunt_session_stopped_event, stop);
+    shell->bus().unsubscribe(hunt::hunt_end_requested_event, end);
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0], (std::pair<std::string, Json>{"end", Json{{"session_id", kSession}}}));
     EXPECT_EQ(heard[1], (std::pair<std::string, Json>{"stopped", Json{{"session_id", kSession}}}));

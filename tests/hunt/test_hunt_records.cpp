@@ -108,7 +108,7 @@ TEST(HuntRecords, EffectiveLootAndReturn) {
     Hunt free;  // no cost: no return
     free.encounters.push_back(std::make_shared<MobEncounter>(older));
     EXPECT_EQ(free.return_pct(), std::nullopt);
-    EXPECT_TRUE(to_dict(free)["return_pct"].is_null());
+    EXPECT_TRUE(to_dict(to_summary(free))["return_pct"].is_null());
 
     Hunt paid;
     auto e = std::make_shared<MobEncounter>();
@@ -143,11 +143,11 @@ TEST(HuntPayloads, KeyOrderOfTheThreeSerialisers) {
                   "confidence",  "is_global",     "is_hof",         "tool_stats",   "outcome",
                   "death_count", "killed_by_mob", "is_open_ended",  "merged_into",  "merged_from"}));
     EXPECT_EQ(
-        keys_of(to_dict(*session.hunts[0])),
+        keys_of(to_dict(to_summary(*session.hunts[0]))),
         (std::vector<std::string>{"id", "session_id", "primary_mob", "location_label", "start_time",
                                   "end_time", "kill_count", "death_count", "damage_dealt", "damage_taken",
                                   "loot_total", "cost", "return_pct", "global_count", "hof_count"}));
-    EXPECT_EQ(keys_of(to_summary(session)),
+    EXPECT_EQ(keys_of(to_dict(to_summary(session))),
               (std::vector<std::string>{"session_id", "kills", "deaths", "damage_dealt", "damage_taken",
                                         "loot_total", "total_cost", "hunt_count", "hunts"}));
 }
@@ -166,7 +166,7 @@ TEST(HuntPayloads, OneKillFigures) {
     EXPECT_TRUE(encounter["killed_by_mob"].is_null());
     EXPECT_EQ(encounter["merged_from"], Json::array());
 
-    const Json summary = to_summary(session);
+    const Json summary = to_dict(to_summary(session));
     EXPECT_EQ(summary["kills"], 1);
     EXPECT_EQ(summary["deaths"], 0);
     EXPECT_TRUE(summary["damage_dealt"].is_number_float());

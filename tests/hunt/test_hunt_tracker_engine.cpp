@@ -85,7 +85,7 @@ TEST_F(HuntTrackerTest, DeathThenStop) {
         (Rows{"NULL|NULL|0.0"}));
 
     advance_to("2024-05-01T12:01:00");
-    bus_.publish(hunt_session_stopped_event, Json{{"session_id", *tracker_->running_session_id()}});
+    bus_.publish(hunt_session_stopped_event, HuntSessionRef{*tracker_->running_session_id()});
     EXPECT_FALSE(tracker_->running_session_id());
     EXPECT_TRUE(tracker_->open_encounters().empty());
     EXPECT_FALSE(timer_->armed());
@@ -126,7 +126,7 @@ TEST_F(HuntTrackerTest, AStopThatCannotBeStoredStillEndsTheSession) {
     const std::string first = *tracker_->running_session_id();
     observer_->exec(
         "CREATE TRIGGER no_end BEFORE UPDATE ON hunt_sessions BEGIN SELECT RAISE(ABORT, 'no end'); END;");
-    bus_.publish(hunt_session_stopped_event, Json{{"session_id", first}});
+    bus_.publish(hunt_session_stopped_event, HuntSessionRef{first});
     EXPECT_TRUE(logs.find_containing("Error in callback for 'hunt_session_stopped': ").has_value());
     EXPECT_FALSE(tracker_->running_session_id());
     EXPECT_FALSE(timer_->armed());
@@ -204,7 +204,7 @@ TEST_F(HuntTrackerTest, GlobalsMatchTheFlooredRawLoot) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loot);
-        bus_.publish(mob_target_changed_event, Json("Atrox Young"));
+        bus_.publish(mob_target_changed_event, MobTargetReport{"Atrox Young"});
         shot(25.0);
         loot({{"Animal Oil Residue", c.loot}});
         chat::GlobalEvent global;
@@ -214,7 +214,7 @@ TEST_F(HuntTrackerTest, GlobalsMatchTheFlooredRawLoot) {
         bus_.publish(chat::global_event, global);
         const std::string marks = c.marks ? (c.hof ? "1|1" : "1|0") : "0|0";
         advance_to("2024-05-01T12:00:30");
-        bus_.publish(mob_target_changed_event, Json("Someone Else"));  // closes it
+        bus_.publish(mob_target_changed_event, MobTargetReport{"Someone Else"});  // closes it
         EXPECT_EQ(rows("SELECT is_global, is_hof FROM mob_encounters WHERE mob_name = 'Atrox Young' "
                        "ORDER BY rowid DESC LIMIT 1"),
                   (Rows{marks}));
@@ -278,7 +278,7 @@ TEST_F(HuntTrackerTest, ARestoreSeedsTheMobWindowWithTheLastHunt) {
     config_.set_hunt_split_mob_threshold(3);
     live_tracker();
     const auto feffoid_kill = [&] {
-        bus_.publish(mob_target_changed_event, Json("Feffoid"));
+        bus_.publish(mob_target_changed_event, MobTargetReport{"Feffoid"});
         shot(25.0);
         loot({{"Feffoid Skin", 1.0}});
         clock_.advance(std::chrono::seconds(16));
@@ -334,10 +334,10 @@ TEST_F(HuntTrackerTest, HostileNamesAreOnlyValues) {
     shot(25.0);
     death("Evil\x1b[2JMob", "2024-05-01T12:00:00");
     EXPECT_TRUE(logs.find_containing("Player died to Evil\\x1b[2JMob").has_value());
-    bus_.publish(mob_target_changed_event, Json(hostile));
+    bus_.publish(mob_target_changed_event, MobTargetReport{hostile});
     shot(10.0);
     loot({{"Animal Oil Residue", 1.0}});
-    bus_.publish(hunt_end_requested_event, Json::object());
+    bus_.publish(hunt_end_requested_event, HuntSessionRef{});
     EXPECT_EQ(rows("SELECT mob_name FROM mob_encounters ORDER BY start_time, rowid"),
               (Rows{"Evil\x1b[2JMob", hostile}));
     EXPECT_EQ(rows("SELECT primary_mob FROM hunts"), (Rows{"Evil\x1b[2JMob"}));

@@ -37,10 +37,10 @@ TEST_F(HuntTrackerOpenTest, MergeSplitAbandonReopen) {
     ASSERT_EQ(tracker_->open_encounters().size(), 1u);
     EXPECT_EQ(tracker_->open_encounters()[0].outcome, "timeout");
 
-    bus_.publish(mob_target_changed_event, Json{{"mob_name", "Atrox Young"}, {"confidence", 0.9}});
+    bus_.publish(mob_target_changed_event, MobTargetReport{"Atrox Young", 0.9});
     shot(25.0);
     loot({{"Animal Oil Residue", 1.2}});
-    bus_.publish(mob_target_changed_event, Json("Feffoid"));  // closes the Atrox as a kill
+    bus_.publish(mob_target_changed_event, MobTargetReport{"Feffoid"});  // closes the Atrox as a kill
     shot(30.0);
     death("Feffoid", "2024-05-01T12:00:20");
     const std::string atrox = id_of("Atrox Young");
@@ -108,7 +108,7 @@ TEST_F(HuntTrackerOpenTest, MergeSplitAbandonReopen) {
 
     // Persisted again and again, the loot lines stay stored once.
     EXPECT_EQ(observer_->count("encounter_loot_items"), 1);
-    bus_.publish(hunt_session_stopped_event, Json::object());
+    bus_.publish(hunt_session_stopped_event, HuntSessionRef{});
     EXPECT_EQ(rows("SELECT outcome FROM mob_encounters WHERE is_open_ended = 1"), Rows{});
     EXPECT_EQ(rows("SELECT count(*) FROM mob_encounters WHERE outcome = 'abandoned'"), (Rows{"2"}));
 }
@@ -146,11 +146,11 @@ TEST_F(HuntTrackerOpenTest, DeathsMergeAutomaticallyOnlyWhenAskedAndCompatible) 
 TEST_F(HuntTrackerOpenTest, ASplitPublishesTheOldHuntsEndFirst) {
     config_.set_hunt_split_mob_threshold(3);
     live_tracker();
-    bus_.publish(hunt_session_started_event, Json{{"primary_mob", "Atrox Young"}});
+    bus_.publish(hunt_session_started_event, HuntSessionStart{.primary_mob = "Atrox Young"});
     shot(25.0);  // named after the session's mob
-    bus_.publish(mob_target_changed_event, Json("Daikiba"));
+    bus_.publish(mob_target_changed_event, MobTargetReport{"Daikiba"});
     for (int i = 0; i < 3; ++i) {
-        if (i > 0) bus_.publish(mob_target_changed_event, Json("Daikiba"));
+        if (i > 0) bus_.publish(mob_target_changed_event, MobTargetReport{"Daikiba"});
         shot(30.0);
         loot({{"Animal Oil Residue", 1.0}});
         clock_.advance(std::chrono::seconds(20));

@@ -63,7 +63,7 @@ TEST(HuntTrackerThreads, PublishersCommandsAndTheTimer) {
         for (int i = 0; publishing.load(); ++i) {
             switch (i % 4) {
                 case 0:
-                    bus.publish(hunt_end_requested_event, Json::object());
+                    bus.publish(hunt_end_requested_event, HuntSessionRef{});
                     break;
                 case 1:
                     bus.publish(loot_blacklist_changed_event);
@@ -73,7 +73,7 @@ TEST(HuntTrackerThreads, PublishersCommandsAndTheTimer) {
                                                        LoadoutFigures{40, 20, 40, 1.5, 4});
                     break;
                 default:
-                    bus.publish(hunt_session_stopped_event, Json::object());
+                    bus.publish(hunt_session_stopped_event, HuntSessionRef{});
                     break;
             }
             std::this_thread::yield();

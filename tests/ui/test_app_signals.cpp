@@ -14,6 +14,7 @@
 #include "client/core/config.h"
 #include "client/core/constants.h"
 #include "client/core/thread.h"
+#include "client/hunt/hunt_payloads.h"
 #include "client/ui/app_signals.h"
 #include "tests/support/ui/qt_print.h"
 
@@ -88,6 +89,10 @@ bool same(const notifications::Notification& a, const notifications::Notificatio
 bool same(const ingestion::IngestionStatus& a, const ingestion::IngestionStatus& b) {
     return a.pending == b.pending;
 }
+// The hunt records, by their JSON forms.
+template <class Record>
+requires requires(const Record& record) { hunt::to_dict(record); }
+bool same(const Record& a, const Record& b) { return hunt::to_dict(a) == hunt::to_dict(b); }
 
 // What one receiver saw of one event.
 struct Delivery {
@@ -175,25 +180,30 @@ std::vector<BridgeCase> bridge_cases() {
         bridged("ocr_page_changed", ocr::ocr_page_changed_event, &S::ocr_page_changed),
         bridged("skills_uploaded", skills_uploaded_event, &S::skills_uploaded),
         bridged("skills_upload_failed", skills_upload_failed_event, &S::skills_upload_failed),
-        bridged("hunt_session_started", hunt_session_started_event, &S::hunt_session_started,
-                Json{{"session_id", 1}}),
-        bridged("hunt_session_stopped", hunt_session_stopped_event, &S::hunt_session_stopped,
-                Json{{"session_id", 2}}),
-        bridged("hunt_encounter_started", hunt_encounter_started_event, &S::hunt_encounter_started,
-                Json{{"mob_name", "Atrox"}, {"source", "chat"}}),
-        bridged("hunt_encounter_ended", hunt_encounter_ended_event, &S::hunt_encounter_ended,
-                Json{{"id", 4}}),
-        bridged("hunt_session_updated", hunt_session_updated_event, &S::hunt_session_updated,
-                Json{{"kills", 5}}),
-        bridged("hunt_started", hunt_started_event, &S::hunt_started, Json{{"hunt_id", 6}}),
-        bridged("hunt_ended", hunt_ended_event, &S::hunt_ended, Json{{"hunt_id", 7}}),
-        bridged("hunt_split", hunt_split_event, &S::hunt_split,
-                Json{{"reason", "mob"}, {"old_mob", "Atrox"}, {"new_mob", "Daikiba"}}),
-        bridged("session_auto_timeout", session_auto_timeout_event, &S::session_auto_timeout,
-                Json{{"session_id", 9}, {"inactivity_seconds", 1800}}),
-        bridged("mob_target_changed", mob_target_changed_event, &S::mob_target_changed, Json("Atrox Young")),
-        bridged("active_tool_changed", active_tool_changed_event, &S::active_tool_changed,
-                Json{{"name", "Opalo"}}),
+        bridged("hunt_session_started", hunt::hunt_session_started_event, &S::hunt_session_started,
+                hunt::HuntSessionStart{.session_id = "1"}),
+        bridged("hunt_session_stopped", hunt::hunt_session_stopped_event, &S::hunt_session_stopped,
+                hunt::HuntSessionRef{"2"}),
+        bridged("hunt_encounter_started", hunt::hunt_encounter_started_event, &S::hunt_encounter_started,
+                hunt::EncounterStarted{"Atrox", "chat"}),
+        bridged("hunt_encounter_ended", hunt::hunt_encounter_ended_event, &S::hunt_encounter_ended,
+                [] {
+                    hunt::MobEncounter encounter;
+                    encounter.id = "4";
+                    return encounter;
+                }()),
+        bridged("hunt_session_updated", hunt::hunt_session_updated_event, &S::hunt_session_updated,
+                hunt::SessionSummary{.kills = 5}),
+        bridged("hunt_started", hunt::hunt_started_event, &S::hunt_started, hunt::HuntSummary{.id = "6"}),
+        bridged("hunt_ended", hunt::hunt_ended_event, &S::hunt_ended, hunt::HuntSummary{.id = "7"}),
+        bridged("hunt_split", hunt::hunt_split_event, &S::hunt_split,
+                hunt::HuntSplit{"mob", "Atrox", "Daikiba"}),
+        bridged("session_auto_timeout", hunt::session_auto_timeout_event, &S::session_auto_timeout,
+                hunt::SessionAutoTimeout{"9", 1800}),
+        bridged("mob_target_changed", hunt::mob_target_changed_event, &S::mob_target_changed,
+                hunt::MobTargetReport{"Atrox Young"}),
+        bridged("active_tool_changed", hunt::active_tool_changed_event, &S::active_tool_changed,
+                hunt::ToolReport{"Opalo"}),
         bridged("config_changed", config_changed_event, &S::config_changed, &settings()),
         bridged("hotkey_triggered", hotkeys::hotkey_triggered_event, &S::hotkey_triggered,
                 hotkeys::HotkeyTriggered{"toggle_overlay"}),
@@ -333,7 +343,7 @@ TEST(AppSignalsBridge, WiringTwiceBridgesOnceAndEndsWithTheSignalsObject) {
         wire_signals(bridge, bus);
         wire_signals(bridge, bus);
         EXPECT_EQ(bus.subscriber_count(chat::catchup_complete_event), 1u);
-        EXPECT_EQ(bus.subscriber_count(hunt_split_event), 1u);
+        EXPECT_EQ(bus.subscriber_count(hunt::hunt_split_event), 1u);
         QObject receiver;
         int completions = 0;
         QObject::connect(&bridge, &AppSignals::catchup_complete, &receiver, [&] { ++completions; });

@@ -16,6 +16,7 @@
 #include "client/core/app_services.h"
 #include "client/core/constants.h"
 #include "client/core/event_bus.h"
+#include "client/hunt/hunt_payloads.h"
 #include "client/hunt/markup_resolver.h"
 #include "client/ui/dialogs/number_dialog.h"
 #include "client/ui/pages/hunt/hunt_page.h"
@@ -29,20 +30,12 @@ namespace vardant::tools {
 namespace {
 
 void publish_payloads(EventBus& bus, const std::string& name) {
-    static const std::map<std::string, const Event<Json>*> events{
-        {"hunt_session_started", &hunt_session_started_event},
-        {"hunt_session_updated", &hunt_session_updated_event},
-        {"hunt_encounter_ended", &hunt_encounter_ended_event},
-        {"hunt_started", &hunt_started_event},
-        {"hunt_ended", &hunt_ended_event},
-        {"hunt_split", &hunt_split_event}};
     std::ifstream in(std::string(VARDANT_SOURCE_DIR) + "/tests/fixtures/hunt/payloads/" + name);
     std::string text;
     while (std::getline(in, text)) {
         if (text.empty()) continue;
         const Json line = Json::parse(text);
-        const auto event = events.find(line.at("event").get<std::string>());
-        if (event != events.end()) bus.publish(*event->second, line.at("payload"));
+        hunt::publish_recorded(bus, line.at("event").get<std::string>(), line.at("payload"));
         QCoreApplication::processEvents();
     }
 }
@@ -104,7 +97,7 @@ QImage hunt_page_shot(ShotContext& context, HuntView view) {
         resolver->set_custom_markup("Animal Oil Residue", 150);
         page->_rebuild_hunt_loot_table();
         page->_rebuild_session_loot_table();
-        if (page->_last_hunt_data) page->_update_hunt_summary(Json(*page->_last_hunt_data));
+        if (page->_last_hunt_data) page->_update_hunt_summary(hunt::HuntSummary(*page->_last_hunt_data));
     }
     QCoreApplication::processEvents();
     QImage image = page->grab().toImage();

@@ -28,6 +28,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/logger.h"
+#include "client/hunt/hunt_payloads.h"
 #include "client/hunt/hunt_tracker.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
@@ -122,15 +123,14 @@ int run(int argc, char** argv) {
         ui::HuntPageArgs{harness.services(), app_signals, options.config_path, nullptr, dialogs}, &window);
     layout->addWidget(page);
 
-    std::vector<Subscription> printers;
-    for (const auto* event : harness::printed_hunt_events()) {
-        printers.emplace_back(harness.bus(), *event, [name = std::string(event->name)](const Json& payload) {
-            print_after_queued(write_json(Json{{"event", name}, {"payload", payload}}));
+    std::vector<Subscription> printers =
+        hunt::subscribe_recorded(harness.bus(), [](std::string_view name, Json payload) {
+            print_after_queued(harness::hunt_event_line(name, std::move(payload)));
         });
-    }
-    printers.emplace_back(harness.bus(), hunt_session_stopped_event, [](const Json& payload) {
-        print_after_queued(write_json(Json{{"event", "hunt_session_stopped"}, {"payload", payload}}));
-    });
+    printers.emplace_back(
+        harness.bus(), hunt::hunt_session_stopped_event, [](const hunt::HuntSessionRef& payload) {
+            print_after_queued(harness::hunt_event_line(EVENT_HUNT_SESSION_STOPPED, hunt::to_dict(payload)));
+        });
 
     window.show();
     const auto shown_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -15,6 +15,7 @@
 #include "client/core/config_json.h"
 #include "client/core/config_values.h"
 #include "client/hunt/hunt_calculator.h"
+#include "client/hunt/hunt_payloads.h"
 #include "client/hunt/hunt_time.h"
 #include "client/hunt/hunt_tracker.h"
 #include "client/hunt/tick_timer.h"
@@ -81,17 +82,8 @@ void add_harness_options(CLI::App& cli, HarnessOptions& options, bool scenario_r
     cli.add_flag("--offline", options.offline, "no data client (the tracker then runs as in headless mode)");
 }
 
-std::vector<const Event<Json>*> printed_hunt_events() {
-    return {&hunt_session_started_event,
-            &hunt_encounter_started_event,
-            &hunt_encounter_ended_event,
-            &hunt_session_updated_event,
-            &hunt_started_event,
-            &hunt_ended_event,
-            &hunt_split_event,
-            &session_auto_timeout_event,
-            &open_encounter_updated_event,
-            &session_loadout_updated_event};
+std::string hunt_event_line(std::string_view event_name, Json payload) {
+    return write_json(Json{{"event", std::string(event_name)}, {"payload", std::move(payload)}});
 }
 
 HarnessRun::HarnessRun(const HarnessOptions& options)
@@ -132,9 +124,9 @@ HarnessRun::HarnessRun(const HarnessOptions& options)
 HarnessRun::~HarnessRun() { stop(); }
 
 void HarnessRun::start(bool print_events) {
-    for (const auto* event : print_events ? printed_hunt_events() : std::vector<const Event<Json>*>{}) {
-        printers_.emplace_back(bus_, *event, [name = std::string(event->name)](const Json& payload) {
-            print_line(write_json(Json{{"event", name}, {"payload", payload}}));
+    if (print_events) {
+        printers_ = subscribe_recorded(bus_, [](std::string_view name, Json payload) {
+            print_line(hunt_event_line(name, std::move(payload)));
         });
     }
     printers_.emplace_back(bus_, chat::catchup_complete_event, [this] {
@@ -222,13 +214,13 @@ bool HarnessRun::run(const std::string& line) {
     } else if (command == "tick") {
         if (timer_) timer_->fire();
     } else if (command == "target") {
-        bus_.publish(mob_target_changed_event, Json(rest));
+        bus_.publish(mob_target_changed_event, MobTargetReport{rest});
     } else if (command == "tool") {
-        bus_.publish(active_tool_changed_event, Json(rest));
+        bus_.publish(active_tool_changed_event, ToolReport{rest});
     } else if (command == "stop-session") {
-        if (auto id = session_id()) bus_.publish(hunt_session_stopped_event, Json{{"session_id", *id}});
+        if (auto id = session_id()) bus_.publish(hunt_session_stopped_event, HuntSessionRef{*id});
     } else if (command == "end-hunt") {
-        if (auto id = session_id()) bus_.publish(hunt_end_requested_event, Json{{"session_id", *id}});
+        if (auto id = session_id()) bus_.publish(hunt_end_requested_event, HuntSessionRef{*id});
     } else if (command == "blacklist-changed") {
         bus_.publish(loot_blacklist_changed_event);
     } else if (command == "quit") {

@@ -48,8 +48,8 @@ void add_harness_options(CLI::App& cli, HarnessOptions& options, bool scenario_r
 // One line of output, from any thread; a whole line at a time.
 void print_line(const std::string& line);
 
-// The hunt events a run prints, one JSON line {"event", "payload"} each.
-std::vector<const Event<Json>*> printed_hunt_events();
+// One JSON line {"event", "payload"} of a hunt event the tracker published.
+std::string hunt_event_line(std::string_view event_name, Json payload);
 
 class HarnessRun {
 public:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/core/json.h"
+#include "client/hunt/hunt_events.h"
 #include "client/ui/page_base.h"
 
 class QAction;
@@ -72,23 +73,23 @@ public:
     explicit HuntPage(HuntPageArgs args, QWidget* parent = nullptr);
 
     // ---- Live view (hunt_page_live.cpp) ----
-    void _on_session_started(const Json& payload);
-    void _on_session_stopped(const Json& payload);
-    void _on_auto_timeout(const Json& payload);
-    void _on_session_updated(const Json& summary);
-    void _on_encounter_ended(const Json& encounter);
-    void _on_mob_changed(const Json& report);
-    void _on_hunt_started(const Json& hunt);
-    void _on_hunt_ended(const Json& hunt);
-    void _on_hunt_split(const Json& split);
+    void _on_session_started(const hunt::HuntSessionStart& payload);
+    void _on_session_stopped(const hunt::HuntSessionRef& payload);
+    void _on_auto_timeout(const hunt::SessionAutoTimeout& payload);
+    void _on_session_updated(const hunt::SessionSummary& summary);
+    void _on_encounter_ended(const hunt::MobEncounter& encounter);
+    void _on_mob_changed(const hunt::MobTargetReport& report);
+    void _on_hunt_started(const hunt::HuntSummary& hunt);
+    void _on_hunt_ended(const hunt::HuntSummary& hunt);
+    void _on_hunt_split(const hunt::HuntSplit& split);
     void _on_stop_session();
     void _on_end_hunt();
     void _reset_current_hunt();
-    void _update_hunt_tree(const Json& hunts);
-    void _update_hunt_summary(const Json& hunt);
+    void _update_hunt_tree(const std::vector<hunt::HuntSummary>& hunts);
+    void _update_hunt_summary(const hunt::HuntSummary& hunt);
 
     // ---- Loot (hunt_page_loot.cpp) ----
-    void _rebuild_loot_table(const std::vector<Json>& encounters, QTableWidget* table);
+    void _rebuild_loot_table(const std::vector<hunt::MobEncounter>& encounters, QTableWidget* table);
     void _rebuild_hunt_loot_table();
     void _rebuild_session_loot_table();
     double _get_hunt_loot_mu_total() const;
@@ -104,7 +105,7 @@ public:
     // ---- Kill log (hunt_page_kill_log.cpp) ----
     void _update_kill_log();
     void _check_multi_mob();
-    static QString _global_marker_text(const Json& encounter);
+    static QString _global_marker_text(const hunt::MobEncounter& encounter);
     void _on_kill_selected(int row);
     void _on_global_event(const chat::GlobalEvent& global);
 
@@ -136,10 +137,10 @@ public:
     const Clock& _clock;
     std::optional<std::string> _active_session_id;
     std::optional<std::chrono::system_clock::time_point> _session_start_time;
-    std::vector<Json> _hunt_encounters;
-    std::vector<Json> _session_encounters;
+    std::vector<hunt::MobEncounter> _hunt_encounters;
+    std::vector<hunt::MobEncounter> _session_encounters;
     bool _hunt_is_multi_mob = false;
-    std::optional<Json> _last_hunt_data;
+    std::optional<hunt::HuntSummary> _last_hunt_data;
     std::optional<std::string> _selected_encounter_id;
 
     // ---- Widgets ----

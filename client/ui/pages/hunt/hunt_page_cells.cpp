@@ -21,6 +21,10 @@ QString text(const Json& record, const char* key, const QString& fallback) {
     return it != record.end() && it->is_string() ? qs(it->get<std::string>()) : fallback;
 }
 
+QString text(const std::optional<std::string>& value, const QString& fallback) {
+    return value ? qs(*value) : fallback;
+}
+
 QString fixed(double value, int decimals) { return qs(format_fixed(value, decimals)); }
 
 QString fixed_or_dash(double value, int decimals) {

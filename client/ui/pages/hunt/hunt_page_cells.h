@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 
 #include "client/core/json.h"
@@ -20,6 +21,8 @@ namespace vardant::ui::hunt_cells {
 double number(const Json& record, const char* key, double fallback = 0.0);
 // A text member; `fallback` when missing or not a string.
 QString text(const Json& record, const char* key, const QString& fallback);
+// The text, or `fallback` when there is none.
+QString text(const std::optional<std::string>& value, const QString& fallback);
 // format_fixed as a QString.
 QString fixed(double value, int decimals);
 // `value` with `decimals` when above 0, else "-".

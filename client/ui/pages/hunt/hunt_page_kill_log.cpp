@@ -19,9 +19,23 @@ using namespace hunt_cells;
 
 namespace {
 
-bool flag(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    return it != record.end() && it->is_boolean() && it->get<bool>();
+// A stored loot line, whose flags are 0/1.
+hunt::EncounterLootItem stored_line(const Json& line) {
+    const auto on = [&line](const char* key, bool fallback) {
+        const auto it = line.find(key);
+        if (it == line.end()) return fallback;
+        if (it->is_boolean()) return it->get<bool>();
+        if (it->is_number()) return it->get<double>() != 0;
+        return fallback;
+    };
+    hunt::EncounterLootItem item;
+    item.item_name = text(line, "item_name", QString()).toStdString();
+    item.quantity = static_cast<int64_t>(number(line, "quantity"));
+    item.value_ped = number(line, "value_ped");
+    item.is_blacklisted = on("is_blacklisted", false);
+    item.is_refining_output = on("is_refining_output", false);
+    item.is_in_loot_table = on("is_in_loot_table", true);
+    return item;
 }
 
 QTableWidgetItem* marker_cell(const QString& marker) {
@@ -35,9 +49,9 @@ QString clock_part(const QString& iso) { return iso.size() > 11 ? iso.mid(11, 8)
 
 }  // namespace
 
-QString HuntPage::_global_marker_text(const Json& encounter) {
-    if (flag(encounter, "is_hof")) return QStringLiteral("HoF");
-    if (flag(encounter, "is_global")) return QStringLiteral("G");
+QString HuntPage::_global_marker_text(const hunt::MobEncounter& encounter) {
+    if (encounter.is_hof) return QStringLiteral("HoF");
+    if (encounter.is_global) return QStringLiteral("G");
     return QString();
 }
 
@@ -45,13 +59,13 @@ void HuntPage::_update_kill_log() {
     _kill_log->setRowCount(0);
     const int count = static_cast<int>(_hunt_encounters.size());
     for (int i = count - 1; i >= 0; --i) {
-        const Json& encounter = _hunt_encounters[static_cast<size_t>(i)];
-        const double loot = number(encounter, "loot_total_ped");
-        const double cost = number(encounter, "cost");
+        const hunt::MobEncounter& encounter = _hunt_encounters[static_cast<size_t>(i)];
+        const double loot = encounter.effective_loot_ped();
+        const double cost = encounter.cost;
         const int row = _kill_log->rowCount();
         _kill_log->insertRow(row);
         _kill_log->setItem(row, 0, cell(QString::number(i + 1)));
-        _kill_log->setItem(row, 1, cell(text(encounter, "mob_name", QStringLiteral("?"))));
+        _kill_log->setItem(row, 1, cell(qs(encounter.mob_name)));
         _kill_log->setItem(row, 2, cell(fixed(loot, 2)));
         _kill_log->setItem(row, 3, cell(fixed_or_dash(cost, 4)));
         _kill_log->setItem(row, MULTI_MOB_MULTIPLIER_COL,
@@ -62,8 +76,7 @@ void HuntPage::_update_kill_log() {
 
 void HuntPage::_check_multi_mob() {
     std::set<std::string> names;
-    for (const auto& encounter : _hunt_encounters)
-        names.insert(text(encounter, "mob_name", QString()).toStdString());
+    for (const auto& encounter : _hunt_encounters) names.insert(encounter.mob_name);
     const bool multi = names.size() > 1;
     if (multi == _hunt_is_multi_mob) return;
     _hunt_is_multi_mob = multi;
@@ -76,47 +89,38 @@ void HuntPage::_on_kill_selected(int row) {
         _kill_details->hide();
         return;
     }
-    const Json& encounter = _hunt_encounters[static_cast<size_t>(count - 1 - row)];
-    const std::string id = text(encounter, "id", QString()).toStdString();
+    const hunt::MobEncounter& encounter = _hunt_encounters[static_cast<size_t>(count - 1 - row)];
+    const std::string& id = encounter.id;
     _selected_encounter_id = id.empty() ? std::nullopt : std::optional<std::string>(id);
 
     _tool_table->setRowCount(0);
-    if (const auto tools = encounter.find("tool_stats"); tools != encounter.end() && tools->is_object()) {
-        for (const auto& [tool, stats] : tools->items()) {
-            append_row(_tool_table, {qs(tool), fixed(number(stats, "shots"), 0),
-                                     fixed(number(stats, "damage"), 2), fixed(number(stats, "crits"), 0)});
-        }
+    for (const auto& tool : encounter.tool_stats) {
+        append_row(_tool_table,
+                   {qs(tool.tool_name), fixed(static_cast<double>(tool.shots_fired), 0),
+                    fixed(tool.damage_dealt, 2), fixed(static_cast<double>(tool.critical_hits), 0)});
     }
 
-    std::vector<Json> lines;
-    if (const auto items = encounter.find("loot_items"); items != encounter.end() && items->is_array())
-        lines.assign(items->begin(), items->end());
-    if (lines.empty() && !id.empty()) lines = hunt::get_encounter_loot_items(_db, id);
+    std::vector<hunt::EncounterLootItem> lines = encounter.loot_items;
+    if (lines.empty() && !id.empty()) {
+        for (const auto& line : hunt::get_encounter_loot_items(_db, id)) lines.push_back(stored_line(line));
+    }
     _loot_items_table->setRowCount(0);
     for (const auto& line : lines) {
         const int r = _loot_items_table->rowCount();
         _loot_items_table->insertRow(r);
-        _loot_items_table->setItem(r, 0, cell(text(line, "item_name", QString())));
-        _loot_items_table->setItem(r, 1, cell(fixed(number(line, "quantity"), 0)));
-        _loot_items_table->setItem(r, 2, cell(fixed(number(line, "value_ped"), 2)));
-        // Stored lines carry their flags as 0/1.
-        const auto on = [&line](const char* key, bool fallback) {
-            const auto it = line.find(key);
-            if (it == line.end()) return fallback;
-            if (it->is_boolean()) return it->get<bool>();
-            if (it->is_number()) return it->get<double>() != 0;
-            return fallback;
-        };
-        if (on("is_blacklisted", false)) {
+        _loot_items_table->setItem(r, 0, cell(qs(line.item_name)));
+        _loot_items_table->setItem(r, 1, cell(fixed(static_cast<double>(line.quantity), 0)));
+        _loot_items_table->setItem(r, 2, cell(fixed(line.value_ped, 2)));
+        if (line.is_blacklisted) {
             _loot_items_table->setItem(r, 3,
                                        cell(QStringLiteral("Blacklisted"), QColor(HUNT_BLACKLISTED_COLOR)));
-        } else if (on("is_refining_output", false)) {
+        } else if (line.is_refining_output) {
             _loot_items_table->setItem(r, 3, cell(QStringLiteral("Refining"), QColor(HUNT_REFINING_COLOR)));
         } else {
             _loot_items_table->setItem(r, 3, cell(QStringLiteral("Loot"), QColor(HUNT_LOOT_COLOR)));
         }
         _loot_items_table->setItem(r, 4,
-                                   on("is_in_loot_table", true)
+                                   line.is_in_loot_table
                                        ? cell(QStringLiteral("Yes"))
                                        : cell(QStringLiteral("Unknown"), QColor(HUNT_GLOBAL_COLOR)));
     }
@@ -143,15 +147,15 @@ void HuntPage::_on_global_event(const chat::GlobalEvent& global) {
     const auto now = _clock.utc_now();
     const int count = static_cast<int>(_hunt_encounters.size());
     for (int i = count - 1; i >= 0; --i) {
-        Json& encounter = _hunt_encounters[static_cast<size_t>(i)];
-        const auto end = hunt::parse_hunt_time(text(encounter, "end_time", QString()).toStdString());
+        hunt::MobEncounter& encounter = _hunt_encounters[static_cast<size_t>(i)];
+        const auto& end = encounter.end_time;
         if (end && now - *end > GLOBAL_CORRELATION_WINDOW) break;
-        const double loot = number(encounter, "loot_total_ped");
+        const double loot = encounter.effective_loot_ped();
         if (loot <= 0) continue;
-        const QString mob = text(encounter, "mob_name", QString()).toLower();
+        const QString mob = qs(encounter.mob_name).toLower();
         if (std::floor(loot) != global.value || !(mob.contains(target) || target.contains(mob))) continue;
-        encounter["is_global"] = true;
-        encounter["is_hof"] = hof;
+        encounter.is_global = true;
+        encounter.is_hof = hof;
         const int row = count - 1 - i;
         if (row < _kill_log->rowCount())
             _kill_log->setItem(row, GLOBAL_COL, marker_cell(_global_marker_text(encounter)));

@@ -257,12 +257,8 @@ QWidget* HuntPage::build_overlay_tab() {
 
 void HuntPage::set_status(const QString& text) { show_plain(_status_label, text); }
 
-void HuntPage::_on_session_started(const Json& payload) {
-    _active_session_id.reset();
-    if (payload.is_object()) {
-        if (const auto id = payload.find("session_id"); id != payload.end() && id->is_string())
-            _active_session_id = id->get<std::string>();
-    }
+void HuntPage::_on_session_started(const hunt::HuntSessionStart& payload) {
+    _active_session_id = payload.session_id;
     _session_start_time = _clock.utc_now();
     _stop_btn->setEnabled(true);
     _end_hunt_btn->setEnabled(true);
@@ -284,25 +280,24 @@ void HuntPage::clear_session_state_on_stop() {
     _on_history_selection_changed();
 }
 
-void HuntPage::_on_session_stopped(const Json&) {
+void HuntPage::_on_session_stopped(const hunt::HuntSessionRef&) {
     clear_session_state_on_stop();
     set_status(IDLE_STATUS);
 }
 
-void HuntPage::_on_auto_timeout(const Json&) {
+void HuntPage::_on_auto_timeout(const hunt::SessionAutoTimeout&) {
     clear_session_state_on_stop();
     set_status(QStringLiteral("Session ended (auto-timeout)"));
 }
 
-void HuntPage::_on_session_updated(const Json& summary) {
-    if (!summary.is_object()) return;
-    const double kills = number(summary, "kills");
-    const double cost = number(summary, "total_cost");
-    const double loot = number(summary, "loot_total");
-    const double damage = number(summary, "damage_dealt");
+void HuntPage::_on_session_updated(const hunt::SessionSummary& summary) {
+    const auto kills = static_cast<double>(summary.kills);
+    const double cost = summary.total_cost;
+    const double loot = summary.loot_total;
+    const double damage = summary.damage_dealt;
     const double mu = _get_session_loot_mu_total();
     _session_cards["Kills"]->setText(fixed(kills, 0));
-    _session_cards["Hunts"]->setText(fixed(number(summary, "hunt_count"), 0));
+    _session_cards["Hunts"]->setText(fixed(static_cast<double>(summary.hunt_count), 0));
     _session_cards["Cost"]->setText(fixed_or_dash(cost, 2));
     _session_cards["Loot Total"]->setText(fixed(loot, 2));
     _session_cards["Value (MU)"]->setText(fixed_or_dash(mu, 2));
@@ -311,40 +306,33 @@ void HuntPage::_on_session_updated(const Json& summary) {
     _session_cards["Kills/h"]->setText(_session_start_time && kills > 0
                                            ? kills_per_hour(kills, *_session_start_time, _clock.utc_now())
                                            : QStringLiteral("-"));
-    const auto hunts = summary.find("hunts");
-    if (hunts == summary.end() || !hunts->is_array()) {
-        _update_hunt_tree(Json::array());
-        return;
-    }
-    _update_hunt_tree(*hunts);
-    if (!hunts->empty()) _update_hunt_summary(hunts->back());
+    _update_hunt_tree(summary.hunts);
+    if (!summary.hunts.empty()) _update_hunt_summary(summary.hunts.back());
 }
 
-void HuntPage::_update_hunt_tree(const Json& hunts) {
+void HuntPage::_update_hunt_tree(const std::vector<hunt::HuntSummary>& hunts) {
     _hunt_tree->clear();
-    if (!hunts.is_array()) return;
     int n = 0;
     for (const auto& hunt : hunts) {
         ++n;
-        const double return_pct = number(hunt, "return_pct");
+        const double return_pct = hunt.return_pct.value_or(0.0);
         auto* row = new QTreeWidgetItem(_hunt_tree);
         row->setText(0, QStringLiteral("Hunt %1").arg(n));
-        row->setText(1, text(hunt, "primary_mob", QStringLiteral("?")));
-        row->setText(2, fixed(number(hunt, "kill_count"), 0));
-        row->setText(3, fixed(number(hunt, "damage_dealt"), 1));
-        row->setText(4, fixed(number(hunt, "loot_total"), 2));
-        row->setText(5, fixed_or_dash(number(hunt, "cost"), 2));
+        row->setText(1, text(hunt.primary_mob, QStringLiteral("?")));
+        row->setText(2, fixed(static_cast<double>(hunt.kill_count), 0));
+        row->setText(3, fixed(hunt.damage_dealt, 1));
+        row->setText(4, fixed(hunt.loot_total, 2));
+        row->setText(5, fixed_or_dash(hunt.cost, 2));
         row->setText(6, return_pct != 0 ? percent(return_pct) : QStringLiteral("-"));
     }
 }
 
-void HuntPage::_update_hunt_summary(const Json& hunt) {
-    if (!hunt.is_object()) return;
+void HuntPage::_update_hunt_summary(const hunt::HuntSummary& hunt) {
     _last_hunt_data = hunt;
-    const double kills = number(hunt, "kill_count");
-    const double tt = number(hunt, "loot_total");
-    const double cost = number(hunt, "cost");
-    const double damage = number(hunt, "damage_dealt");
+    const auto kills = static_cast<double>(hunt.kill_count);
+    const double tt = hunt.loot_total;
+    const double cost = hunt.cost;
+    const double damage = hunt.damage_dealt;
     const double mu = _get_hunt_loot_mu_total();
     _hunt_cards["Kills"]->setText(fixed(kills, 0));
     _hunt_cards["Cost"]->setText(fixed_or_dash(cost, 2));
@@ -355,28 +343,22 @@ void HuntPage::_update_hunt_summary(const Json& hunt) {
     _hunt_cards["DPP"]->setText(dpp(damage, cost));
     QString rate = QStringLiteral("-");
     if (kills > 0) {
-        const std::string start_text = text(hunt, "start_time", QString()).toStdString();
-        if (const auto start = hunt::parse_hunt_time(start_text)) {
-            rate = kills_per_hour(kills,
-                                  std::chrono::time_point_cast<std::chrono::system_clock::duration>(*start),
-                                  _clock.utc_now());
-        }
+        rate = kills_per_hour(
+            kills, std::chrono::time_point_cast<std::chrono::system_clock::duration>(hunt.start_time),
+            _clock.utc_now());
     }
     _hunt_cards["Kills/h"]->setText(rate);
-    _hunt_cards["Globals"]->setText(fixed(number(hunt, "global_count"), 0));
-    _hunt_cards["HoFs"]->setText(fixed(number(hunt, "hof_count"), 0));
+    _hunt_cards["Globals"]->setText(fixed(static_cast<double>(hunt.global_count), 0));
+    _hunt_cards["HoFs"]->setText(fixed(static_cast<double>(hunt.hof_count), 0));
 }
 
-void HuntPage::_on_encounter_ended(const Json& encounter) {
-    if (!encounter.is_object()) return;
-    const double confidence = number(encounter, "confidence");
+void HuntPage::_on_encounter_ended(const hunt::MobEncounter& encounter) {
     append_row(
         _encounters_table,
-        {text(encounter, "mob_name", QStringLiteral("?")),
-         text(encounter, "mob_name_source", QStringLiteral("?")), fixed(number(encounter, "damage_dealt"), 2),
-         fixed(number(encounter, "damage_taken"), 2), fixed(number(encounter, "shots_fired"), 0),
-         fixed(number(encounter, "critical_hits"), 0), fixed(number(encounter, "loot_total_ped"), 2),
-         fixed_or_dash(number(encounter, "cost"), 4), fixed(confidence * 100.0, 0) + QLatin1Char('%')});
+        {qs(encounter.mob_name), qs(encounter.mob_name_source), fixed(encounter.damage_dealt, 2),
+         fixed(encounter.damage_taken, 2), fixed(static_cast<double>(encounter.shots_fired), 0),
+         fixed(static_cast<double>(encounter.critical_hits), 0), fixed(encounter.effective_loot_ped(), 2),
+         fixed_or_dash(encounter.cost, 4), fixed(encounter.confidence * 100.0, 0) + QLatin1Char('%')});
     _hunt_encounters.push_back(encounter);
     _session_encounters.push_back(encounter);
     _check_multi_mob();
@@ -385,23 +367,20 @@ void HuntPage::_on_encounter_ended(const Json& encounter) {
     _rebuild_session_loot_table();
 }
 
-void HuntPage::_on_mob_changed(const Json& report) {
-    set_status(QStringLiteral("Hunting: ") + text(report, "mob_name", QString()));
+void HuntPage::_on_mob_changed(const hunt::MobTargetReport& report) {
+    set_status(QStringLiteral("Hunting: ") + qs(report.mob_name));
 }
 
-void HuntPage::_on_hunt_started(const Json& hunt) {
-    if (hunt.is_object())
-        set_status(QStringLiteral("Hunt started: ") + text(hunt, "primary_mob", QStringLiteral("Unknown")));
+void HuntPage::_on_hunt_started(const hunt::HuntSummary& hunt) {
+    set_status(QStringLiteral("Hunt started: ") + text(hunt.primary_mob, QStringLiteral("Unknown")));
     _reset_current_hunt();
 }
 
-void HuntPage::_on_hunt_ended(const Json&) {}
+void HuntPage::_on_hunt_ended(const hunt::HuntSummary&) {}
 
-void HuntPage::_on_hunt_split(const Json& split) {
-    if (!split.is_object()) return;
-    set_status(
-        QStringLiteral("Hunt split: %1 -> %2")
-            .arg(text(split, "old_mob", QStringLiteral("?")), text(split, "new_mob", QStringLiteral("?"))));
+void HuntPage::_on_hunt_split(const hunt::HuntSplit& split) {
+    set_status(QStringLiteral("Hunt split: %1 -> %2")
+                   .arg(text(split.old_mob, QStringLiteral("?")), text(split.new_mob, QStringLiteral("?"))));
 }
 
 void HuntPage::_reset_current_hunt() {
@@ -420,15 +399,11 @@ void HuntPage::_reset_current_hunt() {
 }
 
 void HuntPage::_on_stop_session() {
-    Json payload = Json::object();
-    payload["session_id"] = _active_session_id ? Json(*_active_session_id) : Json(nullptr);
-    _event_bus.publish(hunt_session_stopped_event, payload);
+    _event_bus.publish(hunt::hunt_session_stopped_event, hunt::HuntSessionRef{_active_session_id});
 }
 
 void HuntPage::_on_end_hunt() {
-    Json payload = Json::object();
-    payload["session_id"] = _active_session_id ? Json(*_active_session_id) : Json(nullptr);
-    _event_bus.publish(hunt_end_requested_event, payload);
+    _event_bus.publish(hunt::hunt_end_requested_event, hunt::HuntSessionRef{_active_session_id});
 }
 
 }  // namespace vardant::ui

@@ -18,34 +18,6 @@ using namespace hunt_cells;
 
 namespace {
 
-bool flag(const Json& record, const char* key, bool fallback) {
-    const auto it = record.find(key);
-    return it != record.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
-
-// A temporary encounter holding the payload's loot lines, for aggregate_loot.
-std::shared_ptr<hunt::MobEncounter> encounter_of(const Json& payload) {
-    auto encounter = std::make_shared<hunt::MobEncounter>();
-    encounter->id = text(payload, "id", QString()).toStdString();
-    encounter->session_id = text(payload, "session_id", QString()).toStdString();
-    encounter->mob_name = text(payload, "mob_name", QString()).toStdString();
-    encounter->mob_name_source = text(payload, "mob_name_source", QString()).toStdString();
-    const auto lines = payload.find("loot_items");
-    if (lines == payload.end() || !lines->is_array()) return encounter;
-    for (const auto& line : *lines) {
-        if (!line.is_object()) continue;
-        hunt::EncounterLootItem item;
-        item.item_name = text(line, "item_name", QString()).toStdString();
-        item.quantity = static_cast<int64_t>(number(line, "quantity"));
-        item.value_ped = number(line, "value_ped");
-        item.is_blacklisted = flag(line, "is_blacklisted", false);
-        item.is_refining_output = flag(line, "is_refining_output", false);
-        item.is_in_loot_table = flag(line, "is_in_loot_table", true);
-        encounter->loot_items.push_back(std::move(item));
-    }
-    return encounter;
-}
-
 QString capitalised(const std::string& source) {
     QString text = QString::fromStdString(source);
     if (!text.isEmpty()) text[0] = text[0].toUpper();
@@ -54,12 +26,11 @@ QString capitalised(const std::string& source) {
 
 }  // namespace
 
-void HuntPage::_rebuild_loot_table(const std::vector<Json>& encounters, QTableWidget* table) {
+void HuntPage::_rebuild_loot_table(const std::vector<hunt::MobEncounter>& encounters, QTableWidget* table) {
+    // aggregate_loot reads shared records: copies of the heard ones.
     hunt::EncounterList list;
     list.reserve(encounters.size());
-    for (const auto& payload : encounters) {
-        if (payload.is_object()) list.push_back(encounter_of(payload));
-    }
+    for (const auto& encounter : encounters) list.push_back(std::make_shared<hunt::MobEncounter>(encounter));
     const auto groups = hunt::aggregate_loot(list, _markup_resolver.get());
     table->setRowCount(0);
     for (const auto& group : groups) {
@@ -127,7 +98,7 @@ void HuntPage::_show_set_markup_dialog(const QString& item_name) {
     _markup_resolver->set_custom_markup(name, *value, percentage ? "percentage" : "absolute");
     _rebuild_hunt_loot_table();
     _rebuild_session_loot_table();
-    if (_last_hunt_data) _update_hunt_summary(Json(*_last_hunt_data));
+    if (_last_hunt_data) _update_hunt_summary(hunt::HuntSummary(*_last_hunt_data));
 }
 
 void HuntPage::_remove_custom_markup(const QString& item_name) {
@@ -135,7 +106,7 @@ void HuntPage::_remove_custom_markup(const QString& item_name) {
     _markup_resolver->remove_custom_markup(item_name.toStdString());
     _rebuild_hunt_loot_table();
     _rebuild_session_loot_table();
-    if (_last_hunt_data) _update_hunt_summary(Json(*_last_hunt_data));
+    if (_last_hunt_data) _update_hunt_summary(hunt::HuntSummary(*_last_hunt_data));
 }
 
 }  // namespace vardant::ui
