@@ -15,14 +15,6 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view valu
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// A string member of an object, or "" when absent or of another kind.
-std::string_view text_of(const Json& object, const char* key) {
-    if (!object.is_object()) return {};
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return {};
-    return found->get_ref<const std::string&>();
-}
-
 std::optional<double> number(const Json& value) {
     if (!value.is_number()) return std::nullopt;
     return value.get<double>();
@@ -34,10 +26,10 @@ std::optional<double> number_of(const Json& object, const char* key) {
     return found == object.end() ? std::nullopt : number(*found);
 }
 
-std::string_view type_of(const Json& slim) { return text_of(slim, "t"); }
+std::string_view type_of(const Json& slim) { return string_member_view(slim, "t"); }
 
 bool has_condition(const Json& slim) {
-    if (is_blueprint(slim)) return !is_limited(text_of(slim, "n"));
+    if (is_blueprint(slim)) return !is_limited(string_member_view(slim, "n"));
     return contains(CONDITION_TYPES, type_of(slim));
 }
 
@@ -119,26 +111,28 @@ bool is_limited(std::string_view name) {
 
 bool is_blueprint(const Json& slim) { return type_of(slim) == "Blueprint"; }
 
-bool is_blueprint_non_l(const Json& slim) { return is_blueprint(slim) && !is_limited(text_of(slim, "n")); }
+bool is_blueprint_non_l(const Json& slim) {
+    return is_blueprint(slim) && !is_limited(string_member_view(slim, "n"));
+}
 
 bool is_pet(const Json& slim) { return type_of(slim) == "Pet"; }
 
 bool is_stackable(const Json& slim) {
     if (contains(STACKABLE_TYPES, type_of(slim))) return true;
-    return is_blueprint(slim) && is_limited(text_of(slim, "n"));
+    return is_blueprint(slim) && is_limited(string_member_view(slim, "n"));
 }
 
 bool is_percent_markup(const Json& slim) {
     if (!slim.is_object()) return false;
-    if (is_stackable(slim)) return !contains(ABSOLUTE_MARKUP_MATERIAL_TYPES, text_of(slim, "st"));
-    return has_condition(slim) && is_limited(text_of(slim, "n"));
+    if (is_stackable(slim)) return !contains(ABSOLUTE_MARKUP_MATERIAL_TYPES, string_member_view(slim, "st"));
+    return has_condition(slim) && is_limited(string_member_view(slim, "n"));
 }
 
 bool is_absolute_markup(const Json& slim) { return !is_percent_markup(slim); }
 
 std::optional<double> get_max_tt(const Json& slim) {
     if (!slim.is_object()) return std::nullopt;
-    if (is_blueprint(slim) && is_limited(text_of(slim, "n"))) return 0.01;
+    if (is_blueprint(slim) && is_limited(string_member_view(slim, "n"))) return 0.01;
     if (const auto v = number_of(slim, "v")) return v;
     if (is_pet(slim)) {
         if (const auto nutrio = number_of(slim, "nutrio")) return *nutrio / 100;

@@ -6,6 +6,8 @@
 // fail in queued connections and signal spies).
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,10 +43,24 @@ std::string write_json(const Json& value, const JsonStyle& style = JsonStyle::co
 std::string text_member(const Json& record, const char* key, std::string_view fallback = {});
 // A member's text when it is a string; empty for any other value or none.
 std::string string_member(const Json& record, const char* key);
+// string_member without a copy: the view refers into `record`.
+std::string_view string_member_view(const Json& record, const char* key);
+// A member's text when it is a string; nothing for any other value or none.
+std::optional<std::string> optional_string_member(const Json& record, const char* key);
+// The text at `path` through nested objects when it is a string; empty when a
+// level is no object or lacks the key, or the value is no string.
+std::string string_at(const Json& record, std::initializer_list<std::string_view> path);
+// The value's text when it is a string; empty for any other value.
+std::string string_or_empty(const Json& value);
+// A string's text or a number's readable form (as fancy_text writes it);
+// empty for any other value.
+std::string string_or_number_text(const Json& value);
 // The member `key` of an object, or null when `record` is no object or lacks it.
 const Json* find_member(const Json& record, const char* key);
 // The value itself when it is an array, else an empty array.
 const Json& list_or_empty(const Json& value);
+// The member `key` when it is an array, else an empty array.
+const Json& list_member(const Json& record, const char* key);
 // True only for a member that is the boolean true.
 bool flag_member(const Json& record, const char* key);
 // The object elements of a list from the service. Any other element (null, a

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "client/core/json.h"
+#include "client/core/json_text.h"
 #include "client/core/logger.h"
 #include "client/core/numbers.h"
 #include "client/core/utf8.h"
@@ -169,6 +170,39 @@ std::string string_member(const Json& record, const char* key) {
     return member && member->is_string() ? member->get<std::string>() : std::string();
 }
 
+std::string_view string_member_view(const Json& record, const char* key) {
+    const Json* member = find_member(record, key);
+    return member && member->is_string() ? std::string_view(member->get_ref<const std::string&>())
+                                         : std::string_view();
+}
+
+std::optional<std::string> optional_string_member(const Json& record, const char* key) {
+    const Json* member = find_member(record, key);
+    if (!member || !member->is_string()) return std::nullopt;
+    return member->get<std::string>();
+}
+
+std::string string_at(const Json& record, std::initializer_list<std::string_view> path) {
+    const Json* node = &record;
+    for (const std::string_view key : path) {
+        if (!node->is_object()) return {};
+        const auto it = node->find(key);
+        if (it == node->end()) return {};
+        node = &*it;
+    }
+    return string_or_empty(*node);
+}
+
+std::string string_or_empty(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::string string_or_number_text(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return fancy_text(value);
+    return {};
+}
+
 const Json* find_member(const Json& record, const char* key) {
     if (!record.is_object()) return nullptr;
     const auto it = record.find(key);
@@ -178,6 +212,12 @@ const Json* find_member(const Json& record, const char* key) {
 const Json& list_or_empty(const Json& value) {
     static const Json empty = Json::array();
     return value.is_array() ? value : empty;
+}
+
+const Json& list_member(const Json& record, const char* key) {
+    static const Json none;
+    const Json* member = find_member(record, key);
+    return list_or_empty(member ? *member : none);
 }
 
 Json object_elements(const Json& value, std::string_view list_name, log::Logger& log) {

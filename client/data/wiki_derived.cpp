@@ -68,10 +68,6 @@ Json skill_level(const Json& item, std::string_view end) {
     return nullptr;
 }
 
-std::string text_at(const Json& value) {
-    return value.is_string() ? value.get<std::string>() : std::string();
-}
-
 // The last TotalDamage of an attack named "Primary", else the first of any.
 Json primary_damage(const Json& attacks) {
     if (!attacks.is_array()) return nullptr;
@@ -237,7 +233,7 @@ bool _has_item_tag(const Json& name, std::string_view tag) {
 }
 
 Json maturity_row(const Json& mob, const std::string& mob_name, const Json& maturity) {
-    std::string maturity_name = std::string(trim_white_space(text_at(deep_get(maturity, "Name"))));
+    std::string maturity_name = std::string(trim_white_space(string_or_empty(deep_get(maturity, "Name"))));
     if (maturity_name.empty()) maturity_name = "Single Maturity";
     const Json& level = deep_get(maturity, "Properties", "Level");
     const Json& health = deep_get(maturity, "Properties", "Health");
@@ -274,7 +270,7 @@ Json flatten_mobs_to_maturities(const Json& mobs) {
     Json rows = Json::array();
     if (!mobs.is_array()) return rows;
     for (const Json& mob : mobs) {
-        const std::string mob_name = text_at(deep_get(mob, "Name"));
+        const std::string mob_name = string_or_empty(deep_get(mob, "Name"));
         const Json& maturities = deep_get(mob, "Maturities");
         if (mob_name.empty() || !maturities.is_array()) continue;
         for (const Json& maturity : maturities) {

@@ -7,19 +7,16 @@
 namespace vardant::ingestion {
 namespace {
 
-std::string text_of(const Json& item, const char* key) {
-    const auto it = item.find(key);
-    return it != item.end() && it->is_string() ? it->get<std::string>() : std::string("?");
-}
-
 void log_overflow(const Json& item, int uncapped) {
     auto& logger = log::get_logger("Ingestion.Upload");
     if (!logger.enabled(log::Level::debug)) return;
     const auto value = item.find("value");
     logger.debug("Occurrence overflow ({} > {}) for {} [{}] {} {} {} — capping at {}", uncapped,
-                 MAX_OCCURRENCE, text_of(item, "player"), text_of(item, "type"), text_of(item, "target"),
+                 MAX_OCCURRENCE, optional_string_member(item, "player").value_or("?"),
+                 optional_string_member(item, "type").value_or("?"),
+                 optional_string_member(item, "target").value_or("?"),
                  format_fixed(value != item.end() && value->is_number() ? value->get<double>() : 0.0, 2),
-                 text_of(item, "unit"), MAX_OCCURRENCE);
+                 optional_string_member(item, "unit").value_or("?"), MAX_OCCURRENCE);
 }
 
 }  // namespace

@@ -27,11 +27,6 @@ const Json* at_path(const Json& value, std::initializer_list<std::string_view> p
     return node;
 }
 
-std::string text_at(const Json& value, std::initializer_list<std::string_view> path) {
-    const Json* node = at_path(value, path);
-    return node != nullptr && node->is_string() ? node->get<std::string>() : std::string();
-}
-
 Json name_or_null(const Json& value, std::initializer_list<std::string_view> path) {
     const Json* node = at_path(value, path);
     return node != nullptr && node->is_string() && !node->get<std::string>().empty() ? *node : Json(nullptr);
@@ -106,7 +101,7 @@ std::string strip(std::string_view text) { return std::string(trim_white_space(t
 const Json* entity_named(const Json& entities, std::string_view name) {
     if (!entities.is_array()) return nullptr;
     for (const Json& entity : entities)
-        if (entity.is_object() && text_at(entity, {"Name"}) == name) return &entity;
+        if (entity.is_object() && string_at(entity, {"Name"}) == name) return &entity;
     return nullptr;
 }
 
@@ -275,7 +270,7 @@ Json empty_set_entry(std::string_view section, std::size_t n) {
 }
 
 std::string set_entry_label(const Json& entry, std::size_t index) {
-    std::string label = text_at(entry, {"name"});
+    std::string label = string_at(entry, {"name"});
     if (label.empty()) label = "Set " + std::to_string(index + 1);
     const Json* is_default = at_path(entry, {"isDefault"});
     if (is_default != nullptr && is_default->is_boolean() && is_default->get<bool>()) label += " ★";
@@ -366,11 +361,11 @@ Json choose_ring(const Json& clothing, const Json& clothing_entities, std::strin
     Json entries = Json::array();
     if (clothing.is_array())
         for (const Json& entry : clothing)
-            if (!(_is_ring_slot(text_at(entry, {"Slot"})) && text_at(entry, {"Side"}) == side))
+            if (!(_is_ring_slot(string_at(entry, {"Slot"})) && string_at(entry, {"Side"}) == side))
                 entries.push_back(entry);
     if (!name.empty()) {
         const Json* entity = entity_named(clothing_entities, name);
-        std::string slot = entity != nullptr ? text_at(*entity, {"Properties", "Slot"}) : std::string();
+        std::string slot = entity != nullptr ? string_at(*entity, {"Properties", "Slot"}) : std::string();
         if (slot.empty()) slot = "Ring";
         entries.push_back(Json{{"Name", std::string(name)}, {"Slot", slot}, {"Side", std::string(side)}});
     }
@@ -383,12 +378,12 @@ std::optional<Json> add_clothing(const Json& clothing, const Json& clothing_enti
     const Json* slot_value = at_path(*entity, {"Properties", "Slot"});
     const std::string slot = slot_value == nullptr || slot_value->is_null()
                                  ? std::string("Unknown")
-                                 : text_at(*entity, {"Properties", "Slot"});
+                                 : string_at(*entity, {"Properties", "Slot"});
     if (_is_ring_slot(slot)) return std::nullopt;
     Json entries = Json::array();
     if (clothing.is_array())
         for (const Json& entry : clothing) {
-            const std::string entry_slot = text_at(entry, {"Slot"});
+            const std::string entry_slot = string_at(entry, {"Slot"});
             const bool replaced =
                 !slot.empty() && slot != "Unknown" && entry_slot == slot && !_is_ring_slot(entry_slot);
             if (!replaced) entries.push_back(entry);
@@ -400,8 +395,8 @@ std::optional<Json> add_clothing(const Json& clothing, const Json& clothing_enti
 std::string ring_on_side(const Json& clothing, std::string_view side) {
     if (!clothing.is_array()) return {};
     for (const Json& entry : clothing)
-        if (_is_ring_slot(text_at(entry, {"Slot"})) && text_at(entry, {"Side"}) == side)
-            return text_at(entry, {"Name"});
+        if (_is_ring_slot(string_at(entry, {"Slot"})) && string_at(entry, {"Side"}) == side)
+            return string_at(entry, {"Name"});
     return {};
 }
 
@@ -414,13 +409,13 @@ std::vector<AbilityView> pet_abilities(const Json& pets, std::string_view pet) {
     for (std::size_t i = 0; i < effects->size(); ++i) {
         const Json& ability = (*effects)[i];
         AbilityView view;
-        view.name = text_at(ability, {"Name"});
+        view.name = string_at(ability, {"Name"});
         if (view.name.empty()) view.name = "Effect " + std::to_string(i + 1);
         view.key = pet_ability_key(ability);
         const std::string strength = pet_ability_strength(ability);
         view.lines.push_back(strength == "0"
                                  ? std::string("Strength: —")
-                                 : "Strength: " + strength + text_at(ability, {"Properties", "Unit"}));
+                                 : "Strength: " + strength + string_at(ability, {"Properties", "Unit"}));
         const Json* upkeep = at_path(ability, {"Properties", "NutrioConsumptionPerHour"});
         view.lines.push_back(upkeep != nullptr && !upkeep->is_null() ? "Upkeep: " + json_text(*upkeep) + "/h"
                                                                      : std::string("Upkeep: N/A"));
@@ -446,7 +441,7 @@ Json click_ability(const Json& chosen, const AbilityView& ability) {
 
 Json make_clone(const Json& record, const std::string& new_id) {
     Json clone = record.is_object() ? record : Json::object();
-    std::string name = text_at(clone, {"Name"});
+    std::string name = string_at(clone, {"Name"});
     if (name.empty()) name = _get_loadout_label(clone);
     clone["Id"] = new_id;
     clone["Name"] = name + " (copy)";
@@ -477,8 +472,8 @@ std::optional<Json> shared_record(const Json& answer, const std::string& new_id)
         }
     }
     if (!data.is_object()) return std::nullopt;
-    std::string name = text_at(data, {"Name"});
-    if (name.empty()) name = text_at(answer, {"name"});
+    std::string name = string_at(data, {"Name"});
+    if (name.empty()) name = string_at(answer, {"name"});
     if (name.empty()) name = "Imported Loadout";
     data["Id"] = new_id;
     data["Name"] = "Copy of " + name;

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
+#include "client/core/json.h"
 #include "client/core/json_text.h"
 
 namespace vardant {
@@ -41,6 +43,66 @@ TEST(JsonText, EachKindOfValueHasItsReadableForm) {
         {Json::array(), "[]"},
     };
     for (const auto& c : cases) EXPECT_EQ(fancy_text(c.value), c.expected) << c.value.dump();
+}
+
+// Every reader for every kind of member: `value` is the member "k" of an
+// object (or, for the value readers, the value itself); a missing member is
+// read from an object without "k".
+TEST(JsonReaders, EachReaderForEachKindOfMember) {
+    struct Case {
+        const char* kind;
+        std::optional<Json> value;  // nothing: the member is missing
+        const char* string_or_empty;
+        const char* string_or_number;
+        std::optional<std::string> member_string;
+        bool list;
+    };
+    const Case cases[] = {
+        {"string", Json("Café"), "Café", "Café", "Café", false},
+        {"empty string", Json(""), "", "", "", false},
+        {"integer", Json(42), "", "42", std::nullopt, false},
+        {"real", Json(1.0), "", "1.0", std::nullopt, false},
+        {"boolean", Json(true), "", "", std::nullopt, false},
+        {"null", Json(nullptr), "", "", std::nullopt, false},
+        {"missing", std::nullopt, "", "", std::nullopt, false},
+        {"object", Json::parse(R"({"k": "x"})"), "", "", std::nullopt, false},
+        {"array", Json::parse(R"(["x", 1])"), "", "", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Json record = Json::object();
+        if (c.value) record["k"] = *c.value;
+        const Json& value = c.value ? *c.value : Json();
+        EXPECT_EQ(string_or_empty(value), c.string_or_empty);
+        EXPECT_EQ(string_or_number_text(value), c.string_or_number);
+        EXPECT_EQ(optional_string_member(record, "k"), c.member_string);
+        EXPECT_EQ(string_member(record, "k"), c.member_string.value_or(""));
+        EXPECT_EQ(string_member_view(record, "k"), c.member_string.value_or(""));
+        EXPECT_EQ(string_at(record, {"k"}), c.member_string.value_or(""));
+        EXPECT_EQ(list_member(record, "k"), c.list ? *c.value : Json::array());
+    }
+}
+
+TEST(JsonReaders, MemberReadersOfNoObjectFindNothing) {
+    for (const Json& record : {Json(nullptr), Json("k"), Json(3), Json::parse(R"([{"k": "x"}])")}) {
+        SCOPED_TRACE(record.dump());
+        EXPECT_EQ(optional_string_member(record, "k"), std::nullopt);
+        EXPECT_EQ(string_member(record, "k"), "");
+        EXPECT_EQ(string_member_view(record, "k"), "");
+        EXPECT_EQ(string_at(record, {"k"}), "");
+        EXPECT_EQ(list_member(record, "k"), Json::array());
+    }
+}
+
+TEST(JsonReaders, StringAtWalksNestedObjects) {
+    const Json record =
+        Json::parse(R"({"Gear": {"Weapon": {"Name": "Rifle", "Level": 3}, "List": [{"Name": "x"}]}})");
+    EXPECT_EQ(string_at(record, {"Gear", "Weapon", "Name"}), "Rifle");
+    EXPECT_EQ(string_at(record, {"Gear", "Weapon", "Level"}), "");
+    EXPECT_EQ(string_at(record, {"Gear", "Armor", "Name"}), "");
+    EXPECT_EQ(string_at(record, {"Gear", "List", "Name"}), "");
+    EXPECT_EQ(string_at(record, {"Gear", "Weapon", "Name", "More"}), "");
+    EXPECT_EQ(string_at(Json("Rifle"), {}), "Rifle");
 }
 
 }  // namespace

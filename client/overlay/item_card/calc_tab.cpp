@@ -31,10 +31,6 @@ using data::deep_get;
 
 namespace {
 
-std::string text_at(const Json& value) {
-    return value.is_string() ? value.get<std::string>() : std::string();
-}
-
 bool non_empty(const Json& value) {
     return (value.is_array() || value.is_object() || value.is_string()) && !value.empty();
 }
@@ -47,7 +43,9 @@ Json select(const Json& list, const std::function<bool(const Json&)>& keep) {
     return kept;
 }
 
-std::string amplifier_type(const Json& record) { return text_at(deep_get(record, "Properties", "Type")); }
+std::string amplifier_type(const Json& record) {
+    return string_or_empty(deep_get(record, "Properties", "Type"));
+}
 
 std::vector<Json> records_of(const std::shared_ptr<const Json>& list) {
     if (!list || !list->is_array()) return {};
@@ -78,12 +76,12 @@ bool _has_effects(const Json& record) {
 }
 
 bool _is_ring(const Json& record) {
-    return loadout::_is_ring_slot(text_at(deep_get(record, "Properties", "Slot")));
+    return loadout::_is_ring_slot(string_or_empty(deep_get(record, "Properties", "Slot")));
 }
 
 Json _filter_amplifiers(const Json& amplifiers, const Json& weapon) {
-    const std::string weapon_class = text_at(deep_get(weapon, "Properties", "Class"));
-    const std::string weapon_type = text_at(deep_get(weapon, "Properties", "Type"));
+    const std::string weapon_class = string_or_empty(deep_get(weapon, "Properties", "Class"));
+    const std::string weapon_type = string_or_empty(deep_get(weapon, "Properties", "Type"));
     std::string wanted;
     if (weapon_class == "Ranged")
         wanted = weapon_type == "BLP" ? "BLP" : "Energy";
@@ -260,8 +258,8 @@ void CalcTab::_fetch_data() {
                     by_key[key] = std::make_shared<const Json>(std::move(list));
                 };
                 keep("weapons", client->get_weapons());
-                std::string wanted = text_at(deep_get(reference, "Name"));
-                if (wanted.empty()) wanted = text_at(deep_get(reference, "DisplayName"));
+                std::string wanted = string_or_empty(deep_get(reference, "Name"));
+                if (wanted.empty()) wanted = string_or_empty(deep_get(reference, "DisplayName"));
                 if (const Json* found = data::find_named_record(*by_key["weapons"], wanted))
                     lists->weapon_record = *found;
                 keep("amplifiers", client->get_amplifiers());
@@ -373,7 +371,7 @@ CalcSearchInput* CalcTab::_add_search(const QString& label, const std::shared_pt
 
 void CalcTab::_build_form() {
     const Lists& lists = *lists_;
-    const std::string weapon_class = text_at(deep_get(lists.weapon_record, "Properties", "Class"));
+    const std::string weapon_class = string_or_empty(deep_get(lists.weapon_record, "Properties", "Class"));
     const QString control_style = input_style("QSpinBox") + input_style("QDoubleSpinBox");
 
     auto* title = new QLabel(content_);
@@ -515,8 +513,8 @@ void CalcTab::_schedule_recalc() {
 Json CalcTab::_build_loadout() const {
     Json record = loadout::create_empty_loadout();
     Json& weapon = record["Gear"]["Weapon"];
-    std::string weapon_name = text_at(deep_get(args_.weapon, "Name"));
-    if (weapon_name.empty()) weapon_name = text_at(deep_get(args_.weapon, "DisplayName"));
+    std::string weapon_name = string_or_empty(deep_get(args_.weapon, "Name"));
+    if (weapon_name.empty()) weapon_name = string_or_empty(deep_get(args_.weapon, "DisplayName"));
     if (!weapon_name.empty()) weapon["Name"] = weapon_name;
 
     const auto chosen = [this](const char* label) -> std::optional<std::string> {

@@ -50,7 +50,7 @@ std::vector<const Json*> by_weight(const Json& list) {
 
 QWidget* _build_mob_details(const Json& record, std::string_view, const EntityClick& on_entity) {
     auto [page, layout] = _details_container();
-    const std::string type = or_dash(text_of(deep_get(record, "Type")));
+    const std::string type = or_dash(string_or_number_text(deep_get(record, "Type")));
     const bool asteroid = type == "Asteroid";
     const data::MaturityStats stats = data::_maturity_stats(record);
     heading(layout, "Key Stats");
@@ -67,9 +67,9 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
     range_row(stats.level, "Level", "Level Range");
     range_row(stats.health, "HP", "HP Range");
     heading(layout, "General");
-    const std::string species = text_of(deep_get(record, "Species", "Name"));
+    const std::string species = string_or_number_text(deep_get(record, "Species", "Name"));
     if (!species.empty()) row(layout, "Species", species);
-    const std::string planet = text_of(deep_get(record, "Planet", "Name"));
+    const std::string planet = string_or_number_text(deep_get(record, "Planet", "Name"));
     if (!planet.empty()) row(layout, "Planet", planet);
     row(layout, "Type", type);
     if (!asteroid) {
@@ -99,9 +99,11 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
         }
     }
     if (!asteroid) {
-        const std::string defense = text_of(deep_get(record, "DefensiveProfession", "Name"));
-        const std::string scanning = text_of(deep_get(record, "Species", "Properties", "ScanningProfession"));
-        const std::string looting = text_of(deep_get(record, "Species", "Properties", "LootingProfession"));
+        const std::string defense = string_or_number_text(deep_get(record, "DefensiveProfession", "Name"));
+        const std::string scanning =
+            string_or_number_text(deep_get(record, "Species", "Properties", "ScanningProfession"));
+        const std::string looting =
+            string_or_number_text(deep_get(record, "Species", "Properties", "LootingProfession"));
         if (!defense.empty() || !scanning.empty() || !looting.empty()) {
             heading(layout, "Skills");
             if (!defense.empty()) link_row(layout, "Defense", defense, "Profession", on_entity);
@@ -114,44 +116,46 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
 
 QWidget* _build_location_details(const Json& record, std::string_view, const EntityClick& on_entity) {
     auto [page, layout] = _details_container();
-    const std::string planet = text_of(deep_get(record, "Planet", "Name"));
-    const std::string loc_type = text_of(deep_get(record, "Properties", "Type"));
+    const std::string planet = string_or_number_text(deep_get(record, "Planet", "Name"));
+    const std::string loc_type = string_or_number_text(deep_get(record, "Properties", "Type"));
     heading(layout, "General");
     row(layout, "Type", or_dash(loc_type));
     if (!planet.empty()) row(layout, "Planet", planet);
     add_coordinate_rows(layout, planet, deep_get(record, "Properties", "Coordinates"),
-                        text_of(deep_get(record, "Name")), deep_get(record, "Id"));
-    const std::string parent = text_of(deep_get(record, "ParentLocation", "Name"));
+                        string_or_number_text(deep_get(record, "Name")), deep_get(record, "Id"));
+    const std::string parent = string_or_number_text(deep_get(record, "ParentLocation", "Name"));
     if (!parent.empty()) link_row(layout, "Parent", parent, "Location", on_entity);
     if (loc_type == "Teleporter") {
-        const std::string destination = text_of(deep_get(record, "Properties", "Destination", "Name"));
+        const std::string destination =
+            string_or_number_text(deep_get(record, "Properties", "Destination", "Name"));
         if (!destination.empty()) link_row(layout, "Destination", destination, "Location", on_entity);
         const Json& fee = deep_get(record, "Properties", "Fee");
         if (!fee.is_null()) row(layout, "Fee", _fv(fee, 2) + " PED");
     } else if (loc_type == "Estate") {
-        const std::string estate = text_of(deep_get(record, "Properties", "EstateType"));
+        const std::string estate = string_or_number_text(deep_get(record, "Properties", "EstateType"));
         if (!estate.empty()) row(layout, "Estate Type", estate);
-        const std::string owner = text_of(deep_get(record, "Owner", "Name"));
+        const std::string owner = string_or_number_text(deep_get(record, "Owner", "Name"));
         if (!owner.empty()) row(layout, "Owner", owner);
     } else if (loc_type == "WaveEvent") {
         const Json& waves = deep_get(record, "Waves");
         if (non_empty_list(waves)) row(layout, "Waves", std::to_string(waves.size()));
     } else if (loc_type == "Area") {
-        const std::string area = text_of(deep_get(record, "Properties", "AreaType"));
+        const std::string area = string_or_number_text(deep_get(record, "Properties", "AreaType"));
         if (!area.empty()) row(layout, "Area Type", area);
     }
     const Json& facilities = deep_get(record, "Facilities");
     if (non_empty_list(facilities)) {
         heading(layout, "Facilities");
         for (size_t i = 0; i < std::min<size_t>(facilities.size(), 8); ++i) {
-            std::string name = text_of(deep_get(facilities[i], "Name"));
-            if (name.empty()) name = text_of(deep_get(facilities[i], "Type"));
+            std::string name = string_or_number_text(deep_get(facilities[i], "Name"));
+            if (name.empty()) name = string_or_number_text(deep_get(facilities[i], "Type"));
             row(layout, name.empty() ? "?" : name, "");
         }
     }
     const Json& maturities = deep_get(record, "Maturities");
     const Json& mobs = non_empty_list(maturities) ? maturities : deep_get(record, "Spawns");
-    if (text_of(deep_get(record, "Properties", "AreaType")) == "MobArea" && non_empty_list(mobs)) {
+    if (string_or_number_text(deep_get(record, "Properties", "AreaType")) == "MobArea" &&
+        non_empty_list(mobs)) {
         auto* head = new QWidget();
         auto* head_layout = new QHBoxLayout(head);
         head_layout->setContentsMargins(0, 0, 0, 0);
@@ -176,7 +180,7 @@ QWidget* _build_profession_details(const Json& record, std::string_view, const E
         return truthy(deep_get(entry, "Skill", "Properties", "IsHidden"));
     };
     heading(layout, "General");
-    const std::string category = text_of(deep_get(record, "Properties", "Category"));
+    const std::string category = string_or_number_text(deep_get(record, "Properties", "Category"));
     if (!category.empty()) row(layout, "Category", category);
     size_t hidden_count = 0;
     const size_t total = skills.is_array() ? skills.size() : 0;
@@ -192,8 +196,8 @@ QWidget* _build_profession_details(const Json& record, std::string_view, const E
         if (sum.as_double() > 0) row(layout, "Total Weight", _fv(Json(sum.as_double()), 1));
         heading(layout, "Skills");
         for (const Json* entry : by_weight(skills)) {
-            std::string name = text_of(deep_get(*entry, "Skill", "Name"));
-            if (name.empty()) name = text_of(deep_get(*entry, "Name"));
+            std::string name = string_or_number_text(deep_get(*entry, "Skill", "Name"));
+            if (name.empty()) name = string_or_number_text(deep_get(*entry, "Name"));
             if (name.empty()) name = "?";
             const std::string label = hidden(*entry) ? name + "  \u2022 hidden" : name;
             layout->addWidget(_stat_row(qs(label), qs(weight_text(*entry)), nullptr, false,
@@ -206,7 +210,7 @@ QWidget* _build_profession_details(const Json& record, std::string_view, const E
 QWidget* _build_skill_details(const Json& record, std::string_view, const EntityClick& on_entity) {
     auto [page, layout] = _details_container();
     heading(layout, "General");
-    const std::string category = text_of(deep_get(record, "Properties", "Category"));
+    const std::string category = string_or_number_text(deep_get(record, "Properties", "Category"));
     if (!category.empty()) row(layout, "Category", category);
     row(layout, "Visibility", truthy(deep_get(record, "Properties", "IsHidden")) ? "Hidden" : "Visible");
     row(layout, "Extractable", truthy(deep_get(record, "Properties", "IsExtractable")) ? "Yes" : "No");
@@ -220,8 +224,8 @@ QWidget* _build_skill_details(const Json& record, std::string_view, const Entity
         heading(layout, "Professions");
         const auto ordered = by_weight(professions);
         for (size_t i = 0; i < std::min<size_t>(ordered.size(), 8); ++i) {
-            std::string name = text_of(deep_get(*ordered[i], "Profession", "Name"));
-            if (name.empty()) name = text_of(deep_get(*ordered[i], "Name"));
+            std::string name = string_or_number_text(deep_get(*ordered[i], "Profession", "Name"));
+            if (name.empty()) name = string_or_number_text(deep_get(*ordered[i], "Name"));
             if (name.empty()) name = "?";
             layout->addWidget(_stat_row(qs(name), qs(weight_text(*ordered[i])), nullptr, false,
                                         Json{{"Name", name}, {"Type", "Profession"}}, on_entity));
@@ -232,11 +236,11 @@ QWidget* _build_skill_details(const Json& record, std::string_view, const Entity
 
 QWidget* _build_vendor_details(const Json& record, std::string_view, const EntityClick& on_entity) {
     auto [page, layout] = _details_container();
-    const std::string planet = text_of(deep_get(record, "Planet", "Name"));
+    const std::string planet = string_or_number_text(deep_get(record, "Planet", "Name"));
     const Json& offers = deep_get(record, "Offers");
     heading(layout, "General");
     if (!planet.empty()) row(layout, "Planet", planet);
-    const std::string location = text_of(deep_get(record, "Location", "Name"));
+    const std::string location = string_or_number_text(deep_get(record, "Location", "Name"));
     if (!location.empty()) link_row(layout, "Location", location, "Location", on_entity);
     size_t limited = 0;
     if (offers.is_array())
@@ -244,33 +248,33 @@ QWidget* _build_vendor_details(const Json& record, std::string_view, const Entit
     row(layout, "Offers", std::to_string(offers.is_array() ? offers.size() : 0));
     if (limited > 0) row(layout, "Limited", std::to_string(limited));
     add_coordinate_rows(layout, planet, deep_get(record, "Properties", "Coordinates"),
-                        text_of(deep_get(record, "Name")), deep_get(record, "Id"));
+                        string_or_number_text(deep_get(record, "Name")), deep_get(record, "Id"));
     return finish(page, layout);
 }
 
 QWidget* _build_mission_details(const Json& record, std::string_view, const EntityClick& on_entity) {
     auto [page, layout] = _details_container();
-    const std::string planet = text_of(deep_get(record, "Planet", "Name"));
+    const std::string planet = string_or_number_text(deep_get(record, "Planet", "Name"));
     heading(layout, "General");
-    row(layout, "Type", or_dash(text_of(deep_get(record, "Properties", "Type"))));
+    row(layout, "Type", or_dash(string_or_number_text(deep_get(record, "Properties", "Type"))));
     if (!planet.empty()) row(layout, "Planet", planet);
-    const std::string area = text_of(deep_get(record, "Area", "Name"));
+    const std::string area = string_or_number_text(deep_get(record, "Area", "Name"));
     if (!area.empty()) link_row(layout, "Area", area, "Area", on_entity);
     const Json& steps = deep_get(record, "Steps");
     const Json& counted = non_empty_list(steps) ? steps : deep_get(record, "Objectives");
     if (non_empty_list(counted)) row(layout, "Steps", std::to_string(counted.size()));
-    const std::string chain = text_of(deep_get(record, "MissionChain", "Name"));
+    const std::string chain = string_or_number_text(deep_get(record, "MissionChain", "Name"));
     if (!chain.empty()) link_row(layout, "Chain", chain, "MissionChain", on_entity);
     const Json& start = deep_get(record, "StartLocation");
     const Json* coordinates = &deep_get(start, "Coordinates");
     if (coordinates->is_null()) coordinates = &deep_get(start, "Properties", "Coordinates");
     if (!deep_get(*coordinates, "Longitude").is_null() && !deep_get(*coordinates, "Latitude").is_null()) {
         heading(layout, "Start Location");
-        const std::string start_name = text_of(deep_get(start, "Name"));
+        const std::string start_name = string_or_number_text(deep_get(start, "Name"));
         if (!start_name.empty()) link_row(layout, "Location", start_name, "Location", on_entity);
         const Json& id = deep_get(start, "Id");
         add_coordinate_rows(layout, planet, *coordinates,
-                            start_name.empty() ? text_of(deep_get(record, "Name")) : start_name,
+                            start_name.empty() ? string_or_number_text(deep_get(record, "Name")) : start_name,
                             truthy(id) ? id : Json());
     }
     return finish(page, layout);

@@ -37,11 +37,11 @@ namespace {
 
 double number_or_zero(const Json& value) { return data::number_value(value).value_or(0.0); }
 std::string name_or_unknown(const Json& value) {
-    const std::string name = text_of(value);
+    const std::string name = string_or_number_text(value);
     return name.empty() ? "?" : name;
 }
 std::string type_or_material(const Json& value) {
-    const std::string type = text_of(value);
+    const std::string type = string_or_number_text(value);
     return type.empty() ? "Material" : type;
 }
 Json ref(const std::string& name, const std::string& type) { return Json{{"Name", name}, {"Type", type}}; }
@@ -77,7 +77,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 }
 
 size_t frequency_rank(const Json& frequency) {
-    const std::string text = text_of(frequency);
+    const std::string text = string_or_number_text(frequency);
     for (size_t i = 0; i < std::size(FREQ_COLORS); ++i)
         if (FREQ_COLORS[i].frequency == text) return i;
     return std::size(FREQ_COLORS);
@@ -90,7 +90,8 @@ std::vector<std::string> other_creatures(const Json& spawn, const std::string& c
     if (!maturities.is_array()) return names;
     for (const Json& entry : maturities) {
         const Json& mob = deep_get(entry, "Maturity", "Mob");
-        const std::string name = mob.is_object() ? text_of(deep_get(mob, "Name")) : text_of(mob);
+        const std::string name =
+            mob.is_object() ? string_or_number_text(deep_get(mob, "Name")) : string_or_number_text(mob);
         if (name.empty() || name == creature || std::find(names.begin(), names.end(), name) != names.end())
             continue;
         names.push_back(name);
@@ -143,7 +144,7 @@ QWidget* spawn_block(const Json& spawn, const std::string& creature) {
     }
     const Json& coordinates = deep_get(spawn, "Properties", "Coordinates");
     if (!deep_get(coordinates, "Longitude").is_null() && !deep_get(coordinates, "Latitude").is_null()) {
-        const std::string planet = text_of(deep_get(spawn, "Planet", "Name"));
+        const std::string planet = string_or_number_text(deep_get(spawn, "Planet", "Name"));
         auto* buttons = new QWidget();
         auto* row = new QHBoxLayout(buttons);
         row->setContentsMargins(0, 2, 0, 2);
@@ -162,7 +163,7 @@ QWidget* _build_locations_content(const Json& record) {
     const Json& spawns = deep_get(record, "Spawns");
     if (!non_empty_list(spawns)) return _make_centered_label("No location data");
     auto [page, layout] = _details_container();
-    const std::string creature = text_of(deep_get(record, "Name"));
+    const std::string creature = string_or_number_text(deep_get(record, "Name"));
     for (const Json& spawn : spawns) {
         layout->addWidget(spawn_block(spawn, creature));
         layout->addWidget(line("rgba(100, 100, 120, 40)"));
@@ -241,8 +242,8 @@ QWidget* _build_loots_content(const Json& record, const EntityClick& on_entity) 
     });
     auto [page, layout] = _details_container();
     for (const Json* loot : sorted) {
-        const std::string frequency = text_of(deep_get(*loot, "Frequency"));
-        const std::string maturity = text_of(deep_get(*loot, "Maturity", "Name"));
+        const std::string frequency = string_or_number_text(deep_get(*loot, "Frequency"));
+        const std::string maturity = string_or_number_text(deep_get(*loot, "Maturity", "Name"));
         const size_t rank = frequency_rank(deep_get(*loot, "Frequency"));
         const char* color = rank < std::size(FREQ_COLORS) ? FREQ_COLORS[rank].color : TEXT_DIM;
         layout->addWidget(link_row(name_or_unknown(deep_get(*loot, "Item", "Name")),
@@ -261,9 +262,9 @@ QWidget* _build_steps_content(const Json& record) {
     for (const Json& step : *steps) {
         ++position;
         const Json& index = deep_get(step, "Index");
-        std::string title = text_of(deep_get(step, "Title"));
-        if (title.empty()) title = text_of(deep_get(step, "Objective"));
-        if (title.empty()) title = text_of(deep_get(step, "Type"));
+        std::string title = string_or_number_text(deep_get(step, "Title"));
+        if (title.empty()) title = string_or_number_text(deep_get(step, "Objective"));
+        if (title.empty()) title = string_or_number_text(deep_get(step, "Type"));
         std::string header = "#" + (index.is_null() ? std::to_string(position) : data::plain_text(index));
         if (!title.empty()) header += "  " + title;
         auto* head =
@@ -281,16 +282,17 @@ QWidget* _build_steps_content(const Json& record) {
         };
         if (non_empty_list(objectives)) {
             for (const Json& objective : objectives) {
-                std::string target = text_of(deep_get(objective, "Payload", "TargetName"));
-                if (target.empty()) target = text_of(deep_get(objective, "Payload", "Target"));
+                std::string target = string_or_number_text(deep_get(objective, "Payload", "TargetName"));
+                if (target.empty()) target = string_or_number_text(deep_get(objective, "Payload", "Target"));
                 const Json* amount = &deep_get(objective, "Payload", "Amount");
                 if (amount->is_null()) amount = &deep_get(objective, "Payload", "Quantity");
-                const std::string text =
-                    join({text_of(deep_get(objective, "Type")), target, text_of(*amount)}, " - ");
+                const std::string text = join({string_or_number_text(deep_get(objective, "Type")), target,
+                                               string_or_number_text(*amount)},
+                                              " - ");
                 if (!text.empty()) add_line(text);
             }
         } else {
-            const std::string description = text_of(deep_get(step, "Description"));
+            const std::string description = string_or_number_text(deep_get(step, "Description"));
             if (!description.empty()) add_line(description);
         }
     }
@@ -315,12 +317,12 @@ QWidget* _build_rewards_content(const Json& record, const EntityClick& on_entity
         const Json& items = deep_get(*package, "Items");
         if (items.is_array()) {
             for (const Json& item : items) {
-                std::string name = text_of(deep_get(item, "itemName"));
-                if (name.empty()) name = text_of(deep_get(item, "Name"));
+                std::string name = string_or_number_text(deep_get(item, "itemName"));
+                if (name.empty()) name = string_or_number_text(deep_get(item, "Name"));
                 const Json* quantity = &deep_get(item, "quantity");
                 if (quantity->is_null()) quantity = &deep_get(item, "Amount");
-                std::string info = text_of(*quantity);
-                const std::string rarity = text_of(deep_get(item, "rarity"));
+                std::string info = string_or_number_text(*quantity);
+                const std::string rarity = string_or_number_text(deep_get(item, "rarity"));
                 if (!rarity.empty() && rarity != "guaranteed") info = join({info, "(" + rarity + ")"}, " ");
                 layout->addWidget(link_row(name.empty() ? "?" : name, info, "Material", on_entity));
             }
@@ -328,8 +330,8 @@ QWidget* _build_rewards_content(const Json& record, const EntityClick& on_entity
         const Json& skills = deep_get(*package, "Skills");
         if (skills.is_array()) {
             for (const Json& skill : skills) {
-                std::string name = text_of(deep_get(skill, "skillName"));
-                if (name.empty()) name = text_of(deep_get(skill, "Name"));
+                std::string name = string_or_number_text(deep_get(skill, "skillName"));
+                if (name.empty()) name = string_or_number_text(deep_get(skill, "Name"));
                 const Json& ped = deep_get(skill, "pedValue");
                 layout->addWidget(link_row(name.empty() ? "?" : name,
                                            number_or_zero(ped) != 0 ? _fv(ped, 2) + " PED" : "", "Skill",
@@ -380,7 +382,7 @@ QWidget* _build_unlocks_content(const Json& record, std::string_view page_type_i
     auto [page, layout] = _details_container();
     layout->addWidget(_section_label(skill ? "Unlocked By" : "Skill Unlocks"));
     for (const Json* unlock : sorted) {
-        std::string name = text_of(deep_get(*unlock, skill ? "Profession" : "Skill", "Name"));
+        std::string name = string_or_number_text(deep_get(*unlock, skill ? "Profession" : "Skill", "Name"));
         if (name.empty()) name = name_or_unknown(deep_get(*unlock, "Name"));
         const Json& level = deep_get(*unlock, "Level");
         layout->addWidget(_stat_row(qs(name), qs(level.is_null() ? "-" : "Level " + data::plain_text(level)),
@@ -450,13 +452,8 @@ std::string amount_text(const Json& entry) {
     return amount.is_null() ? "" : "x" + data::plain_text(amount);
 }
 std::string planet_suffix(const Json& entry, const char* owner, const char* separator) {
-    const std::string planet = text_of(deep_get(entry, owner, "Planet", "Name"));
+    const std::string planet = string_or_number_text(deep_get(entry, owner, "Planet", "Name"));
     return planet.empty() ? "" : separator + planet;
-}
-const Json& list_at(const Json& reply, const char* key) {
-    static const Json empty = Json::array();
-    const Json& value = deep_get(reply, key);
-    return value.is_array() ? value : empty;
 }
 
 constexpr ListSection ACQ_VENDORS{"VendorOffers", "Vendors", "Vendors"};
@@ -476,43 +473,43 @@ QWidget* _build_acquisition_content(const Json& reply, const ListTabContext& con
     const EntityClick& click = context.on_entity;
     std::vector<std::pair<const ListSection*, std::vector<QWidget*>>> sections;
     auto& vendors = sections.emplace_back(&ACQ_VENDORS, std::vector<QWidget*>{}).second;
-    for (const Json& offer : list_at(reply, ACQ_VENDORS.key)) {
+    for (const Json& offer : list_member(reply, ACQ_VENDORS.key)) {
         std::string info = truthy(deep_get(offer, "IsLimited")) ? " (Ltd)" : "";
         info += planet_suffix(offer, "Vendor", " \u2014 ");
         vendors.push_back(
             link_row(name_or_unknown(deep_get(offer, "Vendor", "Name")), info, "Vendor", click));
     }
     auto& loots = sections.emplace_back(&ACQ_LOOTS, std::vector<QWidget*>{}).second;
-    for (const Json& loot : list_at(reply, ACQ_LOOTS.key)) {
-        const std::string frequency = text_of(deep_get(loot, "Frequency"));
+    for (const Json& loot : list_member(reply, ACQ_LOOTS.key)) {
+        const std::string frequency = string_or_number_text(deep_get(loot, "Frequency"));
         loots.push_back(link_row(name_or_unknown(deep_get(loot, "Mob", "Name")),
-                                 join({text_of(deep_get(loot, "Maturity", "Name")),
+                                 join({string_or_number_text(deep_get(loot, "Maturity", "Name")),
                                        frequency.empty() ? "" : "(" + frequency + ")"},
                                       " "),
                                  "Mob", click));
     }
     auto& market = sections.emplace_back(&ACQ_MARKET, std::vector<QWidget*>{}).second;
-    for (const Json& listing : list_at(reply, ACQ_MARKET.key)) {
+    for (const Json& listing : list_member(reply, ACQ_MARKET.key)) {
         const Json& markup = deep_get(listing, "Markup");
         std::string info = number_or_zero(markup) != 0 ? " " + _fv(markup, 0) + "%" : "";
         info += planet_suffix(listing, "Shop", " \u2014 ");
         market.push_back(_acq_row(qs(name_or_unknown(deep_get(listing, "Shop", "Name"))), qs(info)));
     }
     auto& crafted = sections.emplace_back(&ACQ_CRAFTED, std::vector<QWidget*>{}).second;
-    for (const Json& blueprint : list_at(reply, ACQ_CRAFTED.key)) {
-        const std::string profession = text_of(deep_get(blueprint, "Profession", "Name"));
+    for (const Json& blueprint : list_member(reply, ACQ_CRAFTED.key)) {
+        const std::string profession = string_or_number_text(deep_get(blueprint, "Profession", "Name"));
         crafted.push_back(
             link_row(name_or_unknown(deep_get(blueprint, "Name")),
                      join({level_text(blueprint), profession.empty() ? "" : "(" + profession + ")"}, " "),
                      "Blueprint", click));
     }
     auto& drops = sections.emplace_back(&ACQ_DROPS, std::vector<QWidget*>{}).second;
-    for (const Json& blueprint : list_at(reply, ACQ_DROPS.key))
+    for (const Json& blueprint : list_member(reply, ACQ_DROPS.key))
         drops.push_back(link_row(name_or_unknown(deep_get(blueprint, "Name")), level_text(blueprint),
                                  "Blueprint", click));
     auto& refined = sections.emplace_back(&ACQ_REFINED, std::vector<QWidget*>{}).second;
-    for (const Json& recipe : list_at(reply, ACQ_REFINED.key)) {
-        for (const Json& ingredient : list_at(recipe, "Ingredients"))
+    for (const Json& recipe : list_member(reply, ACQ_REFINED.key)) {
+        for (const Json& ingredient : list_member(recipe, "Ingredients"))
             refined.push_back(
                 link_row(name_or_unknown(deep_get(ingredient, "Item", "Name")), amount_text(ingredient),
                          type_or_material(deep_get(ingredient, "Item", "Properties", "Type")), click));
@@ -524,28 +521,28 @@ QWidget* _build_usage_content(const Json& reply, const ListTabContext& context) 
     const EntityClick& click = context.on_entity;
     std::vector<std::pair<const ListSection*, std::vector<QWidget*>>> sections;
     auto& blueprints = sections.emplace_back(&USE_BLUEPRINTS, std::vector<QWidget*>{}).second;
-    for (const Json& blueprint : list_at(reply, USE_BLUEPRINTS.key))
+    for (const Json& blueprint : list_member(reply, USE_BLUEPRINTS.key))
         blueprints.push_back(link_row(name_or_unknown(deep_get(blueprint, "Name")),
                                       join({level_text(blueprint), amount_text(blueprint)}, " "), "Blueprint",
                                       click));
     auto& missions = sections.emplace_back(&USE_MISSIONS, std::vector<QWidget*>{}).second;
-    for (const Json& mission : list_at(reply, USE_MISSIONS.key)) {
-        const std::string planet = text_of(deep_get(mission, "Planet", "Name"));
-        missions.push_back(link_row(
-            name_or_unknown(deep_get(mission, "Name")),
-            join({text_of(deep_get(mission, "Properties", "Type")), planet.empty() ? "" : "(" + planet + ")"},
-                 " "),
-            "Mission", click));
+    for (const Json& mission : list_member(reply, USE_MISSIONS.key)) {
+        const std::string planet = string_or_number_text(deep_get(mission, "Planet", "Name"));
+        missions.push_back(link_row(name_or_unknown(deep_get(mission, "Name")),
+                                    join({string_or_number_text(deep_get(mission, "Properties", "Type")),
+                                          planet.empty() ? "" : "(" + planet + ")"},
+                                         " "),
+                                    "Mission", click));
     }
     auto& vendors = sections.emplace_back(&USE_VENDORS, std::vector<QWidget*>{}).second;
-    for (const Json& offer : list_at(reply, USE_VENDORS.key)) {
-        const Json& prices = list_at(offer, "Prices");
+    for (const Json& offer : list_member(reply, USE_VENDORS.key)) {
+        const Json& prices = list_member(offer, "Prices");
         if (prices.empty()) continue;
-        const std::string planet = text_of(deep_get(offer, "Vendor", "Planet", "Name"));
+        const std::string planet = string_or_number_text(deep_get(offer, "Vendor", "Planet", "Name"));
         vendors.push_back(link_row(name_or_unknown(deep_get(offer, "Vendor", "Name")),
                                    planet.empty() ? "" : "\u2014 " + planet, "Vendor", click));
         for (const Json& price : prices) {
-            const std::string item = text_of(deep_get(price, "Item", "Name"));
+            const std::string item = string_or_number_text(deep_get(price, "Item", "Name"));
             if (item.empty()) continue;
             vendors.push_back(
                 _acq_row(qs("  \u2192 " + item), qs(amount_text(price)),
@@ -553,7 +550,7 @@ QWidget* _build_usage_content(const Json& reply, const ListTabContext& context) 
         }
     }
     auto& refining = sections.emplace_back(&USE_REFINING, std::vector<QWidget*>{}).second;
-    for (const Json& recipe : list_at(reply, USE_REFINING.key))
+    for (const Json& recipe : list_member(reply, USE_REFINING.key))
         refining.push_back(link_row(name_or_unknown(deep_get(recipe, "Product", "Name")), amount_text(recipe),
                                     type_or_material(deep_get(recipe, "Product", "Properties", "Type")),
                                     click));
@@ -611,7 +608,7 @@ QWidget* DetailOverlayWidget::_build_map_content(const Json& record) {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const std::string planet = text_of(deep_get(record, "Planet", "Name"));
+    const std::string planet = string_or_number_text(deep_get(record, "Planet", "Name"));
     const Json& coordinates = deep_get(record, "Properties", "Coordinates");
     const Json& lon = deep_get(coordinates, "Longitude");
     const Json& lat = deep_get(coordinates, "Latitude");
@@ -623,7 +620,7 @@ QWidget* DetailOverlayWidget::_build_map_content(const Json& record) {
         row->addWidget(small_label(qs(planet + "  " + _fv(lon, 0) + ", " + _fv(lat, 0)),
                                    QString("color: %1; font-size: 10px;").arg(TEXT_DIM)));
         row->addStretch(1);
-        const std::string name = text_of(deep_get(record, "Name"));
+        const std::string name = string_or_number_text(deep_get(record, "Name"));
         row->addWidget(_overlay_waypoint_btn(planet, coordinates, name));
         row->addWidget(_overlay_map_btn(planet, deep_get(record, "Id")));
         layout->addWidget(header);
@@ -666,7 +663,7 @@ void DetailOverlayWidget::_fetch_map_data(const std::string& planet) {
             const Json* found = nullptr;
             if (planets && planets->is_array()) {
                 for (const Json& record : *planets)
-                    if (text_of(deep_get(record, "Name")) == planet) {
+                    if (string_or_number_text(deep_get(record, "Name")) == planet) {
                         found = &record;
                         break;
                     }
@@ -711,9 +708,9 @@ void DetailOverlayWidget::_on_map_data_ready(const Json& planet, const QImage& i
 }
 
 void DetailOverlayWidget::_on_map_location_clicked(const Json& location) {
-    const std::string name = text_of(deep_get(location, "Name"));
+    const std::string name = string_or_number_text(deep_get(location, "Name"));
     if (name.empty()) return;
-    std::string type = text_of(deep_get(location, "Type"));
+    std::string type = string_or_number_text(deep_get(location, "Type"));
     if (type.empty()) type = "Location";
     _entity_click_handler(ref(name, type), entity_click(), Qt::LeftButton);
 }

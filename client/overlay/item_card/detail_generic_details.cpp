@@ -16,15 +16,13 @@ using data::fmt_int;
 
 namespace {
 
-// A text row; "" (left out) when the key holds no text.
-std::string text_at(const Json& value) { return text_of(value); }
 // A number row without unit; "" (left out) when the value is null.
 std::string int_at(const Json& value) { return value.is_null() ? std::string() : fmt_int(value); }
 
 std::string max_tt(const Json& r) { return _fv(economy(r, "MaxTT"), 2) + " PED"; }
 std::string min_tt(const Json& r) { return _fv(economy(r, "MinTT"), 2) + " PED"; }
 std::string weight(const Json& r) { return fmt_int(deep_get(r, "Properties", "Weight")) + " kg"; }
-std::string type(const Json& r) { return text_at(deep_get(r, "Properties", "Type")); }
+std::string type(const Json& r) { return string_or_number_text(deep_get(r, "Properties", "Type")); }
 std::string efficiency(const Json& r) { return _fv(economy(r, "Efficiency"), 1) + "%"; }
 std::string decay_2(const Json& r) { return _fv(economy(r, "Decay"), 2) + " PEC"; }
 std::string uses(const Json& r) { return int_at(data::weapon_total_uses(r)); }
@@ -39,8 +37,9 @@ const std::vector<GenericEntry>& configs() {
         {"clothing",
          {{{"Properties",
             {{"Type", &type},
-             {"Slot", [](const Json& r) { return text_at(deep_get(r, "Properties", "Slot")); }},
-             {"Gender", [](const Json& r) { return text_at(deep_get(r, "Properties", "Gender")); }}}},
+             {"Slot", [](const Json& r) { return string_or_number_text(deep_get(r, "Properties", "Slot")); }},
+             {"Gender",
+              [](const Json& r) { return string_or_number_text(deep_get(r, "Properties", "Gender")); }}}},
            {"Economy", {{"Max TT", &max_tt}, {"Min TT", &min_tt}, {"Weight", &weight}}}},
           {"EffectsOnEquip", "Effects"}}},
         {"materials",
@@ -55,7 +54,7 @@ const std::vector<GenericEntry>& configs() {
                   const Json& tier = deep_get(r, "Properties", "Tier");
                   return truthy(tier) ? fmt_int(tier) : int_at(deep_get(r, "Tier"));
               }},
-             {"Tool", [](const Json& r) { return text_at(deep_get(r, "Properties", "Tool")); }},
+             {"Tool", [](const Json& r) { return string_or_number_text(deep_get(r, "Properties", "Tool")); }},
              {"Socket", [](const Json& r) { return int_at(deep_get(r, "Properties", "Socket")); }}}},
            {"Economy",
             {{"Max TT", &max_tt},
@@ -67,9 +66,10 @@ const std::vector<GenericEntry>& configs() {
           {"EffectsOnConsume"}}},
         {"capsules",
          {{{"Properties",
-            {{"Mob", [](const Json& r) { return text_at(deep_get(r, "Mob", "Name")); }},
-             {"Mob Type", [](const Json& r) { return text_at(deep_get(r, "Mob", "Type")); }},
-             {"Profession", [](const Json& r) { return text_at(deep_get(r, "Profession", "Name")); }}}},
+            {{"Mob", [](const Json& r) { return string_or_number_text(deep_get(r, "Mob", "Name")); }},
+             {"Mob Type", [](const Json& r) { return string_or_number_text(deep_get(r, "Mob", "Type")); }},
+             {"Profession",
+              [](const Json& r) { return string_or_number_text(deep_get(r, "Profession", "Name")); }}}},
            {"Economy", {{"Max TT", &max_tt}}}},
           {}}},
         {"furniture",
@@ -87,7 +87,9 @@ const std::vector<GenericEntry>& configs() {
         {"signs",
          {{{"Display",
             {{"Aspect Ratio",
-              [](const Json& r) { return text_at(deep_get(r, "Properties", "Display", "AspectRatio")); }},
+              [](const Json& r) {
+                  return string_or_number_text(deep_get(r, "Properties", "Display", "AspectRatio"));
+              }},
              {"Item Points", [](const Json& r) { return int_at(deep_get(r, "Properties", "ItemPoints")); }}}},
            {"Economy",
             {{"Max TT", &max_tt},
@@ -176,7 +178,7 @@ QWidget* _build_generic_details(const Json& record, std::string_view page_type_i
     const Json& set = deep_get(record, "Set");
     if (page_type_id == "clothing" && truthy(set)) {
         layout->addWidget(_section_label("Set"));
-        const std::string name = text_of(deep_get(set, "Name"));
+        const std::string name = string_or_number_text(deep_get(set, "Name"));
         if (!name.empty()) layout->addWidget(_stat_row("Set", qs(name)));
         const Json& effects = deep_get(set, "EffectsOnSetEquip");
         if (effects.is_array()) {
@@ -185,7 +187,7 @@ QWidget* _build_generic_details(const Json& record, std::string_view page_type_i
                 const Json& effect_name = deep_get(effect, "Name");
                 layout->addWidget(_stat_row(
                     qs("  " + (pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece"),
-                    qs(effect_name.is_null() ? std::string("Unknown") : text_of(effect_name))));
+                    qs(effect_name.is_null() ? std::string("Unknown") : string_or_number_text(effect_name))));
             }
         }
     }

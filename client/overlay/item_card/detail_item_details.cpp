@@ -80,7 +80,7 @@ QWidget* _build_weapon_details(const Json& record, std::string_view, const Entit
     heading(layout, "Economy");
     max_tt(layout, record);
     decay(layout, record);
-    const std::string ammo = text_of(deep_get(record, "Ammo", "Name"));
+    const std::string ammo = string_or_number_text(deep_get(record, "Ammo", "Name"));
     if (!ammo.empty()) row(layout, "Ammo", ammo);
     ammo_burn(layout, record);
     row(layout, "Uses", fmt_int(data::weapon_total_uses(record)));
@@ -127,7 +127,7 @@ QWidget* _build_armor_details(const Json& record, std::string_view, const Entity
             const Json& name = deep_get(effect, "Name");
             row(layout,
                 ("  " + (pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece").c_str(),
-                name.is_null() ? "Unknown" : text_of(name));
+                name.is_null() ? "Unknown" : string_or_number_text(name));
         }
     } else if (non_empty_list(deep_get(record, "Armors"))) {
         row(layout, "Pieces", std::to_string(deep_get(record, "Armors").size()));
@@ -221,14 +221,14 @@ QWidget* _build_blueprint_details(const Json& record, std::string_view, const En
     row(layout, "Cost", bare_dash(_fv(data::_blueprint_cost(record), 2), " PED"));
     row(layout, "Level", fmt_int(deep_get(record, "Properties", "Level")));
     heading(layout, "General");
-    const std::string type = text_of(deep_get(record, "Properties", "Type"));
+    const std::string type = string_or_number_text(deep_get(record, "Properties", "Type"));
     row(layout, "Type", type.empty() ? "-" : type);
-    const std::string product = text_of(deep_get(record, "Product", "Name"));
+    const std::string product = string_or_number_text(deep_get(record, "Product", "Name"));
     if (!product.empty())
         layout->addWidget(_stat_row("Product", qs(product), nullptr, false,
                                     Json{{"Name", product}, {"Type", deep_get(record, "Product", "Type")}},
                                     on_entity));
-    const std::string profession = text_of(deep_get(record, "Profession", "Name"));
+    const std::string profession = string_or_number_text(deep_get(record, "Profession", "Name"));
     if (!profession.empty())
         layout->addWidget(_stat_row("Profession", qs(profession), nullptr, false,
                                     Json{{"Name", profession}, {"Type", "Profession"}}, on_entity));
@@ -246,7 +246,7 @@ QWidget* _build_blueprint_details(const Json& record, std::string_view, const En
         const size_t shown = std::min<size_t>(materials.size(), 10);
         for (size_t i = 0; i < shown; ++i) {
             const Json& material = materials[i];
-            const std::string name = text_of(deep_get(material, "Item", "Name"));
+            const std::string name = string_or_number_text(deep_get(material, "Item", "Name"));
             const Json& amount = deep_get(material, "Amount");
             const std::string value = amount.is_null() ? "0" : fmt_int(amount);
             Json link;
@@ -266,7 +266,7 @@ QWidget* _build_vehicle_details(const Json& record, std::string_view, const Enti
     row(layout, "Passengers", fmt_int(deep_get(record, "Properties", "PassengerCount")));
     row(layout, "Max SI", fmt_int(deep_get(record, "Properties", "MaxStructuralIntegrity")));
     heading(layout, "General");
-    const std::string type = text_of(deep_get(record, "Properties", "Type"));
+    const std::string type = string_or_number_text(deep_get(record, "Properties", "Type"));
     row(layout, "Type", type.empty() ? "-" : type);
     row(layout, "Weight", bare_dash(fmt_int(deep_get(record, "Properties", "Weight")), " kg"));
     const Json& spawned = deep_get(record, "Properties", "SpawnedWeight");
@@ -283,11 +283,11 @@ QWidget* _build_vehicle_details(const Json& record, std::string_view, const Enti
 QWidget* _build_pet_details(const Json& record, std::string_view, const EntityClick&) {
     auto [page, layout] = _details_container();
     heading(layout, "General");
-    const std::string type = text_of(deep_get(record, "Properties", "Type"));
+    const std::string type = string_or_number_text(deep_get(record, "Properties", "Type"));
     row(layout, "Type", type.empty() ? "-" : type);
-    const std::string rarity = text_of(deep_get(record, "Properties", "Rarity"));
+    const std::string rarity = string_or_number_text(deep_get(record, "Properties", "Rarity"));
     if (!rarity.empty()) row(layout, "Rarity", rarity);
-    const std::string training = text_of(deep_get(record, "Properties", "Training"));
+    const std::string training = string_or_number_text(deep_get(record, "Properties", "Training"));
     if (!training.empty()) row(layout, "Training", training);
     if (!economy(record, "MaxTT").is_null()) row(layout, "Max TT", _fv(economy(record, "MaxTT"), 2) + " PED");
     const Json* effects = &deep_get(record, "Effects");
@@ -297,7 +297,7 @@ QWidget* _build_pet_details(const Json& record, std::string_view, const EntityCl
         for (const Json& effect : *effects) {
             const Json& name = deep_get(effect, "Name");
             const Json& level = deep_get(effect, "UnlockLevel");
-            row(layout, name.is_null() ? "Unknown" : text_of(name).c_str(),
+            row(layout, name.is_null() ? "Unknown" : string_or_number_text(name).c_str(),
                 truthy(level) ? "Lvl " + fmt_int(level) : std::string());
         }
     }

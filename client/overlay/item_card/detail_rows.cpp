@@ -93,12 +93,6 @@ bool truthy(const Json& value) {
     return true;
 }
 
-std::string text_of(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number()) return data::plain_text(value);
-    return {};
-}
-
 QLabel* _section_label(const QString& text) {
     auto* label =
         plain_label(text.toUpper(), QString("color: %1; font-size: 10px; font-weight: bold;"
@@ -394,9 +388,9 @@ QLabel* difficulty_badge(int band, const std::string& label) {
 
 void _add_skill_section(QVBoxLayout* layout, const Json& record) {
     const Json& sib = deep_get(record, "Properties", "Skill", "IsSiB");
-    const std::string profession = text_of(deep_get(record, "Profession", "Name"));
-    const std::string hit = text_of(deep_get(record, "ProfessionHit", "Name"));
-    const std::string dmg = text_of(deep_get(record, "ProfessionDmg", "Name"));
+    const std::string profession = string_or_number_text(deep_get(record, "Profession", "Name"));
+    const std::string hit = string_or_number_text(deep_get(record, "ProfessionHit", "Name"));
+    const std::string dmg = string_or_number_text(deep_get(record, "ProfessionDmg", "Name"));
     auto interval = [&](const char* key) -> const Json& {
         const Json& first = deep_get(record, "Properties", "Skill", "Hit", key);
         if (!first.is_null() && !(data::number_value(first) && *data::number_value(first) == 0)) return first;
@@ -442,7 +436,7 @@ void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::ve
             layout->addWidget(label);
         }
         for (const Json& effect : *list) {
-            std::string name = text_of(deep_get(effect, "Name"));
+            std::string name = string_or_number_text(deep_get(effect, "Name"));
             if (deep_get(effect, "Name").is_null()) name = "Unknown";
             const Json& strength = deep_get(effect, "Strength");
             layout->addWidget(

@@ -104,8 +104,6 @@ void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::ve
 
 // Python-like truth of a record value: null, false, 0, "" and empty lists and maps are false.
 bool truthy(const Json& value);
-// The text of a value; "" for null and for what is no text.
-std::string text_of(const Json& value);
 
 // The coordinates row and the button row of the location, vendor and mission
 // Details; nothing unless longitude and latitude are both present. A null

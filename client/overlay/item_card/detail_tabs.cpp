@@ -309,8 +309,8 @@ void DetailOverlayWidget::_on_entity_loaded(const Json& record, const std::strin
     _full_record = record;
     _page_type_id = page_type_id;
     set_page_content(TAB_DETAILS, details_builder_for(page_type_id)(record, page_type_id, entity_click()));
-    std::string text = text_of(data::deep_get(record, "Properties", "Description"));
-    if (text.empty()) text = text_of(data::deep_get(record, "Description"));
+    std::string text = string_or_number_text(data::deep_get(record, "Properties", "Description"));
+    if (text.empty()) text = string_or_number_text(data::deep_get(record, "Description"));
     set_page_content(TAB_DESCRIPTION,
                      text.empty() ? _make_centered_label("No description available")
                                   : _build_description_content(QString::fromStdString(text), _url_opener));
@@ -402,7 +402,7 @@ ListTabContext list_context(QScrollArea* page, EntityClick click, std::optional<
 }  // namespace
 
 void DetailOverlayWidget::_on_acquisition_loaded(const Json& reply) {
-    if (text_of(data::deep_get(reply, "_item_name")) != current_name()) return;
+    if (string_or_number_text(data::deep_get(reply, "_item_name")) != current_name()) return;
     _acquisition = reply;
     set_page_content(TAB_ACQUISITION,
                      _build_acquisition_content(reply, list_context(page(TAB_ACQUISITION), entity_click(),
@@ -410,7 +410,7 @@ void DetailOverlayWidget::_on_acquisition_loaded(const Json& reply) {
 }
 
 void DetailOverlayWidget::_on_usage_loaded(const Json& reply) {
-    if (text_of(data::deep_get(reply, "_item_name")) != current_name()) return;
+    if (string_or_number_text(data::deep_get(reply, "_item_name")) != current_name()) return;
     _usage = reply;
     set_page_content(TAB_USAGE, _build_usage_content(reply, list_context(page(TAB_USAGE), entity_click(),
                                                                          _get_exchange_url(), _url_opener)));

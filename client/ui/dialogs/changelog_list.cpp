@@ -16,20 +16,14 @@ namespace vardant::ui {
 
 namespace {
 
-std::string text_of(const Json& object, const char* key) {
-    if (!object.is_object()) return {};
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 void add_entry(QVBoxLayout* list, const Json& entry, QWidget* parent) {
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    const std::string version = text_of(entry, "version");
+    const std::string version = string_member(entry, "version");
     header->addWidget(make_plain_label(
         QStringLiteral("v") + (version.empty() ? QStringLiteral("?") : QString::fromStdString(version)),
         QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(theme::TEXT), parent));
-    const std::string date = text_of(entry, "date");
+    const std::string date = string_member(entry, "date");
     if (!date.empty()) {
         header->addWidget(
             make_plain_label(QString::fromStdString(date),
@@ -44,7 +38,7 @@ void add_entry(QVBoxLayout* list, const Json& entry, QWidget* parent) {
             auto* row = new QHBoxLayout;
             row->setContentsMargins(8, 0, 0, 0);
             row->setSpacing(6);
-            const ChangeBadge badge = change_badge(text_of(change, "type"));
+            const ChangeBadge badge = change_badge(string_member(change, "type"));
             auto* badge_label = make_plain_label(
                 badge.text,
                 QStringLiteral("color: %1; background: %2; font-size: 10px; font-weight: bold;"
@@ -56,7 +50,7 @@ void add_entry(QVBoxLayout* list, const Json& entry, QWidget* parent) {
             badge_label->setAlignment(Qt::AlignCenter);
             row->addWidget(badge_label, 0, Qt::AlignTop);
             auto* text =
-                make_plain_label(change_plain_text(QString::fromStdString(text_of(change, "text"))),
+                make_plain_label(change_plain_text(QString::fromStdString(string_member(change, "text"))),
                                  QStringLiteral("color: %1; font-size: 12px;").arg(theme::TEXT), parent);
             text->setObjectName(QStringLiteral("changeText"));
             text->setWordWrap(true);
@@ -89,7 +83,7 @@ Json entries_newer_than(const Json& changelog, const std::string& current) {
     Json newer = Json::array();
     if (!changelog.is_array()) return newer;
     for (const Json& entry : changelog) {
-        const std::string version = text_of(entry, "version");
+        const std::string version = string_member(entry, "version");
         if (!version.empty() && updater::is_newer_version(version, current)) newer.push_back(entry);
     }
     return newer;

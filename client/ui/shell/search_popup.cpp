@@ -22,13 +22,6 @@ namespace vardant::ui {
 
 namespace {
 
-std::string_view text_of(const Json& record, const char* key) {
-    if (!record.is_object()) return {};
-    const auto it = record.find(key);
-    if (it == record.end() || !it->is_string()) return {};
-    return it->get_ref<const std::string&>();
-}
-
 // Sheet of the popup and everything in it. Rows change their look through
 // the "highlighted" property, so a highlight restyles one widget only.
 QString popup_style() {
@@ -113,7 +106,7 @@ std::vector<Group> grouped(const Json& results, std::string_view query) {
     std::vector<Group> groups;
     if (!results.is_array()) return groups;
     for (const auto& record : results) {
-        const std::string name = get_type_name(text_of(record, "Type"));
+        const std::string name = get_type_name(string_member_view(record, "Type"));
         auto it =
             std::find_if(groups.begin(), groups.end(), [&name](const Group& g) { return g.name == name; });
         if (it == groups.end()) it = groups.insert(groups.end(), Group{name, {}});
@@ -123,7 +116,7 @@ std::vector<Group> grouped(const Json& results, std::string_view query) {
         const Json& first = *group.members.front();
         const auto it = first.find("_score");
         const double score = it != first.end() && it->is_number() ? it->get<double>() : 0.0;
-        return std::pair{is_exact_name(text_of(first, "Name"), query), score};
+        return std::pair{is_exact_name(string_member_view(first, "Name"), query), score};
     };
     std::stable_sort(groups.begin(), groups.end(),
                      [&](const Group& a, const Group& b) { return first_rank(a) > first_rank(b); });
@@ -203,8 +196,8 @@ void SearchResultsPopup::add_header(const QString& name) {
 void SearchResultsPopup::add_result_row(const Json& record) {
     const int index = static_cast<int>(_row_widgets.size());
     auto* row = new PopupRow("searchResultRow", rows_area_);
-    std::string_view name = text_of(record, "DisplayName");
-    if (name.empty()) name = text_of(record, "Name");
+    std::string_view name = string_member_view(record, "DisplayName");
+    if (name.empty()) name = string_member_view(record, "Name");
     row->add_label("searchResultName", qs(name), 1)->setWordWrap(true);
     row->add_label("searchResultBadge", qs(get_display_type(record)), 0);
     row->on_enter = [this, index] { _set_highlight(index); };

@@ -78,8 +78,6 @@ QString quantity_text(const Json& quantity) {
     return quantity.is_null() ? QString() : qs(write_json(quantity));
 }
 
-QString text_of(const Json& value) { return value.is_string() ? qs(value.get<std::string>()) : QString(); }
-
 // The text of a file to import, or the text of why there is none.
 struct FileText {
     std::string text;
@@ -429,11 +427,12 @@ void InventoryImportDialog::fill_table() {
                 cell(2, quantity_text(item["quantity"]));
             }
             const bool unresolved = item["item_id"] == 0;
-            QTableWidgetItem* name = cell(1, text_of(item["item_name"]), unresolved ? CLR_CHANGED : nullptr);
+            QTableWidgetItem* name =
+                cell(1, qs(string_or_empty(item["item_name"])), unresolved ? CLR_CHANGED : nullptr);
             if (unresolved)
                 name->setToolTip(plain_tooltip(QStringLiteral("Unresolved — item not found in database")));
-            const QString planet = text_of(item["container"]);
-            cell(3, planet.isEmpty() ? text_of(item["container_path"]) : planet);
+            const QString planet = qs(string_or_empty(item["container"]));
+            cell(3, planet.isEmpty() ? qs(string_or_empty(item["container_path"])) : planet);
             ++row;
         }
     }

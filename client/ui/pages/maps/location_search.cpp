@@ -21,16 +21,9 @@ const Json* coordinates_of(const Json& record) {
     return coordinates;
 }
 
-// A text member without copying it; "" when absent or not text.
-std::string_view text_of(const Json& object, std::string_view key) {
-    const Json* value = json_member(object, key);
-    return value != nullptr && value->is_string() ? std::string_view(value->get_ref<const std::string&>())
-                                                  : std::string_view();
-}
-
 std::string_view type_of(const Json& record) {
     const Json* properties = json_member(record, "Properties");
-    return properties != nullptr ? text_of(*properties, "Type") : std::string_view();
+    return properties != nullptr ? string_member_view(*properties, "Type") : std::string_view();
 }
 
 // A planet has a handful of types: each is scored once per query.
@@ -52,8 +45,9 @@ private:
 };
 
 int score_with(const Json& record, std::string_view query, TypeScores& types) {
-    return std::max({fuzzy_score(text_of(record, "Name"), query),
-                     fuzzy_score(text_of(record, "_mob_display_name"), query), types(type_of(record))});
+    return std::max({fuzzy_score(string_member_view(record, "Name"), query),
+                     fuzzy_score(string_member_view(record, "_mob_display_name"), query),
+                     types(type_of(record))});
 }
 
 }  // namespace

@@ -69,12 +69,6 @@ QWidget* finish(QWidget* content, QVBoxLayout* layout, bool any, const char* no_
     return content;
 }
 
-const Json& list_at(const Json& data, const char* key) {
-    static const Json empty = Json::array();
-    const Json& list = deep_get(data, key);
-    return list.is_array() ? list : empty;
-}
-
 QWidget* new_content(QVBoxLayout** layout) {
     auto* content = new QWidget();
     content->setAttribute(Qt::WA_TranslucentBackground);
@@ -147,7 +141,7 @@ QWidget* build_acquisition_content(const Json& data, const SectionLinks& links) 
     bool any = false;
     auto rows_of = [&](const char* key, auto make_row) {
         Json rows = Json::array();
-        for (const Json& entry : list_at(data, key)) rows.push_back(make_row(entry));
+        for (const Json& entry : list_member(data, key)) rows.push_back(make_row(entry));
         return rows;
     };
     const std::vector<std::pair<TableEntry, Json>> tables{
@@ -210,20 +204,20 @@ QWidget* build_usage_content(const Json& data, const SectionLinks& links) {
     QWidget* content = new_content(&layout);
     bool any = false;
     Json blueprints = Json::array();
-    for (const Json& e : list_at(data, "Blueprints")) {
+    for (const Json& e : list_member(data, "Blueprints")) {
         blueprints.push_back(Json{{"Blueprint", text_or_empty(deep_get(e, "Name"))},
                                   {"Type", text_or_empty(deep_get(e, "Properties", "Type"))},
                                   {"Amount", text_or_empty(deep_get(e, "MaterialAmount"))},
                                   {kRef, deep_get(e, "Name")}});
     }
     Json recipes = Json::array();
-    for (const Json& e : list_at(data, "RefiningRecipes")) {
+    for (const Json& e : list_member(data, "RefiningRecipes")) {
         recipes.push_back(Json{{"Product", text_or_empty(deep_get(e, "Product", "Name"))},
                                {"Amount", text_or_empty(deep_get(e, "Amount"))},
                                {"Ingredients", ingredients_text(deep_get(e, "Ingredients"))}});
     }
     Json missions = Json::array();
-    for (const Json& e : list_at(data, "Missions")) {
+    for (const Json& e : list_member(data, "Missions")) {
         missions.push_back(Json{{"Mission", text_or_empty(deep_get(e, "Name"))},
                                 {"Type", text_or_empty(deep_get(e, "Type"))},
                                 {"Location", text_or_empty(deep_get(e, "Location"))},
@@ -231,8 +225,8 @@ QWidget* build_usage_content(const Json& data, const SectionLinks& links) {
                                 {kRef, deep_get(e, "Name")}});
     }
     Json currency = Json::array();
-    for (const Json& offer : list_at(data, "VendorOffers")) {
-        for (const Json& price : list_at(offer, "Prices")) {
+    for (const Json& offer : list_member(data, "VendorOffers")) {
+        for (const Json& price : list_member(offer, "Prices")) {
             currency.push_back(Json{{"Vendor", text_or_empty(deep_get(offer, "Vendor", "Name"))},
                                     {"Planet", text_or_empty(deep_get(offer, "Vendor", "Planet", "Name"))},
                                     {"Item", text_or_empty(deep_get(offer, "Item", "Name"))},
