@@ -17,6 +17,7 @@
 #include "client/ui/pages/exchange/exchange_dialog_frame.h"
 #include "client/ui/pages/exchange/exchange_item_model.h"
 #include "client/ui/pages/exchange/sortable_item.h"
+#include "client/ui/utf8_text.h"
 #include "tests/exchange/exchange_service_test.h"
 
 namespace vardant::ui {
@@ -66,7 +67,7 @@ TEST_F(ExchangeBrowseTest, FiltersByNameAndTopCategory) {
     }
     // A type without a top category is listed only under all categories.
     for (std::string_view category : exchange::order_utils::CATEGORY_ORDER) {
-        model_.filter("mystery", qtext(category));
+        model_.filter("mystery", qs(category));
         EXPECT_EQ(model_.rowCount(), 0) << category;
     }
 }

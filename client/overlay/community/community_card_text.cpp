@@ -47,6 +47,4 @@ QString card_rich_text(const std::string& html) {
     return ui::sanitized_rich_text(QString::fromStdString(html), ui::card_rich_text_policy());
 }
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace vardant::overlay::community

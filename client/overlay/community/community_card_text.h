@@ -21,7 +21,6 @@ std::string name_path(const char* prefix, const std::string& name);
 std::string id_path(const char* prefix, const Json& id);
 // The cards' rich text (biography, society description), sanitised for a rich-text widget.
 QString card_rich_text(const std::string& html);
-QString qs(const std::string& text);
 // `text` without blanks at both ends.
 inline std::string trimmed_text(const std::string& text) { return std::string(trim_white_space(text)); }
 

@@ -29,6 +29,7 @@
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/round_pixmap.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::overlay::community {
 
@@ -73,7 +74,7 @@ bool is_allowed_picture(const std::string& address, const std::string& site_base
 QString society_caption(const Json& society) {
     const std::string name = string_of(society, "name");
     const std::string abbreviation = string_of(society, "abbreviation");
-    return qs(abbreviation.empty() ? name : name + " [" + abbreviation + "]");
+    return ui::qs(abbreviation.empty() ? name : name + " [" + abbreviation + "]");
 }
 
 bool has_more_than_blanks(const std::string& text) {
@@ -156,7 +157,7 @@ void ProfileOverlayWidget::_on_profile_loaded(const Json& reply) {
     _settings_image = nullptr;
     _avatar_picture = QPixmap();
     _settings_widgets = {};
-    title_label()->set_full_text(qs(eu_name()));
+    title_label()->set_full_text(ui::qs(eu_name()));
 
     const std::vector<TabDef> tabs = _get_profile_tabs(reply);
     _rebuild_tab_strip(tabs);
@@ -254,7 +255,7 @@ void ProfileOverlayWidget::_on_avatar_loaded(const QImage& picture) {
 }
 
 void ProfileOverlayWidget::on_copy() {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(qs(user_name()));
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(ui::qs(user_name()));
     copy_button()->setIcon(ui::icons::svg_icon(card_icons::TICK, SUCCESS_COLOR, 14));
     QPointer<QPushButton> button(copy_button());
     QTimer::singleShot(_args.timing.copied, this, [button] {
@@ -278,7 +279,7 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
     names->setContentsMargins(0, 2, 0, 0);
     names->setSpacing(2);
     auto* name = new QLabel();
-    ui::show_plain(name, qs(eu_name()));
+    ui::show_plain(name, ui::qs(eu_name()));
     name->setStyleSheet(
         QStringLiteral("color: %1; font-size: 14px; font-weight: bold; background: transparent;")
             .arg(QLatin1String(TEXT_BRIGHT)));
@@ -286,7 +287,7 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
     const std::string discord = string_of(profile, "discordName");
     if (!discord.empty()) {
         auto* label = new QLabel();
-        ui::show_plain(label, qs(discord));
+        ui::show_plain(label, ui::qs(discord));
         label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; background: transparent;")
                                  .arg(QLatin1String(TEXT_DIM)));
         names->addWidget(label);
@@ -313,7 +314,7 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
         const Json& rank = member_of(scores, rank_key);
         const bool zero = rank.is_number() ? rank.get<double>() == 0.0 : text_member(scores, rank_key) == "0";
         if (!rank.is_null() && !zero) text += "  (#" + text_member(scores, rank_key) + ")";
-        return qs(text);
+        return ui::qs(text);
     };
     column->addWidget(_stat_row(QStringLiteral("Total Score"), score("total", "totalRank")));
     column->addWidget(_stat_row(QStringLiteral("Monthly Score"), score("monthly", "monthlyRank")));

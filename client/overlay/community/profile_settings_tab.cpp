@@ -28,6 +28,7 @@
 #include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/round_pixmap.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::overlay::community {
 
@@ -177,7 +178,8 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
     _settings_widgets.biography = new QPlainTextEdit();
     _settings_widgets.biography->setMaximumHeight(80);
     _settings_widgets.biography->setStyleSheet(QLatin1String(EDITOR_STYLE));
-    _settings_widgets.biography->setPlainText(qs(biography_editor_text(string_of(profile, "biographyHtml"))));
+    _settings_widgets.biography->setPlainText(
+        ui::qs(biography_editor_text(string_of(profile, "biographyHtml"))));
     column->addWidget(_settings_widgets.biography);
 
     column->addWidget(_separator());
@@ -197,7 +199,7 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
     _settings_widgets.showcase = new QLineEdit();
     _settings_widgets.showcase->setStyleSheet(QLatin1String(EDITOR_STYLE));
     _settings_widgets.showcase->setPlaceholderText(QStringLiteral("Share code (optional)"));
-    _settings_widgets.showcase->setText(qs(string_of(profile, "showcaseLoadoutCode")));
+    _settings_widgets.showcase->setText(ui::qs(string_of(profile, "showcaseLoadoutCode")));
     column->addWidget(_settings_widgets.showcase);
 
     column->addWidget(_separator());
@@ -221,12 +223,12 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
     if (society.is_object() && id > 0) {
         const std::string name = string_of(society, "name");
         const std::string abbreviation = string_of(society, "abbreviation");
-        line(qs(abbreviation.empty() ? name : name + " [" + abbreviation + "]"),
+        line(ui::qs(abbreviation.empty() ? name : name + " [" + abbreviation + "]"),
              QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(ACCENT)));
         site_button(QStringLiteral("View Society"), name_path("/societies/", name));
     } else if (id == -1) {
         const std::string name = society.is_object() ? text_member(society, "name", "Unknown") : "Unknown";
-        line(qs("Pending: " + name),
+        line(ui::qs("Pending: " + name),
              QStringLiteral("color: %1; font-size: 12px; font-style: italic;").arg(QLatin1String(TEXT_DIM)));
     } else {
         line(QStringLiteral("No society"),

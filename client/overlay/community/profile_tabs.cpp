@@ -16,6 +16,7 @@
 #include "client/overlay/community/profile_overlay.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::overlay::community {
 
@@ -95,10 +96,10 @@ void ProfileOverlayWidget::_build_services_tab(const Json& services) {
     }
     for (const auto& [type, entries] : groups) {
         auto* caption =
-            plain_label(qs(type), dim(10) + QStringLiteral(" font-weight: bold; margin-top: 4px;"));
+            plain_label(ui::qs(type), dim(10) + QStringLiteral(" font-weight: bold; margin-top: 4px;"));
         column->addWidget(caption);
         for (const Json* service : entries) {
-            column->addWidget(_clickable_row(qs(string_of(*service, "title")), {},
+            column->addWidget(_clickable_row(ui::qs(string_of(*service, "title")), {},
                                              site_base() + id_path("/services/", member_of(*service, "id"))));
         }
     }
@@ -113,7 +114,7 @@ void ProfileOverlayWidget::_build_shops_tab(const Json& shops) {
     for (const Json& shop : shops) {
         std::string name = string_of(shop, "name");
         if (member_of(shop, "name").is_null()) name = "Unknown";
-        column->addWidget(_clickable_row(qs(name), qs(string_of(shop, "planet_name")),
+        column->addWidget(_clickable_row(ui::qs(name), ui::qs(string_of(shop, "planet_name")),
                                          site_base() + id_path("/market/shops/", member_of(shop, "id"))));
     }
     column->addStretch(1);
@@ -140,14 +141,14 @@ QWidget* ProfileOverlayWidget::_build_order_row(const Json& order, const std::st
     auto* top = new QHBoxLayout();
     top->setSpacing(6);
     if (!link.empty()) {
-        auto* button = _link_button(qs(name), 12);
+        auto* button = _link_button(ui::qs(name), 12);
         button->setObjectName(QStringLiteral("orderName"));
         connect(button, &QPushButton::pressed, this, [this, link] { open_address(link); });
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         top->addWidget(button, 1);
     } else {
         auto* label = plain_label(
-            qs(name), QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_COLOR)));
+            ui::qs(name), QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_COLOR)));
         label->setObjectName(QStringLiteral("orderName"));
         top->addWidget(label, 1);
     }
@@ -156,8 +157,8 @@ QWidget* ProfileOverlayWidget::_build_order_row(const Json& order, const std::st
     if (quantity.is_number() && quantity.get<double>() > 1)
         amount = "x" + text_member(order, "quantity") + "  ";
     amount += text_member(order, "markup", "100") + "%";
-    auto* amount_label =
-        plain_label(qs(amount), QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(TEXT_COLOR)));
+    auto* amount_label = plain_label(
+        ui::qs(amount), QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(TEXT_COLOR)));
     amount_label->setObjectName(QStringLiteral("orderAmount"));
     top->addWidget(amount_label, 0, Qt::AlignRight);
     column->addLayout(top);
@@ -171,7 +172,7 @@ QWidget* ProfileOverlayWidget::_build_order_row(const Json& order, const std::st
     if (!sub_text.empty() || state != "active") {
         auto* bottom = new QHBoxLayout();
         if (!sub_text.empty()) {
-            auto* sub = plain_label(qs(sub_text), dim(10));
+            auto* sub = plain_label(ui::qs(sub_text), dim(10));
             sub->setObjectName(QStringLiteral("orderSubText"));
             bottom->addWidget(sub, 1);
         } else {
@@ -266,9 +267,9 @@ void ProfileOverlayWidget::_build_rentals_tab(const Json& rentals) {
     QWidget* page = _make_scroll(&column);
     column->addWidget(_section_label(QStringLiteral("RENTALS")));
     for (const Json& rental : rentals) {
-        const QString price = qs(format_fixed(number_of(rental, "price_per_day"), 2) + " PED/day");
+        const QString price = ui::qs(format_fixed(number_of(rental, "price_per_day"), 2) + " PED/day");
         column->addWidget(
-            _clickable_row(qs(string_of(rental, "title")), price,
+            _clickable_row(ui::qs(string_of(rental, "title")), price,
                            site_base() + id_path("/services/rentals/", member_of(rental, "id"))));
     }
     column->addStretch(1);
@@ -317,8 +318,8 @@ QWidget* ProfileOverlayWidget::_build_globals_content(const Json& reply) {
     QVBoxLayout* column = nullptr;
     QWidget* page = _make_scroll(&column);
     const Json& summary = member_of(reply, "summary");
-    auto count = [&](const char* key) { return qs(text_member(summary, key, "0")); };
-    auto ped = [](double value) { return qs(format_grouped(value, 0) + " PED"); };
+    auto count = [&](const char* key) { return ui::qs(text_member(summary, key, "0")); };
+    auto ped = [](double value) { return ui::qs(format_grouped(value, 0) + " PED"); };
     column->addWidget(_section_label(QStringLiteral("SUMMARY")));
     column->addWidget(_stat_row(QStringLiteral("Globals"), count("total_count")));
     column->addWidget(_stat_row(QStringLiteral("HoFs"), count("hof_count")));
@@ -331,7 +332,7 @@ QWidget* ProfileOverlayWidget::_build_globals_content(const Json& reply) {
     const double hunting = number_of(summary, "kill_count") + number_of(summary, "team_kill_count");
     column->addWidget(
         _stat_row(QStringLiteral("Hunting"),
-                  qs(whole ? std::to_string(static_cast<int64_t>(hunting)) : format_shortest(hunting))));
+                  ui::qs(whole ? std::to_string(static_cast<int64_t>(hunting)) : format_shortest(hunting))));
     column->addWidget(_stat_row(QStringLiteral("Mining"), count("deposit_count")));
     column->addWidget(_stat_row(QStringLiteral("Crafting"), count("craft_count")));
 
@@ -355,7 +356,8 @@ QWidget* ProfileOverlayWidget::_build_globals_content(const Json& reply) {
             if (shown++ == 5) break;
             const std::string sub = text_member(entry, list.count_key, "0") + " " + list.noun + " \xC2\xB7 " +
                                     format_grouped(number_of(entry, "total_value"), 0) + " PED";
-            column->addWidget(_clickable_row(qs(text_member(entry, "target", "Unknown")), qs(sub), {}));
+            column->addWidget(
+                _clickable_row(ui::qs(text_member(entry, "target", "Unknown")), ui::qs(sub), {}));
         }
     }
     column->addWidget(_separator());

@@ -23,6 +23,7 @@
 #include "client/ui/gui_post.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::overlay::community {
 
@@ -115,7 +116,7 @@ void SocietyOverlayWidget::_on_society_loaded(const Json& reply) {
     _settings = {};
     const Json& society = member_of(reply, "society");
     const Json& name = member_of(society, "name");
-    title_label()->set_full_text(qs(name.is_string() ? name.get<std::string>() : society_name()));
+    title_label()->set_full_text(ui::qs(name.is_string() ? name.get<std::string>() : society_name()));
     const std::vector<TabDef> tabs = _get_society_tabs(reply);
     _rebuild_tab_strip(tabs);
     for (const TabDef& tab : tabs) {
@@ -140,7 +141,7 @@ void SocietyOverlayWidget::_on_society_loaded(const Json& reply) {
 }
 
 QPushButton* SocietyOverlayWidget::user_link(const std::string& name, int pixel_size) {
-    auto* button = _link_button(qs(name), pixel_size);
+    auto* button = _link_button(ui::qs(name), pixel_size);
     connect(button, &QPushButton::clicked, this, [this, name] {
         emit open_entity(Json{{"Name", name}, {"Type", "User"}});
     });
@@ -154,7 +155,7 @@ QWidget* SocietyOverlayWidget::_build_general_tab(const Json& reply) {
     const std::string name = string_of(society, "name");
     const std::string abbreviation = string_of(society, "abbreviation");
     auto* title = new QLabel();
-    ui::show_plain(title, qs(abbreviation.empty() ? name : name + " [" + abbreviation + "]"));
+    ui::show_plain(title, ui::qs(abbreviation.empty() ? name : name + " [" + abbreviation + "]"));
     title->setObjectName(QStringLiteral("societyTitle"));
     title->setWordWrap(true);
     title->setStyleSheet(
@@ -204,7 +205,7 @@ QWidget* SocietyOverlayWidget::_build_general_tab(const Json& reply) {
     if (!code.empty() && (flag_member(society, "discord_public") || flag_member(reply, "isMember"))) {
         column->addWidget(_separator());
         column->addWidget(_section_label(QStringLiteral("DISCORD")));
-        auto* invite = _link_button(qs(std::string(INVITE_HOST) + "/" + code), 12);
+        auto* invite = _link_button(ui::qs(std::string(INVITE_HOST) + "/" + code), 12);
         invite->setObjectName(QStringLiteral("discordInvite"));
         connect(invite, &QPushButton::clicked, this, [this, code] {
             open_address("https://" + std::string(INVITE_HOST) + "/" + api::encode_path_segment(code));
@@ -302,7 +303,7 @@ QWidget* SocietyOverlayWidget::_build_requests_tab(const Json& pending) {
         const std::string created = string_of(request, "created_at");
         if (!created.empty()) {
             auto* date = new QLabel();
-            ui::show_plain(date, qs(created.substr(0, 10)));
+            ui::show_plain(date, ui::qs(created.substr(0, 10)));
             date->setObjectName(QStringLiteral("requestDate"));
             date->setStyleSheet(dim_clear(10));
             layout->addWidget(date);
@@ -366,14 +367,14 @@ QWidget* SocietyOverlayWidget::_build_settings_tab(const Json& reply) {
     _settings.description = new QPlainTextEdit();
     _settings.description->setMaximumHeight(80);
     _settings.description->setStyleSheet(QLatin1String(EDITOR_STYLE));
-    _settings.description->setPlainText(qs(string_of(society, "description")));
+    _settings.description->setPlainText(ui::qs(string_of(society, "description")));
     column->addWidget(_settings.description);
     column->addWidget(_separator());
     column->addWidget(_section_label(QStringLiteral("DISCORD INVITE CODE")));
     _settings.discord = new QLineEdit();
     _settings.discord->setStyleSheet(QLatin1String(EDITOR_STYLE));
     _settings.discord->setPlaceholderText(QStringLiteral("e.g. Qm7TzLw3Rc"));
-    _settings.discord->setText(qs(string_of(society, "discord_code")));
+    _settings.discord->setText(ui::qs(string_of(society, "discord_code")));
     column->addWidget(_settings.discord);
     _settings.discord_public = new QCheckBox(QStringLiteral("Discord link visible to everyone"));
     _settings.discord_public->setStyleSheet(

@@ -12,6 +12,7 @@
 #include "client/overlay/item_card/detail_item_details.h"
 #include "client/overlay/item_card/detail_overlay.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/utf8_text.h"
 #include "client/ui/widgets/mob_areas.h"
 
 namespace vardant::overlay::item_card {
@@ -23,12 +24,12 @@ using data::fmt_int;
 namespace {
 
 void row(QVBoxLayout* layout, const std::string& label, const std::string& value, bool highlight = false) {
-    layout->addWidget(_stat_row(qs(label), qs(value), nullptr, highlight));
+    layout->addWidget(_stat_row(ui::qs(label), ui::qs(value), nullptr, highlight));
 }
 void link_row(QVBoxLayout* layout, const std::string& label, const std::string& name, const char* type,
               const EntityClick& on_entity) {
-    layout->addWidget(
-        _stat_row(qs(label), qs(name), nullptr, false, Json{{"Name", name}, {"Type", type}}, on_entity));
+    layout->addWidget(_stat_row(ui::qs(label), ui::qs(name), nullptr, false,
+                                Json{{"Name", name}, {"Type", type}}, on_entity));
 }
 std::string or_dash(const std::string& text) { return text.empty() ? "-" : text; }
 double weight_of(const Json& entry) { return data::number_value(deep_get(entry, "Weight")).value_or(0.0); }
@@ -94,7 +95,7 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
             for (const auto& group : *groups) {
                 const std::string label = data::_format_maturity_label(group.maturities, maturities.size());
                 const std::string caption = label.empty() ? attack : std::string(attack) + " (" + label + ")";
-                layout->addWidget(_overlay_damage_bars(group.spread, qs(caption), true, false));
+                layout->addWidget(_overlay_damage_bars(group.spread, ui::qs(caption), true, false));
             }
         }
     }
@@ -167,7 +168,7 @@ QWidget* _build_location_details(const Json& record, std::string_view, const Ent
         head_layout->addStretch(1);
         layout->addWidget(head);
         for (const auto& mob : ui::_format_mob_area_maturities(record))
-            layout->addWidget(_stat_row(qs(mob.mob), qs(mob.display), nullptr, false,
+            layout->addWidget(_stat_row(ui::qs(mob.mob), ui::qs(mob.display), nullptr, false,
                                         Json{{"Name", mob.mob}, {"Type", "Mob"}}, on_entity));
     }
     return finish(page, layout);
@@ -200,7 +201,7 @@ QWidget* _build_profession_details(const Json& record, std::string_view, const E
             if (name.empty()) name = string_or_number_text(deep_get(*entry, "Name"));
             if (name.empty()) name = "?";
             const std::string label = hidden(*entry) ? name + "  \u2022 hidden" : name;
-            layout->addWidget(_stat_row(qs(label), qs(weight_text(*entry)), nullptr, false,
+            layout->addWidget(_stat_row(ui::qs(label), ui::qs(weight_text(*entry)), nullptr, false,
                                         Json{{"Name", name}, {"Type", "Skill"}}, on_entity));
         }
     }
@@ -227,7 +228,7 @@ QWidget* _build_skill_details(const Json& record, std::string_view, const Entity
             std::string name = string_or_number_text(deep_get(*ordered[i], "Profession", "Name"));
             if (name.empty()) name = string_or_number_text(deep_get(*ordered[i], "Name"));
             if (name.empty()) name = "?";
-            layout->addWidget(_stat_row(qs(name), qs(weight_text(*ordered[i])), nullptr, false,
+            layout->addWidget(_stat_row(ui::qs(name), ui::qs(weight_text(*ordered[i])), nullptr, false,
                                         Json{{"Name", name}, {"Type", "Profession"}}, on_entity));
         }
     }

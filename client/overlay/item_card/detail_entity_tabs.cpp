@@ -23,6 +23,7 @@
 #include "client/overlay/item_card/detail_overlay.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
+#include "client/ui/utf8_text.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "client/ui/widgets/mob_areas.h"
 #include "client/ui/widgets/planet_image_cache.h"
@@ -49,7 +50,7 @@ Json ref(const std::string& name, const std::string& type) { return Json{{"Name"
 // A list row whose name links to {name, type}.
 QWidget* link_row(const std::string& name, const std::string& info, const std::string& type,
                   const EntityClick& on_entity, const char* info_color = nullptr) {
-    return _acq_row(qs(name), qs(info), ref(name, type), on_entity, info_color);
+    return _acq_row(ui::qs(name), ui::qs(info), ref(name, type), on_entity, info_color);
 }
 
 QLabel* small_label(const QString& text, const QString& style) {
@@ -123,7 +124,7 @@ QWidget* spawn_block(const Json& spawn, const std::string& creature) {
     std::string title = data::_spawn_maturities_for_mob(spawn, creature);
     if (title.empty()) title = "All";
     auto* title_label =
-        small_label(qs(title), QString("color: %1; font-size: 12px; font-weight: 500;").arg(TEXT_COLOR));
+        small_label(ui::qs(title), QString("color: %1; font-size: 12px; font-weight: 500;").arg(TEXT_COLOR));
     title_label->setObjectName("detailCaption");
     title_label->setWordWrap(true);
     title_layout->addWidget(title_label, 1);
@@ -137,7 +138,7 @@ QWidget* spawn_block(const Json& spawn, const std::string& creature) {
     if (!density.empty()) info.push_back("Density: " + density);
     if (!info.empty()) {
         auto* info_label =
-            small_label(qs(join(info, " | ")), QString("color: %1; font-size: 11px;").arg(TEXT_DIM));
+            small_label(ui::qs(join(info, " | ")), QString("color: %1; font-size: 11px;").arg(TEXT_DIM));
         info_label->setObjectName("detailSpawnInfo");
         info_label->setWordWrap(true);
         layout->addWidget(info_label);
@@ -223,11 +224,12 @@ QWidget* _build_maturities_content(const Json& record) {
         for (std::string_view type : data::DAMAGE_TYPES)
             defense += number_or_zero(deep_get(*maturity, "Properties", "Defense", type));
         const bool boss = deep_get(*maturity, "Properties", "Boss") == true;
-        add_cells({qs(name_or_unknown(deep_get(*maturity, "Name"))), qs(fmt_int(level)), qs(fmt_int(health)),
-                   qs(hp_per_level), qs(damage != 0 ? _fv(Json(damage), 1) : "-"),
-                   qs(defense != 0 ? _fv(Json(defense), 1) : "-")},
-                  {QString("color: %1; font-size: 10px;").arg(boss ? BOSS_COLOR : TEXT_COLOR), dim, dim, dim,
-                   dim, dim});
+        add_cells(
+            {ui::qs(name_or_unknown(deep_get(*maturity, "Name"))), ui::qs(fmt_int(level)),
+             ui::qs(fmt_int(health)), ui::qs(hp_per_level), ui::qs(damage != 0 ? _fv(Json(damage), 1) : "-"),
+             ui::qs(defense != 0 ? _fv(Json(defense), 1) : "-")},
+            {QString("color: %1; font-size: 10px;").arg(boss ? BOSS_COLOR : TEXT_COLOR), dim, dim, dim, dim,
+             dim});
     }
     return finish(page, layout);
 }
@@ -267,15 +269,15 @@ QWidget* _build_steps_content(const Json& record) {
         if (title.empty()) title = string_or_number_text(deep_get(step, "Type"));
         std::string header = "#" + (index.is_null() ? std::to_string(position) : data::plain_text(index));
         if (!title.empty()) header += "  " + title;
-        auto* head =
-            small_label(qs(header), QString("color: %1; font-size: 11px; font-weight: 500;").arg(TEXT_COLOR));
+        auto* head = small_label(ui::qs(header),
+                                 QString("color: %1; font-size: 11px; font-weight: 500;").arg(TEXT_COLOR));
         head->setObjectName(SECTION_NAME);
         head->setWordWrap(true);
         layout->addWidget(head);
         const Json& objectives = deep_get(step, "Objectives");
         const QString dim = QString("color: %1; font-size: 10px;").arg(TEXT_DIM);
         auto add_line = [&](const std::string& text) {
-            auto* label = small_label(qs("  " + text), dim);
+            auto* label = small_label(ui::qs("  " + text), dim);
             label->setObjectName(ROW_LABEL_NAME);
             label->setWordWrap(true);
             layout->addWidget(label);
@@ -341,7 +343,7 @@ QWidget* _build_rewards_content(const Json& record, const EntityClick& on_entity
         const Json& unlocks = deep_get(*package, "Unlocks");
         if (unlocks.is_array())
             for (const Json& unlock : unlocks)
-                layout->addWidget(_acq_row(qs(data::plain_text(unlock)), "Unlock"));
+                layout->addWidget(_acq_row(ui::qs(data::plain_text(unlock)), "Unlock"));
     }
     return finish(page, layout);
 }
@@ -385,7 +387,8 @@ QWidget* _build_unlocks_content(const Json& record, std::string_view page_type_i
         std::string name = string_or_number_text(deep_get(*unlock, skill ? "Profession" : "Skill", "Name"));
         if (name.empty()) name = name_or_unknown(deep_get(*unlock, "Name"));
         const Json& level = deep_get(*unlock, "Level");
-        layout->addWidget(_stat_row(qs(name), qs(level.is_null() ? "-" : "Level " + data::plain_text(level)),
+        layout->addWidget(_stat_row(ui::qs(name),
+                                    ui::qs(level.is_null() ? "-" : "Level " + data::plain_text(level)),
                                     nullptr, false, ref(name, skill ? "Profession" : "Skill"), on_entity));
     }
     return finish(page, layout);
@@ -493,7 +496,7 @@ QWidget* _build_acquisition_content(const Json& reply, const ListTabContext& con
         const Json& markup = deep_get(listing, "Markup");
         std::string info = number_or_zero(markup) != 0 ? " " + _fv(markup, 0) + "%" : "";
         info += planet_suffix(listing, "Shop", " \u2014 ");
-        market.push_back(_acq_row(qs(name_or_unknown(deep_get(listing, "Shop", "Name"))), qs(info)));
+        market.push_back(_acq_row(ui::qs(name_or_unknown(deep_get(listing, "Shop", "Name"))), ui::qs(info)));
     }
     auto& crafted = sections.emplace_back(&ACQ_CRAFTED, std::vector<QWidget*>{}).second;
     for (const Json& blueprint : list_member(reply, ACQ_CRAFTED.key)) {
@@ -545,7 +548,7 @@ QWidget* _build_usage_content(const Json& reply, const ListTabContext& context) 
             const std::string item = string_or_number_text(deep_get(price, "Item", "Name"));
             if (item.empty()) continue;
             vendors.push_back(
-                _acq_row(qs("  \u2192 " + item), qs(amount_text(price)),
+                _acq_row(ui::qs("  \u2192 " + item), ui::qs(amount_text(price)),
                          ref(item, type_or_material(deep_get(price, "Item", "Properties", "Type"))), click));
         }
     }
@@ -617,7 +620,7 @@ QWidget* DetailOverlayWidget::_build_map_content(const Json& record) {
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(6, 2, 6, 2);
         row->setSpacing(4);
-        row->addWidget(small_label(qs(planet + "  " + _fv(lon, 0) + ", " + _fv(lat, 0)),
+        row->addWidget(small_label(ui::qs(planet + "  " + _fv(lon, 0) + ", " + _fv(lat, 0)),
                                    QString("color: %1; font-size: 10px;").arg(TEXT_DIM)));
         row->addStretch(1);
         const std::string name = string_or_number_text(deep_get(record, "Name"));

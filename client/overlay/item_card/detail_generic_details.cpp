@@ -7,6 +7,7 @@
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_record.h"
 #include "client/overlay/item_card/detail_item_details.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::overlay::item_card {
 
@@ -166,7 +167,7 @@ QWidget* _build_generic_details(const Json& record, std::string_view page_type_i
         for (const auto& row : section.rows) {
             const std::string value = row.value(record);
             if (value.empty() || value == "-") continue;
-            layout->addWidget(_stat_row(row.label, qs(value)));
+            layout->addWidget(_stat_row(row.label, ui::qs(value)));
         }
     }
     const Json& defense = deep_get(record, "Properties", "Defense");
@@ -179,15 +180,17 @@ QWidget* _build_generic_details(const Json& record, std::string_view page_type_i
     if (page_type_id == "clothing" && truthy(set)) {
         layout->addWidget(_section_label("Set"));
         const std::string name = string_or_number_text(deep_get(set, "Name"));
-        if (!name.empty()) layout->addWidget(_stat_row("Set", qs(name)));
+        if (!name.empty()) layout->addWidget(_stat_row("Set", ui::qs(name)));
         const Json& effects = deep_get(set, "EffectsOnSetEquip");
         if (effects.is_array()) {
             for (const Json& effect : effects) {
                 const Json& pieces = deep_get(effect, "MinSetPieces");
                 const Json& effect_name = deep_get(effect, "Name");
-                layout->addWidget(_stat_row(
-                    qs("  " + (pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece"),
-                    qs(effect_name.is_null() ? std::string("Unknown") : string_or_number_text(effect_name))));
+                layout->addWidget(
+                    _stat_row(ui::qs("  " + (pieces.is_null() ? std::string("?") : data::plain_text(pieces)) +
+                                     "-piece"),
+                              ui::qs(effect_name.is_null() ? std::string("Unknown")
+                                                           : string_or_number_text(effect_name))));
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "client/data/wiki_record.h"
 #include "client/overlay/item_card/detail_entity_details.h"
 #include "client/overlay/item_card/detail_generic_details.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::overlay::item_card {
 
@@ -25,7 +26,7 @@ std::string bare_dash(const std::string& value, std::string_view unit) {
 namespace {
 
 void row(QVBoxLayout* layout, const char* label, const std::string& value, bool highlight = false) {
-    layout->addWidget(_stat_row(label, qs(value), nullptr, highlight));
+    layout->addWidget(_stat_row(label, ui::qs(value), nullptr, highlight));
 }
 
 bool non_empty_map(const Json& value) { return value.is_object() && !value.empty(); }
@@ -225,12 +226,12 @@ QWidget* _build_blueprint_details(const Json& record, std::string_view, const En
     row(layout, "Type", type.empty() ? "-" : type);
     const std::string product = string_or_number_text(deep_get(record, "Product", "Name"));
     if (!product.empty())
-        layout->addWidget(_stat_row("Product", qs(product), nullptr, false,
+        layout->addWidget(_stat_row("Product", ui::qs(product), nullptr, false,
                                     Json{{"Name", product}, {"Type", deep_get(record, "Product", "Type")}},
                                     on_entity));
     const std::string profession = string_or_number_text(deep_get(record, "Profession", "Name"));
     if (!profession.empty())
-        layout->addWidget(_stat_row("Profession", qs(profession), nullptr, false,
+        layout->addWidget(_stat_row("Profession", ui::qs(profession), nullptr, false,
                                     Json{{"Name", profession}, {"Type", "Profession"}}, on_entity));
     const Json& near = deep_get(record, "Properties", "NearSuccessRate");
     if (!near.is_null()) row(layout, "Near Success", fmt_int(near) + "%");
@@ -252,8 +253,8 @@ QWidget* _build_blueprint_details(const Json& record, std::string_view, const En
             Json link;
             if (!name.empty() && on_entity)
                 link = Json{{"Name", name}, {"Type", deep_get(material, "Item", "Properties", "Type")}};
-            layout->addWidget(
-                _stat_row(qs(name.empty() ? "Unknown" : name), qs(value), nullptr, false, link, on_entity));
+            layout->addWidget(_stat_row(ui::qs(name.empty() ? "Unknown" : name), ui::qs(value), nullptr,
+                                        false, link, on_entity));
         }
     }
     return finish(page, layout);

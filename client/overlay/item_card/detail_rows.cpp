@@ -26,6 +26,7 @@
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_wiring.h"
+#include "client/ui/utf8_text.h"
 #include "client/ui/widgets/flow_layout.h"
 #include "client/ui/widgets/mob_areas.h"
 
@@ -80,10 +81,6 @@ const char* damage_color(std::string_view type) {
 }
 
 }  // namespace
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool truthy(const Json& value) {
     if (value.is_null()) return false;
@@ -325,7 +322,7 @@ QWidget* _overlay_damage_bars(const Json& spread, const QString& label, bool per
     if (show_total) {
         double total = 0;
         for (const auto& entry : active) total += entry.second;
-        layout->addWidget(_stat_row("Total", qs(data::_fv(Json(total), 1))));
+        layout->addWidget(_stat_row("Total", ui::qs(data::_fv(Json(total), 1))));
         auto* line = new QFrame();
         line->setFixedHeight(1);
         line->setStyleSheet("background: rgba(100, 100, 120, 80); border: none;");
@@ -340,9 +337,9 @@ QWidget* _overlay_damage_bars(const Json& spread, const QString& label, bool per
         auto* row_layout = new QHBoxLayout(row);
         row_layout->setContentsMargins(0, 0, 0, 0);
         row_layout->setSpacing(6);
-        auto* name = plain_label(qs(type), QString("color: %1; font-size: 11px; font-weight: 500;"
-                                                   " background: transparent;")
-                                               .arg(color));
+        auto* name = plain_label(ui::qs(type), QString("color: %1; font-size: 11px; font-weight: 500;"
+                                                       " background: transparent;")
+                                                   .arg(color));
         name->setObjectName(ROW_LABEL_NAME);
         name->setFixedWidth(TYPE_LABEL_W);
         row_layout->addWidget(name);
@@ -360,7 +357,7 @@ QWidget* _overlay_damage_bars(const Json& spread, const QString& label, bool per
         track_layout->addWidget(filled, fill);
         if (rest > 0) track_layout->addWidget(new QWidget(), rest);
         row_layout->addWidget(track, 1);
-        QString shown = qs(data::_fv(Json(value), 1));
+        QString shown = ui::qs(data::_fv(Json(value), 1));
         if (percent_mode) shown += "%";
         auto* number =
             plain_label(shown, QString("color: %1; font-size: 11px; background: transparent;").arg(TEXT_DIM));
@@ -377,7 +374,7 @@ QLabel* difficulty_badge(int band, const std::string& label) {
     const ui::Rgb c = ui::_difficulty_color(band);
     auto* badge = new QLabel();
     badge->setObjectName("detailBadge");
-    ui::show_plain(badge, qs(label));
+    ui::show_plain(badge, ui::qs(label));
     badge->setStyleSheet(QString("color: rgb(%1, %2, %3); background: rgba(%1, %2, %3, 30);"
                                  " font-size: 10px; border-radius: 2px; padding: 1px 4px;")
                              .arg(c.r)
@@ -401,12 +398,14 @@ void _add_skill_section(QVBoxLayout* layout, const Json& record) {
     if (sib.is_null() && profession.empty() && hit.empty()) return;
     layout->addWidget(_section_label("Skill"));
     const bool sib_on = (sib.is_boolean() && sib.get<bool>()) || (data::number_value(sib) == 1.0);
-    if (!sib.is_null()) layout->addWidget(_stat_row("SiB", qs(data::fmt_bool(sib)), nullptr, sib_on));
-    if (!hit.empty()) layout->addWidget(_stat_row("Hit Prof.", qs(hit)));
-    if (!dmg.empty() && dmg != hit) layout->addWidget(_stat_row("Dmg Prof.", qs(dmg)));
-    if (!profession.empty() && profession != hit) layout->addWidget(_stat_row("Profession", qs(profession)));
+    if (!sib.is_null()) layout->addWidget(_stat_row("SiB", ui::qs(data::fmt_bool(sib)), nullptr, sib_on));
+    if (!hit.empty()) layout->addWidget(_stat_row("Hit Prof.", ui::qs(hit)));
+    if (!dmg.empty() && dmg != hit) layout->addWidget(_stat_row("Dmg Prof.", ui::qs(dmg)));
+    if (!profession.empty() && profession != hit)
+        layout->addWidget(_stat_row("Profession", ui::qs(profession)));
     if (truthy(sib) && (!start.is_null() || !end.is_null()))
-        layout->addWidget(_stat_row("Level Range", qs(data::fmt_int(start) + " - " + data::fmt_int(end))));
+        layout->addWidget(
+            _stat_row("Level Range", ui::qs(data::fmt_int(start) + " - " + data::fmt_int(end))));
 }
 
 void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::vector<std::string>& keys) {
@@ -419,7 +418,7 @@ void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::ve
     layout->addWidget(_section_label("Effects"));
     for (const auto& [key, list] : lists) {
         if (lists.size() > 1) {
-            QString caption = qs(key);
+            QString caption = ui::qs(key);
             if (key == "EffectsOnEquip")
                 caption = "On Equip";
             else if (key == "EffectsOnUse")
@@ -439,8 +438,8 @@ void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::ve
             std::string name = string_or_number_text(deep_get(effect, "Name"));
             if (deep_get(effect, "Name").is_null()) name = "Unknown";
             const Json& strength = deep_get(effect, "Strength");
-            layout->addWidget(
-                _stat_row(qs("  " + name), truthy(strength) ? qs(data::fmt_int(strength)) : QString()));
+            layout->addWidget(_stat_row(ui::qs("  " + name),
+                                        truthy(strength) ? ui::qs(data::fmt_int(strength)) : QString()));
         }
     }
 }
@@ -450,7 +449,7 @@ void add_coordinate_rows(QVBoxLayout* layout, const std::string& planet, const J
     const Json& lon = deep_get(coordinates, "Longitude");
     const Json& lat = deep_get(coordinates, "Latitude");
     if (lon.is_null() || lat.is_null()) return;
-    layout->addWidget(_stat_row("Coordinates", qs(data::_fv(lon, 0) + ", " + data::_fv(lat, 0))));
+    layout->addWidget(_stat_row("Coordinates", ui::qs(data::_fv(lon, 0) + ", " + data::_fv(lat, 0))));
     auto* buttons = new QWidget();
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 2, 0, 2);

@@ -55,8 +55,6 @@ inline constexpr char ROW_NAME[] = "detailRow";
 inline constexpr char ROW_LABEL_NAME[] = "detailRowLabel";
 inline constexpr char ROW_VALUE_NAME[] = "detailRowValue";
 
-QString qs(std::string_view text);
-
 // The section heading, shown in upper case.
 QLabel* _section_label(const QString& text);
 // Adds a section heading to a detail page's column.

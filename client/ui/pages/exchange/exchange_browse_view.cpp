@@ -15,6 +15,7 @@
 #include "client/ui/pages/exchange/exchange_look.h"
 #include "client/ui/pages/exchange/exchange_order_book.h"
 #include "client/ui/pages/exchange/exchange_views.h"
+#include "client/ui/utf8_text.h"
 #include "client/ui/widgets/load_failure_notice.h"
 
 namespace vardant::ui {
@@ -43,7 +44,7 @@ QWidget* ExchangeBrowseView::build_list() {
     category->setStyleSheet(look.input_style);
     category->setMinimumContentsLength(15);
     category->addItem("All Categories");
-    for (std::string_view name : exchange::order_utils::CATEGORY_ORDER) category->addItem(qtext(name));
+    for (std::string_view name : exchange::order_utils::CATEGORY_ORDER) category->addItem(qs(name));
     filters->addWidget(search, 1);
     filters->addWidget(category);
     column->addLayout(filters);

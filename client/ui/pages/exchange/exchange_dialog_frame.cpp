@@ -79,6 +79,7 @@ void ExchangeDialogFrame::hideEvent(QHideEvent* event) {
 
 #include "client/api/value_text.h"
 #include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -87,8 +88,6 @@ void use_exchange_numbers(QAbstractSpinBox* box) {
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     box->setLocale(locale);
 }
-
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 std::string string_member(const Json& object, const char* key) {
     if (!object.is_object()) return {};
@@ -106,11 +105,11 @@ const Json& member(const Json& object, const char* key) {
 double round_to_cents(double value) { return std::round(value * 100.0) / 100.0; }
 
 QString value_text(const Json& value) {
-    return value.is_null() ? QString() : qtext(api::ValueText(value).str());
+    return value.is_null() ? QString() : qs(api::ValueText(value).str());
 }
 
 QString capitalised(std::string_view text) {
-    QString result = qtext(text).toLower();
+    QString result = qs(text).toLower();
     if (!result.isEmpty()) result[0] = result[0].toUpper();
     return result;
 }

@@ -15,6 +15,7 @@
 #include "client/ui/pages/exchange/exchange_dialog_frame.h"
 #include "client/ui/pages/exchange/exchange_look.h"
 #include "client/ui/pages/exchange/exchange_views.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -88,7 +89,7 @@ void ExchangeFavouritesView::_populate_favourites() {
         QString name;
         if (store) {
             auto found = store->item_lookup().find(id);
-            if (found != store->item_lookup().end()) name = qtext(string_member(*found->second, "n"));
+            if (found != store->item_lookup().end()) name = qs(string_member(*found->second, "n"));
         }
         row->setText(0, name.isEmpty() ? QStringLiteral("Item #%1").arg(id) : name);
         row->setData(0, Qt::UserRole, QVariantList{kItem, qint64(id)});
@@ -97,8 +98,8 @@ void ExchangeFavouritesView::_populate_favourites() {
     bool any_item = !unfiled.empty();
     for (const auto& folder : folders) {
         auto* row = new QTreeWidgetItem(tree);
-        row->setText(0, FOLDER_PREFIX + qtext(folder.name));
-        row->setData(0, Qt::UserRole, QVariantList{kFolder, qtext(folder.id)});
+        row->setText(0, FOLDER_PREFIX + qs(folder.name));
+        row->setData(0, Qt::UserRole, QVariantList{kFolder, qs(folder.id)});
         QFont bold = row->font(0);
         bold.setBold(true);
         row->setFont(0, bold);
@@ -156,7 +157,7 @@ QMenu* ExchangeFavouritesView::make_fav_menu(QTreeWidgetItem* row) {
             move->setStyleSheet(_views.look().menu_style);
             for (const auto& folder : folders) {
                 const std::string folder_id = folder.id;
-                connect(move->addAction(menu_text(qtext(folder.name))), &QAction::triggered, this,
+                connect(move->addAction(menu_text(qs(folder.name))), &QAction::triggered, this,
                         [favourites, id, folder_id] { favourites->move_to_folder(id, folder_id); });
             }
         }

@@ -15,6 +15,7 @@
 #include "client/ui/pages/exchange/exchange_look.h"
 #include "client/ui/pages/exchange/exchange_views.h"
 #include "client/ui/payloads.h"
+#include "client/ui/utf8_text.h"
 #include "client/ui/widgets/empty_state.h"
 
 namespace vardant::ui {
@@ -77,15 +78,15 @@ void ExchangeInventoryView::_filter_inventory() {
             const int64_t id = exchange::order_utils::whole_number(member(entry, "item_id")).value_or(0);
             auto found = lookup.find(id);
             const Json* slim = found == lookup.end() ? nullptr : found->second;
-            const QString name = slim ? qtext(string_member(*slim, "n")) : QStringLiteral("#%1").arg(id);
+            const QString name = slim ? qs(string_member(*slim, "n")) : QStringLiteral("#%1").arg(id);
             if (!text.isEmpty() && !name.toLower().contains(text)) continue;
             auto* row = new QTreeWidgetItem(tree);
             row->setText(0, name);
-            row->setText(1, slim ? qtext(string_member(*slim, "t")) : QString());
+            row->setText(1, slim ? qs(string_member(*slim, "t")) : QString());
             const Json& quantity = member(entry, "quantity");
             row->setText(2, quantity.is_null() ? "1" : value_text(quantity));
             const auto value = exchange::order_utils::number_from(member(entry, "value"));
-            row->setText(3, value ? qtext(exchange::order_utils::format_ped(*value)) : QString());
+            row->setText(3, value ? qs(exchange::order_utils::format_ped(*value)) : QString());
             const int64_t buys =
                 slim ? exchange::order_utils::whole_number(member(*slim, "b")).value_or(0) : 0;
             if (buys > 0) {
@@ -93,7 +94,7 @@ void ExchangeInventoryView::_filter_inventory() {
                 row->setText(4, best.is_null()
                                     ? QString::number(buys)
                                     : QStringLiteral("%1 (%2)")
-                                          .arg(qtext(exchange::order_utils::format_markup(
+                                          .arg(qs(exchange::order_utils::format_markup(
                                               best, exchange::order_utils::is_absolute_markup(*slim))))
                                           .arg(buys));
                 row->setForeground(4, QColor("#4ade80"));

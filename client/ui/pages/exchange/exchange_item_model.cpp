@@ -10,6 +10,7 @@
 #include "client/ui/pages/exchange/exchange_dialog_frame.h"
 #include "client/ui/pages/exchange/exchange_look.h"
 #include "client/ui/pages/exchange/sortable_item.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -44,7 +45,7 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
         for (const Json& slim : items) {
             // An entry with neither name nor id (a stray list or value in the
             // reply) names nothing a user could trade.
-            const QString name = qtext(exchange::order_utils::item_display_name(slim));
+            const QString name = qs(exchange::order_utils::item_display_name(slim));
             if (!slim.is_object() || name.isEmpty()) continue;
             Row row;
             row.id = exchange::order_utils::whole_number(member(slim, "i"));
@@ -53,7 +54,7 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
             const int64_t buys = count_of(slim, "b");
             row.texts[COL_NAME] = name;
             row.keys[COL_NAME] = name;
-            row.texts[COL_TYPE] = qtext(type);
+            row.texts[COL_TYPE] = qs(type);
             row.keys[COL_TYPE] = row.texts[COL_TYPE];
             row.texts[COL_SB] = QStringLiteral("%1/%2").arg(sells).arg(buys);
             row.keys[COL_SB] = double(sells + buys);
@@ -65,7 +66,7 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
             for (const char* key : {"m", "bb", "bs"}) {
                 const Json& value = member(slim, key);
                 if (value.is_null()) continue;
-                row.texts[COL_MARKUP] = qtext(exchange::order_utils::format_markup(
+                row.texts[COL_MARKUP] = qs(exchange::order_utils::format_markup(
                     value, exchange::order_utils::is_absolute_markup(slim)));
                 markup_key = exchange::order_utils::number_from(value).value_or(0.0);
                 break;
@@ -74,7 +75,7 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
             row.updated = member(slim, "u");
             row.keys[COL_UPDATED] = QVariantList{sells + buys > 0 ? 1.0 : 0.0, time_sort_key(row.updated)};
             row.lower_name = name.toLower();
-            row.category = qtext(exchange::order_utils::get_top_category(type));
+            row.category = qs(exchange::order_utils::get_top_category(type));
             _rows.push_back(std::move(row));
         }
     }
@@ -149,7 +150,7 @@ QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
     const int cell = _cells[size_t(index.column())];
     switch (role) {
         case Qt::DisplayRole:
-            if (cell == COL_UPDATED) return qtext(exchange::order_utils::format_age(row.updated, _now));
+            if (cell == COL_UPDATED) return qs(exchange::order_utils::format_age(row.updated, _now));
             return row.texts[size_t(cell)];
         case Qt::UserRole:
             if (cell == COL_NAME && row.id) return qint64(*row.id);

@@ -22,6 +22,7 @@
 #include "client/ui/pages/exchange/exchange_order_dialog.h"
 #include "client/ui/pages/exchange/exchange_quick_trade_dialog.h"
 #include "client/ui/pages/exchange/sortable_item.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -237,10 +238,10 @@ void ExchangeOrderBook::_show_order_book(int64_t item_id) {
     _current = item_id;
     const Json* slim = current_slim();
     const Json no_item;
-    QString text = qtext(exchange::order_utils::item_heading(slim ? *slim : no_item, item_id));
+    QString text = qs(exchange::order_utils::item_heading(slim ? *slim : no_item, item_id));
     if (slim) {
         if (auto max_tt = exchange::order_utils::get_max_tt(*slim))
-            text += " · " + qtext(exchange::order_utils::format_ped(*max_tt)) + " PED";
+            text += " · " + qs(exchange::order_utils::format_ped(*max_tt)) + " PED";
     }
     ui::show_plain(item_label, text);
     restyle_star();
@@ -337,21 +338,21 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
                 text = value_text(member(details, "QualityRating"));
             } else if (name == "Value") {
                 const Json& value = member(order, "_value");
-                text = value.is_null() ? "" : qtext(exchange::order_utils::format_ped(value));
+                text = value.is_null() ? "" : qs(exchange::order_utils::format_ped(value));
             } else if (name.startsWith("MU") || name == "Markup") {
                 const Json& price = member(order, "markup");
                 const Json& absolute = member(order, "_is_absolute");
                 text = price.is_null() ? ""
-                                       : qtext(exchange::order_utils::format_markup(
+                                       : qs(exchange::order_utils::format_markup(
                                              price, absolute.is_boolean() ? absolute.get<bool>() : true));
             } else if (name == "Total") {
                 const Json& total = member(order, "_total");
-                text = total.is_null() ? "" : qtext(exchange::order_utils::format_ped(total));
+                text = total.is_null() ? "" : qs(exchange::order_utils::format_ped(total));
             } else if (name == "Planet") {
-                text = qtext(string_member(order, "planet"));
+                text = qs(string_member(order, "planet"));
                 if (text.isEmpty()) text = "Any";
             } else if (name == "Seller" || name == "Buyer") {
-                text = qtext(string_member(order, "seller_name"));
+                text = qs(string_member(order, "seller_name"));
                 if (text.isEmpty()) text = value_text(member(order, "user_id"));
                 // Without user links (the page) the cell is plain text, nothing to click.
                 if (_look.user_links) {
@@ -363,10 +364,10 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
                 const std::string state = string_member(order, "_state");
                 text = capitalised(state);
                 const std::string_view colour = exchange::constants::status_color(state);
-                row->setForeground(i, QColor(colour.empty() ? QString("#666") : qtext(colour)));
+                row->setForeground(i, QColor(colour.empty() ? QString("#666") : qs(colour)));
             } else if (name == "Updated") {
                 const Json& bumped = member(order, "bumped_at");
-                text = qtext(exchange::order_utils::format_age(
+                text = qs(exchange::order_utils::format_age(
                     bumped.is_null() ? member(order, "updated") : bumped, now));
             }
             row->setText(i, text);
@@ -420,7 +421,7 @@ void ExchangeOrderBook::on_prices(qint64 item_id) {
     const bool absolute = !slim || exchange::order_utils::is_absolute_markup(*slim);
     const auto show = [&](const char* key, const Json& value) {
         const auto number = exchange::order_utils::number_from(value);
-        metric_values[key]->setText(number ? qtext(exchange::order_utils::format_markup(*number, absolute))
+        metric_values[key]->setText(number ? qs(exchange::order_utils::format_markup(*number, absolute))
                                            : QString(kDash));
     };
     const Json& period = member(*prices, "period");

@@ -20,6 +20,7 @@
 #include "client/exchange/order_utils.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -52,10 +53,10 @@ OrderDialog::OrderDialog(OrderDialogArgs args)
     title_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(ACCENT));
     content()->addWidget(title_label);
 
-    QString item_text = qtext(exchange::order_utils::item_heading(
+    QString item_text = qs(exchange::order_utils::item_heading(
         slim, exchange::order_utils::whole_number(member(order, "item_id"))));
     if (auto max_tt = exchange::order_utils::get_max_tt(slim))
-        item_text += " · MaxTT: " + qtext(exchange::order_utils::format_ped(*max_tt)) + " PED";
+        item_text += " · MaxTT: " + qs(exchange::order_utils::format_ped(*max_tt)) + " PED";
     item_label = new QLabel;
     ui::show_plain(item_label, item_text);
     item_label->setWordWrap(true);
@@ -127,7 +128,7 @@ void OrderDialog::build_form() {
 
     planet = new QComboBox;
     planet->addItem("Any Planet");
-    for (std::string_view name : exchange::order_utils::PLANETS) planet->addItem(qtext(name));
+    for (std::string_view name : exchange::order_utils::PLANETS) planet->addItem(qs(name));
     add_form_row(grid, "Planet:", planet, 11);
 
     if (exchange::order_utils::is_stackable(slim)) {
@@ -150,7 +151,7 @@ void OrderDialog::build_form() {
         gender = new QComboBox;
         gender->addItems({"Male", "Female"});
         if (own_gender == "Male" || own_gender == "Female") {
-            gender->setCurrentText(qtext(own_gender));
+            gender->setCurrentText(qs(own_gender));
             gender->setEnabled(false);
         }
         add_form_row(grid, "Gender:", gender, 11);
@@ -220,7 +221,7 @@ void OrderDialog::on_partial_toggled(bool checked) {
 }
 
 void OrderDialog::prefill() {
-    const QString planet_name = qtext(string_member(order, "planet"));
+    const QString planet_name = qs(string_member(order, "planet"));
     if (const int index = planet_name.isEmpty() ? -1 : planet->findText(planet_name); index >= 0)
         planet->setCurrentIndex(index);
     if (quantity) {
@@ -237,7 +238,7 @@ void OrderDialog::prefill() {
 
     const Json& details = member(order, "details");
     if (gender) {
-        const QString wanted = qtext(string_member(details, "Gender"));
+        const QString wanted = qs(string_member(details, "Gender"));
         if (const int index = wanted.isEmpty() ? -1 : gender->findText(wanted); index >= 0)
             gender->setCurrentIndex(index);
     }
@@ -252,7 +253,7 @@ void OrderDialog::prefill() {
         if (auto value = exchange::order_utils::number_from(rating)) qr->setValue(int(*value));
     } else if (qr_range && !rating.is_null()) {
         // Without this an unchanged edit would silently send the first range.
-        if (const int index = qr_range->findText(qtext(api::ValueText(rating).str())); index >= 0)
+        if (const int index = qr_range->findText(qs(api::ValueText(rating).str())); index >= 0)
             qr_range->setCurrentIndex(index);
     }
     if (current_tt) {
@@ -297,9 +298,9 @@ void OrderDialog::_update_preview() {
     const Json pseudo{{"quantity", amount}, {"details", details}};
     const auto unit = exchange::order_utils::compute_order_unit_price(slim, markup->value(), pseudo);
     if (!unit) return;
-    QString text = "Unit: " + qtext(exchange::order_utils::format_ped(*unit)) + " PED";
+    QString text = "Unit: " + qs(exchange::order_utils::format_ped(*unit)) + " PED";
     if (exchange::order_utils::is_stackable(slim))
-        text += " · Total: " + qtext(exchange::order_utils::format_ped(*unit * amount)) + " PED";
+        text += " · Total: " + qs(exchange::order_utils::format_ped(*unit * amount)) + " PED";
     price_label->setText(text);
 }
 
@@ -378,7 +379,7 @@ void OrderDialog::_on_submit() {
             emit self->order_submitted(true, "Success");
             self->close();
         } else {
-            const QString message = qtext(result.is_string() ? result.get<std::string>() : result.dump());
+            const QString message = qs(result.is_string() ? result.get<std::string>() : result.dump());
             ui::show_plain(self->error_label, message);
             self->error_label->show();
             emit self->order_submitted(false, message);

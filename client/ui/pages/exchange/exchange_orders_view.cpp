@@ -24,6 +24,7 @@
 #include "client/ui/pages/exchange/exchange_views.h"
 #include "client/ui/pages/exchange/sortable_item.h"
 #include "client/ui/payloads.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -129,7 +130,7 @@ void ExchangeOrdersView::_populate_orders_tree() {
                 if (type == "SELL") ++sells;
                 if (type == "BUY") ++buys;
             }
-            if (_filter == "all" || qtext(type) == _filter) orders.push_back(&order);
+            if (_filter == "all" || qs(type) == _filter) orders.push_back(&order);
         }
     }
     summary->setText(QStringLiteral("%1 sell · %2 buy orders").arg(sells).arg(buys));
@@ -141,10 +142,10 @@ void ExchangeOrdersView::_populate_orders_tree() {
         const auto key = [&](int column, const QVariant& value) {
             if (look.sortable_orders) row->setData(column, SORT_ROLE, value);
         };
-        const QString name = qtext(string_member(*order, "_item_name"));
+        const QString name = qs(string_member(*order, "_item_name"));
         row->setText(COL_ITEM, name);
         key(COL_ITEM, name);
-        row->setText(COL_SIDE, qtext(string_member(*order, "type")));
+        row->setText(COL_SIDE, qs(string_member(*order, "type")));
         key(COL_SIDE, row->text(COL_SIDE));
         const Json& quantity = member(*order, "quantity");
         row->setText(COL_QTY, quantity.is_null() ? "1" : value_text(quantity));
@@ -152,21 +153,21 @@ void ExchangeOrdersView::_populate_orders_tree() {
         const Json& markup = member(*order, "markup");
         if (!markup.is_null()) {
             const Json& absolute = member(*order, "_is_absolute");
-            row->setText(COL_MARKUP, qtext(exchange::order_utils::format_markup(
+            row->setText(COL_MARKUP, qs(exchange::order_utils::format_markup(
                                          markup, absolute.is_boolean() ? absolute.get<bool>() : true)));
             if (auto number = exchange::order_utils::number_from(markup)) key(COL_MARKUP, *number);
         }
-        QString planet = qtext(string_member(*order, "planet"));
+        QString planet = qs(string_member(*order, "planet"));
         row->setText(COL_PLANET, planet.isEmpty() ? "Any" : planet);
         key(COL_PLANET, row->text(COL_PLANET));
         const std::string state = string_member(*order, "_state");
         row->setText(COL_STATUS, capitalised(state));
         const std::string_view colour = exchange::constants::status_color(state);
-        row->setForeground(COL_STATUS, QColor(colour.empty() ? QString("#666") : qtext(colour)));
+        row->setForeground(COL_STATUS, QColor(colour.empty() ? QString("#666") : qs(colour)));
         key(COL_STATUS, double(state_rank(state)));
         const Json& bumped = member(*order, "bumped_at");
         const Json& when = bumped.is_null() ? member(*order, "updated") : bumped;
-        row->setText(COL_UPDATED, qtext(exchange::order_utils::format_age(when, now)));
+        row->setText(COL_UPDATED, qs(exchange::order_utils::format_age(when, now)));
         key(COL_UPDATED, time_sort_key(when));
         row->setData(0, Qt::UserRole, QVariant::fromValue(member(*order, "id")));
         row->setData(0, kOrderRole, QVariant::fromValue(*order));
@@ -178,7 +179,7 @@ void ExchangeOrdersView::edit(const Json& order) {
     const auto item_id = exchange::order_utils::whole_number(member(order, "item_id"));
     if (!item_id) return;
     const std::string type = string_member(order, "type");
-    _views._open_order_dialog(type.empty() ? "SELL" : qtext(type), order, *item_id);
+    _views._open_order_dialog(type.empty() ? "SELL" : qs(type), order, *item_id);
 }
 
 void ExchangeOrdersView::view_book(const Json& order) {

@@ -16,6 +16,7 @@
 #include "client/exchange/order_utils.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/exchange/exchange_look.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -53,7 +54,7 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
     if (who.empty() && present(member(order, "user_id")))
         who = api::ValueText(member(order, "user_id")).str();
     title_label = new QLabel;
-    ui::show_plain(title_label, (side == "buy" ? "Buy from " : "Sell to ") + qtext(who));
+    ui::show_plain(title_label, (side == "buy" ? "Buy from " : "Sell to ") + qs(who));
     title_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(ACCENT));
     title_row->addWidget(title_label, 1);
     close_button = new QPushButton(QStringLiteral("×"));
@@ -80,36 +81,36 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
         facts.emplace_back(label, shown);
     };
     const Json& details = member(order, "details");
-    QString item_name = qtext(exchange::order_utils::item_display_name(
+    QString item_name = qs(exchange::order_utils::item_display_name(
         slim, exchange::order_utils::whole_number(member(order, "item_id"))));
     if (item_name.isEmpty()) item_name = QStringLiteral("-");
     if (string_member(slim, "t") == "ArmorSet") item_name += "  [Set]";
     add_fact("Item:", item_name);
     const std::string planet = string_member(order, "planet");
-    add_fact("Planet:", planet.empty() ? "Any" : qtext(planet));
+    add_fact("Planet:", planet.empty() ? "Any" : qs(planet));
     const Json& tier = member(details, "Tier");
     if (present(tier) && exchange::order_utils::number_from(tier).value_or(1.0) != 0.0) {
-        QString text = qtext(api::ValueText(tier).str());
+        QString text = qs(api::ValueText(tier).str());
         if (const Json& rate = member(details, "TierIncreaseRate"); present(rate))
-            text += "   TiR: " + qtext(api::ValueText(rate).str());
+            text += "   TiR: " + qs(api::ValueText(rate).str());
         add_fact("Tier:", text);
     }
     if (const Json& rating = member(details, "QualityRating"); present(rating)) {
         const auto number = exchange::order_utils::number_from(rating);
-        add_fact("QR:", number ? QString::number(*number, 'f', 2) : qtext(api::ValueText(rating).str()));
+        add_fact("QR:", number ? QString::number(*number, 'f', 2) : qs(api::ValueText(rating).str()));
     }
     if (const Json& current = member(details, "CurrentTT"); present(current))
-        add_fact("Current TT:", qtext(exchange::order_utils::format_ped(current)));
+        add_fact("Current TT:", qs(exchange::order_utils::format_ped(current)));
     if (const std::string gender = string_member(details, "Gender"); !gender.empty())
-        add_fact("Gender:", qtext(gender));
+        add_fact("Gender:", qs(gender));
     if (const Json& level = member(member(details, "Pet"), "Level"); present(level))
-        add_fact("Pet Level:", qtext(api::ValueText(level).str()));
+        add_fact("Pet Level:", qs(api::ValueText(level).str()));
     if (const Json& set = member(details, "is_set"); set.is_boolean() && set.get<bool>())
         add_fact("Full Set:", "Yes");
     const Json& price = member(order, "markup");
     add_fact("Markup:",
-             qtext(exchange::order_utils::format_markup(present(price) ? price : Json(0),
-                                                        exchange::order_utils::is_absolute_markup(slim))));
+             qs(exchange::order_utils::format_markup(present(price) ? price : Json(0),
+                                                     exchange::order_utils::is_absolute_markup(slim))));
 
     max_quantity = whole_part_or_one(member(order, "quantity"));
     min_quantity = std::min(whole_part_or_one(member(order, "min_quantity")), max_quantity);
@@ -181,10 +182,10 @@ void QuickTradeDialog::_update_price() {
     }
     // The unit TT the price was computed from, so that TT and markup add up to the total.
     const auto unit_tt = exchange::order_utils::order_unit_tt(slim, order);
-    tt_value->setText(unit_tt ? qtext(exchange::order_utils::format_ped(*unit_tt * amount)) : QString());
+    tt_value->setText(unit_tt ? qs(exchange::order_utils::format_ped(*unit_tt * amount)) : QString());
     markup_value->setText(
-        qtext(exchange::order_utils::format_ped(*unit * amount - unit_tt.value_or(0.0) * amount)));
-    total_value->setText(qtext(exchange::order_utils::format_ped(*unit * amount)));
+        qs(exchange::order_utils::format_ped(*unit * amount - unit_tt.value_or(0.0) * amount)));
+    total_value->setText(qs(exchange::order_utils::format_ped(*unit * amount)));
 }
 
 void QuickTradeDialog::_on_submit() {
@@ -202,7 +203,7 @@ void QuickTradeDialog::_on_submit() {
             emit self->trade_submitted(true, "Trade request created");
             self->close();
         } else {
-            QString message = result.is_string() ? qtext(result.get<std::string>()) : QString();
+            QString message = result.is_string() ? qs(result.get<std::string>()) : QString();
             if (message.isEmpty()) message = "Failed to create trade request";
             ui::show_plain(self->error_label, message);
             self->error_label->show();

@@ -11,6 +11,7 @@
 #include "client/ui/pages/exchange/exchange_look.h"
 #include "client/ui/pages/exchange/exchange_views.h"
 #include "client/ui/payloads.h"
+#include "client/ui/utf8_text.h"
 #include "client/ui/widgets/empty_state.h"
 
 namespace vardant::ui {
@@ -36,13 +37,13 @@ void ExchangeTradesView::_populate_trades_tree() {
     const auto now = _views.clock().utc_now();
     for (const Json& request : requests) {
         auto* row = new QTreeWidgetItem(tree);
-        QString partner = qtext(string_member(request, "partner_name"));
+        QString partner = qs(string_member(request, "partner_name"));
         if (partner.isEmpty()) partner = value_text(member(request, "partner_id"));
         row->setText(0, partner);
         const Json& count = member(request, "item_count");
         row->setText(1, count.is_null() ? "0" : value_text(count));
         row->setText(2, capitalised(string_member(request, "status")));
-        row->setText(3, qtext(exchange::order_utils::format_age(member(request, "created_at"), now)));
+        row->setText(3, qs(exchange::order_utils::format_age(member(request, "created_at"), now)));
         row->setData(0, Qt::UserRole, QVariant::fromValue(member(request, "id")));
     }
 }

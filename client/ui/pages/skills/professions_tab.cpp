@@ -16,6 +16,7 @@
 #include "client/ui/pages/skills/profession_card.h"
 #include "client/ui/pages/skills/skills_grid.h"
 #include "client/ui/pages/skills/skills_page.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -67,12 +68,12 @@ void ProfessionsTab::populate_grid() {
         std::optional<QString> weight;
         if (auto filter = filter_text()) {
             if (const auto* element = skills::find_weighted(entry.skills, *filter)) {
-                weight = from_utf8(element->weight_text());
+                weight = qs(element->weight_text());
             }
         }
         auto* card =
-            new ProfessionCard(from_utf8(entry.name), profession.level, static_cast<int>(entry.skills.size()),
-                               entry.category ? from_utf8(*entry.category) : QString(), weight);
+            new ProfessionCard(qs(entry.name), profession.level, static_cast<int>(entry.skills.size()),
+                               entry.category ? qs(*entry.category) : QString(), weight);
         connect(card, &ProfessionCard::clicked, &page_, &SkillsPage::_navigate_to_skills_for_profession);
         filler.add(entry.category, card);
     }
@@ -84,10 +85,9 @@ void ProfessionsTab::populate_table() {
     _table->setRowCount(static_cast<int>(shown.size()));
     for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
         const auto& profession = shown[static_cast<std::size_t>(row)];
-        _table->setItem(row, 0, plain_item(from_utf8(profession.entry.name)));
-        _table->setItem(
-            row, 1,
-            plain_item(profession.entry.category ? from_utf8(*profession.entry.category) : QString()));
+        _table->setItem(row, 0, plain_item(qs(profession.entry.name)));
+        _table->setItem(row, 1,
+                        plain_item(profession.entry.category ? qs(*profession.entry.category) : QString()));
         _table->setItem(row, 2, plain_item(two_decimals(profession.level), true));
         _table->setItem(row, 3, plain_item(QString::number(profession.entry.skills.size()), true));
     }

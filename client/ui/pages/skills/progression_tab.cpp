@@ -19,6 +19,7 @@
 #include "client/skills/skill_listing.h"
 #include "client/ui/pages/skills/skills_grid.h"
 #include "client/ui/pages/skills/skills_page.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -96,13 +97,13 @@ void ProgressionTab::_on_progression_loaded(const std::optional<Json>& entries) 
     _table->setRowCount(static_cast<int>(rows.size()));
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const auto& line = rows[static_cast<std::size_t>(row)];
-        _table->setItem(row, 0, new QTableWidgetItem(from_utf8(line.date)));
-        _table->setItem(row, 1, new QTableWidgetItem(from_utf8(line.skill)));
-        auto* value = new QTableWidgetItem(from_utf8(line.value));
+        _table->setItem(row, 0, new QTableWidgetItem(qs(line.date)));
+        _table->setItem(row, 1, new QTableWidgetItem(qs(line.skill)));
+        auto* value = new QTableWidgetItem(qs(line.value));
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         _table->setItem(row, 2, value);
     }
-    _status_label->setText(from_utf8(skills::history_summary(*entries)));
+    _status_label->setText(qs(skills::history_summary(*entries)));
 }
 
 }  // namespace vardant::ui

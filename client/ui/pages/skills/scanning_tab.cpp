@@ -22,6 +22,7 @@
 #include "client/ui/pages/skills/skills_grid.h"
 #include "client/ui/pages/skills/skills_page.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -103,8 +104,8 @@ void ScanningTab::_on_manual_scan() {
         args_.screen_reader ? args_.screen_reader->failure() : std::nullopt;
     if (failure) {
         _results_group->setTitle(QStringLiteral("Scan Results (screen reader not running)"));
-        _info_label->setText(QStringLiteral("No scan was started: the screen reader is not running (%1).")
-                                 .arg(from_utf8(*failure)));
+        _info_label->setText(
+            QStringLiteral("No scan was started: the screen reader is not running (%1).").arg(qs(*failure)));
         return;
     }
     _results_group->setTitle(QStringLiteral("Scan Results (scanning...)"));
@@ -112,7 +113,7 @@ void ScanningTab::_on_manual_scan() {
 }
 
 void ScanningTab::_on_skill_scanned(const ocr::SkillReading& reading) {
-    QString name = from_utf8(reading.skill_name);
+    QString name = qs(reading.skill_name);
     auto found = _scan_skill_rows.find(name);
     int row = 0;
     if (found == _scan_skill_rows.end()) {
@@ -122,7 +123,7 @@ void ScanningTab::_on_skill_scanned(const ocr::SkillReading& reading) {
     } else {
         row = found->second;
     }
-    QString cells[] = {name, from_utf8(reading.rank), QString::number(reading.rank_threshold),
+    QString cells[] = {name, qs(reading.rank), QString::number(reading.rank_threshold),
                        two_decimals(reading.current_points)};
     if (reading.is_mismatch) ++_scan_warning_count;
     for (int column = 0; column < 4; ++column) {

@@ -13,6 +13,7 @@
 #include "client/skills/skill_listing.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -75,7 +76,7 @@ QLabel* make_badge_label(const skills::Badge& badge, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(kBadge);
     label->setProperty(kBadge, badge_key(badge.badge_type, badge.level));
-    show_plain(label, from_utf8(badge.label));
+    show_plain(label, qs(badge.label));
     return label;
 }
 
@@ -101,7 +102,7 @@ QLabel* make_grid_notice(const QString& text) {
 }
 
 QLabel* make_category_header(const std::optional<std::string>& category) {
-    return make_card_label(from_utf8(skills::category_heading(category)), kHeader);
+    return make_card_label(qs(skills::category_heading(category)), kHeader);
 }
 
 void CardGridFiller::add(const std::optional<std::string>& category, QWidget* card) {
@@ -165,9 +166,5 @@ QString card_grid_style() {
 }
 
 QString two_decimals(double value) { return QString::fromStdString(format_fixed(value, 2)); }
-
-QString from_utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 
 }  // namespace vardant::ui

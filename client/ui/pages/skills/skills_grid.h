@@ -76,6 +76,5 @@ QString card_grid_style();
 
 // A number with two decimals, locale-free.
 QString two_decimals(double value);
-QString from_utf8(const std::string& text);
 
 }  // namespace vardant::ui

@@ -21,6 +21,7 @@
 #include "client/ui/pages/skills/skills_grid.h"
 #include "client/ui/pages/skills/skills_tab.h"
 #include "client/ui/theme.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -54,7 +55,7 @@ QWidget* coming_soon_tab(bool with_note) {
 QStringList sorted_names(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     QStringList list;
-    for (const auto& name : names) list << from_utf8(name);
+    for (const auto& name : names) list << qs(name);
     return list;
 }
 

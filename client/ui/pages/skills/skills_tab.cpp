@@ -23,6 +23,7 @@
 #include "client/ui/pages/skills/skill_card.h"
 #include "client/ui/pages/skills/skills_grid.h"
 #include "client/ui/pages/skills/skills_page.h"
+#include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
@@ -82,10 +83,10 @@ void SkillsTab::populate_grid() {
         std::optional<QString> weight;
         if (filter) {
             if (const auto* element = skills::find_weighted(entry.professions, *filter)) {
-                weight = from_utf8(element->weight_text());
+                weight = qs(element->weight_text());
             }
         }
-        auto* card = new SkillCard(from_utf8(entry.name), points, from_utf8(rank.rank), rank.progress,
+        auto* card = new SkillCard(qs(entry.name), points, qs(rank.rank), rank.progress,
                                    skills::get_skill_badges(entry.name, *metadata), points == 0.0, weight);
         connect(card, &SkillCard::clicked, &page_, &SkillsPage::_navigate_to_professions_for_skill);
         connect(card, &SkillCard::value_edited, &page_, &SkillsPage::_on_skill_value_edited);
@@ -107,13 +108,13 @@ void SkillsTab::populate_table() {
         double points = held == values.end() ? 0.0 : held->second;
         QStringList badge_labels;
         for (const auto& badge : skills::get_skill_badges(entry.name, *metadata)) {
-            badge_labels << from_utf8(badge.label);
+            badge_labels << qs(badge.label);
         }
         double hp = entry.hp_increase.value_or(0.0);
         QTableWidgetItem* items[] = {
-            plain_item(from_utf8(entry.name)),
-            plain_item(entry.category ? from_utf8(*entry.category) : QString()),
-            plain_item(from_utf8(page_._get_rank_and_progress(points).rank)),
+            plain_item(qs(entry.name)),
+            plain_item(entry.category ? qs(*entry.category) : QString()),
+            plain_item(qs(page_._get_rank_and_progress(points).rank)),
             plain_item(two_decimals(points)),
             plain_item(hp > 0 ? QString::fromStdString(std::trunc(hp) == hp ? format_fixed(hp, 0)
                                                                             : format_shortest(hp))

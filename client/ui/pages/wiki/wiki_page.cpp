@@ -41,7 +41,6 @@ constexpr char kComingSoon[] = "Coming soon — this section is under developmen
 constexpr char kPrefPrefix[] = "wiki.nav-columns-";
 constexpr auto kJoinBound = std::chrono::milliseconds(2000);
 
-std::string s(const QString& text) { return text.toStdString(); }
 QString toggle_style(bool active) {
     if (active) {
         return QStringLiteral(
@@ -157,12 +156,12 @@ void WikiPage::show_path() {
     if (path.isEmpty()) return show_overview();
     if (path == QStringList{QStringLiteral("Search")}) return set_content(search_view_);
     if (path.size() == 1) {
-        const auto* category = data::find_category(s(path[0]));
+        const auto* category = data::find_category(to_utf8(path[0]));
         if (category && !category->subcategories.empty()) return show_subcategories(path[0]);
         return show_leaf(path[0]);
     }
     if (path.size() == 2) {
-        const auto* category = data::find_category(s(path[0]));
+        const auto* category = data::find_category(to_utf8(path[0]));
         if (category) {
             for (const auto& sub : category->subcategories) {
                 if (qs(sub.title) == path[1]) return show_leaf(path[1]);
@@ -209,7 +208,7 @@ void WikiPage::show_overview() {
 }
 
 void WikiPage::show_subcategories(const QString& parent) {
-    const auto* category = data::find_category(s(parent));
+    const auto* category = data::find_category(to_utf8(parent));
     auto* grid_page = new QWidget();
     auto* layout = new QVBoxLayout(grid_page);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -246,7 +245,7 @@ void WikiPage::rebuild_breadcrumbs() {
         breadcrumb_layout_->addWidget(separator);
     };
     add_link(QStringLiteral("Wiki"), {});
-    const std::string_view section = data::section_for_category(s(path_[0]));
+    const std::string_view section = data::section_for_category(to_utf8(path_[0]));
     if (!section.empty()) add_link(qs(section), {});
     for (int i = 0; i + 1 < path_.size(); ++i) add_link(path_[i], path_.mid(0, i + 1));
     auto* last = new QLabel(breadcrumbs_);
@@ -256,7 +255,7 @@ void WikiPage::rebuild_breadcrumbs() {
     breadcrumb_layout_->addStretch(1);
 
     std::vector<std::string> parts;
-    for (const auto& element : path_) parts.push_back(s(element));
+    for (const auto& element : path_) parts.push_back(to_utf8(element));
     const auto link = data::_get_short_url(parts);
     if (!link) return;
     copy_link_ = new QPushButton(QStringLiteral("Copy Link"), breadcrumbs_);
@@ -295,14 +294,15 @@ QString WikiPage::breadcrumb_text() const {
 void WikiPage::show_leaf(const QString& title) {
     if (const auto it = cached_leaf_views_.find(title); it != cached_leaf_views_.end())
         return set_content(it->second);
-    const auto* leaf = data::find_leaf_data(s(title));
+    const auto* leaf = data::find_leaf_data(to_utf8(title));
     if (!leaf) return show_placeholder(kComingSoon);
-    if (auto ready = core_->precomputed(s(title))) return build_leaf_table(title, ready->items, ready->cache);
+    if (auto ready = core_->precomputed(to_utf8(title)))
+        return build_leaf_table(title, ready->items, ready->cache);
 
     show_placeholder(QStringLiteral("Loading %1...").arg(title));
     auto client = args_.data_client;
     auto core = core_;
-    const std::string key = s(title);
+    const std::string key = to_utf8(title);
     const std::string getter(leaf->getter);
     const std::string page_type(leaf->page_type);
     QPointer<WikiPage> self(this);
@@ -334,10 +334,10 @@ void WikiPage::show_leaf(const QString& title) {
 }
 
 void WikiPage::on_data_loaded(const QString& title, const FancyItems& items, const FancyCache& cache) {
-    core_->replace_leaf_items(s(title), items);
-    const auto stored = core_->precomputed(s(title));
+    core_->replace_leaf_items(to_utf8(title), items);
+    const auto stored = core_->precomputed(to_utf8(title));
     if (!stored || stored->items != items)
-        core_->set_precomputed(s(title), PrecomputedLeaf{items, cache, {}});
+        core_->set_precomputed(to_utf8(title), PrecomputedLeaf{items, cache, {}});
     if (WikiTableView* table = leaf_table(title)) {
         table->set_data(items, cache);
         const auto alt = alt_.find(title);
@@ -360,7 +360,7 @@ void WikiPage::on_data_failed(const QString& title, const QString& message) {
 
 void WikiPage::build_leaf_table(const QString& title, const FancyItems& items,
                                 std::optional<FancyCache> cache) {
-    const auto* leaf = data::find_leaf_data(s(title));
+    const auto* leaf = data::find_leaf_data(to_utf8(title));
     AppConfig* config = args_.config;
     ColumnPrefs prefs = [config] { return config ? Json(config->wiki_column_prefs()) : Json::object(); };
     ColumnsChanged changed = [this](const std::string& page_type, const std::vector<std::string>& keys) {
@@ -374,7 +374,7 @@ void WikiPage::build_leaf_table(const QString& title, const FancyItems& items,
     connect(table, &WikiTableView::row_activated, this, [this](const Json& record) { open_row(record, {}); });
     connect(table, &WikiTableView::new_clicked, this, [this, title] { open_create_page(title); });
 
-    if (const auto* toggle = data::find_leaf_toggle(s(title))) {
+    if (const auto* toggle = data::find_leaf_toggle(to_utf8(title))) {
         auto state = std::make_shared<AltState>();
         alt_[title] = state;
         auto* bar = new QHBoxLayout();
@@ -404,7 +404,7 @@ void WikiPage::build_leaf_table(const QString& title, const FancyItems& items,
     table->set_data(items, std::move(cache));
     cached_leaf_views_[title] = container;
     table_refs_[title] = table;
-    core_->mark_table(s(title));
+    core_->mark_table(to_utf8(title));
     set_content(container);
 }
 
@@ -423,10 +423,10 @@ void WikiPage::choose_toggle(const QString& title, bool alternate) {
 }
 
 void WikiPage::load_alternate(const QString& title) {
-    const auto* toggle = data::find_leaf_toggle(s(title));
+    const auto* toggle = data::find_leaf_toggle(to_utf8(title));
     if (!toggle) return;
     auto client = args_.data_client;
-    const api::SharedJson primary = core_->leaf_items(s(title));
+    const api::SharedJson primary = core_->leaf_items(to_utf8(title));
     const data::DeriveRecords derive = toggle->derive_fn;
     const std::string method(toggle->method_name);
     const std::string page_type(toggle->page_type_id);
@@ -464,7 +464,7 @@ void WikiPage::on_alt_data_loaded(const QString& title, const FancyItems& items,
 void WikiPage::open_row(const Json& record, const QString& parent_key) {
     QString name;
     if (!parent_key.isEmpty()) {
-        const Json& parent = data::deep_get(record, s(parent_key));
+        const Json& parent = data::deep_get(record, to_utf8(parent_key));
         if (parent.is_string()) name = QString::fromStdString(parent.get<std::string>());
     }
     if (name.isEmpty()) name = QString::fromStdString(data::get_item_name(record));
@@ -474,7 +474,7 @@ void WikiPage::open_row(const Json& record, const QString& parent_key) {
 }
 
 void WikiPage::open_create_page(const QString& title) {
-    const std::string_view web_path = data::category_url_prefix(s(title));
+    const std::string_view web_path = data::category_url_prefix(to_utf8(title));
     if (web_path.empty() || !args_.config || !args_.url_opener) return;
     open_web_link(*args_.url_opener, base_url() + std::string(web_path) + "?mode=create");
 }
@@ -482,7 +482,7 @@ void WikiPage::open_create_page(const QString& title) {
 // ---- entity detail -----------------------------------------------------------
 
 void WikiPage::show_entity_detail(const QString& category, const QString& name, bool may_fetch) {
-    const std::string key = s(category);
+    const std::string key = to_utf8(category);
     const auto* leaf = data::find_leaf_data(key);
     const api::SharedJson items = core_->leaf_items(key);
     if (!items) {
@@ -507,7 +507,7 @@ void WikiPage::show_entity_detail(const QString& category, const QString& name, 
             true);
         return;
     }
-    const std::string wanted = s(name);
+    const std::string wanted = to_utf8(name);
     const Json* record = data::find_named_record(*items, wanted);
     std::string page_type = leaf ? std::string(leaf->page_type) : std::string();
     const auto* toggle = data::find_leaf_toggle(key);
@@ -544,7 +544,7 @@ void WikiPage::show_entity_detail(const QString& category, const QString& name, 
     const std::string_view web_path = data::category_url_prefix(key);
     if (!web_path.empty() && !base_url().empty()) {
         std::string url =
-            base_url() + std::string(web_path) + "/" + data::_encode_uri_safe(s(name)) + "?mode=edit";
+            base_url() + std::string(web_path) + "/" + data::_encode_uri_safe(to_utf8(name)) + "?mode=edit";
         if (page_type == "missionchains") url += "&view=chains";
         view->set_edit_url(url);
     }
@@ -687,7 +687,7 @@ void WikiPage::start_warmup() {
 int WikiPage::warmup_passes() const { return core_->warmup_passes(); }
 
 std::string WikiPage::cache_thread(const QString& title) const {
-    const auto leaf = core_->precomputed(s(title));
+    const auto leaf = core_->precomputed(to_utf8(title));
     return leaf ? leaf->built_on : std::string();
 }
 
