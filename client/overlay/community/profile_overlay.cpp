@@ -30,6 +30,7 @@
 #include "client/ui/outside_text.h"
 #include "client/ui/round_pixmap.h"
 #include "client/ui/utf8_text.h"
+#include "client/ui/worker_fetch.h"
 
 namespace vardant::overlay::community {
 
@@ -126,19 +127,15 @@ std::string ProfileOverlayWidget::eu_name() const {
 
 void ProfileOverlayWidget::_fetch_profile() {
     const int generation = next_generation();
-    QPointer<ProfileOverlayWidget> self(this);
-    start_thread(
-        "profile-fetch",
-        [client = _args.vardant_client, counter = generation_counter(), generation, name = user_name(),
-         self] {
+    ui::fetch_then_post_if_current(
+        "profile-fetch", QPointer<ProfileOverlayWidget>(this),
+        [client = _args.vardant_client, name = user_name()] {
             std::optional<Json> reply;
             if (client) reply = client->get_profile(name);
-            if (counter->load() != generation) return;
-            ui::post_to_gui(self, [reply = reply.value_or(Json(nullptr))](ProfileOverlayWidget& card) {
-                emit card._profile_loaded(reply);
-            });
+            return reply.value_or(Json(nullptr));
         },
-        /*daemon*/ true);
+        [counter = generation_counter(), generation] { return counter->load() == generation; },
+        [](ProfileOverlayWidget& card, const Json& reply) { emit card._profile_loaded(reply); });
 }
 
 void ProfileOverlayWidget::_on_profile_loaded(const Json& reply) {

@@ -29,6 +29,7 @@
 #include "client/ui/outside_text.h"
 #include "client/ui/round_pixmap.h"
 #include "client/ui/utf8_text.h"
+#include "client/ui/worker_fetch.h"
 
 namespace vardant::overlay::community {
 
@@ -316,17 +317,15 @@ void ProfileOverlayWidget::_on_upload_image() {
     if (id.is_null()) return;
     show_status(_settings_widgets.upload_status, QStringLiteral("Uploading..."), TEXT_DIM,
                 std::chrono::milliseconds(0));
-    QPointer<ProfileOverlayWidget> self(this);
-    start_thread(
-        "profile-upload",
+    ui::fetch_then_post(
+        "profile-upload", QPointer<ProfileOverlayWidget>(this),
         [client = _args.vardant_client, id = api::ValueText(id), bytes = std::move(bytes),
-         type = upload_content_type(*file), self]() mutable {
-            const bool ok = client && client->upload_profile_image(id, std::move(bytes), type).has_value();
-            ui::post_to_gui(self, [ok](ProfileOverlayWidget& card) {
-                emit card._upload_result(ok, ok ? QString() : QStringLiteral("Upload failed"));
-            });
+         type = upload_content_type(*file)]() mutable {
+            return client && client->upload_profile_image(id, std::move(bytes), type).has_value();
         },
-        /*daemon*/ true);
+        [](ProfileOverlayWidget& card, bool ok) {
+            emit card._upload_result(ok, ok ? QString() : QStringLiteral("Upload failed"));
+        });
 }
 
 void ProfileOverlayWidget::_on_upload_result(bool ok, const QString& message) {
@@ -352,14 +351,12 @@ void ProfileOverlayWidget::clear_pictures() {
 void ProfileOverlayWidget::_on_remove_image() {
     const Json& id = member_of(member_of(_profile_data, "profile"), "id");
     if (id.is_null()) return;
-    QPointer<ProfileOverlayWidget> self(this);
-    start_thread(
-        "profile-remove",
-        [client = _args.vardant_client, id = api::ValueText(id), self] {
-            const bool ok = client && client->delete_profile_image(id);
-            ui::post_to_gui(self, [ok](ProfileOverlayWidget& card) { emit card._remove_result(ok); });
+    ui::fetch_then_post(
+        "profile-remove", QPointer<ProfileOverlayWidget>(this),
+        [client = _args.vardant_client, id = api::ValueText(id)] {
+            return client && client->delete_profile_image(id);
         },
-        /*daemon*/ true);
+        [](ProfileOverlayWidget& card, bool ok) { emit card._remove_result(ok); });
     clear_pictures();
     if (_settings_widgets.remove != nullptr) _settings_widgets.remove->hide();
 }
@@ -378,16 +375,14 @@ void ProfileOverlayWidget::_on_save_settings() {
               {"showcaseLoadoutCode", showcase.empty() ? Json(nullptr) : Json(showcase)}};
     _settings_widgets.save->setEnabled(false);
     _settings_widgets.save->setText(QStringLiteral("Saving..."));
-    QPointer<ProfileOverlayWidget> self(this);
-    start_thread(
-        "profile-save",
-        [client = _args.vardant_client, name = user_name(), body = std::move(body), self] {
-            const bool ok = client && client->update_profile(name, body).has_value();
-            ui::post_to_gui(self, [ok](ProfileOverlayWidget& card) {
-                emit card._save_result(ok, ok ? QString() : QStringLiteral("Save failed"));
-            });
+    ui::fetch_then_post(
+        "profile-save", QPointer<ProfileOverlayWidget>(this),
+        [client = _args.vardant_client, name = user_name(), body = std::move(body)] {
+            return client && client->update_profile(name, body).has_value();
         },
-        /*daemon*/ true);
+        [](ProfileOverlayWidget& card, bool ok) {
+            emit card._save_result(ok, ok ? QString() : QStringLiteral("Save failed"));
+        });
 }
 
 void ProfileOverlayWidget::_on_save_result(bool ok, const QString& message) {

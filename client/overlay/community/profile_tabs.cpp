@@ -17,6 +17,7 @@
 #include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/utf8_text.h"
+#include "client/ui/worker_fetch.h"
 
 namespace vardant::overlay::community {
 
@@ -283,17 +284,14 @@ void ProfileOverlayWidget::_build_globals_placeholder() {
 
 void ProfileOverlayWidget::_fetch_globals() {
     _globals_loading = true;
-    QPointer<ProfileOverlayWidget> self(this);
-    start_thread(
-        "profile-globals",
-        [client = _args.vardant_client, name = eu_name(), self] {
+    ui::fetch_then_post(
+        "profile-globals", QPointer<ProfileOverlayWidget>(this),
+        [client = _args.vardant_client, name = eu_name()] {
             std::optional<Json> reply;
             if (client) reply = client->get_player_globals(name);
-            ui::post_to_gui(self, [reply = reply.value_or(Json(nullptr))](ProfileOverlayWidget& card) {
-                emit card._globals_loaded(reply);
-            });
+            return reply.value_or(Json(nullptr));
         },
-        /*daemon*/ true);
+        [](ProfileOverlayWidget& card, const Json& reply) { emit card._globals_loaded(reply); });
 }
 
 void ProfileOverlayWidget::_on_globals_loaded(const Json& reply) {

@@ -24,6 +24,7 @@
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/utf8_text.h"
+#include "client/ui/worker_fetch.h"
 
 namespace vardant::overlay::community {
 
@@ -82,19 +83,15 @@ std::vector<CommunityCard::TabDef> SocietyOverlayWidget::_get_society_tabs(const
 
 void SocietyOverlayWidget::_fetch_society() {
     const int generation = next_generation();
-    QPointer<SocietyOverlayWidget> self(this);
-    start_thread(
-        "society-fetch",
-        [client = _args.vardant_client, counter = generation_counter(), generation, name = society_name(),
-         self] {
+    ui::fetch_then_post_if_current(
+        "society-fetch", QPointer<SocietyOverlayWidget>(this),
+        [client = _args.vardant_client, name = society_name()] {
             std::optional<Json> reply;
             if (client) reply = client->get_society(name);
-            if (counter->load() != generation) return;
-            ui::post_to_gui(self, [reply = reply.value_or(Json(nullptr))](SocietyOverlayWidget& card) {
-                emit card._society_loaded(reply);
-            });
+            return reply.value_or(Json(nullptr));
         },
-        /*daemon*/ true);
+        [counter = generation_counter(), generation] { return counter->load() == generation; },
+        [](SocietyOverlayWidget& card, const Json& reply) { emit card._society_loaded(reply); });
 }
 
 void SocietyOverlayWidget::_retry_load() {
@@ -322,15 +319,12 @@ QWidget* SocietyOverlayWidget::_build_requests_tab(const Json& pending) {
 }
 
 void SocietyOverlayWidget::_handle_request(int64_t id, const std::string& action) {
-    QPointer<SocietyOverlayWidget> self(this);
-    start_thread(
-        "society-request",
-        [client = _args.vardant_client, id, action, self] {
-            const bool ok = client && client->handle_join_request(api::ValueText(id), action).has_value();
-            ui::post_to_gui(self,
-                            [id, ok](SocietyOverlayWidget& card) { emit card._request_result(id, ok); });
+    ui::fetch_then_post(
+        "society-request", QPointer<SocietyOverlayWidget>(this),
+        [client = _args.vardant_client, id, action] {
+            return client && client->handle_join_request(api::ValueText(id), action).has_value();
         },
-        /*daemon*/ true);
+        [id](SocietyOverlayWidget& card, bool ok) { emit card._request_result(id, ok); });
 }
 
 void SocietyOverlayWidget::_on_request_result(qint64 id, bool ok) {
@@ -409,16 +403,14 @@ void SocietyOverlayWidget::_on_save_settings() {
               {"discordPublic", _settings.discord_public->isChecked()}};
     _settings.save->setEnabled(false);
     _settings.save->setText(QStringLiteral("Saving..."));
-    QPointer<SocietyOverlayWidget> self(this);
-    start_thread(
-        "society-save",
-        [client = _args.vardant_client, name = society_name(), body = std::move(body), self] {
-            const bool ok = client && client->update_society(name, body).has_value();
-            ui::post_to_gui(self, [ok](SocietyOverlayWidget& card) {
-                emit card._save_result(ok, ok ? QString() : QStringLiteral("Save failed"));
-            });
+    ui::fetch_then_post(
+        "society-save", QPointer<SocietyOverlayWidget>(this),
+        [client = _args.vardant_client, name = society_name(), body = std::move(body)] {
+            return client && client->update_society(name, body).has_value();
         },
-        /*daemon*/ true);
+        [](SocietyOverlayWidget& card, bool ok) {
+            emit card._save_result(ok, ok ? QString() : QStringLiteral("Save failed"));
+        });
 }
 
 void SocietyOverlayWidget::_on_save_result(bool ok, const QString& message) {

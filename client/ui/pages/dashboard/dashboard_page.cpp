@@ -28,6 +28,7 @@
 #include "client/ui/pages/dashboard/news_list.h"
 #include "client/ui/pages/dashboard/trade_ticker.h"
 #include "client/ui/widgets/empty_state.h"
+#include "client/ui/worker_fetch.h"
 
 namespace vardant::ui {
 
@@ -165,19 +166,19 @@ void DashboardPage::connect_signals() {
 
 void DashboardPage::fetch_news() {
     if (closed_ || !args_.vardant_client || (news_thread_.valid() && news_thread_.alive())) return;
-    news_thread_ = start_thread(
-        "news-fetch",
-        [client = args_.vardant_client, page = QPointer<DashboardPage>(this)] {
+    news_thread_ = fetch_then_post(
+        "news-fetch", QPointer<DashboardPage>(this),
+        [client = args_.vardant_client] {
             Json posts =
                 object_elements(client->get_news(NEWS_LIMIT), "news posts", log::get_logger("Dashboard"));
             std::optional<QString> failure;
             if (const auto failed = client->last_failure())
                 failure = QString::fromStdString(api::failure_message("Failed to load posts", *failed));
-            post_to_gui(page, [posts = std::move(posts), failure](DashboardPage& target) {
-                target.news_reply(posts, failure);
-            });
+            return std::pair{std::move(posts), failure};
         },
-        true);
+        [](DashboardPage& target, const std::pair<Json, std::optional<QString>>& reply) {
+            target.news_reply(reply.first, reply.second);
+        });
 }
 
 void DashboardPage::news_reply(const Json& posts, const std::optional<QString>& failure) {
@@ -209,15 +210,12 @@ void DashboardPage::open_post(const Json& post) {
     }
     setCursor(Qt::WaitCursor);
     std::erase_if(article_threads_, [](const ThreadHandle& thread) { return !thread.alive(); });
-    article_threads_.push_back(start_thread(
-        "news-article",
-        [client = args_.vardant_client, page = QPointer<DashboardPage>(this), post, id, click] {
-            std::optional<Json> article = client->get_news_article(api::ValueText(id));
-            post_to_gui(page, [post, click, article = std::move(article)](DashboardPage& target) {
-                target.article_reply(click, post, article);
-            });
-        },
-        true));
+    article_threads_.push_back(fetch_then_post(
+        "news-article", QPointer<DashboardPage>(this),
+        [client = args_.vardant_client, id] { return client->get_news_article(api::ValueText(id)); },
+        [post, click](DashboardPage& target, const std::optional<Json>& article) {
+            target.article_reply(click, post, article);
+        }));
 }
 
 void DashboardPage::article_reply(uint64_t click, const Json& post, const std::optional<Json>& article) {
@@ -288,9 +286,9 @@ void DashboardPage::add_trade(std::string_view channel, std::string_view usernam
 
 void DashboardPage::load_items() {
     if (!args_.data_client || (items_thread_.valid() && items_thread_.alive())) return;
-    items_thread_ = start_thread(
-        "news-items",
-        [client = args_.data_client, page = QPointer<DashboardPage>(this)] {
+    items_thread_ = fetch_then_post(
+        "news-items", QPointer<DashboardPage>(this),
+        [client = args_.data_client] {
             ItemLookup lookup;
             const api::SharedJson items = client->get_items();
             if (items && items->is_array()) {
@@ -299,20 +297,20 @@ void DashboardPage::load_items() {
                     lookup.emplace(text_member(item, "Name"), text_member(item, "Type"));
                 }
             }
-            post_to_gui(page, [lookup = std::move(lookup)](DashboardPage& target) {
-                if (!target.closed_) target.items_ = lookup;
-            });
+            return lookup;
         },
-        true);
+        [](DashboardPage& target, const ItemLookup& lookup) {
+            if (!target.closed_) target.items_ = lookup;
+        });
 }
 
 void DashboardPage::load_history() {
     if (!args_.vardant_client) return;
     const std::string since =
         format_utc_isoformat(args_.clock.utc_now() - std::chrono::minutes(TICKER_HISTORY_MINUTES));
-    history_thread_ = start_thread(
-        "news-history",
-        [client = args_.vardant_client, page = QPointer<DashboardPage>(this), since] {
+    history_thread_ = fetch_then_post(
+        "news-history", QPointer<DashboardPage>(this),
+        [client = args_.vardant_client, since] {
             Json history{{"globals", Json::array()}, {"trades", Json::array()}};
             const auto take = [&history](const std::optional<Json>& reply, const char* list) {
                 const Json* entries = reply ? find_member(*reply, list) : nullptr;
@@ -326,11 +324,9 @@ void DashboardPage::load_history() {
             take(client->get_globals(since, TICKER_HISTORY_LIMIT), "globals");
             if (client->is_authenticated())
                 take(client->get_ingested_trades(since, TICKER_HISTORY_LIMIT), "trades");
-            post_to_gui(page, [history = std::move(history)](DashboardPage& target) {
-                target.history_reply(history);
-            });
+            return history;
         },
-        true);
+        [](DashboardPage& target, const Json& history) { target.history_reply(history); });
 }
 
 void DashboardPage::history_reply(const Json& history) {

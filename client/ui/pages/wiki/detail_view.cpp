@@ -17,6 +17,7 @@
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
 #include "client/ui/theme.h"
+#include "client/ui/worker_fetch.h"
 
 namespace vardant::ui {
 
@@ -117,10 +118,9 @@ void WikiDetailView::_load_image_async(const std::string& url) {
     if (!client) return;
     picture_loading_ = true;
     const auto timeout = args_.timing.picture_timeout;
-    QPointer<WikiDetailView> self(this);
-    start_thread(
-        "img-load",
-        [client, url, timeout, self] {
+    fetch_then_post(
+        "img-load", QPointer<WikiDetailView>(this),
+        [client, url, timeout] {
             api::HttpRequest request;
             request.url = url;
             request.timeout = timeout;
@@ -137,16 +137,17 @@ void WikiDetailView::_load_image_async(const std::string& url) {
             const api::HttpResult result = client->send(request);
             const bool ok =
                 !too_large && result.has_response() && result.response().status == 200 && !body->empty();
-            post_to_gui(self, [ok, body](WikiDetailView& view) {
-                if (ok) {
-                    view.show_picture_bytes(*body);
-                } else {
-                    view.picture_loading_ = false;
-                    emit view.picture_finished(false);
-                }
-            });
+            return std::pair{ok, body};
         },
-        true);
+        [](WikiDetailView& view, const std::pair<bool, std::shared_ptr<std::string>>& picture) {
+            const auto& [ok, body] = picture;
+            if (ok) {
+                view.show_picture_bytes(*body);
+            } else {
+                view.picture_loading_ = false;
+                emit view.picture_finished(false);
+            }
+        });
 }
 
 void WikiDetailView::show_picture_bytes(const std::string& bytes) {

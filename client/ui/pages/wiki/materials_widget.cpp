@@ -17,6 +17,7 @@
 #include "client/ui/pages/wiki/calculator_table.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
 #include "client/ui/theme.h"
+#include "client/ui/worker_fetch.h"
 
 namespace vardant::ui {
 
@@ -73,17 +74,13 @@ MaterialsWidget::MaterialsWidget(const Json& materials, std::shared_ptr<api::Var
     if (data::stores_on_account(client_)) {
         calc_.begin_store_load();
         set_boxes_enabled(false);
-        QPointer<MaterialsWidget> self(this);
-        start_thread(
-            "bp-mu-load",
-            [client = client_, self] {
-                data::BlueprintMarkups stored = data::load_bp_store(client.get());
-                post_to_gui(self, [stored = std::move(stored)](MaterialsWidget& widget) {
-                    widget.apply_store(stored);
-                    widget.set_boxes_enabled(true);
-                });
-            },
-            true);
+        fetch_then_post(
+            "bp-mu-load", QPointer<MaterialsWidget>(this),
+            [client = client_] { return data::load_bp_store(client.get()); },
+            [](MaterialsWidget& widget, const data::BlueprintMarkups& stored) {
+                widget.apply_store(stored);
+                widget.set_boxes_enabled(true);
+            });
     } else {
         apply_store(_load_all_markups());
     }

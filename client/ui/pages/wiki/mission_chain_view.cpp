@@ -10,6 +10,7 @@
 #include "client/ui/gui_post.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
 #include "client/ui/pages/wiki/section_tables.h"
+#include "client/ui/worker_fetch.h"
 
 namespace vardant::ui {
 
@@ -54,17 +55,13 @@ void MissionChainDetailView::_build() {
         fill_empty();
         return;
     }
-    QPointer<MissionChainDetailView> self(this);
-    start_thread(
-        "chain-detail",
-        [client, chain_name = data::get_item_name(chain), self] {
+    fetch_then_post(
+        "chain-detail", QPointer<MissionChainDetailView>(this),
+        [client, chain_name = data::get_item_name(chain)] {
             const std::optional<Json> detail = client->get_mission_chain_detail(chain_name);
-            Json answer = detail && detail->is_object() ? *detail : Json::object();
-            post_to_gui(self, [answer = std::move(answer)](MissionChainDetailView& view) {
-                emit view._chain_detail_loaded(answer);
-            });
+            return detail && detail->is_object() ? *detail : Json::object();
         },
-        true);
+        [](MissionChainDetailView& view, const Json& answer) { emit view._chain_detail_loaded(answer); });
 }
 
 void MissionChainDetailView::fill(const Json& chain) {

@@ -32,6 +32,7 @@
 #include "client/ui/theme.h"
 #include "client/ui/utf8_text.h"
 #include "client/ui/widgets/load_failure_notice.h"
+#include "client/ui/worker_fetch.h"
 
 namespace vardant::ui {
 
@@ -431,10 +432,9 @@ void WikiPage::load_alternate(const QString& title) {
     const std::string method(toggle->method_name);
     const std::string page_type(toggle->page_type_id);
     const QString key = title;
-    QPointer<WikiPage> self(this);
-    start_thread(
-        "wiki-alt-" + page_type,
-        [client, primary, derive, method, page_type, key, self] {
+    fetch_then_post(
+        "wiki-alt-" + page_type, QPointer<WikiPage>(this),
+        [client, primary, derive, method, page_type] {
             api::SharedJson items;
             if (derive) {
                 items = std::make_shared<const Json>(derive(primary ? *primary : Json::array()));
@@ -443,10 +443,11 @@ void WikiPage::load_alternate(const QString& title) {
             }
             if (!items) items = std::make_shared<const Json>(Json::array());
             FancyCache cache = build_column_cache(items, page_type);
-            post_to_gui(self,
-                        [key, items, cache](WikiPage& page) { page.on_alt_data_loaded(key, items, cache); });
+            return std::pair{items, std::move(cache)};
         },
-        true);
+        [key](WikiPage& page, const std::pair<FancyItems, FancyCache>& loaded) {
+            page.on_alt_data_loaded(key, loaded.first, loaded.second);
+        });
 }
 
 void WikiPage::on_alt_data_loaded(const QString& title, const FancyItems& items, const FancyCache& cache) {
@@ -491,20 +492,19 @@ void WikiPage::show_entity_detail(const QString& category, const QString& name, 
         auto client = args_.data_client;
         auto core = core_;
         const std::string getter(leaf->getter);
-        QPointer<WikiPage> self(this);
-        start_thread(
-            "wiki-detail-fetch",
-            [client, core, key, getter, name, self] {
+        fetch_then_post(
+            "wiki-detail-fetch", QPointer<WikiPage>(this),
+            [client, core, getter] {
                 api::SharedJson fetched = client ? client->get_by_name(getter) : nullptr;
                 if (!fetched) fetched = std::make_shared<const Json>(Json::array());
-                post_to_gui(self, [key, fetched, name](WikiPage& page) {
-                    page.core_->replace_leaf_items(key, fetched);
-                    const QString category = QString::fromStdString(key);
-                    emit page._detail_items_ready(category, name);
-                    if (page.path_.contains(name)) page.show_entity_detail(category, name, false);
-                });
+                return fetched;
             },
-            true);
+            [key, name](WikiPage& page, const api::SharedJson& fetched) {
+                page.core_->replace_leaf_items(key, fetched);
+                const QString category = QString::fromStdString(key);
+                emit page._detail_items_ready(category, name);
+                if (page.path_.contains(name)) page.show_entity_detail(category, name, false);
+            });
         return;
     }
     const std::string wanted = to_utf8(name);
