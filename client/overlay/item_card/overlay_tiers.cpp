@@ -3,18 +3,13 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
-#include "client/api/vardant_client.h"
-#include "client/core/thread.h"
-#include "client/data/markup_stores.h"
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_record.h"
 #include "client/overlay/item_card/calc_palette.h"
-#include "client/ui/gui_post.h"
 
 namespace vardant::overlay::item_card {
 
@@ -56,34 +51,10 @@ const Json& tiers_of(const Json& record) {
 
 OverlayTiersWidget::OverlayTiersWidget(const Json& record, std::shared_ptr<api::VardantClient> vardant_client,
                                        CostCalcTiming timing, QWidget* parent)
-    : QWidget(parent), calc_(tiers_of(record), family_of(record)), client_(std::move(vardant_client)) {
-    save_timer_.setSingleShot(true);
-    save_timer_.setInterval(timing.save_debounce);
-    connect(&save_timer_, &QTimer::timeout, this, [this] { save_markups(); });
-
-    if (data::stores_on_account(client_)) {
-        // The account may take the client's whole time-out: never on the GUI thread.
-        calc_.begin_store_load();
-        start_thread(
-            "tier-mu-load",
-            [client = client_, self = QPointer<OverlayTiersWidget>(this)] {
-                Json document = data::read_tier_store(client.get());
-                ui::post_to_gui(self, [document = std::move(document)](OverlayTiersWidget& widget) {
-                    widget.calc_.load_store(document);
-                    widget.update_source_controls();
-                    widget.recalculate();
-                });
-            },
-            true);
-    } else {
-        calc_.load_store(data::read_tier_store(nullptr));
-    }
+    : TierCalculatorWidget(tiers_of(record), family_of(record), std::move(vardant_client),
+                           timing.save_debounce, parent) {
     build();
-    load_source_data();
-}
-
-OverlayTiersWidget::~OverlayTiersWidget() {
-    if (save_timer_.isActive()) save_markups();
+    fetch_sources();
 }
 
 void OverlayTiersWidget::build() {
@@ -115,7 +86,7 @@ void OverlayTiersWidget::build() {
     layout->addStretch(1);
 
     style_tier_buttons();
-    update_source_controls();
+    update_controls();
     show_materials();
 }
 
@@ -124,16 +95,7 @@ QWidget* OverlayTiersWidget::button_row() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(TIER_BTN_SPACING);
-    for (int tier = 1; tier <= data::MAX_TIERS; ++tier) {
-        auto* button = new QPushButton(QString::number(tier));
-        button->setFixedSize(TIER_BTN_SIZE, TIER_BTN_SIZE);
-        const bool known = calc_.has_tier(tier);
-        button->setEnabled(known);
-        if (known) button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, tier] { select_tier(tier); });
-        tier_buttons_[static_cast<size_t>(tier - 1)] = button;
-        layout->addWidget(button);
-    }
+    add_tier_buttons(layout, TIER_BTN_SIZE);
     layout->addStretch(1);
     return row;
 }
@@ -144,31 +106,9 @@ QWidget* OverlayTiersWidget::source_row() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
     layout->addWidget(cost_label(QStringLiteral("MU:"), 12, TEXT_DIM));
-    const auto add = [this, layout](const QString& text, MarkupSource source) {
-        auto* button = new QPushButton(text);
-        button->setFixedHeight(MU_SOURCE_BTN_H);
-        button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, source] { choose_source(source); });
-        layout->addWidget(button);
-        return button;
-    };
-    custom_button_ = add(QStringLiteral("Custom"), MarkupSource::custom);
-    market_button_ = add(QStringLiteral("Market"), MarkupSource::market);
-    inventory_button_ = add(QStringLiteral("Inventory"), MarkupSource::inventory);
+    add_source_buttons(layout, MU_SOURCE_BTN_H);
     layout->addStretch(1);
     return row;
-}
-
-QPushButton* OverlayTiersWidget::source_button(MarkupSource source) const {
-    switch (source) {
-        case MarkupSource::market:
-            return market_button_;
-        case MarkupSource::inventory:
-            return inventory_button_;
-        case MarkupSource::custom:
-            break;
-    }
-    return custom_button_;
 }
 
 void OverlayTiersWidget::style_tier_buttons() {
@@ -185,7 +125,7 @@ void OverlayTiersWidget::style_tier_buttons() {
     }
 }
 
-void OverlayTiersWidget::update_source_controls() {
+void OverlayTiersWidget::update_controls() {
     for (const MarkupSource source : {MarkupSource::custom, MarkupSource::market, MarkupSource::inventory}) {
         QPushButton* button = source_button(source);
         button->setEnabled(calc_.source_available(source));
@@ -248,56 +188,9 @@ void OverlayTiersWidget::recalculate() {
     summaries_[1].show(cumulative.tt, cumulative.total);
 }
 
-void OverlayTiersWidget::on_markup_changed(int row, double value) {
-    if (!calc_.set_markup(row, value)) return;
-    recalculate();
-    save_timer_.start();
-}
-
-void OverlayTiersWidget::select_tier(int tier) {
-    if (!calc_.select(tier)) return;
+void OverlayTiersWidget::show_selected_tier() {
     style_tier_buttons();
     show_materials();
-}
-
-void OverlayTiersWidget::choose_source(MarkupSource source) {
-    if (!calc_.choose_source(source)) return;
-    update_source_controls();
-    recalculate();
-    save_timer_.start();
-}
-
-void OverlayTiersWidget::load_source_data() {
-    const QPointer<OverlayTiersWidget> self(this);
-    data::start_source_fetches(
-        client_,
-        [self](data::MarkupSources fetched) {
-            ui::post_to_gui(self, [fetched = std::move(fetched)](OverlayTiersWidget& widget) mutable {
-                widget.take_market(std::move(fetched));
-            });
-        },
-        [self](data::MarkupSources fetched) {
-            ui::post_to_gui(self, [fetched = std::move(fetched)](OverlayTiersWidget& widget) mutable {
-                widget.take_inventory(std::move(fetched));
-            });
-        });
-}
-
-void OverlayTiersWidget::take_market(data::MarkupSources fetched) {
-    const bool shown_changes = calc_.take_market(std::move(fetched));
-    update_source_controls();
-    if (shown_changes) recalculate();
-}
-
-void OverlayTiersWidget::take_inventory(data::MarkupSources fetched) {
-    const bool shown_changes = calc_.take_inventory(std::move(fetched));
-    update_source_controls();
-    if (shown_changes) recalculate();
-}
-
-void OverlayTiersWidget::save_markups() {
-    save_timer_.stop();
-    data::save_tier_store(client_, calc_.take_changes());
 }
 
 std::vector<std::vector<QString>> OverlayTiersWidget::row_texts() const {

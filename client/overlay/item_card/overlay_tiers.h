@@ -25,6 +25,7 @@
 #include "client/data/cost_calculators.h"
 #include "client/data/wiki_tiers.h"
 #include "client/overlay/item_card/overlay_cost_rows.h"
+#include "client/ui/pages/wiki/tier_calculator_widget.h"
 
 class QDoubleSpinBox;
 class QLabel;
@@ -37,20 +38,14 @@ class VardantClient;
 
 namespace vardant::overlay::item_card {
 
-class OverlayTiersWidget : public QWidget {
+class OverlayTiersWidget : public ui::TierCalculatorWidget {
     Q_OBJECT
 public:
     OverlayTiersWidget(const Json& record, std::shared_ptr<api::VardantClient> vardant_client = nullptr,
                        CostCalcTiming timing = {}, QWidget* parent = nullptr);
-    ~OverlayTiersWidget() override;
 
     // What the user sees, for tests and shots.
     const std::string& family() const { return calc_.family(); }
-    int selected_tier() const { return calc_.selected(); }
-    data::MarkupSource source() const { return calc_.source(); }
-    bool store_loaded() const { return calc_.store_loaded(); }
-    QPushButton* tier_button(int tier) const { return tier_buttons_.at(static_cast<size_t>(tier - 1)); }
-    QPushButton* source_button(data::MarkupSource source) const;
     int row_count() const { return static_cast<int>(calc_.rows().size()); }
     QDoubleSpinBox* markup_box(int row) const { return cost_rows_.at(static_cast<size_t>(row)).box; }
     // Name, amount, markup box and cost of each row.
@@ -61,37 +56,21 @@ public:
     // The text that stands in for the rows; empty while rows show.
     QString notice_text() const;
 
-    // A click on a tier button or a source button (ignored while disabled).
-    void select_tier(int tier);
-    void choose_source(data::MarkupSource source);
-
 private:
     void build();
     QWidget* button_row();
     QWidget* source_row();
     void style_tier_buttons();
-    void update_source_controls();
+    void update_controls() override;
     void show_materials();
-    void recalculate();
-    void on_markup_changed(int row, double value);
-    void load_source_data();
-    void take_market(data::MarkupSources fetched);
-    void take_inventory(data::MarkupSources fetched);
-    void save_markups();
+    void recalculate() override;
+    void show_selected_tier() override;
 
-    data::TierCalculator calc_;
-    std::shared_ptr<api::VardantClient> client_;
-
-    std::array<QPushButton*, data::MAX_TIERS> tier_buttons_{};
-    QPushButton* custom_button_ = nullptr;
-    QPushButton* market_button_ = nullptr;
-    QPushButton* inventory_button_ = nullptr;
     QVBoxLayout* materials_layout_ = nullptr;
     QLabel* notice_ = nullptr;
     std::vector<CostRow> cost_rows_;
     QWidget* footer_ = nullptr;
     std::array<CostSummary, 2> summaries_{};
-    QTimer save_timer_;
 };
 
 // The Tier Calculator tab's content for a tierable item's full record.

@@ -4,19 +4,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
-#include "client/api/vardant_client.h"
 #include "client/core/numbers.h"
-#include "client/core/thread.h"
-#include "client/data/markup_stores.h"
 #include "client/data/wiki_formats.h"
 #include "client/data/wiki_record.h"
-#include "client/ui/gui_post.h"
 #include "client/ui/pages/wiki/calculator_table.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
 #include "client/ui/theme.h"
@@ -48,39 +43,11 @@ QString source_button_style(const char* fill, const char* text, const char* bord
 TiersWidget::TiersWidget(const Json& tiers_data, std::string entity_type,
                          std::shared_ptr<api::VardantClient> vardant_client, WikiTiming timing,
                          QWidget* parent)
-    : QWidget(parent),
-      calc_(tiers_data, std::move(entity_type)),
-      client_(std::move(vardant_client)),
-      timing_(timing) {
+    : TierCalculatorWidget(tiers_data, std::move(entity_type), std::move(vardant_client),
+                           timing.save_debounce, parent) {
     setLocale(QLocale::c());
-    save_timer_.setSingleShot(true);
-    save_timer_.setInterval(timing_.save_debounce);
-    connect(&save_timer_, &QTimer::timeout, this, [this] { persist(); });
-
-    if (data::stores_on_account(client_)) {
-        // The account may take its whole time-out: read it off the GUI thread.
-        calc_.begin_store_load();
-        QPointer<TiersWidget> self(this);
-        start_thread(
-            "tier-mu-load",
-            [client = client_, self] {
-                Json document = data::read_tier_store(client.get());
-                post_to_gui(self, [document = std::move(document)](TiersWidget& widget) {
-                    widget.calc_.load_store(document);
-                    widget.update_controls();
-                    widget.recalculate();
-                });
-            },
-            true);
-    } else {
-        calc_.load_store(data::read_tier_store(nullptr));
-    }
     build();
-    start_fetches();
-}
-
-TiersWidget::~TiersWidget() {
-    if (save_timer_.isActive()) persist();
+    fetch_sources();
 }
 
 void TiersWidget::build() {
@@ -91,29 +58,10 @@ void TiersWidget::build() {
 
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    for (int tier = 1; tier <= data::MAX_TIERS; ++tier) {
-        auto* button = new QPushButton(QString::number(tier));
-        button->setFixedSize(TIER_BTN_SIZE, TIER_BTN_SIZE);
-        const bool known = calc_.has_tier(tier);
-        button->setEnabled(known);
-        if (known) button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, tier] { select_tier(tier); });
-        tier_buttons_[tier - 1] = button;
-        top->addWidget(button);
-    }
+    add_tier_buttons(top, TIER_BTN_SIZE);
     top->addStretch(1);
     top->addWidget(muted_label(QStringLiteral("MU:"), 11));
-    const auto source_button = [this, top](const QString& text, MarkupSource source) {
-        auto* button = new QPushButton(text);
-        button->setFixedHeight(TIER_BTN_SIZE);
-        button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, source] { choose_source(source); });
-        top->addWidget(button);
-        return button;
-    };
-    custom_button_ = source_button(QStringLiteral("Custom"), MarkupSource::custom);
-    market_button_ = source_button(QStringLiteral("Market"), MarkupSource::market);
-    inventory_button_ = source_button(QStringLiteral("Inventory"), MarkupSource::inventory);
+    add_source_buttons(top, TIER_BTN_SIZE);
     layout->addLayout(top);
 
     notice_ = new QLabel(QStringLiteral("Estimated — based on known tier data"));
@@ -166,21 +114,9 @@ QWidget* TiersWidget::make_summary_row(SummaryRow& row, const QString& label) {
     return widget;
 }
 
-QPushButton* TiersWidget::source_button(MarkupSource source) const {
-    switch (source) {
-        case MarkupSource::market:
-            return market_button_;
-        case MarkupSource::inventory:
-            return inventory_button_;
-        case MarkupSource::custom:
-            break;
-    }
-    return custom_button_;
-}
-
 void TiersWidget::style_buttons() {
     for (int tier = 1; tier <= data::MAX_TIERS; ++tier) {
-        QPushButton* button = tier_buttons_[tier - 1];
+        QPushButton* button = tier_button(tier);
         if (tier == calc_.selected() && calc_.has_tier(tier)) {
             button->setStyleSheet(tier_button_style(theme::ACCENT, "#ffffff", theme::ACCENT, "solid"));
         } else if (calc_.has_tier(tier)) {
@@ -275,56 +211,9 @@ void TiersWidget::recalculate() {
     }
 }
 
-void TiersWidget::on_markup_changed(int row, double value) {
-    if (!calc_.set_markup(row, value)) return;
-    recalculate();
-    save_timer_.start();
-}
-
-void TiersWidget::select_tier(int tier) {
-    if (!calc_.select(tier)) return;
+void TiersWidget::show_selected_tier() {
     style_buttons();
     show_tier();
-}
-
-void TiersWidget::choose_source(MarkupSource source) {
-    if (!calc_.choose_source(source)) return;
-    update_controls();
-    recalculate();
-    save_timer_.start();
-}
-
-void TiersWidget::start_fetches() {
-    const QPointer<TiersWidget> self(this);
-    data::start_source_fetches(
-        client_,
-        [self](data::MarkupSources fetched) {
-            post_to_gui(self, [fetched = std::move(fetched)](TiersWidget& widget) mutable {
-                widget.install_market(std::move(fetched));
-            });
-        },
-        [self](data::MarkupSources fetched) {
-            post_to_gui(self, [fetched = std::move(fetched)](TiersWidget& widget) mutable {
-                widget.install_inventory(std::move(fetched));
-            });
-        });
-}
-
-void TiersWidget::install_market(data::MarkupSources fetched) {
-    const bool shown_changes = calc_.take_market(std::move(fetched));
-    update_controls();
-    if (shown_changes) recalculate();
-}
-
-void TiersWidget::install_inventory(data::MarkupSources fetched) {
-    const bool shown_changes = calc_.take_inventory(std::move(fetched));
-    update_controls();
-    if (shown_changes) recalculate();
-}
-
-void TiersWidget::persist() {
-    save_timer_.stop();
-    data::save_tier_store(client_, calc_.take_changes());
 }
 
 std::vector<std::vector<QString>> TiersWidget::row_texts() const {

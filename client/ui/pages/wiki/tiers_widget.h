@@ -23,6 +23,7 @@
 #include "client/core/json.h"
 #include "client/data/cost_calculators.h"
 #include "client/data/wiki_tiers.h"
+#include "client/ui/pages/wiki/tier_calculator_widget.h"
 #include "client/ui/pages/wiki/wiki_timing.h"
 
 class QDoubleSpinBox;
@@ -37,7 +38,7 @@ class VardantClient;
 
 namespace vardant::ui {
 
-class TiersWidget : public QWidget {
+class TiersWidget : public TierCalculatorWidget {
     Q_OBJECT
 public:
     static constexpr int TIER_BTN_SIZE = 32;
@@ -45,14 +46,8 @@ public:
     TiersWidget(const Json& tiers_data, std::string entity_type = "Weapon",
                 std::shared_ptr<api::VardantClient> vardant_client = nullptr, WikiTiming timing = {},
                 QWidget* parent = nullptr);
-    ~TiersWidget() override;
 
     // What the user sees, for tests and the view dump.
-    int selected_tier() const { return calc_.selected(); }
-    data::MarkupSource source() const { return calc_.source(); }
-    bool store_loaded() const { return calc_.store_loaded(); }
-    QPushButton* tier_button(int tier) const { return tier_buttons_.at(tier - 1); }
-    QPushButton* source_button(data::MarkupSource source) const;
     QLabel* notice() const { return notice_; }
     QFrame* summary_card() const { return summary_card_; }
     // Null when the tier shows no table.
@@ -64,10 +59,6 @@ public:
     std::vector<QString> summary_texts(int index) const;
     // The text shown instead of a table, empty with a table.
     QString no_data_text() const;
-
-    // A click on an enabled tier button or a source button.
-    void select_tier(int tier);
-    void choose_source(data::MarkupSource source);
 
 private:
     struct SummaryRow {
@@ -81,22 +72,10 @@ private:
     QWidget* make_summary_row(SummaryRow& row, const QString& label);
     void style_buttons();
     void show_tier();
-    void recalculate();
-    void on_markup_changed(int row, double value);
-    void start_fetches();
-    void install_market(data::MarkupSources fetched);
-    void install_inventory(data::MarkupSources fetched);
-    void update_controls();
-    void persist();
+    void recalculate() override;
+    void update_controls() override;
+    void show_selected_tier() override;
 
-    data::TierCalculator calc_;
-    std::shared_ptr<api::VardantClient> client_;
-    WikiTiming timing_;
-
-    std::array<QPushButton*, data::MAX_TIERS> tier_buttons_{};
-    QPushButton* custom_button_ = nullptr;
-    QPushButton* market_button_ = nullptr;
-    QPushButton* inventory_button_ = nullptr;
     QLabel* notice_ = nullptr;
     QWidget* area_ = nullptr;
     QVBoxLayout* area_layout_ = nullptr;
@@ -105,7 +84,6 @@ private:
     std::vector<QDoubleSpinBox*> boxes_;
     QFrame* summary_card_ = nullptr;
     std::array<SummaryRow, 2> summary_{};
-    QTimer save_timer_;
 };
 
 }  // namespace vardant::ui
