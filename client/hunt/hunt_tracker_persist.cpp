@@ -7,6 +7,7 @@
 #include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/core/database/database.h"
+#include "client/core/json.h"
 #include "client/core/logger.h"
 #include "client/core/numbers.h"
 #include "client/hunt/encounter_manager.h"
@@ -37,32 +38,27 @@ bool flag_of(const Json& row, const char* key, bool fallback = false) {
     const auto found = row.find(key);
     return found != row.end() && found->is_number() ? found->get<double>() != 0 : fallback;
 }
-std::optional<std::string> text_of(const Json& row, const char* key) {
-    const auto found = row.find(key);
-    if (found == row.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
 HuntTime time_of(const Json& row, const char* key) {
-    const auto text = text_of(row, key).value_or("");
+    const auto text = optional_string_member(row, key).value_or("");
     const auto parsed = parse_hunt_time(text);
     if (!parsed) throw std::runtime_error(fmt::format("unreadable time '{}' in column {}", text, key));
     return *parsed;
 }
 std::optional<HuntTime> optional_time_of(const Json& row, const char* key) {
-    const auto text = text_of(row, key);
+    const auto text = optional_string_member(row, key);
     if (!text || text->empty()) return std::nullopt;
     return time_of(row, key);
 }
 
 std::shared_ptr<MobEncounter> encounter_from_row(const Json& row) {
     auto e = std::make_shared<MobEncounter>();
-    e->id = text_of(row, "id").value_or("");
-    e->session_id = text_of(row, "session_id").value_or("");
-    e->mob_name = text_of(row, "mob_name").value_or("");
-    e->mob_name_source = text_of(row, "mob_name_source").value_or("");
+    e->id = optional_string_member(row, "id").value_or("");
+    e->session_id = optional_string_member(row, "session_id").value_or("");
+    e->mob_name = optional_string_member(row, "mob_name").value_or("");
+    e->mob_name_source = optional_string_member(row, "mob_name_source").value_or("");
     e->start_time = time_of(row, "start_time");
     e->end_time = optional_time_of(row, "end_time");
-    e->hunt_id = text_of(row, "hunt_id");
+    e->hunt_id = optional_string_member(row, "hunt_id");
     e->damage_dealt = real_of(row, "damage_dealt");
     e->damage_taken = real_of(row, "damage_taken");
     e->heals_received = real_of(row, "heals_received");
@@ -76,14 +72,14 @@ std::shared_ptr<MobEncounter> encounter_from_row(const Json& row) {
     e->deflects = count_of(row, "deflects");
     e->blocks = count_of(row, "blocks");
     e->confidence = real_of(row, "confidence", 1.0);
-    e->outcome = text_of(row, "outcome").value_or("kill");
+    e->outcome = optional_string_member(row, "outcome").value_or("kill");
     e->death_count = count_of(row, "death_count");
-    e->killed_by_mob = text_of(row, "killed_by_mob");
+    e->killed_by_mob = optional_string_member(row, "killed_by_mob");
     e->is_global = flag_of(row, "is_global");
     e->is_hof = flag_of(row, "is_hof");
     e->is_open_ended = flag_of(row, "is_open_ended");
-    e->merged_into = text_of(row, "merged_into");
-    if (const auto merged = text_of(row, "merged_from"); merged && !merged->empty()) {
+    e->merged_into = optional_string_member(row, "merged_into");
+    if (const auto merged = optional_string_member(row, "merged_from"); merged && !merged->empty()) {
         const Json list = Json::parse(*merged, nullptr, false);
         if (list.is_array()) {
             for (const auto& id : list) {
@@ -95,7 +91,7 @@ std::shared_ptr<MobEncounter> encounter_from_row(const Json& row) {
 }
 
 EncounterLootItem loot_item_from_row(const Json& row) {
-    return {text_of(row, "item_name").value_or(""),
+    return {optional_string_member(row, "item_name").value_or(""),
             count_of(row, "quantity"),
             real_of(row, "value_ped"),
             flag_of(row, "is_blacklisted"),
@@ -106,16 +102,16 @@ EncounterLootItem loot_item_from_row(const Json& row) {
 SessionLoadoutEntry loadout_entry_from_row(const Json& row) {
     SessionLoadoutEntry entry;
     entry.id = count_of(row, "id");
-    entry.session_id = text_of(row, "session_id").value_or("");
+    entry.session_id = optional_string_member(row, "session_id").value_or("");
     entry.timestamp = time_of(row, "timestamp");
-    const Json data = Json::parse(text_of(row, "loadout_data").value_or("{}"), nullptr, false);
+    const Json data = Json::parse(optional_string_member(row, "loadout_data").value_or("{}"), nullptr, false);
     entry.loadout_data = data.is_discarded() ? Json::object() : data;
-    entry.weapon_name = text_of(row, "weapon_name");
+    entry.weapon_name = optional_string_member(row, "weapon_name");
     entry.cost_per_shot = real_of(row, "cost_per_shot");
     entry.damage_min = real_of(row, "damage_min");
     entry.damage_max = real_of(row, "damage_max");
     entry.crit_damage = real_of(row, "crit_damage", 1.0);
-    entry.source = text_of(row, "source").value_or("snapshot");
+    entry.source = optional_string_member(row, "source").value_or("snapshot");
     return entry;
 }
 
@@ -411,7 +407,7 @@ void HuntTracker::close_interrupted(DatabaseUnit& unit, MobEncounter& encounter)
     const auto snapshots = get_session_loadouts(unit, encounter.session_id);
     const auto cost_of = [&](const std::string& tool) {
         for (auto it = snapshots.rbegin(); it != snapshots.rend(); ++it) {
-            if (text_of(*it, "weapon_name") == tool) return real_of(*it, "cost_per_shot");
+            if (optional_string_member(*it, "weapon_name") == tool) return real_of(*it, "cost_per_shot");
         }
         return 0.0;
     };
@@ -420,14 +416,14 @@ void HuntTracker::close_interrupted(DatabaseUnit& unit, MobEncounter& encounter)
     e.outcome = "abandoned";
     e.is_open_ended = false;
     for (const auto& shot : shots) {
-        const bool crit = text_of(shot, "event_type") == "critical_hit";
+        const bool crit = optional_string_member(shot, "event_type") == "critical_hit";
         const double amount = real_of(shot, "amount");
-        const auto tool = text_of(shot, "tool_name");
+        const auto tool = optional_string_member(shot, "tool_name");
         e.shots_fired += 1;
         e.critical_hits += crit ? 1 : 0;
         e.damage_dealt += amount;
         if (tool) e.cost += cost_of(*tool);
-        const bool reported = tool && text_of(shot, "tool_source") == "ocr";
+        const bool reported = tool && optional_string_member(shot, "tool_source") == "ocr";
         EncounterToolStats& stats = e.tool_entry(reported ? *tool : "Unknown");
         stats.shots_fired += 1;
         stats.damage_dealt += amount;
@@ -453,12 +449,12 @@ void HuntTracker::try_restore_session() {
     const auto row = get_incomplete_session(db_);
     if (!row) return;
     auto session = std::make_unique<HuntSession>();
-    session->id = text_of(*row, "id").value_or("");
+    session->id = optional_string_member(*row, "id").value_or("");
     hunt_log().info("Restoring incomplete session: {}", session->id);
     session->start_time = time_of(*row, "start_time");
-    session->loadout_id = text_of(*row, "loadout_id");
-    session->primary_mob = text_of(*row, "primary_mob");
-    session->notes = text_of(*row, "notes");
+    session->loadout_id = optional_string_member(*row, "loadout_id");
+    session->primary_mob = optional_string_member(*row, "primary_mob");
+    session->notes = optional_string_member(*row, "notes");
 
     // An encounter that was in progress when the program ended is closed
     // from its stored shots, each in a unit of its own, then restored like
@@ -483,12 +479,12 @@ void HuntTracker::try_restore_session() {
         }
         for (const auto& stored : get_session_hunts(unit, session->id)) {
             auto hunt = std::make_shared<Hunt>();
-            hunt->id = text_of(stored, "id").value_or("");
-            hunt->session_id = text_of(stored, "session_id").value_or("");
+            hunt->id = optional_string_member(stored, "id").value_or("");
+            hunt->session_id = optional_string_member(stored, "session_id").value_or("");
             hunt->start_time = time_of(stored, "start_time");
             hunt->end_time = optional_time_of(stored, "end_time");
-            hunt->primary_mob = text_of(stored, "primary_mob");
-            hunt->location_label = text_of(stored, "location_label");
+            hunt->primary_mob = optional_string_member(stored, "primary_mob");
+            hunt->location_label = optional_string_member(stored, "location_label");
             for (const auto& e : session->encounters) {
                 if (e->hunt_id == hunt->id) hunt->encounters.push_back(e);
             }

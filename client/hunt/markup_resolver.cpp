@@ -7,6 +7,7 @@
 #include "client/api/vardant_client.h"
 #include "client/core/app_paths.h"
 #include "client/core/clock.h"
+#include "client/core/json.h"
 #include "client/core/logger.h"
 #include "client/core/unicode_text.h"
 #include "client/hunt/hunt_store.h"
@@ -32,11 +33,6 @@ std::optional<int64_t> integer_member(const Json& record, const char* key) {
     if (it->is_number_integer()) return it->get<int64_t>();
     if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
     return std::nullopt;
-}
-
-std::string string_member(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace

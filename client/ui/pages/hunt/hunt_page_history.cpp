@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "client/core/json.h"
 #include "client/core/uuid.h"
 #include "client/hunt/hunt_store.h"
 #include "client/ui/dialogs/dialog_port.h"
@@ -44,11 +45,6 @@ void encounter_row(QTreeWidgetItem* parent, const Json& encounter) {
     row->setText(6, first19(text(encounter, "end_time", QString())));
 }
 
-std::string id_of(const Json& record, const char* key = "id") {
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 }  // namespace
 
 QWidget* HuntPage::build_history_tab() {
@@ -83,7 +79,7 @@ QWidget* HuntPage::build_history_tab() {
 void HuntPage::_load_history() {
     _history_tree->clear();
     for (const auto& session : hunt::get_recent_sessions(_db, 50)) {
-        const std::string session_id = id_of(session);
+        const std::string session_id = string_member(session, "id");
         auto* session_row = new QTreeWidgetItem(_history_tree);
         session_row->setText(0, QStringLiteral("Session: ") + qs(session_id).left(8) + QStringLiteral("..."));
         session_row->setText(1, text(session, "primary_mob", QStringLiteral("-")));
@@ -94,7 +90,7 @@ void HuntPage::_load_history() {
 
         int n = 0;
         for (const auto& hunt : hunt::get_session_hunts(_db, session_id)) {
-            const std::string hunt_id = id_of(hunt);
+            const std::string hunt_id = string_member(hunt, "id");
             auto* hunt_row = new QTreeWidgetItem(session_row);
             hunt_row->setText(0, QStringLiteral("Hunt %1").arg(++n));
             hunt_row->setText(1, text(hunt, "primary_mob", QStringLiteral("-")));
@@ -106,7 +102,7 @@ void HuntPage::_load_history() {
         }
         QTreeWidgetItem* ungrouped = nullptr;
         for (const auto& encounter : hunt::get_session_encounters(_db, session_id)) {
-            if (!id_of(encounter, "hunt_id").empty()) continue;
+            if (!string_member(encounter, "hunt_id").empty()) continue;
             if (!ungrouped) {
                 ungrouped = new QTreeWidgetItem(session_row);
                 ungrouped->setText(0, QStringLiteral("Ungrouped Encounters"));
@@ -131,9 +127,10 @@ void HuntPage::_on_history_selection_changed() {
     bool one_session_row = false;
     for (const auto& record : records) {
         if (!record.is_object()) continue;
-        const std::string type = id_of(record, "type");
+        const std::string type = string_member(record, "type");
         if (type == "session" && records.size() == 1) one_session_row = true;
-        const std::string session = type == "session" ? id_of(record) : id_of(record, "session_id");
+        const std::string session =
+            type == "session" ? string_member(record, "id") : string_member(record, "session_id");
         if (_active_session_id && session == *_active_session_id) touches_running = true;
         if (type == "hunt") {
             hunts.push_back(record);
@@ -149,7 +146,8 @@ void HuntPage::_on_history_selection_changed() {
 void HuntPage::_on_merge_hunts() {
     hunt::IdList ids;
     for (const auto& record : selected_history_records()) {
-        if (record.is_object() && id_of(record, "type") == "hunt") ids.push_back(id_of(record));
+        if (record.is_object() && string_member(record, "type") == "hunt")
+            ids.push_back(string_member(record, "id"));
     }
     if (ids.size() < 2) return;
     const std::string target = ids.front();
@@ -160,13 +158,14 @@ void HuntPage::_on_merge_hunts() {
 
 void HuntPage::_on_split_hunt() {
     const auto records = selected_history_records();
-    if (records.empty() || !records.front().is_object() || id_of(records.front(), "type") != "hunt") return;
-    const std::string hunt_id = id_of(records.front());
+    if (records.empty() || !records.front().is_object() || string_member(records.front(), "type") != "hunt")
+        return;
+    const std::string hunt_id = string_member(records.front(), "id");
     const auto encounters = hunt::get_hunt_encounters(_db, hunt_id);
     if (encounters.size() < 2) return;
     const size_t from = encounters.size() / 2;
     hunt::IdList moved;
-    for (size_t i = from; i < encounters.size(); ++i) moved.push_back(id_of(encounters[i]));
+    for (size_t i = from; i < encounters.size(); ++i) moved.push_back(string_member(encounters[i], "id"));
     const Json& first = encounters[from];
     const auto mob = first.find("mob_name");
     hunt::split_hunt(
@@ -177,9 +176,10 @@ void HuntPage::_on_split_hunt() {
 
 void HuntPage::_on_delete_session() {
     const auto records = selected_history_records();
-    if (records.empty() || !records.front().is_object() || id_of(records.front(), "type") != "session")
+    if (records.empty() || !records.front().is_object() ||
+        string_member(records.front(), "type") != "session")
         return;
-    const std::string session_id = id_of(records.front());
+    const std::string session_id = string_member(records.front(), "id");
     // The tracker still writes to the running session; it may also have been
     // resumed while the box was open, so look again after the answer.
     const auto running = [&] { return _active_session_id && session_id == *_active_session_id; };

@@ -62,7 +62,7 @@ LoadoutAccessoriesTab::LoadoutAccessoriesTab(std::chrono::milliseconds suggestio
             clothing_ = loadout::choose_ring(
                 clothing_,
                 entities_ && entities_->contains("clothing") ? *entities_->at("clothing") : Json::array(),
-                side, ss(name));
+                side, to_utf8(name));
             refresh();
             emit changed();
         };
@@ -91,7 +91,7 @@ LoadoutAccessoriesTab::LoadoutAccessoriesTab(std::chrono::milliseconds suggestio
         const Json empty = Json::array();
         auto next = loadout::add_clothing(
             clothing_, entities_ && entities_->contains("clothing") ? *entities_->at("clothing") : empty,
-            ss(name));
+            to_utf8(name));
         if (!next) return;
         clothing_ = std::move(*next);
         clothing_search_->clear_selection();
@@ -113,8 +113,8 @@ LoadoutAccessoriesTab::LoadoutAccessoriesTab(std::chrono::milliseconds suggestio
     layout->addWidget(consumables);
     connect(consumable_search_, &FuzzyLineEdit::item_selected, this, [this](const QString& name) {
         for (const Json& entry : consumables_)
-            if (text_at(entry, {"Name"}) == name) return;
-        consumables_.push_back(Json{{"Name", ss(name)}});
+            if (qs(string_at(entry, {"Name"})) == name) return;
+        consumables_.push_back(Json{{"Name", to_utf8(name)}});
         consumable_search_->clear_selection();
         refresh();
         emit changed();
@@ -129,15 +129,15 @@ void LoadoutAccessoriesTab::populate(std::shared_ptr<const loadout::LoadoutEntit
     pet_->set_items(entity_names(list("pets")));
     const auto ring_side = [](const char* side) {
         return [side](const Json& e) {
-            const QString slot = text_at(e, {"Properties", "Slot"});
-            return loadout::_is_ring_slot(ss(slot)) &&
+            const QString slot = qs(string_at(e, {"Properties", "Slot"}));
+            return loadout::_is_ring_slot(to_utf8(slot)) &&
                    slot.contains(QLatin1String(side), Qt::CaseInsensitive);
         };
     };
     left_ring_->set_items(names_where(list("clothing"), ring_side("left")));
     right_ring_->set_items(names_where(list("clothing"), ring_side("right")));
     clothing_search_->set_items(names_where(list("clothing"), [](const Json& e) {
-        return !loadout::_is_ring_slot(ss(text_at(e, {"Properties", "Slot"})));
+        return !loadout::_is_ring_slot(to_utf8(qs(string_at(e, {"Properties", "Slot"}))));
     }));
     consumable_search_->set_items(entity_names(list("stimulants")));
 }
@@ -147,7 +147,7 @@ void LoadoutAccessoriesTab::show_record(const Json& record) {
     clothing_ = clothing != nullptr && clothing->is_array() ? *clothing : Json::array();
     consumables_ = Json::array();
     for (const Json& entry : loadout::consumable_entries(record)) consumables_.push_back(entry);
-    pet_->set_value(text_at(record, {"Gear", "Pet", "Name"}));
+    pet_->set_value(qs(string_at(record, {"Gear", "Pet", "Name"})));
     const Json* effect = at(record, {"Gear", "Pet", "Effect"});
     pet_effect_ = effect != nullptr ? *effect : Json(nullptr);
     left_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Left")));
@@ -158,7 +158,7 @@ void LoadoutAccessoriesTab::show_record(const Json& record) {
 void LoadoutAccessoriesTab::show_set(Json& shown) {
     clothing_ = shown["Gear"]["Clothing"];
     consumables_ = shown["Gear"]["Consumables"];
-    pet_->set_value(text_at(shown, {"Gear", "Pet", "Name"}));
+    pet_->set_value(qs(string_at(shown, {"Gear", "Pet", "Name"})));
     pet_effect_ = shown["Gear"]["Pet"]["Effect"];
     left_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Left")));
     right_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Right")));
@@ -183,7 +183,7 @@ void LoadoutAccessoriesTab::refresh() {
         abilities_box_->addWidget(muted(QStringLiteral("Select a pet to view abilities."), 0, true));
     } else {
         const auto views = loadout::pet_abilities(
-            entities_ && entities_->contains("pets") ? *entities_->at("pets") : Json::array(), ss(pet));
+            entities_ && entities_->contains("pets") ? *entities_->at("pets") : Json::array(), to_utf8(pet));
         if (views.empty()) {
             abilities_box_->addWidget(muted(QStringLiteral("No abilities available for this pet."), 0, true));
         } else {
@@ -220,25 +220,27 @@ void LoadoutAccessoriesTab::refresh() {
     clear_layout(clothing_box_);
     int shown = 0;
     for (const Json& entry : clothing_) {
-        const QString slot = text_at(entry, {"Slot"});
-        if (loadout::_is_ring_slot(ss(slot))) continue;
-        QString name = text_at(entry, {"Name"});
+        const QString slot = qs(string_at(entry, {"Slot"}));
+        if (loadout::_is_ring_slot(to_utf8(slot))) continue;
+        QString name = qs(string_at(entry, {"Name"}));
         ++shown;
         add_remove_row(clothing_box_, name.isEmpty() ? QStringLiteral("?") : name, slot, [this, name, slot] {
             Json kept = Json::array();
             for (const Json& e : clothing_)
-                if (!(text_at(e, {"Name"}) == name && text_at(e, {"Slot"}) == slot)) kept.push_back(e);
+                if (!(qs(string_at(e, {"Name"})) == name && qs(string_at(e, {"Slot"})) == slot))
+                    kept.push_back(e);
             clothing_ = kept;
         });
     }
     if (shown == 0) clothing_box_->addWidget(muted(QStringLiteral("No clothing selected."), 0, true));
     clear_layout(consumables_box_);
     for (const Json& entry : consumables_) {
-        const QString name = entry.is_string() ? qs(entry.get<std::string>()) : text_at(entry, {"Name"});
+        const QString name =
+            entry.is_string() ? qs(entry.get<std::string>()) : qs(string_at(entry, {"Name"}));
         add_remove_row(consumables_box_, name, QString(), [this, name] {
             Json kept = Json::array();
             for (const Json& e : consumables_)
-                if (text_at(e, {"Name"}) != name) kept.push_back(e);
+                if (qs(string_at(e, {"Name"})) != name) kept.push_back(e);
             consumables_ = kept;
         });
     }

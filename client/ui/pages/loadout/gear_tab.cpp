@@ -130,20 +130,21 @@ void LoadoutGearTab::add_enhancers(const QStringList& names) {
     layout_->addWidget(group);
 }
 
-void LoadoutGearTab::show_name(const Json& record, const char* key, std::initializer_list<const char*> path) {
-    fields_[QString::fromLatin1(key)]->set_value(text_at(record, path));
+void LoadoutGearTab::show_name(const Json& record, const char* key,
+                               std::initializer_list<std::string_view> path) {
+    fields_[QString::fromLatin1(key)]->set_value(qs(string_at(record, path)));
 }
 
 void LoadoutGearTab::show_enhancers(const Json& record) {
-    const std::string gear = ss(section_);
+    const std::string gear = to_utf8(section_);
     for (const auto& [n, box] : enhancers_)
         box->setValue(
-            static_cast<int>(number_at(record, {"Gear", gear.c_str(), "Enhancers", ss(n).c_str()}, 0)));
+            static_cast<int>(number_at(record, {"Gear", gear.c_str(), "Enhancers", to_utf8(n).c_str()}, 0)));
 }
 
 Json LoadoutGearTab::enhancers_json() const {
     Json out = Json::object();
-    for (const QString& n : enhancer_names_) out[ss(n)] = enhancers_.at(n)->value();
+    for (const QString& n : enhancer_names_) out[to_utf8(n)] = enhancers_.at(n)->value();
     return out;
 }
 
@@ -156,7 +157,7 @@ void LoadoutGearTab::update_markup(const QString& key, const QString& text) {
     const QString name = text.trimmed();
     // isHidden, not isVisible: the tab on display does not matter.
     const bool row_shown = !rows_[key]->isHidden();
-    const bool limited = loadout::_is_limited_name(ss(name));
+    const bool limited = loadout::_is_limited_name(to_utf8(name));
     const bool show = !name.isEmpty() && row_shown && limited;
     markup_containers_[key]->setVisible(show);
     markups_[key]->setEnabled(show);

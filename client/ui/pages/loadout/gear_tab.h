@@ -57,7 +57,7 @@ protected:
     void add_markup_row(const QString& label, const QString& key);
     void add_enhancers(const QStringList& names);
     // The name at `path` of the record into the field of `key`.
-    void show_name(const Json& record, const char* key, std::initializer_list<const char*> path);
+    void show_name(const Json& record, const char* key, std::initializer_list<std::string_view> path);
     // The enhancer counts by name, in the group's order.
     Json enhancers_json() const;
     // The markup box of `key` shown only for a limited item named on a shown

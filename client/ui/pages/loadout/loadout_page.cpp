@@ -281,7 +281,7 @@ Json LoadoutPage::_build_loadout_from_ui() const {
     }
     record["Skill"] = settings_->skill_json();
     Json& markup = record["Markup"];
-    for (const QString& k : FLAT_MARKUPS) markup[ss(k)] = number_json(markup_box(k)->value());
+    for (const QString& k : FLAT_MARKUPS) markup[to_utf8(k)] = number_json(markup_box(k)->value());
     const Json* armors = current != nullptr ? at(*current, {"Markup", "Armors"}) : nullptr;
     const Json* plates = current != nullptr ? at(*current, {"Markup", "Plates"}) : nullptr;
     markup["Armors"] = armors != nullptr && armors->is_object() ? *armors : Json::object();
@@ -295,7 +295,7 @@ void LoadoutPage::_apply_loadout_to_ui(const Json& record) {
     for (LoadoutGearTab* tab : gear_tabs()) tab->show_enhancers(record);
     settings_->show_record(record);
     for (const QString& k : FLAT_MARKUPS)
-        markup_box(k)->setValue(number_at(record, {"Markup", ss(k).c_str()}, 100));
+        markup_box(k)->setValue(number_at(record, {"Markup", to_utf8(k).c_str()}, 100));
     accessories_->show_record(record);
     for (std::string_view section : loadout::SET_SECTIONS) {
         const QString name = qs(std::string(section));
@@ -316,7 +316,7 @@ void LoadoutPage::_apply_loadout_to_ui(const Json& record) {
 void LoadoutPage::refresh_set_bar(const QString& section) {
     const auto key = sync_.current();
     const Json* record = key ? sync_.record(*key) : nullptr;
-    const Json* entries = record != nullptr ? at(*record, {"Sets", ss(section).c_str()}) : nullptr;
+    const Json* entries = record != nullptr ? at(*record, {"Sets", to_utf8(section).c_str()}) : nullptr;
     const std::size_t count = entries != nullptr && entries->is_array() ? entries->size() : 0;
     QStringList labels;
     if (count >= 2)
@@ -328,10 +328,10 @@ void LoadoutPage::delete_set(const QString& section) {
     const auto key = sync_.current();
     Json* record = key ? sync_.record(*key) : nullptr;
     if (record == nullptr) return;
-    const auto active = loadout::delete_set(*record, ss(section), active_set_[section]);
+    const auto active = loadout::delete_set(*record, to_utf8(section), active_set_[section]);
     if (!active) return;
     active_set_[section] = *active;
-    put_section(section, (*record)["Sets"][ss(section)][*active]);
+    put_section(section, (*record)["Sets"][to_utf8(section)][*active]);
     refresh_set_bar(section);
     note_change();
     recalculate();
@@ -352,14 +352,14 @@ void LoadoutPage::_rename_set(const QString& section) {
         if (record == nullptr) return nullptr;
         const auto sets = record->find("Sets");
         if (sets == record->end() || !sets->is_object()) return nullptr;
-        const auto list_json = sets->find(ss(section));
+        const auto list_json = sets->find(to_utf8(section));
         const std::size_t active = active_set_[section];
         if (list_json == sets->end() || !list_json->is_array() || active >= list_json->size()) return nullptr;
         return &(*list_json)[active];
     };
     const Json* entry = active_entry();
     if (entry == nullptr) return;
-    QString old = text_at(*entry, {"name"});
+    QString old = qs(string_at(*entry, {"name"}));
     if (old.isEmpty()) old = QStringLiteral("Set %1").arg(active_set_[section] + 1);
     const auto key = sync_.current();
     std::optional<QString> answer;
@@ -370,7 +370,7 @@ void LoadoutPage::_rename_set(const QString& section) {
     // Found again: the record is not held across the dialog's event loop.
     Json* renamed = sync_.current() == key ? active_entry() : nullptr;
     if (!answer || answer->trimmed().isEmpty() || renamed == nullptr) return;
-    (*renamed)["name"] = ss(answer->trimmed());
+    (*renamed)["name"] = to_utf8(answer->trimmed());
     refresh_set_bar(section);
     note_change();
 }
@@ -380,7 +380,7 @@ void LoadoutPage::_add_set(const QString& section) {
     Json* record = key ? sync_.record(*key) : nullptr;
     if (record == nullptr) return;
     const auto active =
-        loadout::add_set(*record, _build_loadout_from_ui(), ss(section), active_set_[section]);
+        loadout::add_set(*record, _build_loadout_from_ui(), to_utf8(section), active_set_[section]);
     if (!active) return;
     active_set_[section] = *active;
     refresh_set_bar(section);
@@ -389,7 +389,7 @@ void LoadoutPage::_add_set(const QString& section) {
 
 void LoadoutPage::put_section(const QString& section, const Json& entry) {
     Json shown = _build_loadout_from_ui();
-    loadout::put_set_into_record(shown, ss(section), entry);
+    loadout::put_set_into_record(shown, to_utf8(section), entry);
     // Only the section's fields take the set; the rest stays as it is.
     applying_ = true;
     LoadoutGearTab* tab = gear_tab(section);
@@ -400,8 +400,8 @@ void LoadoutPage::put_section(const QString& section, const Json& entry) {
     }
     if (tab != nullptr) tab->show_enhancers(shown);
     for (const QString& k : FLAT_MARKUPS)
-        if (shown["Markup"].contains(ss(k)))
-            markup_box(k)->setValue(number_at(shown, {"Markup", ss(k).c_str()}, 100));
+        if (shown["Markup"].contains(to_utf8(k)))
+            markup_box(k)->setValue(number_at(shown, {"Markup", to_utf8(k).c_str()}, 100));
     if (section == QLatin1String("Weapon")) weapon_->update_weapon_fields();
     armor_->update_markups();
     healing_->update_markups();
@@ -412,13 +412,13 @@ void LoadoutPage::_switch_set(const QString& section, std::size_t index) {
     const auto key = sync_.current();
     Json* record = key ? sync_.record(*key) : nullptr;
     if (record == nullptr) return;
-    const Json* entries = at(*record, {"Sets", ss(section).c_str()});
+    const Json* entries = at(*record, {"Sets", to_utf8(section).c_str()});
     if (entries == nullptr || !entries->is_array() || index >= entries->size() ||
         index == active_set_[section])
         return;
-    loadout::store_live_section(*record, _build_loadout_from_ui(), ss(section), active_set_[section]);
+    loadout::store_live_section(*record, _build_loadout_from_ui(), to_utf8(section), active_set_[section]);
     active_set_[section] = index;
-    put_section(section, (*record)["Sets"][ss(section)][index]);
+    put_section(section, (*record)["Sets"][to_utf8(section)][index]);
     refresh_set_bar(section);
     note_change();
     recalculate();
@@ -482,7 +482,7 @@ void LoadoutPage::publish_active_loadout() {
     if (active == nullptr) return;
     loadout::ActiveLoadoutChanged event;
     event.loadout = *active;
-    event.weapon_name = ss(text_at(*active, {"Gear", "Weapon", "Name"}).trimmed());
+    event.weapon_name = to_utf8(qs(string_at(*active, {"Gear", "Weapon", "Name"})).trimmed());
     if (evaluator_ && entities_) event.stats = evaluator_->evaluate(*active, *entities_);
     args_.event_bus->publish(loadout::active_loadout_changed_event, event);
 }
@@ -864,7 +864,7 @@ void LoadoutPage::_on_clone() {
     const auto key = sync_.current();
     if (!key || sync_.record(*key) == nullptr) return;
     if (dirty_) _auto_save();
-    const std::string id = ss(new_identity());
+    const std::string id = to_utf8(new_identity());
     Json clone = loadout::make_clone(*sync_.record(*key), id);
     add_record_and_select(std::move(clone), true);
     sync_.write_cache();
@@ -943,7 +943,7 @@ void LoadoutPage::delete_on_account(Json id) {
 }
 
 void LoadoutPage::import_record(Json record, LoadoutImportDialog& dialog) {
-    record = loadout::prepare_import(std::move(record), ss(new_identity()));
+    record = loadout::prepare_import(std::move(record), to_utf8(new_identity()));
     const QString label = qs(loadout::_get_loadout_label(record));
     add_record_and_select(std::move(record), true);
     sync_.write_cache();
@@ -975,7 +975,7 @@ LoadoutImportDialog* LoadoutPage::_make_import_dialog() {
         }
     });
     connect(dialog, &LoadoutImportDialog::fetch_requested, this, [this, guard](const QString& text) {
-        const std::string code = loadout::share_code_from_text(ss(text));
+        const std::string code = loadout::share_code_from_text(to_utf8(text));
         if (code.empty() || !guard) return;
         guard->set_status(QStringLiteral("Fetching..."));
         guard->set_fetch_enabled(false);
@@ -991,8 +991,8 @@ LoadoutImportDialog* LoadoutPage::_make_import_dialog() {
                        return [answer, code, guard](LoadoutPage& page) {
                            if (!guard) return;
                            guard->set_fetch_enabled(true);
-                           auto record =
-                               answer ? loadout::shared_record(*answer, ss(new_identity())) : std::nullopt;
+                           auto record = answer ? loadout::shared_record(*answer, to_utf8(new_identity()))
+                                                : std::nullopt;
                            if (!record) {
                                guard->set_status(QStringLiteral("Share code '%1' not found.").arg(qs(code)));
                                return;
@@ -1026,8 +1026,9 @@ LoadoutShareDialog* LoadoutPage::_make_share_dialog() {
     if (dirty_) _auto_save();
     const Json* record = sync_.record(*key);
     const auto link_of = [this](const Json& r) {
-        const QString code = text_at(r, {"share_code"});
-        return code.isEmpty() ? QString() : qs(loadout::share_link(site_base_url(args_.config), ss(code)));
+        const QString code = qs(string_at(r, {"share_code"}));
+        return code.isEmpty() ? QString()
+                              : qs(loadout::share_link(site_base_url(args_.config), to_utf8(code)));
     };
     const Json* is_public = at(*record, {"public"});
     auto* dialog = new LoadoutShareDialog(

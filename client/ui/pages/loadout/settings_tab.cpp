@@ -68,8 +68,9 @@ Json LoadoutSettingsTab::skill_json() const {
 
 void LoadoutSettingsTab::show_record(const Json& record) {
     for (const auto& [k, box] : skills_)
-        box->setValue(static_cast<int>(number_at(record, {"Skill", ss(k).c_str()}, 200)));
-    for (const auto& [k, box] : bonuses_) box->setValue(number_at(record, {"Properties", ss(k).c_str()}, 0));
+        box->setValue(static_cast<int>(number_at(record, {"Skill", to_utf8(k).c_str()}, 200)));
+    for (const auto& [k, box] : bonuses_)
+        box->setValue(number_at(record, {"Properties", to_utf8(k).c_str()}, 0));
 }
 
 }  // namespace vardant::ui

@@ -10,11 +10,9 @@
 
 namespace vardant::ui {
 
-std::string ss(const QString& text) { return text.toStdString(); }
-
 Json name_json(const FuzzyLineEdit* field) {
     const QString value = field->current_value();
-    return value.isEmpty() ? Json(nullptr) : Json(ss(value));
+    return value.isEmpty() ? Json(nullptr) : Json(to_utf8(value));
 }
 
 Json number_json(double value) {
@@ -32,11 +30,6 @@ const Json* at(const Json& value, std::initializer_list<const char*> path) {
         node = &*it;
     }
     return node;
-}
-
-QString text_at(const Json& value, std::initializer_list<const char*> path) {
-    const Json* node = at(value, path);
-    return node != nullptr && node->is_string() ? qs(node->get<std::string>()) : QString();
 }
 
 double number_at(const Json& value, std::initializer_list<const char*> path, double fallback) {
@@ -64,7 +57,7 @@ QStringList names_where(const Json* list, const std::function<bool(const Json&)>
     if (list == nullptr || !list->is_array()) return names;
     for (const Json& entity : *list) {
         if (!keep(entity)) continue;
-        const QString name = text_at(entity, {"Name"});
+        const QString name = qs(string_at(entity, {"Name"}));
         if (!name.isEmpty()) names << name;
     }
     names.sort();

@@ -11,14 +11,13 @@
 
 #include "client/core/json.h"
 #include "client/loadout/loadout_calculator.h"
+#include "client/ui/utf8_text.h"
 
 class QLabel;
 
 namespace vardant::ui {
 
 class FuzzyLineEdit;
-
-std::string ss(const QString& text);
 
 // The field's chosen name; null when none is chosen.
 Json name_json(const FuzzyLineEdit* field);
@@ -27,8 +26,6 @@ Json number_json(double value);
 
 // The member at `path`; null where an object or a key is missing.
 const Json* at(const Json& value, std::initializer_list<const char*> path);
-// The string at `path`; empty when it is missing or not a string.
-QString text_at(const Json& value, std::initializer_list<const char*> path);
 // The number at `path`; `fallback` when it is missing or not a number.
 double number_at(const Json& value, std::initializer_list<const char*> path, double fallback);
 

@@ -43,7 +43,7 @@ void LoadoutWeaponTab::populate(std::shared_ptr<const loadout::LoadoutEntities> 
     const auto list = [this](const char* name) { return entity_list(*entities_, name); };
     const auto type_is = [](const char* type, bool equal) {
         return [type, equal](const Json& e) {
-            return (text_at(e, {"Properties", "Type"}) == QLatin1String(type)) == equal;
+            return (qs(string_at(e, {"Properties", "Type"})) == QLatin1String(type)) == equal;
         };
     };
     field(QStringLiteral("Weapon"))->set_items(entity_names(list("weapons")));
@@ -89,8 +89,8 @@ void LoadoutWeaponTab::update_weapon_fields() {
     const QString weapon = field(QStringLiteral("Weapon"))->current_value();
     if (entities_ && entities_->contains("weapons")) {
         for (const Json& entity : *entities_->at("weapons")) {
-            if (text_at(entity, {"Name"}) == weapon) {
-                weapon_class = text_at(entity, {"Properties", "Class"});
+            if (qs(string_at(entity, {"Name"})) == weapon) {
+                weapon_class = qs(string_at(entity, {"Properties", "Class"}));
                 break;
             }
         }
