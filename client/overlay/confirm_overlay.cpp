@@ -18,8 +18,6 @@
 
 namespace vardant::overlay {
 
-using namespace confirm_overlay;
-
 namespace {
 
 long long whole(double value) { return std::llround(round_to(value, 0)); }
@@ -47,7 +45,7 @@ ConfirmOverlay::ConfirmOverlay(const ConfirmOverlayArgs& args)
     setAttribute(Qt::WA_DeleteOnClose);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    _container->setFixedWidth(DIALOG_WIDTH);
+    _container->setFixedWidth(CONFIRM_WIDTH);
     _container->setObjectName("confirmPanel");
     _container->setStyleSheet(
         QString("#confirmPanel { background-color: %1; border-radius: 8px; }").arg(BG_COLOR));
@@ -94,7 +92,7 @@ ConfirmOverlay::ConfirmOverlay(const ConfirmOverlayArgs& args)
     _detail_area = new QScrollArea(_container);
     _detail_area->setWidgetResizable(true);
     _detail_area->setFrameShape(QFrame::NoFrame);
-    _detail_area->setMaximumHeight(DETAIL_MAX_HEIGHT);
+    _detail_area->setMaximumHeight(CONFIRM_DETAIL_MAX_HEIGHT);
     _detail_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _detail_area->setStyleSheet(
         "QScrollArea { background: transparent; } QScrollBar:vertical { width: 6px; }");
@@ -134,7 +132,7 @@ ConfirmOverlay::ConfirmOverlay(const ConfirmOverlayArgs& args)
 
     // Every question opens centred, whatever an earlier dialog saved.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(centred_confirm_position(screen->availableGeometry(), DIALOG_WIDTH));
+        move(centred_confirm_position(screen->availableGeometry(), CONFIRM_WIDTH));
 }
 
 void ConfirmOverlay::set_message(const QString& text) { ui::show_plain(_message, text); }

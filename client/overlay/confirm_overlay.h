@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/overlay/overlay_palette.h"
 #include "client/overlay/overlay_widget.h"
 
 class QLabel;
@@ -16,18 +17,9 @@ class QVBoxLayout;
 
 namespace vardant::overlay {
 
-namespace confirm_overlay {
-inline constexpr int DIALOG_WIDTH = 380;
-inline constexpr int DETAIL_MAX_HEIGHT = 200;
-inline constexpr char BG_COLOR[] = "rgba(20, 20, 30, 180)";
-inline constexpr char TITLE_BG[] = "rgba(30, 30, 45, 200)";
-inline constexpr char TEXT_COLOR[] = "#e0e0e0";
-inline constexpr char TEXT_DIM[] = "#999999";
-inline constexpr char WARNING_COLOR[] = "#f59e0b";
-inline constexpr char ACCENT[] = "#00ccff";
-inline constexpr char FOOTER_BG[] = "rgba(25, 25, 40, 160)";
-inline constexpr char CANCEL_COLOR[] = "#ff6b6b";
-}  // namespace confirm_overlay
+// The confirmation's own sizes; its colours are the overlay palette's.
+inline constexpr int CONFIRM_WIDTH = 380;
+inline constexpr int CONFIRM_DETAIL_MAX_HEIGHT = 200;
 
 struct ConfirmOverlayArgs {
     AppConfig& config;
@@ -59,7 +51,7 @@ public:
 
     void set_message(const QString& text);
     void set_footer_note(const QString& text);
-    void add_detail_line(const QString& text, const QString& color = confirm_overlay::TEXT_COLOR);
+    void add_detail_line(const QString& text, const QString& color = TEXT_COLOR);
     void set_shrinkage_warning(const ShrunkSkills& shrunk);
 
     QLabel* message_label() const { return _message; }

@@ -12,13 +12,12 @@
 #include "client/core/clock.h"
 #include "client/notifications/manager.h"
 #include "client/notifications/time_ago.h"
+#include "client/overlay/overlay_palette.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
 
 namespace vardant::overlay {
-
-using namespace notifications_overlay;
 
 namespace {
 
@@ -81,7 +80,7 @@ OverlayNotificationRow::OverlayNotificationRow(notifications::Notification notif
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(ROW_HEIGHT);
+    setFixedHeight(NOTIFICATIONS_ROW_HEIGHT);
 
     const SourceStyle style = source_style(_notif.source);
     auto* layout = new QVBoxLayout(this);
@@ -169,7 +168,7 @@ void OverlayNotificationRow::mousePressEvent(QMouseEvent* event) {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
     } else {
-        setFixedHeight(ROW_HEIGHT);
+        setFixedHeight(NOTIFICATIONS_ROW_HEIGHT);
     }
 }
 
@@ -180,7 +179,7 @@ NotificationsOverlay::NotificationsOverlay(const NotificationsOverlayArgs& args)
       _clock(args.clock ? *args.clock : system_clock()),
       _url_opener(args.url_opener) {
     setWindowTitle("Vardant Notifications");
-    setFixedSize(OVERLAY_WIDTH, OVERLAY_HEIGHT);
+    setFixedSize(NOTIFICATIONS_WIDTH, NOTIFICATIONS_HEIGHT);
     new ui::RelativeTimeTicker(this, args.time_refresh, [this] { refresh_times(); });
 
     // Scoped to the panel: the base style's padding would reach every row's labels.
@@ -213,7 +212,7 @@ NotificationsOverlay::NotificationsOverlay(const NotificationsOverlayArgs& args)
     _mark_all->setStyleSheet(
         QString("QPushButton { color: %1; font-size: 12px; border: none; background: transparent; }"
                 "QPushButton:hover { color: %2; }")
-            .arg(ACCENT, ACCENT_HOVER));
+            .arg(ACCENT, NOTIFICATIONS_ACCENT_HOVER));
     connect(_mark_all, &QPushButton::clicked, this, &NotificationsOverlay::on_mark_all_read);
     title_row->addWidget(_mark_all);
     _close = new QPushButton(title_bar);
@@ -253,7 +252,8 @@ void NotificationsOverlay::refresh() {
     _rows.clear();
     if (!_notif_manager) return;
     const LocalDateTime now = _clock.local_now();
-    for (notifications::Notification& notification : _notif_manager->get_notifications(LIST_LIMIT)) {
+    for (notifications::Notification& notification :
+         _notif_manager->get_notifications(NOTIFICATIONS_LIST_LIMIT)) {
         const std::string age = notifications::time_ago(notification.timestamp, now);
         std::optional<ToastAction> action = get_row_action(notification, _config);
         auto* row = new OverlayNotificationRow(std::move(notification), std::move(action), age, _url_opener);

@@ -33,17 +33,13 @@ class NotificationManager;
 
 namespace vardant::overlay {
 
-namespace notifications_overlay {
-inline constexpr int OVERLAY_WIDTH = 380;
-inline constexpr int OVERLAY_HEIGHT = 500;
-inline constexpr int ROW_HEIGHT = 48;
-inline constexpr int LIST_LIMIT = 50;
-inline constexpr char TITLE_BG[] = "rgba(30, 30, 45, 200)";
-inline constexpr char TEXT_COLOR[] = "#e0e0e0";
-inline constexpr char TEXT_DIM[] = "#999999";
-inline constexpr char ACCENT[] = "#00ccff";
-inline constexpr char ACCENT_HOVER[] = "#4a9eff";
-}  // namespace notifications_overlay
+// The notification history's own sizes and colours; the rest are the overlay
+// palette's.
+inline constexpr int NOTIFICATIONS_WIDTH = 380;
+inline constexpr int NOTIFICATIONS_HEIGHT = 500;
+inline constexpr int NOTIFICATIONS_ROW_HEIGHT = 48;
+inline constexpr int NOTIFICATIONS_LIST_LIMIT = 50;
+inline constexpr char NOTIFICATIONS_ACCENT_HOVER[] = "#4a9eff";
 
 // One notification: a 48-pixel line that unfolds to the whole title, body and
 // button on a click.

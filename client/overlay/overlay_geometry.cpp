@@ -54,9 +54,8 @@ QPoint centred_confirm_position(const QRect& available, int width) {
 
 std::vector<QPoint> toast_targets(std::string_view corner, const QRect& available,
                                   std::span<const int> heights_newest_first) {
-    using namespace toasts;
-    const bool left = corner == CORNER_BOTTOM_LEFT || corner == CORNER_TOP_LEFT;
-    const bool downward = corner == CORNER_TOP_RIGHT || corner == CORNER_TOP_LEFT;
+    const bool left = corner == TOAST_CORNER_BOTTOM_LEFT || corner == TOAST_CORNER_TOP_LEFT;
+    const bool downward = corner == TOAST_CORNER_TOP_RIGHT || corner == TOAST_CORNER_TOP_LEFT;
     const int anchor_x =
         left ? available.left() + TOAST_MARGIN : available.right() - TOAST_WIDTH - TOAST_MARGIN;
     const int anchor_y = downward ? available.top() + TOAST_MARGIN : available.bottom() - TOAST_MARGIN;

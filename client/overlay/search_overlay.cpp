@@ -17,6 +17,7 @@
 #include "client/core/thread.h"
 #include "client/overlay/entity_reference.h"
 #include "client/overlay/overlay_manager.h"
+#include "client/overlay/overlay_palette.h"
 #include "client/overlay/search_ranking.h"
 #include "client/platform/desktop_windows.h"
 #include "client/ui/entity_types.h"
@@ -25,14 +26,12 @@
 
 namespace vardant::overlay {
 
-using namespace search_overlay;
-
 namespace {
 
 const QString ROW_NORMAL = "padding: 2px 8px; border: 2px solid transparent; background-color: transparent;";
 QString row_highlighted() {
     return QString("padding: 2px 8px; border: 2px solid %1; background-color: %2;")
-        .arg(ROW_HIGHLIGHT_BORDER, ROW_HOVER_BG);
+        .arg(ACCENT, SEARCH_ROW_HOVER_BG);
 }
 
 // The logo with the unread dot painted over it.
@@ -48,8 +47,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(NOTIF_DOT_COLOR));
-        painter.drawEllipse(width() - 9, 1, NOTIF_DOT_SIZE, NOTIF_DOT_SIZE);
+        painter.setBrush(QColor(SEARCH_NOTIF_DOT_COLOR));
+        painter.drawEllipse(width() - 9, 1, SEARCH_NOTIF_DOT_SIZE, SEARCH_NOTIF_DOT_SIZE);
     }
 };
 
@@ -58,7 +57,7 @@ QLabel* pill(const QString& text, QWidget* parent) {
     ui::show_plain(label, text);
     label->setStyleSheet(QString("color: %1; font-size: 11px; background-color: %2; border-radius: 3px; "
                                  "padding: 2px 6px; border: none;")
-                             .arg(TEXT_DIM, BADGE_BG));
+                             .arg(SEARCH_TEXT_DIM, SEARCH_BADGE_BG));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -79,7 +78,7 @@ SearchOverlayWidget::SearchOverlayWidget(const SearchOverlayArgs& args)
     _container->setObjectName("searchPanel");
     _container->setFixedWidth(SEARCH_WIDTH);
     _container->setStyleSheet(
-        QString("#searchPanel { background-color: %1; border-radius: 8px; }").arg(BG_COLOR));
+        QString("#searchPanel { background-color: %1; border-radius: 8px; }").arg(BG_COLOR_DENSE));
     auto* panel = new QVBoxLayout(_container);
     panel->setContentsMargins(6, 6, 6, 6);
     panel->setSpacing(0);
@@ -101,7 +100,7 @@ SearchOverlayWidget::SearchOverlayWidget(const SearchOverlayArgs& args)
     _input->setStyleSheet(QString("QLineEdit { background-color: %1; color: %2; border: 1px solid %3; "
                                   "border-radius: 4px; font-size: 12px; padding: 0 6px; }"
                                   "QLineEdit:focus { border: 1px solid %4; }")
-                              .arg(INPUT_BG, TEXT_COLOR, INPUT_BORDER, INPUT_FOCUS_BORDER));
+                              .arg(SEARCH_INPUT_BG, TEXT_COLOR, SEARCH_INPUT_BORDER, ACCENT));
     _input->installEventFilter(this);
     connect(_input, &QLineEdit::textChanged, this, &SearchOverlayWidget::on_text_changed);
     top->addWidget(_input, 1);
@@ -109,7 +108,7 @@ SearchOverlayWidget::SearchOverlayWidget(const SearchOverlayArgs& args)
     _menu_button = new QPushButton(_container);
     _menu_button->setFixedSize(26, 26);
     _menu_button->setFlat(true);
-    _menu_button->setIcon(ui::icons::svg_icon(MENU_BARS, TEXT_DIM, 16));
+    _menu_button->setIcon(ui::icons::svg_icon(SEARCH_MENU_BARS, SEARCH_TEXT_DIM, 16));
     _menu_button->setCursor(Qt::PointingHandCursor);
     _menu_button->setFocusPolicy(Qt::NoFocus);
     // Without a sheet of its own the application's button padding and minimum
@@ -118,7 +117,7 @@ SearchOverlayWidget::SearchOverlayWidget(const SearchOverlayArgs& args)
         QString("QPushButton { background: transparent; border: none; border-radius: 4px; "
                 "padding: 0px; min-height: 0px; }"
                 "QPushButton:hover { background: %1; }")
-            .arg(ROW_HOVER_BG));
+            .arg(SEARCH_ROW_HOVER_BG));
     connect(_menu_button, &QPushButton::clicked, this, [this] { _menu_open ? close_menu() : open_menu(); });
     top->addWidget(_menu_button);
     panel->addLayout(top);
@@ -206,18 +205,18 @@ void SearchOverlayWidget::show_results(const std::vector<Json>& hits, const std:
         auto* line = new QLabel(_results);
         ui::show_plain(line, QString::fromStdString("Can't find \"" + query + "\"?"));
         line->setAlignment(Qt::AlignCenter);
-        line->setStyleSheet(QString("color: %1; font-size: 11px;").arg(TEXT_DIM));
+        line->setStyleSheet(QString("color: %1; font-size: 11px;").arg(SEARCH_TEXT_DIM));
         auto* add = new QLabel("Add it to the wiki", _results);
         add->setObjectName("addToWiki");
         add->setAlignment(Qt::AlignCenter);
         add->setCursor(Qt::PointingHandCursor);
-        add->setStyleSheet(QString("color: %1; font-size: 11px;").arg(ACCENT_COLOR));
+        add->setStyleSheet(QString("color: %1; font-size: 11px;").arg(ACCENT));
         add->installEventFilter(this);
         _results_layout->addWidget(line);
         _results_layout->addWidget(add);
         _other_lines = {line, add};
     } else {
-        for (size_t i = 0; i < hits.size() && i < static_cast<size_t>(MAX_VISIBLE_RESULTS); ++i) {
+        for (size_t i = 0; i < hits.size() && i < static_cast<size_t>(SEARCH_MAX_VISIBLE_RESULTS); ++i) {
             std::string name = ref_text(hits[i], "DisplayName");
             if (name.empty()) name = ref_name(hits[i]);
             _flat_results.push_back(hits[i]);
@@ -280,7 +279,7 @@ void SearchOverlayWidget::open_menu() {
     clear_results();
     _menu_open = true;
     _has_used_arrows = false;
-    for (const auto& item : MENU_ITEMS) {
+    for (const auto& item : SEARCH_MENU_ITEMS) {
         _flat_results.push_back(Json{{"label", item.label}, {"action", item.action}});
         add_row(item.label, item.shortcut);
     }
@@ -413,7 +412,7 @@ CategoryPickerDialog::CategoryPickerDialog(const std::string& base_url, QWidget*
     setObjectName("categoryPicker");
     setStyleSheet(
         QString("#categoryPicker { background-color: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(BG_COLOR, INPUT_BORDER));
+            .arg(BG_COLOR_DENSE, SEARCH_INPUT_BORDER));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
     outer->setSpacing(0);
@@ -436,7 +435,7 @@ CategoryPickerDialog::CategoryPickerDialog(const std::string& base_url, QWidget*
             new QLabel(QString::fromUtf8(group.name.data(), static_cast<int>(group.name.size())), list);
         header->setStyleSheet(QString("color: %1; font-size: 10px; font-weight: bold; letter-spacing: 0.5px; "
                                       "border-bottom: 1px solid %2; padding: 6px 8px 2px 8px;")
-                                  .arg(TEXT_DIM, INPUT_BORDER));
+                                  .arg(SEARCH_TEXT_DIM, SEARCH_INPUT_BORDER));
         rows->addWidget(header);
         for (const auto& category : group.categories) {
             const QString label =

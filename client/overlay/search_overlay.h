@@ -32,35 +32,29 @@ class UrlOpener;
 
 namespace vardant::overlay {
 
-namespace search_overlay {
+// The search bar's own sizes and colours; the rest are the overlay palette's.
 inline constexpr int SEARCH_WIDTH = 350;
-inline constexpr int MAX_VISIBLE_RESULTS = 10;
-inline constexpr char BG_COLOR[] = "rgba(20, 20, 30, 220)";
-inline constexpr char INPUT_BG[] = "rgba(40, 40, 55, 230)";
-inline constexpr char INPUT_BORDER[] = "rgba(80, 80, 100, 180)";
-inline constexpr char INPUT_FOCUS_BORDER[] = "#00ccff";
-inline constexpr char ROW_HOVER_BG[] = "rgba(60, 60, 80, 200)";
-inline constexpr char ROW_HIGHLIGHT_BORDER[] = "#00ccff";
-inline constexpr char TEXT_COLOR[] = "#e0e0e0";
-inline constexpr char TEXT_DIM[] = "#888888";
-inline constexpr char ACCENT_COLOR[] = "#00ccff";
-inline constexpr char BADGE_BG[] = "rgba(50, 50, 70, 200)";
-inline constexpr int NOTIF_DOT_SIZE = 8;
-inline constexpr char NOTIF_DOT_COLOR[] = "#e53935";
+inline constexpr int SEARCH_MAX_VISIBLE_RESULTS = 10;
+inline constexpr char SEARCH_INPUT_BG[] = "rgba(40, 40, 55, 230)";
+inline constexpr char SEARCH_INPUT_BORDER[] = "rgba(80, 80, 100, 180)";
+inline constexpr char SEARCH_ROW_HOVER_BG[] = "rgba(60, 60, 80, 200)";
+inline constexpr char SEARCH_TEXT_DIM[] = "#888888";
+inline constexpr char SEARCH_BADGE_BG[] = "rgba(50, 50, 70, 200)";
+inline constexpr int SEARCH_NOTIF_DOT_SIZE = 8;
+inline constexpr char SEARCH_NOTIF_DOT_COLOR[] = "#e53935";
 // Three bars on the 24 grid: the menu button.
-inline constexpr char MENU_BARS[] = R"(<path d="M3 6h18v2H3zm0 5h18v2H3zm0 5h18v2H3z"/>)";
+inline constexpr char SEARCH_MENU_BARS[] = R"(<path d="M3 6h18v2H3zm0 5h18v2H3zm0 5h18v2H3z"/>)";
 
-struct MenuItem {
+struct SearchMenuItem {
     const char* label;
     const char* shortcut;
     const char* action;
 };
-inline constexpr MenuItem MENU_ITEMS[] = {
+inline constexpr SearchMenuItem SEARCH_MENU_ITEMS[] = {
     {"Map", "Ctrl+M", "map"},
     {"Exchange", "Ctrl+E", "exchange"},
     {"Notifications", "Ctrl+N", "notifications"},
 };
-}  // namespace search_overlay
 
 // Runs one search off the GUI thread; the data client's search by default.
 using SearchFunction = std::function<Json(const std::string& query)>;

@@ -12,8 +12,6 @@
 
 namespace vardant::overlay {
 
-using namespace toasts;
-
 ToastManager::ToastManager(AppConfig& config, QObject* parent, ToastTiming timing)
     : QObject(parent), _config(config), _timing(timing) {}
 

@@ -11,13 +11,12 @@
 #include <QWheelEvent>
 
 #include "client/notifications/notification_records.h"
+#include "client/overlay/overlay_palette.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
 
 namespace vardant::overlay {
-
-using namespace toasts;
 
 ToastWidget::ToastWidget(const notifications::Notification& notification, std::optional<ToastAction> action,
                          double opacity, ToastTiming timing)
@@ -38,7 +37,7 @@ ToastWidget::ToastWidget(const notifications::Notification& notification, std::o
     panel->setAttribute(Qt::WA_StyledBackground);
     panel->setStyleSheet(
         QString("#toastPanel { background-color: %1; border-left: 3px solid %2; border-radius: 6px; }")
-            .arg(BG_COLOR, style.color));
+            .arg(BG_COLOR_DENSE, style.color));
     outer->addWidget(panel);
 
     auto* layout = new QVBoxLayout(panel);
@@ -65,9 +64,8 @@ ToastWidget::ToastWidget(const notifications::Notification& notification, std::o
     // left line, its margins, two gaps) when the tag leaves less than the usual width.
     source->ensurePolished();
     const int room = TOAST_WIDTH - 3 - 10 - 8 - source->sizeHint().width() - 20 - 2 * top->spacing();
-    ui::show_plain(
-        _title,
-        QFontMetrics(_title->font()).elidedText(title, Qt::ElideRight, std::min(TITLE_ELIDE_WIDTH, room)));
+    ui::show_plain(_title, QFontMetrics(_title->font())
+                               .elidedText(title, Qt::ElideRight, std::min(TOAST_TITLE_ELIDE_WIDTH, room)));
     top->addWidget(_title, 1, Qt::AlignTop);
 
     _close = new QPushButton(panel);
@@ -84,14 +82,14 @@ ToastWidget::ToastWidget(const notifications::Notification& notification, std::o
         _body = new QLabel(panel);
         _body->setStyleSheet(QString("font-size: 12px; color: %1;").arg(TEXT_DIM));
         _body->setWordWrap(true);
-        _body->setMaximumHeight(BODY_MAX_HEIGHT);
+        _body->setMaximumHeight(TOAST_BODY_MAX_HEIGHT);
         _body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         _body->ensurePolished();
         // A long body ends in "…" on its last whole line; the tooltip holds all of it.
         const QString body = QString::fromStdString(notification.body);
         const QMargins margins = layout->contentsMargins();
-        const QString shown =
-            whole_lines(body, _body->font(), TOAST_WIDTH - margins.left() - margins.right(), BODY_MAX_HEIGHT);
+        const QString shown = whole_lines(body, _body->font(), TOAST_WIDTH - margins.left() - margins.right(),
+                                          TOAST_BODY_MAX_HEIGHT);
         ui::show_plain(_body, shown);
         if (shown != body) _body->setToolTip(body);
         layout->addWidget(_body);

@@ -23,15 +23,15 @@ namespace vardant::overlay {
 QString whole_lines(const QString& text, const QFont& font, int width, int height);
 
 struct ToastTiming {
-    int dismiss_ms = toasts::TOAST_AUTO_DISMISS_MS;
-    int slide_ms = toasts::TOAST_ANIM_MS;
+    int dismiss_ms = TOAST_AUTO_DISMISS_MS;
+    int slide_ms = TOAST_ANIM_MS;
 };
 
 class ToastWidget : public QWidget {
     Q_OBJECT
 public:
     ToastWidget(const notifications::Notification& notification, std::optional<ToastAction> action,
-                double opacity = toasts::DEFAULT_OPACITY, ToastTiming timing = {});
+                double opacity = TOAST_DEFAULT_OPACITY, ToastTiming timing = {});
 
     // The dismiss timer is not started by the constructor.
     void start_timer();

@@ -64,9 +64,8 @@ TEST_F(OverlayWidgetTest, PlacedAtTheStoredPositionClampedWithItsOwnSize) {
         std::function<std::unique_ptr<OverlayWidget>()> make;
         int width;
     };
-    const Case cases[] = {
-        {"search_overlay_position", search, search_overlay::SEARCH_WIDTH},
-        {"notifications_overlay_position", notifications, notifications_overlay::OVERLAY_WIDTH}};
+    const Case cases[] = {{"search_overlay_position", search, SEARCH_WIDTH},
+                          {"notifications_overlay_position", notifications, NOTIFICATIONS_WIDTH}};
     for (const Case& c : cases) {
         rig.config.set_position(c.key, {-5000, 100});
         const std::unique_ptr<OverlayWidget> overlay = c.make();

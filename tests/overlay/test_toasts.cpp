@@ -40,11 +40,11 @@ protected:
     // Every toast at the place the corner gives it, slides finished.
     bool settled() {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        int bottom = area.bottom() - toasts::TOAST_MARGIN;
+        int bottom = area.bottom() - TOAST_MARGIN;
         for (auto it = manager.active().rbegin(); it != manager.active().rend(); ++it) {
             const int h = (*it)->sizeHint().height();
             if ((*it)->pos() != QPoint(area.right() - 320 - 16, bottom - h)) return false;
-            bottom -= h + toasts::TOAST_GAP;
+            bottom -= h + TOAST_GAP;
         }
         return true;
     }
