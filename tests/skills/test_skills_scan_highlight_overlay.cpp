@@ -192,7 +192,7 @@ TEST_F(ScanHighlightTest, ReadRowsGetAGreenBandAndNothingElse) {
     regions(regions_with_table(300));
     rows({row("matched", 228), row("pagination", 300), row("matched", 0), row("matched", 400, 0)});
     const QImage image = painted(*overlay);
-    const QColor band = over_black(scan_highlight::ROW_FILL);
+    const QColor band = over_black(HIGHLIGHT_ROW_FILL);
     for (QPoint inside : {QPoint(300, 240), QPoint(102, 230), QPoint(666, 254)})
         EXPECT_TRUE(near(image.pixelColor(inside), band)) << inside.x() << "," << inside.y();
     for (QPoint outside : {QPoint(300, 310), QPoint(300, 14), QPoint(690, 240), QPoint(300, 401)})
@@ -211,8 +211,8 @@ TEST_F(ScanHighlightTest, DebugCellsAreDrawnForAtMostTwelveRows) {
                                    {{"bars", {{"rank_bar", {400, 500}}}},
                                     {"col_screen", {{"name", {110, 300}}, {"other", {600, 650}}}}}));
         const QImage image = painted(*overlay);
-        const QColor bar = over_black(scan_highlight::bar_color("rank_bar"));
-        const QColor column = over_black(scan_highlight::column_color("name"));
+        const QColor bar = over_black(highlight_bar_color("rank_bar"));
+        const QColor column = over_black(highlight_column_color("name"));
         int bar_rows = 0;
         int column_rows = 0;
         for (int r = 0; r < 14; ++r) {

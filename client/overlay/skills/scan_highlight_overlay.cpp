@@ -15,8 +15,6 @@
 
 namespace vardant::overlay {
 
-using namespace scan_highlight;
-
 namespace {
 
 log::Logger& scan_highlight_log() { return log::get_logger("ScanHighlight"); }
@@ -60,7 +58,7 @@ std::optional<QRect> member_rect(const Json& object, const char* key) {
 }
 
 QFont consolas(int points, bool bold = false) {
-    QFont font(CHECKMARK_FONT, points);
+    QFont font(HIGHLIGHT_CHECKMARK_FONT, points);
     font.setBold(bold);
     return font;
 }
@@ -69,15 +67,13 @@ void outline(QPainter& painter, const QRect& rect, const QColor& color, const QS
     painter.setPen(QPen(color, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect);
-    painter.setFont(consolas(LABEL_POINTS));
+    painter.setFont(consolas(HIGHLIGHT_LABEL_POINTS));
     painter.drawText(QPoint(rect.x() + 2, rect.y() - 2), label);
 }
 
 }  // namespace
 
-namespace scan_highlight {
-
-QColor region_color(const std::string& key) {
+QColor highlight_region_color(const std::string& key) {
     if (key == "window") return {255, 51, 51, 180};
     if (key == "sidebar") return {51, 255, 51, 180};
     if (key == "table") return {255, 255, 51, 180};
@@ -87,20 +83,18 @@ QColor region_color(const std::string& key) {
     return {255, 255, 51, 180};
 }
 
-QColor column_color(const std::string& name) {
+QColor highlight_column_color(const std::string& name) {
     if (name == "name") return {51, 153, 255, 180};
     if (name == "rank") return {255, 153, 51, 180};
     if (name == "points") return {51, 221, 221, 180};
-    return region_color("table");
+    return highlight_region_color("table");
 }
 
-QColor bar_color(const std::string& name) {
+QColor highlight_bar_color(const std::string& name) {
     if (name == "rank_bar") return {255, 0, 255, 160};
     if (name == "points_bar") return {0, 255, 255, 160};
-    return OTHER_BAR_COLOR;
+    return HIGHLIGHT_OTHER_BAR_COLOR;
 }
-
-}  // namespace scan_highlight
 
 ScanHighlightOverlay::ScanHighlightOverlay(const ScanHighlightOverlayArgs& args)
     : QWidget(nullptr, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::Tool),
@@ -254,17 +248,17 @@ void ScanHighlightOverlay::paintEvent(QPaintEvent*) {
 void ScanHighlightOverlay::paint_rows(QPainter& painter) {
     const std::optional<QRect> table = member_rect(*_regions, "table");
     if (_matched_rows.empty() || !table) return;
-    painter.setFont(consolas(CHECKMARK_POINTS, true));
+    painter.setFont(consolas(HIGHLIGHT_CHECKMARK_POINTS, true));
     for (const Json& row : _matched_rows) {
         const std::optional<double> y = number_at(row, "y");
         const std::optional<double> h = number_at(row, "h");
         if (!y || !h || *y <= 0 || *h <= 0 || *y > 1e6 || *h > 1e6) continue;
         const QRect band(table->x(), static_cast<int>(*y), table->width() - 30, static_cast<int>(*h));
-        painter.fillRect(band, ROW_FILL);
-        painter.setPen(QPen(ROW_BORDER, 1));
+        painter.fillRect(band, HIGHLIGHT_ROW_FILL);
+        painter.setPen(QPen(HIGHLIGHT_ROW_BORDER, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(band);
-        painter.setPen(CHECKMARK_COLOR);
+        painter.setPen(HIGHLIGHT_CHECKMARK_COLOR);
         painter.drawText(QRect(table->x() - 14, band.y(), 14, band.height()), Qt::AlignCenter,
                          QString(QChar(0x2713)));
     }
@@ -274,7 +268,7 @@ void ScanHighlightOverlay::paint_debug(QPainter& painter) {
     const Json& regions = *_regions;
     if (!regions.is_object()) return;
     for (const char* key : {"window", "sidebar", "table", "total", "indicator", "pagination"})
-        if (auto rect = member_rect(regions, key)) outline(painter, *rect, region_color(key), key);
+        if (auto rect = member_rect(regions, key)) outline(painter, *rect, highlight_region_color(key), key);
     auto entries = [&](const char* key) -> const Json* {
         auto found = regions.find(key);
         return found != regions.end() && found->is_object() ? &*found : nullptr;
@@ -282,18 +276,18 @@ void ScanHighlightOverlay::paint_debug(QPainter& painter) {
     if (const Json* columns = entries("columns"))
         for (const auto& [name, value] : columns->items())
             if (auto rect = rect_of(value))
-                outline(painter, *rect, column_color(name), QString::fromStdString(name));
+                outline(painter, *rect, highlight_column_color(name), QString::fromStdString(name));
     if (const Json* templates = entries("templates"))
         for (const auto& [name, value] : templates->items())
             if (auto rect = rect_of(value))
-                outline(painter, *rect, TEMPLATE_COLOR, QString::fromStdString(name));
+                outline(painter, *rect, HIGHLIGHT_TEMPLATE_COLOR, QString::fromStdString(name));
 
     const std::optional<QRect> table = member_rect(regions, "table");
     const std::optional<double> row_height = number_at(regions, "row_height");
     if (!table || !row_height || *row_height <= 0 || *row_height > 1e6) return;
-    const double split = number_at(regions, "text_split").value_or(DEFAULT_TEXT_SPLIT);
+    const double split = number_at(regions, "text_split").value_or(HIGHLIGHT_DEFAULT_TEXT_SPLIT);
     const int rows =
-        std::min<int>(MAX_DEBUG_ROWS, static_cast<int>(std::floor(table->height() / *row_height)));
+        std::min<int>(HIGHLIGHT_MAX_DEBUG_ROWS, static_cast<int>(std::floor(table->height() / *row_height)));
     const double step = *row_height;
     auto row_top = [&](int r) { return table->y() + static_cast<int>(r * step); };
     const int text_height = static_cast<int>(std::floor(*row_height * split));
@@ -302,7 +296,7 @@ void ScanHighlightOverlay::paint_debug(QPainter& painter) {
             if (name != "name" && name != "rank" && name != "points") continue;
             auto span = span_of(value);
             if (!span) continue;
-            painter.setPen(QPen(column_color(name), 1, Qt::DashLine));
+            painter.setPen(QPen(highlight_column_color(name), 1, Qt::DashLine));
             for (int r = 0; r < rows; ++r)
                 painter.drawRect(span->first, row_top(r), span->second - span->first, text_height);
         }
@@ -311,12 +305,12 @@ void ScanHighlightOverlay::paint_debug(QPainter& painter) {
         for (const auto& [name, value] : bars->items()) {
             auto span = span_of(value);
             if (!span) continue;
-            const QColor color = bar_color(name);
+            const QColor color = highlight_bar_color(name);
             painter.setPen(QPen(color, 1, Qt::SolidLine));
             for (int r = 0; r < rows; ++r)
                 painter.drawRect(span->first, row_top(r) + text_height + 2, span->second - span->first,
                                  static_cast<int>(step) - text_height - 3);
-            painter.setFont(consolas(BAR_LABEL_POINTS));
+            painter.setFont(consolas(HIGHLIGHT_BAR_LABEL_POINTS));
             painter.drawText(QPoint(span->first + 2, table->y() - 2), QString::fromStdString(name));
         }
     }

@@ -32,23 +32,22 @@ namespace vardant::overlay {
 
 class OverlayManager;
 
-namespace scan_highlight {
-inline const QColor ROW_FILL(0, 221, 102, 40);
-inline const QColor ROW_BORDER(0, 221, 102, 120);
-inline const QColor CHECKMARK_COLOR(0, 221, 102);
-inline constexpr char CHECKMARK_FONT[] = "Consolas";
-inline constexpr int CHECKMARK_POINTS = 10;
-inline constexpr int LABEL_POINTS = 8;
-inline constexpr int BAR_LABEL_POINTS = 7;
-inline constexpr int MAX_DEBUG_ROWS = 12;
-inline constexpr double DEFAULT_TEXT_SPLIT = 0.7;
-inline const QColor TEMPLATE_COLOR(255, 255, 255, 200);
-inline const QColor OTHER_BAR_COLOR(255, 255, 255, 160);
+// The highlight's colours, fonts and limits.
+inline const QColor HIGHLIGHT_ROW_FILL(0, 221, 102, 40);
+inline const QColor HIGHLIGHT_ROW_BORDER(0, 221, 102, 120);
+inline const QColor HIGHLIGHT_CHECKMARK_COLOR(0, 221, 102);
+inline constexpr char HIGHLIGHT_CHECKMARK_FONT[] = "Consolas";
+inline constexpr int HIGHLIGHT_CHECKMARK_POINTS = 10;
+inline constexpr int HIGHLIGHT_LABEL_POINTS = 8;
+inline constexpr int HIGHLIGHT_BAR_LABEL_POINTS = 7;
+inline constexpr int HIGHLIGHT_MAX_DEBUG_ROWS = 12;
+inline constexpr double HIGHLIGHT_DEFAULT_TEXT_SPLIT = 0.7;
+inline const QColor HIGHLIGHT_TEMPLATE_COLOR(255, 255, 255, 200);
+inline const QColor HIGHLIGHT_OTHER_BAR_COLOR(255, 255, 255, 160);
 // The outline colour of a region, a column or a bar by its payload key.
-QColor region_color(const std::string& key);
-QColor column_color(const std::string& name);
-QColor bar_color(const std::string& name);
-}  // namespace scan_highlight
+QColor highlight_region_color(const std::string& key);
+QColor highlight_column_color(const std::string& name);
+QColor highlight_bar_color(const std::string& name);
 
 struct ScanOverlayTiming {
     std::chrono::milliseconds focus_poll{500};

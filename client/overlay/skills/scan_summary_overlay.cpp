@@ -11,12 +11,11 @@
 #include <QVBoxLayout>
 
 #include "client/core/numbers.h"
+#include "client/overlay/overlay_palette.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 
 namespace vardant::overlay {
-
-using namespace scan_summary;
 
 namespace {
 
@@ -129,7 +128,7 @@ ScanSummaryOverlay::ScanSummaryOverlay(const ScanSummaryOverlayArgs& args)
     body->addLayout(header);
 
     auto* scroll = new QScrollArea(_body);
-    scroll->setFixedHeight(BODY_HEIGHT);
+    scroll->setFixedHeight(SUMMARY_BODY_HEIGHT);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -227,7 +226,7 @@ QWidget* ScanSummaryOverlay::make_skill_row(const ocr::SkillReading& reading) {
     const char* text_color = reading.is_mismatch ? WARNING_COLOR : TEXT_COLOR;
     row->setStyleSheet(
         reading.is_mismatch
-            ? QString("#scanSkillRow { background-color: %1; border-radius: 2px; }").arg(WARNING_BG)
+            ? QString("#scanSkillRow { background-color: %1; border-radius: 2px; }").arg(SUMMARY_WARNING_BG)
             : QString("#scanSkillRow { background: transparent; }"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 0, 4, 0);
@@ -384,7 +383,7 @@ void ScanSummaryOverlay::mouseReleaseEvent(QMouseEvent* event) {
     _click_origin.reset();
     const QPoint release = event->globalPosition().toPoint();
     const int title_bottom = _title_bar->mapToGlobal(QPoint(0, _title_bar->height())).y();
-    if ((release - origin).manhattanLength() <= CLICK_SLOP && origin.y() <= title_bottom)
+    if ((release - origin).manhattanLength() <= SUMMARY_CLICK_SLOP && origin.y() <= title_bottom)
         set_body_visible(_body->isHidden());
 }
 

@@ -24,21 +24,13 @@ class QVBoxLayout;
 
 namespace vardant::overlay {
 
-namespace scan_summary {
+// The summary panel's own sizes and colours; the rest are the overlay
+// palette's.
 inline constexpr int SUMMARY_WIDTH = 360;
-inline constexpr int BODY_HEIGHT = 300;
-inline constexpr char BG_COLOR[] = "rgba(20, 20, 30, 180)";
-inline constexpr char TITLE_BG[] = "rgba(30, 30, 45, 200)";
-inline constexpr char TEXT_COLOR[] = "#e0e0e0";
-inline constexpr char TEXT_DIM[] = "#999999";
-inline constexpr char ACCENT[] = "#00ccff";
-inline constexpr char FOOTER_BG[] = "rgba(25, 25, 40, 160)";
-inline constexpr char WARNING_COLOR[] = "#f59e0b";
-inline constexpr char WARNING_BG[] = "rgba(245, 158, 11, 20)";
-inline constexpr char CANCEL_COLOR[] = "#ff6b6b";
+inline constexpr int SUMMARY_BODY_HEIGHT = 300;
+inline constexpr char SUMMARY_WARNING_BG[] = "rgba(245, 158, 11, 20)";
 // A press and release closer than this (Manhattan) on the title bar is a click.
-inline constexpr int CLICK_SLOP = 5;
-}  // namespace scan_summary
+inline constexpr int SUMMARY_CLICK_SLOP = 5;
 
 // "1003.40 (+3)": two decimals, then the whole difference from the estimate
 // (ties to even) while an estimate exists and the points are at most 10000.
