@@ -21,6 +21,7 @@
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "client/core/logger.h"
+#include "client/overlay/overlay_palette.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/maps/location_info_panel.h"
@@ -31,8 +32,6 @@
 #include "client/ui/widgets/planet_image_cache.h"
 
 namespace vardant::overlay {
-
-using namespace map_overlay;
 
 namespace {
 
@@ -56,7 +55,7 @@ QString field_style(bool joined) {
     return QStringLiteral(
                "QLineEdit { background: rgba(15,15,20,200); color: %1; border: 1px solid #555555;"
                " border-radius: 4px; font-size: 11px; padding: 3px 5px; %2 }")
-        .arg(TEXT, right);
+        .arg(TEXT_COLOR, right);
 }
 
 }  // namespace
@@ -140,13 +139,13 @@ void MapOverlay::build_title_bar(QVBoxLayout* layout) {
     _title_bar = new QWidget(_container);
     _title_bar->setObjectName(QStringLiteral("mapTitleBar"));
     _title_bar->setAttribute(Qt::WA_StyledBackground);
-    _title_bar->setFixedHeight(TITLE_H);
+    _title_bar->setFixedHeight(MAP_TITLE_H);
     _title_bar->setStyleSheet(title_bar_style(false));
     auto* row = new QHBoxLayout(_title_bar);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(4);
     auto* icon = new QLabel(_title_bar);
-    icon->setPixmap(ui::icons::svg_icon(FOLDED_MAP, ACCENT, 14).pixmap(14, 14));
+    icon->setPixmap(ui::icons::svg_icon(MAP_FOLDED_MAP, ACCENT, 14).pixmap(14, 14));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon->setStyleSheet(QStringLiteral("background: transparent;"));
     row->addWidget(icon);
@@ -155,13 +154,14 @@ void MapOverlay::build_title_bar(QVBoxLayout* layout) {
     ui::show_plain(_title, QStringLiteral("Map"));
     _title->setAttribute(Qt::WA_TransparentForMouseEvents);
     _title->setStyleSheet(
-        QStringLiteral("font-size: 13px; font-weight: bold; color: %1; background: transparent;").arg(TEXT));
+        QStringLiteral("font-size: 13px; font-weight: bold; color: %1; background: transparent;")
+            .arg(TEXT_COLOR));
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(_title, 1);
     for (int step = 0; step < 3; ++step) {
-        auto* button = new QPushButton(QString::fromUtf8(SIZE_PRESETS[step].label), _title_bar);
+        auto* button = new QPushButton(QString::fromUtf8(MAP_SIZE_PRESETS[step].label), _title_bar);
         button->setFixedSize(18, 18);
-        button->setToolTip(QString::fromUtf8(SIZE_PRESETS[step].tooltip));
+        button->setToolTip(QString::fromUtf8(MAP_SIZE_PRESETS[step].tooltip));
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QPushButton::clicked, this, [this, step] { _set_size(step); });
@@ -179,7 +179,7 @@ void MapOverlay::build_title_bar(QVBoxLayout* layout) {
     close->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 3px; }"
                        "QPushButton:hover { background: %1; }")
-            .arg(HOVER_BG));
+            .arg(MAP_HOVER_BG));
     connect(close, &QPushButton::clicked, this, &MapOverlay::toggle_visibility);
     row->addWidget(close);
     layout->addWidget(_title_bar);
@@ -196,7 +196,7 @@ void MapOverlay::build_body(QVBoxLayout* layout) {
     sidebar->setObjectName(QStringLiteral("mapSidebar"));
     sidebar->setAttribute(Qt::WA_StyledBackground);
     sidebar->setFixedWidth(28);
-    sidebar->setStyleSheet(QStringLiteral("#mapSidebar { background: %1; }").arg(SIDEBAR_BG));
+    sidebar->setStyleSheet(QStringLiteral("#mapSidebar { background: %1; }").arg(MAP_SIDEBAR_BG));
     auto* side_layout = new QVBoxLayout(sidebar);
     side_layout->setContentsMargins(3, 4, 3, 4);
     side_layout->setSpacing(3);
@@ -230,7 +230,7 @@ void MapOverlay::build_body(QVBoxLayout* layout) {
     _top_box->setAttribute(Qt::WA_StyledBackground);
     _top_box->setStyleSheet(
         QStringLiteral("#mapTopBox { background: %1; border: 1px solid #555555; border-radius: 6px; }")
-            .arg(PANEL_BG));
+            .arg(MAP_PANEL_BG));
     auto* box_layout = new QVBoxLayout(_top_box);
     box_layout->setContentsMargins(6, 4, 6, 4);
     box_layout->setSpacing(4);
@@ -241,7 +241,7 @@ void MapOverlay::build_body(QVBoxLayout* layout) {
         QStringLiteral("QComboBox { background: rgba(15,15,20,200); color: %1; border: 1px solid #555555;"
                        " border-radius: 4px; font-size: 11px; padding: 3px 5px; }"
                        "QComboBox QAbstractItemView { background: rgba(15,15,20,240); color: %1; }")
-            .arg(TEXT));
+            .arg(TEXT_COLOR));
     box_layout->addWidget(_picker);
     auto* search_row = new QHBoxLayout;
     search_row->setSpacing(0);
@@ -257,7 +257,7 @@ void MapOverlay::build_body(QVBoxLayout* layout) {
                        " border-left: none; border-top-right-radius: 4px;"
                        " border-bottom-right-radius: 4px; padding: 0; }"
                        "QPushButton:hover { background: %2; color: %3; }")
-            .arg(TEXT_DIM, HOVER_BG, TEXT));
+            .arg(TEXT_DIM, MAP_HOVER_BG, TEXT_COLOR));
     search_row->addWidget(_search, 1);
     search_row->addWidget(_clear);
     box_layout->addLayout(search_row);
@@ -272,7 +272,7 @@ void MapOverlay::build_body(QVBoxLayout* layout) {
     auto* footer = new QWidget(_body);
     footer->setObjectName(QStringLiteral("mapFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setFixedHeight(FOOTER_H);
+    footer->setFixedHeight(MAP_FOOTER_H);
     footer->setStyleSheet(QStringLiteral("#mapFooter { background: %1; border-bottom-left-radius: 8px;"
                                          " border-bottom-right-radius: 8px; }")
                               .arg(FOOTER_BG));
@@ -282,12 +282,12 @@ void MapOverlay::build_body(QVBoxLayout* layout) {
     _open_in_maps->setFlat(true);
     _open_in_maps->setCursor(Qt::PointingHandCursor);
     _open_in_maps->setFocusPolicy(Qt::NoFocus);
-    _open_in_maps->setIcon(ui::icons::svg_icon(FOLDED_MAP, ACCENT, 12));
+    _open_in_maps->setIcon(ui::icons::svg_icon(MAP_FOLDED_MAP, ACCENT, 12));
     _open_in_maps->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; font-size: 11px; background: transparent;"
                        " border: none; padding: 0 4px; }"
                        "QPushButton:hover { background: %2; }")
-            .arg(TEXT, HOVER_BG));
+            .arg(TEXT_COLOR, MAP_HOVER_BG));
     connect(_open_in_maps, &QPushButton::clicked, this, &MapOverlay::_open_in_maps_tab);
     footer_layout->addWidget(_open_in_maps);
     footer_layout->addStretch(1);
@@ -308,21 +308,21 @@ void MapOverlay::style_size_buttons() {
             active
                 ? QStringLiteral("QPushButton { color: %1; font-size: 10px; font-weight: 700; background: %2;"
                                  " border: 1px solid %1; border-radius: 3px; padding: 0; }")
-                      .arg(ACCENT, ACTIVE_BG)
+                      .arg(ACCENT, MAP_ACTIVE_BG)
                 : QStringLiteral(
                       "QPushButton { color: %1; font-size: 10px; font-weight: 600; background: transparent;"
                       " border: 1px solid transparent; border-radius: 3px; padding: 0; }"
                       "QPushButton:hover { color: %2; background: %3; }")
-                      .arg(TEXT_DIM, TEXT, HOVER_BG));
+                      .arg(TEXT_DIM, TEXT_COLOR, MAP_HOVER_BG));
     }
 }
 
 void MapOverlay::fix_window_size(bool bar_only) {
-    const SizePreset& preset = SIZE_PRESETS[_size_idx];
+    const MapSizePreset& preset = MAP_SIZE_PRESETS[_size_idx];
     if (bar_only)
-        setFixedSize(preset.map_width, TITLE_H);
+        setFixedSize(preset.map_width, MAP_TITLE_H);
     else
-        setFixedSize(preset.map_width, preset.map_height + TITLE_H + FOOTER_H);
+        setFixedSize(preset.map_width, preset.map_height + MAP_TITLE_H + MAP_FOOTER_H);
 }
 
 void MapOverlay::_set_size(int step) {
@@ -487,7 +487,7 @@ void MapOverlay::_open_in_maps_tab() {
 void MapOverlay::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     _click_origin = event->globalPosition().toPoint();
-    _press_in_title = event->position().y() <= TITLE_H;
+    _press_in_title = event->position().y() <= MAP_TITLE_H;
     if (_press_in_title) OverlayWidget::mousePressEvent(event);
 }
 

@@ -47,36 +47,29 @@ class FavouritesStore;
 
 namespace vardant::overlay {
 
-namespace map_overlay {
-
-struct SizePreset {
+// The map overlay's own sizes, colours and icon; the rest are the overlay
+// palette's.
+struct MapSizePreset {
     const char* label;
     int map_width;
     int map_height;
     const char* tooltip;
 };
 // The map area's sizes; the window adds the title bar and the footer.
-inline constexpr SizePreset SIZE_PRESETS[3] = {{"S", 480, 360, "Small (480\u00d7360)"},
-                                               {"M", 680, 480, "Medium (680\u00d7480)"},
-                                               {"L", 920, 620, "Large (920\u00d7620)"}};
-inline constexpr int TITLE_H = 24;
-inline constexpr int FOOTER_H = 24;
-inline constexpr char PANEL_BG[] = "rgba(17, 17, 23, 224)";
-inline constexpr char TITLE_BG[] = "rgba(30, 30, 45, 200)";
-inline constexpr char SIDEBAR_BG[] = "rgba(25, 25, 40, 180)";
+inline constexpr MapSizePreset MAP_SIZE_PRESETS[3] = {{"S", 480, 360, "Small (480\u00d7360)"},
+                                                      {"M", 680, 480, "Medium (680\u00d7480)"},
+                                                      {"L", 920, 620, "Large (920\u00d7620)"}};
+inline constexpr int MAP_TITLE_H = 24;
+inline constexpr int MAP_FOOTER_H = 24;
+inline constexpr char MAP_PANEL_BG[] = "rgba(17, 17, 23, 224)";
+inline constexpr char MAP_SIDEBAR_BG[] = "rgba(25, 25, 40, 180)";
 inline constexpr char MAP_BG[] = "rgba(30, 30, 45, 160)";
-inline constexpr char FOOTER_BG[] = "rgba(25, 25, 40, 160)";
-inline constexpr char HOVER_BG[] = "rgba(50, 50, 70, 160)";
-inline constexpr char ACTIVE_BG[] = "rgba(60, 60, 90, 180)";
-inline constexpr char TEXT[] = "#e0e0e0";
-inline constexpr char TEXT_DIM[] = "#999999";
-inline constexpr char ACCENT[] = "#00ccff";
+inline constexpr char MAP_HOVER_BG[] = "rgba(50, 50, 70, 160)";
+inline constexpr char MAP_ACTIVE_BG[] = "rgba(60, 60, 90, 180)";
 // A folded map on the 24-unit grid.
-inline constexpr char FOLDED_MAP[] =
+inline constexpr char MAP_FOLDED_MAP[] =
     R"(<path d="M3 6.5 9 4l6 2.5L21 4v13.5L15 20l-6-2.5L3 20z M9 4v13.5 M15 6.5V20" fill="none" )"
     R"(stroke="currentColor" stroke-width="2" stroke-linejoin="round"/>)";
-
-}  // namespace map_overlay
 
 struct MapOverlayArgs {
     AppConfig& config;
