@@ -24,13 +24,12 @@ bool starts_with_web_scheme(const std::string& url) {
 }  // namespace
 
 SourceStyle source_style(const std::string& source) {
-    using namespace notifications;
-    if (source == SOURCE_GLOBAL) return {"#fbbf24", "Global"};
-    if (source == SOURCE_TRADE_CHAT) return {"#00ccff", "Trade"};
-    if (source == SOURCE_VARDANT) return {"#16a34a", "Vardant"};
-    if (source == SOURCE_SYSTEM) return {"#aaaaaa", "System"};
-    if (source == SOURCE_STREAM) return {"#E05050", "Stream"};
-    if (source == SOURCE_EXCHANGE) return {"#b366ff", "Exchange"};
+    if (source == notifications::SOURCE_GLOBAL) return {"#fbbf24", "Global"};
+    if (source == notifications::SOURCE_TRADE_CHAT) return {"#00ccff", "Trade"};
+    if (source == notifications::SOURCE_VARDANT) return {"#16a34a", "Vardant"};
+    if (source == notifications::SOURCE_SYSTEM) return {"#aaaaaa", "System"};
+    if (source == notifications::SOURCE_STREAM) return {"#E05050", "Stream"};
+    if (source == notifications::SOURCE_EXCHANGE) return {"#b366ff", "Exchange"};
     return {"#999999", "?"};
 }
 
