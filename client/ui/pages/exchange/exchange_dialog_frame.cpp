@@ -89,12 +89,6 @@ void use_exchange_numbers(QAbstractSpinBox* box) {
     box->setLocale(locale);
 }
 
-std::string string_member(const Json& object, const char* key) {
-    if (!object.is_object()) return {};
-    auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 const Json& member(const Json& object, const char* key) {
     static const Json none;
     if (!object.is_object()) return none;

@@ -60,8 +60,6 @@ namespace vardant::ui {
 
 // Every number of the exchange reads and shows without group separators.
 void use_exchange_numbers(QAbstractSpinBox* box);
-// A member of an object as text ("" when absent or no string).
-std::string string_member(const Json& object, const char* key);
 // A member of an object; null when absent or `object` is no object.
 const Json& member(const Json& object, const char* key);
 double round_to_cents(double value);
