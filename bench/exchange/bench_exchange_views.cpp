@@ -159,7 +159,7 @@ void BM_HeaderClick(benchmark::State& state) {
     World& w = world();
     int turn = 0;
     for (auto _ : state) {
-        w.views->browse->item_tree->sortByColumn(overlay::COL_NAME,
+        w.views->browse->item_tree->sortByColumn(ui::COL_NAME,
                                                  turn++ % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
 }

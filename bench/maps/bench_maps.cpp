@@ -188,7 +188,8 @@ struct NoService {
         [] { return std::make_shared<const Json>(Json::array()); },
         [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
         [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
-        [](std::string_view) { return std::make_shared<const Json>(Json::array()); }};
+        [](std::string_view) { return std::make_shared<const Json>(Json::array()); },
+        {}};
 };
 
 // What accepting a planet's data costs the GUI thread: the pixmap, the
