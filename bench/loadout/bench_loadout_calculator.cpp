@@ -1,6 +1,6 @@
 // The calculator on the contract scripts with a synthetic set of about 10 MB:
 // a warm evaluation, a new entity set, a calculator's start, every weapon in
-// turn, and the figures of _strip_esm and of the helper's memory.
+// turn, and the figures of strip_esm and of the helper's memory.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -107,7 +107,7 @@ void BM_StripEsm_300KB(benchmark::State& state) {
     const std::string file = loadout::read_script_file(contract() + "/loadoutEvaluator.js") +
                              loadout::read_script_file(contract() + "/loadoutEffects.js");
     while (source.size() < 300 * 1024) source += file;
-    for (auto _ : state) benchmark::DoNotOptimize(loadout::_strip_esm(source));
+    for (auto _ : state) benchmark::DoNotOptimize(loadout::strip_esm(source));
     state.counters["bytes"] = static_cast<double>(source.size());
 }
 BENCHMARK(BM_StripEsm_300KB)->Unit(benchmark::kMillisecond);

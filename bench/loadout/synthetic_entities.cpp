@@ -142,7 +142,7 @@ namespace vardant::bench {
 std::vector<std::string> sandbox_scripts() {
     std::vector<std::string> scripts;
     for (const auto file : loadout::JS_FILES) {
-        scripts.push_back(loadout::_strip_esm(
+        scripts.push_back(loadout::strip_esm(
             loadout::read_script_file(test::fixture_path("loadout/scripts/contract") / std::string(file))));
     }
     return scripts;

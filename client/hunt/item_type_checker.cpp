@@ -9,7 +9,7 @@ namespace vardant::hunt {
 
 ItemTypeChecker::ItemTypeChecker(const std::filesystem::path& script, loadout::ScriptEngineOptions options)
     : engine_(std::move(options)) {
-    engine_.load("itemTypes.js", loadout::_strip_esm(loadout::read_script_file(script)));
+    engine_.load("itemTypes.js", loadout::strip_esm(loadout::read_script_file(script)));
 }
 
 std::optional<bool> ItemTypeChecker::is_percent(const std::string& type, const std::string& name,

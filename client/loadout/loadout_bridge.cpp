@@ -42,7 +42,7 @@ LoadoutJSBridge::LoadoutJSBridge(std::optional<std::filesystem::path> js_path, S
             continue;
         }
         try {
-            engine_.load(name, _strip_esm(read_script_file(path)));
+            engine_.load(name, strip_esm(read_script_file(path)));
         } catch (const ScriptEngineUnavailable&) {
             throw;
         } catch (const std::exception& failure) {

@@ -27,7 +27,7 @@ std::filesystem::path DEFAULT_JS_PATH();
 // The script text with its ES-module syntax removed (imports between the
 // files are dropped, since they share one scope; export keywords go). Text
 // that is not valid UTF-8 throws std::invalid_argument.
-std::string _strip_esm(std::string_view source);
+std::string strip_esm(std::string_view source);
 
 // A script file's text without a leading byte-order mark. Throws
 // ScriptLoadError("not valid UTF-8") and std::system_error when unreadable.

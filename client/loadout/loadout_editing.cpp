@@ -361,7 +361,7 @@ Json choose_ring(const Json& clothing, const Json& clothing_entities, std::strin
     Json entries = Json::array();
     if (clothing.is_array())
         for (const Json& entry : clothing)
-            if (!(_is_ring_slot(string_at(entry, {"Slot"})) && string_at(entry, {"Side"}) == side))
+            if (!(is_ring_slot(string_at(entry, {"Slot"})) && string_at(entry, {"Side"}) == side))
                 entries.push_back(entry);
     if (!name.empty()) {
         const Json* entity = entity_named(clothing_entities, name);
@@ -379,13 +379,13 @@ std::optional<Json> add_clothing(const Json& clothing, const Json& clothing_enti
     const std::string slot = slot_value == nullptr || slot_value->is_null()
                                  ? std::string("Unknown")
                                  : string_at(*entity, {"Properties", "Slot"});
-    if (_is_ring_slot(slot)) return std::nullopt;
+    if (is_ring_slot(slot)) return std::nullopt;
     Json entries = Json::array();
     if (clothing.is_array())
         for (const Json& entry : clothing) {
             const std::string entry_slot = string_at(entry, {"Slot"});
             const bool replaced =
-                !slot.empty() && slot != "Unknown" && entry_slot == slot && !_is_ring_slot(entry_slot);
+                !slot.empty() && slot != "Unknown" && entry_slot == slot && !is_ring_slot(entry_slot);
             if (!replaced) entries.push_back(entry);
         }
     entries.push_back(Json{{"Name", std::string(name)}, {"Slot", slot}});
@@ -395,7 +395,7 @@ std::optional<Json> add_clothing(const Json& clothing, const Json& clothing_enti
 std::string ring_on_side(const Json& clothing, std::string_view side) {
     if (!clothing.is_array()) return {};
     for (const Json& entry : clothing)
-        if (_is_ring_slot(string_at(entry, {"Slot"})) && string_at(entry, {"Side"}) == side)
+        if (is_ring_slot(string_at(entry, {"Slot"})) && string_at(entry, {"Side"}) == side)
             return string_at(entry, {"Name"});
     return {};
 }
@@ -442,7 +442,7 @@ Json click_ability(const Json& chosen, const AbilityView& ability) {
 Json make_clone(const Json& record, const std::string& new_id) {
     Json clone = record.is_object() ? record : Json::object();
     std::string name = string_at(clone, {"Name"});
-    if (name.empty()) name = _get_loadout_label(clone);
+    if (name.empty()) name = get_loadout_label(clone);
     clone["Id"] = new_id;
     clone["Name"] = name + " (copy)";
     clone.erase("share_code");

@@ -91,7 +91,7 @@ Json create_empty_loadout() {
     return record;
 }
 
-std::string _get_loadout_label(const Json& record) {
+std::string get_loadout_label(const Json& record) {
     const Json* name = find_member(record, "Name");
     std::string label = name ? stripped_text(*name) : std::string();
     if (!label.empty() && label != NEW_LOADOUT_NAME) return label;
@@ -104,7 +104,7 @@ std::string _get_loadout_label(const Json& record) {
     return std::string(NEW_LOADOUT_NAME);
 }
 
-bool _is_limited_name(std::string_view name) {
+bool is_limited_name(std::string_view name) {
     // The tag list may hold no ")", so it starts after the last " (" and
     // runs to the final ")".
     if (name.empty() || name.back() != ')') return false;
@@ -116,9 +116,9 @@ bool _is_limited_name(std::string_view name) {
     return has_item_tag(name, "L");
 }
 
-bool _is_ring_slot(std::string_view slot) { return has_text(slot, "ring") || has_text(slot, "finger"); }
+bool is_ring_slot(std::string_view slot) { return has_text(slot, "ring") || has_text(slot, "finger"); }
 
-std::vector<std::string> _entity_names(const Json& entities) {
+std::vector<std::string> entity_names(const Json& entities) {
     std::set<std::string> names;
     if (entities.is_array()) {
         for (const Json& entity : entities) {

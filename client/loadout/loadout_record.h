@@ -21,20 +21,20 @@ Json create_empty_loadout();
 
 // The display name: the stripped Name unless empty or "New Loadout"; else
 // "{weapon} ({armor set})", the weapon alone, or "New Loadout".
-std::string _get_loadout_label(const Json& record);
+std::string get_loadout_label(const Json& record);
 
 // Whether a name ends in " (" tag list ")" with a tag exactly "L".
-bool _is_limited_name(std::string_view name);
+bool is_limited_name(std::string_view name);
 
 // A slot text containing "ring" or "finger" in any letter case.
-bool _is_ring_slot(std::string_view slot);
+bool is_ring_slot(std::string_view slot);
 
 // The scripts' hasItemTag: a name ending in ")" whose text after its last
 // " (" is a comma-separated tag list (tags not trimmed) containing `tag`.
 bool has_item_tag(std::string_view name, std::string_view tag);
 
 // Each entity's Name, else Properties.Name; empty ones dropped, sorted, unique.
-std::vector<std::string> _entity_names(const Json& entities);
+std::vector<std::string> entity_names(const Json& entities);
 
 // A pet ability's strength text: Properties.Strength, else Values.Strength,
 // else Values.Value (the first present and non-zero), else "0". An integer

@@ -40,7 +40,7 @@ Json wrap_loadout_for_account(const Json& record) {
     return body;
 }
 
-Json _unwrap_server_record(const Json& record) {
+Json unwrap_server_record(const Json& record) {
     if (!record.is_array()) return unwrap_one(record);
     Json list = Json::array();
     for (const Json& element : record) {

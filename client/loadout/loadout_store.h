@@ -20,7 +20,7 @@ Json wrap_loadout_for_account(const Json& record);
 // Id key keeps its place when data has one and is appended otherwise. A
 // record whose data is not a map comes back unchanged; an element of a list
 // that is no map at all is left out.
-Json _unwrap_server_record(const Json& record);
+Json unwrap_server_record(const Json& record);
 
 // CACHE_DIR() / "loadouts.json".
 std::filesystem::path loadout_cache_path();

@@ -225,12 +225,12 @@ LoadoutPushDone LoadoutSync::finish_push(const LoadoutPush& push, const std::opt
     creating_.erase(push.key);
     Json* target = record(push.key);
     if (answer && target == nullptr) {
-        const Json unwrapped = _unwrap_server_record(*answer);
+        const Json unwrapped = unwrap_server_record(*answer);
         const Json made = unwrapped.is_object() ? unwrapped.value("Id", Json(nullptr)) : Json(nullptr);
         if (loadout_id_text(made)) done.orphan = made;
     }
     if (answer && target != nullptr) {
-        const Json unwrapped = _unwrap_server_record(*answer);
+        const Json unwrapped = unwrap_server_record(*answer);
         const Json new_id = unwrapped.is_object() ? unwrapped.value("Id", Json(nullptr)) : Json(nullptr);
         if (const auto new_text = loadout_id_text(new_id)) {
             const Json old_id = target->value("Id", Json(nullptr));
@@ -289,7 +289,7 @@ std::vector<LoadoutEntry> LoadoutSync::relist(const Json& remote, bool keep_with
 void LoadoutSync::apply_account_list(const Json& account_records) {
     if (!account_records.is_array()) return;
     for (const auto& [id, time] : account_change_times(account_records)) change_times_[id] = time;
-    entries_ = relist(_unwrap_server_record(account_records), true, std::nullopt);
+    entries_ = relist(unwrap_server_record(account_records), true, std::nullopt);
     write_cache();
 }
 
@@ -298,7 +298,7 @@ LoadoutMergeOutcome LoadoutSync::merge(const Json& account_records,
     LoadoutMergeOutcome outcome;
     if (!account_records.is_array()) return outcome;
     const auto remote_times = account_change_times(account_records);
-    const Json remote = _unwrap_server_record(account_records);
+    const Json remote = unwrap_server_record(account_records);
 
     const Json* current_record = current_ ? record(*current_) : nullptr;
     std::optional<std::string> current_id;

@@ -26,7 +26,7 @@ std::string remove_all(const std::string& text, const Regex& pattern) {
 
 }  // namespace
 
-std::string _strip_esm(std::string_view source) {
+std::string strip_esm(std::string_view source) {
     static const Regex namespace_import =
         line_pattern(R"(^import\s+\*\s+as\s+(\w+)\s+from\s+)" MODULE_PATH TRAILING);
     static const Regex named_import = line_pattern(R"(^import\s*\{[^}]*\}\s*from\s*)" MODULE_PATH TRAILING);

@@ -36,7 +36,7 @@ TEST_F(LoadoutBridge, StripCases) {
     const Json cases = Json::parse(test::read_file(test::fixture_path("loadout/strip_cases.json")));
     ASSERT_FALSE(cases.empty());
     for (const auto& c : cases)
-        EXPECT_EQ(_strip_esm(c["input"].get<std::string>()), c["output"].get<std::string>()) << c["name"];
+        EXPECT_EQ(strip_esm(c["input"].get<std::string>()), c["output"].get<std::string>()) << c["name"];
 }
 
 TEST_F(LoadoutBridge, HasItemTagInTheSandboxAndInCpp) {

@@ -51,11 +51,11 @@ TEST(LoadoutRecord, LabelFollowsNameThenGear) {
         record["Name"] = c.name;
         record["Gear"]["Weapon"]["Name"] = c.weapon;
         record["Gear"]["Armor"]["SetName"] = c.armor;
-        EXPECT_EQ(_get_loadout_label(record), c.label) << record["Name"].dump();
+        EXPECT_EQ(get_loadout_label(record), c.label) << record["Name"].dump();
     }
-    EXPECT_EQ(_get_loadout_label(Json::object()), "New Loadout");
-    EXPECT_EQ(_get_loadout_label(Json::array()), "New Loadout");
-    EXPECT_EQ(_get_loadout_label(Json{{"Gear", {{"Weapon", "not a map"}}}}), "New Loadout");
+    EXPECT_EQ(get_loadout_label(Json::object()), "New Loadout");
+    EXPECT_EQ(get_loadout_label(Json::array()), "New Loadout");
+    EXPECT_EQ(get_loadout_label(Json{{"Gear", {{"Weapon", "not a map"}}}}), "New Loadout");
 }
 
 TEST(LoadoutRecord, LimitedNameRingSlotAndItemTag) {
@@ -64,11 +64,11 @@ TEST(LoadoutRecord, LimitedNameRingSlotAndItemTag) {
         {"Gun (l)", false},           {"", false},         {"Gun (L) x", false},  {"Gun (L))", false},
         {"Gun (a (L)", true},         {"Gun (M,L)", true}, {"Gun ()", false},     {" (L)", false},
     };
-    for (const auto& [name, expected] : limited) EXPECT_EQ(_is_limited_name(name), expected) << name;
+    for (const auto& [name, expected] : limited) EXPECT_EQ(is_limited_name(name), expected) << name;
 
     const std::pair<std::string, bool> rings[] = {
         {"Left Finger", true}, {"RING", true}, {"Hands", false}, {"", false}, {"fInGeR", true}};
-    for (const auto& [slot, expected] : rings) EXPECT_EQ(_is_ring_slot(slot), expected) << slot;
+    for (const auto& [slot, expected] : rings) EXPECT_EQ(is_ring_slot(slot), expected) << slot;
 
     struct Tag {
         std::string name;
@@ -88,8 +88,8 @@ TEST(LoadoutRecord, EntityNamesAndPetAbilityKeys) {
     const Json entities = Json::parse(R"([
         {"Name": "Beta"}, {"Properties": {"Name": "Alpha"}}, {"Name": ""}, {"Name": "Beta"},
         {"Name": null, "Properties": {"Name": "Gamma"}}, {}, 3, {"Name": 5}])");
-    EXPECT_EQ(_entity_names(entities), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
-    EXPECT_TRUE(_entity_names(Json::object()).empty());
+    EXPECT_EQ(entity_names(entities), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_TRUE(entity_names(Json::object()).empty());
 
     const std::pair<const char*, const char*> keys[] = {
         {R"({"Name": "Name", "Properties": {"Strength": 5}})", "Name::5"},
@@ -134,17 +134,17 @@ TEST(LoadoutStore, WireFormAndUnwrapping) {
         {"Id": "x", "data": {"Name": "B"}},
         {"data": {"Name": "C"}, "public": "yes"},
         {"id": 9, "data": "{\"Name\": \"D\"}"}])");
-    const Json unwrapped = _unwrap_server_record(answer);
+    const Json unwrapped = unwrap_server_record(answer);
     Json with_strays = answer;
     with_strays.insert(with_strays.begin(), nullptr);
     with_strays.push_back("text");
-    EXPECT_EQ(_unwrap_server_record(with_strays), unwrapped);
+    EXPECT_EQ(unwrap_server_record(with_strays), unwrapped);
     ASSERT_EQ(unwrapped.size(), 4u);
     EXPECT_EQ(write_json(unwrapped[0]), R"({"Name":"A","Id":7,"Skill":{},"public":true,"share_code":"abc"})");
     EXPECT_EQ(write_json(unwrapped[1]), R"({"Name":"B","Id":"x","public":false,"share_code":""})");
     EXPECT_EQ(write_json(unwrapped[2]), R"({"Name":"C","Id":null,"public":false,"share_code":""})");
     EXPECT_EQ(unwrapped[3], answer[3]);
-    EXPECT_EQ(_unwrap_server_record(answer[1]), unwrapped[1]);
+    EXPECT_EQ(unwrap_server_record(answer[1]), unwrapped[1]);
 }
 
 TEST(LoadoutStore, CacheReadsAndAtomicWrites) {

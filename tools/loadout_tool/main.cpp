@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     log::init(true);
     try {
         if (*strip) {
-            std::fputs(loadout::_strip_esm(loadout::read_script_file(strip_file)).c_str(), stdout);
+            std::fputs(loadout::strip_esm(loadout::read_script_file(strip_file)).c_str(), stdout);
             return 0;
         }
         loadout::ScriptEngineOptions options;

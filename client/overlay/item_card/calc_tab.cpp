@@ -76,7 +76,7 @@ bool _has_effects(const Json& record) {
 }
 
 bool _is_ring(const Json& record) {
-    return loadout::_is_ring_slot(string_or_empty(deep_get(record, "Properties", "Slot")));
+    return loadout::is_ring_slot(string_or_empty(deep_get(record, "Properties", "Slot")));
 }
 
 Json _filter_amplifiers(const Json& amplifiers, const Json& weapon) {

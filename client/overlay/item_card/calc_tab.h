@@ -46,7 +46,7 @@ namespace vardant::overlay::item_card {
 // EffectsOnEquip or EffectsOnConsume non-empty, or a non-empty Set with
 // non-empty EffectsOnSetEquip.
 bool _has_effects(const Json& record);
-// Properties.Slot names a ring slot (loadout::_is_ring_slot).
+// Properties.Slot names a ring slot (loadout::is_ring_slot).
 bool _is_ring(const Json& record);
 // The amplifiers that fit the weapon's Properties.Class and Type, in list order.
 Json _filter_amplifiers(const Json& amplifiers, const Json& weapon);

@@ -130,14 +130,14 @@ void LoadoutAccessoriesTab::populate(std::shared_ptr<const loadout::LoadoutEntit
     const auto ring_side = [](const char* side) {
         return [side](const Json& e) {
             const QString slot = qs(string_at(e, {"Properties", "Slot"}));
-            return loadout::_is_ring_slot(to_utf8(slot)) &&
+            return loadout::is_ring_slot(to_utf8(slot)) &&
                    slot.contains(QLatin1String(side), Qt::CaseInsensitive);
         };
     };
     left_ring_->set_items(names_where(list("clothing"), ring_side("left")));
     right_ring_->set_items(names_where(list("clothing"), ring_side("right")));
     clothing_search_->set_items(names_where(list("clothing"), [](const Json& e) {
-        return !loadout::_is_ring_slot(to_utf8(qs(string_at(e, {"Properties", "Slot"}))));
+        return !loadout::is_ring_slot(to_utf8(qs(string_at(e, {"Properties", "Slot"}))));
     }));
     consumable_search_->set_items(entity_names(list("stimulants")));
 }
@@ -221,7 +221,7 @@ void LoadoutAccessoriesTab::refresh() {
     int shown = 0;
     for (const Json& entry : clothing_) {
         const QString slot = qs(string_at(entry, {"Slot"}));
-        if (loadout::_is_ring_slot(to_utf8(slot))) continue;
+        if (loadout::is_ring_slot(to_utf8(slot))) continue;
         QString name = qs(string_at(entry, {"Name"}));
         ++shown;
         add_remove_row(clothing_box_, name.isEmpty() ? QStringLiteral("?") : name, slot, [this, name, slot] {

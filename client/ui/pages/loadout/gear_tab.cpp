@@ -157,7 +157,7 @@ void LoadoutGearTab::update_markup(const QString& key, const QString& text) {
     const QString name = text.trimmed();
     // isHidden, not isVisible: the tab on display does not matter.
     const bool row_shown = !rows_[key]->isHidden();
-    const bool limited = loadout::_is_limited_name(to_utf8(name));
+    const bool limited = loadout::is_limited_name(to_utf8(name));
     const bool show = !name.isEmpty() && row_shown && limited;
     markup_containers_[key]->setVisible(show);
     markups_[key]->setEnabled(show);

@@ -543,7 +543,7 @@ void LoadoutPage::restyle_list() {
         const Json& record = entries[static_cast<std::size_t>(i)].record;
         const bool starred = loadout::LoadoutSync::is_starred(record, args_.config.active_loadout_id());
         list_box_->setItemText(
-            i, (starred ? QStringLiteral("★ ") : QString()) + qs(loadout::_get_loadout_label(record)));
+            i, (starred ? QStringLiteral("★ ") : QString()) + qs(loadout::get_loadout_label(record)));
         list_box_->setItemData(i, QColor(QLatin1String(starred ? theme::ACCENT : theme::TEXT)),
                                Qt::ForegroundRole);
     }
@@ -590,7 +590,7 @@ void LoadoutPage::update_list_label() {
         record != nullptr && loadout::LoadoutSync::is_starred(*record, args_.config.active_loadout_id());
     const QSignalBlocker blocker(list_box_);
     list_box_->setItemText(static_cast<int>(*index), (starred ? QStringLiteral("★ ") : QString()) +
-                                                         qs(loadout::_get_loadout_label(shown)));
+                                                         qs(loadout::get_loadout_label(shown)));
 }
 
 void LoadoutPage::on_loadout_selected(int index) {
@@ -598,7 +598,7 @@ void LoadoutPage::on_loadout_selected(int index) {
     const auto key = sync_.current();
     const Json* current = key ? sync_.record(*key) : nullptr;
     if (dirty_ && current != nullptr) {
-        const QString label = qs(loadout::_get_loadout_label(*current));
+        const QString label = qs(loadout::get_loadout_label(*current));
         std::optional<std::size_t> answer;
         {
             const auto asking = hold_.open();
@@ -753,7 +753,7 @@ void LoadoutPage::merge_poll(const Json& answer) {
     const auto outcome = sync_.merge(answer, [this] {
         const auto key = sync_.current();
         const Json* current = key ? sync_.record(*key) : nullptr;
-        const QString label = current != nullptr ? qs(loadout::_get_loadout_label(*current)) : QString();
+        const QString label = current != nullptr ? qs(loadout::get_loadout_label(*current)) : QString();
         // The merge goes on from the answer: nothing may change the list or
         // the record (an autosave's PUT, another answer) while the user reads.
         const auto asking = hold_.open();
@@ -805,7 +805,7 @@ void LoadoutPage::_on_set_active() {
         return;
     }
     const auto id = loadout::record_id_text(*current);
-    const QString label = qs(loadout::_get_loadout_label(*current));
+    const QString label = qs(loadout::get_loadout_label(*current));
     args_.config.set_active_loadout_id(id);
     save_config(args_.config, args_.config_path);
     restyle_list();
@@ -882,7 +882,7 @@ void LoadoutPage::_on_export() {
     {
         const auto asking = hold_.open();
         path = args_.dialogs.save_file(this, QStringLiteral("Export Loadout"),
-                                       qs(loadout::export_file_name(loadout::_get_loadout_label(record))),
+                                       qs(loadout::export_file_name(loadout::get_loadout_label(record))),
                                        QStringLiteral("JSON files (*.json);;All files (*)"));
     }
     if (!path) return;
@@ -899,7 +899,7 @@ void LoadoutPage::_on_delete() {
     const auto key = sync_.current();
     const Json* current = key ? sync_.record(*key) : nullptr;
     if (current == nullptr) return;
-    const QString label = qs(loadout::_get_loadout_label(*current));
+    const QString label = qs(loadout::get_loadout_label(*current));
     std::optional<std::size_t> answer;
     {
         const auto asking = hold_.open();
@@ -944,7 +944,7 @@ void LoadoutPage::delete_on_account(Json id) {
 
 void LoadoutPage::import_record(Json record, LoadoutImportDialog& dialog) {
     record = loadout::prepare_import(std::move(record), to_utf8(new_identity()));
-    const QString label = qs(loadout::_get_loadout_label(record));
+    const QString label = qs(loadout::get_loadout_label(record));
     add_record_and_select(std::move(record), true);
     sync_.write_cache();
     if (const auto current = sync_.current()) push_creation(*current, "Import push failed: {}");

@@ -68,7 +68,7 @@ QStringList names_where(const Json* list, const std::function<bool(const Json&)>
 QStringList entity_names(const Json* list) {
     QStringList names;
     if (list == nullptr) return names;
-    for (const std::string& name : loadout::_entity_names(*list)) names << qs(name);
+    for (const std::string& name : loadout::entity_names(*list)) names << qs(name);
     return names;
 }
 
