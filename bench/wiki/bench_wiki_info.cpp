@@ -126,7 +126,7 @@ void BM_DamageGroups(benchmark::State& state) {
     const Json list = maturities(20, 3);
     for (auto _ : state) {
         for (const char* attack : {"Primary", "Secondary", "Tertiary"})
-            benchmark::DoNotOptimize(data::_get_damage_groups(list, attack));
+            benchmark::DoNotOptimize(data::get_damage_groups(list, attack));
     }
 }
 BENCHMARK(BM_DamageGroups)->Unit(benchmark::kMicrosecond);
@@ -135,7 +135,7 @@ void BM_SpawnMaturities(benchmark::State& state) {
     const Json list = spawns(50);
     for (auto _ : state) {
         for (const Json& spawn : list)
-            benchmark::DoNotOptimize(data::_spawn_maturities_for_mob(spawn, "Feffoid"));
+            benchmark::DoNotOptimize(data::spawn_maturities_for_mob(spawn, "Feffoid"));
     }
 }
 BENCHMARK(BM_SpawnMaturities)->Unit(benchmark::kMicrosecond);

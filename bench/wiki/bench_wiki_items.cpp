@@ -29,7 +29,7 @@ Json rifle_tier() {
 
 // Ten recorded tiers: the rifle's estimates, recorded.
 Json ten_tiers() {
-    Json tiers = data::_extrapolate_tiers(rifle_tier(), "Weapon");
+    Json tiers = data::extrapolate_tiers(rifle_tier(), "Weapon");
     for (Json& tier : tiers) tier["Properties"].erase("IsExtrapolated");
     return tiers;
 }
@@ -42,7 +42,7 @@ struct BenchPackage {
 
 void BM_ExtrapolateTiers(benchmark::State& state) {
     const Json tiers = rifle_tier();
-    for (auto _ : state) benchmark::DoNotOptimize(data::_extrapolate_tiers(tiers, "Weapon"));
+    for (auto _ : state) benchmark::DoNotOptimize(data::extrapolate_tiers(tiers, "Weapon"));
 }
 BENCHMARK(BM_ExtrapolateTiers)->Unit(benchmark::kMicrosecond);
 

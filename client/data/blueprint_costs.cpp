@@ -75,6 +75,6 @@ ConstructionTotals construction_totals(const std::vector<MaterialLine>& lines,
     return totals;
 }
 
-std::string ped_text(double amount) { return _fmt_ped(amount) + " PED"; }
+std::string ped_text(double amount) { return fmt_ped(amount) + " PED"; }
 
 }  // namespace vardant::data

@@ -9,7 +9,7 @@
 namespace vardant::data {
 
 TierCalculator::TierCalculator(const Json& tiers_data, std::string family)
-    : family_(std::move(family)), tiers_(tier_map(_extrapolate_tiers(tiers_data, family_))) {
+    : family_(std::move(family)), tiers_(tier_map(extrapolate_tiers(tiers_data, family_))) {
     if (!tiers_.empty()) select(tiers_.begin()->first);
 }
 

@@ -139,7 +139,7 @@ Json weapon_total_uses(const Json& item) {
 
 Json armor_total_defense(const Json& item) { return sum_of_types(deep_get(item, "Properties", "Defense")); }
 
-Json _armor_total_absorption(const Json& item) {
+Json armor_total_absorption(const Json& item) {
     const auto defense = number_value(armor_total_defense(item));
     const auto uses = tt_range_uses(item);
     if (!defense || !uses) return nullptr;
@@ -164,7 +164,7 @@ Json mob_smallest_hp_per_level(const Json& mob) {
     return real_or_null(best);
 }
 
-Json _mob_damage_max(const Json& mob) {
+Json mob_damage_max(const Json& mob) {
     const Json* list = maturities_of(mob);
     if (!list) return nullptr;
     Json best;
@@ -176,36 +176,36 @@ Json _mob_damage_max(const Json& mob) {
     return best;
 }
 
-Json _is_cat4_mob(const Json& mob) {
+Json is_cat4_mob(const Json& mob) {
     return deep_get(mob, "Species", "Properties", "CodexType") == "MobLooter" ? 1 : 0;
 }
 
-Json _get_min_level(const Json& item) { return skill_level(item, "LearningIntervalStart"); }
+Json get_min_level(const Json& item) { return skill_level(item, "LearningIntervalStart"); }
 
-Json _get_max_level(const Json& item) { return skill_level(item, "LearningIntervalEnd"); }
+Json get_max_level(const Json& item) { return skill_level(item, "LearningIntervalEnd"); }
 
-Json _medical_effective_healing(const Json& item) {
+Json medical_effective_healing(const Json& item) {
     const auto max_heal = number_value(deep_get(item, "Properties", "MaxHeal"));
     const auto min_heal = number_value(deep_get(item, "Properties", "MinHeal"));
     if (!max_heal || !min_heal) return nullptr;
     return (*max_heal + *min_heal) / 2.0;
 }
 
-Json _medical_hps(const Json& item) {
-    const auto healing = number_value(_medical_effective_healing(item));
+Json medical_hps(const Json& item) {
+    const auto healing = number_value(medical_effective_healing(item));
     const auto reload = number_value(weapon_reload(item));
     if (!healing || !reload) return nullptr;
     return *healing / *reload;
 }
 
-Json _medical_hpp(const Json& item) {
-    const auto healing = number_value(_medical_effective_healing(item));
+Json medical_hpp(const Json& item) {
+    const auto healing = number_value(medical_effective_healing(item));
     const auto cost = number_value(weapon_cost_per_use(item));
     if (!healing || !cost || *cost == 0.0) return nullptr;
     return *healing / *cost;
 }
 
-Json _blueprint_cost(const Json& blueprint) {
+Json blueprint_cost(const Json& blueprint) {
     const Json& materials = deep_get(blueprint, "Materials");
     if (!materials.is_array() || materials.empty()) return nullptr;
     double total = 0.0;
@@ -219,7 +219,7 @@ Json _blueprint_cost(const Json& blueprint) {
     return total;
 }
 
-Json _excavator_eff_per_ped(const Json& item) {
+Json excavator_eff_per_ped(const Json& item) {
     const auto efficiency = number_value(deep_get(item, "Properties", "Efficiency"));
     const auto decay = number_value(deep_get(item, "Properties", "Economy", "Decay"));
     if (!efficiency || !decay || *decay == 0.0) return nullptr;

@@ -24,7 +24,7 @@ std::string scaled_fixed(const Json& value, double (*scale)(double), int decimal
 
 std::string plain_text(const Json& value) { return fancy_text(value); }
 
-std::string _fv(const Json& value, int decimals) {
+std::string fv(const Json& value, int decimals) {
     if (value.is_null()) return kNothing;
     const auto number = number_value(value);
     if (!number) return plain_text(value);
@@ -32,7 +32,7 @@ std::string _fv(const Json& value, int decimals) {
 }
 
 CellFormat fmt(int decimals) {
-    return [decimals](const Json& value) { return _fv(value, decimals); };
+    return [decimals](const Json& value) { return fv(value, decimals); };
 }
 
 std::string fmt_int(const Json& value) { return value.is_null() ? kNothing : plain_text(value); }
@@ -63,29 +63,29 @@ CellFormat fmt_trim(int max_decimals) {
     };
 }
 
-std::string _fmt_cooldown(const Json& value) { return value.is_null() ? kNothing : plain_text(value) + "s"; }
+std::string fmt_cooldown(const Json& value) { return value.is_null() ? kNothing : plain_text(value) + "s"; }
 
-std::string _fmt_exportable(const Json& value) {
+std::string fmt_exportable(const Json& value) {
     const auto number = number_value(value);
     if (!number || !(*number > 0)) return "No";
     return "Lvl " + plain_text(value);
 }
 
-std::string _fmt_nutrio(const Json& value) {
+std::string fmt_nutrio(const Json& value) {
     return scaled_fixed(
         value, [](double v) { return v / 100.0; }, 2, " PED");
 }
 
-std::string _fmt_percent(const Json& value) {
+std::string fmt_percent(const Json& value) {
     return scaled_fixed(
         value, [](double v) { return v * 100.0; }, 0, "%");
 }
 
-std::string _fmt_zoom(const Json& value) {
+std::string fmt_zoom(const Json& value) {
     return scaled_fixed(
         value, [](double v) { return v; }, 1, "x");
 }
 
-std::string _fmt_skill_pct(const Json& value) { return value.is_null() ? kNothing : plain_text(value) + "%"; }
+std::string fmt_skill_pct(const Json& value) { return value.is_null() ? kNothing : plain_text(value) + "%"; }
 
 }  // namespace vardant::data

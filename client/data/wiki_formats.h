@@ -17,7 +17,7 @@ std::string plain_text(const Json& value);
 
 // "-" for null; a number with exactly `decimals` places, correctly rounded
 // with exact ties to even; any other value its plain text.
-std::string _fv(const Json& value, int decimals);
+std::string fv(const Json& value, int decimals);
 
 CellFormat fmt(int decimals);
 // "-" for null, else the plain text (decimals kept: 50.0 stays "50.0").
@@ -31,11 +31,11 @@ std::string fmt_bool(const Json& value);
 // value equal to 0 gives "0".
 CellFormat fmt_trim(int max_decimals);
 
-std::string _fmt_cooldown(const Json& value);    // plain text + "s"
-std::string _fmt_exportable(const Json& value);  // "Lvl N" above 0, else "No"
-std::string _fmt_nutrio(const Json& value);      // value / 100, 2 places, " PED"
-std::string _fmt_percent(const Json& value);     // value × 100, 0 places, "%"
-std::string _fmt_zoom(const Json& value);        // 1 place + "x"
-std::string _fmt_skill_pct(const Json& value);   // plain text + "%"
+std::string fmt_cooldown(const Json& value);    // plain text + "s"
+std::string fmt_exportable(const Json& value);  // "Lvl N" above 0, else "No"
+std::string fmt_nutrio(const Json& value);      // value / 100, 2 places, " PED"
+std::string fmt_percent(const Json& value);     // value × 100, 0 places, "%"
+std::string fmt_zoom(const Json& value);        // 1 place + "x"
+std::string fmt_skill_pct(const Json& value);   // plain text + "%"
 
 }  // namespace vardant::data

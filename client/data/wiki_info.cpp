@@ -35,7 +35,7 @@ Json linked_row(Json row, const std::string& name, std::string_view type) {
 
 }  // namespace
 
-std::string _format_cooldown(const Json& cooldown) {
+std::string format_cooldown(const Json& cooldown) {
     if (!cooldown.is_object() || cooldown.empty()) return "-";
     constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kUnits{
         {{"days", "day"}, {"hours", "hour"}, {"minutes", "minute"}, {"seconds", "second"}}};

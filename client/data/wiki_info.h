@@ -15,7 +15,7 @@ namespace vardant::data {
 
 // "1 day, 2 hours" from {days, hours, minutes, seconds}; "-" for anything
 // that is not a non-empty map or whose units are all absent or 0.
-std::string _format_cooldown(const Json& cooldown);
+std::string format_cooldown(const Json& cooldown);
 
 enum class LocationGroup { other, teleporter, estate, settlement, area, wave_event };
 LocationGroup location_group(std::string_view type);

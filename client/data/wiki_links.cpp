@@ -46,7 +46,7 @@ std::string_view category_url_prefix(std::string_view title) {
 
 std::string_view short_link_origin() { return VARDANT_SHORT_LINK_HOST; }
 
-std::string _encode_uri_safe(std::string_view text) {
+std::string encode_uri_safe(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
@@ -65,11 +65,11 @@ std::string _encode_uri_safe(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> _get_short_url(const std::vector<std::string>& path) {
+std::optional<std::string> get_short_url(const std::vector<std::string>& path) {
     if (path.empty()) return std::nullopt;
     std::string web_path(category_url_prefix(path.front()));
     if (web_path.empty()) return std::nullopt;
-    if (path.size() >= 2) web_path += "/" + _encode_uri_safe(path.back());
+    if (path.size() >= 2) web_path += "/" + encode_uri_safe(path.back());
     const ShortRoute* best = nullptr;
     for (const auto& route : SHORT_ROUTE_BY_PREFIX) {
         if (web_path.starts_with(route.prefix) && (!best || route.prefix.size() > best->prefix.size()))

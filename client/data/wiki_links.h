@@ -161,11 +161,11 @@ std::string_view short_link_origin();
 
 // A name for a web path: UTF-8 bytes, letters, digits and -_.!*'() kept, a
 // space "~", "~" "%7E", every other byte %XX in upper-case hex.
-std::string _encode_uri_safe(std::string_view text);
+std::string encode_uri_safe(std::string_view text);
 
 // The short link of a wiki path ("host/nm/Atrox"); nothing for a path whose
 // first element has no web path.
-std::optional<std::string> _get_short_url(const std::vector<std::string>& path);
+std::optional<std::string> get_short_url(const std::vector<std::string>& path);
 
 struct TypeIdOffset {
     std::string_view type;

@@ -62,7 +62,7 @@ int frequency_rank(std::string_view frequency) {
     return style ? style->rank : UNLISTED_FREQUENCY_RANK;
 }
 
-MaturityStats _maturity_stats(const Json& mob) {
+MaturityStats maturity_stats(const Json& mob) {
     MaturityStats stats;
     for (const Json& maturity : list_or_empty(deep_get(mob, "Maturities"))) {
         const Json& level = deep_get(maturity, "Properties", "Level");
@@ -78,8 +78,8 @@ MaturityStats _maturity_stats(const Json& mob) {
     return stats;
 }
 
-std::optional<std::vector<DamageGroup>> _get_damage_groups(const Json& maturities,
-                                                           std::string_view attack_name) {
+std::optional<std::vector<DamageGroup>> get_damage_groups(const Json& maturities,
+                                                          std::string_view attack_name) {
     std::vector<const Json*> ordered;
     for (const Json& maturity : list_or_empty(maturities)) ordered.push_back(&maturity);
     const auto sort_key = [](const Json* maturity) {
@@ -118,7 +118,7 @@ std::optional<std::vector<DamageGroup>> _get_damage_groups(const Json& maturitie
     return groups;
 }
 
-std::string _format_maturity_label(const std::vector<std::string>& names, size_t total_count) {
+std::string format_maturity_label(const std::vector<std::string>& names, size_t total_count) {
     if (names.size() == total_count) return {};
     if (names.empty()) return {};
     if (names.size() <= 2) {
@@ -129,7 +129,7 @@ std::string _format_maturity_label(const std::vector<std::string>& names, size_t
     return names.front() + " \u2013 " + names.back();
 }
 
-std::vector<std::string> _parse_mob_area_name(std::string_view name) {
+std::vector<std::string> parse_mob_area_name(std::string_view name) {
     std::vector<std::string> mobs;
     size_t start = 0;
     while (start <= name.size()) {
@@ -146,7 +146,7 @@ std::vector<std::string> _parse_mob_area_name(std::string_view name) {
     return mobs;
 }
 
-std::string _format_maturity_range(const std::vector<MaturityEntry>& sorted_mats) {
+std::string format_maturity_range(const std::vector<MaturityEntry>& sorted_mats) {
     if (sorted_mats.empty()) return {};
     if (sorted_mats.size() == 1) return sorted_mats.front().name;
     std::string text;
@@ -181,7 +181,7 @@ void sort_maturity_entries(std::vector<MaturityEntry>& entries) {
     });
 }
 
-std::string _spawn_maturities_for_mob(const Json& spawn, std::string_view mob_name) {
+std::string spawn_maturities_for_mob(const Json& spawn, std::string_view mob_name) {
     std::vector<MaturityEntry> entries;
     for (const Json& entry : list_or_empty(deep_get(spawn, "Maturities"))) {
         const Json& maturity = deep_get(entry, "Maturity");
@@ -192,11 +192,11 @@ std::string _spawn_maturities_for_mob(const Json& spawn, std::string_view mob_na
     }
     if (entries.empty()) return "All";
     sort_maturity_entries(entries);
-    std::string text = _format_maturity_range(entries);
+    std::string text = format_maturity_range(entries);
     return text.empty() ? "All" : text;
 }
 
-std::optional<std::pair<int, std::string>> _spawn_difficulty(const Json& spawn) {
+std::optional<std::pair<int, std::string>> spawn_difficulty(const Json& spawn) {
     const Json& entries = list_or_empty(deep_get(spawn, "Maturities"));
     if (entries.empty()) return std::nullopt;
     size_t bosses = 0;
@@ -218,7 +218,7 @@ std::optional<std::pair<int, std::string>> _spawn_difficulty(const Json& spawn) 
     return std::make_pair(band, std::string(DIFFICULTY_BANDS[band].label));
 }
 
-std::string _build_waypoint(const Json& spawn, std::string_view mob_name) {
+std::string build_waypoint(const Json& spawn, std::string_view mob_name) {
     const Json& given = deep_get(spawn, "Properties", "Coordinates");
     const Json& coordinates = is_falsy(given) ? deep_get(spawn, "Properties", "Data") : given;
     const auto number = [&coordinates](std::string_view key, std::string_view other = {}) {

@@ -92,7 +92,7 @@ struct MaturityStats {
     std::optional<double> hp_per_level;
 };
 
-MaturityStats _maturity_stats(const Json& mob);
+MaturityStats maturity_stats(const Json& mob);
 
 struct DamageGroup {
     Json spread;  // the nine damage types → value (0 when the map lacks one)
@@ -103,12 +103,12 @@ struct DamageGroup {
 // `attack_name` damage rounds to the same nine whole numbers share a group,
 // which keeps the spread of its first maturity. Nothing when no maturity has
 // a non-empty damage map for that attack.
-std::optional<std::vector<DamageGroup>> _get_damage_groups(const Json& maturities,
-                                                           std::string_view attack_name);
+std::optional<std::vector<DamageGroup>> get_damage_groups(const Json& maturities,
+                                                          std::string_view attack_name);
 
 // "" when the group holds every maturity; one or two names joined by ", ";
 // else the first and last name around " – " (en dash).
-std::string _format_maturity_label(const std::vector<std::string>& names, size_t total_count);
+std::string format_maturity_label(const std::vector<std::string>& names, size_t total_count);
 
 // One maturity as the range text reads it.
 struct MaturityEntry {
@@ -120,10 +120,10 @@ struct MaturityEntry {
 
 // "A - x/y, B - z" gives A and B; pieces are stripped, empty ones dropped,
 // duplicates kept.
-std::vector<std::string> _parse_mob_area_name(std::string_view name);
+std::vector<std::string> parse_mob_area_name(std::string_view name);
 // "Young-Old, Provider": runs of three or more with one boss flag become
 // "first-last"; shorter runs list their names.
-std::string _format_maturity_range(const std::vector<MaturityEntry>& sorted_mats);
+std::string format_maturity_range(const std::vector<MaturityEntry>& sorted_mats);
 // An entry {Maturity: {Name, Mob, Properties}} of a spawn's `Maturities`;
 // a missing or null health counts 0, so it sorts like an absent one.
 MaturityEntry spawn_maturity_entry(const Json& entry);
@@ -132,14 +132,14 @@ void sort_maturity_entries(std::vector<MaturityEntry>& entries);
 
 // The named mob's maturities listed by a spawn (or a mob area) as a range
 // text; "All" when the spawn lists none of them.
-std::string _spawn_maturities_for_mob(const Json& spawn, std::string_view mob_name);
+std::string spawn_maturities_for_mob(const Json& spawn, std::string_view mob_name);
 
 // (band, label): bosses only give band 5; otherwise the mean listed level
 // picks the band. Nothing without maturities or, bosses aside, levels.
-std::optional<std::pair<int, std::string>> _spawn_difficulty(const Json& spawn);
+std::optional<std::pair<int, std::string>> spawn_difficulty(const Json& spawn);
 
 // "/wp [planet, x, y, z, mob]" with the planet's technical name and each
 // number as the record holds it; 0 for what is missing.
-std::string _build_waypoint(const Json& spawn, std::string_view mob_name);
+std::string build_waypoint(const Json& spawn, std::string_view mob_name);
 
 }  // namespace vardant::data

@@ -193,7 +193,7 @@ std::optional<double> material_tt(std::string_view name) {
     return std::nullopt;
 }
 
-const MaterialArrays& _get_material_arrays(std::string_view entity_type) {
+const MaterialArrays& get_material_arrays(std::string_view entity_type) {
     if (entity_type == "ArmorSet") return kArmorMats;
     if (entity_type == "MedicalTool") return kMedicalMats;
     if (entity_type == "Finder") return kFinderMats;
@@ -201,7 +201,7 @@ const MaterialArrays& _get_material_arrays(std::string_view entity_type) {
     return kWeaponMats;
 }
 
-int _classify_material(std::string_view name) {
+int classify_material(std::string_view name) {
     if (name.empty() || name == kUnknownMaterial) return 5;
     if (name == kBlazarFragment) return 3;
     if (name.starts_with("Pile of ")) return 2;
@@ -217,7 +217,7 @@ std::optional<int> tier_number(const Json& tier_record) {
     return static_cast<int>(*value);
 }
 
-Json _extrapolate_tiers(const Json& tiers_data, std::string_view entity_type) {
+Json extrapolate_tiers(const Json& tiers_data, std::string_view entity_type) {
     if (!tiers_data.is_array() || tiers_data.empty()) return Json::array();
     const Json* reference = nullptr;
     int64_t best = -1;
@@ -264,7 +264,7 @@ Json _extrapolate_tiers(const Json& tiers_data, std::string_view entity_type) {
     };
 
     const std::string base_name = base_item_name(*reference);
-    const MaterialArrays& family = _get_material_arrays(entity_type);
+    const MaterialArrays& family = get_material_arrays(entity_type);
     const GenericTierMaterials& base_generic = GENERIC_MATS[base - 1];
     for (int tier = 1; tier <= MAX_TIERS; ++tier) {
         const auto recorded = std::find_if(tiers_data.begin(), tiers_data.end(), [tier](const Json& record) {
@@ -304,7 +304,7 @@ std::map<int, Json> tier_map(const Json& tiers) {
     return map;
 }
 
-std::string _fmt_ped(double value) {
+std::string fmt_ped(double value) {
     std::string text = format_fixed(value, 2);
     if (text == "-0.00") text = "0.00";
     return text;
@@ -328,7 +328,7 @@ std::vector<TierRow> tier_rows(const Json& tier_record) {
     if (!materials.is_array()) return rows;
     for (const Json& entry : materials) {
         TierRow row{read_material_amount(entry, "Material")};
-        row.material_class = _classify_material(row.name);
+        row.material_class = classify_material(row.name);
         rows.push_back(std::move(row));
     }
     std::stable_sort(rows.begin(), rows.end(),

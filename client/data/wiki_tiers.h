@@ -44,17 +44,17 @@ struct MaterialArrays {
 };
 // "Weapon", "ArmorSet", "MedicalTool", "Finder", "Excavator"; any other key
 // has the "Weapon" lists.
-const MaterialArrays& _get_material_arrays(std::string_view entity_type);
+const MaterialArrays& get_material_arrays(std::string_view entity_type);
 
 // Material classes, the order of a tier's rows: 0 material 1, 1 material 2,
 // 2 gem, 3 fragment, 4 component, 5 other.
-int _classify_material(std::string_view name);
+int classify_material(std::string_view name);
 
 // The recorded tiers plus estimates for the tiers 1 to 10 that have no record
 // with three materials, sorted by tier number. Without a usable reference
 // (empty, best record under three materials, reference tier outside 1..10)
 // the result is a copy of the input without estimates.
-Json _extrapolate_tiers(const Json& tiers_data, std::string_view entity_type);
+Json extrapolate_tiers(const Json& tiers_data, std::string_view entity_type);
 
 // `Properties.Tier` as a whole number; nothing when missing or not whole.
 std::optional<int> tier_number(const Json& tier_record);
@@ -64,7 +64,7 @@ std::optional<int> tier_number(const Json& tier_record);
 std::map<int, Json> tier_map(const Json& tiers);
 
 // Two decimals, never a negative zero.
-std::string _fmt_ped(double value);
+std::string fmt_ped(double value);
 
 // A material entry of a tier or a blueprint: {ITEM_KEY: {Name, Properties:
 // {Economy: {MaxTT}}}, Amount}.

@@ -62,8 +62,8 @@ TEST(WikiBlueprintCosts, LinesAndTotalsOfTheWorkedExample) {
         {"Item": {"Name": "Iron Ingot", "Properties": {"Economy": {"MaxTT": 1.0}}}, "Amount": 5},
         {"Item": {}}])"));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(_fv(lines[0].line_tt(), 4), "0.1000");
-    EXPECT_EQ(_fv(lines[1].line_tt(), 4), "5.0000");
+    EXPECT_EQ(fv(lines[0].line_tt(), 4), "0.1000");
+    EXPECT_EQ(fv(lines[1].line_tt(), 4), "5.0000");
     EXPECT_EQ(lines[2].name, "Unknown");
     EXPECT_EQ(fmt_int(lines[2].amount), "0");
     EXPECT_EQ(ped_text(lines[0].cost(100.0)), "0.10 PED");

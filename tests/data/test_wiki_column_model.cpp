@@ -129,7 +129,7 @@ TEST(WikiColumnModel, FormatterEdgeCases) {
         {"fmt(1) of 12.25", fmt(1)(12.25), "12.2"},
         {"fmt(1) of integer 5", fmt(1)(5), "5.0"},
         {"fmt(2) of null", fmt(2)(n), "-"},
-        {"_fv of null", _fv(n, 2), "-"},
+        {"fv of null", fv(n, 2), "-"},
         {"fmt_int of 50.0", fmt_int(50.0), "50.0"},
         {"fmt_int of 12.5", fmt_int(12.5), "12.5"},
         {"fmt_int of 42", fmt_int(42), "42"},
@@ -150,15 +150,15 @@ TEST(WikiColumnModel, FormatterEdgeCases) {
         {"fmt_bool of \"1\"", fmt_bool("1"), "-"},
         {"fmt_bool of true", fmt_bool(true), "Yes"},
         {"fmt_bool of null", fmt_bool(n), "-"},
-        {"_fmt_cooldown of 60/45", _fmt_cooldown(60.0 / 45.0), "1.3333333333333333s"},
-        {"_fmt_cooldown of 1.0", _fmt_cooldown(1.0), "1.0s"},
-        {"_fmt_exportable of null", _fmt_exportable(n), "No"},
-        {"_fmt_exportable of 0", _fmt_exportable(0), "No"},
-        {"_fmt_exportable of 3", _fmt_exportable(3), "Lvl 3"},
-        {"_fmt_nutrio of 1234", _fmt_nutrio(1234), "12.34 PED"},
-        {"_fmt_percent of 0.125", _fmt_percent(0.125), "12%"},
-        {"_fmt_zoom of 2", _fmt_zoom(2), "2.0x"},
-        {"_fmt_skill_pct of 1.5", _fmt_skill_pct(1.5), "1.5%"},
+        {"fmt_cooldown of 60/45", fmt_cooldown(60.0 / 45.0), "1.3333333333333333s"},
+        {"fmt_cooldown of 1.0", fmt_cooldown(1.0), "1.0s"},
+        {"fmt_exportable of null", fmt_exportable(n), "No"},
+        {"fmt_exportable of 0", fmt_exportable(0), "No"},
+        {"fmt_exportable of 3", fmt_exportable(3), "Lvl 3"},
+        {"fmt_nutrio of 1234", fmt_nutrio(1234), "12.34 PED"},
+        {"fmt_percent of 0.125", fmt_percent(0.125), "12%"},
+        {"fmt_zoom of 2", fmt_zoom(2), "2.0x"},
+        {"fmt_skill_pct of 1.5", fmt_skill_pct(1.5), "1.5%"},
         {"fmt(1) of a list", fmt(1)(Json::array({1})), "[1]"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.call;
@@ -199,24 +199,24 @@ TEST(WikiColumnModel, DerivedValues) {
     const Json skill = Json::parse(
         R"({"Properties":{"Skill":{"Hit":{"LearningIntervalStart":10,"LearningIntervalEnd":30},
                                    "Dmg":{"LearningIntervalStart":12.0}}}})");
-    EXPECT_EQ(_get_min_level(skill), Json(12.0));
-    EXPECT_TRUE(_get_min_level(skill).is_number_float());
-    EXPECT_EQ(_get_max_level(skill), Json(30));
-    EXPECT_TRUE(_get_min_level(Json::parse(R"({"Properties":{"Skill":{}}})")).is_null());
+    EXPECT_EQ(get_min_level(skill), Json(12.0));
+    EXPECT_TRUE(get_min_level(skill).is_number_float());
+    EXPECT_EQ(get_max_level(skill), Json(30));
+    EXPECT_TRUE(get_min_level(Json::parse(R"({"Properties":{"Skill":{}}})")).is_null());
 
     EXPECT_TRUE(_has_item_tag("Rifle (L)", "L"));
     EXPECT_TRUE(_has_item_tag("Rifle(L) Mk2", "L"));
     EXPECT_FALSE(_has_item_tag("Rifle (l)", "L"));
     EXPECT_FALSE(_has_item_tag(nullptr, "L"));
 
-    EXPECT_TRUE(_blueprint_cost(Json::parse(R"({"Materials":[{"Item":{},"Amount":3}]})")).is_null());
-    EXPECT_EQ(_blueprint_cost(Json::parse(
+    EXPECT_TRUE(blueprint_cost(Json::parse(R"({"Materials":[{"Item":{},"Amount":3}]})")).is_null());
+    EXPECT_EQ(blueprint_cost(Json::parse(
                   R"({"Materials":[{"Item":{"Properties":{"Economy":{"MaxTT":0.5}}},"Amount":3}]})")),
               Json(1.5));
     EXPECT_EQ(
-        _excavator_eff_per_ped(Json::parse(R"({"Properties":{"Efficiency":2,"Economy":{"Decay":0.5}}})")),
+        excavator_eff_per_ped(Json::parse(R"({"Properties":{"Efficiency":2,"Economy":{"Decay":0.5}}})")),
         Json(400.0));
-    EXPECT_EQ(_is_cat4_mob(Json::object()), Json(0));
+    EXPECT_EQ(is_cat4_mob(Json::object()), Json(0));
 }
 
 TEST(WikiColumnModel, MobsAndMaturities) {
@@ -226,8 +226,8 @@ TEST(WikiColumnModel, MobsAndMaturities) {
     EXPECT_TRUE(mob_smallest_hp_per_level(atrox).is_number_float());
     EXPECT_EQ(mob_level_max(atrox), Json(5));
     EXPECT_EQ(mob_health_max(atrox), Json(100));
-    EXPECT_EQ(_mob_damage_max(atrox), Json(20));
-    EXPECT_EQ(_is_cat4_mob(atrox), Json(1));
+    EXPECT_EQ(mob_damage_max(atrox), Json(20));
+    EXPECT_EQ(is_cat4_mob(atrox), Json(1));
     EXPECT_TRUE(mob_level_max(mobs.at(1)).is_null());
 
     const Json rows = flatten_mobs_to_maturities(mobs);

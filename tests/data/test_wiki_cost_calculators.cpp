@@ -70,9 +70,9 @@ TEST(WikiCostCalculators, TierCalculatorSelectsOnlyKnownTiersAndSumsUpToTheSelec
     ASSERT_EQ(calc.rows().size(), 5u);
     EXPECT_EQ(calc.rows()[0].name, "Ganganite Ingot");
     const CostSums tier = sum_costs(calc.row_costs());
-    EXPECT_EQ(_fmt_ped(tier.tt), "12.35");
+    EXPECT_EQ(fmt_ped(tier.tt), "12.35");
     const CostSums upto = calc.cumulative();
-    EXPECT_EQ(_fmt_ped(upto.tt), "18.47");  // tier 1's estimate, 6.12, plus tier 2
+    EXPECT_EQ(fmt_ped(upto.tt), "18.47");  // tier 1's estimate, 6.12, plus tier 2
 
     TierCalculator empty(Json::array(), "Weapon");
     EXPECT_FALSE(empty.has_tier(empty.selected()));

@@ -32,7 +32,7 @@ std::vector<std::vector<std::string>> group_names(const std::optional<std::vecto
 }
 
 TEST(WikiMobFunctions, DamageGroupsMergeNeighboursWithTheSameRoundedSpread) {
-    const auto groups = _get_damage_groups(feffoid_maturities(), "Primary");
+    const auto groups = get_damage_groups(feffoid_maturities(), "Primary");
     ASSERT_TRUE(groups);
     EXPECT_EQ(group_names(groups), (std::vector<std::vector<std::string>>{{"A", "B"}, {"C", "D", "E"}}));
     // A group keeps its first maturity's spread, unrounded, over all nine types.
@@ -62,12 +62,12 @@ TEST(WikiMobFunctions, DamageGroupsMergeNeighboursWithTheSameRoundedSpread) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(group_names(_get_damage_groups(c.maturities, "Primary")), c.groups);
+        EXPECT_EQ(group_names(get_damage_groups(c.maturities, "Primary")), c.groups);
     }
-    EXPECT_FALSE(_get_damage_groups(feffoid_maturities(), "Secondary"));
+    EXPECT_FALSE(get_damage_groups(feffoid_maturities(), "Secondary"));
     Json unnamed = maturity("X", 1, 1, 3);
     unnamed.erase("Name");
-    EXPECT_EQ(group_names(_get_damage_groups(Json::array({unnamed}), "Primary")),
+    EXPECT_EQ(group_names(get_damage_groups(Json::array({unnamed}), "Primary")),
               (std::vector<std::vector<std::string>>{{"Unknown"}}));
 }
 
@@ -82,13 +82,13 @@ TEST(WikiMobFunctions, MaturityLabels) {
                                            {{"A", "B", "C", "D", "E"}, 5, ""},
                                            {{"A"}, 5, "A"},
                                            {{"A"}, 1, ""}}) {
-        EXPECT_EQ(_format_maturity_label(c.names, c.total), c.label);
+        EXPECT_EQ(format_maturity_label(c.names, c.total), c.label);
     }
 }
 
 TEST(WikiMobFunctions, MaturityStats) {
     Json feffoid = {{"Maturities", feffoid_maturities()}};
-    const MaturityStats stats = _maturity_stats(feffoid);
+    const MaturityStats stats = maturity_stats(feffoid);
     ASSERT_TRUE(stats.level && stats.health && stats.hp_per_level);
     EXPECT_EQ(stats.level->lowest, 1);
     EXPECT_EQ(stats.level->highest, 5);
@@ -99,14 +99,14 @@ TEST(WikiMobFunctions, MaturityStats) {
     // Health 0 and level 0 still count for the ranges, never for health per level.
     Json odd = {{"Maturities", Json::array({maturity("A", 0, 50, nullptr), maturity("B", 5, 0, nullptr),
                                             maturity("C", 4, 60.5, nullptr)})}};
-    const MaturityStats odd_stats = _maturity_stats(odd);
+    const MaturityStats odd_stats = maturity_stats(odd);
     EXPECT_EQ(odd_stats.level->lowest, 0);
     EXPECT_EQ(odd_stats.health->lowest, 0);
     EXPECT_EQ(odd_stats.health->highest, 60.5);
     EXPECT_EQ(*odd_stats.hp_per_level, 60.5 / 4);
 
     for (const Json& mob : {Json::object(), Json{{"Maturities", Json::array()}}, Json("Feffoid")}) {
-        const MaturityStats none = _maturity_stats(mob);
+        const MaturityStats none = maturity_stats(mob);
         EXPECT_FALSE(none.level || none.health || none.hp_per_level);
     }
 }
@@ -129,10 +129,10 @@ Json feffoid_spawn() {
 }
 
 TEST(WikiMobFunctions, SpawnMaturitiesAndDifficulty) {
-    EXPECT_EQ(_spawn_maturities_for_mob(feffoid_spawn(), "Feffoid"), "Young-Old, Boss");
-    EXPECT_EQ(_spawn_maturities_for_mob(feffoid_spawn(), "Nobody"), "All");
-    EXPECT_EQ(_spawn_maturities_for_mob(Json::object(), "Feffoid"), "All");
-    EXPECT_EQ(_spawn_difficulty(feffoid_spawn()), std::make_pair(0, std::string("Very Low")));
+    EXPECT_EQ(spawn_maturities_for_mob(feffoid_spawn(), "Feffoid"), "Young-Old, Boss");
+    EXPECT_EQ(spawn_maturities_for_mob(feffoid_spawn(), "Nobody"), "All");
+    EXPECT_EQ(spawn_maturities_for_mob(Json::object(), "Feffoid"), "All");
+    EXPECT_EQ(spawn_difficulty(feffoid_spawn()), std::make_pair(0, std::string("Very Low")));
 
     struct Case {
         std::vector<Json> levels;
@@ -150,13 +150,13 @@ TEST(WikiMobFunctions, SpawnMaturitiesAndDifficulty) {
     for (const auto& c : cases) {
         Json spawn = {{"Maturities", Json::array()}};
         for (const Json& level : c.levels) spawn["Maturities"].push_back(spawn_entry("M", "Feffoid", level));
-        EXPECT_EQ(_spawn_difficulty(spawn), c.difficulty) << write_json(spawn);
+        EXPECT_EQ(spawn_difficulty(spawn), c.difficulty) << write_json(spawn);
     }
     Json bosses = {{"Maturities", Json::array({spawn_entry("B", "Feffoid", nullptr, true),
                                                spawn_entry("C", "Feffoid", nullptr, true)})}};
-    EXPECT_EQ(_spawn_difficulty(bosses), std::make_pair(5, std::string("Boss")));
-    EXPECT_FALSE(_spawn_difficulty(Json::object()));
-    EXPECT_FALSE(_spawn_difficulty(Json{{"Maturities", Json::array()}}));
+    EXPECT_EQ(spawn_difficulty(bosses), std::make_pair(5, std::string("Boss")));
+    EXPECT_FALSE(spawn_difficulty(Json::object()));
+    EXPECT_FALSE(spawn_difficulty(Json{{"Maturities", Json::array()}}));
 }
 
 TEST(WikiMobFunctions, RangesAndAreaNames) {
@@ -165,14 +165,14 @@ TEST(WikiMobFunctions, RangesAndAreaNames) {
         for (const auto& [name, boss] : list) result.push_back({name, std::nullopt, 0, boss});
         return result;
     };
-    EXPECT_EQ(_format_maturity_range(entries({{"Young", false}, {"Mature", false}, {"Old", false}})),
+    EXPECT_EQ(format_maturity_range(entries({{"Young", false}, {"Mature", false}, {"Old", false}})),
               "Young-Old");
-    EXPECT_EQ(_format_maturity_range(entries({{"Young", false}, {"Mature", false}, {"Boss", true}})),
+    EXPECT_EQ(format_maturity_range(entries({{"Young", false}, {"Mature", false}, {"Boss", true}})),
               "Young, Mature, Boss");
-    EXPECT_EQ(_format_maturity_range({}), "");
-    EXPECT_EQ(_parse_mob_area_name("Atrox - Young/Mature, Daikiba - Old"),
+    EXPECT_EQ(format_maturity_range({}), "");
+    EXPECT_EQ(parse_mob_area_name("Atrox - Young/Mature, Daikiba - Old"),
               (std::vector<std::string>{"Atrox", "Daikiba"}));
-    EXPECT_TRUE(_parse_mob_area_name("").empty());
+    EXPECT_TRUE(parse_mob_area_name("").empty());
 }
 
 TEST(WikiMobFunctions, Waypoints) {
@@ -193,7 +193,7 @@ TEST(WikiMobFunctions, Waypoints) {
          "/wp [Calypso, 7, 1.5, 12, Feffoid]"},
         {"{}", "/wp [, 0, 0, 0, Feffoid]"},
     };
-    for (const auto& c : cases) EXPECT_EQ(_build_waypoint(Json::parse(c.spawn), "Feffoid"), c.waypoint);
+    for (const auto& c : cases) EXPECT_EQ(build_waypoint(Json::parse(c.spawn), "Feffoid"), c.waypoint);
 }
 
 TEST(WikiMobFunctions, BadgeTables) {
@@ -222,7 +222,7 @@ TEST(WikiInfoFunctions, Cooldowns) {
         {Json(3600), "-"},
         {Json(), "-"},
     };
-    for (const auto& c : cases) EXPECT_EQ(_format_cooldown(c.cooldown), c.text) << write_json(c.cooldown);
+    for (const auto& c : cases) EXPECT_EQ(format_cooldown(c.cooldown), c.text) << write_json(c.cooldown);
 }
 
 TEST(WikiInfoFunctions, LocationGroupsAndFacilities) {

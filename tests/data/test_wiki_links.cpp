@@ -20,7 +20,7 @@ TEST(WikiLinks, EncodesNamesForWebPaths) {
         {"Ölmaß", "%C3%96lma%C3%9F"},
         {"a&b?c#d%", "a%26b%3Fc%23d%25"},
     };
-    for (const auto& [name, expected] : cases) EXPECT_EQ(_encode_uri_safe(name), expected) << name;
+    for (const auto& [name, expected] : cases) EXPECT_EQ(encode_uri_safe(name), expected) << name;
 }
 
 TEST(WikiLinks, ShortLinksOfPaths) {
@@ -41,7 +41,7 @@ TEST(WikiLinks, ShortLinksOfPaths) {
         {{"Strongboxes", "Box A/B"}, host + "/ix/Box~A%2FB"},
     };
     for (const auto& [path, expected] : cases) {
-        EXPECT_EQ(_get_short_url(path), expected) << (path.empty() ? "(empty)" : path.front());
+        EXPECT_EQ(get_short_url(path), expected) << (path.empty() ? "(empty)" : path.front());
     }
 }
 

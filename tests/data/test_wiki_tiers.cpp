@@ -26,7 +26,7 @@ std::vector<std::string> materials_of(const Json& record) {
 }
 
 TEST(WikiTiers, EstimatesTheMissingTiersOfTheRifle) {
-    const Json tiers = _extrapolate_tiers(load_fixture("rifle_t2.json"), "Weapon");
+    const Json tiers = extrapolate_tiers(load_fixture("rifle_t2.json"), "Weapon");
     ASSERT_EQ(tiers.size(), 10u);
     using Names = std::vector<std::string>;
     const std::vector<std::pair<int, Names>> cases{
@@ -59,23 +59,23 @@ TEST(WikiTiers, EstimatesTheMissingTiersOfTheRifle) {
 TEST(WikiTiers, EstimateNamesFamiliesAndReferencesWithoutEstimates) {
     Json bare = load_fixture("rifle_t2.json");
     bare[0]["Name"] = "Tier 2";
-    EXPECT_EQ(_extrapolate_tiers(bare, "Weapon")[2]["Name"], "Tier 3");
+    EXPECT_EQ(extrapolate_tiers(bare, "Weapon")[2]["Name"], "Tier 3");
 
     // Any key without its own lists has the weapon materials.
-    EXPECT_EQ(_extrapolate_tiers(load_fixture("rifle_t2.json"), "WeaponAmplifier"),
-              _extrapolate_tiers(load_fixture("rifle_t2.json"), "Weapon"));
-    const Json armor = _extrapolate_tiers(load_fixture("rifle_t2.json"), "ArmorSet");
+    EXPECT_EQ(extrapolate_tiers(load_fixture("rifle_t2.json"), "WeaponAmplifier"),
+              extrapolate_tiers(load_fixture("rifle_t2.json"), "Weapon"));
+    const Json armor = extrapolate_tiers(load_fixture("rifle_t2.json"), "ArmorSet");
     // No reference row of Frigulite: 0.1 per fragment, scaled to Blausariam.
     EXPECT_EQ(materials_of(armor[0])[3], "Blausariam Ingot x83");
-    EXPECT_EQ(materials_of(_extrapolate_tiers(load_fixture("rifle_t2.json"), "Excavator")[0])[3],
+    EXPECT_EQ(materials_of(extrapolate_tiers(load_fixture("rifle_t2.json"), "Excavator")[0])[3],
               "Simple 1 Conductors x33");
 
     // Best record with two materials: unchanged and unsorted.
-    EXPECT_EQ(_extrapolate_tiers(load_fixture("two_mats.json"), "Weapon"), load_fixture("two_mats.json"));
+    EXPECT_EQ(extrapolate_tiers(load_fixture("two_mats.json"), "Weapon"), load_fixture("two_mats.json"));
     // A reference tier outside the tables gives no estimates.
-    EXPECT_EQ(_extrapolate_tiers(load_fixture("tier12.json"), "Weapon"), load_fixture("tier12.json"));
-    EXPECT_EQ(_extrapolate_tiers(Json::array(), "Weapon"), Json::array());
-    EXPECT_EQ(_extrapolate_tiers(Json(), "Weapon"), Json::array());
+    EXPECT_EQ(extrapolate_tiers(load_fixture("tier12.json"), "Weapon"), load_fixture("tier12.json"));
+    EXPECT_EQ(extrapolate_tiers(Json::array(), "Weapon"), Json::array());
+    EXPECT_EQ(extrapolate_tiers(Json(), "Weapon"), Json::array());
 }
 
 TEST(WikiTiers, RecordedTierUnderThreeMaterialsIsFollowedByItsEstimate) {
@@ -83,7 +83,7 @@ TEST(WikiTiers, RecordedTierUnderThreeMaterialsIsFollowedByItsEstimate) {
     tiers.push_back(Json::parse(R"({"Name": "Sample Rifle Tier 5", "Properties": {"Tier": 5},
         "Materials": [{"Material": {"Name": "Erdorium Ingot"}, "Amount": 3}]})"));
     tiers.push_back(Json::parse(R"({"Name": "Loose"})"));
-    const Json result = _extrapolate_tiers(tiers, "Weapon");
+    const Json result = extrapolate_tiers(tiers, "Weapon");
     ASSERT_EQ(result.size(), 12u);
     EXPECT_EQ(result[0]["Name"], "Loose");  // no number sorts first
     EXPECT_EQ(result[5]["Materials"].size(), 1u);
@@ -110,7 +110,7 @@ TEST(WikiTiers, ClassifiesMaterialsIntoRowOrder) {
         {"Oil", 1},
         {"Simple 4 Conductors", 0},
     };
-    for (const auto& [name, expected] : cases) EXPECT_EQ(_classify_material(name), expected) << name;
+    for (const auto& [name, expected] : cases) EXPECT_EQ(classify_material(name), expected) << name;
 
     std::vector<std::string> names;
     for (const TierRow& row : tier_rows(load_fixture("rifle_t2.json")[0])) names.push_back(row.name);
@@ -122,7 +122,7 @@ TEST(WikiTiers, FormatsPed) {
     const std::vector<std::pair<double, std::string>> cases{
         {-0.001, "0.00"}, {1.005, "1.00"}, {0.002, "0.00"}, {14.542, "14.54"}, {-2.5, "-2.50"}, {0, "0.00"},
     };
-    for (const auto& [value, expected] : cases) EXPECT_EQ(_fmt_ped(value), expected) << value;
+    for (const auto& [value, expected] : cases) EXPECT_EQ(fmt_ped(value), expected) << value;
 }
 
 struct SumCase {
@@ -134,7 +134,7 @@ struct SumCase {
 };
 
 TEST(WikiTiers, SumsTheWorkedRifleCosts) {
-    const auto tiers = tier_map(_extrapolate_tiers(load_fixture("rifle_t2.json"), "Weapon"));
+    const auto tiers = tier_map(extrapolate_tiers(load_fixture("rifle_t2.json"), "Weapon"));
     const CustomMarkups custom{{2, {{0, 120.0}, {2, 200.0}}}};
     MarkupSources sources;
     read_market_items(Json::parse(R"([{"i": 1000036, "n": "Ganganite Ingot", "w": 150.0},
@@ -179,11 +179,11 @@ TEST(WikiTiers, SumsTheWorkedRifleCosts) {
         const auto found = custom.find(c.tier);
         const auto costs = tier_row_costs(tier_rows(tiers.at(c.tier)), with_source,
                                           found != custom.end() ? &found->second : nullptr);
-        for (size_t i = 0; i < c.costs.size(); ++i) EXPECT_EQ(_fmt_ped(costs[i].cost), c.costs[i]) << c.name;
+        for (size_t i = 0; i < c.costs.size(); ++i) EXPECT_EQ(fmt_ped(costs[i].cost), c.costs[i]) << c.name;
         const CostSums sums = sum_costs(costs);
-        EXPECT_EQ(_fmt_ped(sums.tt), c.tt) << c.name;
-        EXPECT_EQ(_fmt_ped(sums.markup()), c.mu) << c.name;
-        EXPECT_EQ(_fmt_ped(sums.total), c.total) << c.name;
+        EXPECT_EQ(fmt_ped(sums.tt), c.tt) << c.name;
+        EXPECT_EQ(fmt_ped(sums.markup()), c.mu) << c.name;
+        EXPECT_EQ(fmt_ped(sums.total), c.total) << c.name;
     }
 
     MarkupSources inventory = sources;
@@ -191,15 +191,15 @@ TEST(WikiTiers, SumsTheWorkedRifleCosts) {
     read_inventory_markups(Json::parse(R"([{"item_id": 1000036, "markup": 130.0}, {"item_id": 5}])"),
                            inventory);
     const auto costs = tier_row_costs(tier_rows(tiers.at(2)), inventory, &custom.at(2));
-    EXPECT_EQ(_fmt_ped(costs[0].cost), "9.36");
-    EXPECT_EQ(_fmt_ped(costs[2].cost), "1.50");  // no inventory value: custom 200 kept
-    EXPECT_EQ(_fmt_ped(sum_costs(costs).markup()), "2.91");
-    EXPECT_EQ(_fmt_ped(sum_costs(costs).total), "15.26");
+    EXPECT_EQ(fmt_ped(costs[0].cost), "9.36");
+    EXPECT_EQ(fmt_ped(costs[2].cost), "1.50");  // no inventory value: custom 200 kept
+    EXPECT_EQ(fmt_ped(sum_costs(costs).markup()), "2.91");
+    EXPECT_EQ(fmt_ped(sum_costs(costs).total), "15.26");
 
     const CostSums up_to_2 = cumulative_sums(tiers, 2, MarkupSources{}, custom);
-    EXPECT_EQ(_fmt_ped(up_to_2.tt), "18.47");
-    EXPECT_EQ(_fmt_ped(up_to_2.markup()), "2.19");
-    EXPECT_EQ(_fmt_ped(up_to_2.total), "20.66");
+    EXPECT_EQ(fmt_ped(up_to_2.tt), "18.47");
+    EXPECT_EQ(fmt_ped(up_to_2.markup()), "2.19");
+    EXPECT_EQ(fmt_ped(up_to_2.total), "20.66");
 }
 
 TEST(WikiTiers, RowsOfRecordsWithMissingValues) {

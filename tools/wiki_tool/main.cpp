@@ -127,7 +127,7 @@ Json read_json(const std::string& file) {
 }
 
 int tiers(const std::string& family, const std::string& file) {
-    for (const Json& record : data::_extrapolate_tiers(read_json(file), family)) {
+    for (const Json& record : data::extrapolate_tiers(read_json(file), family)) {
         const auto number = data::tier_number(record);
         std::string line =
             (number ? std::to_string(*number) : std::string("-")) +
@@ -155,8 +155,8 @@ int bp(const std::string& file, const std::string& name) {
             const double markup = found != stored.end() ? found->second : 100.0;
             markups[static_cast<int>(i)] = markup;
             std::cout << lines[i].name << "|" << data::fmt_int(lines[i].amount) << "|"
-                      << data::_fv(lines[i].line_tt(), 4) << "|" << data::_fv(markup, 2) << "%|"
-                      << data::_fmt_ped(lines[i].cost(markup)) << "\n";
+                      << data::fv(lines[i].line_tt(), 4) << "|" << data::fv(markup, 2) << "%|"
+                      << data::fmt_ped(lines[i].cost(markup)) << "\n";
         }
         const data::ConstructionTotals totals = data::construction_totals(lines, markups);
         std::cout << "TT: " << data::ped_text(totals.tt) << "|MU: " << data::ped_text(totals.markup())

@@ -15,17 +15,17 @@ void print_groups(const Json& mob, const std::string& attack, std::ostream& out)
     const size_t total = maturities.is_array() ? maturities.size() : 0;
     for (const char* name : {"Primary", "Secondary", "Tertiary"}) {
         if (!attack.empty() && attack != name) continue;
-        const auto groups = data::_get_damage_groups(maturities, name);
+        const auto groups = data::get_damage_groups(maturities, name);
         if (!groups) continue;
         for (const auto& group : *groups) {
-            const std::string label = data::_format_maturity_label(group.maturities, total);
+            const std::string label = data::format_maturity_label(group.maturities, total);
             out << name << (label.empty() ? "" : " (" + label + ")") << "\n";
         }
     }
 }
 
 void print_stats(const Json& mob, std::ostream& out) {
-    const data::MaturityStats stats = data::_maturity_stats(mob);
+    const data::MaturityStats stats = data::maturity_stats(mob);
     const auto range = [&out](const char* label, const std::optional<data::ValueRange>& value) {
         out << label << "\t"
             << (value ? data::fmt_int(value->lowest) + " - " + data::fmt_int(value->highest)
@@ -34,7 +34,7 @@ void print_stats(const Json& mob, std::ostream& out) {
     };
     range("Level", stats.level);
     range("HP", stats.health);
-    out << "Lowest HP/Lvl\t" << (stats.hp_per_level ? data::_fv(*stats.hp_per_level, 2) : std::string("-"))
+    out << "Lowest HP/Lvl\t" << (stats.hp_per_level ? data::fv(*stats.hp_per_level, 2) : std::string("-"))
         << "\n";
 }
 
@@ -58,12 +58,12 @@ int print_mob_results(const std::string& question, const Json& mobs, const std::
     } else if (question == "spawns" || question == "waypoint") {
         for (const Json& spawn : spawns.is_array() ? spawns : Json::array()) {
             if (question == "waypoint") {
-                out << data::_build_waypoint(spawn, name) << "\n";
+                out << data::build_waypoint(spawn, name) << "\n";
                 continue;
             }
-            const auto difficulty = data::_spawn_difficulty(spawn);
+            const auto difficulty = data::spawn_difficulty(spawn);
             out << data::plain_text(data::deep_get(spawn, "Id")) << "\t"
-                << data::_spawn_maturities_for_mob(spawn, name) << "\t"
+                << data::spawn_maturities_for_mob(spawn, name) << "\t"
                 << (difficulty ? difficulty->second : std::string("N/A")) << "\n";
         }
     } else {

@@ -17,9 +17,9 @@
 
 namespace vardant::overlay::item_card {
 
-using data::_fv;
 using data::deep_get;
 using data::fmt_int;
+using data::fv;
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string or_dash(const std::string& text) { return text.empty() ? "-" : text;
 double weight_of(const Json& entry) { return data::number_value(deep_get(entry, "Weight")).value_or(0.0); }
 std::string weight_text(const Json& entry) {
     const Json& weight = deep_get(entry, "Weight");
-    return truthy(weight) ? _fv(weight, 1) + "%" : "-";
+    return truthy(weight) ? fv(weight, 1) + "%" : "-";
 }
 
 }  // namespace
@@ -53,10 +53,10 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
     auto [page, layout] = _details_container();
     const std::string type = or_dash(string_or_number_text(deep_get(record, "Type")));
     const bool asteroid = type == "Asteroid";
-    const data::MaturityStats stats = data::_maturity_stats(record);
+    const data::MaturityStats stats = data::maturity_stats(record);
     heading(layout, "Key Stats");
     row(layout, "Avg HP/Lvl",
-        stats.hp_per_level && *stats.hp_per_level != 0 ? _fv(Json(*stats.hp_per_level), 2) : "N/A");
+        stats.hp_per_level && *stats.hp_per_level != 0 ? fv(Json(*stats.hp_per_level), 2) : "N/A");
     auto range_row = [&](const std::optional<data::ValueRange>& range, const char* single,
                          const char* plural) {
         if (!range) return;
@@ -75,11 +75,11 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
     row(layout, "Type", type);
     if (!asteroid) {
         const Json& apm = deep_get(record, "Properties", "AttacksPerMinute");
-        if (!apm.is_null()) row(layout, "APM", _fv(apm, 1));
+        if (!apm.is_null()) row(layout, "APM", fv(apm, 1));
         const Json& attack = deep_get(record, "Properties", "AttackRange");
-        if (!attack.is_null()) row(layout, "Attack Range", _fv(attack, 1) + "m");
+        if (!attack.is_null()) row(layout, "Attack Range", fv(attack, 1) + "m");
         const Json& aggro = deep_get(record, "Properties", "AggressionRange");
-        if (!aggro.is_null()) row(layout, "Aggro Range", _fv(aggro, 1) + "m");
+        if (!aggro.is_null()) row(layout, "Aggro Range", fv(aggro, 1) + "m");
     }
     const Json& sweat = deep_get(record, "Properties", "IsSweatable");
     row(layout, "Sweatable", data::fmt_bool(sweat),
@@ -88,12 +88,12 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
     if (!asteroid && non_empty_list(maturities)) {
         bool headed = false;
         for (const char* attack : {"Primary", "Secondary", "Tertiary"}) {
-            const auto groups = data::_get_damage_groups(maturities, attack);
+            const auto groups = data::get_damage_groups(maturities, attack);
             if (!groups) continue;
             if (!headed) heading(layout, "Damage");
             headed = true;
             for (const auto& group : *groups) {
-                const std::string label = data::_format_maturity_label(group.maturities, maturities.size());
+                const std::string label = data::format_maturity_label(group.maturities, maturities.size());
                 const std::string caption = label.empty() ? attack : std::string(attack) + " (" + label + ")";
                 layout->addWidget(_overlay_damage_bars(group.spread, ui::qs(caption), true, false));
             }
@@ -131,7 +131,7 @@ QWidget* _build_location_details(const Json& record, std::string_view, const Ent
             string_or_number_text(deep_get(record, "Properties", "Destination", "Name"));
         if (!destination.empty()) link_row(layout, "Destination", destination, "Location", on_entity);
         const Json& fee = deep_get(record, "Properties", "Fee");
-        if (!fee.is_null()) row(layout, "Fee", _fv(fee, 2) + " PED");
+        if (!fee.is_null()) row(layout, "Fee", fv(fee, 2) + " PED");
     } else if (loc_type == "Estate") {
         const std::string estate = string_or_number_text(deep_get(record, "Properties", "EstateType"));
         if (!estate.empty()) row(layout, "Estate Type", estate);
@@ -194,7 +194,7 @@ QWidget* _build_profession_details(const Json& record, std::string_view, const E
     if (total > 0) {
         data::NumberSum sum;
         for (const Json& entry : skills) sum.add(deep_get(entry, "Weight"));
-        if (sum.as_double() > 0) row(layout, "Total Weight", _fv(Json(sum.as_double()), 1));
+        if (sum.as_double() > 0) row(layout, "Total Weight", fv(Json(sum.as_double()), 1));
         heading(layout, "Skills");
         for (const Json* entry : by_weight(skills)) {
             std::string name = string_or_number_text(deep_get(*entry, "Skill", "Name"));
@@ -218,7 +218,7 @@ QWidget* _build_skill_details(const Json& record, std::string_view, const Entity
     const Json& hp = deep_get(record, "Properties", "HealthPointsPerLevel");
     if (data::number_value(hp).value_or(0) > 0) {
         heading(layout, "Health");
-        row(layout, "HP/Point", _fv(hp, 4));
+        row(layout, "HP/Point", fv(hp, 4));
     }
     const Json& professions = deep_get(record, "Professions");
     if (non_empty_list(professions)) {

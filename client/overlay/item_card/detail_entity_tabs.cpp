@@ -30,9 +30,9 @@
 
 namespace vardant::overlay::item_card {
 
-using data::_fv;
 using data::deep_get;
 using data::fmt_int;
+using data::fv;
 
 namespace {
 
@@ -121,7 +121,7 @@ QWidget* spawn_block(const Json& spawn, const std::string& creature) {
     auto* title_layout = new QHBoxLayout(title_row);
     title_layout->setContentsMargins(0, 0, 0, 0);
     title_layout->setSpacing(6);
-    std::string title = data::_spawn_maturities_for_mob(spawn, creature);
+    std::string title = data::spawn_maturities_for_mob(spawn, creature);
     if (title.empty()) title = "All";
     auto* title_label =
         small_label(ui::qs(title), QString("color: %1; font-size: 12px; font-weight: 500;").arg(TEXT_COLOR));
@@ -210,7 +210,7 @@ QWidget* _build_maturities_content(const Json& record) {
         const Json& health = deep_get(*maturity, "Properties", "Health");
         const double lvl = number_or_zero(level);
         const double hp = number_or_zero(health);
-        const std::string hp_per_level = lvl > 0 && hp != 0 ? _fv(Json(hp / lvl), 1) : "-";
+        const std::string hp_per_level = lvl > 0 && hp != 0 ? fv(Json(hp / lvl), 1) : "-";
         double damage = 0;
         const Json& attacks = deep_get(*maturity, "Attacks");
         if (attacks.is_array()) {
@@ -226,8 +226,8 @@ QWidget* _build_maturities_content(const Json& record) {
         const bool boss = deep_get(*maturity, "Properties", "Boss") == true;
         add_cells(
             {ui::qs(name_or_unknown(deep_get(*maturity, "Name"))), ui::qs(fmt_int(level)),
-             ui::qs(fmt_int(health)), ui::qs(hp_per_level), ui::qs(damage != 0 ? _fv(Json(damage), 1) : "-"),
-             ui::qs(defense != 0 ? _fv(Json(defense), 1) : "-")},
+             ui::qs(fmt_int(health)), ui::qs(hp_per_level), ui::qs(damage != 0 ? fv(Json(damage), 1) : "-"),
+             ui::qs(defense != 0 ? fv(Json(defense), 1) : "-")},
             {QString("color: %1; font-size: 10px;").arg(boss ? BOSS_COLOR : TEXT_COLOR), dim, dim, dim, dim,
              dim});
     }
@@ -336,7 +336,7 @@ QWidget* _build_rewards_content(const Json& record, const EntityClick& on_entity
                 if (name.empty()) name = string_or_number_text(deep_get(skill, "Name"));
                 const Json& ped = deep_get(skill, "pedValue");
                 layout->addWidget(link_row(name.empty() ? "?" : name,
-                                           number_or_zero(ped) != 0 ? _fv(ped, 2) + " PED" : "", "Skill",
+                                           number_or_zero(ped) != 0 ? fv(ped, 2) + " PED" : "", "Skill",
                                            on_entity));
             }
         }
@@ -494,7 +494,7 @@ QWidget* _build_acquisition_content(const Json& reply, const ListTabContext& con
     auto& market = sections.emplace_back(&ACQ_MARKET, std::vector<QWidget*>{}).second;
     for (const Json& listing : list_member(reply, ACQ_MARKET.key)) {
         const Json& markup = deep_get(listing, "Markup");
-        std::string info = number_or_zero(markup) != 0 ? " " + _fv(markup, 0) + "%" : "";
+        std::string info = number_or_zero(markup) != 0 ? " " + fv(markup, 0) + "%" : "";
         info += planet_suffix(listing, "Shop", " \u2014 ");
         market.push_back(_acq_row(ui::qs(name_or_unknown(deep_get(listing, "Shop", "Name"))), ui::qs(info)));
     }
@@ -620,7 +620,7 @@ QWidget* DetailOverlayWidget::_build_map_content(const Json& record) {
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(6, 2, 6, 2);
         row->setSpacing(4);
-        row->addWidget(small_label(ui::qs(planet + "  " + _fv(lon, 0) + ", " + _fv(lat, 0)),
+        row->addWidget(small_label(ui::qs(planet + "  " + fv(lon, 0) + ", " + fv(lat, 0)),
                                    QString("color: %1; font-size: 10px;").arg(TEXT_DIM)));
         row->addStretch(1);
         const std::string name = string_or_number_text(deep_get(record, "Name"));

@@ -11,26 +11,26 @@
 
 namespace vardant::overlay::item_card {
 
-using data::_fv;
 using data::deep_get;
 using data::fmt_int;
+using data::fv;
 
 namespace {
 
 // A number row without unit; "" (left out) when the value is null.
 std::string int_at(const Json& value) { return value.is_null() ? std::string() : fmt_int(value); }
 
-std::string max_tt(const Json& r) { return _fv(economy(r, "MaxTT"), 2) + " PED"; }
-std::string min_tt(const Json& r) { return _fv(economy(r, "MinTT"), 2) + " PED"; }
+std::string max_tt(const Json& r) { return fv(economy(r, "MaxTT"), 2) + " PED"; }
+std::string min_tt(const Json& r) { return fv(economy(r, "MinTT"), 2) + " PED"; }
 std::string weight(const Json& r) { return fmt_int(deep_get(r, "Properties", "Weight")) + " kg"; }
 std::string type(const Json& r) { return string_or_number_text(deep_get(r, "Properties", "Type")); }
-std::string efficiency(const Json& r) { return _fv(economy(r, "Efficiency"), 1) + "%"; }
-std::string decay_2(const Json& r) { return _fv(economy(r, "Decay"), 2) + " PEC"; }
+std::string efficiency(const Json& r) { return fv(economy(r, "Efficiency"), 1) + "%"; }
+std::string decay_2(const Json& r) { return fv(economy(r, "Decay"), 2) + " PEC"; }
 std::string uses(const Json& r) { return int_at(data::weapon_total_uses(r)); }
 std::string absorption(const Json& r) {
     const Json& value = economy(r, "Absorption");
     const auto number = data::number_value(value);
-    return number ? _fv(Json(*number * 100.0), 0) + "%" : std::string();
+    return number ? fv(Json(*number * 100.0), 0) + "%" : std::string();
 }
 
 const std::vector<GenericEntry>& configs() {
@@ -45,7 +45,7 @@ const std::vector<GenericEntry>& configs() {
           {"EffectsOnEquip", "Effects"}}},
         {"materials",
          {{{"Properties", {{"Type", &type}, {"Weight", &weight}}},
-           {"Economy", {{"Value", [](const Json& r) { return _fv(economy(r, "MaxTT"), 2) + " PED"; }}}}},
+           {"Economy", {{"Value", [](const Json& r) { return fv(economy(r, "MaxTT"), 2) + " PED"; }}}}},
           {}}},
         {"enhancers",
          {{{"Properties",
@@ -59,7 +59,7 @@ const std::vector<GenericEntry>& configs() {
              {"Socket", [](const Json& r) { return int_at(deep_get(r, "Properties", "Socket")); }}}},
            {"Economy",
             {{"Max TT", &max_tt},
-             {"Value", [](const Json& r) { return _fv(economy(r, "Value"), 2) + " PED"; }},
+             {"Value", [](const Json& r) { return fv(economy(r, "Value"), 2) + " PED"; }},
              {"Weight", &weight}}}},
           {}}},
         {"stimulants",
@@ -82,7 +82,7 @@ const std::vector<GenericEntry>& configs() {
             {{"Item Capacity",
               [](const Json& r) { return int_at(deep_get(r, "Properties", "ItemCapacity")); }},
              {"Weight Capacity",
-              [](const Json& r) { return _fv(deep_get(r, "Properties", "WeightCapacity"), 1) + " kg"; }}}},
+              [](const Json& r) { return fv(deep_get(r, "Properties", "WeightCapacity"), 1) + " kg"; }}}},
            {"Economy", {{"Max TT", &max_tt}, {"Min TT", &min_tt}, {"Weight", &weight}}}},
           {}}},
         {"signs",
@@ -94,14 +94,14 @@ const std::vector<GenericEntry>& configs() {
              {"Item Points", [](const Json& r) { return int_at(deep_get(r, "Properties", "ItemPoints")); }}}},
            {"Economy",
             {{"Max TT", &max_tt},
-             {"Cost", [](const Json& r) { return _fv(economy(r, "Cost"), 2) + " PED"; }}}}},
+             {"Cost", [](const Json& r) { return fv(economy(r, "Cost"), 2) + " PED"; }}}}},
           {}}},
         {"sightsscopes",
          {{{"Performance",
             {{"Zoom",
               [](const Json& r) {
                   const Json& zoom = deep_get(r, "Properties", "Zoom");
-                  return truthy(zoom) ? _fv(zoom, 1) + "x" : std::string();
+                  return truthy(zoom) ? fv(zoom, 1) + "x" : std::string();
               }},
              {"Efficiency", &efficiency}}},
            {"Economy", {{"Max TT", &max_tt}, {"Decay", &decay_2}, {"Uses", &uses}}}},
@@ -115,9 +115,9 @@ const std::vector<GenericEntry>& configs() {
             {{"Efficiency",
               [](const Json& r) {
                   const Json& value = deep_get(r, "Properties", "Efficiency");
-                  return value.is_null() ? std::string() : _fv(value, 1);
+                  return value.is_null() ? std::string() : fv(value, 1);
               }},
-             {"Decay", [](const Json& r) { return _fv(economy(r, "Decay"), 4) + " PEC"; }}}},
+             {"Decay", [](const Json& r) { return fv(economy(r, "Decay"), 4) + " PEC"; }}}},
            {"Economy", {{"Max TT", &max_tt}, {"Min TT", &min_tt}, {"Uses", &uses}}}},
           {"EffectsOnEquip"}}},
         {"armorplatings",
@@ -125,7 +125,7 @@ const std::vector<GenericEntry>& configs() {
             {{"Total Defense",
               [](const Json& r) {
                   const Json total = data::armor_total_defense(r);
-                  return total.is_null() ? std::string() : _fv(total, 1);
+                  return total.is_null() ? std::string() : fv(total, 1);
               }},
              {"Durability", [](const Json& r) { return int_at(economy(r, "Durability")); }}}},
            {"Economy", {{"Max TT", &max_tt}, {"Min TT", &min_tt}}}},

@@ -14,9 +14,9 @@
 
 namespace vardant::overlay::item_card {
 
-using data::_fv;
 using data::deep_get;
 using data::fmt_int;
+using data::fv;
 
 std::string with_unit(const std::string& value, std::string_view unit) { return value + std::string(unit); }
 std::string bare_dash(const std::string& value, std::string_view unit) {
@@ -36,23 +36,23 @@ bool above_zero(const Json& value) {
 }
 
 void max_tt(QVBoxLayout* layout, const Json& record) {
-    row(layout, "Max TT", bare_dash(_fv(economy(record, "MaxTT"), 2), " PED"));
+    row(layout, "Max TT", bare_dash(fv(economy(record, "MaxTT"), 2), " PED"));
 }
 void min_tt(QVBoxLayout* layout, const Json& record) {
-    row(layout, "Min TT", bare_dash(_fv(economy(record, "MinTT"), 2), " PED"));
+    row(layout, "Min TT", bare_dash(fv(economy(record, "MinTT"), 2), " PED"));
 }
 void decay(QVBoxLayout* layout, const Json& record) {
-    row(layout, "Decay", bare_dash(_fv(economy(record, "Decay"), 2), " PEC"));
+    row(layout, "Decay", bare_dash(fv(economy(record, "Decay"), 2), " PEC"));
 }
 void ammo_burn(QVBoxLayout* layout, const Json& record) {
     if (above_zero(economy(record, "AmmoBurn")))
         row(layout, "Ammo Burn", fmt_int(economy(record, "AmmoBurn")));
 }
 void cost_per_use(QVBoxLayout* layout, const Json& record) {
-    row(layout, "Cost/Use", bare_dash(_fv(data::weapon_cost_per_use(record), 4), " PEC"));
+    row(layout, "Cost/Use", bare_dash(fv(data::weapon_cost_per_use(record), 4), " PEC"));
 }
 void efficiency(QVBoxLayout* layout, const Json& record) {
-    row(layout, "Efficiency", with_unit(_fv(economy(record, "Efficiency"), 1), "%"));
+    row(layout, "Efficiency", with_unit(fv(economy(record, "Efficiency"), 1), "%"));
 }
 void damage(QVBoxLayout* layout, const Json& record) {
     const Json& spread = deep_get(record, "Properties", "Damage");
@@ -70,11 +70,11 @@ void defense(QVBoxLayout* layout, const Json& record) {
 QWidget* _build_weapon_details(const Json& record, std::string_view, const EntityClick&) {
     auto [page, layout] = _details_container();
     heading(layout, "Key Stats");
-    row(layout, "DPS", _fv(data::weapon_dps(record), 2));
-    row(layout, "DPP", _fv(data::weapon_dpp(record), 2));
+    row(layout, "DPS", fv(data::weapon_dps(record), 2));
+    row(layout, "DPP", fv(data::weapon_dpp(record), 2));
     efficiency(layout, record);
     heading(layout, "Performance");
-    row(layout, "Eff. Damage", _fv(data::weapon_effective_damage(record), 2));
+    row(layout, "Eff. Damage", fv(data::weapon_effective_damage(record), 2));
     row(layout, "Range", bare_dash(fmt_int(deep_get(record, "Properties", "Range")), "m"));
     row(layout, "Uses/Min", fmt_int(deep_get(record, "Properties", "UsesPerMinute")));
     cost_per_use(layout, record);
@@ -94,11 +94,11 @@ QWidget* _build_amplifier_details(const Json& record, std::string_view, const En
     auto [page, layout] = _details_container();
     heading(layout, "Key Stats");
     efficiency(layout, record);
-    row(layout, "DPS", _fv(data::weapon_dps(record), 2));
-    row(layout, "DPP", _fv(data::weapon_dpp(record), 2));
+    row(layout, "DPS", fv(data::weapon_dps(record), 2));
+    row(layout, "DPP", fv(data::weapon_dpp(record), 2));
     heading(layout, "Performance");
-    row(layout, "Total Damage", _fv(data::weapon_total_damage(record), 1));
-    row(layout, "Eff. Damage", _fv(data::weapon_effective_damage(record), 2));
+    row(layout, "Total Damage", fv(data::weapon_total_damage(record), 1));
+    row(layout, "Eff. Damage", fv(data::weapon_effective_damage(record), 2));
     heading(layout, "Economy");
     max_tt(layout, record);
     decay(layout, record);
@@ -112,13 +112,13 @@ QWidget* _build_amplifier_details(const Json& record, std::string_view, const En
 QWidget* _build_armor_details(const Json& record, std::string_view, const EntityClick&) {
     auto [page, layout] = _details_container();
     heading(layout, "Key Stats");
-    row(layout, "Total Defense", _fv(data::armor_total_defense(record), 1));
-    row(layout, "Absorption", with_unit(_fv(data::_armor_total_absorption(record), 0), " HP"));
+    row(layout, "Total Defense", fv(data::armor_total_defense(record), 1));
+    row(layout, "Absorption", with_unit(fv(data::armor_total_absorption(record), 0), " HP"));
     if (non_empty_map(deep_get(record, "Properties", "Defense"))) defense(layout, record);
     heading(layout, "Economy");
     max_tt(layout, record);
     min_tt(layout, record);
-    row(layout, "Durability", _fv(economy(record, "Durability"), 1));
+    row(layout, "Durability", fv(economy(record, "Durability"), 1));
     row(layout, "Weight", bare_dash(fmt_int(deep_get(record, "Properties", "Weight")), " kg"));
     const Json& set_effects = deep_get(record, "SetEffects");
     if (non_empty_list(set_effects)) {
@@ -140,13 +140,13 @@ QWidget* _build_medical_details(const Json& record, std::string_view page_type_i
     const bool chip = page_type_id == "medicalchips";
     auto [page, layout] = _details_container();
     heading(layout, "Key Stats");
-    row(layout, "HPS", _fv(data::_medical_hps(record), 1));
-    row(layout, "HPP", _fv(data::_medical_hpp(record), 1));
+    row(layout, "HPS", fv(data::medical_hps(record), 1));
+    row(layout, "HPP", fv(data::medical_hpp(record), 1));
     heading(layout, "Healing");
-    row(layout, "Max Heal", _fv(deep_get(record, "Properties", "MaxHeal"), 1));
-    row(layout, "Min Heal", _fv(deep_get(record, "Properties", "MinHeal"), 1));
+    row(layout, "Max Heal", fv(deep_get(record, "Properties", "MaxHeal"), 1));
+    row(layout, "Min Heal", fv(deep_get(record, "Properties", "MinHeal"), 1));
     row(layout, "Uses/Min", fmt_int(deep_get(record, "Properties", "UsesPerMinute")));
-    row(layout, "Interval", bare_dash(_fv(data::weapon_reload(record), 2), "s"));
+    row(layout, "Interval", bare_dash(fv(data::weapon_reload(record), 2), "s"));
     heading(layout, "Economy");
     max_tt(layout, record);
     decay(layout, record);
@@ -185,7 +185,7 @@ QWidget* _build_tool_details(const Json& record, std::string_view page_type_id, 
         row(layout, "Range", with_unit(fmt_int(range), "m"));
     } else if (excavator) {
         row(layout, "Efficiency", fmt_int(eff));
-        row(layout, "Eff/PED", _fv(data::_excavator_eff_per_ped(record), 1));
+        row(layout, "Eff/PED", fv(data::excavator_eff_per_ped(record), 1));
     } else {
         row(layout, "Uses/Min", fmt_int(per_minute));
         max_tt(layout, record);
@@ -202,7 +202,7 @@ QWidget* _build_tool_details(const Json& record, std::string_view page_type_id, 
     decay(layout, record);
     ammo_burn(layout, record);
     const Json cost = data::weapon_cost_per_use(record);
-    if (!cost.is_null()) row(layout, "Cost/Use", _fv(cost, 4) + " PEC");
+    if (!cost.is_null()) row(layout, "Cost/Use", fv(cost, 4) + " PEC");
     row(layout, "Uses", fmt_int(data::weapon_total_uses(record)));
     _add_skill_section(layout, record);
     const Json& cooldown = deep_get(record, "Properties", "Mindforce", "Cooldown");
@@ -219,7 +219,7 @@ QWidget* _build_tool_details(const Json& record, std::string_view page_type_id, 
 QWidget* _build_blueprint_details(const Json& record, std::string_view, const EntityClick& on_entity) {
     auto [page, layout] = _details_container();
     heading(layout, "Key Stats");
-    row(layout, "Cost", bare_dash(_fv(data::_blueprint_cost(record), 2), " PED"));
+    row(layout, "Cost", bare_dash(fv(data::blueprint_cost(record), 2), " PED"));
     row(layout, "Level", fmt_int(deep_get(record, "Properties", "Level")));
     heading(layout, "General");
     const std::string type = string_or_number_text(deep_get(record, "Properties", "Type"));
@@ -290,7 +290,7 @@ QWidget* _build_pet_details(const Json& record, std::string_view, const EntityCl
     if (!rarity.empty()) row(layout, "Rarity", rarity);
     const std::string training = string_or_number_text(deep_get(record, "Properties", "Training"));
     if (!training.empty()) row(layout, "Training", training);
-    if (!economy(record, "MaxTT").is_null()) row(layout, "Max TT", _fv(economy(record, "MaxTT"), 2) + " PED");
+    if (!economy(record, "MaxTT").is_null()) row(layout, "Max TT", fv(economy(record, "MaxTT"), 2) + " PED");
     const Json* effects = &deep_get(record, "Effects");
     if (!non_empty_list(*effects)) effects = &deep_get(record, "EffectsOnEquip");
     if (non_empty_list(*effects)) {

@@ -238,7 +238,7 @@ std::string waypoint_text(const std::string& planet, const Json& coordinates, co
     const Json& lat = deep_get(coordinates, "Latitude");
     const Json& alt = deep_get(coordinates, "Altitude");
     auto whole = [](const Json& value, double fallback) {
-        return data::_fv(data::number_value(value) ? value : Json(fallback), 0);
+        return data::fv(data::number_value(value) ? value : Json(fallback), 0);
     };
     return "/wp [" + planet + ", " + whole(lon, 0) + ", " + whole(lat, 0) + ", " + whole(alt, 100) + ", " +
            name + "]";
@@ -322,7 +322,7 @@ QWidget* _overlay_damage_bars(const Json& spread, const QString& label, bool per
     if (show_total) {
         double total = 0;
         for (const auto& entry : active) total += entry.second;
-        layout->addWidget(_stat_row("Total", ui::qs(data::_fv(Json(total), 1))));
+        layout->addWidget(_stat_row("Total", ui::qs(data::fv(Json(total), 1))));
         auto* line = new QFrame();
         line->setFixedHeight(1);
         line->setStyleSheet("background: rgba(100, 100, 120, 80); border: none;");
@@ -357,7 +357,7 @@ QWidget* _overlay_damage_bars(const Json& spread, const QString& label, bool per
         track_layout->addWidget(filled, fill);
         if (rest > 0) track_layout->addWidget(new QWidget(), rest);
         row_layout->addWidget(track, 1);
-        QString shown = ui::qs(data::_fv(Json(value), 1));
+        QString shown = ui::qs(data::fv(Json(value), 1));
         if (percent_mode) shown += "%";
         auto* number =
             plain_label(shown, QString("color: %1; font-size: 11px; background: transparent;").arg(TEXT_DIM));
@@ -449,7 +449,7 @@ void add_coordinate_rows(QVBoxLayout* layout, const std::string& planet, const J
     const Json& lon = deep_get(coordinates, "Longitude");
     const Json& lat = deep_get(coordinates, "Latitude");
     if (lon.is_null() || lat.is_null()) return;
-    layout->addWidget(_stat_row("Coordinates", ui::qs(data::_fv(lon, 0) + ", " + data::_fv(lat, 0))));
+    layout->addWidget(_stat_row("Coordinates", ui::qs(data::fv(lon, 0) + ", " + data::fv(lat, 0))));
     auto* buttons = new QWidget();
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 2, 0, 2);

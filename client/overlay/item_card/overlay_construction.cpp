@@ -92,7 +92,7 @@ void OverlayConstructionWidget::recalculate() {
     if (cost_rows_.empty()) return;
     for (size_t index = 0; index < cost_rows_.size(); ++index) {
         cost_rows_[index].cost->setText(
-            QString::fromStdString(data::_fmt_ped(calc_.row_cost(static_cast<int>(index)))));
+            QString::fromStdString(data::fmt_ped(calc_.row_cost(static_cast<int>(index)))));
     }
     const data::ConstructionTotals totals = calc_.totals();
     footer_.show(totals.tt, totals.total);

@@ -135,9 +135,9 @@ CostRow make_cost_row(const std::string& name, const QString& amount, double mar
 }
 
 void CostSummary::show(double tt_sum, double total_sum) const {
-    tt->setText(QString::fromStdString(data::_fmt_ped(tt_sum)));
-    mu->setText(QString::fromStdString(data::_fmt_ped(total_sum - tt_sum)));
-    total->setText(QString::fromStdString(data::_fmt_ped(total_sum)));
+    tt->setText(QString::fromStdString(data::fmt_ped(tt_sum)));
+    mu->setText(QString::fromStdString(data::fmt_ped(total_sum - tt_sum)));
+    total->setText(QString::fromStdString(data::fmt_ped(total_sum)));
 }
 
 std::vector<QString> CostSummary::texts() const {

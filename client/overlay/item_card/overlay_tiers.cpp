@@ -178,7 +178,7 @@ void OverlayTiersWidget::recalculate() {
     const auto costs = calc_.row_costs();
     for (size_t index = 0; index < costs.size(); ++index) {
         show_overlay_markup(cost_rows_[index].box, costs[index].markup);
-        cost_rows_[index].cost->setText(QString::fromStdString(data::_fmt_ped(costs[index].cost)));
+        cost_rows_[index].cost->setText(QString::fromStdString(data::fmt_ped(costs[index].cost)));
     }
     const data::CostSums tier = data::sum_costs(costs);
     const data::CostSums cumulative = calc_.cumulative();

@@ -29,7 +29,7 @@ const Json& object_or_empty(const Json* value) {
 
 std::string _mob_area_display_name(const Json& loc) {
     const auto name = json_text(loc, "Name");
-    const std::vector<std::string> mobs = _parse_mob_area_name(name.value_or(std::string()));
+    const std::vector<std::string> mobs = parse_mob_area_name(name.value_or(std::string()));
     if (mobs.empty()) return name.value_or("Unknown");
     std::string joined;
     for (const std::string& mob : mobs) {
@@ -54,13 +54,13 @@ std::vector<MobMaturities> _format_mob_area_maturities(const Json& loc) {
     std::vector<MobMaturities> result;
     for (auto& [mob, entries] : groups) {
         data::sort_maturity_entries(entries);
-        result.push_back({mob, _format_maturity_range(entries)});
+        result.push_back({mob, format_maturity_range(entries)});
     }
     return result;
 }
 
 std::optional<MobDifficulty> _mob_area_difficulty(const Json& loc) {
-    auto difficulty = data::_spawn_difficulty(loc);
+    auto difficulty = data::spawn_difficulty(loc);
     if (!difficulty) return std::nullopt;
     return MobDifficulty{difficulty->first, std::move(difficulty->second)};
 }

@@ -39,13 +39,13 @@ struct MobMaturities {
     friend bool operator==(const MobMaturities&, const MobMaturities&) = default;
 };
 
-using data::_parse_mob_area_name;
+using data::parse_mob_area_name;
 // The mob names joined with ", "; else `Name`; else "Unknown".
 std::string _mob_area_display_name(const Json& loc);
 // The `Maturities` grouped per mob (in order of first appearance), each
 // mob's maturities ordered by level (absent last), then health.
 std::vector<MobMaturities> _format_mob_area_maturities(const Json& loc);
-using data::_format_maturity_range;
+using data::format_maturity_range;
 // Nothing without maturities, or when no level is known and not every
 // maturity is a boss.
 std::optional<MobDifficulty> _mob_area_difficulty(const Json& loc);

@@ -63,12 +63,12 @@ TEST(MapsTables, LayersGiveTheUnionOfTheirTypes) {
 
 TEST(MapsMobAreas, MobNamesAndDisplayNames) {
     using Names = std::vector<std::string>;
-    EXPECT_EQ(ui::_parse_mob_area_name("A - x/y, B - z"), (Names{"A", "B"}));
-    EXPECT_EQ(ui::_parse_mob_area_name("A - x, , B"), (Names{"A", "B"}));
-    EXPECT_EQ(ui::_parse_mob_area_name("Solo"), (Names{"Solo"}));
-    EXPECT_EQ(ui::_parse_mob_area_name("A - x, A - y"), (Names{"A", "A"}));
-    EXPECT_EQ(ui::_parse_mob_area_name(""), Names{});
-    EXPECT_EQ(ui::_parse_mob_area_name(" \xE3\x80\x80 , ,"), Names{});
+    EXPECT_EQ(ui::parse_mob_area_name("A - x/y, B - z"), (Names{"A", "B"}));
+    EXPECT_EQ(ui::parse_mob_area_name("A - x, , B"), (Names{"A", "B"}));
+    EXPECT_EQ(ui::parse_mob_area_name("Solo"), (Names{"Solo"}));
+    EXPECT_EQ(ui::parse_mob_area_name("A - x, A - y"), (Names{"A", "A"}));
+    EXPECT_EQ(ui::parse_mob_area_name(""), Names{});
+    EXPECT_EQ(ui::parse_mob_area_name(" \xE3\x80\x80 , ,"), Names{});
 
     EXPECT_EQ(ui::_mob_area_display_name(Json{{"Name", "Atrox - Young, Daikiba - Old"}}), "Atrox, Daikiba");
     EXPECT_EQ(ui::_mob_area_display_name(Json{{"Name", " , "}}), " , ");
@@ -82,12 +82,12 @@ TEST(MapsMobAreas, MaturityRanges) {
         for (const auto& [name, boss] : items) list.push_back({name, std::nullopt, 0, boss});
         return list;
     };
-    EXPECT_EQ(ui::_format_maturity_range({}), "");
-    EXPECT_EQ(ui::_format_maturity_range(entries({{"Young", false}})), "Young");
-    EXPECT_EQ(ui::_format_maturity_range(
+    EXPECT_EQ(ui::format_maturity_range({}), "");
+    EXPECT_EQ(ui::format_maturity_range(entries({{"Young", false}})), "Young");
+    EXPECT_EQ(ui::format_maturity_range(
                   entries({{"Young", false}, {"Mature", false}, {"Old", false}, {"Provider", true}})),
               "Young-Old, Provider");
-    EXPECT_EQ(ui::_format_maturity_range(entries({{"Young", false}, {"Old", false}, {"Provider", true}})),
+    EXPECT_EQ(ui::format_maturity_range(entries({{"Young", false}, {"Old", false}, {"Provider", true}})),
               "Young, Old, Provider");
 
     // Grouped per mob in order of first appearance; levels ascending with

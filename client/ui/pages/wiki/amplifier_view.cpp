@@ -23,13 +23,12 @@ void AmplifierDetailView::_build() {
     layout.image_kind = "weaponamplifier";
     layout.badge = type;
     layout.tier1 = {{QStringLiteral("Efficiency"), fv_unit(efficiency, 1, "%")},
-                    {QStringLiteral("DPS"), qs(data::_fv(data::weapon_dps(item), 2))},
-                    {QStringLiteral("DPP"), qs(data::_fv(data::weapon_dpp(item), 2))}};
+                    {QStringLiteral("DPS"), qs(data::fv(data::weapon_dps(item), 2))},
+                    {QStringLiteral("DPP"), qs(data::fv(data::weapon_dpp(item), 2))}};
 
     auto* performance = new InfoboxSection(QStringLiteral("Performance"));
-    add_row(performance, QStringLiteral("Total Damage"), qs(data::_fv(data::weapon_total_damage(item), 1)));
-    add_row(performance, QStringLiteral("Eff. Damage"),
-            qs(data::_fv(data::weapon_effective_damage(item), 2)));
+    add_row(performance, QStringLiteral("Total Damage"), qs(data::fv(data::weapon_total_damage(item), 1)));
+    add_row(performance, QStringLiteral("Eff. Damage"), qs(data::fv(data::weapon_effective_damage(item), 2)));
     layout.sections.push_back(performance);
 
     auto* economy = new InfoboxSection(QStringLiteral("Economy"));

@@ -52,7 +52,7 @@ DataSection* pieces_section(const Json& pieces) {
                         {"name", text(deep_get(piece, "Name"))},
                         {"gender", text(deep_get(piece, "Properties", "Gender"))},
                         {"weight", weight.is_null() ? std::string() : data::fmt_int(weight) + " kg"},
-                        {"maxtt", max_tt.is_null() ? std::string() : data::_fv(max_tt, 2)}});
+                        {"maxtt", max_tt.is_null() ? std::string() : data::fv(max_tt, 2)}});
     }
     auto* section =
         new DataSection(QStringLiteral("Set Pieces"), QStringLiteral("%1 pieces").arg(pieces.size()));
@@ -78,8 +78,8 @@ void ArmorSetDetailView::_build() {
     layout.image_kind = "armorset";
     layout.badge = QStringLiteral("Armor Set");
     if (has_pieces) layout.subtitles = {QStringLiteral("%1 pieces").arg(pieces.size())};
-    layout.tier1 = {{QStringLiteral("Defense"), qs(data::_fv(data::armor_total_defense(item), 1))},
-                    {QStringLiteral("Absorption"), fv_unit(data::_armor_total_absorption(item), 0, " HP")}};
+    layout.tier1 = {{QStringLiteral("Defense"), qs(data::fv(data::armor_total_defense(item), 1))},
+                    {QStringLiteral("Absorption"), fv_unit(data::armor_total_absorption(item), 0, " HP")}};
 
     const Json& defense = prop(item, "Defense");
     if (defense.is_object() && !defense.empty()) {
@@ -89,7 +89,7 @@ void ArmorSetDetailView::_build() {
     }
     auto* economy = new InfoboxSection(QStringLiteral("Economy"));
     add_tt_and_decay_rows(economy, item, false);
-    add_row(economy, QStringLiteral("Durability"), qs(data::_fv(economy_value(item, "Durability"), 1)));
+    add_row(economy, QStringLiteral("Durability"), qs(data::fv(economy_value(item, "Durability"), 1)));
     add_row(economy, QStringLiteral("Weight"), int_or_dash(prop(item, "Weight"), " kg"));
     layout.sections.push_back(economy);
     const Json& set_effects = deep_get(item, "EffectsOnSetEquip");

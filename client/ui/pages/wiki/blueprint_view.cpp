@@ -29,7 +29,7 @@ void BlueprintDetailView::_build() {
     layout.image_kind = "blueprint";
     layout.badge = type;
     if (!level.is_null()) layout.subtitles = {QStringLiteral("Level %1").arg(qs(data::plain_text(level)))};
-    const Json cost = data::_blueprint_cost(item);
+    const Json cost = data::blueprint_cost(item);
     layout.tier1 = {{QStringLiteral("Cost"), fv_or_dash(cost, 2, " PED")},
                     {QStringLiteral("Level"), text_or_dash(level)}};
 

@@ -36,10 +36,10 @@ const Json& economy(const Json& item, std::string_view key) {
 }
 
 ValueFn economy_ped(std::string key) {
-    return [key](const Json& item) { return qs(data::_fv(economy(item, key), 2) + " PED"); };
+    return [key](const Json& item) { return qs(data::fv(economy(item, key), 2) + " PED"); };
 }
 ValueFn economy_pec(std::string key, int decimals = 2) {
-    return [key, decimals](const Json& item) { return qs(data::_fv(economy(item, key), decimals) + " PEC"); };
+    return [key, decimals](const Json& item) { return qs(data::fv(economy(item, key), decimals) + " PEC"); };
 }
 ValueFn weight_kg() {
     return [](const Json& item) { return qs(data::fmt_int(props(item, "Weight")) + " kg"); };
@@ -65,13 +65,13 @@ ValueFn prop_int(std::string key) {
 std::string fraction_percent(const Json& value) {
     const auto number = data::number_value(value);
     if (!number) return "-%";
-    return data::_fv(Json(std::nearbyint(*number * 100.0)), 0) + "%";
+    return data::fv(Json(std::nearbyint(*number * 100.0)), 0) + "%";
 }
 ValueFn economy_fraction(std::string key) {
     return [key](const Json& item) { return qs(fraction_percent(economy(item, key))); };
 }
 ValueFn economy_efficiency() {
-    return [](const Json& item) { return qs(data::_fv(economy(item, "Efficiency"), 1) + "%"); };
+    return [](const Json& item) { return qs(data::fv(economy(item, "Efficiency"), 1) + "%"); };
 }
 ValueFn derived_int(Json (*fn)(const Json&)) { return int_of(fn); }
 
@@ -130,7 +130,7 @@ TypeConfig config_for(std::string_view page_type) {
                   {{"Mob", top_text("Mob", "Name")},
                    {"Mob Type", top_text("Mob", "Type")},
                    {"Profession", top_text("Profession", "Name")},
-                   {"Min Level", derived_int(data::_get_min_level)}}},
+                   {"Min Level", derived_int(data::get_min_level)}}},
                  {"Economy", {max_tt()}}},
                 {}};
     }
@@ -142,7 +142,7 @@ TypeConfig config_for(std::string_view page_type) {
     }
     if (page_type == "storagecontainers") {
         const ValueFn capacity = [](const Json& item) {
-            return qs(data::_fv(props(item, "WeightCapacity"), 1) + " kg");
+            return qs(data::fv(props(item, "WeightCapacity"), 1) + " kg");
         };
         return {nullptr,
                 {max_tt()},
@@ -162,7 +162,7 @@ TypeConfig config_for(std::string_view page_type) {
                 {}};
     }
     if (page_type == "sightsscopes") {
-        const ValueFn zoom = [](const Json& item) { return qs(data::_fv(props(item, "Zoom"), 1) + "x"); };
+        const ValueFn zoom = [](const Json& item) { return qs(data::fv(props(item, "Zoom"), 1) + "x"); };
         auto skill = [](std::string key) {
             return ValueFn([key](const Json& item) {
                 const Json& value = props(item, key);
@@ -187,7 +187,7 @@ TypeConfig config_for(std::string_view page_type) {
     }
     if (page_type == "finderamplifiers") {
         const ValueFn efficiency = [](const Json& item) {
-            return qs(data::_fv(props(item, "Efficiency"), 1));
+            return qs(data::fv(props(item, "Efficiency"), 1));
         };
         return {nullptr,
                 {{"Efficiency", efficiency}, {"Decay", economy_pec("Decay", 4)}},
@@ -200,10 +200,10 @@ TypeConfig config_for(std::string_view page_type) {
         const Row durability{"Durability",
                              int_of([](const Json& item) { return economy(item, "Durability"); })};
         const ValueFn total = [](const Json& item) {
-            return qs(data::_fv(data::armor_total_defense(item), 1));
+            return qs(data::fv(data::armor_total_defense(item), 1));
         };
         const ValueFn absorption = [](const Json& item) {
-            return qs(data::_fv(data::_armor_total_absorption(item), 1) + " HP");
+            return qs(data::fv(data::armor_total_absorption(item), 1) + " HP");
         };
         TypeConfig config{nullptr,
                           {{"Total Defense", total}, durability},

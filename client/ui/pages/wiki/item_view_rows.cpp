@@ -23,7 +23,7 @@ const Json& economy_value(const Json& item, std::string_view key) {
 }
 
 QString fv_unit(const Json& value, int decimals, std::string_view unit) {
-    return qs(data::_fv(value, decimals) + std::string(unit));
+    return qs(data::fv(value, decimals) + std::string(unit));
 }
 
 QString fv_or_dash(const Json& value, int decimals, std::string_view unit) {
@@ -103,7 +103,7 @@ InfoboxSection* make_damage_card(const Json& item) {
     for (const auto type : data::DAMAGE_TYPES)
         total += data::number_value(deep_get(damage, type)).value_or(0.0);
     if (total > 0.0) {
-        add_row(card, QStringLiteral("Total"), qs(data::_fv(Json(total), 1)));
+        add_row(card, QStringLiteral("Total"), qs(data::fv(Json(total), 1)));
         auto* line = new QFrame;
         line->setFixedHeight(1);
         line->setStyleSheet(QStringLiteral("background: %1; margin: 4px 0;").arg(theme::BORDER));
@@ -114,7 +114,7 @@ InfoboxSection* make_damage_card(const Json& item) {
         if (!above_zero(value)) continue;
         StatRowOptions options;
         options.label_color = QString(theme::damage_color(type, theme::TEXT_MUTED));
-        add_row(card, qs(std::string(type)), qs(data::_fv(value, 1)), options);
+        add_row(card, qs(std::string(type)), qs(data::fv(value, 1)), options);
     }
     return card;
 }

@@ -20,7 +20,7 @@ struct StatRowOptions;
 const Json& prop(const Json& item, std::string_view key);
 const Json& economy_value(const Json& item, std::string_view key);
 
-// _fv(value, decimals) + unit: "-%" for nothing, as the tables write it.
+// fv(value, decimals) + unit: "-%" for nothing, as the tables write it.
 QString fv_unit(const Json& value, int decimals, std::string_view unit);
 // The same, but a bare "-" for nothing.
 QString fv_or_dash(const Json& value, int decimals, std::string_view unit);

@@ -112,7 +112,7 @@ void MaterialsWidget::_on_markup_changed(int index, double value) {
 void MaterialsWidget::_recalculate() {
     if (!table_) return;
     for (int row = 0; row < static_cast<int>(calc_.lines().size()); ++row) {
-        table_->item(row, 4)->setText(QString::fromStdString(data::_fmt_ped(calc_.row_cost(row))));
+        table_->item(row, 4)->setText(QString::fromStdString(data::fmt_ped(calc_.row_cost(row))));
     }
     const data::ConstructionTotals totals = calc_.totals();
     footer_tt_->setText(QString::fromStdString(data::ped_text(totals.tt)));

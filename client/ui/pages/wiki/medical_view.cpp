@@ -27,12 +27,12 @@ void MedicalDetailView::_build() {
     ItemViewLayout layout;
     layout.image_kind = MEDICAL_IMAGE_TYPE(page_type);
     layout.badge = chip ? QStringLiteral("Medical Chip") : QStringLiteral("Medical Tool");
-    layout.tier1 = {{QStringLiteral("HPS"), qs(data::_fv(data::_medical_hps(item), 1))},
-                    {QStringLiteral("HPP"), qs(data::_fv(data::_medical_hpp(item), 1))}};
+    layout.tier1 = {{QStringLiteral("HPS"), qs(data::fv(data::medical_hps(item), 1))},
+                    {QStringLiteral("HPP"), qs(data::fv(data::medical_hpp(item), 1))}};
 
     auto* healing = new InfoboxSection(QStringLiteral("Healing"));
-    add_row(healing, QStringLiteral("Max Heal"), qs(data::_fv(prop(item, "MaxHeal"), 1)));
-    add_row(healing, QStringLiteral("Min Heal"), qs(data::_fv(prop(item, "MinHeal"), 1)));
+    add_row(healing, QStringLiteral("Max Heal"), qs(data::fv(prop(item, "MaxHeal"), 1)));
+    add_row(healing, QStringLiteral("Min Heal"), qs(data::fv(prop(item, "MinHeal"), 1)));
     add_row(healing, QStringLiteral("Uses/Min"), qs(data::fmt_int(prop(item, "UsesPerMinute"))));
     add_row(healing, QStringLiteral("Interval"), fv_or_dash(data::weapon_reload(item), 2, "s"));
     layout.sections.push_back(healing);

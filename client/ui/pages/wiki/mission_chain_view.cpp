@@ -78,7 +78,7 @@ void MissionChainDetailView::fill(const Json& chain) {
                 {{"Mission", name},
                  {"Type", or_dash(plain_value(deep_get(mission, "Properties", "Type"))).toStdString()},
                  {"Planet", or_dash(name_text(deep_get(mission, "Planet"))).toStdString()},
-                 {"Cooldown", data::_format_cooldown(deep_get(mission, "Properties", "CooldownDuration"))}});
+                 {"Cooldown", data::format_cooldown(deep_get(mission, "Properties", "CooldownDuration"))}});
         }
         missions_->set_subtitle(QString::number(count) + " missions");
         missions_->set_content(info_table(QStringLiteral("Missions in Chain"),

@@ -38,7 +38,7 @@ void MissionDetailView::_build() {
     if (!data::is_falsy(cooldown)) {
         general->add_row(new StatRow(QStringLiteral("Cooldown"),
                                      cooldown.is_object()
-                                         ? QString::fromStdString(data::_format_cooldown(cooldown))
+                                         ? QString::fromStdString(data::format_cooldown(cooldown))
                                          : plain_value(cooldown)));
     }
     _add_section(general);

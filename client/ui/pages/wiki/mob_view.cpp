@@ -132,14 +132,14 @@ void put_badge(QTableWidget* table, int row, int column, const data::BadgeColors
 }
 
 QString fixed_or(const Json& value, int decimals, const QString& absent) {
-    return value.is_null() ? absent : QString::fromStdString(data::_fv(value, decimals));
+    return value.is_null() ? absent : QString::fromStdString(data::fv(value, decimals));
 }
 
 // "-" for nothing and for 0, else the value with `decimals` places.
 Json fixed_nonzero(const Json& value, int decimals) {
     const auto number = data::number_value(value);
     if (!number || *number == 0.0) return "-";
-    return data::_fv(value, decimals);
+    return data::fv(value, decimals);
 }
 
 }  // namespace
@@ -249,12 +249,12 @@ void MobDetailView::_build() {
                                                        : QString::fromStdString(data::plain_text(type_value)),
                                   name_text(deep_get(mob, "Planet"))));
 
-    const data::MaturityStats stats = data::_maturity_stats(mob);
+    const data::MaturityStats stats = data::maturity_stats(mob);
     auto* headline = new InfoboxSection({}, true);
     const bool ratio = stats.hp_per_level && *stats.hp_per_level != 0.0;
     headline->add_row(new Tier1StatRow(
         QStringLiteral("Avg HP/Lvl"),
-        ratio ? QString::fromStdString(data::_fv(*stats.hp_per_level, 2)) : QStringLiteral("N/A")));
+        ratio ? QString::fromStdString(data::fv(*stats.hp_per_level, 2)) : QStringLiteral("N/A")));
     const auto add_range = [headline](const std::optional<data::ValueRange>& range, const QString& one,
                                       const QString& many) {
         if (!range) return;
@@ -338,11 +338,11 @@ void MobDetailView::add_damage_card() {
     if (!maturities.is_array() || maturities.empty()) return;
     InfoboxSection* card = nullptr;
     for (const char* attack : kAttackNames) {
-        const auto groups = data::_get_damage_groups(maturities, attack);
+        const auto groups = data::get_damage_groups(maturities, attack);
         if (!groups) continue;
         if (!card) card = new InfoboxSection(QStringLiteral("Damage Breakdown"));
         for (const auto& group : *groups) {
-            const std::string label = data::_format_maturity_label(group.maturities, maturities.size());
+            const std::string label = data::format_maturity_label(group.maturities, maturities.size());
             QString title = QString::fromUtf8(attack);
             if (!label.empty())
                 title += QStringLiteral(" (") + QString::fromStdString(label) + QStringLiteral(")");
@@ -365,7 +365,7 @@ void MobDetailView::add_maturities_section() {
             {{"Name", row["MaturityName"]},
              {"Level", row["Level"].is_null() ? Json("-") : row["Level"]},
              {"HP", row["HP"].is_null() ? Json("-") : row["HP"]},
-             {"HP/Lvl", row["HpPerLevel"].is_null() ? Json("-") : Json(data::_fv(row["HpPerLevel"], 2))},
+             {"HP/Lvl", row["HpPerLevel"].is_null() ? Json("-") : Json(data::fv(row["HpPerLevel"], 2))},
              {"Damage", fixed_nonzero(row["PrimaryDamage"], 1)},
              {"Defense", fixed_nonzero(row["Defense"], 1)}});
     }
@@ -393,10 +393,10 @@ void MobDetailView::add_locations_section() {
         const Json& raw_name = location.is_string() ? location : deep_get(spawn, "Name");
         const std::string raw = raw_name.is_string() ? raw_name.get<std::string>() : std::string("-");
         std::string mobs;
-        for (const auto& name : data::_parse_mob_area_name(raw)) mobs += (mobs.empty() ? "" : ", ") + name;
+        for (const auto& name : data::parse_mob_area_name(raw)) mobs += (mobs.empty() ? "" : ", ") + name;
         table->setItem(row, 0, text_cell(QString::fromStdString(mobs.empty() ? raw : mobs)));
         table->setItem(row, 1,
-                       text_cell(QString::fromStdString(data::_spawn_maturities_for_mob(spawn, mob_name))));
+                       text_cell(QString::fromStdString(data::spawn_maturities_for_mob(spawn, mob_name))));
         const Json& given_density = deep_get(spawn, "Properties", "Density");
         if (const auto* density =
                 data::density_style(given_density.is_null() ? deep_get(spawn, "Density") : given_density)) {
@@ -404,7 +404,7 @@ void MobDetailView::add_locations_section() {
         } else {
             table->setItem(row, 2, text_cell(QStringLiteral("N/A")));
         }
-        if (const auto difficulty = data::_spawn_difficulty(spawn)) {
+        if (const auto difficulty = data::spawn_difficulty(spawn)) {
             put_badge(table, row, 3, data::DIFFICULTY_BANDS[static_cast<size_t>(difficulty->first)].colors,
                       difficulty->second);
         } else {
@@ -412,7 +412,7 @@ void MobDetailView::add_locations_section() {
         }
         table->setCellWidget(
             row, 4,
-            cell_holder(_make_copy_button(QString::fromStdString(data::_build_waypoint(spawn, mob_name)),
+            cell_holder(_make_copy_button(QString::fromStdString(data::build_waypoint(spawn, mob_name)),
                                           args().timing.copy_icon_restore),
                         table, true));
         table->setCellWidget(

@@ -28,11 +28,11 @@ void PetDetailView::_build() {
     auto* properties = new InfoboxSection(QStringLiteral("Properties"));
     add_row(properties, QStringLiteral("Taming Level"), qs(data::fmt_int(prop(item, "TamingLevel"))));
     add_row(properties, QStringLiteral("Exportable"),
-            qs(data::_fmt_exportable(prop(item, "ExportableLevel"))));
-    add_row(properties, QStringLiteral("Nutrio Cap."), qs(data::_fmt_nutrio(prop(item, "NutrioCapacity"))));
+            qs(data::fmt_exportable(prop(item, "ExportableLevel"))));
+    add_row(properties, QStringLiteral("Nutrio Cap."), qs(data::fmt_nutrio(prop(item, "NutrioCapacity"))));
     const Json& per_hour = prop(item, "NutrioConsumptionPerHour");
     if (!per_hour.is_null())
-        add_row(properties, QStringLiteral("Nutrio/Hour"), qs(data::_fmt_nutrio(per_hour)));
+        add_row(properties, QStringLiteral("Nutrio/Hour"), qs(data::fmt_nutrio(per_hour)));
     const Json& planet = deep_get(item, "Planet", "Name");
     if (!planet.is_null()) add_row(properties, QStringLiteral("Planet"), qs(data::plain_text(planet)));
     layout.sections.push_back(properties);
@@ -60,7 +60,7 @@ void PetDetailView::_build() {
             }
             const Json& effect_nutrio = deep_get(effect, "Properties", "NutrioConsumptionPerHour");
             if (!effect_nutrio.is_null()) {
-                add_row(card, QStringLiteral("Nutrio/Hour"), qs(data::_fmt_nutrio(effect_nutrio)), indent);
+                add_row(card, QStringLiteral("Nutrio/Hour"), qs(data::fmt_nutrio(effect_nutrio)), indent);
             }
         }
         layout.sections.push_back(card);

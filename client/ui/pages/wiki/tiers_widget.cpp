@@ -22,7 +22,7 @@ namespace {
 
 using data::MarkupSource;
 
-QString ped(double value) { return QString::fromStdString(data::_fmt_ped(value)) + QStringLiteral(" PED"); }
+QString ped(double value) { return QString::fromStdString(data::fmt_ped(value)) + QStringLiteral(" PED"); }
 
 QString tier_button_style(const char* fill, const char* text, const char* border, const char* border_style) {
     return QStringLiteral(
@@ -198,7 +198,7 @@ void TiersWidget::recalculate() {
     const auto costs = calc_.row_costs();
     for (size_t index = 0; index < costs.size(); ++index) {
         table_->item(static_cast<int>(index), 4)
-            ->setText(QString::fromStdString(data::_fmt_ped(costs[index].cost)));
+            ->setText(QString::fromStdString(data::fmt_ped(costs[index].cost)));
         show_markup(boxes_[index], costs[index].markup);
     }
     const data::CostSums current = data::sum_costs(costs);

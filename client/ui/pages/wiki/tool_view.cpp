@@ -42,7 +42,7 @@ void ToolDetailView::_build() {
     const Json& depth = prop(item, "Depth");
     const Json& range = prop(item, "Range");
     const Json& efficiency = prop(item, "Efficiency");
-    const Json eff_per_ped = data::_excavator_eff_per_ped(item);
+    const Json eff_per_ped = data::excavator_eff_per_ped(item);
 
     ItemViewLayout layout;
     layout.image_kind = std::string(info.image_kind);
@@ -52,7 +52,7 @@ void ToolDetailView::_build() {
                         {QStringLiteral("Range"), int_unit(range, "m")}};
     } else if (page_type == "excavators") {
         layout.tier1 = {{QStringLiteral("Efficiency"), qs(data::fmt_int(efficiency))},
-                        {QStringLiteral("Eff/PED"), qs(data::_fv(eff_per_ped, 1))}};
+                        {QStringLiteral("Eff/PED"), qs(data::fv(eff_per_ped, 1))}};
     } else {
         layout.tier1 = {{QStringLiteral("UPM"), qs(data::fmt_int(uses_per_minute))},
                         {QStringLiteral("Max TT"), fv_or_dash(economy_value(item, "MaxTT"), 2, " PED")}};
@@ -66,7 +66,7 @@ void ToolDetailView::_build() {
         if (!efficiency.is_null()) {
             add_row(performance, QStringLiteral("Efficiency"), qs(data::fmt_int(efficiency)));
             if (!eff_per_ped.is_null())
-                add_row(performance, QStringLiteral("Eff/PED"), qs(data::_fv(eff_per_ped, 1)));
+                add_row(performance, QStringLiteral("Eff/PED"), qs(data::fv(eff_per_ped, 1)));
         }
         layout.sections.push_back(performance);
     }

@@ -29,11 +29,11 @@ void WeaponDetailView::_build() {
     layout.badge = weapon_class;
     layout.subtitles = {category, QStringLiteral("·"), type};
     layout.tier1 = {{QStringLiteral("Efficiency"), fv_unit(efficiency, 1, "%")},
-                    {QStringLiteral("DPS"), qs(data::_fv(data::weapon_dps(item), 2))},
-                    {QStringLiteral("DPP"), qs(data::_fv(data::weapon_dpp(item), 2))}};
+                    {QStringLiteral("DPS"), qs(data::fv(data::weapon_dps(item), 2))},
+                    {QStringLiteral("DPP"), qs(data::fv(data::weapon_dpp(item), 2))}};
 
     auto* performance = new InfoboxSection(QStringLiteral("Performance"));
-    add_row(performance, QStringLiteral("Eff. Dmg"), qs(data::_fv(data::weapon_effective_damage(item), 2)));
+    add_row(performance, QStringLiteral("Eff. Dmg"), qs(data::fv(data::weapon_effective_damage(item), 2)));
     add_row(performance, QStringLiteral("Range"), int_or_dash(prop(item, "Range"), "m"));
     StatRowOptions toggle;
     toggle.toggleable = true;

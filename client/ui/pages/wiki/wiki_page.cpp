@@ -257,7 +257,7 @@ void WikiPage::rebuild_breadcrumbs() {
 
     std::vector<std::string> parts;
     for (const auto& element : path_) parts.push_back(to_utf8(element));
-    const auto link = data::_get_short_url(parts);
+    const auto link = data::get_short_url(parts);
     if (!link) return;
     copy_link_ = new QPushButton(QStringLiteral("Copy Link"), breadcrumbs_);
     copy_link_->setFixedHeight(22);
@@ -544,7 +544,7 @@ void WikiPage::show_entity_detail(const QString& category, const QString& name, 
     const std::string_view web_path = data::category_url_prefix(key);
     if (!web_path.empty() && !base_url().empty()) {
         std::string url =
-            base_url() + std::string(web_path) + "/" + data::_encode_uri_safe(to_utf8(name)) + "?mode=edit";
+            base_url() + std::string(web_path) + "/" + data::encode_uri_safe(to_utf8(name)) + "?mode=edit";
         if (page_type == "missionchains") url += "&view=chains";
         view->set_edit_url(url);
     }
