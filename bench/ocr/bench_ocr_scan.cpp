@@ -214,15 +214,15 @@ struct Scanner {
                           layout.row_height)),
             first_row, cv::COLOR_BGR2GRAY);
         benchmark::DoNotOptimize(orchestrator->font_matcher().match_skill_name(first_row));
-        const auto readings = orchestrator->page_reader()._scan_table_image(
+        const auto readings = orchestrator->page_reader().scan_table_image(
             crop, layout.col_ranges, layout.window_bounds, layout.table_sy);
         double sum = 0.0;
         if (readings) {
             for (const auto& r : *readings) sum += r.current_points;
         }
         const cv::Rect pagination = layout.pagination_rect();
-        benchmark::DoNotOptimize(orchestrator->page_reader()._read_pagination(image(pagination)));
-        benchmark::DoNotOptimize(orchestrator->page_reader()._verify_total(image, layout, sum));
+        benchmark::DoNotOptimize(orchestrator->page_reader().read_pagination(image(pagination)));
+        benchmark::DoNotOptimize(orchestrator->page_reader().verify_total(image, layout, sum));
         orchestrator->detector().save_debug_image(image, 0, 0, f.bounds);
         return readings ? readings->size() : 0;
     }
@@ -285,7 +285,7 @@ void BM_DebugImages_Page(benchmark::State& state) {
         if (detection) scanner.orchestrator->detector().save_debug_image(f.capture, 0, 0, f.bounds);
         if (rows) {
             for (int i = 0; i < 12; ++i)
-                scanner.orchestrator->page_reader()._save_row_debug(i, strips[i], cells, results);
+                scanner.orchestrator->page_reader().save_row_debug(i, strips[i], cells, results);
         }
     }
 }
@@ -332,7 +332,7 @@ struct DetectorOnCapture {
 void BM_TitleSearch_1080p(benchmark::State& state) {
     DetectorOnCapture d;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(d.detector._find_by_template(d.gray, fixture().capture, 0, 0));
+        benchmark::DoNotOptimize(d.detector.find_by_template(d.gray, fixture().capture, 0, 0));
     }
 }
 BENCHMARK(BM_TitleSearch_1080p)->Unit(benchmark::kMillisecond);

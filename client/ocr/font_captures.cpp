@@ -98,7 +98,7 @@ int png_count(const std::filesystem::path& folder) { return static_cast<int>(png
 
 }  // namespace
 
-void FontMatcher::_load_captured_templates() {
+void FontMatcher::load_captured_templates() {
     captured_skill_lookup_.clear();
     captured_rank_lookup_.clear();
     const auto load = [](const std::filesystem::path& folder, const auto& templates, auto& lookup) {

@@ -162,11 +162,11 @@ FontMatcher::FontMatcher(std::vector<std::string> skill_names, std::vector<std::
 void FontMatcher::pre_initialize() {
     const auto start = std::chrono::steady_clock::now();
     try {
-        if (!_load_stpk_templates()) {
+        if (!load_stpk_templates()) {
             font_matcher_log().error("STPK templates not found — OCR will not work");
         } else {
             font_size_.store(pack_font_size_);
-            _load_captured_templates();
+            load_captured_templates();
             font_matcher_log().info("Pre-initialized STPK templates in {:.1f}s (font_size={})",
                                     seconds_since(start), font_size_.load());
         }
@@ -182,7 +182,7 @@ void FontMatcher::pre_initialize() {
     }
 }
 
-bool FontMatcher::_load_stpk_templates() {
+bool FontMatcher::load_stpk_templates() {
     const auto start = std::chrono::steady_clock::now();
     loaded_ = false;
     const auto skills_pack = folders_.stpk_dir / "skill_names.stpk";

@@ -107,8 +107,8 @@ public:
 
     // Steps, open to tests.
     using WidthIndex = std::vector<std::pair<int, std::vector<std::pair<std::string, cv::Mat>>>>;
-    bool _load_stpk_templates();
-    void _load_captured_templates();
+    bool load_stpk_templates();
+    void load_captured_templates();
     std::optional<FontMatch> _match_against_index(const cv::Mat& gray_cell, const WidthIndex& index,
                                                   double threshold) const;
 

@@ -11,7 +11,7 @@
 
 namespace vardant::ocr {
 
-cv::Mat zero_background(const cv::Mat& gray) { return _extract_text_intensity_gray(gray); }
+cv::Mat zero_background(const cv::Mat& gray) { return extract_text_intensity_gray(gray); }
 
 cv::Mat binarize_text(const cv::Mat& gray) {
     cv::Mat out;

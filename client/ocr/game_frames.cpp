@@ -9,7 +9,7 @@ class ScreenGameFrames final : public GameFrames {
 public:
     explicit ScreenGameFrames(std::shared_ptr<ScreenCapturer> capturer) : capturer_(std::move(capturer)) {}
 
-    std::optional<GameWindow> find_window() override { return _find_game_window(); }
+    std::optional<GameWindow> find_window() override { return find_game_window(); }
     cv::Mat capture_window(std::int64_t window_id, const cv::Rect& geometry) override {
         return capturer_->capture_window(window_id, geometry);
     }

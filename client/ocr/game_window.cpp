@@ -14,9 +14,9 @@ std::unique_ptr<platform::GameWindowFinder> system_finder(std::chrono::milliseco
 
 platform::GameWindowRule game_window_rule() { return {std::string(GAME_WINDOW_TITLE_PREFIX), "Detector"}; }
 
-std::optional<GameWindow> _find_game_window() { return system_finder(XDOTOOL_TIMEOUT)->find(); }
+std::optional<GameWindow> find_game_window() { return system_finder(XDOTOOL_TIMEOUT)->find(); }
 
-std::optional<GameWindow> _find_game_window_linux(std::chrono::milliseconds timeout) {
+std::optional<GameWindow> find_game_window_linux(std::chrono::milliseconds timeout) {
     return system_finder(timeout)->find();
 }
 

@@ -20,9 +20,9 @@ using GameWindow = platform::WindowArea;
 // The game's title prefix, with the detector's logger telling what the search saw.
 platform::GameWindowRule game_window_rule();
 
-std::optional<GameWindow> _find_game_window();
+std::optional<GameWindow> find_game_window();
 // `timeout` applies to each of the two xdotool runs.
-std::optional<GameWindow> _find_game_window_linux(std::chrono::milliseconds timeout = XDOTOOL_TIMEOUT);
+std::optional<GameWindow> find_game_window_linux(std::chrono::milliseconds timeout = XDOTOOL_TIMEOUT);
 
 // Whether the game is the foreground window; always true under X11, where
 // overlays are not drawn.

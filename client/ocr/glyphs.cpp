@@ -31,11 +31,11 @@ void split_one(const cv::Mat& image4, Blob blob, int depth, int text_top, int te
     int best = -1;
     double best_value = 0.0;  // a value must be above 0 to count
     for (int sc = blob.x0 + MIN_SPLIT_MARGIN; sc <= blob.x1 - 2; ++sc) {
-        const int rs = _find_first_content(image4, sc, blob.x1, text_top, text_bot);
+        const int rs = find_first_content(image4, sc, blob.x1, text_top, text_bot);
         if (rs > blob.x1) continue;
         const double left =
-            _best_norm_score(image4, blob.x0, sc - 1, text_top, text_h, matcher, grid_w, grid_h);
-        const double right = _best_norm_score(image4, rs, blob.x1, text_top, text_h, matcher, grid_w, grid_h);
+            best_norm_score(image4, blob.x0, sc - 1, text_top, text_h, matcher, grid_w, grid_h);
+        const double right = best_norm_score(image4, rs, blob.x1, text_top, text_h, matcher, grid_w, grid_h);
         const double value = std::min(left, right);
         if (value > best_value) {
             best = sc;
@@ -47,7 +47,7 @@ void split_one(const cv::Mat& image4, Blob blob, int depth, int text_top, int te
         return;
     }
     split_one(image4, {blob.x0, best - 1}, depth + 1, text_top, text_h, matcher, grid_w, grid_h, floor, out);
-    const int rs = _find_first_content(image4, best, blob.x1, text_top, text_bot);
+    const int rs = find_first_content(image4, best, blob.x1, text_top, text_bot);
     if (rs <= blob.x1) {
         split_one(image4, {rs, blob.x1}, depth + 1, text_top, text_h, matcher, grid_w, grid_h, floor, out);
     }
@@ -55,7 +55,7 @@ void split_one(const cv::Mat& image4, Blob blob, int depth, int text_top, int te
 
 }  // namespace
 
-TextIntensity _extract_text_intensity(const cv::Mat& cell) {
+TextIntensity extract_text_intensity(const cv::Mat& cell) {
     TextIntensity result;
     result.intensity = cv::Mat::zeros(cell.rows, cell.cols, CV_8UC1);
     long orange = 0;
@@ -84,13 +84,13 @@ TextIntensity _extract_text_intensity(const cv::Mat& cell) {
     return result;
 }
 
-cv::Mat _extract_text_intensity_gray(const cv::Mat& cell) {
+cv::Mat extract_text_intensity_gray(const cv::Mat& cell) {
     cv::Mat out = cell.clone();
     out.setTo(0, cell <= BINARY_THRESHOLD);
     return out;
 }
 
-cv::Mat _to_4bit(const cv::Mat& intensity) {
+cv::Mat to_4bit(const cv::Mat& intensity) {
     cv::Mat out(intensity.rows, intensity.cols, CV_8UC1);
     for (int y = 0; y < intensity.rows; ++y) {
         const auto* in = intensity.ptr<std::uint8_t>(y);
@@ -100,7 +100,7 @@ cv::Mat _to_4bit(const cv::Mat& intensity) {
     return out;
 }
 
-std::optional<TextBand> _find_text_band(const cv::Mat& image4) {
+std::optional<TextBand> find_text_band(const cv::Mat& image4) {
     std::optional<TextBand> band;
     for (int y = 0; y < image4.rows; ++y) {
         if (cv::countNonZero(image4.row(y)) == 0) continue;
@@ -110,7 +110,7 @@ std::optional<TextBand> _find_text_band(const cv::Mat& image4) {
     return band;
 }
 
-std::vector<Blob> _find_blobs_4bit(const cv::Mat& image4, int text_top, int text_bot) {
+std::vector<Blob> find_blobs_4bit(const cv::Mat& image4, int text_top, int text_bot) {
     std::vector<Blob> blobs;
     int start = -1;
     for (int x = 0; x < image4.cols; ++x) {
@@ -125,8 +125,8 @@ std::vector<Blob> _find_blobs_4bit(const cv::Mat& image4, int text_top, int text
     return blobs;
 }
 
-cv::Mat _normalize_blob(const cv::Mat& image4, int x0, int x1, int text_top, int text_h, int grid_w,
-                        int grid_h) {
+cv::Mat normalize_blob(const cv::Mat& image4, int x0, int x1, int text_top, int text_h, int grid_w,
+                       int grid_h) {
     cv::Mat grid = cv::Mat::zeros(grid_h, grid_w, CV_8UC1);
     const cv::Mat region = crop_edges(image4, x0, text_top, static_cast<long long>(x1) + 1,
                                       static_cast<long long>(text_top) + std::min(text_h, grid_h));
@@ -143,7 +143,7 @@ cv::Mat _normalize_blob(const cv::Mat& image4, int x0, int x1, int text_top, int
     return grid;
 }
 
-int _find_first_content(const cv::Mat& image4, int from, int to, int text_top, int text_bot) {
+int find_first_content(const cv::Mat& image4, int from, int to, int text_top, int text_bot) {
     const int last = std::min(to, image4.cols - 1);
     for (int x = std::max(from, 0); x <= last; ++x) {
         if (column_has_ink(image4, x, text_top, text_bot)) return x;
@@ -151,14 +151,13 @@ int _find_first_content(const cv::Mat& image4, int from, int to, int text_top, i
     return to + 1;
 }
 
-double _best_norm_score(const cv::Mat& image4, int x0, int x1, int text_top, int text_h,
-                        const DigitMatcher& matcher, int grid_w, int grid_h) {
-    return matcher.best_score(_normalize_blob(image4, x0, x1, text_top, text_h, grid_w, grid_h));
+double best_norm_score(const cv::Mat& image4, int x0, int x1, int text_top, int text_h,
+                       const DigitMatcher& matcher, int grid_w, int grid_h) {
+    return matcher.best_score(normalize_blob(image4, x0, x1, text_top, text_h, grid_w, grid_h));
 }
 
-std::vector<Blob> _split_blobs(const cv::Mat& image4, const std::vector<Blob>& blobs, int text_top,
-                               int text_h, const DigitMatcher& matcher, int grid_w, int grid_h,
-                               double floor) {
+std::vector<Blob> split_blobs(const cv::Mat& image4, const std::vector<Blob>& blobs, int text_top, int text_h,
+                              const DigitMatcher& matcher, int grid_w, int grid_h, double floor) {
     std::vector<Blob> out;
     for (const Blob& blob : blobs)
         split_one(image4, blob, 0, text_top, text_h, matcher, grid_w, grid_h, floor, out);

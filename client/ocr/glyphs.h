@@ -42,26 +42,26 @@ struct TextBand {
 
 // Orange text keeps its red channel, white text its brightest channel, every
 // other pixel becomes 0. Colour cells are BGR.
-TextIntensity _extract_text_intensity(const cv::Mat& cell);
+TextIntensity extract_text_intensity(const cv::Mat& cell);
 // Grey values at or below BINARY_THRESHOLD become 0.
-cv::Mat _extract_text_intensity_gray(const cv::Mat& cell);
+cv::Mat extract_text_intensity_gray(const cv::Mat& cell);
 // Intensity divided by 16, rounded down: cells 0 to 15.
-cv::Mat _to_4bit(const cv::Mat& intensity);
-std::optional<TextBand> _find_text_band(const cv::Mat& image4);
+cv::Mat to_4bit(const cv::Mat& intensity);
+std::optional<TextBand> find_text_band(const cv::Mat& image4);
 
-std::vector<Blob> _find_blobs_4bit(const cv::Mat& image4, int text_top, int text_bot);
+std::vector<Blob> find_blobs_4bit(const cv::Mat& image4, int text_top, int text_bot);
 // The blob's ink box placed in a grid_h x grid_w grid against its bottom and
 // right edges; what does not fit is cut at the right and at the bottom.
-cv::Mat _normalize_blob(const cv::Mat& image4, int x0, int x1, int text_top, int text_h, int grid_w,
-                        int grid_h);
+cv::Mat normalize_blob(const cv::Mat& image4, int x0, int x1, int text_top, int text_h, int grid_w,
+                       int grid_h);
 // The first column in [from, min(to, last column)] with ink in the band, else to + 1.
-int _find_first_content(const cv::Mat& image4, int from, int to, int text_top, int text_bot);
-double _best_norm_score(const cv::Mat& image4, int x0, int x1, int text_top, int text_h,
-                        const DigitMatcher& matcher, int grid_w, int grid_h);
+int find_first_content(const cv::Mat& image4, int from, int to, int text_top, int text_bot);
+double best_norm_score(const cv::Mat& image4, int x0, int x1, int text_top, int text_h,
+                       const DigitMatcher& matcher, int grid_w, int grid_h);
 // Splits blobs wider than MAX_BLOB_WIDTH where both pieces score at least
 // `floor`, recursively to MAX_SPLIT_DEPTH.
-std::vector<Blob> _split_blobs(const cv::Mat& image4, const std::vector<Blob>& blobs, int text_top,
-                               int text_h, const DigitMatcher& matcher, int grid_w, int grid_h,
-                               double floor = SPLIT_SCORE_FLOOR);
+std::vector<Blob> split_blobs(const cv::Mat& image4, const std::vector<Blob>& blobs, int text_top, int text_h,
+                              const DigitMatcher& matcher, int grid_w, int grid_h,
+                              double floor = SPLIT_SCORE_FLOOR);
 
 }  // namespace vardant::ocr

@@ -85,8 +85,8 @@ ScanOrchestrator::ScanOrchestrator(AppConfig& config, EventBus& event_bus, Datab
     start_thread(
         "font-init", [matcher = font_matcher_] { matcher->pre_initialize(); }, true);
     detector_->set_roi_overrides(roi_overrides_from_json(config_.scan_roi_overrides()));
-    event_bus_.subscribe(roi_config_changed_event, this, &ScanOrchestrator::_on_roi_config_changed);
-    event_bus_.subscribe(ocr_cancel_event, this, &ScanOrchestrator::_on_ocr_cancel);
+    event_bus_.subscribe(roi_config_changed_event, this, &ScanOrchestrator::on_roi_config_changed);
+    event_bus_.subscribe(ocr_cancel_event, this, &ScanOrchestrator::on_ocr_cancel);
     subscribed_ = true;
 }
 
@@ -94,8 +94,8 @@ ScanOrchestrator::~ScanOrchestrator() { unsubscribe(); }
 
 void ScanOrchestrator::unsubscribe() {
     if (!subscribed_.exchange(false)) return;
-    event_bus_.unsubscribe(roi_config_changed_event, this, &ScanOrchestrator::_on_roi_config_changed);
-    event_bus_.unsubscribe(ocr_cancel_event, this, &ScanOrchestrator::_on_ocr_cancel);
+    event_bus_.unsubscribe(roi_config_changed_event, this, &ScanOrchestrator::on_roi_config_changed);
+    event_bus_.unsubscribe(ocr_cancel_event, this, &ScanOrchestrator::on_ocr_cancel);
 }
 
 void ScanOrchestrator::request_stop() { stop_.request(); }
@@ -122,12 +122,12 @@ double ScanOrchestrator::seconds_since(std::chrono::steady_clock::time_point sta
     return std::chrono::duration<double>(env_.clock->monotonic_now() - start).count();
 }
 
-void ScanOrchestrator::_on_ocr_cancel() {
+void ScanOrchestrator::on_ocr_cancel() {
     ocr_log().info("Scan cancelled via EVENT_OCR_CANCEL");
     request_stop();
 }
 
-void ScanOrchestrator::_on_roi_config_changed(const Json& value) {
+void ScanOrchestrator::on_roi_config_changed(const Json& value) {
     apply_roi_overrides(value);
     std::optional<cv::Rect> bounds;
     cv::Point origin;

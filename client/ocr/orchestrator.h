@@ -111,8 +111,8 @@ public:
     SkillScanResult run_scan();
 
     // Handlers.
-    void _on_ocr_cancel();
-    void _on_roi_config_changed(const Json& value);
+    void on_ocr_cancel();
+    void on_roi_config_changed(const Json& value);
 
     // Layout and regions, open to tests.
     ScanLayout _compute_layout(const cv::Rect& bounds);

@@ -198,7 +198,7 @@ ScanOrchestrator::MonitorOutcome ScanOrchestrator::monitor_loop(SkillScanResult&
         event_bus_.publish(ocr_page_changed_event);
         ++page_scans;
         const auto readings =
-            page_reader_->_scan_table_image(crop, layout.col_ranges, layout.window_bounds, layout.table_sy);
+            page_reader_->scan_table_image(crop, layout.col_ranges, layout.window_bounds, layout.table_sy);
         if (!readings) {
             anchor.clear();
             pause(interval);

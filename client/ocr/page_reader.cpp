@@ -116,10 +116,10 @@ FontAttempt font_attempt(const FontMatcher& matcher, const FontMatch& match) {
 
 PageReader::PageReader(PageReaderParts parts) : parts_(std::move(parts)) {}
 
-std::optional<std::vector<SkillReading>> PageReader::_scan_table_image(const cv::Mat& table_crop,
-                                                                       const ColumnRanges& col_ranges,
-                                                                       const cv::Rect& window_bounds,
-                                                                       int table_screen_y) {
+std::optional<std::vector<SkillReading>> PageReader::scan_table_image(const cv::Mat& table_crop,
+                                                                      const ColumnRanges& col_ranges,
+                                                                      const cv::Rect& window_bounds,
+                                                                      int table_screen_y) {
     const int row_height = parts_.detector.get_row_height(window_bounds.height);
     const std::vector<cv::Mat> strips = preprocessor_.extract_rows(table_crop, row_height);
     pending_captures_.clear();
@@ -132,8 +132,8 @@ std::optional<std::vector<SkillReading>> PageReader::_scan_table_image(const cv:
         const bool has_text =
             count_text_pixels(untrimmed_name_text(to_gray(strips[i]), col_ranges)) >= MIN_BRIGHT_PIXELS;
         if (has_text) ++text_rows;
-        auto reading = _parse_skill_row(strips[i], col_ranges, window_bounds,
-                                        table_screen_y + index * row_height, row_height, index);
+        auto reading = parse_skill_row(strips[i], col_ranges, window_bounds,
+                                       table_screen_y + index * row_height, row_height, index);
         if (reading) {
             readings.push_back(std::move(*reading));
         } else if (has_text) {
@@ -176,10 +176,10 @@ std::optional<std::vector<SkillReading>> PageReader::_scan_table_image(const cv:
     return readings;
 }
 
-std::optional<SkillReading> PageReader::_parse_skill_row(const cv::Mat& row_strip,
-                                                         const ColumnRanges& col_ranges,
-                                                         const cv::Rect& /*window_bounds*/, int row_screen_y,
-                                                         int row_height, int row_index) {
+std::optional<SkillReading> PageReader::parse_skill_row(const cv::Mat& row_strip,
+                                                        const ColumnRanges& col_ranges,
+                                                        const cv::Rect& /*window_bounds*/, int row_screen_y,
+                                                        int row_height, int row_index) {
     const cv::Mat gray = to_gray(row_strip);
     const cv::Mat color = to_color(row_strip);
     const RowDebugCells cells = row_cells(gray.size(), col_ranges, parts_.detector.resolve_bar_x("rank_bar"),
@@ -240,9 +240,9 @@ std::optional<SkillReading> PageReader::_parse_skill_row(const cv::Mat& row_stri
     const double rank_bar_pct = bar_reader_.read_progress(rank_bar);
 
     if (SAVE_DEBUG_IMAGES) {
-        _save_row_debug(row_index, row_strip, cells,
-                        {name, attempt.score, rank ? rank->name : "?", rank ? rank->score : 0.0,
-                         digits ? *digits : "?", rank_bar_pct, points_bar_pct});
+        save_row_debug(row_index, row_strip, cells,
+                       {name, attempt.score, rank ? rank->name : "?", rank ? rank->score : 0.0,
+                        digits ? *digits : "?", rank_bar_pct, points_bar_pct});
     }
 
     const RankCheck check =
@@ -283,7 +283,7 @@ std::optional<SkillReading> PageReader::_parse_skill_row(const cv::Mat& row_stri
     return reading;
 }
 
-std::optional<std::string> PageReader::_read_pagination(const cv::Mat& pagination_crop) {
+std::optional<std::string> PageReader::read_pagination(const cv::Mat& pagination_crop) {
     if (!parts_.font_matcher.calibrated()) return std::nullopt;
     const cv::Mat gray = to_gray(pagination_crop);
     const cv::Mat color = color_or_empty(pagination_crop);
@@ -323,8 +323,8 @@ std::optional<std::string> PageReader::_read_pagination(const cv::Mat& paginatio
     return *first + "/" + *second;
 }
 
-std::optional<std::int64_t> PageReader::_read_total_value(const cv::Mat& game_image,
-                                                          const ScanLayout& layout) {
+std::optional<std::int64_t> PageReader::read_total_value(const cv::Mat& game_image,
+                                                         const ScanLayout& layout) {
     const cv::Rect region(layout.panel_ix + layout.total_lx, layout.panel_iy + layout.total_ly,
                           layout.total_lw, layout.total_lh);
     if (region.x < 0 || region.y < 0 || region.x + region.width > game_image.cols ||
@@ -351,14 +351,14 @@ std::optional<std::int64_t> PageReader::_read_total_value(const cv::Mat& game_im
     return value;
 }
 
-std::optional<bool> PageReader::_verify_total(const cv::Mat& game_image, const ScanLayout& layout,
-                                              double points_sum) {
+std::optional<bool> PageReader::verify_total(const cv::Mat& game_image, const ScanLayout& layout,
+                                             double points_sum) {
     if (!parts_.detector.is_all_categories_selected(game_image, layout.panel_ix, layout.panel_iy, layout.ww,
                                                     layout.wh)) {
         ocr_log().debug("Total verification skipped: ALL CATEGORIES not selected");
         return std::nullopt;
     }
-    const auto displayed = _read_total_value(game_image, layout);
+    const auto displayed = read_total_value(game_image, layout);
     if (!displayed) {
         ocr_log().debug("Total verification skipped: couldn't read Total value");
         return std::nullopt;
@@ -377,7 +377,7 @@ std::optional<bool> PageReader::_verify_total(const cv::Mat& game_image, const S
 void PageReader::read_pagination_row(const cv::Mat& game_image, const ScanLayout& layout) {
     const cv::Rect area = layout.pagination_rect();
     if (!lies_inside(area, game_image)) return;
-    const auto text = _read_pagination(game_image(area));
+    const auto text = read_pagination(game_image(area));
     const auto parsed = text ? SkillsNavigator::parse_pagination_text(*text) : std::nullopt;
     PaginationDebugRow row;
     row.raw_text = text.value_or("");
@@ -389,7 +389,7 @@ void PageReader::check_total(const cv::Mat& game_image, const ScanLayout& layout
                              const std::vector<SkillReading>& skills) {
     double sum = 0.0;
     for (const auto& reading : skills) sum += reading.current_points;
-    const auto verified = _verify_total(game_image, layout, sum);
+    const auto verified = verify_total(game_image, layout, sum);
     if (!verified) return;
     if (*verified) {
         ocr_log().info("Points total verified against in-game display");
@@ -398,8 +398,8 @@ void PageReader::check_total(const cv::Mat& game_image, const ScanLayout& layout
     }
 }
 
-void PageReader::_save_row_debug(int row_index, const cv::Mat& row_strip, const RowDebugCells& cells,
-                                 const RowDebugResults& results) {
+void PageReader::save_row_debug(int row_index, const cv::Mat& row_strip, const RowDebugCells& cells,
+                                const RowDebugResults& results) {
     try {
         const std::filesystem::path folder = parts_.debug_dir / "rows";
         std::filesystem::create_directories(folder);

@@ -60,16 +60,16 @@ public:
     explicit PageReader(PageReaderParts parts);
 
     // The steps of a page, open to tests and tools.
-    std::optional<std::vector<SkillReading>> _scan_table_image(const cv::Mat& table_crop,
-                                                               const ColumnRanges& col_ranges,
-                                                               const cv::Rect& window_bounds,
-                                                               int table_screen_y);
-    std::optional<SkillReading> _parse_skill_row(const cv::Mat& row_strip, const ColumnRanges& col_ranges,
-                                                 const cv::Rect& window_bounds, int row_screen_y,
-                                                 int row_height, int row_index);
-    std::optional<std::string> _read_pagination(const cv::Mat& pagination_crop);
-    std::optional<std::int64_t> _read_total_value(const cv::Mat& game_image, const ScanLayout& layout);
-    std::optional<bool> _verify_total(const cv::Mat& game_image, const ScanLayout& layout, double points_sum);
+    std::optional<std::vector<SkillReading>> scan_table_image(const cv::Mat& table_crop,
+                                                              const ColumnRanges& col_ranges,
+                                                              const cv::Rect& window_bounds,
+                                                              int table_screen_y);
+    std::optional<SkillReading> parse_skill_row(const cv::Mat& row_strip, const ColumnRanges& col_ranges,
+                                                const cv::Rect& window_bounds, int row_screen_y,
+                                                int row_height, int row_index);
+    std::optional<std::string> read_pagination(const cv::Mat& pagination_crop);
+    std::optional<std::int64_t> read_total_value(const cv::Mat& game_image, const ScanLayout& layout);
+    std::optional<bool> verify_total(const cv::Mat& game_image, const ScanLayout& layout, double points_sum);
 
     // What one row debug image shows.
     struct RowDebugCells {
@@ -90,8 +90,8 @@ public:
         double rank_bar = 0.0;
         double points_bar = 0.0;
     };
-    void _save_row_debug(int row_index, const cv::Mat& row_strip, const RowDebugCells& cells,
-                         const RowDebugResults& results);
+    void save_row_debug(int row_index, const cv::Mat& row_strip, const RowDebugCells& cells,
+                        const RowDebugResults& results);
 
     // Publishes the page indicator of the capture as a "debug_row"; nothing
     // when it lies outside the capture.

@@ -70,7 +70,7 @@ std::optional<HeaderMatches> SkillsWindowDetector::header_matches() const {
     return header_matches_;
 }
 
-void SkillsWindowDetector::_set_matches(std::optional<cv::Rect> title, std::optional<HeaderMatches> headers) {
+void SkillsWindowDetector::set_matches(std::optional<cv::Rect> title, std::optional<HeaderMatches> headers) {
     std::lock_guard lock(mutex_);
     title_match_ = title;
     header_matches_ = std::move(headers);

@@ -59,17 +59,17 @@ std::optional<std::string> read_points_with(const DigitMatcher& matcher, const c
     if (gray.rows < 4 || gray.cols < 4) return std::nullopt;
     TextIntensity text;
     if (!color.empty() && color.channels() == 3) {
-        text = _extract_text_intensity(color);
+        text = extract_text_intensity(color);
     } else {
-        text.intensity = _extract_text_intensity_gray(gray);
+        text.intensity = extract_text_intensity_gray(gray);
     }
-    const cv::Mat image4 = _to_4bit(text.intensity);
-    const auto band = _find_text_band(image4);
+    const cv::Mat image4 = to_4bit(text.intensity);
+    const auto band = find_text_band(image4);
     if (!band) {
         font_matcher_log().debug("read_points_4bit: no content in {}x{} cell", image4.rows, image4.cols);
         return std::nullopt;
     }
-    const std::vector<Blob> initial = _find_blobs_4bit(image4, band->top, band->bottom);
+    const std::vector<Blob> initial = find_blobs_4bit(image4, band->top, band->bottom);
     if (initial.empty()) {
         font_matcher_log().debug("read_points_4bit: no blobs in {}x{} cell", image4.rows, image4.cols);
         return std::nullopt;
@@ -77,7 +77,7 @@ std::optional<std::string> read_points_with(const DigitMatcher& matcher, const c
     const int gw = matcher.grid_w();
     const int gh = matcher.grid_h();
     const std::vector<Blob> blobs =
-        _split_blobs(image4, initial, band->top, band->height(), matcher, gw, gh, SPLIT_SCORE_FLOOR);
+        split_blobs(image4, initial, band->top, band->height(), matcher, gw, gh, SPLIT_SCORE_FLOOR);
     if (static_cast<int>(blobs.size()) > MAX_DIGITS) {
         font_matcher_log().debug("read_points_4bit: too many blobs ({}), rejecting", blobs.size());
         return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<std::string> read_points_with(const DigitMatcher& matcher, const c
 
     std::vector<Classified> read;
     for (const Blob& blob : blobs) {
-        Classified c{blob, _normalize_blob(image4, blob.x0, blob.x1, band->top, band->height(), gw, gh)};
+        Classified c{blob, normalize_blob(image4, blob.x0, blob.x1, band->top, band->height(), gw, gh)};
         const auto match = matcher.best_digit(c.grid);
         c.digit = match.digit;
         c.score = match.score;

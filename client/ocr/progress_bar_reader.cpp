@@ -14,14 +14,14 @@ HsvRange ProgressBarReader::fill_range() {
             cv::Scalar(FILL_HUE_HIGH / 2, 255, 255)};
 }
 
-cv::Mat ProgressBarReader::_create_fill_mask(const cv::Mat& hsv) const {
+cv::Mat ProgressBarReader::create_fill_mask(const cv::Mat& hsv) const {
     const HsvRange fill = fill_range();
     cv::Mat mask;
     cv::inRange(hsv, fill.low, fill.high, mask);
     return mask;
 }
 
-double ProgressBarReader::_find_fill_boundary(const std::vector<double>& col_profile) const {
+double ProgressBarReader::find_fill_boundary(const std::vector<double>& col_profile) const {
     const auto n = col_profile.size();
     if (n == 0) return 0.0;
     auto filled = [](double share) { return share >= COLUMN_THRESHOLD; };
@@ -42,14 +42,14 @@ double ProgressBarReader::read_progress(const cv::Mat& bar_image) const {
     if (bar_image.empty() || bar_image.cols < 2 || bar_image.rows < 1) return 0.0;
     cv::Mat hsv;
     cv::cvtColor(bar_image, hsv, cv::COLOR_BGR2HSV);
-    cv::Mat mask = _create_fill_mask(hsv);
+    cv::Mat mask = create_fill_mask(hsv);
     cv::Mat counts;
     cv::reduce(mask / 255, counts, 0, cv::REDUCE_SUM, CV_32S);
     std::vector<double> shares(static_cast<std::size_t>(mask.cols));
     for (int x = 0; x < mask.cols; ++x) {
         shares[static_cast<std::size_t>(x)] = static_cast<double>(counts.at<int>(0, x)) / mask.rows;
     }
-    double percent = _find_fill_boundary(shares) / bar_image.cols * 100.0;
+    double percent = find_fill_boundary(shares) / bar_image.cols * 100.0;
     return round_to(std::clamp(percent, 0.0, 100.0), 2);
 }
 

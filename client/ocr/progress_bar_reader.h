@@ -24,9 +24,9 @@ public:
     // lower than 1 pixel, reads 0.0.
     double read_progress(const cv::Mat& bar_image) const;
     // 255 where a pixel of the HSV image has the fill colour.
-    cv::Mat _create_fill_mask(const cv::Mat& hsv) const;
+    cv::Mat create_fill_mask(const cv::Mat& hsv) const;
     // Fill width in columns, fractional inside a partly filled column.
-    double _find_fill_boundary(const std::vector<double>& col_profile) const;
+    double find_fill_boundary(const std::vector<double>& col_profile) const;
 };
 
 }  // namespace vardant::ocr

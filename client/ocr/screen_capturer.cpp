@@ -33,19 +33,19 @@ ScreenCapturer::ScreenCapturer() : ScreenCapturer(platform::make_x11_screen_grab
 ScreenCapturer::ScreenCapturer(GrabFactory factory, std::unique_ptr<platform::WindowCapture> windows)
     : id_(g_next_capturer_id++), factory_(std::move(factory)), windows_(std::move(windows)) {
     if (!windows_)
-        windows_ = platform::make_window_capture([this]() -> platform::ScreenGrab& { return _get_sct(); });
+        windows_ = platform::make_window_capture([this]() -> platform::ScreenGrab& { return get_sct(); });
 }
 
 ScreenCapturer::~ScreenCapturer() { thread_grabs().erase(id_); }
 
-platform::ScreenGrab& ScreenCapturer::_get_sct() {
+platform::ScreenGrab& ScreenCapturer::get_sct() {
     auto& grab = thread_grabs()[id_];
     if (!grab) grab = factory_();
     return *grab;
 }
 
 cv::Mat ScreenCapturer::capture_full_screen(int monitor_index) {
-    const std::vector<platform::ScreenRect> monitors = _get_sct().monitors();
+    const std::vector<platform::ScreenRect> monitors = get_sct().monitors();
     if (monitor_index < 0 || static_cast<std::size_t>(monitor_index) >= monitors.size()) {
         throw platform::CaptureError("No monitor " + std::to_string(monitor_index) +
                                      ": the screen grab offers 0 to " +
@@ -57,7 +57,7 @@ cv::Mat ScreenCapturer::capture_full_screen(int monitor_index) {
 
 cv::Mat ScreenCapturer::capture_region(int x, int y, int width, int height) {
     cv::Mat image;
-    _get_sct().grab({x, y, width, height}, [&](const platform::PixelView& view) {
+    get_sct().grab({x, y, width, height}, [&](const platform::PixelView& view) {
         image = to_bgr(view.width, view.height, view.stride, view.data);
     });
     return image;
@@ -73,6 +73,6 @@ cv::Mat ScreenCapturer::capture_window(std::int64_t hwnd, std::optional<cv::Rect
     return image;
 }
 
-cv::Mat ScreenCapturer::_capture_window_win32(std::int64_t hwnd) { return capture_window(hwnd); }
+cv::Mat ScreenCapturer::capture_window_win32(std::int64_t hwnd) { return capture_window(hwnd); }
 
 }  // namespace vardant::ocr

@@ -39,9 +39,9 @@ public:
     cv::Mat capture_window(std::int64_t hwnd, std::optional<cv::Rect> geometry = std::nullopt);
     // The client area drawn by the window itself, or an empty image for an
     // empty client area, a missing device context or no Windows capture.
-    cv::Mat _capture_window_win32(std::int64_t hwnd);
+    cv::Mat capture_window_win32(std::int64_t hwnd);
     // The calling thread's screen-grab instance.
-    platform::ScreenGrab& _get_sct();
+    platform::ScreenGrab& get_sct();
 
 private:
     std::uint64_t id_;

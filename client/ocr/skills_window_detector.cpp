@@ -92,7 +92,7 @@ std::optional<cv::Rect> SkillsWindowDetector::detect() {
     // would give the same answer.
     if (searched_ && same_pixels(color, searched_->frame)) known_search_ = searched_->match;
     last_search_.reset();
-    const auto found = _find_skills_panel(gray, color, game_origin_.x, game_origin_.y);
+    const auto found = find_skills_panel(gray, color, game_origin_.x, game_origin_.y);
     if (!known_search_) {
         if (last_search_) {
             searched_ = SearchedFrame{color.clone(), *last_search_};
@@ -106,13 +106,13 @@ std::optional<cv::Rect> SkillsWindowDetector::detect() {
     return cached_bounds_;
 }
 
-std::optional<cv::Rect> SkillsWindowDetector::_find_skills_panel(const cv::Mat& gray, const cv::Mat& color,
-                                                                 int offset_x, int offset_y) {
+std::optional<cv::Rect> SkillsWindowDetector::find_skills_panel(const cv::Mat& gray, const cv::Mat& color,
+                                                                int offset_x, int offset_y) {
     if (title_template_.empty()) {
         detector_log().warning("No template loaded — cannot detect skills window");
         return std::nullopt;
     }
-    return _find_by_template(gray, color, offset_x, offset_y);
+    return find_by_template(gray, color, offset_x, offset_y);
 }
 
 std::optional<cv::Rect> SkillsWindowDetector::derive_panel(cv::Point title_at, const cv::Size& capture,
@@ -134,8 +134,8 @@ std::optional<cv::Rect> SkillsWindowDetector::derive_panel(cv::Point title_at, c
     return cv::Rect(left, top, width, height);
 }
 
-std::optional<cv::Rect> SkillsWindowDetector::_find_by_template(const cv::Mat& gray, const cv::Mat& color,
-                                                                int offset_x, int offset_y) {
+std::optional<cv::Rect> SkillsWindowDetector::find_by_template(const cv::Mat& gray, const cv::Mat& color,
+                                                               int offset_x, int offset_y) {
     if (title_template_.empty() || !fits_inside(title_template_, gray)) return std::nullopt;
     const TemplateMatch match = known_search_ ? *known_search_ : coarse_to_fine_match(gray, title_template_);
     last_search_ = match;
@@ -145,13 +145,13 @@ std::optional<cv::Rect> SkillsWindowDetector::_find_by_template(const cv::Mat& g
     const auto panel = derive_panel(match.at, gray.size(), "Template");
     if (!panel) return std::nullopt;
     if (match.score < TEMPLATE_HIGH_CONFIDENCE &&
-        !_verify_header(gray, color, panel->x, panel->y, panel->width, panel->height)) {
+        !verify_header(gray, color, panel->x, panel->y, panel->width, panel->height)) {
         detector_log().debug("Template: header verification failed");
         return std::nullopt;
     }
     const cv::Rect title(match.at.x - panel->x, match.at.y - panel->y, title_template_.cols,
                          title_template_.rows);
-    auto headers = _match_column_headers(crop_rect(gray, panel->x, panel->y, panel->width, panel->height));
+    auto headers = match_column_headers(crop_rect(gray, panel->x, panel->y, panel->width, panel->height));
     {
         std::lock_guard lock(mutex_);
         title_match_ = title;
@@ -163,8 +163,8 @@ std::optional<cv::Rect> SkillsWindowDetector::_find_by_template(const cv::Mat& g
     return bounds;
 }
 
-bool SkillsWindowDetector::_verify_header(const cv::Mat& gray, const cv::Mat& color, int x, int y, int w,
-                                          int h) const {
+bool SkillsWindowDetector::verify_header(const cv::Mat& gray, const cv::Mat& color, int x, int y, int w,
+                                         int h) const {
     const auto fail = [&](std::string_view why) {
         detector_log().debug("  Candidate ({},{}) {}x{}: {}", x, y, w, h, why);
         return false;
@@ -206,7 +206,7 @@ bool SkillsWindowDetector::_verify_header(const cv::Mat& gray, const cv::Mat& co
     return true;
 }
 
-std::optional<HeaderMatches> SkillsWindowDetector::_match_column_headers(const cv::Mat& panel_gray) const {
+std::optional<HeaderMatches> SkillsWindowDetector::match_column_headers(const cv::Mat& panel_gray) const {
     if (column_templates_.empty()) return std::nullopt;
     const cv::Mat area = crop_edges(panel_gray, 0, 0, panel_gray.cols, trunc_int(0.2 * panel_gray.rows));
     HeaderMatches matches;
@@ -275,7 +275,7 @@ std::optional<cv::Rect> SkillsWindowDetector::quick_relocate(const cv::Mat& game
     const bool need_headers = !header_matches();
     std::optional<HeaderMatches> headers;
     if (need_headers)
-        headers = _match_column_headers(crop_rect(gray, panel->x, panel->y, panel->width, panel->height));
+        headers = match_column_headers(crop_rect(gray, panel->x, panel->y, panel->width, panel->height));
     {
         std::lock_guard lock(mutex_);
         title_match_ = title;

@@ -102,15 +102,15 @@ public:
     std::optional<cv::Rect> title_match() const;
     std::optional<HeaderMatches> header_matches() const;
     // Replaces both matches at once, as a title search does; for tests and tools.
-    void _set_matches(std::optional<cv::Rect> title, std::optional<HeaderMatches> headers);
+    void set_matches(std::optional<cv::Rect> title, std::optional<HeaderMatches> headers);
 
     // Steps of detection, open to tests.
-    std::optional<cv::Rect> _find_skills_panel(const cv::Mat& gray, const cv::Mat& color, int offset_x,
-                                               int offset_y);
-    std::optional<cv::Rect> _find_by_template(const cv::Mat& gray, const cv::Mat& color, int offset_x,
+    std::optional<cv::Rect> find_skills_panel(const cv::Mat& gray, const cv::Mat& color, int offset_x,
                                               int offset_y);
-    bool _verify_header(const cv::Mat& gray, const cv::Mat& color, int x, int y, int w, int h) const;
-    std::optional<HeaderMatches> _match_column_headers(const cv::Mat& panel_gray) const;
+    std::optional<cv::Rect> find_by_template(const cv::Mat& gray, const cv::Mat& color, int offset_x,
+                                             int offset_y);
+    bool verify_header(const cv::Mat& gray, const cv::Mat& color, int x, int y, int w, int h) const;
+    std::optional<HeaderMatches> match_column_headers(const cv::Mat& panel_gray) const;
 
 private:
     struct Snapshot {

@@ -108,7 +108,7 @@ std::vector<std::uint8_t> inflate_body(std::span<const std::uint8_t> stream, std
 
 }  // namespace
 
-cv::Mat _unpack_grid_4bit(std::span<const std::uint8_t> data, int grid_w, int grid_h) {
+cv::Mat unpack_grid_4bit(std::span<const std::uint8_t> data, int grid_w, int grid_h) {
     if (grid_w < 0 || grid_h < 0) throw StpkError("Negative grid size");
     const std::size_t row_bytes = (static_cast<std::size_t>(grid_w) + 1) / 2;
     if (data.size() < row_bytes * static_cast<std::size_t>(grid_h)) {
@@ -215,7 +215,7 @@ StpkPack parse_stpk(std::span<const std::uint8_t> file) {
         entry.text = std::move(*text);
 
         const std::uint64_t grid_at = grids_start + grid_bytes * i;
-        entry.grid = _unpack_grid_4bit(
+        entry.grid = unpack_grid_4bit(
             d.subspan(static_cast<std::size_t>(grid_at), static_cast<std::size_t>(grid_bytes)), h.grid_w,
             h.grid_h);
 

@@ -65,6 +65,6 @@ StpkPack parse_stpk(std::span<const std::uint8_t> data);
 
 // One grid's packed bytes (rows of ceil(grid_w / 2) bytes, high nibble first)
 // as grid_h x grid_w cells. Throws StpkError when `data` is too short.
-cv::Mat _unpack_grid_4bit(std::span<const std::uint8_t> data, int grid_w, int grid_h);
+cv::Mat unpack_grid_4bit(std::span<const std::uint8_t> data, int grid_w, int grid_h);
 
 }  // namespace vardant::ocr

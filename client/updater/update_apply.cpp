@@ -57,7 +57,7 @@ std::string normalised_log_text(std::string text) {
 
 }  // namespace
 
-void UpdateChecker::_on_apply_requested() {
+void UpdateChecker::on_apply_requested() {
     if (!download_complete_.load() || !env_.app_dir) return;
     const std::filesystem::path staging = *env_.app_dir / kStaging;
     if (!std::filesystem::is_directory(staging)) {
@@ -67,9 +67,9 @@ void UpdateChecker::_on_apply_requested() {
     try {
         const auto removals = read_removals(staging);
         if (env_.platform == "windows") {
-            _apply_windows(removals);
+            apply_windows(removals);
         } else {
-            _apply_unix(removals);
+            apply_unix(removals);
         }
     } catch (const std::exception& error) {
         updater_log().error("Failed to spawn apply script: {}", error.what());
@@ -79,7 +79,7 @@ void UpdateChecker::_on_apply_requested() {
     if (env_.quit_app) env_.quit_app();
 }
 
-void UpdateChecker::_apply_windows(const std::vector<std::string>& removals) {
+void UpdateChecker::apply_windows(const std::vector<std::string>& removals) {
     const std::filesystem::path& app_dir = *env_.app_dir;
     const auto script = app_dir / kWindowsScript;
     platform::write_file_synced(script, render_windows_apply_script(removals));
@@ -93,7 +93,7 @@ void UpdateChecker::_apply_windows(const std::vector<std::string>& removals) {
     spawner_of(env_).spawn_detached(command);
 }
 
-void UpdateChecker::_apply_unix(const std::vector<std::string>& removals) {
+void UpdateChecker::apply_unix(const std::vector<std::string>& removals) {
     const std::filesystem::path& app_dir = *env_.app_dir;
     const auto script = app_dir / kUnixScript;
     platform::write_file_synced(script, render_unix_apply_script(removals));
@@ -110,7 +110,7 @@ void UpdateChecker::_apply_unix(const std::vector<std::string>& removals) {
     spawner_of(env_).spawn_detached(command);
 }
 
-void UpdateChecker::_cleanup_update_log() {
+void UpdateChecker::cleanup_update_log() {
     if (!env_.app_dir) return;
     const std::filesystem::path& app_dir = *env_.app_dir;
     const auto log_path = app_dir / kLog;

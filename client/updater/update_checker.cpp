@@ -25,13 +25,13 @@ UpdateChecker::UpdateChecker(AppConfig& config, EventBus& event_bus)
 UpdateChecker::UpdateChecker(AppConfig& config, EventBus& event_bus, AppEnv env,
                              std::shared_ptr<UpdateTransport> transport)
     : config_(config), event_bus_(event_bus), env_(std::move(env)), transport_(std::move(transport)) {
-    event_bus_.subscribe(update_apply_event, this, &UpdateChecker::_on_apply_requested);
+    event_bus_.subscribe(update_apply_event, this, &UpdateChecker::on_apply_requested);
     subscribed_ = true;
 }
 
 UpdateChecker::~UpdateChecker() {
     if (subscribed_.exchange(false)) {
-        event_bus_.unsubscribe(update_apply_event, this, &UpdateChecker::_on_apply_requested);
+        event_bus_.unsubscribe(update_apply_event, this, &UpdateChecker::on_apply_requested);
     }
 }
 
@@ -40,7 +40,7 @@ void UpdateChecker::start() {
         updater_log().info("Not running from frozen app — skipping update checks");
         return;
     }
-    _cleanup_update_log();
+    cleanup_update_log();
     if (!config_.check_for_updates()) {
         updater_log().info("Update checks disabled in config");
         return;
@@ -49,7 +49,7 @@ void UpdateChecker::start() {
     const auto self = weak_from_this().lock();
     if (!self) throw std::logic_error("UpdateChecker must be owned by a std::shared_ptr to start");
     running_ = true;
-    if (!thread_.start("update-checker", stop_, [self] { self->_run_loop(); })) {
+    if (!thread_.start("update-checker", stop_, [self] { self->run_loop(); })) {
         // The last thread, asked to stop, is still ending; a later start may begin anew.
         running_ = false;
         return;
@@ -62,14 +62,14 @@ void UpdateChecker::stop() {
     stop_.request();
     transport_->close();
     if (subscribed_.exchange(false)) {
-        event_bus_.unsubscribe(update_apply_event, this, &UpdateChecker::_on_apply_requested);
+        event_bus_.unsubscribe(update_apply_event, this, &UpdateChecker::on_apply_requested);
     }
     thread_.join_for(kStopWait);
 }
 
 std::string UpdateChecker::base_url() const { return site_base_url(config_); }
 
-void UpdateChecker::_run_loop() {
+void UpdateChecker::run_loop() {
     if (stop_.wait_for(env_.timing.initial_delay)) return;
     int failures = 0;
     while (running_.load() && !stop_.requested()) {
@@ -132,7 +132,7 @@ std::optional<bool> UpdateChecker::_check() {
     const int file_count = static_cast<int>(diff.added.size() + diff.changed.size());
     updater_log().warning("Update available: v{} -> v{} ({} files, {})", local_version, remote_version,
                           file_count, _format_size(diff.download_size));
-    Json changelog = _fetch_changelog();
+    Json changelog = fetch_changelog();
     const std::uint64_t download_size = diff.download_size;
     remote_manifest_ = std::move(remote);
     diff_ = std::move(diff);
@@ -141,7 +141,7 @@ std::optional<bool> UpdateChecker::_check() {
     return true;
 }
 
-Json UpdateChecker::_fetch_changelog() {
+Json UpdateChecker::fetch_changelog() {
     try {
         Json changelog =
             fetch_json(*transport_, base_url() + "/client/changelog.json", env_.timing.manifest_timeout);

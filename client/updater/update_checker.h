@@ -48,20 +48,20 @@ public:
     bool download_complete() const { return download_complete_.load(); }
 
     // On the publishing thread (the GUI thread) of "update_apply".
-    void _on_apply_requested();
+    void on_apply_requested();
     // Absorbs the last apply's log and removes its leftovers.
-    void _cleanup_update_log();
+    void cleanup_update_log();
 
 private:
-    void _run_loop();
+    void run_loop();
     // True: update found; false: up to date; nothing: the fetch failed or was refused.
     std::optional<bool> _check();
-    Json _fetch_changelog();
+    Json fetch_changelog();
     void _download();
     void download_one(const std::string& rel_path, const std::filesystem::path& staging);
     void write_staging_lists(const std::filesystem::path& staging);
-    void _apply_windows(const std::vector<std::string>& removals);
-    void _apply_unix(const std::vector<std::string>& removals);
+    void apply_windows(const std::vector<std::string>& removals);
+    void apply_unix(const std::vector<std::string>& removals);
 
     std::string base_url() const;
 

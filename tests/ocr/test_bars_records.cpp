@@ -69,10 +69,10 @@ TEST(BarsRecords, ProgressBarReadings) {
 
 TEST(BarsRecords, FillBoundaryRule) {
     const ProgressBarReader reader;
-    EXPECT_EQ(reader._find_fill_boundary({}), 0.0);
-    EXPECT_EQ(reader._find_fill_boundary({0.1, 0.5, 0.6, 0.15, 0.9}), 3.5);
-    EXPECT_EQ(reader._find_fill_boundary({0.1, 0.5, 0.6}), 3.0);
-    EXPECT_EQ(reader._find_fill_boundary({0.29, 0.0}), 0.0);
+    EXPECT_EQ(reader.find_fill_boundary({}), 0.0);
+    EXPECT_EQ(reader.find_fill_boundary({0.1, 0.5, 0.6, 0.15, 0.9}), 3.5);
+    EXPECT_EQ(reader.find_fill_boundary({0.1, 0.5, 0.6}), 3.0);
+    EXPECT_EQ(reader.find_fill_boundary({0.29, 0.0}), 0.0);
     // The mask uses the halved hue limits 70 to 95, saturation 50, value 80.
     cv::Mat hsv(1, 6, CV_8UC3);
     hsv.at<cv::Vec3b>(0, 0) = {69, 200, 200};
@@ -81,7 +81,7 @@ TEST(BarsRecords, FillBoundaryRule) {
     hsv.at<cv::Vec3b>(0, 3) = {96, 200, 200};
     hsv.at<cv::Vec3b>(0, 4) = {80, 49, 200};
     hsv.at<cv::Vec3b>(0, 5) = {80, 50, 80};
-    const cv::Mat mask = reader._create_fill_mask(hsv);
+    const cv::Mat mask = reader.create_fill_mask(hsv);
     std::vector<int> got;
     for (int x = 0; x < 6; ++x) got.push_back(mask.at<std::uint8_t>(0, x));
     EXPECT_EQ(got, (std::vector<int>{0, 255, 255, 0, 0, 255}));

@@ -48,7 +48,7 @@ DigitMatcher crafted_matcher() {
 std::vector<Blob> split(const std::vector<int>& row) {
     const cv::Mat image = row_image(row);
     const DigitMatcher matcher = crafted_matcher();
-    return ocr::_split_blobs(image, {{0, static_cast<int>(row.size()) - 1}}, 0, 1, matcher, 3, 1);
+    return ocr::split_blobs(image, {{0, static_cast<int>(row.size()) - 1}}, 0, 1, matcher, 3, 1);
 }
 
 TEST(GlyphSplit, FloorAndCandidateColumns) {
@@ -78,7 +78,7 @@ TEST(GlyphSplit, NoSplitWithoutAPositiveCandidate) {
     // Every candidate scores at or below 0 with a floor of 0: kept whole.
     const cv::Mat image = row_image({1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
     const DigitMatcher matcher = crafted_matcher();
-    EXPECT_EQ(ocr::_split_blobs(image, {{0, 9}}, 0, 1, matcher, 3, 1, 0.0), (std::vector<Blob>{{0, 9}}));
+    EXPECT_EQ(ocr::split_blobs(image, {{0, 9}}, 0, 1, matcher, 3, 1, 0.0), (std::vector<Blob>{{0, 9}}));
 }
 
 TEST(GlyphNormalize, PlacesTheInkBottomRight) {
@@ -87,30 +87,30 @@ TEST(GlyphNormalize, PlacesTheInkBottomRight) {
                                {0, 0, 0, 0, 0,  //
                                 0, 9, 8, 0, 0,  //
                                 0, 7, 6, 0, 0});
-    EXPECT_EQ(cells(ocr::_normalize_blob(small, 0, 4, 0, 3, 4, 3)), (std::vector<int>{0, 0, 0, 0,  //
-                                                                                      0, 0, 9, 8,  //
-                                                                                      0, 0, 7, 6}));
+    EXPECT_EQ(cells(ocr::normalize_blob(small, 0, 4, 0, 3, 4, 3)), (std::vector<int>{0, 0, 0, 0,  //
+                                                                                     0, 0, 9, 8,  //
+                                                                                     0, 0, 7, 6}));
     // Wider than the grid: the right-hand columns are lost.
     const cv::Mat wide = grid(5, 1, {1, 2, 3, 4, 5});
-    EXPECT_EQ(cells(ocr::_normalize_blob(wide, 0, 4, 0, 1, 3, 1)), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(cells(ocr::normalize_blob(wide, 0, 4, 0, 1, 3, 1)), (std::vector<int>{1, 2, 3}));
     // Taller than the grid: only the band's first grid_h rows are looked at.
     const cv::Mat tall = grid(1, 3, {4, 5, 6});
-    EXPECT_EQ(cells(ocr::_normalize_blob(tall, 0, 0, 0, 3, 1, 2)), (std::vector<int>{4, 5}));
+    EXPECT_EQ(cells(ocr::normalize_blob(tall, 0, 0, 0, 3, 1, 2)), (std::vector<int>{4, 5}));
     // No ink, or a range outside the image: all zero.
-    EXPECT_EQ(cells(ocr::_normalize_blob(small, 3, 4, 0, 3, 2, 2)), (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(cells(ocr::_normalize_blob(small, 10, 12, 0, 3, 2, 2)), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(cells(ocr::normalize_blob(small, 3, 4, 0, 3, 2, 2)), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(cells(ocr::normalize_blob(small, 10, 12, 0, 3, 2, 2)), (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST(GlyphBlobs, RunsOfInkInTheBand) {
     const cv::Mat image = grid(8, 3, {0, 0, 0, 0, 0, 0, 0, 9,  //
                                       1, 1, 0, 0, 2, 0, 0, 0,  //
                                       0, 0, 0, 3, 0, 0, 0, 0});
-    EXPECT_EQ(ocr::_find_blobs_4bit(image, 1, 2), (std::vector<Blob>{{0, 1}, {3, 4}}));
-    EXPECT_EQ(ocr::_find_blobs_4bit(image, 0, 0), (std::vector<Blob>{{7, 7}}));
-    EXPECT_EQ(ocr::_find_first_content(image, 2, 7, 1, 2), 3);
-    EXPECT_EQ(ocr::_find_first_content(image, 5, 6, 1, 2), 7);    // none: to + 1
-    EXPECT_EQ(ocr::_find_first_content(image, 5, 20, 1, 2), 21);  // past the image
-    auto band = ocr::_find_text_band(image);
+    EXPECT_EQ(ocr::find_blobs_4bit(image, 1, 2), (std::vector<Blob>{{0, 1}, {3, 4}}));
+    EXPECT_EQ(ocr::find_blobs_4bit(image, 0, 0), (std::vector<Blob>{{7, 7}}));
+    EXPECT_EQ(ocr::find_first_content(image, 2, 7, 1, 2), 3);
+    EXPECT_EQ(ocr::find_first_content(image, 5, 6, 1, 2), 7);    // none: to + 1
+    EXPECT_EQ(ocr::find_first_content(image, 5, 20, 1, 2), 21);  // past the image
+    auto band = ocr::find_text_band(image);
     ASSERT_TRUE(band);
     EXPECT_EQ(band->top, 0);
     EXPECT_EQ(band->bottom, 2);
@@ -130,18 +130,18 @@ TEST(GlyphIntensity, OrangeWhiteAndBackground) {
                           {{200, 100, 150}, 0}};
     for (const auto& c : cases) {
         cv::Mat cell(1, 1, CV_8UC3, cv::Scalar(c.rgb[2], c.rgb[1], c.rgb[0]));
-        EXPECT_EQ(ocr::_extract_text_intensity(cell).intensity.at<std::uint8_t>(0, 0), c.intensity)
+        EXPECT_EQ(ocr::extract_text_intensity(cell).intensity.at<std::uint8_t>(0, 0), c.intensity)
             << int(c.rgb[0]) << "," << int(c.rgb[1]) << "," << int(c.rgb[2]);
     }
     cv::Mat mixed(1, 3, CV_8UC3);
     mixed.at<cv::Vec3b>(0, 0) = {100, 150, 200};  // orange (BGR)
     mixed.at<cv::Vec3b>(0, 1) = {100, 150, 200};
     mixed.at<cv::Vec3b>(0, 2) = {175, 170, 180};  // white
-    EXPECT_TRUE(ocr::_extract_text_intensity(mixed).is_orange);
+    EXPECT_TRUE(ocr::extract_text_intensity(mixed).is_orange);
 
     const cv::Mat grey = grid(3, 1, {110, 111, 255});
-    EXPECT_EQ(cells(ocr::_extract_text_intensity_gray(grey)), (std::vector<int>{0, 111, 255}));
-    EXPECT_EQ(cells(ocr::_to_4bit(grid(3, 1, {15, 16, 255}))), (std::vector<int>{0, 1, 15}));
+    EXPECT_EQ(cells(ocr::extract_text_intensity_gray(grey)), (std::vector<int>{0, 111, 255}));
+    EXPECT_EQ(cells(ocr::to_4bit(grid(3, 1, {15, 16, 255}))), (std::vector<int>{0, 1, 15}));
 }
 
 TEST(DigitMatcherScores, FormulaTiesAndEmptyObservation) {
@@ -237,15 +237,15 @@ TEST_F(BuiltDigits, TouchingDigitsAreSplitAndRead) {
     RenderOptions options;
     options.letter_spacing = -1.5;  // the glyphs' ink runs together
     const cv::Mat cell = render_cell(renderer, "4072", 13, options);
-    const cv::Mat image4 = ocr::_to_4bit(ocr::_extract_text_intensity(cell).intensity);
-    const auto band = ocr::_find_text_band(image4);
+    const cv::Mat image4 = ocr::to_4bit(ocr::extract_text_intensity(cell).intensity);
+    const auto band = ocr::find_text_band(image4);
     ASSERT_TRUE(band);
-    const auto blobs = ocr::_find_blobs_4bit(image4, band->top, band->bottom);
+    const auto blobs = ocr::find_blobs_4bit(image4, band->top, band->bottom);
     ASSERT_LT(blobs.size(), 4u) << "the digits should touch for this test to mean anything";
-    const auto pieces = ocr::_split_blobs(image4, blobs, band->top, band->height(), matcher, 8, 12);
+    const auto pieces = ocr::split_blobs(image4, blobs, band->top, band->height(), matcher, 8, 12);
     std::string read;
     for (const auto& piece : pieces) {
-        const cv::Mat g = ocr::_normalize_blob(image4, piece.x0, piece.x1, band->top, band->height(), 8, 12);
+        const cv::Mat g = ocr::normalize_blob(image4, piece.x0, piece.x1, band->top, band->height(), 8, 12);
         read += static_cast<char>('0' + matcher.best_digit(g).digit);
     }
     EXPECT_EQ(read, "4072");

@@ -191,11 +191,11 @@ struct PageReader {
     }
 
     std::optional<std::vector<SkillReading>> scan(const cv::Mat& table) {
-        return page._scan_table_image(table, kColumns, kWindow, kTableScreenY);
+        return page.scan_table_image(table, kColumns, kWindow, kTableScreenY);
     }
     std::optional<SkillReading> parse(const cv::Mat& strip, int index = 0) {
-        return page._parse_skill_row(strip, kColumns, kWindow, kTableScreenY + index * kStripHeight,
-                                     kStripHeight, index);
+        return page.parse_skill_row(strip, kColumns, kWindow, kTableScreenY + index * kStripHeight,
+                                    kStripHeight, index);
     }
     std::vector<Json> debug_rows() const {
         std::vector<Json> rows;
@@ -482,7 +482,7 @@ TEST_F(PageRules, WithoutPacksEveryPageWithTextIsDiscarded) {
     const auto empty_page = reader.scan(table_of({}, 12));
     ASSERT_TRUE(empty_page);
     EXPECT_TRUE(empty_page->empty());
-    EXPECT_FALSE(reader.page._read_pagination(pagination_crop({{"1", kWhite}})));
+    EXPECT_FALSE(reader.page.read_pagination(pagination_crop({{"1", kWhite}})));
 }
 
 TEST_F(PageRules, RowDebugImageFailureIsOnlyLogged) {
@@ -509,7 +509,7 @@ TEST_F(PageRules, PaginationSplitsAtTheFirstDarkColumn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.value_or("nothing"));
-        EXPECT_EQ(reader.page._read_pagination(pagination_crop(c.parts)), c.expected);
+        EXPECT_EQ(reader.page.read_pagination(pagination_crop(c.parts)), c.expected);
     }
 }
 
@@ -540,7 +540,7 @@ TEST_F(PageRules, TheTotalCheckRoundsHalvesToEven) {
         ocr::ScanLayout layout = total_layout();
         layout.total_lx += c.shift;
         LogCapture logs;
-        EXPECT_EQ(reader.page._verify_total(total_capture(c.all_categories, c.displayed), layout, c.sum),
+        EXPECT_EQ(reader.page.verify_total(total_capture(c.all_categories, c.displayed), layout, c.sum),
                   c.verified);
         EXPECT_TRUE(logs.contains(c.line));
         if (c.all_categories && !c.verified) {

@@ -31,7 +31,7 @@ protected:
     SkillsWindowDetector& make(std::optional<cv::Rect> title, std::optional<HeaderMatches> headers = {}) {
         detector_ = std::make_unique<SkillsWindowDetector>(
             std::make_shared<FrameSource>(), ocr::DetectorFolders{dir_ / "assets", dir_ / "debug_output"});
-        detector_->_set_matches(title, std::move(headers));
+        detector_->set_matches(title, std::move(headers));
         return *detector_;
     }
     TempDir dir_;

@@ -45,7 +45,7 @@ TEST(WindowRules, WindowCaptureKeepsThreeChannelsAndHandsOnTheGeometry) {
     EXPECT_EQ(image.at<cv::Vec3b>(0, 0), cv::Vec3b(10, 11, 12));
     // Pixel (1, 0) starts at byte 4 of the buffer: the fourth byte is gone.
     EXPECT_EQ(image.at<cv::Vec3b>(0, 1), cv::Vec3b(14, 15, 16));
-    EXPECT_EQ(capturer._capture_window_win32(3).size(), cv::Size(4, 3));
+    EXPECT_EQ(capturer.capture_window_win32(3).size(), cv::Size(4, 3));
     EXPECT_FALSE(fake.last_area()) << "the window's own drawing is asked for without an area";
 
     // Nothing to capture is an empty image.
@@ -95,7 +95,7 @@ TEST(WindowRules, CapturerKeepsThreeChannelsAndNamesBadMonitors) {
     EXPECT_EQ(capturer.capture_window(42, cv::Rect(2, 1, 4, 3)).size(), cv::Size(4, 3));
     EXPECT_EQ(grab->grabbed.back().x, 2);
     EXPECT_EQ(grab->grabbed.back().height, 3);
-    EXPECT_TRUE(capturer._capture_window_win32(42).empty());
+    EXPECT_TRUE(capturer.capture_window_win32(42).empty());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ protected:
         const std::string path = with_fake ? env_path("VARDANT_FAKE_XDOTOOL_DIR").string() + ":/usr/bin:/bin"
                                            : (dir_ / "empty").string();
         setenv("PATH", path.c_str(), 1);
-        auto found = ocr::_find_game_window_linux(timeout);
+        auto found = ocr::find_game_window_linux(timeout);
         setenv("PATH", old_path_.c_str(), 1);
         return found;
     }

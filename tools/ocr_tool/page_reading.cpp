@@ -78,14 +78,14 @@ PageReport read_page(const cv::Mat& game, const fs::path& assets, const fs::path
             report.debug_regions = orchestrator->_debug_regions(layout);
             report.table_inside = (table & image) == table;
             if (report.table_inside) {
-                auto readings = orchestrator->page_reader()._scan_table_image(
+                auto readings = orchestrator->page_reader().scan_table_image(
                     game(table).clone(), layout.col_ranges, layout.window_bounds, layout.table_sy);
                 report.discarded = !readings;
                 if (readings) report.readings = std::move(*readings);
             }
             const cv::Rect pagination = layout.pagination_rect();
             if ((pagination & image) == pagination)
-                report.pagination = orchestrator->page_reader()._read_pagination(game(pagination).clone());
+                report.pagination = orchestrator->page_reader().read_pagination(game(pagination).clone());
         }
         orchestrator->stop();
     }

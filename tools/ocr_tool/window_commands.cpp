@@ -26,7 +26,7 @@ int capture(const CaptureOptions& options) {
     ocr::ScreenCapturer capturer;
     cv::Mat image;
     if (options.window) {
-        const auto window = ocr::_find_game_window();
+        const auto window = ocr::find_game_window();
         if (!window) {
             std::cerr << "error: no game window\n";
             return 1;
@@ -53,7 +53,7 @@ void add_window_commands(CLI::App& app, int& status) {
     auto* find = app.add_subcommand("find-window", "Find the game window and log what was found");
     find->callback([&status] {
         log::init(true);
-        status = ocr::_find_game_window() ? 0 : 1;
+        status = ocr::find_game_window() ? 0 : 1;
     });
 
     auto options = std::make_shared<CaptureOptions>();

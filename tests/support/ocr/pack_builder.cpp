@@ -13,12 +13,12 @@ cv::Mat render_cell(const GlyphRenderer& renderer, const std::string& text, int 
 }
 
 cv::Mat observe_grid(const cv::Mat& cell, int grid_w, int grid_h) {
-    const cv::Mat image4 = ocr::_to_4bit(ocr::_extract_text_intensity(cell).intensity);
-    const auto band = ocr::_find_text_band(image4);
+    const cv::Mat image4 = ocr::to_4bit(ocr::extract_text_intensity(cell).intensity);
+    const auto band = ocr::find_text_band(image4);
     if (!band) return cv::Mat::zeros(grid_h, grid_w, CV_8UC1);
-    const auto blobs = ocr::_find_blobs_4bit(image4, band->top, band->bottom);
-    return ocr::_normalize_blob(image4, blobs.front().x0, blobs.back().x1, band->top, band->height(), grid_w,
-                                grid_h);
+    const auto blobs = ocr::find_blobs_4bit(image4, band->top, band->bottom);
+    return ocr::normalize_blob(image4, blobs.front().x0, blobs.back().x1, band->top, band->height(), grid_w,
+                               grid_h);
 }
 
 StpkWriter build_digit_pack(const GlyphRenderer& renderer, int pixel_size, int grid_w, int grid_h,
