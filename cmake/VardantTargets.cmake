@@ -39,6 +39,20 @@ function(vardant_add_library name)
   vardant_warnings(${name})
 endfunction()
 
+# vardant_unity_batches_by_prefix(target): one unity batch per family of the
+# target's files, named by the lowercase prefix before the first underscore,
+# for folders whose families keep file-level helpers under the same names.
+function(vardant_unity_batches_by_prefix target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  foreach(source IN LISTS sources)
+    get_filename_component(name "${source}" NAME_WE)
+    string(REGEX MATCH "^[a-z]+" family "${name}")
+    set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${family}")
+  endforeach()
+endfunction()
+
 # Outside the sanitizer trees, the GoogleTest files of one test folder build
 # into one program per kind (widget tests and the others), in unity batches:
 # most test files are short and spend nearly all their compile time parsing
