@@ -57,6 +57,9 @@ std::string string_or_empty(const Json& value);
 std::string string_or_number_text(const Json& value);
 // The member `key` of an object, or null when `record` is no object or lacks it.
 const Json* find_member(const Json& record, const char* key);
+// The value at `path` through nested objects, or null where a level is no
+// object or lacks the key.
+const Json* member_at(const Json& record, std::initializer_list<std::string_view> path);
 // The value itself when it is an array, else an empty array.
 const Json& list_or_empty(const Json& value);
 // The member `key` when it is an array, else an empty array.

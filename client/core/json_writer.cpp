@@ -182,15 +182,20 @@ std::optional<std::string> optional_string_member(const Json& record, const char
     return member->get<std::string>();
 }
 
-std::string string_at(const Json& record, std::initializer_list<std::string_view> path) {
+const Json* member_at(const Json& record, std::initializer_list<std::string_view> path) {
     const Json* node = &record;
     for (const std::string_view key : path) {
-        if (!node->is_object()) return {};
+        if (!node->is_object()) return nullptr;
         const auto it = node->find(key);
-        if (it == node->end()) return {};
+        if (it == node->end()) return nullptr;
         node = &*it;
     }
-    return string_or_empty(*node);
+    return node;
+}
+
+std::string string_at(const Json& record, std::initializer_list<std::string_view> path) {
+    const Json* node = member_at(record, path);
+    return node != nullptr ? string_or_empty(*node) : std::string();
 }
 
 std::string string_or_empty(const Json& value) {

@@ -143,12 +143,12 @@ void LoadoutAccessoriesTab::populate(std::shared_ptr<const loadout::LoadoutEntit
 }
 
 void LoadoutAccessoriesTab::show_record(const Json& record) {
-    const Json* clothing = at(record, {"Gear", "Clothing"});
+    const Json* clothing = member_at(record, {"Gear", "Clothing"});
     clothing_ = clothing != nullptr && clothing->is_array() ? *clothing : Json::array();
     consumables_ = Json::array();
     for (const Json& entry : loadout::consumable_entries(record)) consumables_.push_back(entry);
     pet_->set_value(qs(string_at(record, {"Gear", "Pet", "Name"})));
-    const Json* effect = at(record, {"Gear", "Pet", "Effect"});
+    const Json* effect = member_at(record, {"Gear", "Pet", "Effect"});
     pet_effect_ = effect != nullptr ? *effect : Json(nullptr);
     left_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Left")));
     right_ring_->set_value(qs(loadout::ring_on_side(clothing_, "Right")));

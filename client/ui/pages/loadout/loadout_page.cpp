@@ -262,7 +262,7 @@ Json LoadoutPage::_build_loadout_from_ui() const {
     const Json* current = key ? sync_.record(*key) : nullptr;
     Json record = Json::object();
     record["Id"] = current != nullptr ? current->value("Id", Json(nullptr)) : Json(nullptr);
-    const Json* name = current != nullptr ? at(*current, {"Name"}) : nullptr;
+    const Json* name = current != nullptr ? member_at(*current, {"Name"}) : nullptr;
     record["Name"] = name != nullptr && name->is_string() && !name->get<std::string>().empty()
                          ? *name
                          : Json("New Loadout");
@@ -272,7 +272,7 @@ Json LoadoutPage::_build_loadout_from_ui() const {
     gear["Armor"] = armor_->gear_json();
     gear["Healing"] = healing_->gear_json();
     accessories_->write_gear(gear);
-    const Json* sets = current != nullptr ? at(*current, {"Sets"}) : nullptr;
+    const Json* sets = current != nullptr ? member_at(*current, {"Sets"}) : nullptr;
     if (sets != nullptr && sets->is_object()) {
         record["Sets"] = *sets;
     } else {
@@ -282,8 +282,8 @@ Json LoadoutPage::_build_loadout_from_ui() const {
     record["Skill"] = settings_->skill_json();
     Json& markup = record["Markup"];
     for (const QString& k : FLAT_MARKUPS) markup[to_utf8(k)] = number_json(markup_box(k)->value());
-    const Json* armors = current != nullptr ? at(*current, {"Markup", "Armors"}) : nullptr;
-    const Json* plates = current != nullptr ? at(*current, {"Markup", "Plates"}) : nullptr;
+    const Json* armors = current != nullptr ? member_at(*current, {"Markup", "Armors"}) : nullptr;
+    const Json* plates = current != nullptr ? member_at(*current, {"Markup", "Plates"}) : nullptr;
     markup["Armors"] = armors != nullptr && armors->is_object() ? *armors : Json::object();
     markup["Plates"] = plates != nullptr && plates->is_object() ? *plates : Json::object();
     return record;
@@ -316,7 +316,8 @@ void LoadoutPage::_apply_loadout_to_ui(const Json& record) {
 void LoadoutPage::refresh_set_bar(const QString& section) {
     const auto key = sync_.current();
     const Json* record = key ? sync_.record(*key) : nullptr;
-    const Json* entries = record != nullptr ? at(*record, {"Sets", to_utf8(section).c_str()}) : nullptr;
+    const Json* entries =
+        record != nullptr ? member_at(*record, {"Sets", to_utf8(section).c_str()}) : nullptr;
     const std::size_t count = entries != nullptr && entries->is_array() ? entries->size() : 0;
     QStringList labels;
     if (count >= 2)
@@ -412,7 +413,7 @@ void LoadoutPage::_switch_set(const QString& section, std::size_t index) {
     const auto key = sync_.current();
     Json* record = key ? sync_.record(*key) : nullptr;
     if (record == nullptr) return;
-    const Json* entries = at(*record, {"Sets", to_utf8(section).c_str()});
+    const Json* entries = member_at(*record, {"Sets", to_utf8(section).c_str()});
     if (entries == nullptr || !entries->is_array() || index >= entries->size() ||
         index == active_set_[section])
         return;
@@ -1030,7 +1031,7 @@ LoadoutShareDialog* LoadoutPage::_make_share_dialog() {
         return code.isEmpty() ? QString()
                               : qs(loadout::share_link(site_base_url(args_.config), to_utf8(code)));
     };
-    const Json* is_public = at(*record, {"public"});
+    const Json* is_public = member_at(*record, {"public"});
     auto* dialog = new LoadoutShareDialog(
         is_public != nullptr && is_public->is_boolean() && is_public->get<bool>(), this);
     dialog->show_link(link_of(*record));
@@ -1059,10 +1060,10 @@ LoadoutShareDialog* LoadoutPage::_make_share_dialog() {
                     return [answer, wanted, guard, record_key, id, link_of](LoadoutPage& page) {
                         Json* record = page.sync_.record(record_key);
                         if (answer && record != nullptr) {
-                            const Json* answered = at(*answer, {"public"});
+                            const Json* answered = member_at(*answer, {"public"});
                             (*record)["public"] =
                                 answered != nullptr && answered->is_boolean() ? *answered : Json(wanted);
-                            const Json* code = at(*answer, {"share_code"});
+                            const Json* code = member_at(*answer, {"share_code"});
                             (*record)["share_code"] = code != nullptr && code->is_string() ? *code : Json("");
                             page.sync_.remember_change_time(id, *answer);
                             page.sync_.write_cache();

@@ -21,19 +21,8 @@ Json number_json(double value) {
     return Json(value);
 }
 
-const Json* at(const Json& value, std::initializer_list<const char*> path) {
-    const Json* node = &value;
-    for (const char* key : path) {
-        if (!node->is_object()) return nullptr;
-        const auto it = node->find(key);
-        if (it == node->end()) return nullptr;
-        node = &*it;
-    }
-    return node;
-}
-
-double number_at(const Json& value, std::initializer_list<const char*> path, double fallback) {
-    const Json* node = at(value, path);
+double number_at(const Json& value, std::initializer_list<std::string_view> path, double fallback) {
+    const Json* node = member_at(value, path);
     return node != nullptr && node->is_number() ? node->get<double>() : fallback;
 }
 

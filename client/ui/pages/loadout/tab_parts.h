@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "client/core/json.h"
 #include "client/loadout/loadout_calculator.h"
@@ -24,10 +25,8 @@ Json name_json(const FuzzyLineEdit* field);
 // A whole number as an integer, anything else as a fraction.
 Json number_json(double value);
 
-// The member at `path`; null where an object or a key is missing.
-const Json* at(const Json& value, std::initializer_list<const char*> path);
 // The number at `path`; `fallback` when it is missing or not a number.
-double number_at(const Json& value, std::initializer_list<const char*> path, double fallback);
+double number_at(const Json& value, std::initializer_list<std::string_view> path, double fallback);
 
 // Plain text in the muted colour; `size` in pixels (0: the theme's).
 QLabel* muted(const QString& text, int size = 0, bool italic = false);
