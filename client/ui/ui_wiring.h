@@ -46,7 +46,17 @@ class AppSignals;
 class DialogPort;
 class MainWindow;
 
+// The pages by index, in the sidebar's order.
 inline constexpr int PAGE_COUNT = 8;
+inline constexpr int PAGE_DASHBOARD = 0;
+inline constexpr int PAGE_WIKI = 1;
+inline constexpr int PAGE_MAPS = 2;
+inline constexpr int PAGE_SKILLS = 3;
+inline constexpr int PAGE_LOADOUT = 4;
+inline constexpr int PAGE_INVENTORY = 5;
+inline constexpr int PAGE_EXCHANGE = 6;
+inline constexpr int PAGE_SETTINGS = 7;
+static_assert(PAGE_SETTINGS + 1 == PAGE_COUNT);
 
 // What a page factory is given. The store slots are those of the window at the
 // moment the page is built (empty until the overlay layer set them).

@@ -77,16 +77,6 @@ class NotificationCenter;
 class StatusBar;
 class TrayPort;
 
-inline constexpr int PAGE_DASHBOARD = 0;
-inline constexpr int PAGE_WIKI = 1;
-inline constexpr int PAGE_MAPS = 2;
-inline constexpr int PAGE_SKILLS = 3;
-inline constexpr int PAGE_LOADOUT = 4;
-inline constexpr int PAGE_INVENTORY = 5;
-inline constexpr int PAGE_EXCHANGE = 6;
-inline constexpr int PAGE_SETTINGS = 7;
-static_assert(PAGE_SETTINGS + 1 == PAGE_COUNT);
-
 // Thickness in pixels of every resize grip.
 inline constexpr int GRIP = 6;
 

@@ -9,6 +9,7 @@
 #include "client/data/wiki_columns.h"
 #include "client/data/wiki_links.h"
 #include "client/ui/pages/wiki/detail_blocks.h"
+#include "client/ui/pages/wiki/item_view_rows.h"
 #include "client/ui/theme.h"
 #include "client/ui/utf8_text.h"
 
