@@ -63,11 +63,11 @@ int main(int argc, char** argv) {
     wiring->run_gui = [&argc, argv, workers = wiring.get()](vardant::AppServices& services,
                                                             const std::string& config_path,
                                                             bool allow_multiple) {
-        return vardant::app::_run_gui(argc, argv, services, config_path, allow_multiple, *workers,
-                                      vardant::app::make_ui_wiring());
+        return vardant::app::run_gui(argc, argv, services, config_path, allow_multiple, *workers,
+                                     vardant::app::make_ui_wiring());
     };
     wiring->show_startup_failure = [&argc, argv](const std::string& title, const std::string& text) {
-        vardant::app::_show_startup_failure(argc, argv, title, text);
+        vardant::app::show_startup_failure(argc, argv, title, text);
     };
     vardant::exit_process(vardant::app::main(argc, argv, *wiring));
 }

@@ -106,7 +106,7 @@ struct World {
         await(&exchange::ExchangeStore::items_changed, [this] { store->load_items(); });
         await(&exchange::ExchangeStore::my_orders_changed, [this] { store->load_my_orders(); });
         await(&exchange::ExchangeStore::inventory_changed, [this] { store->load_inventory(); });
-        await(&exchange::ExchangeStore::item_orders_changed, [this] { views->_show_order_book(kBookItem); });
+        await(&exchange::ExchangeStore::item_orders_changed, [this] { views->show_order_book(kBookItem); });
     }
     ~World() {
         views.reset();
@@ -184,27 +184,26 @@ BENCHMARK(BM_FillHeldBook)->Unit(benchmark::kMillisecond);
 void BM_OpenBookThroughFake(benchmark::State& state) {
     World& w = world();
     for (auto _ : state) {
-        w.await(&exchange::ExchangeStore::item_orders_changed,
-                [&w] { w.views->_show_order_book(kBookItem); });
+        w.await(&exchange::ExchangeStore::item_orders_changed, [&w] { w.views->show_order_book(kBookItem); });
     }
 }
 BENCHMARK(BM_OpenBookThroughFake)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MyOrdersRebuild(benchmark::State& state) {
     World& w = world();
-    for (auto _ : state) w.views->orders_view->_populate_orders_tree();
+    for (auto _ : state) w.views->orders_view->populate_orders_tree();
 }
 BENCHMARK(BM_MyOrdersRebuild)->Unit(benchmark::kMillisecond);
 
 void BM_FavouritesRebuild(benchmark::State& state) {
     World& w = world();
-    for (auto _ : state) w.views->favourites_view->_populate_favourites();
+    for (auto _ : state) w.views->favourites_view->populate_favourites();
 }
 BENCHMARK(BM_FavouritesRebuild)->Unit(benchmark::kMillisecond);
 
 void BM_InventoryFilter(benchmark::State& state) {
     World& w = world();
-    for (auto _ : state) w.views->inventory_view->_filter_inventory();
+    for (auto _ : state) w.views->inventory_view->filter_inventory();
 }
 BENCHMARK(BM_InventoryFilter)->Unit(benchmark::kMillisecond);
 

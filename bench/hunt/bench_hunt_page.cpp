@@ -54,8 +54,8 @@ std::vector<hunt::MobEncounter> encounters(int count, int lines, int items) {
 void BM_RebuildLootTable(benchmark::State& state) {
     PageSetup setup;
     const auto list = encounters(2000, 10, 300);
-    setup.page->_rebuild_loot_table(list, setup.page->_hunt_loot_table);  // warm
-    for (auto _ : state) setup.page->_rebuild_loot_table(list, setup.page->_hunt_loot_table);
+    setup.page->rebuild_loot_table(list, setup.page->hunt_loot_table_);  // warm
+    for (auto _ : state) setup.page->rebuild_loot_table(list, setup.page->hunt_loot_table_);
 }
 BENCHMARK(BM_RebuildLootTable)->Unit(benchmark::kMillisecond);
 
@@ -72,7 +72,7 @@ void BM_SessionUpdated(benchmark::State& state) {
                                                   .cost = 10.0,
                                                   .return_pct = 120.0});
     }
-    for (auto _ : state) setup.page->_on_session_updated(summary);
+    for (auto _ : state) setup.page->on_session_updated(summary);
 }
 BENCHMARK(BM_SessionUpdated)->Unit(benchmark::kMicrosecond);
 
@@ -92,7 +92,7 @@ void BM_LoadHistory(benchmark::State& state) {
             }
         }
     }
-    for (auto _ : state) setup.page->_load_history();
+    for (auto _ : state) setup.page->load_history();
 }
 BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond);
 

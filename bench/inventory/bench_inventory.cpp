@@ -160,11 +160,11 @@ const inventory_utils::SlimLookup& slims() {
 }
 
 void BM_ImportReadAndProcess(benchmark::State& state) {
-    const NameLookup lookup = _build_name_lookup(slims());
+    const NameLookup lookup = build_name_lookup(slims());
     std::size_t items = 0;
     for (auto _ : state) {
         const ImportInput input = read_import_input(export_text());
-        const ImportParse parse = _process_items(input.rows, lookup);
+        const ImportParse parse = process_items(input.rows, lookup);
         items = parse.resolved.size() + parse.unresolved.size();
     }
     state.counters["items"] = static_cast<double>(items);
@@ -172,14 +172,13 @@ void BM_ImportReadAndProcess(benchmark::State& state) {
 BENCHMARK(BM_ImportReadAndProcess)->Unit(benchmark::kMillisecond);
 
 void BM_ImportDiff(benchmark::State& state) {
-    ImportParse parse = _process_items(read_import_input(export_text()).rows, _build_name_lookup(slims()));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(_compute_diff(parse.resolved, parse.unresolved, enriched()));
+    ImportParse parse = process_items(read_import_input(export_text()).rows, build_name_lookup(slims()));
+    for (auto _ : state) benchmark::DoNotOptimize(compute_diff(parse.resolved, parse.unresolved, enriched()));
 }
 BENCHMARK(BM_ImportDiff)->Unit(benchmark::kMillisecond);
 
 void BM_ImportNameLookup(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(_build_name_lookup(slims()));
+    for (auto _ : state) benchmark::DoNotOptimize(build_name_lookup(slims()));
 }
 BENCHMARK(BM_ImportNameLookup)->Unit(benchmark::kMillisecond);
 
@@ -190,8 +189,8 @@ void BM_ImportPreviewFill(benchmark::State& state) {
     QtDialogPort dialogs;
     InventoryImportDialog wizard(ImportDialogArgs{nullptr, {}, slims(), nullptr, false, dialogs});
     wizard.text_box()->setPlainText(QString::fromStdString(text));
-    wizard._on_parse();
-    for (auto _ : state) wizard._show_preview();
+    wizard.on_parse();
+    for (auto _ : state) wizard.show_preview();
     state.counters["rows"] = static_cast<double>(wizard.preview_table()->rowCount());
 }
 BENCHMARK(BM_ImportPreviewFill)->Unit(benchmark::kMillisecond);

@@ -129,7 +129,7 @@ void BM_Navigate_Cached(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const std::string name = "Weapon " + std::to_string(1 + (i++ % 2998));
-        card._navigate_to(Json{{"Name", name}, {"Type", "Weapon"}});
+        card.navigate_to(Json{{"Name", name}, {"Type", "Weapon"}});
         if (!QTest::qWaitFor(
                 [&] { return card.full_record().has_value() && (*card.full_record())["Name"] == name; },
                 10000))

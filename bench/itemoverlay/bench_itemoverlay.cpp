@@ -111,7 +111,7 @@ void BM_BuildRecord(benchmark::State& state) {
     auto tab = rig.open(std::chrono::hours(1));
     if (!tab) return state.SkipWithError("the tab did not load");
     tab->damage_spin()->setValue(4);
-    for (auto _ : state) benchmark::DoNotOptimize(tab->_build_loadout());
+    for (auto _ : state) benchmark::DoNotOptimize(tab->build_loadout());
 }
 BENCHMARK(BM_BuildRecord)->Unit(benchmark::kMicrosecond);
 

@@ -84,7 +84,7 @@ struct PageRig {
                                 nullptr, dialogs},
             std::move(seams));
         (void)QTest::qWaitFor([&] { return page->is_populated(); }, 10000);
-        page->_on_new();
+        page->on_new();
     }
 };
 
@@ -98,8 +98,8 @@ void BM_BuildAndApplyRecord(benchmark::State& state) {
     Json record = loadout::create_empty_loadout();
     record["Gear"]["Weapon"]["Name"] = "Calder BLP Carbine (L)";
     for (auto _ : state) {
-        rig.page->_apply_loadout_to_ui(record);
-        record = rig.page->_build_loadout_from_ui();
+        rig.page->apply_loadout_to_ui(record);
+        record = rig.page->build_loadout_from_ui();
     }
 }
 BENCHMARK(BM_BuildAndApplyRecord)->Unit(benchmark::kMillisecond);
@@ -111,12 +111,12 @@ void BM_RecalcCycle(benchmark::State& state) {
         return std::make_unique<loadout::LoadoutCalculator>(std::filesystem::path(VARDANT_CONTRACT_SCRIPTS),
                                                             options);
     });
-    Json record = rig.page->_build_loadout_from_ui();
+    Json record = rig.page->build_loadout_from_ui();
     record["Gear"]["Weapon"]["Name"] = "Calder BLP Carbine (L)";
-    rig.page->_apply_loadout_to_ui(record);  // warms the calculator
+    rig.page->apply_loadout_to_ui(record);  // warms the calculator
     for (auto _ : state) {
         // Applying builds the record, evaluates it warm and fills the panel.
-        rig.page->_apply_loadout_to_ui(record);
+        rig.page->apply_loadout_to_ui(record);
     }
     state.counters["evaluations"] = static_cast<double>(rig.page->evaluations());
 }

@@ -140,7 +140,7 @@ BENCHMARK(BM_ApplySearch)->Unit(benchmark::kMillisecond);
 void BM_ClosestTeleporters(benchmark::State& state) {
     const Json& list = *planet().locations;
     const Json& origin = list.at(list.size() / 2);
-    for (auto _ : state) benchmark::DoNotOptimize(ui::maps::_closest_teleporters(origin, list));
+    for (auto _ : state) benchmark::DoNotOptimize(ui::maps::closest_teleporters(origin, list));
 }
 BENCHMARK(BM_ClosestTeleporters)->Unit(benchmark::kMillisecond);
 
@@ -166,7 +166,7 @@ void BM_ShowInfoPanel(benchmark::State& state) {
     }
     for (auto _ : state) {
         panel->set_location(*mob_area, planet().planet, list);
-        panel->_fit_height();
+        panel->fit_height();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
@@ -204,7 +204,7 @@ void BM_PageHandover(benchmark::State& state) {
     page.search_field()->setText("cal");
     const QImage image = test::synthetic_planet_picture(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        page.logic()._on_planet_data_ready("calypso", planet().planet, image, planet().locations);
+        page.logic().on_planet_data_ready("calypso", planet().planet, image, planet().locations);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     data_client->close();
@@ -245,7 +245,7 @@ void BM_PageAndOverlayMemory(benchmark::State& state) {
         for (ui::maps::MapViewLogic* logic : {&page.logic(), &map.logic()}) {
             while (!logic->current_slug()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             const QImage decoded = test::synthetic_planet_picture(8192);
-            logic->_on_planet_data_ready("calypso", planet().planet, decoded, planet().locations);
+            logic->on_planet_data_ready("calypso", planet().planet, decoded, planet().locations);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.counters["held_MiB"] = status_mib("VmRSS") - before;

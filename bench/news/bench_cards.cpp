@@ -99,7 +99,7 @@ void BM_ProfilePages(benchmark::State& state) {
         quiet_card<overlay::community::ProfileOverlayWidget>(config, dir.path() / "config.json", "Jane Doe");
     const Json reply = large_profile();
     for (auto _ : state) {
-        emit card->_profile_loaded(reply);
+        emit card->profile_loaded(reply);
         benchmark::DoNotOptimize(card->content_stack()->count());
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -114,10 +114,10 @@ void BM_GlobalsPage(benchmark::State& state) {
     AppConfig config;
     auto card =
         quiet_card<overlay::community::ProfileOverlayWidget>(config, dir.path() / "config.json", "Jane Doe");
-    emit card->_profile_loaded(large_profile());
+    emit card->profile_loaded(large_profile());
     const Json reply = globals_reply();
     for (auto _ : state) {
-        emit card->_globals_loaded(reply);
+        emit card->globals_loaded(reply);
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
@@ -137,7 +137,7 @@ void BM_SocietyMembers500(benchmark::State& state) {
     for (int i = 0; i < 500; ++i)
         reply["members"].push_back({{"id", i}, {"eu_name", "Member " + std::to_string(i)}});
     for (auto _ : state) {
-        emit card->_society_loaded(reply);
+        emit card->society_loaded(reply);
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();

@@ -197,7 +197,7 @@ struct Scanner {
         };
         orchestrator = std::make_unique<ocr::ScanOrchestrator>(config, bus, *db, environment);
         orchestrator->font_matcher().calibrate();
-        layout = orchestrator->_compute_layout(f.bounds);
+        layout = orchestrator->compute_layout(f.bounds);
     }
 
     // One tick that reads a page: the crops, the first row's page-change

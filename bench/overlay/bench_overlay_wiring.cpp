@@ -1,5 +1,5 @@
 // The overlay wiring's costs around a real main window with placeholder pages
-// (offscreen): _create_overlays with the production factories, and the entity
+// (offscreen): create_overlays with the production factories, and the entity
 // dispatcher opening a new detail stand-in or showing the next entity in the
 // one already open.
 #include <QApplication>
@@ -79,7 +79,7 @@ Json hit(const std::string& name) { return Json{{"Name", name}, {"Type", "Weapon
 void BM_CreateOverlays(benchmark::State& state) {
     WiringRig rig;
     for (auto _ : state) {
-        rig.make_wiring()._create_overlays();
+        rig.make_wiring().create_overlays();
         state.PauseTiming();
         rig.wiring.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -93,9 +93,9 @@ BENCHMARK(BM_CreateOverlays)->Unit(benchmark::kMillisecond);
 void BM_DispatcherOpenDetail(benchmark::State& state) {
     WiringRig rig;
     auto& wiring = rig.make_wiring();
-    wiring._create_overlays();
+    wiring.create_overlays();
     for (auto _ : state) {
-        wiring._on_overlay_result_selected(hit("Long Blade"));
+        wiring.on_overlay_result_selected(hit("Long Blade"));
         state.PauseTiming();
         if (auto* opened = wiring.current_detail_overlay()) opened->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -108,11 +108,11 @@ BENCHMARK(BM_DispatcherOpenDetail)->Unit(benchmark::kMicrosecond);
 void BM_DispatcherReuse(benchmark::State& state) {
     WiringRig rig;
     auto& wiring = rig.make_wiring();
-    wiring._create_overlays();
-    wiring._on_overlay_result_selected(hit("Long Blade"));
+    wiring.create_overlays();
+    wiring.on_overlay_result_selected(hit("Long Blade"));
     bool flip = false;
     for (auto _ : state) {
-        wiring._on_overlay_result_selected(hit((flip = !flip) ? "Longtooth" : "Long Blade"));
+        wiring.on_overlay_result_selected(hit((flip = !flip) ? "Longtooth" : "Long Blade"));
     }
     if (!wiring.current_detail_overlay() || !wiring.current_detail_overlay()->isVisible())
         state.SkipWithError("the detail overlay was not reused");

@@ -90,9 +90,9 @@ struct World {
 void BM_refresh_skills_display(benchmark::State& state) {
     World world;
     ui::SkillsPage& page = world.make_page();
-    page._manager->refresh_metadata();
+    page.manager_->refresh_metadata();
     for (auto _ : state) {
-        page._skills_tab->refresh();
+        page.skills_tab_->refresh();
         QCoreApplication::processEvents();
     }
 }
@@ -102,12 +102,12 @@ BENCHMARK(BM_refresh_skills_display)->Unit(benchmark::kMillisecond);
 void BM_refresh_skills_display_all_held(benchmark::State& state) {
     World world;
     ui::SkillsPage& page = world.make_page();
-    page._manager->refresh_metadata();
+    page.manager_->refresh_metadata();
     skills::SkillValues values;
     for (int i = 0; i < kSkills; ++i) values["Skill number " + std::to_string(i)] = 100.0 + i;
-    page._manager->apply_imported_values(values);
+    page.manager_->apply_imported_values(values);
     for (auto _ : state) {
-        page._skills_tab->refresh();
+        page.skills_tab_->refresh();
         QCoreApplication::processEvents();
     }
 }
@@ -117,8 +117,8 @@ BENCHMARK(BM_refresh_skills_display_all_held)->Unit(benchmark::kMillisecond);
 void BM_refresh_skills_display_build_only(benchmark::State& state) {
     World world;
     ui::SkillsPage& page = world.make_page();
-    page._manager->refresh_metadata();
-    for (auto _ : state) page._skills_tab->refresh();
+    page.manager_->refresh_metadata();
+    for (auto _ : state) page.skills_tab_->refresh();
 }
 BENCHMARK(BM_refresh_skills_display_build_only)->Unit(benchmark::kMillisecond);
 
@@ -126,8 +126,8 @@ BENCHMARK(BM_refresh_skills_display_build_only)->Unit(benchmark::kMillisecond);
 void BM_resize_keeping_columns(benchmark::State& state) {
     World world;
     ui::SkillsPage& page = world.make_page();
-    page._manager->refresh_metadata();
-    page._skills_tab->refresh();
+    page.manager_->refresh_metadata();
+    page.skills_tab_->refresh();
     QCoreApplication::processEvents();
     int width = 1200;
     for (auto _ : state) {
@@ -147,7 +147,7 @@ void BM_skill_scanned(benchmark::State& state) {
         reading.skill_name = "Skill number " + std::to_string(i++ % kSkills);
         reading.current_points = i;
         reading.is_mismatch = i % 3 == 0;
-        page._scanning_tab->_on_skill_scanned(reading);
+        page.scanning_tab_->on_skill_scanned(reading);
     }
 }
 BENCHMARK(BM_skill_scanned)->Unit(benchmark::kMicrosecond);

@@ -45,7 +45,7 @@ struct LiveWindow {
         }
     }
     int bell() const {
-        return harness.window->_sidebar->findChild<vardant::ui::BellButton*>()->unread_count();
+        return harness.window->sidebar_->findChild<vardant::ui::BellButton*>()->unread_count();
     }
 
     vardant::test::WindowHarness harness;
@@ -56,8 +56,8 @@ void BM_BurstOf200WithThePanelOpen(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         LiveWindow live(0);
-        live.harness.window->_toggle_notification_center();
-        vardant::ui::NotificationCenter& panel = *live.harness.window->_notification_center;
+        live.harness.window->toggle_notification_center();
+        vardant::ui::NotificationCenter& panel = *live.harness.window->notification_center_;
         const int rebuilds_before = panel.rebuild_count();
         vardant::start_thread("burst", [&] { live.raise(200); }).join();
         state.ResumeTiming();
@@ -74,10 +74,10 @@ void BM_OpenPanelWith50Held(benchmark::State& state) {
     application();
     LiveWindow live(50);
     for (auto _ : state) {
-        live.harness.window->_toggle_notification_center();
+        live.harness.window->toggle_notification_center();
         QApplication::processEvents();
         state.PauseTiming();
-        live.harness.window->_toggle_notification_center();
+        live.harness.window->toggle_notification_center();
         state.ResumeTiming();
     }
 }

@@ -112,7 +112,7 @@ void BM_FillChainView(benchmark::State& state) {
         args.data_client = client;
         auto view = std::make_unique<ui::MissionChainDetailView>(std::move(args));
         state.ResumeTiming();
-        emit view->_chain_detail_loaded(chain);
+        emit view->chain_detail_loaded(chain);
         state.PauseTiming();
         if (!view->filled()) state.SkipWithError("the chain was not filled");
         view.reset();

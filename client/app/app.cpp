@@ -86,12 +86,12 @@ int dispatch(const CommandLine& options, AppConfig& config, const ConfigLoadNote
         services.add_startup_notice(unreadable_settings_notice(options.config_path, notes));
 
     if (options.parse) {
-        const int status = _run_batch_parse(services, wiring);
+        const int status = run_batch_parse(services, wiring);
         db.close();
         return status;
     }
     if (options.headless) {
-        _run_headless(services, wiring);
+        run_headless(services, wiring);
         return 0;
     }
     if (!wiring.run_gui) {

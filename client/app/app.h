@@ -34,19 +34,19 @@ int main(int argc, const char* const* argv, const AppWiring& wiring);
 
 // Returns the exit status: 1 when the chat watcher is not available or the
 // parse stopped on a failure.
-int _run_batch_parse(AppServices& services, const AppWiring& wiring);
+int run_batch_parse(AppServices& services, const AppWiring& wiring);
 // Runs until SIGINT or SIGTERM, then stops the workers and closes the database.
-void _run_headless(AppServices& services, const AppWiring& wiring, const HeadlessTiming& timing = {});
+void run_headless(AppServices& services, const AppWiring& wiring, const HeadlessTiming& timing = {});
 
-WorkerList _start_chat_watcher(AppServices& services, const AppWiring& wiring, bool authenticated = false);
-WorkerList _start_ocr_pipeline(AppServices& services, const AppWiring& wiring,
-                               const OcrLoopTiming& timing = {});
-WorkerList _start_hotkey_manager(AppServices& services, const AppWiring& wiring);
-WorkerList _start_update_checker(AppServices& services, const AppWiring& wiring);
+WorkerList start_chat_watcher(AppServices& services, const AppWiring& wiring, bool authenticated = false);
+WorkerList start_ocr_pipeline(AppServices& services, const AppWiring& wiring,
+                              const OcrLoopTiming& timing = {});
+WorkerList start_hotkey_manager(AppServices& services, const AppWiring& wiring);
+WorkerList start_update_checker(AppServices& services, const AppWiring& wiring);
 // Nothing when ingestion is switched off in the settings.
-WorkerList _start_ingestion(AppServices& services, const AppWiring& wiring);
-WorkerList _start_hunt_tracker(AppServices& services, const AppWiring& wiring);
-void _cleanup_workers(const WorkerList& workers);
+WorkerList start_ingestion(AppServices& services, const AppWiring& wiring);
+WorkerList start_hunt_tracker(AppServices& services, const AppWiring& wiring);
+void cleanup_workers(const WorkerList& workers);
 
 // The body of "ocr-scan": runs until the orchestrator is shut down.
 void run_ocr_restart_loop(ScanRunner& orchestrator, const OcrLoopTiming& timing = {});

@@ -6,7 +6,7 @@
 
 namespace vardant::app {
 
-int _run_batch_parse(AppServices& services, const AppWiring& wiring) {
+int run_batch_parse(AppServices& services, const AppWiring& wiring) {
     auto& logger = log::get_logger("App");
     logger.warning("Batch parsing: {}", services.settings().chat_log_path());
     // Signed out: globals and trade-chat messages are not stored in this mode.

@@ -8,16 +8,16 @@
 #include <cstdio>
 
 namespace vardant::app {
-void _run_headless(AppServices& services, const AppWiring& wiring, const HeadlessTiming& timing) {
+void run_headless(AppServices& services, const AppWiring& wiring, const HeadlessTiming& timing) {
     auto& logger = log::get_logger("App");
     auto& stop_signal = platform::StopSignal::install();
     // Only signals from now on count: an earlier run in this process may have seen some.
     const int stops_before = stop_signal.count();
 
     // Signed out: globals and trade-chat messages are never stored in this mode.
-    WorkerList workers = _start_chat_watcher(services, wiring, false);
-    append(workers, _start_ocr_pipeline(services, wiring));
-    append(workers, _start_hotkey_manager(services, wiring));
+    WorkerList workers = start_chat_watcher(services, wiring, false);
+    append(workers, start_ocr_pipeline(services, wiring));
+    append(workers, start_hotkey_manager(services, wiring));
 
     logger.warning("Running headless... Press Ctrl+C to stop.");
     log::flush();
@@ -27,7 +27,7 @@ void _run_headless(AppServices& services, const AppWiring& wiring, const Headles
 
     ForcedExitTimer timer(timing.shutdown_limit);
     logger.warning("Shutting down...");
-    _cleanup_workers(workers);
+    cleanup_workers(workers);
     services.database().close();
     timer.cancel();
     logger.info("Goodbye");

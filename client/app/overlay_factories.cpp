@@ -138,7 +138,7 @@ OverlayFactories make_overlay_factories() {
                                                   [window] { return skills_manager_of(window.data()); }},
                                summary);
         QObject::connect(summary, &overlay::ScanSummaryOverlay::scan_marked_complete, completion,
-                         &ScanCompletion::_on_scan_marked_complete);
+                         &ScanCompletion::on_scan_marked_complete);
         return summary;
     };
     return f;

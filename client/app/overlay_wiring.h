@@ -45,51 +45,51 @@ public:
     QWidget* ensure_page(int index) override;
     QWidget* built_page(int index) const override;
 
-    void _create_overlays();
+    void create_overlays();
 
-    void _toggle_map_overlay();
-    void _toggle_exchange_overlay();
-    void _toggle_notifications_overlay();
-    void _open_map_overlay_at(const std::string& planet_name, int64_t location_id);
-    void _on_toast_action(const QString& action_type, const QString& action_data);
-    void _on_search_menu_action(const QString& action);
-    void _on_overlay_result_selected(Json item);
+    void toggle_map_overlay();
+    void toggle_exchange_overlay();
+    void toggle_notifications_overlay();
+    void open_map_overlay_at(const std::string& planet_name, int64_t location_id);
+    void on_toast_action(const QString& action_type, const QString& action_data);
+    void on_search_menu_action(const QString& action);
+    void on_overlay_result_selected(Json item);
     // Sends a loadout record of a detail overlay to the web service, off the GUI thread.
-    void _create_loadout(const Json& loadout);
+    void create_loadout(const Json& loadout);
 
-    overlay::SearchOverlayWidget* search_overlay() const { return _search_overlay; }
-    overlay::ToastManager* toast_manager() const { return _toast_manager.get(); }
-    overlay::MapOverlay* map_overlay() const { return _map_overlay; }
-    overlay::ExchangeOverlay* exchange_overlay() const { return _exchange_overlay; }
-    overlay::NotificationsOverlay* notifications_overlay() const { return _notifications_overlay; }
-    overlay::EntityOverlay* current_detail_overlay() const { return _current_detail_overlay; }
-    overlay::EntityOverlay* current_profile_overlay() const { return _current_profile_overlay; }
-    overlay::EntityOverlay* current_society_overlay() const { return _current_society_overlay; }
+    overlay::SearchOverlayWidget* search_overlay() const { return search_overlay_; }
+    overlay::ToastManager* toast_manager() const { return toast_manager_.get(); }
+    overlay::MapOverlay* map_overlay() const { return map_overlay_; }
+    overlay::ExchangeOverlay* exchange_overlay() const { return exchange_overlay_; }
+    overlay::NotificationsOverlay* notifications_overlay() const { return notifications_overlay_; }
+    overlay::EntityOverlay* current_detail_overlay() const { return current_detail_overlay_; }
+    overlay::EntityOverlay* current_profile_overlay() const { return current_profile_overlay_; }
+    overlay::EntityOverlay* current_society_overlay() const { return current_society_overlay_; }
 
 private:
     OverlaySlotArgs slot_args();
     void ensure_map_overlay();
     void connect_entity_overlay(overlay::EntityOverlay* created);
 
-    const ui::OverlayContext& _context;
-    overlay::OverlayManager& _manager;
-    OverlayFactories _factories;
-    platform::UrlOpener& _url_opener;
+    const ui::OverlayContext& context_;
+    overlay::OverlayManager& manager_;
+    OverlayFactories factories_;
+    platform::UrlOpener& url_opener_;
 
     // Null when it failed to build. The toggled overlays and the search bar
     // live for the run: their users only withdraw their wish to be visible.
-    overlay::SearchOverlayWidget* _search_overlay = nullptr;
-    std::unique_ptr<overlay::ToastManager> _toast_manager;
-    std::shared_ptr<exchange::ExchangeStore> _exchange_store;
-    std::shared_ptr<exchange::FavouritesStore> _favourites_store;
-    overlay::MapOverlay* _map_overlay = nullptr;
-    overlay::ExchangeOverlay* _exchange_overlay = nullptr;
-    overlay::NotificationsOverlay* _notifications_overlay = nullptr;
+    overlay::SearchOverlayWidget* search_overlay_ = nullptr;
+    std::unique_ptr<overlay::ToastManager> toast_manager_;
+    std::shared_ptr<exchange::ExchangeStore> exchange_store_;
+    std::shared_ptr<exchange::FavouritesStore> favourites_store_;
+    overlay::MapOverlay* map_overlay_ = nullptr;
+    overlay::ExchangeOverlay* exchange_overlay_ = nullptr;
+    overlay::NotificationsOverlay* notifications_overlay_ = nullptr;
     // Deleted when closed, so null counts as "exists but not visible".
-    QPointer<overlay::EntityOverlay> _current_detail_overlay;
-    std::vector<QPointer<overlay::EntityOverlay>> _detail_overlays;
-    QPointer<overlay::EntityOverlay> _current_profile_overlay;
-    QPointer<overlay::EntityOverlay> _current_society_overlay;
+    QPointer<overlay::EntityOverlay> current_detail_overlay_;
+    std::vector<QPointer<overlay::EntityOverlay>> detail_overlays_;
+    QPointer<overlay::EntityOverlay> current_profile_overlay_;
+    QPointer<overlay::EntityOverlay> current_society_overlay_;
 };
 
 }  // namespace vardant::app

@@ -15,24 +15,24 @@ std::shared_ptr<skills::SkillDataManager> skills_manager_of(ui::Navigation* navi
     if (!navigation) return nullptr;
     // An accepted scan is not dropped because the page was never visited.
     auto* page = qobject_cast<ui::SkillsPage*>(navigation->ensure_page(ui::PAGE_SKILLS));
-    return page ? page->_manager : nullptr;
+    return page ? page->manager_ : nullptr;
 }
 
 std::map<std::string, double, std::less<>> held_skill_values_of(ui::Navigation* navigation) {
     auto* page =
         navigation ? qobject_cast<ui::SkillsPage*>(navigation->built_page(ui::PAGE_SKILLS)) : nullptr;
-    if (!page || !page->_manager) return {};
-    return page->_manager->get_all_values();
+    if (!page || !page->manager_) return {};
+    return page->manager_->get_all_values();
 }
 
 ScanCompletion::ScanCompletion(ScanCompletionArgs args, QObject* parent)
-    : QObject(parent), _args(std::move(args)) {}
+    : QObject(parent), args_(std::move(args)) {}
 
-void ScanCompletion::_on_scan_marked_complete(const std::vector<ocr::SkillReading>& skills) {
+void ScanCompletion::on_scan_marked_complete(const std::vector<ocr::SkillReading>& skills) {
     std::shared_ptr<skills::SkillDataManager> manager =
-        _args.skills_manager ? _args.skills_manager() : nullptr;
+        args_.skills_manager ? args_.skills_manager() : nullptr;
     if (!manager) return;
-    const bool signed_in = _args.vardant_client && _args.vardant_client->is_authenticated();
+    const bool signed_in = args_.vardant_client && args_.vardant_client->is_authenticated();
     if (!signed_in || manager->is_synced()) {
         compare_and_sync(manager, skills);
         return;
@@ -60,10 +60,10 @@ void ScanCompletion::_on_scan_marked_complete(const std::vector<ocr::SkillReadin
 void ScanCompletion::compare_and_sync(const std::shared_ptr<skills::SkillDataManager>& manager,
                                       const std::vector<ocr::SkillReading>& skills) {
     // A newer scan replaces the question still open about an older one.
-    if (_confirmation) {
-        _confirmation->set_wants_visible(false);
-        _confirmation->close();
-        _confirmation.clear();
+    if (confirmation_) {
+        confirmation_->set_wants_visible(false);
+        confirmation_->close();
+        confirmation_.clear();
     }
     const skills::ScanDelta delta = manager->sync_scan_results(skills);
     if (delta.changes.empty()) {
@@ -76,9 +76,9 @@ void ScanCompletion::compare_and_sync(const std::shared_ptr<skills::SkillDataMan
         return;
     }
     auto* confirm = new overlay::ConfirmOverlay(overlay::ConfirmOverlayArgs{
-        .config = _args.config,
-        .config_path = _args.config_path,
-        .manager = _args.manager,
+        .config = args_.config,
+        .config_path = args_.config_path,
+        .manager = args_.manager,
         .title = "Skill Points Decreased",
         .message = "",
         .confirm_text = "Sync Anyway",
@@ -92,7 +92,7 @@ void ScanCompletion::compare_and_sync(const std::shared_ptr<skills::SkillDataMan
     // to these drops, so other drops are asked again instead of synced.
     connect(confirm, &overlay::ConfirmOverlay::confirmed, this,
             [this, manager, skills, asked = delta.shrunk] {
-                _confirmation.clear();
+                confirmation_.clear();
                 const skills::ScanDelta now = manager->sync_scan_results(skills);
                 if (now.shrunk != asked) {
                     compare_and_sync(manager, skills);
@@ -100,7 +100,7 @@ void ScanCompletion::compare_and_sync(const std::shared_ptr<skills::SkillDataMan
                 }
                 start_sync(manager, skills, now.changes.size());
             });
-    _confirmation = confirm;
+    confirmation_ = confirm;
     confirm->set_wants_visible(true);
 }
 

@@ -50,10 +50,10 @@ class ScanCompletion : public QObject {
 public:
     explicit ScanCompletion(ScanCompletionArgs args, QObject* parent = nullptr);
 
-    void _on_scan_marked_complete(const std::vector<vardant::ocr::SkillReading>& skills);
+    void on_scan_marked_complete(const std::vector<vardant::ocr::SkillReading>& skills);
 
     // The open "Skill Points Decreased" question; null once answered.
-    overlay::ConfirmOverlay* confirmation() const { return _confirmation; }
+    overlay::ConfirmOverlay* confirmation() const { return confirmation_; }
 
 private:
     void compare_and_sync(const std::shared_ptr<skills::SkillDataManager>& manager,
@@ -61,8 +61,8 @@ private:
     void start_sync(std::shared_ptr<skills::SkillDataManager> manager, std::vector<ocr::SkillReading> skills,
                     std::size_t changes);
 
-    ScanCompletionArgs _args;
-    QPointer<overlay::ConfirmOverlay> _confirmation;
+    ScanCompletionArgs args_;
+    QPointer<overlay::ConfirmOverlay> confirmation_;
 };
 
 }  // namespace vardant::app

@@ -39,8 +39,8 @@ void report_to(QPointer<ui::SplashScreen> splash, const std::string& message) {
 
 }  // namespace
 
-bool _show_splash(std::shared_ptr<auth::OAuthClient> oauth, EventBus& bus, platform::DesktopShell& shell,
-                  ui::SplashTiming timing) {
+bool show_splash(std::shared_ptr<auth::OAuthClient> oauth, EventBus& bus, platform::DesktopShell& shell,
+                 ui::SplashTiming timing) {
     ui::SplashScreen splash(timing);
     QEventLoop loop;
     bool closed = false;

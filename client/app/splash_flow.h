@@ -22,7 +22,7 @@ namespace vardant::app {
 // True only when the user closed it (the program then ends). The sign-in runs
 // on a daemon thread that may outlive the splash; what it reports afterwards is
 // dropped. Once shown, the frameless splash asks `shell` for its shadow.
-bool _show_splash(std::shared_ptr<auth::OAuthClient> oauth, EventBus& bus, platform::DesktopShell& shell,
-                  ui::SplashTiming timing = {});
+bool show_splash(std::shared_ptr<auth::OAuthClient> oauth, EventBus& bus, platform::DesktopShell& shell,
+                 ui::SplashTiming timing = {});
 
 }  // namespace vardant::app

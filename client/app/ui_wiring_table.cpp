@@ -40,7 +40,7 @@ ui::UiWiring make_ui_wiring() {
         auto* wiring = new OverlayWiring(
             OverlayWiringArgs{context, *manager, make_overlay_factories(), context.url_opener});
         wiring->setParent(&context.main_window);
-        wiring->_create_overlays();
+        wiring->create_overlays();
     };
     wiring.pages[ui::PAGE_SKILLS] = [](const ui::PageContext& context, QWidget* parent) -> QWidget* {
         AppServices& services = context.services;

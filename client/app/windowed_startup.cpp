@@ -72,14 +72,14 @@ int WindowedStartup::run() {
     // Only interrupts of this run count; the second ends the process even while the GUI thread is blocked.
     stop_signal.exit_on_arrival(stop_signal.count() + 2, 1);
     interrupt_notifier_ = std::make_unique<QSocketNotifier>(stop_signal.read_fd(), QSocketNotifier::Read);
-    QObject::connect(interrupt_notifier_.get(), &QSocketNotifier::activated, [this] { _on_sigint(); });
+    QObject::connect(interrupt_notifier_.get(), &QSocketNotifier::activated, [this] { on_sigint(); });
     const int status = start_and_run();
     interrupt_notifier_.reset();
     stop_signal.clear_exit_on_arrival();
     return status;
 }
 
-void WindowedStartup::_on_sigint() {
+void WindowedStartup::on_sigint() {
     auto& stop_signal = platform::StopSignal::install();
     while (stop_signal.wait(std::chrono::milliseconds(0))) {
     }
@@ -88,7 +88,7 @@ void WindowedStartup::_on_sigint() {
     QCoreApplication::quit();
 }
 
-void WindowedStartup::_handle_ipc_connection() {
+void WindowedStartup::handle_ipc_connection() {
     if (window_) window_->bring_to_front();
 }
 
@@ -136,7 +136,7 @@ int WindowedStartup::start_and_run() {
                                            oauth_options);
     services_.set_oauth_client(oauth);
     if (!oauth->is_authenticated() &&
-        _show_splash(oauth, services_.bus(), *desktop_shell_, seams_.timing.splash)) {
+        show_splash(oauth, services_.bus(), *desktop_shell_, seams_.timing.splash)) {
         services_.database().close();
         return 0;
     }
@@ -158,7 +158,7 @@ int WindowedStartup::start_and_run() {
                                                                   .make_tray = seams_.make_tray});
     window_->show();
     // Requests before the window existed brought nothing to the front.
-    server_->serve_requests([this] { _handle_ipc_connection(); });
+    server_->serve_requests([this] { handle_ipc_connection(); });
 
     const bool signed_in = oauth->is_authenticated();
     if (signed_in) {
@@ -167,11 +167,11 @@ int WindowedStartup::start_and_run() {
         services_.bus().publish(auth_state_changed_event, oauth->auth_state());
     }
 
-    append(workers_, _start_ingestion(services_, wiring_));
-    append(workers_, _start_chat_watcher(services_, wiring_, signed_in));
-    append(workers_, _start_ocr_pipeline(services_, wiring_));
-    append(workers_, _start_hotkey_manager(services_, wiring_));
-    append(workers_, _start_update_checker(services_, wiring_));
+    append(workers_, start_ingestion(services_, wiring_));
+    append(workers_, start_chat_watcher(services_, wiring_, signed_in));
+    append(workers_, start_ocr_pipeline(services_, wiring_));
+    append(workers_, start_hotkey_manager(services_, wiring_));
+    append(workers_, start_update_checker(services_, wiring_));
 
     overlay_manager_ = ui_wiring_.overlay_manager ? ui_wiring_.overlay_manager(services_) : nullptr;
     if (!overlay_manager_) overlay_manager_ = std::make_shared<NullOverlayManager>();
@@ -208,14 +208,14 @@ int WindowedStartup::shut_down(int loop_code) {
     ok &= run_step("overlays", [&] { overlay_manager_->stop(); });
     ok &= run_step("vardant_client", [&] { services_.vardant_client()->close(); });
     ok &= run_step("data_client", [&] { services_.data_client()->close(); });
-    ok &= run_step("workers", [&] { _cleanup_workers(workers_); });
+    ok &= run_step("workers", [&] { cleanup_workers(workers_); });
     ok &= run_step("database", [&] { services_.database().close(); });
     timer.cancel();
     if (seams_.on_shutdown_step) seams_.on_shutdown_step("timer cancelled");
     return ok ? loop_code : 1;
 }
 
-void _show_startup_failure(int& argc, char** argv, const std::string& title, const std::string& text) {
+void show_startup_failure(int& argc, char** argv, const std::string& title, const std::string& text) {
     std::unique_ptr<QApplication> own_app;
     if (!QApplication::instance()) {
         if (!screen_reachable()) return;
@@ -226,8 +226,8 @@ void _show_startup_failure(int& argc, char** argv, const std::string& title, con
     ui::QtDialogPort().critical(nullptr, ui::qs(title), ui::qs(text));
 }
 
-int _run_gui(int& argc, char** argv, AppServices& services, const std::string& config_path,
-             bool allow_multiple, const AppWiring& wiring, const ui::UiWiring& ui_wiring) {
+int run_gui(int& argc, char** argv, AppServices& services, const std::string& config_path,
+            bool allow_multiple, const AppWiring& wiring, const ui::UiWiring& ui_wiring) {
     ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vardant"));
     QApplication::setQuitOnLastWindowClosed(false);

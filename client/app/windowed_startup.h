@@ -88,8 +88,8 @@ public:
     // shutdown step failed.
     int run();
 
-    void _on_sigint();
-    void _handle_ipc_connection();
+    void on_sigint();
+    void handle_ipc_connection();
 
     ui::MainWindow* main_window() const { return window_.get(); }
 
@@ -124,11 +124,11 @@ private:
 
 // Tells the user in a box why the program cannot start; makes a Qt
 // application for it when there is none. Nothing when no screen can be reached.
-void _show_startup_failure(int& argc, char** argv, const std::string& title, const std::string& text);
+void show_startup_failure(int& argc, char** argv, const std::string& title, const std::string& text);
 
 // Creates the Qt application ("Vardant", runs on with no window open),
 // registers it with the crash reporter and runs the start-up on it.
-int _run_gui(int& argc, char** argv, AppServices& services, const std::string& config_path,
-             bool allow_multiple, const AppWiring& wiring, const ui::UiWiring& ui_wiring);
+int run_gui(int& argc, char** argv, AppServices& services, const std::string& config_path,
+            bool allow_multiple, const AppWiring& wiring, const ui::UiWiring& ui_wiring);
 
 }  // namespace vardant::app

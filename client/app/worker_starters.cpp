@@ -62,7 +62,7 @@ WorkerList start_worker(const decltype(AppWiring::hotkey_manager)& factory, AppS
 
 }  // namespace
 
-WorkerList _start_chat_watcher(AppServices& services, const AppWiring& wiring, bool authenticated) {
+WorkerList start_chat_watcher(AppServices& services, const AppWiring& wiring, bool authenticated) {
     WorkerList workers;
     create_and_start(
         workers, "Chat watcher failed to start",
@@ -71,7 +71,7 @@ WorkerList _start_chat_watcher(AppServices& services, const AppWiring& wiring, b
     return workers;
 }
 
-WorkerList _start_ocr_pipeline(AppServices& services, const AppWiring& wiring, const OcrLoopTiming& timing) {
+WorkerList start_ocr_pipeline(AppServices& services, const AppWiring& wiring, const OcrLoopTiming& timing) {
     WorkerList workers;
     const std::optional<std::string> failure = guarded("OCR init failed", [&] {
         std::shared_ptr<ScanRunner> orchestrator = create(wiring.scan_orchestrator, services);
@@ -88,17 +88,17 @@ WorkerList _start_ocr_pipeline(AppServices& services, const AppWiring& wiring, c
     return workers;
 }
 
-WorkerList _start_hotkey_manager(AppServices& services, const AppWiring& wiring) {
+WorkerList start_hotkey_manager(AppServices& services, const AppWiring& wiring) {
     return start_worker(wiring.hotkey_manager, services, "Hotkey manager failed to start",
                         "Hotkey manager started");
 }
 
-WorkerList _start_update_checker(AppServices& services, const AppWiring& wiring) {
+WorkerList start_update_checker(AppServices& services, const AppWiring& wiring) {
     return start_worker(wiring.update_checker, services, "Update checker failed to start",
                         "Update checker started");
 }
 
-WorkerList _start_ingestion(AppServices& services, const AppWiring& wiring) {
+WorkerList start_ingestion(AppServices& services, const AppWiring& wiring) {
     WorkerList workers;
     if (!services.settings().ingestion_enabled()) return workers;
     create_and_start(
@@ -110,7 +110,7 @@ WorkerList _start_ingestion(AppServices& services, const AppWiring& wiring) {
     return workers;
 }
 
-WorkerList _start_hunt_tracker(AppServices& services, const AppWiring& wiring) {
+WorkerList start_hunt_tracker(AppServices& services, const AppWiring& wiring) {
     WorkerList workers;
     guarded("Hunt tracker failed to start", [&] {
         workers.push_back(create(wiring.hunt_tracker, services));
@@ -119,7 +119,7 @@ WorkerList _start_hunt_tracker(AppServices& services, const AppWiring& wiring) {
     return workers;
 }
 
-void _cleanup_workers(const WorkerList& workers) {
+void cleanup_workers(const WorkerList& workers) {
     for (const auto& worker : workers) {
         if (!worker) continue;
         try {

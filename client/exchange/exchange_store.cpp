@@ -52,52 +52,52 @@ std::string exchange_failure_text(const std::exception_ptr& failure) {
 
 ExchangeStore::ExchangeStore(std::shared_ptr<api::VardantClient> vardant_client, EventBus* event_bus,
                              ExchangeStoreOptions options)
-    : _client(std::move(vardant_client)),
-      _bus(event_bus),
-      _clock(options.clock ? *options.clock : system_clock()),
-      _items(std::make_shared<const Json>(Json::array())),
-      _my_orders(Json::array()),
-      _inventory(Json::array()),
-      _trade_requests(Json::array()) {
+    : client_(std::move(vardant_client)),
+      bus_(event_bus),
+      clock_(options.clock ? *options.clock : system_clock()),
+      items_(std::make_shared<const Json>(Json::array())),
+      my_orders_(Json::array()),
+      inventory_(Json::array()),
+      trade_requests_(Json::array()) {
     prepare_gui_handoff();
-    _orders_timer.setInterval(options.timing.orders);
-    _inventory_timer.setInterval(options.timing.inventory);
-    _trades_timer.setInterval(options.timing.trades);
-    connect(&_orders_timer, &QTimer::timeout, this, [this] { load_my_orders(); });
-    connect(&_inventory_timer, &QTimer::timeout, this, [this] { load_inventory(); });
-    connect(&_trades_timer, &QTimer::timeout, this, [this] { load_trade_requests(); });
+    orders_timer_.setInterval(options.timing.orders);
+    inventory_timer_.setInterval(options.timing.inventory);
+    trades_timer_.setInterval(options.timing.trades);
+    connect(&orders_timer_, &QTimer::timeout, this, [this] { load_my_orders(); });
+    connect(&inventory_timer_, &QTimer::timeout, this, [this] { load_inventory(); });
+    connect(&trades_timer_, &QTimer::timeout, this, [this] { load_trade_requests(); });
 }
 
 ExchangeStore::~ExchangeStore() = default;
 
 const OrderBook* ExchangeStore::get_item_orders(int64_t item_id) const {
-    const auto found = _item_orders.find(item_id);
-    return found == _item_orders.end() ? nullptr : &found->second;
+    const auto found = item_orders_.find(item_id);
+    return found == item_orders_.end() ? nullptr : &found->second;
 }
 
 const Json* ExchangeStore::get_exchange_prices(int64_t item_id) const {
-    const auto found = _exchange_prices.find(item_id);
-    return found == _exchange_prices.end() ? nullptr : &found->second;
+    const auto found = exchange_prices_.find(item_id);
+    return found == exchange_prices_.end() ? nullptr : &found->second;
 }
 
 bool ExchangeStore::is_loading(const std::string& key) const {
-    const auto found = _loading.find(key);
-    return found != _loading.end() && found->second;
+    const auto found = loading_.find(key);
+    return found != loading_.end() && found->second;
 }
 
-bool ExchangeStore::signed_in() const { return _client && _client->is_authenticated(); }
+bool ExchangeStore::signed_in() const { return client_ && client_->is_authenticated(); }
 
-std::chrono::system_clock::time_point ExchangeStore::now() const { return _clock.utc_now(); }
+std::chrono::system_clock::time_point ExchangeStore::now() const { return clock_.utc_now(); }
 
 Json ExchangeStore::enrich(const Json& orders) const {
-    return order_utils::enrich_orders(orders, _lookup, now());
+    return order_utils::enrich_orders(orders, lookup_, now());
 }
 
 void ExchangeStore::run(const char* thread_name, Call call, Apply apply) {
     QPointer<ExchangeStore> self(this);
     start_thread(
         thread_name,
-        [client = _client, call = std::move(call), apply = std::move(apply), self]() mutable {
+        [client = client_, call = std::move(call), apply = std::move(apply), self]() mutable {
             Outcome outcome;
             try {
                 outcome.reply = call(*client);
@@ -114,7 +114,7 @@ void ExchangeStore::run(const char* thread_name, Call call, Apply apply) {
 }
 
 void ExchangeStore::set_loading(const std::string& key, bool loading) {
-    bool& flag = _loading[key];
+    bool& flag = loading_[key];
     if (flag == loading) return;
     flag = loading;
     emit loading_changed(qtext(key), loading);
@@ -131,7 +131,7 @@ void ExchangeStore::report_failure(const std::string& key, const char* context, 
 
 void ExchangeStore::load_items() {
     // The catalogue is the largest answer: one download at a time.
-    if (!_client || is_loading("items")) return;
+    if (!client_ || is_loading("items")) return;
     set_loading("items", true);
     run(
         "exchange-load",
@@ -156,23 +156,23 @@ void ExchangeStore::load_items() {
 
 void ExchangeStore::apply_items(Json items) {
     auto held = std::make_shared<const Json>(std::move(items));
-    _lookup = order_utils::make_item_lookup(*held);
-    _items = std::move(held);
+    lookup_ = order_utils::make_item_lookup(*held);
+    items_ = std::move(held);
     set_loading("items", false);
     emit items_changed();
-    if (!_my_orders.empty()) {
+    if (!my_orders_.empty()) {
         Json stripped = Json::array();
-        for (const Json& order : _my_orders) {
+        for (const Json& order : my_orders_) {
             Json own = Json::object();
             for (const auto& [key, value] : order.items()) {
                 if (key.empty() || key.front() != '_') own[key] = value;
             }
             stripped.push_back(std::move(own));
         }
-        _my_orders = enrich(stripped);
+        my_orders_ = enrich(stripped);
         emit my_orders_changed();
     }
-    if (!_inventory.empty()) emit inventory_changed();
+    if (!inventory_.empty()) emit inventory_changed();
 }
 
 void ExchangeStore::load_user_list(const char* key, const char* failure_log, Call call,
@@ -225,26 +225,26 @@ void ExchangeStore::load_trade_requests() {
 }
 
 void ExchangeStore::apply_my_orders(const Json& reply) {
-    _my_orders = enrich(records_of(reply, "my orders"));
+    my_orders_ = enrich(records_of(reply, "my orders"));
 }
 
 void ExchangeStore::apply_inventory(const Json& reply) {
-    _inventory = records_of(reply, "exchange inventory");
+    inventory_ = records_of(reply, "exchange inventory");
 }
 
 void ExchangeStore::apply_trade_requests(const Json& reply) {
     Json requests = records_of(reply, "trade requests");
-    if (_bus && !_initial_trade_load) {
+    if (bus_ && !initial_trade_load_) {
         std::vector<Json> known;
-        for (const Json& request : _trade_requests) known.push_back(request.value("id", Json(nullptr)));
+        for (const Json& request : trade_requests_) known.push_back(request.value("id", Json(nullptr)));
         for (const Json& request : requests) {
             const Json id = request.value("id", Json(nullptr));
             if (std::find(known.begin(), known.end(), id) == known.end())
-                _bus->publish(api::trade_request_event, request);
+                bus_->publish(api::trade_request_event, request);
         }
     }
-    _initial_trade_load = false;
-    _trade_requests = std::move(requests);
+    initial_trade_load_ = false;
+    trade_requests_ = std::move(requests);
 }
 
 void ExchangeStore::load_item_orders(int64_t item_id) {
@@ -261,7 +261,7 @@ void ExchangeStore::load_item_orders(int64_t item_id) {
                 return;
             }
             if (outcome.reply) {
-                store._item_orders[item_id] =
+                store.item_orders_[item_id] =
                     OrderBook{store.enrich(member_records(*outcome.reply, "buy", "buy orders")),
                               store.enrich(member_records(*outcome.reply, "sell", "sell orders"))};
             }
@@ -280,7 +280,7 @@ void ExchangeStore::load_exchange_prices(int64_t item_id) {
                                            *outcome.failure);
                 return;
             }
-            if (outcome.reply) store._exchange_prices[item_id] = std::move(*outcome.reply);
+            if (outcome.reply) store.exchange_prices_[item_id] = std::move(*outcome.reply);
             emit store.exchange_prices_changed(item_id);
         });
 }
@@ -288,20 +288,20 @@ void ExchangeStore::load_exchange_prices(int64_t item_id) {
 // --- Polling --------------------------------------------------------------------
 
 void ExchangeStore::start_polling() {
-    if (++_consumers == 1) {
-        _orders_timer.start();
-        _inventory_timer.start();
-        _trades_timer.start();
+    if (++consumers_ == 1) {
+        orders_timer_.start();
+        inventory_timer_.start();
+        trades_timer_.start();
     }
-    exchange_store_log().debug("Exchange polling started (consumers: {})", _consumers);
+    exchange_store_log().debug("Exchange polling started (consumers: {})", consumers_);
 }
 
 void ExchangeStore::stop_polling() {
-    _consumers = std::max(0, _consumers - 1);
-    if (_consumers > 0) return;
-    _orders_timer.stop();
-    _inventory_timer.stop();
-    _trades_timer.stop();
+    consumers_ = std::max(0, consumers_ - 1);
+    if (consumers_ > 0) return;
+    orders_timer_.stop();
+    inventory_timer_.stop();
+    trades_timer_.stop();
     exchange_store_log().debug("Exchange polling stopped");
 }
 

@@ -79,19 +79,19 @@ public:
     ~ExchangeStore() override;
 
     // The views ask it whether the user is signed in.
-    const std::shared_ptr<api::VardantClient>& client() const { return _client; }
+    const std::shared_ptr<api::VardantClient>& client() const { return client_; }
     // Not changed after a load: a new load replaces the list and its lookup.
-    const Json& items() const { return *_items; }
-    const order_utils::ItemLookup& item_lookup() const { return _lookup; }
-    const Json& my_orders() const { return _my_orders; }
-    const Json& inventory() const { return _inventory; }
-    const Json& trade_requests() const { return _trade_requests; }
+    const Json& items() const { return *items_; }
+    const order_utils::ItemLookup& item_lookup() const { return lookup_; }
+    const Json& my_orders() const { return my_orders_; }
+    const Json& inventory() const { return inventory_; }
+    const Json& trade_requests() const { return trade_requests_; }
     // Null before the item's first load with a reply.
     const OrderBook* get_item_orders(int64_t item_id) const;
     const Json* get_exchange_prices(int64_t item_id) const;
     // Keys: "items", "orders", "inventory", "trades", "item_orders_{id}".
     bool is_loading(const std::string& key) const;
-    int consumer_count() const { return _consumers; }
+    int consumer_count() const { return consumers_; }
 
     // Loads return at once. The user's three lists load only while signed in;
     // a catalogue download under way takes no second one.
@@ -166,24 +166,24 @@ private:
                void (ExchangeStore::*reload)(), std::optional<Json> success_reply = std::nullopt,
                const char* without_data = "No response from server");
 
-    std::shared_ptr<api::VardantClient> _client;
-    EventBus* _bus;
-    const Clock& _clock;
+    std::shared_ptr<api::VardantClient> client_;
+    EventBus* bus_;
+    const Clock& clock_;
 
-    std::shared_ptr<const Json> _items;
-    order_utils::ItemLookup _lookup;
-    Json _my_orders;
-    Json _inventory;
-    Json _trade_requests;
-    std::unordered_map<int64_t, OrderBook> _item_orders;
-    std::unordered_map<int64_t, Json> _exchange_prices;
-    bool _initial_trade_load = true;
-    std::map<std::string, bool> _loading;
+    std::shared_ptr<const Json> items_;
+    order_utils::ItemLookup lookup_;
+    Json my_orders_;
+    Json inventory_;
+    Json trade_requests_;
+    std::unordered_map<int64_t, OrderBook> item_orders_;
+    std::unordered_map<int64_t, Json> exchange_prices_;
+    bool initial_trade_load_ = true;
+    std::map<std::string, bool> loading_;
 
-    int _consumers = 0;
-    QTimer _orders_timer;
-    QTimer _inventory_timer;
-    QTimer _trades_timer;
+    int consumers_ = 0;
+    QTimer orders_timer_;
+    QTimer inventory_timer_;
+    QTimer trades_timer_;
 };
 
 }  // namespace vardant::exchange

@@ -39,7 +39,7 @@ void ExchangeStore::finish_write(const Outcome& outcome, const WriteCallback& ca
 void ExchangeStore::write(const char* what, Call call, WriteCallback callback, std::string failure_log,
                           void (ExchangeStore::*reload)(), std::optional<Json> success_reply,
                           const char* without_data_text) {
-    if (!_client) {
+    if (!client_) {
         exchange_store_log().error("{}: no web client", failure_log.empty() ? what : failure_log);
         if (callback) callback(false, Json("No response from server"));
         return;
@@ -73,7 +73,7 @@ void ExchangeStore::close_order(const api::ValueText& order_id, WriteCallback ca
 }
 
 void ExchangeStore::bump_order(const api::ValueText& order_id, WriteCallback callback) {
-    for (const Json& order : _my_orders) {
+    for (const Json& order : my_orders_) {
         if (!order.is_object() || api::ValueText(order.value("id", Json(nullptr))).str() != order_id.str())
             continue;
         Json data = {{"quantity", order.value("quantity", Json(1))},

@@ -67,9 +67,9 @@ struct FavouritesStore::SyncQueue {
 
 FavouritesStore::FavouritesStore(std::shared_ptr<api::VardantClient> vardant_client,
                                  std::filesystem::path local_path)
-    : _client(std::move(vardant_client)),
-      _path(local_path.empty() ? default_path() : std::move(local_path)),
-      _sync(std::make_shared<SyncQueue>()) {
+    : client_(std::move(vardant_client)),
+      path_(local_path.empty() ? default_path() : std::move(local_path)),
+      sync_(std::make_shared<SyncQueue>()) {
     prepare_gui_handoff();
     read_local_file();
 }
@@ -78,43 +78,43 @@ FavouritesStore::~FavouritesStore() = default;
 
 void FavouritesStore::read_local_file() {
     std::error_code error;
-    if (!std::filesystem::exists(_path, error)) return;
+    if (!std::filesystem::exists(path_, error)) return;
     try {
-        const Json value = Json::parse(platform::read_file_bytes(_path));
-        _data = favourites_from_json(value);
+        const Json value = Json::parse(platform::read_file_bytes(path_));
+        data_ = favourites_from_json(value);
     } catch (...) {
-        _data = {};
+        data_ = {};
         favourites_log().warning("Failed to load local favourites: {}", current_failure_text());
     }
 }
 
 void FavouritesStore::save_local_file() {
     try {
-        std::filesystem::create_directories(_path.parent_path());
-        platform::write_file_atomically(_path, write_json(favourites_to_json(_data), JsonStyle::spaced()));
+        std::filesystem::create_directories(path_.parent_path());
+        platform::write_file_atomically(path_, write_json(favourites_to_json(data_), JsonStyle::spaced()));
     } catch (...) {
         favourites_log().warning("Failed to save local favourites: {}", current_failure_text());
     }
 }
 
 void FavouritesStore::after_change() {
-    ++_change_count;
-    if (_merged) _changed_since_upload = true;
+    ++change_count_;
+    if (merged_) changed_since_upload_ = true;
     save_local_file();
     emit changed();
     upload();
 }
 
 void FavouritesStore::upload() {
-    if (!_client || !_client->is_authenticated()) return;
+    if (!client_ || !client_->is_authenticated()) return;
     {
-        std::lock_guard lock(_sync->mutex);
-        _sync->uploads.push_back({favourites_to_json(_data), _change_count, QPointer<FavouritesStore>(this)});
-        if (!_sync->running) {
-            _sync->running = true;
+        std::lock_guard lock(sync_->mutex);
+        sync_->uploads.push_back({favourites_to_json(data_), change_count_, QPointer<FavouritesStore>(this)});
+        if (!sync_->running) {
+            sync_->running = true;
             start_thread(
                 "favourites-sync",
-                [sync = _sync, client = _client] {
+                [sync = sync_, client = client_] {
                     std::unique_lock lock(sync->mutex);
                     while (!sync->uploads.empty()) {
                         SyncQueue::Upload next = std::move(sync->uploads.front());
@@ -144,18 +144,18 @@ void FavouritesStore::upload() {
 }
 
 void FavouritesStore::upload_answered(uint64_t change, bool done) {
-    if (done && change == _change_count) _changed_since_upload = false;
+    if (done && change == change_count_) changed_since_upload_ = false;
 }
 
 void FavouritesStore::load_from_server() {
-    if (!_client || !_client->is_authenticated()) {
-        _loaded = true;
+    if (!client_ || !client_->is_authenticated()) {
+        loaded_ = true;
         return;
     }
     QPointer<FavouritesStore> self(this);
     start_thread(
         "favourites-load",
-        [client = _client, self] {
+        [client = client_, self] {
             std::optional<Json> preferences;
             std::optional<std::string> failure;
             try {
@@ -166,7 +166,7 @@ void FavouritesStore::load_from_server() {
             post_to(self, [preferences = std::move(preferences), failure](FavouritesStore& store) {
                 if (failure) {
                     favourites_log().warning("Failed to load favourites from server: {}", *failure);
-                    store._loaded = true;
+                    store.loaded_ = true;
                     return;
                 }
                 store.apply_merge(preferences);
@@ -176,10 +176,10 @@ void FavouritesStore::load_from_server() {
 }
 
 void FavouritesStore::apply_merge(const std::optional<Json>& preferences) {
-    _loaded = true;
+    loaded_ = true;
     if (!preferences) return;
-    _merged = true;
-    if (_changed_since_upload) {
+    merged_ = true;
+    if (changed_since_upload_) {
         favourites_log().debug("Favourites changed locally; keeping them over the account copy");
         upload();
         return;
@@ -190,32 +190,32 @@ void FavouritesStore::apply_merge(const std::optional<Json>& preferences) {
         if (found != preferences->end()) account = *found;
     }
     if (account.is_object() && !account.empty()) {
-        _data = favourites_from_json(account);
+        data_ = favourites_from_json(account);
         save_local_file();
         emit changed();
         return;
     }
-    if (!_data.empty()) upload();
+    if (!data_.empty()) upload();
 }
 
 // --- Changes ----------------------------------------------------------------------
 
 Folder* FavouritesStore::find_folder(const std::string& folder_id) {
-    for (Folder& folder : _data.folders) {
+    for (Folder& folder : data_.folders) {
         if (folder.id == folder_id) return &folder;
     }
     return nullptr;
 }
 
 void FavouritesStore::remove_everywhere(int64_t item_id) {
-    erase_id(_data.items, item_id);
-    for (Folder& folder : _data.folders) erase_id(folder.items, item_id);
+    erase_id(data_.items, item_id);
+    for (Folder& folder : data_.folders) erase_id(folder.items, item_id);
 }
 
 void FavouritesStore::add_favourite(int64_t item_id, const std::optional<std::string>& folder_id) {
     if (is_favourite(item_id)) return;
     Folder* folder = folder_id ? find_folder(*folder_id) : nullptr;
-    (folder ? folder->items : _data.items).push_back(item_id);
+    (folder ? folder->items : data_.items).push_back(item_id);
     after_change();
 }
 
@@ -235,7 +235,7 @@ bool FavouritesStore::toggle_favourite(int64_t item_id) {
 
 std::string FavouritesStore::create_folder(const std::string& name) {
     const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    _data.folders.push_back(Folder{id, name, {}, static_cast<int64_t>(_data.folders.size())});
+    data_.folders.push_back(Folder{id, name, {}, static_cast<int64_t>(data_.folders.size())});
     after_change();
     return id;
 }
@@ -248,28 +248,28 @@ void FavouritesStore::rename_folder(const std::string& folder_id, const std::str
 }
 
 void FavouritesStore::delete_folder(const std::string& folder_id, bool keep_items) {
-    const auto found = std::find_if(_data.folders.begin(), _data.folders.end(),
+    const auto found = std::find_if(data_.folders.begin(), data_.folders.end(),
                                     [&](const Folder& folder) { return folder.id == folder_id; });
-    if (found == _data.folders.end()) return;
+    if (found == data_.folders.end()) return;
     if (keep_items) {
         for (const int64_t id : found->items) {
-            if (!holds(_data.items, id)) _data.items.push_back(id);
+            if (!holds(data_.items, id)) data_.items.push_back(id);
         }
     }
-    _data.folders.erase(found);
+    data_.folders.erase(found);
     after_change();
 }
 
 void FavouritesStore::move_to_folder(int64_t item_id, const std::optional<std::string>& folder_id) {
     remove_everywhere(item_id);
     Folder* folder = folder_id && !folder_id->empty() ? find_folder(*folder_id) : nullptr;
-    (folder ? folder->items : _data.items).push_back(item_id);
+    (folder ? folder->items : data_.items).push_back(item_id);
     after_change();
 }
 
 void FavouritesStore::reorder_folders(const std::vector<std::string>& ordered_ids) {
     std::vector<Folder> placed;
-    std::vector<Folder> rest = std::move(_data.folders);
+    std::vector<Folder> rest = std::move(data_.folders);
     for (size_t position = 0; position < ordered_ids.size(); ++position) {
         const auto found = std::find_if(rest.begin(), rest.end(), [&](const Folder& folder) {
             return folder.id == ordered_ids[position];
@@ -283,20 +283,20 @@ void FavouritesStore::reorder_folders(const std::vector<std::string>& ordered_id
         folder.order = static_cast<int64_t>(placed.size());
         placed.push_back(std::move(folder));
     }
-    _data.folders = std::move(placed);
+    data_.folders = std::move(placed);
     after_change();
 }
 
 // --- Queries ----------------------------------------------------------------------
 
 bool FavouritesStore::is_favourite(int64_t item_id) const {
-    if (holds(_data.items, item_id)) return true;
-    return std::any_of(_data.folders.begin(), _data.folders.end(),
+    if (holds(data_.items, item_id)) return true;
+    return std::any_of(data_.folders.begin(), data_.folders.end(),
                        [&](const Folder& folder) { return holds(folder.items, item_id); });
 }
 
 std::vector<Folder> FavouritesStore::get_folders() const {
-    std::vector<Folder> folders = _data.folders;
+    std::vector<Folder> folders = data_.folders;
     std::stable_sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
         return a.order.value_or(0) < b.order.value_or(0);
     });
@@ -304,15 +304,15 @@ std::vector<Folder> FavouritesStore::get_folders() const {
 }
 
 std::vector<int64_t> FavouritesStore::get_folder_item_ids(const std::string& folder_id) const {
-    for (const Folder& folder : _data.folders) {
+    for (const Folder& folder : data_.folders) {
         if (folder.id == folder_id) return folder.items;
     }
     return {};
 }
 
 std::set<int64_t> FavouritesStore::get_all_item_ids() const {
-    std::set<int64_t> ids(_data.items.begin(), _data.items.end());
-    for (const Folder& folder : _data.folders) ids.insert(folder.items.begin(), folder.items.end());
+    std::set<int64_t> ids(data_.items.begin(), data_.items.end());
+    for (const Folder& folder : data_.folders) ids.insert(folder.items.begin(), folder.items.end());
     return ids;
 }
 

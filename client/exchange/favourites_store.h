@@ -46,8 +46,8 @@ public:
     // Starts the merge with the account preference; returns at once.
     void load_from_server();
     // True once a merge finished, or found the user signed out.
-    bool loaded() const { return _loaded; }
-    const std::filesystem::path& local_path() const { return _path; }
+    bool loaded() const { return loaded_; }
+    const std::filesystem::path& local_path() const { return path_; }
 
     // Each change saves the file, emits changed() and uploads.
     // Nothing at all when the item is already a favourite; an unknown folder means the root list.
@@ -67,9 +67,9 @@ public:
     // By order (a missing one counts as 0), equal orders in list order.
     std::vector<Folder> get_folders() const;
     std::vector<int64_t> get_folder_item_ids(const std::string& folder_id) const;
-    std::vector<int64_t> get_root_item_ids() const { return _data.items; }
+    std::vector<int64_t> get_root_item_ids() const { return data_.items; }
     std::set<int64_t> get_all_item_ids() const;
-    FavouritesData get_data() const { return _data; }
+    FavouritesData get_data() const { return data_; }
 
 signals:
     void changed();
@@ -87,16 +87,16 @@ private:
     // Removes the id everywhere.
     void remove_everywhere(int64_t item_id);
 
-    std::shared_ptr<api::VardantClient> _client;
-    std::filesystem::path _path;
-    FavouritesData _data;
-    bool _loaded = false;
+    std::shared_ptr<api::VardantClient> client_;
+    std::filesystem::path path_;
+    FavouritesData data_;
+    bool loaded_ = false;
     // A merge whose fetch answered has completed in this run.
-    bool _merged = false;
+    bool merged_ = false;
     // Changed since the last confirmed upload (in memory only).
-    bool _changed_since_upload = false;
-    uint64_t _change_count = 0;
-    std::shared_ptr<SyncQueue> _sync;
+    bool changed_since_upload_ = false;
+    uint64_t change_count_ = 0;
+    std::shared_ptr<SyncQueue> sync_;
 };
 
 }  // namespace vardant::exchange

@@ -242,8 +242,8 @@ void FontMatcher::calibrate() {
     }
 }
 
-std::optional<FontMatch> FontMatcher::_match_against_index(const cv::Mat& gray_cell, const WidthIndex& index,
-                                                           double threshold) const {
+std::optional<FontMatch> FontMatcher::match_against_index(const cv::Mat& gray_cell, const WidthIndex& index,
+                                                          double threshold) const {
     const auto scan = scan_index(gray_cell, index);
     if (!scan) return std::nullopt;
     return reaching(*scan, threshold, gray_cell, index);
@@ -253,24 +253,24 @@ std::optional<FontMatch> FontMatcher::match_skill_name(const cv::Mat& gray_cell)
     if (!calibrated_) return std::nullopt;
     if (auto hit = exact_hit(captured_skill_lookup_, gray_cell)) return hit;
     if (skill_width_index_.empty()) return std::nullopt;
-    return _match_against_index(gray_cell, skill_width_index_, SKILL_THRESHOLD);
+    return match_against_index(gray_cell, skill_width_index_, SKILL_THRESHOLD);
 }
 
 std::optional<FontMatch> FontMatcher::match_rank(const cv::Mat& gray_cell) const {
     if (!calibrated_) return std::nullopt;
     if (auto hit = exact_hit(captured_rank_lookup_, gray_cell)) return hit;
     if (rank_width_index_.empty()) return std::nullopt;
-    return _match_against_index(gray_cell, rank_width_index_, RANK_THRESHOLD);
+    return match_against_index(gray_cell, rank_width_index_, RANK_THRESHOLD);
 }
 
 std::optional<FontMatch> FontMatcher::best_skill_match(const cv::Mat& gray_cell) const {
     if (!calibrated_ || skill_width_index_.empty()) return std::nullopt;
-    return _match_against_index(gray_cell, skill_width_index_, kAnyScore);
+    return match_against_index(gray_cell, skill_width_index_, kAnyScore);
 }
 
 std::optional<FontMatch> FontMatcher::best_rank_match(const cv::Mat& gray_cell) const {
     if (!calibrated_ || rank_width_index_.empty()) return std::nullopt;
-    return _match_against_index(gray_cell, rank_width_index_, kAnyScore);
+    return match_against_index(gray_cell, rank_width_index_, kAnyScore);
 }
 
 std::optional<CellMatch> FontMatcher::match_skill_name_or_best(const cv::Mat& gray_cell) const {

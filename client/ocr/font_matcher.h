@@ -109,8 +109,8 @@ public:
     using WidthIndex = std::vector<std::pair<int, std::vector<std::pair<std::string, cv::Mat>>>>;
     bool load_stpk_templates();
     void load_captured_templates();
-    std::optional<FontMatch> _match_against_index(const cv::Mat& gray_cell, const WidthIndex& index,
-                                                  double threshold) const;
+    std::optional<FontMatch> match_against_index(const cv::Mat& gray_cell, const WidthIndex& index,
+                                                 double threshold) const;
 
 private:
     std::vector<std::string> skill_names_;

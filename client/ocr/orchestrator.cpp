@@ -145,7 +145,7 @@ void ScanOrchestrator::apply_roi_overrides(const Json& value) {
     detector_->set_roi_overrides(roi_overrides_from_json(value));
 }
 
-ScanLayout ScanOrchestrator::_compute_layout(const cv::Rect& bounds) {
+ScanLayout ScanOrchestrator::compute_layout(const cv::Rect& bounds) {
     return compute_layout(bounds, detector_->game_origin());
 }
 
@@ -208,7 +208,7 @@ void ScanOrchestrator::set_current_bounds(std::optional<cv::Rect> bounds) {
     current_origin_ = origin;
 }
 
-Json ScanOrchestrator::_debug_regions(const ScanLayout& layout) const {
+Json ScanOrchestrator::debug_regions(const ScanLayout& layout) const {
     const cv::Rect& b = layout.window_bounds;
     DebugRegions regions;
     regions.window = b;
@@ -238,7 +238,7 @@ Json ScanOrchestrator::_debug_regions(const ScanLayout& layout) const {
 }
 
 void ScanOrchestrator::publish_debug_regions(const ScanLayout& layout) {
-    event_bus_.publish(debug_regions_event, _debug_regions(layout));
+    event_bus_.publish(debug_regions_event, debug_regions(layout));
 }
 
 std::shared_ptr<ScanRunner> make_scan_orchestrator(AppServices& services) {

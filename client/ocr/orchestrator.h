@@ -115,8 +115,8 @@ public:
     void on_roi_config_changed(const Json& value);
 
     // Layout and regions, open to tests.
-    ScanLayout _compute_layout(const cv::Rect& bounds);
-    Json _debug_regions(const ScanLayout& layout) const;
+    ScanLayout compute_layout(const cv::Rect& bounds);
+    Json debug_regions(const ScanLayout& layout) const;
 
     SkillsWindowDetector& detector() { return *detector_; }
     FontMatcher& font_matcher() { return *font_matcher_; }

@@ -59,7 +59,7 @@ SkillScanResult ScanOrchestrator::run_scan() {
         }
         ocr_log().info("Skills window found at ({},{}) {}x{}", bounds->x, bounds->y, bounds->width,
                        bounds->height);
-        const ScanLayout layout = _compute_layout(*bounds);
+        const ScanLayout layout = compute_layout(*bounds);
         font_matcher_->calibrate();
         set_current_bounds(*bounds);
         publish_debug_regions(layout);
@@ -244,7 +244,7 @@ std::optional<ScanOrchestrator::MonitorOutcome> ScanOrchestrator::redetect(const
 
     ocr_log().info("Re-detection took {:.2f}s", seconds_since(start));
     bounds = *found;
-    layout = _compute_layout(bounds);
+    layout = compute_layout(bounds);
     set_current_bounds(bounds);
     const cv::Mat again = detector_->capture_game();
     if (!again.empty() &&

@@ -45,15 +45,15 @@ ConfirmOverlay::ConfirmOverlay(const ConfirmOverlayArgs& args)
     setAttribute(Qt::WA_DeleteOnClose);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    _container->setFixedWidth(CONFIRM_WIDTH);
-    _container->setObjectName("confirmPanel");
-    _container->setStyleSheet(
+    container_->setFixedWidth(CONFIRM_WIDTH);
+    container_->setObjectName("confirmPanel");
+    container_->setStyleSheet(
         QString("#confirmPanel { background-color: %1; border-radius: 8px; }").arg(BG_COLOR));
-    auto* panel = new QVBoxLayout(_container);
+    auto* panel = new QVBoxLayout(container_);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(0);
 
-    auto* title_bar = new QWidget(_container);
+    auto* title_bar = new QWidget(container_);
     title_bar->setObjectName("confirmTitle");
     title_bar->setFixedHeight(24);
     title_bar->setStyleSheet(QString("#confirmTitle { background-color: %1; border-top-left-radius: 8px; "
@@ -69,50 +69,50 @@ ConfirmOverlay::ConfirmOverlay(const ConfirmOverlayArgs& args)
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui::show_plain(title, QString::fromStdString(args.title));
     title_row->addWidget(title, 1);
-    _close = new QPushButton(title_bar);
-    _close->setFixedSize(18, 18);
-    _close->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
-    _close->setFocusPolicy(Qt::NoFocus);
-    _close->setStyleSheet(
+    close_ = new QPushButton(title_bar);
+    close_->setFixedSize(18, 18);
+    close_->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
+    close_->setFocusPolicy(Qt::NoFocus);
+    close_->setStyleSheet(
         "QPushButton { border: none; background: transparent; border-radius: 3px; }"
         "QPushButton:hover { background: rgba(60, 60, 80, 200); }");
-    connect(_close, &QPushButton::clicked, this, [this] { answer(false); });
-    title_row->addWidget(_close);
+    connect(close_, &QPushButton::clicked, this, [this] { answer(false); });
+    title_row->addWidget(close_);
     panel->addWidget(title_bar);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 8, 12, 8);
     body->setSpacing(8);
-    _message = new QLabel(_container);
-    _message->setWordWrap(true);
-    _message->setStyleSheet(QString("color: %1; font-size: 11px; background: transparent;").arg(TEXT_COLOR));
-    ui::show_plain(_message, QString::fromStdString(args.message));
-    body->addWidget(_message);
+    message_ = new QLabel(container_);
+    message_->setWordWrap(true);
+    message_->setStyleSheet(QString("color: %1; font-size: 11px; background: transparent;").arg(TEXT_COLOR));
+    ui::show_plain(message_, QString::fromStdString(args.message));
+    body->addWidget(message_);
 
-    _detail_area = new QScrollArea(_container);
-    _detail_area->setWidgetResizable(true);
-    _detail_area->setFrameShape(QFrame::NoFrame);
-    _detail_area->setMaximumHeight(CONFIRM_DETAIL_MAX_HEIGHT);
-    _detail_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _detail_area->setStyleSheet(
+    detail_area_ = new QScrollArea(container_);
+    detail_area_->setWidgetResizable(true);
+    detail_area_->setFrameShape(QFrame::NoFrame);
+    detail_area_->setMaximumHeight(CONFIRM_DETAIL_MAX_HEIGHT);
+    detail_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    detail_area_->setStyleSheet(
         "QScrollArea { background: transparent; } QScrollBar:vertical { width: 6px; }");
     auto* details = new QWidget;
     details->setStyleSheet("background: transparent;");
-    _detail_layout = new QVBoxLayout(details);
-    _detail_layout->setContentsMargins(0, 0, 0, 0);
-    _detail_layout->setSpacing(2);
-    _detail_area->setWidget(details);
-    _detail_area->hide();
-    body->addWidget(_detail_area);
+    detail_layout_ = new QVBoxLayout(details);
+    detail_layout_->setContentsMargins(0, 0, 0, 0);
+    detail_layout_->setSpacing(2);
+    detail_area_->setWidget(details);
+    detail_area_->hide();
+    body->addWidget(detail_area_);
 
-    _note = new QLabel(_container);
-    _note->setWordWrap(true);
-    _note->setStyleSheet(QString("color: %1; font-size: 10px; background: transparent;").arg(TEXT_DIM));
-    _note->hide();
-    body->addWidget(_note);
+    note_ = new QLabel(container_);
+    note_->setWordWrap(true);
+    note_->setStyleSheet(QString("color: %1; font-size: 10px; background: transparent;").arg(TEXT_DIM));
+    note_->hide();
+    body->addWidget(note_);
     panel->addLayout(body);
 
-    auto* footer = new QWidget(_container);
+    auto* footer = new QWidget(container_);
     footer->setObjectName("confirmFooter");
     footer->setStyleSheet(QString("#confirmFooter { background-color: %1; border-bottom-left-radius: 8px; "
                                   "border-bottom-right-radius: 8px; }")
@@ -120,14 +120,14 @@ ConfirmOverlay::ConfirmOverlay(const ConfirmOverlayArgs& args)
     auto* buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(8, 6, 8, 6);
     buttons->addStretch(1);
-    _cancel = new QPushButton(QString::fromStdString(args.cancel_text), footer);
-    _cancel->setStyleSheet(button_style(CANCEL_COLOR));
-    connect(_cancel, &QPushButton::clicked, this, [this] { answer(false); });
-    buttons->addWidget(_cancel);
-    _confirm = new QPushButton(QString::fromStdString(args.confirm_text), footer);
-    _confirm->setStyleSheet(button_style(ACCENT));
-    connect(_confirm, &QPushButton::clicked, this, [this] { answer(true); });
-    buttons->addWidget(_confirm);
+    cancel_ = new QPushButton(QString::fromStdString(args.cancel_text), footer);
+    cancel_->setStyleSheet(button_style(CANCEL_COLOR));
+    connect(cancel_, &QPushButton::clicked, this, [this] { answer(false); });
+    buttons->addWidget(cancel_);
+    confirm_ = new QPushButton(QString::fromStdString(args.confirm_text), footer);
+    confirm_->setStyleSheet(button_style(ACCENT));
+    connect(confirm_, &QPushButton::clicked, this, [this] { answer(true); });
+    buttons->addWidget(confirm_);
     panel->addWidget(footer);
 
     // Every question opens centred, whatever an earlier dialog saved.
@@ -135,20 +135,20 @@ ConfirmOverlay::ConfirmOverlay(const ConfirmOverlayArgs& args)
         move(centred_confirm_position(screen->availableGeometry(), CONFIRM_WIDTH));
 }
 
-void ConfirmOverlay::set_message(const QString& text) { ui::show_plain(_message, text); }
+void ConfirmOverlay::set_message(const QString& text) { ui::show_plain(message_, text); }
 
 void ConfirmOverlay::set_footer_note(const QString& text) {
-    ui::show_plain(_note, text);
-    _note->setVisible(!text.isEmpty());
+    ui::show_plain(note_, text);
+    note_->setVisible(!text.isEmpty());
 }
 
 void ConfirmOverlay::add_detail_line(const QString& text, const QString& color) {
-    auto* line = new QLabel(_detail_area->widget());
+    auto* line = new QLabel(detail_area_->widget());
     line->setStyleSheet(QString("color: %1; font-size: 10px; background: transparent;").arg(color));
     ui::show_plain(line, text);
-    _detail_layout->addWidget(line);
-    _detail_lines.push_back(line);
-    _detail_area->show();
+    detail_layout_->addWidget(line);
+    detail_lines_.push_back(line);
+    detail_area_->show();
 }
 
 void ConfirmOverlay::set_shrinkage_warning(const ShrunkSkills& shrunk) {
@@ -159,8 +159,8 @@ void ConfirmOverlay::set_shrinkage_warning(const ShrunkSkills& shrunk) {
 }
 
 void ConfirmOverlay::answer(bool yes) {
-    if (_answered) return;
-    _answered = true;
+    if (answered_) return;
+    answered_ = true;
     if (yes)
         emit confirmed();
     else

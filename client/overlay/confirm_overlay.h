@@ -54,13 +54,13 @@ public:
     void add_detail_line(const QString& text, const QString& color = TEXT_COLOR);
     void set_shrinkage_warning(const ShrunkSkills& shrunk);
 
-    QLabel* message_label() const { return _message; }
-    QLabel* note_label() const { return _note; }
-    QScrollArea* detail_area() const { return _detail_area; }
-    std::vector<QLabel*> detail_lines() const { return _detail_lines; }
-    QPushButton* confirm_button() const { return _confirm; }
-    QPushButton* cancel_button() const { return _cancel; }
-    QPushButton* close_button() const { return _close; }
+    QLabel* message_label() const { return message_; }
+    QLabel* note_label() const { return note_; }
+    QScrollArea* detail_area() const { return detail_area_; }
+    std::vector<QLabel*> detail_lines() const { return detail_lines_; }
+    QPushButton* confirm_button() const { return confirm_; }
+    QPushButton* cancel_button() const { return cancel_; }
+    QPushButton* close_button() const { return close_; }
 
 signals:
     void confirmed();
@@ -69,15 +69,15 @@ signals:
 private:
     void answer(bool yes);
 
-    QLabel* _message = nullptr;
-    QLabel* _note = nullptr;
-    QScrollArea* _detail_area = nullptr;
-    QVBoxLayout* _detail_layout = nullptr;
-    std::vector<QLabel*> _detail_lines;
-    QPushButton* _confirm = nullptr;
-    QPushButton* _cancel = nullptr;
-    QPushButton* _close = nullptr;
-    bool _answered = false;
+    QLabel* message_ = nullptr;
+    QLabel* note_ = nullptr;
+    QScrollArea* detail_area_ = nullptr;
+    QVBoxLayout* detail_layout_ = nullptr;
+    std::vector<QLabel*> detail_lines_;
+    QPushButton* confirm_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* close_ = nullptr;
+    bool answered_ = false;
 };
 
 }  // namespace vardant::overlay

@@ -11,7 +11,7 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void ElidedLabel::set_full_text(const QString& text) {
-    _full_text = text;
+    full_text_ = text;
     refresh();
 }
 
@@ -24,7 +24,7 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 
 void ElidedLabel::refresh() {
     const int width = contentsRect().width();
-    setText(width > 0 ? fontMetrics().elidedText(_full_text, Qt::ElideRight, width) : _full_text);
+    setText(width > 0 ? fontMetrics().elidedText(full_text_, Qt::ElideRight, width) : full_text_);
 }
 
 }  // namespace vardant::overlay

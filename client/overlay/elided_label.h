@@ -13,7 +13,7 @@ public:
     explicit ElidedLabel(QWidget* parent = nullptr);
 
     void set_full_text(const QString& text);
-    const QString& full_text() const { return _full_text; }
+    const QString& full_text() const { return full_text_; }
     QSize minimumSizeHint() const override;
 
 protected:
@@ -22,7 +22,7 @@ protected:
 private:
     void refresh();
 
-    QString _full_text;
+    QString full_text_;
 };
 
 }  // namespace vardant::overlay

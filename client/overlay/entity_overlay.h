@@ -13,10 +13,10 @@ class EntityOverlay : public OverlayWidget {
 public:
     using OverlayWidget::OverlayWidget;
 
-    bool pinned() const { return _pinned; }
-    virtual void set_pinned(bool pinned) { _pinned = pinned; }
+    bool pinned() const { return pinned_; }
+    virtual void set_pinned(bool pinned) { pinned_ = pinned; }
     // Shows another entity in place (only the item detail overlay is asked).
-    virtual void _navigate_to(Json item) = 0;
+    virtual void navigate_to(Json item) = 0;
 
 signals:
     void open_entity(const vardant::Json& item);
@@ -25,7 +25,7 @@ signals:
     void open_profile_web(const vardant::Json& item);
 
 protected:
-    bool _pinned = false;
+    bool pinned_ = false;
 };
 
 }  // namespace vardant::overlay

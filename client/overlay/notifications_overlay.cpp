@@ -74,79 +74,79 @@ void show_elided(QLabel* label, const std::string& text, int width) {
 OverlayNotificationRow::OverlayNotificationRow(notifications::Notification notification,
                                                std::optional<ToastAction> action, const std::string& age,
                                                platform::UrlOpener* url_opener, QWidget* parent)
-    : QWidget(parent), _notif(std::move(notification)), _marked_read(_notif.read) {
+    : QWidget(parent), notif_(std::move(notification)), marked_read_(notif_.read) {
     setObjectName("notificationRow");
-    setProperty("read", _marked_read);
+    setProperty("read", marked_read_);
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(NOTIFICATIONS_ROW_HEIGHT);
 
-    const SourceStyle style = source_style(_notif.source);
+    const SourceStyle style = source_style(notif_.source);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(2);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    _dot = new QWidget(this);
-    _dot->setObjectName("rowDot");
-    _dot->setProperty("read", _marked_read);
-    _dot->setAttribute(Qt::WA_StyledBackground);
-    _dot->setFixedSize(6, 6);
-    header->addWidget(_dot);
+    dot_ = new QWidget(this);
+    dot_->setObjectName("rowDot");
+    dot_->setProperty("read", marked_read_);
+    dot_->setAttribute(Qt::WA_StyledBackground);
+    dot_->setFixedSize(6, 6);
+    header->addWidget(dot_);
     QLabel* source = row_label(this, "rowSource");
-    source->setProperty("source", QString::fromStdString(_notif.source));
+    source->setProperty("source", QString::fromStdString(notif_.source));
     source->setText(style.label);
     source->setAlignment(Qt::AlignCenter);
     source->setMinimumWidth(38);
     header->addWidget(source);
-    _title = row_label(this, "rowTitle");
-    show_elided(_title, _notif.title, 180);
-    header->addWidget(_title, 1);
+    title_ = row_label(this, "rowTitle");
+    show_elided(title_, notif_.title, 180);
+    header->addWidget(title_, 1);
     // Keeps the time at the right edge while the unfolded row hides the title.
     header->addStretch(0);
-    _age = row_label(this, "rowDim");
-    _age->setText(QString::fromStdString(age));
-    header->addWidget(_age);
+    age_ = row_label(this, "rowDim");
+    age_->setText(QString::fromStdString(age));
+    header->addWidget(age_);
     layout->addLayout(header);
 
-    _body_line = row_label(this, "rowDim");
-    show_elided(_body_line, _notif.body, 260);
-    layout->addWidget(_body_line);
+    body_line_ = row_label(this, "rowDim");
+    show_elided(body_line_, notif_.body, 260);
+    layout->addWidget(body_line_);
 
-    _unfolded = new QWidget(this);
-    _unfolded->setObjectName("rowUnfolded");
-    auto* unfolded = new QVBoxLayout(_unfolded);
+    unfolded_ = new QWidget(this);
+    unfolded_->setObjectName("rowUnfolded");
+    auto* unfolded = new QVBoxLayout(unfolded_);
     unfolded->setContentsMargins(20, 2, 8, 4);
     unfolded->setSpacing(4);
-    QLabel* full_title = row_label(_unfolded, "rowTitle");
+    QLabel* full_title = row_label(unfolded_, "rowTitle");
     full_title->setWordWrap(true);
-    ui::show_plain(full_title, QString::fromStdString(_notif.title));
+    ui::show_plain(full_title, QString::fromStdString(notif_.title));
     unfolded->addWidget(full_title);
-    if (!_notif.body.empty()) {
-        QLabel* full_body = row_label(_unfolded, "rowDim");
+    if (!notif_.body.empty()) {
+        QLabel* full_body = row_label(unfolded_, "rowDim");
         full_body->setWordWrap(true);
-        ui::show_plain(full_body, QString::fromStdString(_notif.body));
+        ui::show_plain(full_body, QString::fromStdString(notif_.body));
         unfolded->addWidget(full_body);
     }
     if (action && url_opener) {
-        _action_button = new QPushButton(QString::fromStdString(action->label), _unfolded);
-        _action_button->setFixedWidth(110);
-        _action_button->setCursor(Qt::PointingHandCursor);
-        _action_button->setObjectName("rowAction");
+        action_button_ = new QPushButton(QString::fromStdString(action->label), unfolded_);
+        action_button_->setFixedWidth(110);
+        action_button_->setCursor(Qt::PointingHandCursor);
+        action_button_->setObjectName("rowAction");
         const std::string url = action->data;
-        connect(_action_button, &QPushButton::clicked, this,
+        connect(action_button_, &QPushButton::clicked, this,
                 [url_opener, url] { ui::open_web_link(*url_opener, url); });
-        unfolded->addWidget(_action_button);
+        unfolded->addWidget(action_button_);
     }
-    _unfolded->hide();
-    layout->addWidget(_unfolded);
+    unfolded_->hide();
+    layout->addWidget(unfolded_);
 }
 
 void OverlayNotificationRow::apply_read_look() {
-    for (QWidget* widget : {static_cast<QWidget*>(this), _dot}) {
-        widget->setProperty("read", _marked_read);
+    for (QWidget* widget : {static_cast<QWidget*>(this), dot_}) {
+        widget->setProperty("read", marked_read_);
         widget->style()->unpolish(widget);
         widget->style()->polish(widget);
     }
@@ -155,16 +155,16 @@ void OverlayNotificationRow::apply_read_look() {
 
 void OverlayNotificationRow::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    if (!_marked_read) {
-        _marked_read = true;
+    if (!marked_read_) {
+        marked_read_ = true;
         apply_read_look();
-        emit clicked(QString::fromStdString(_notif.id));
+        emit clicked(QString::fromStdString(notif_.id));
     }
-    _expanded = !_expanded;
-    _title->setVisible(!_expanded);
-    _body_line->setVisible(!_expanded);
-    _unfolded->setVisible(_expanded);
-    if (_expanded) {
+    expanded_ = !expanded_;
+    title_->setVisible(!expanded_);
+    body_line_->setVisible(!expanded_);
+    unfolded_->setVisible(expanded_);
+    if (expanded_) {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
     } else {
@@ -175,22 +175,22 @@ void OverlayNotificationRow::mousePressEvent(QMouseEvent* event) {
 NotificationsOverlay::NotificationsOverlay(const NotificationsOverlayArgs& args)
     : OverlayWidget(
           {args.config, args.config_path, "notifications_overlay_position", args.manager, args.file_ops}),
-      _notif_manager(args.notif_manager),
-      _clock(args.clock ? *args.clock : system_clock()),
-      _url_opener(args.url_opener) {
+      notif_manager_(args.notif_manager),
+      clock_(args.clock ? *args.clock : system_clock()),
+      url_opener_(args.url_opener) {
     setWindowTitle("Vardant Notifications");
     setFixedSize(NOTIFICATIONS_WIDTH, NOTIFICATIONS_HEIGHT);
     new ui::RelativeTimeTicker(this, args.time_refresh, [this] { refresh_times(); });
 
     // Scoped to the panel: the base style's padding would reach every row's labels.
-    _container->setObjectName("notificationsPanel");
-    _container->setStyleSheet(
+    container_->setObjectName("notificationsPanel");
+    container_->setStyleSheet(
         "#notificationsPanel { background-color: rgba(20, 20, 30, 180); border-radius: 8px; }");
-    auto* panel = new QVBoxLayout(_container);
+    auto* panel = new QVBoxLayout(container_);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(0);
 
-    auto* title_bar = new QWidget(_container);
+    auto* title_bar = new QWidget(container_);
     title_bar->setObjectName("notificationsTitle");
     title_bar->setFixedHeight(32);
     title_bar->setStyleSheet(
@@ -206,24 +206,24 @@ NotificationsOverlay::NotificationsOverlay(const NotificationsOverlayArgs& args)
     // Presses reach the window, so the bar drags the overlay.
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     title_row->addWidget(title, 1);
-    _mark_all = new QPushButton("Mark all read", title_bar);
-    _mark_all->setFlat(true);
-    _mark_all->setCursor(Qt::PointingHandCursor);
-    _mark_all->setStyleSheet(
+    mark_all_ = new QPushButton("Mark all read", title_bar);
+    mark_all_->setFlat(true);
+    mark_all_->setCursor(Qt::PointingHandCursor);
+    mark_all_->setStyleSheet(
         QString("QPushButton { color: %1; font-size: 12px; border: none; background: transparent; }"
                 "QPushButton:hover { color: %2; }")
             .arg(ACCENT, NOTIFICATIONS_ACCENT_HOVER));
-    connect(_mark_all, &QPushButton::clicked, this, &NotificationsOverlay::on_mark_all_read);
-    title_row->addWidget(_mark_all);
-    _close = new QPushButton(title_bar);
-    _close->setFixedSize(18, 18);
-    _close->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
-    _close->setStyleSheet("QPushButton { border: none; background: transparent; }");
-    connect(_close, &QPushButton::clicked, this, [this] { set_wants_visible(false); });
-    title_row->addWidget(_close);
+    connect(mark_all_, &QPushButton::clicked, this, &NotificationsOverlay::on_mark_all_read);
+    title_row->addWidget(mark_all_);
+    close_ = new QPushButton(title_bar);
+    close_->setFixedSize(18, 18);
+    close_->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
+    close_->setStyleSheet("QPushButton { border: none; background: transparent; }");
+    connect(close_, &QPushButton::clicked, this, [this] { set_wants_visible(false); });
+    title_row->addWidget(close_);
     panel->addWidget(title_bar);
 
-    auto* scroll = new QScrollArea(_container);
+    auto* scroll = new QScrollArea(container_);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -235,37 +235,37 @@ NotificationsOverlay::NotificationsOverlay(const NotificationsOverlayArgs& args)
     auto* list = new QWidget;
     list->setObjectName("notificationList");
     list->setStyleSheet("QWidget#notificationList { background: transparent; }" + row_style_sheet());
-    _list = new QVBoxLayout(list);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(0);
-    _list->addStretch(1);
+    list_ = new QVBoxLayout(list);
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(0);
+    list_->addStretch(1);
     scroll->setWidget(list);
     panel->addWidget(scroll, 1);
     hide();
 }
 
 void NotificationsOverlay::refresh() {
-    for (OverlayNotificationRow* row : _rows) {
-        _list->removeWidget(row);
+    for (OverlayNotificationRow* row : rows_) {
+        list_->removeWidget(row);
         delete row;
     }
-    _rows.clear();
-    if (!_notif_manager) return;
-    const LocalDateTime now = _clock.local_now();
+    rows_.clear();
+    if (!notif_manager_) return;
+    const LocalDateTime now = clock_.local_now();
     for (notifications::Notification& notification :
-         _notif_manager->get_notifications(NOTIFICATIONS_LIST_LIMIT)) {
+         notif_manager_->get_notifications(NOTIFICATIONS_LIST_LIMIT)) {
         const std::string age = notifications::time_ago(notification.timestamp, now);
-        std::optional<ToastAction> action = get_row_action(notification, _config);
-        auto* row = new OverlayNotificationRow(std::move(notification), std::move(action), age, _url_opener);
+        std::optional<ToastAction> action = get_row_action(notification, config_);
+        auto* row = new OverlayNotificationRow(std::move(notification), std::move(action), age, url_opener_);
         connect(row, &OverlayNotificationRow::clicked, this, &NotificationsOverlay::on_row_clicked);
-        _list->insertWidget(_list->count() - 1, row);  // before the closing stretch
-        _rows.push_back(row);
+        list_->insertWidget(list_->count() - 1, row);  // before the closing stretch
+        rows_.push_back(row);
     }
 }
 
 void NotificationsOverlay::refresh_times() {
-    const LocalDateTime now = _clock.local_now();
-    for (OverlayNotificationRow* row : _rows)
+    const LocalDateTime now = clock_.local_now();
+    for (OverlayNotificationRow* row : rows_)
         row->age_label()->setText(
             QString::fromStdString(notifications::time_ago(row->notification().timestamp, now)));
 }
@@ -276,12 +276,12 @@ void NotificationsOverlay::showEvent(QShowEvent* event) {
 }
 
 void NotificationsOverlay::on_row_clicked(const QString& notification_id) {
-    if (_notif_manager) _notif_manager->mark_read(notification_id.toStdString());
+    if (notif_manager_) notif_manager_->mark_read(notification_id.toStdString());
     emit read_state_changed();
 }
 
 void NotificationsOverlay::on_mark_all_read() {
-    if (_notif_manager) _notif_manager->mark_all_read();
+    if (notif_manager_) notif_manager_->mark_all_read();
     refresh();
     emit read_state_changed();
 }

@@ -50,12 +50,12 @@ public:
                            const std::string& age, platform::UrlOpener* url_opener,
                            QWidget* parent = nullptr);
 
-    const notifications::Notification& notification() const { return _notif; }
-    bool expanded() const { return _expanded; }
-    bool marked_read() const { return _marked_read; }
-    QPushButton* action_button() const { return _action_button; }
-    QLabel* title_label() const { return _title; }
-    QLabel* age_label() const { return _age; }
+    const notifications::Notification& notification() const { return notif_; }
+    bool expanded() const { return expanded_; }
+    bool marked_read() const { return marked_read_; }
+    QPushButton* action_button() const { return action_button_; }
+    QLabel* title_label() const { return title_; }
+    QLabel* age_label() const { return age_; }
 
 signals:
     void clicked(const QString& notification_id);
@@ -66,15 +66,15 @@ protected:
 private:
     void apply_read_look();
 
-    notifications::Notification _notif;
-    bool _expanded = false;
-    bool _marked_read;
-    QWidget* _dot = nullptr;
-    QLabel* _title = nullptr;
-    QLabel* _body_line = nullptr;
-    QLabel* _age = nullptr;
-    QWidget* _unfolded = nullptr;
-    QPushButton* _action_button = nullptr;
+    notifications::Notification notif_;
+    bool expanded_ = false;
+    bool marked_read_;
+    QWidget* dot_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* body_line_ = nullptr;
+    QLabel* age_ = nullptr;
+    QWidget* unfolded_ = nullptr;
+    QPushButton* action_button_ = nullptr;
 };
 
 struct NotificationsOverlayArgs {
@@ -100,9 +100,9 @@ public:
     void refresh();
     // Computes the rows' times again without rebuilding them.
     void refresh_times();
-    const std::vector<OverlayNotificationRow*>& rows() const { return _rows; }
-    QPushButton* mark_all_button() const { return _mark_all; }
-    QPushButton* close_button() const { return _close; }
+    const std::vector<OverlayNotificationRow*>& rows() const { return rows_; }
+    QPushButton* mark_all_button() const { return mark_all_; }
+    QPushButton* close_button() const { return close_; }
 
 signals:
     void read_state_changed();
@@ -114,13 +114,13 @@ private:
     void on_row_clicked(const QString& notification_id);
     void on_mark_all_read();
 
-    std::shared_ptr<notifications::NotificationManager> _notif_manager;
-    Clock& _clock;
-    platform::UrlOpener* _url_opener;
-    QVBoxLayout* _list = nullptr;
-    std::vector<OverlayNotificationRow*> _rows;
-    QPushButton* _mark_all = nullptr;
-    QPushButton* _close = nullptr;
+    std::shared_ptr<notifications::NotificationManager> notif_manager_;
+    Clock& clock_;
+    platform::UrlOpener* url_opener_;
+    QVBoxLayout* list_ = nullptr;
+    std::vector<OverlayNotificationRow*> rows_;
+    QPushButton* mark_all_ = nullptr;
+    QPushButton* close_ = nullptr;
 };
 
 }  // namespace vardant::overlay

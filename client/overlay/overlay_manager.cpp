@@ -23,18 +23,18 @@ log::Logger& overlay_manager_log() { return log::get_logger("OverlayManager"); }
 
 OverlayManager::OverlayManager(AppConfig& config, QObject* parent, OverlayPlatform platform,
                                OverlayTiming timing)
-    : QObject(parent), _platform(std::move(platform)) {
-    _timer.setInterval(timing.poll_ms);
-    connect(&_timer, &QTimer::timeout, this, &OverlayManager::poll_focus);
-    if (_platform.desktop) {
-        _hotkey_filter = std::make_unique<HotkeyFilter>(
-            *_platform.desktop, [self = QPointer<OverlayManager>(this)](Hotkey hotkey) {
+    : QObject(parent), platform_(std::move(platform)) {
+    timer_.setInterval(timing.poll_ms);
+    connect(&timer_, &QTimer::timeout, this, &OverlayManager::poll_focus);
+    if (platform_.desktop) {
+        hotkey_filter_ = std::make_unique<HotkeyFilter>(
+            *platform_.desktop, [self = QPointer<OverlayManager>(this)](Hotkey hotkey) {
                 // On the filter's thread: only hand the key over to the GUI thread.
                 vardant::post_to_gui([self, hotkey] {
                     if (self) self->emit_hotkey(hotkey);
                 });
             });
-        if (config.overlay_enabled()) _timer.start();
+        if (config.overlay_enabled()) timer_.start();
     }
 }
 
@@ -42,49 +42,49 @@ OverlayManager::~OverlayManager() {
     stop();
     // A managed overlay unregisters itself on destruction: it must go while
     // the list it leaves is still alive.
-    _scan_summary.reset();
-    _scan_highlight.reset();
+    scan_summary_.reset();
+    scan_highlight_.reset();
 }
 
 void OverlayManager::register_overlay(OverlayWidget* widget) {
     if (!widget) return;
-    const bool known = std::any_of(_widgets.begin(), _widgets.end(),
+    const bool known = std::any_of(widgets_.begin(), widgets_.end(),
                                    [widget](const Registered& entry) { return entry.widget == widget; });
     if (known) return;
-    _widgets.push_back({widget, static_cast<platform::NativeWindow>(widget->winId())});
+    widgets_.push_back({widget, static_cast<platform::NativeWindow>(widget->winId())});
     refresh_handle_snapshot();
 }
 
 void OverlayManager::unregister_overlay(OverlayWidget* widget) {
-    std::erase_if(_widgets, [widget](const Registered& entry) {
+    std::erase_if(widgets_, [widget](const Registered& entry) {
         return entry.widget.isNull() || entry.widget == widget;
     });
     refresh_handle_snapshot();
 }
 
 void OverlayManager::refresh_handle_snapshot() {
-    if (!_hotkey_filter) return;
+    if (!hotkey_filter_) return;
     std::vector<platform::NativeWindow> handles;
-    for (const Registered& entry : _widgets)
+    for (const Registered& entry : widgets_)
         if (entry.widget && entry.handle != 0) handles.push_back(entry.handle);
-    _hotkey_filter->set_overlays(std::move(handles));
+    hotkey_filter_->set_overlays(std::move(handles));
 }
 
 void OverlayManager::stop() {
-    _timer.stop();
+    timer_.stop();
     remove_key_filter();
 }
 
 void OverlayManager::set_polling(bool on) {
-    if (on && _platform.desktop)
-        _timer.start();
+    if (on && platform_.desktop)
+        timer_.start();
     else
-        _timer.stop();
+        timer_.stop();
 }
 
 std::vector<QRect> OverlayManager::get_snap_targets(const OverlayWidget* exclude) const {
     std::vector<QRect> targets;
-    for (const Registered& entry : _widgets)
+    for (const Registered& entry : widgets_)
         if (entry.widget && entry.widget != exclude && entry.widget->isVisible())
             targets.push_back(entry.widget->frameGeometry());
     return targets;
@@ -95,23 +95,23 @@ QPoint OverlayManager::snap_position(int x, int y, int w, int h, const std::vect
 }
 
 void OverlayManager::poll_focus() {
-    if (!_platform.desktop) return;
+    if (!platform_.desktop) return;
     try {
         platform::GameViewQuery query;
-        query.cached_game = _game_hwnd;
-        for (const Registered& entry : _widgets)
+        query.cached_game = game_hwnd_;
+        for (const Registered& entry : widgets_)
             if (entry.widget && entry.handle != 0 && entry.widget->isVisible())
                 query.visible_overlays.push_back(entry.handle);
 
-        const platform::GameView view = _platform.desktop->game_view(query);
+        const platform::GameView view = platform_.desktop->game_view(query);
         if (view.in_front == platform::InFront::nothing) return;
         if (view.in_front == platform::InFront::our_overlay) {
             set_in_view(true);
             install_key_filter();
-            _platform.desktop->keep_on_top();
+            platform_.desktop->keep_on_top();
             return;
         }
-        _game_hwnd = view.game;
+        game_hwnd_ = view.game;
         // A minimised or cloaked game keeps a rectangle no window overlaps,
         // so it would count as uncovered: it is out of view like a missing one.
         if (view.game == 0 || view.minimised_or_cloaked) {
@@ -125,15 +125,15 @@ void OverlayManager::poll_focus() {
             install_key_filter();
         else
             remove_key_filter();
-        if (_game_focused) _platform.desktop->keep_on_top();
+        if (game_focused_) platform_.desktop->keep_on_top();
     } catch (...) {
         // The next poll tries again; the state stays as it was.
     }
 }
 
 void OverlayManager::set_in_view(bool in_view) {
-    if (in_view == _game_focused) return;
-    _game_focused = in_view;
+    if (in_view == game_focused_) return;
+    game_focused_ = in_view;
     if (in_view)
         show_all();
     else
@@ -143,34 +143,34 @@ void OverlayManager::set_in_view(bool in_view) {
 
 void OverlayManager::show_all() {
     // A copy: showing may make a subclass register or unregister windows.
-    const std::vector<Registered> widgets = _widgets;
+    const std::vector<Registered> widgets = widgets_;
     for (const Registered& entry : widgets)
         if (entry.widget && entry.widget->wants_visible()) entry.widget->show();
 }
 
 void OverlayManager::hide_all() {
-    const std::vector<Registered> widgets = _widgets;
+    const std::vector<Registered> widgets = widgets_;
     for (const Registered& entry : widgets)
         if (entry.widget && entry.widget->isVisible()) entry.widget->hide();
 }
 
 void OverlayManager::install_key_filter() {
-    if (_hotkey_registered || !_platform.keys || !_hotkey_filter) return;
-    _hotkey_filter->reset();
-    HotkeyFilter* filter = _hotkey_filter.get();
+    if (hotkey_registered_ || !platform_.keys || !hotkey_filter_) return;
+    hotkey_filter_->reset();
+    HotkeyFilter* filter = hotkey_filter_.get();
     try {
-        _platform.keys->install(std::vector<std::string>(std::begin(HOTKEY_KEYS), std::end(HOTKEY_KEYS)),
+        platform_.keys->install(std::vector<std::string>(std::begin(HOTKEY_KEYS), std::end(HOTKEY_KEYS)),
                                 [filter](const platform::KeyEvent& event) { return filter->decide(event); });
-        _hotkey_registered = true;
+        hotkey_registered_ = true;
     } catch (const std::exception& error) {
         overlay_manager_log().warning("Failed to register hotkeys: {}", error.what());
     }
 }
 
 void OverlayManager::remove_key_filter() {
-    if (!_hotkey_registered) return;
-    _platform.keys->remove();
-    _hotkey_registered = false;
+    if (!hotkey_registered_) return;
+    platform_.keys->remove();
+    hotkey_registered_ = false;
 }
 
 void OverlayManager::emit_hotkey(Hotkey hotkey) {

@@ -47,7 +47,7 @@ public:
     void register_overlay(OverlayWidget* widget);
     void unregister_overlay(OverlayWidget* widget);
 
-    bool game_focused() const override { return _game_focused; }
+    bool game_focused() const override { return game_focused_; }
     void stop() override;
 
     // Frame rectangles of the visible registered overlays, in registration order.
@@ -55,8 +55,8 @@ public:
     static QPoint snap_position(int x, int y, int w, int h, const std::vector<QRect>& targets);
 
     // Null without a backend.
-    platform::DesktopWindows* desktop_windows() const { return _platform.desktop.get(); }
-    bool polling() const { return _timer.isActive(); }
+    platform::DesktopWindows* desktop_windows() const { return platform_.desktop.get(); }
+    bool polling() const { return timer_.isActive(); }
     // Pauses or resumes the poll (a test aid; nothing in the program calls it).
     void set_polling(bool on);
 
@@ -65,8 +65,8 @@ public:
 
     // The two scan overlays, set by the overlay wiring, so that they live as
     // long as the manager.
-    std::unique_ptr<QWidget> _scan_highlight;
-    std::unique_ptr<QWidget> _scan_summary;
+    std::unique_ptr<QWidget> scan_highlight_;
+    std::unique_ptr<QWidget> scan_summary_;
 
 signals:
     void search_hotkey_pressed();
@@ -89,13 +89,13 @@ private:
     void refresh_handle_snapshot();
     void emit_hotkey(Hotkey hotkey);
 
-    OverlayPlatform _platform;
-    std::vector<Registered> _widgets;
-    bool _game_focused = false;
-    platform::NativeWindow _game_hwnd = 0;
-    bool _hotkey_registered = false;
-    QTimer _timer;
-    std::unique_ptr<HotkeyFilter> _hotkey_filter;
+    OverlayPlatform platform_;
+    std::vector<Registered> widgets_;
+    bool game_focused_ = false;
+    platform::NativeWindow game_hwnd_ = 0;
+    bool hotkey_registered_ = false;
+    QTimer timer_;
+    std::unique_ptr<HotkeyFilter> hotkey_filter_;
 };
 
 }  // namespace vardant::overlay

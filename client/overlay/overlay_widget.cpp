@@ -32,58 +32,58 @@ std::vector<QRect> available_areas() {
 
 OverlayWidget::OverlayWidget(const OverlayWidgetArgs& args)
     : QWidget(nullptr),
-      _config(args.config),
-      _config_path(args.config_path),
-      _position_key(args.position_key),
-      _manager(args.manager),
-      _file_ops(args.file_ops ? args.file_ops : &real_config_file_ops()) {
+      config_(args.config),
+      config_path_(args.config_path),
+      position_key_(args.position_key),
+      manager_(args.manager),
+      file_ops_(args.file_ops ? args.file_ops : &real_config_file_ops()) {
     setWindowFlags(Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::Tool);
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowOpacity(_config.overlay_opacity());
+    setWindowOpacity(config_.overlay_opacity());
 
-    _container = new QWidget(this);
-    _container->setStyleSheet("background-color: rgba(20, 20, 30, 180); border-radius: 8px; padding: 8px;");
+    container_ = new QWidget(this);
+    container_->setStyleSheet("background-color: rgba(20, 20, 30, 180); border-radius: 8px; padding: 8px;");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_container);
+    layout->addWidget(container_);
 
     QPoint position = UNKNOWN_KEY_POSITION;
-    if (const auto stored = _config.position_of(_position_key))
+    if (const auto stored = config_.position_of(position_key_))
         position = QPoint(static_cast<int>((*stored)[0]), static_cast<int>((*stored)[1]));
     move(clamp_to_screens(position.x(), position.y()));
 
-    if (_manager) _manager->register_overlay(this);
+    if (manager_) manager_->register_overlay(this);
 }
 
 OverlayWidget::~OverlayWidget() {
-    if (_manager) _manager->unregister_overlay(this);
+    if (manager_) manager_->unregister_overlay(this);
 }
 
 void OverlayWidget::set_wants_visible(bool visible) {
-    _wants_visible = visible;
+    wants_visible_ = visible;
     if (!visible)
         hide();
-    else if (!_manager || _manager->game_focused())
+    else if (!manager_ || manager_->game_focused())
         show();
 }
 
 void OverlayWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        _drag_pos = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        drag_pos_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
 
 void OverlayWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (!_drag_pos || !(event->buttons() & Qt::LeftButton)) return;
-    QPoint target = event->globalPosition().toPoint() - *_drag_pos;
-    if (_manager)
+    if (!drag_pos_ || !(event->buttons() & Qt::LeftButton)) return;
+    QPoint target = event->globalPosition().toPoint() - *drag_pos_;
+    if (manager_)
         target = OverlayManager::snap_position(target.x(), target.y(), width(), height(),
-                                               _manager->get_snap_targets(this));
+                                               manager_->get_snap_targets(this));
     move(clamp_to_screens(target.x(), target.y()));
 }
 
 void OverlayWidget::mouseReleaseEvent(QMouseEvent*) {
-    if (!_drag_pos) return;
-    _drag_pos.reset();
+    if (!drag_pos_) return;
+    drag_pos_.reset();
     // Every recorded click writes the file, also without movement.
     save_position();
 }
@@ -91,7 +91,7 @@ void OverlayWidget::mouseReleaseEvent(QMouseEvent*) {
 void OverlayWidget::wheelEvent(QWheelEvent* event) { event->accept(); }
 
 void OverlayWidget::closeEvent(QCloseEvent* event) {
-    if (_manager) _manager->unregister_overlay(this);
+    if (manager_) manager_->unregister_overlay(this);
     QWidget::closeEvent(event);
 }
 
@@ -115,8 +115,8 @@ QPoint OverlayWidget::clamp_to_screens(int x, int y) const {
 }
 
 void OverlayWidget::save_position() {
-    _config.set_position(_position_key, {pos().x(), pos().y()});
-    save_config(_config, _config_path, *_file_ops);
+    config_.set_position(position_key_, {pos().x(), pos().y()});
+    save_config(config_, config_path_, *file_ops_);
 }
 
 }  // namespace vardant::overlay

@@ -39,12 +39,12 @@ public:
     explicit OverlayWidget(const OverlayWidgetArgs& args);
     ~OverlayWidget() override;
 
-    bool wants_visible() const { return _wants_visible; }
+    bool wants_visible() const { return wants_visible_; }
     // True shows the window now only without a manager or while the game is in
     // view (the manager shows it later otherwise); false hides it now.
     virtual void set_wants_visible(bool visible);
 
-    QWidget* container() const { return _container; }
+    QWidget* container() const { return container_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -58,14 +58,14 @@ protected:
     QPoint clamp_to_screens(int x, int y) const;
     void save_position();
 
-    AppConfig& _config;
-    std::filesystem::path _config_path;
-    std::string _position_key;
-    QPointer<OverlayManager> _manager;
-    ConfigFileOps* _file_ops;
-    std::optional<QPoint> _drag_pos;
-    bool _wants_visible = false;
-    QWidget* _container = nullptr;
+    AppConfig& config_;
+    std::filesystem::path config_path_;
+    std::string position_key_;
+    QPointer<OverlayManager> manager_;
+    ConfigFileOps* file_ops_;
+    std::optional<QPoint> drag_pos_;
+    bool wants_visible_ = false;
+    QWidget* container_ = nullptr;
 
 private:
     // The constructor places the window before the subclass gave it its size;

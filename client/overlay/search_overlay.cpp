@@ -66,76 +66,76 @@ QLabel* pill(const QString& text, QWidget* parent) {
 
 SearchOverlayWidget::SearchOverlayWidget(const SearchOverlayArgs& args)
     : OverlayWidget({args.config, args.config_path, "search_overlay_position", args.manager}),
-      _search(args.search),
-      _data_client(args.data_client),
-      _url_opener(args.url_opener) {
+      search_(args.search),
+      data_client_(args.data_client),
+      url_opener_(args.url_opener) {
     setWindowTitle("Vardant Search");
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    if (!_search && _data_client) {
-        _search = [client = _data_client](const std::string& query) { return client->search(query); };
+    if (!search_ && data_client_) {
+        search_ = [client = data_client_](const std::string& query) { return client->search(query); };
     }
 
-    _container->setObjectName("searchPanel");
-    _container->setFixedWidth(SEARCH_WIDTH);
-    _container->setStyleSheet(
+    container_->setObjectName("searchPanel");
+    container_->setFixedWidth(SEARCH_WIDTH);
+    container_->setStyleSheet(
         QString("#searchPanel { background-color: %1; border-radius: 8px; }").arg(BG_COLOR_DENSE));
-    auto* panel = new QVBoxLayout(_container);
+    auto* panel = new QVBoxLayout(container_);
     panel->setContentsMargins(6, 6, 6, 6);
     panel->setSpacing(0);
 
     auto* top = new QHBoxLayout();
     top->setSpacing(4);
-    auto* logo = new LogoLabel(_container);
+    auto* logo = new LogoLabel(container_);
     logo->setFixedSize(26, 26);
     logo->setAlignment(Qt::AlignCenter);
     logo->setPixmap(ui::icons::vardant_logo_pixmap(18));
     logo->setCursor(Qt::PointingHandCursor);
     logo->installEventFilter(this);
-    _logo = logo;
-    top->addWidget(_logo);
+    logo_ = logo;
+    top->addWidget(logo_);
 
-    _input = new QLineEdit(_container);
-    _input->setFixedHeight(26);
-    _input->setPlaceholderText("Search...");
-    _input->setStyleSheet(QString("QLineEdit { background-color: %1; color: %2; border: 1px solid %3; "
+    input_ = new QLineEdit(container_);
+    input_->setFixedHeight(26);
+    input_->setPlaceholderText("Search...");
+    input_->setStyleSheet(QString("QLineEdit { background-color: %1; color: %2; border: 1px solid %3; "
                                   "border-radius: 4px; font-size: 12px; padding: 0 6px; }"
                                   "QLineEdit:focus { border: 1px solid %4; }")
                               .arg(SEARCH_INPUT_BG, TEXT_COLOR, SEARCH_INPUT_BORDER, ACCENT));
-    _input->installEventFilter(this);
-    connect(_input, &QLineEdit::textChanged, this, &SearchOverlayWidget::on_text_changed);
-    top->addWidget(_input, 1);
+    input_->installEventFilter(this);
+    connect(input_, &QLineEdit::textChanged, this, &SearchOverlayWidget::on_text_changed);
+    top->addWidget(input_, 1);
 
-    _menu_button = new QPushButton(_container);
-    _menu_button->setFixedSize(26, 26);
-    _menu_button->setFlat(true);
-    _menu_button->setIcon(ui::icons::svg_icon(SEARCH_MENU_BARS, SEARCH_TEXT_DIM, 16));
-    _menu_button->setCursor(Qt::PointingHandCursor);
-    _menu_button->setFocusPolicy(Qt::NoFocus);
+    menu_button_ = new QPushButton(container_);
+    menu_button_->setFixedSize(26, 26);
+    menu_button_->setFlat(true);
+    menu_button_->setIcon(ui::icons::svg_icon(SEARCH_MENU_BARS, SEARCH_TEXT_DIM, 16));
+    menu_button_->setCursor(Qt::PointingHandCursor);
+    menu_button_->setFocusPolicy(Qt::NoFocus);
     // Without a sheet of its own the application's button padding and minimum
     // height make it taller than the field and push it below the row.
-    _menu_button->setStyleSheet(
+    menu_button_->setStyleSheet(
         QString("QPushButton { background: transparent; border: none; border-radius: 4px; "
                 "padding: 0px; min-height: 0px; }"
                 "QPushButton:hover { background: %1; }")
             .arg(SEARCH_ROW_HOVER_BG));
-    connect(_menu_button, &QPushButton::clicked, this, [this] { _menu_open ? close_menu() : open_menu(); });
-    top->addWidget(_menu_button);
+    connect(menu_button_, &QPushButton::clicked, this, [this] { menu_open_ ? close_menu() : open_menu(); });
+    top->addWidget(menu_button_);
     panel->addLayout(top);
 
-    _results = new QWidget(_container);
-    _results_layout = new QVBoxLayout(_results);
-    _results_layout->setContentsMargins(0, 4, 0, 0);
-    _results_layout->setSpacing(0);
-    _results_layout->setAlignment(Qt::AlignTop);
-    _results->hide();
-    panel->addWidget(_results);
+    results_ = new QWidget(container_);
+    results_layout_ = new QVBoxLayout(results_);
+    results_layout_->setContentsMargins(0, 4, 0, 0);
+    results_layout_->setSpacing(0);
+    results_layout_->setAlignment(Qt::AlignTop);
+    results_->hide();
+    panel->addWidget(results_);
 
-    _debounce.setSingleShot(true);
-    _debounce.setInterval(args.debounce);
-    connect(&_debounce, &QTimer::timeout, this, &SearchOverlayWidget::start_search);
+    debounce_.setSingleShot(true);
+    debounce_.setInterval(args.debounce);
+    connect(&debounce_, &QTimer::timeout, this, &SearchOverlayWidget::start_search);
     if (args.manager) {
         connect(args.manager, &OverlayManager::search_hotkey_pressed, this,
-                &SearchOverlayWidget::_focus_search);
+                &SearchOverlayWidget::focus_search);
     }
     set_wants_visible(true);
 }
@@ -149,36 +149,36 @@ QSize SearchOverlayWidget::sizeHint() const {
 }
 
 void SearchOverlayWidget::set_unread_count(int count) {
-    const bool was = _unread > 0;
-    _unread = count;
+    const bool was = unread_ > 0;
+    unread_ = count;
     if (was == (count > 0)) return;
-    static_cast<LogoLabel*>(_logo)->dot = count > 0;
-    _logo->update();
+    static_cast<LogoLabel*>(logo_)->dot = count > 0;
+    logo_->update();
 }
 
 void SearchOverlayWidget::on_text_changed(const QString& text) {
-    if (_menu_open) close_menu();
+    if (menu_open_) close_menu();
     if (text.trimmed().size() < 2) {
         clear_results();
-        _debounce.stop();
-        ++_search_version;  // a search under way is dropped on delivery
+        debounce_.stop();
+        ++search_version_;  // a search under way is dropped on delivery
         return;
     }
-    _debounce.start();
+    debounce_.start();
 }
 
 void SearchOverlayWidget::start_search() {
-    const std::string query = _input->text().trimmed().toStdString();
-    if (query.size() < 2 || !_search) {
+    const std::string query = input_->text().trimmed().toStdString();
+    if (query.size() < 2 || !search_) {
         hide_results();
         return;
     }
-    const int version = ++_search_version;
+    const int version = ++search_version_;
     QPointer<SearchOverlayWidget> self(this);
     // The worker owns what it uses, so a replaced search runs to its end safely.
     start_thread(
         "overlay-search",
-        [search = _search, client = _data_client, query, version, self] {
+        [search = search_, client = data_client_, query, version, self] {
             Json hits = Json::array();
             try {
                 hits = search(query);
@@ -193,41 +193,41 @@ void SearchOverlayWidget::start_search() {
 }
 
 void SearchOverlayWidget::deliver(const Json& hits, const std::string& query, int version) {
-    if (version != _search_version) return;
+    if (version != search_version_) return;
     show_results(rank_search_hits(hits, query), query);
 }
 
 void SearchOverlayWidget::show_results(const std::vector<Json>& hits, const std::string& query) {
     clear_results();
-    _menu_open = false;
-    _has_used_arrows = false;
+    menu_open_ = false;
+    has_used_arrows_ = false;
     if (hits.empty()) {
-        auto* line = new QLabel(_results);
+        auto* line = new QLabel(results_);
         ui::show_plain(line, QString::fromStdString("Can't find \"" + query + "\"?"));
         line->setAlignment(Qt::AlignCenter);
         line->setStyleSheet(QString("color: %1; font-size: 11px;").arg(SEARCH_TEXT_DIM));
-        auto* add = new QLabel("Add it to the wiki", _results);
+        auto* add = new QLabel("Add it to the wiki", results_);
         add->setObjectName("addToWiki");
         add->setAlignment(Qt::AlignCenter);
         add->setCursor(Qt::PointingHandCursor);
         add->setStyleSheet(QString("color: %1; font-size: 11px;").arg(ACCENT));
         add->installEventFilter(this);
-        _results_layout->addWidget(line);
-        _results_layout->addWidget(add);
-        _other_lines = {line, add};
+        results_layout_->addWidget(line);
+        results_layout_->addWidget(add);
+        other_lines_ = {line, add};
     } else {
         for (size_t i = 0; i < hits.size() && i < static_cast<size_t>(SEARCH_MAX_VISIBLE_RESULTS); ++i) {
             std::string name = ref_text(hits[i], "DisplayName");
             if (name.empty()) name = ref_name(hits[i]);
-            _flat_results.push_back(hits[i]);
+            flat_results_.push_back(hits[i]);
             add_row(QString::fromStdString(name), QString::fromStdString(ui::get_display_type(hits[i])));
         }
     }
-    _results->show();
+    results_->show();
 }
 
 void SearchOverlayWidget::add_row(const QString& text, const QString& pill_text) {
-    auto* row = new QWidget(_results);
+    auto* row = new QWidget(results_);
     row->setAttribute(Qt::WA_StyledBackground);
     row->setStyleSheet(ROW_NORMAL);
     row->setCursor(Qt::PointingHandCursor);
@@ -242,137 +242,137 @@ void SearchOverlayWidget::add_row(const QString& text, const QString& pill_text)
     layout->addWidget(label, 1);
     layout->addWidget(pill(pill_text, row));
     row->installEventFilter(this);
-    _results_layout->addWidget(row);
-    _row_widgets.push_back(row);
+    results_layout_->addWidget(row);
+    row_widgets_.push_back(row);
 }
 
 void SearchOverlayWidget::set_highlight(int index) {
-    if (_highlighted_index >= 0 && _highlighted_index < static_cast<int>(_row_widgets.size()))
-        _row_widgets[static_cast<size_t>(_highlighted_index)]->setStyleSheet(ROW_NORMAL);
-    _highlighted_index = index;
-    if (index >= 0 && index < static_cast<int>(_row_widgets.size()))
-        _row_widgets[static_cast<size_t>(index)]->setStyleSheet(row_highlighted());
+    if (highlighted_index_ >= 0 && highlighted_index_ < static_cast<int>(row_widgets_.size()))
+        row_widgets_[static_cast<size_t>(highlighted_index_)]->setStyleSheet(ROW_NORMAL);
+    highlighted_index_ = index;
+    if (index >= 0 && index < static_cast<int>(row_widgets_.size()))
+        row_widgets_[static_cast<size_t>(index)]->setStyleSheet(row_highlighted());
 }
 
 void SearchOverlayWidget::hide_results() {
     set_highlight(-1);
-    _results->hide();
+    results_->hide();
 }
 
 void SearchOverlayWidget::clear_results() {
-    _results->hide();
-    _highlighted_index = -1;
-    for (QWidget* widget : _row_widgets) {
+    results_->hide();
+    highlighted_index_ = -1;
+    for (QWidget* widget : row_widgets_) {
         widget->hide();
         widget->deleteLater();
     }
-    for (QWidget* widget : _other_lines) {
+    for (QWidget* widget : other_lines_) {
         widget->hide();
         widget->deleteLater();
     }
-    _row_widgets.clear();
-    _other_lines.clear();
-    _flat_results.clear();
+    row_widgets_.clear();
+    other_lines_.clear();
+    flat_results_.clear();
 }
 
 void SearchOverlayWidget::open_menu() {
     clear_results();
-    _menu_open = true;
-    _has_used_arrows = false;
+    menu_open_ = true;
+    has_used_arrows_ = false;
     for (const auto& item : SEARCH_MENU_ITEMS) {
-        _flat_results.push_back(Json{{"label", item.label}, {"action", item.action}});
+        flat_results_.push_back(Json{{"label", item.label}, {"action", item.action}});
         add_row(item.label, item.shortcut);
     }
-    _results->show();
+    results_->show();
 }
 
 void SearchOverlayWidget::close_menu() {
-    if (!_menu_open) return;
-    _menu_open = false;
+    if (!menu_open_) return;
+    menu_open_ = false;
     clear_results();
 }
 
 void SearchOverlayWidget::choose(int index) {
-    if (index < 0 || index >= static_cast<int>(_flat_results.size())) return;
-    const Json chosen = _flat_results[static_cast<size_t>(index)];
-    if (_menu_open) {
+    if (index < 0 || index >= static_cast<int>(flat_results_.size())) return;
+    const Json chosen = flat_results_[static_cast<size_t>(index)];
+    if (menu_open_) {
         close_menu();
-        _release_focus();
+        release_focus();
         emit menu_action(QString::fromStdString(chosen.value("action", std::string())));
     } else {
         hide_results();
-        _release_focus();
+        release_focus();
         emit result_selected(chosen);
     }
 }
 
-void SearchOverlayWidget::_focus_search() {
+void SearchOverlayWidget::focus_search() {
     if (!isVisible()) return;
     auto raise_and_activate = [this] {
         raise();
         activateWindow();
     };
-    platform::DesktopWindows* desktop = _manager ? _manager->desktop_windows() : nullptr;
+    platform::DesktopWindows* desktop = manager_ ? manager_->desktop_windows() : nullptr;
     if (desktop) {
         desktop->bring_to_front(static_cast<platform::NativeWindow>(winId()), raise_and_activate);
     } else {
         raise_and_activate();
     }
-    _input->setFocus(Qt::OtherFocusReason);
-    _input->selectAll();
+    input_->setFocus(Qt::OtherFocusReason);
+    input_->selectAll();
 }
 
-void SearchOverlayWidget::_release_focus() {
-    _input->clearFocus();
-    if (platform::DesktopWindows* desktop = _manager ? _manager->desktop_windows() : nullptr) {
+void SearchOverlayWidget::release_focus() {
+    input_->clearFocus();
+    if (platform::DesktopWindows* desktop = manager_ ? manager_->desktop_windows() : nullptr) {
         desktop->give_focus_to_game();
     }
 }
 
 bool SearchOverlayWidget::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (watched == _input) {
+    if (watched == input_) {
         if (type == QEvent::FocusIn) {
-            QTimer::singleShot(0, _input, &QLineEdit::selectAll);
-            if (!_menu_open && _results->isHidden() && (!_row_widgets.empty() || !_other_lines.empty()))
-                _results->show();
+            QTimer::singleShot(0, input_, &QLineEdit::selectAll);
+            if (!menu_open_ && results_->isHidden() && (!row_widgets_.empty() || !other_lines_.empty()))
+                results_->show();
         } else if (type == QEvent::FocusOut) {
-            if (_menu_open) {
+            if (menu_open_) {
                 close_menu();
-            } else if (_results->isVisible()) {
+            } else if (results_->isVisible()) {
                 hide_results();
             }
         } else if (type == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            const int rows = static_cast<int>(_row_widgets.size());
+            const int rows = static_cast<int>(row_widgets_.size());
             if (key == Qt::Key_Down) {
-                if (_results->isVisible()) {
-                    _has_used_arrows = true;
-                    if (_highlighted_index < rows - 1) set_highlight(_highlighted_index + 1);
+                if (results_->isVisible()) {
+                    has_used_arrows_ = true;
+                    if (highlighted_index_ < rows - 1) set_highlight(highlighted_index_ + 1);
                 }
                 return true;
             }
             if (key == Qt::Key_Up) {
-                if (_results->isVisible()) {
-                    _has_used_arrows = true;
-                    if (_highlighted_index > 0) set_highlight(_highlighted_index - 1);
+                if (results_->isVisible()) {
+                    has_used_arrows_ = true;
+                    if (highlighted_index_ > 0) set_highlight(highlighted_index_ - 1);
                 }
                 return true;
             }
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                if (_has_used_arrows && _highlighted_index >= 0) choose(_highlighted_index);
+                if (has_used_arrows_ && highlighted_index_ >= 0) choose(highlighted_index_);
                 return true;
             }
             if (key == Qt::Key_Escape) {
                 clear_results();
-                _input->clear();
-                _release_focus();
+                input_->clear();
+                release_focus();
                 return true;
             }
         }
         return false;
     }
-    if (watched == _logo) {
+    if (watched == logo_) {
         // No drag starts on the logo; a left click brings the main window.
         if (type == QEvent::MouseButtonPress) {
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) emit logo_clicked();
@@ -381,9 +381,9 @@ bool SearchOverlayWidget::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (auto* widget = qobject_cast<QWidget*>(watched)) {
-        const auto row = std::find(_row_widgets.begin(), _row_widgets.end(), widget);
-        if (row != _row_widgets.end()) {
-            const int index = static_cast<int>(row - _row_widgets.begin());
+        const auto row = std::find(row_widgets_.begin(), row_widgets_.end(), widget);
+        if (row != row_widgets_.end()) {
+            const int index = static_cast<int>(row - row_widgets_.begin());
             if (type == QEvent::Enter) set_highlight(index);
             if (type == QEvent::MouseButtonPress &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -399,13 +399,13 @@ bool SearchOverlayWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SearchOverlayWidget::open_category_picker() {
-    CategoryPickerDialog dialog(site_base_url(_config), this);
-    if (dialog.exec() != QDialog::Accepted || dialog.selected_url().empty() || !_url_opener) return;
-    ui::open_web_link(*_url_opener, dialog.selected_url());
+    CategoryPickerDialog dialog(site_base_url(config_), this);
+    if (dialog.exec() != QDialog::Accepted || dialog.selected_url().empty() || !url_opener_) return;
+    ui::open_web_link(*url_opener_, dialog.selected_url());
 }
 
 CategoryPickerDialog::CategoryPickerDialog(const std::string& base_url, QWidget* parent)
-    : QDialog(parent), _base_url(base_url) {
+    : QDialog(parent), base_url_(base_url) {
     setWindowTitle("Select a Category");
     setModal(true);
     setFixedWidth(300);
@@ -447,8 +447,8 @@ CategoryPickerDialog::CategoryPickerDialog(const std::string& base_url, QWidget*
             row->setStyleSheet(QString("color: %1; font-size: 12px; %2").arg(TEXT_COLOR, ROW_NORMAL));
             row->installEventFilter(this);
             rows->addWidget(row);
-            _rows.push_back(row);
-            _paths.emplace_back(category.path);
+            rows_.push_back(row);
+            paths_.emplace_back(category.path);
         }
     }
     scroll->setWidget(list);
@@ -456,16 +456,16 @@ CategoryPickerDialog::CategoryPickerDialog(const std::string& base_url, QWidget*
 }
 
 bool CategoryPickerDialog::eventFilter(QObject* watched, QEvent* event) {
-    const auto row = std::find(_rows.begin(), _rows.end(), watched);
-    if (row == _rows.end()) return QDialog::eventFilter(watched, event);
+    const auto row = std::find(rows_.begin(), rows_.end(), watched);
+    if (row == rows_.end()) return QDialog::eventFilter(watched, event);
     auto* label = static_cast<QWidget*>(watched);
     const QString color = QString("color: %1; font-size: 12px; ").arg(TEXT_COLOR);
     if (event->type() == QEvent::Enter) label->setStyleSheet(color + row_highlighted());
     if (event->type() == QEvent::Leave) label->setStyleSheet(color + ROW_NORMAL);
     if (event->type() == QEvent::MouseButtonPress) {
         // No base address gives no link.
-        if (!_base_url.empty())
-            _selected_url = _base_url + _paths[static_cast<size_t>(row - _rows.begin())] + "?mode=create";
+        if (!base_url_.empty())
+            selected_url_ = base_url_ + paths_[static_cast<size_t>(row - rows_.begin())] + "?mode=create";
         accept();
         return true;
     }

@@ -80,19 +80,19 @@ public:
     void set_unread_count(int count) override;
     QSize sizeHint() const override;
 
-    void _focus_search();
-    void _release_focus();
+    void focus_search();
+    void release_focus();
 
-    QLineEdit* field() const { return _input; }
-    QLabel* logo() const { return _logo; }
-    QPushButton* menu_button() const { return _menu_button; }
-    QWidget* results_area() const { return _results; }
-    const std::vector<Json>& flat_results() const { return _flat_results; }
-    const std::vector<QWidget*>& row_widgets() const { return _row_widgets; }
-    int highlighted_index() const { return _highlighted_index; }
-    bool menu_open() const { return _menu_open; }
-    int search_version() const { return _search_version; }
-    bool dot_shown() const { return _unread > 0; }
+    QLineEdit* field() const { return input_; }
+    QLabel* logo() const { return logo_; }
+    QPushButton* menu_button() const { return menu_button_; }
+    QWidget* results_area() const { return results_; }
+    const std::vector<Json>& flat_results() const { return flat_results_; }
+    const std::vector<QWidget*>& row_widgets() const { return row_widgets_; }
+    int highlighted_index() const { return highlighted_index_; }
+    bool menu_open() const { return menu_open_; }
+    int search_version() const { return search_version_; }
+    bool dot_shown() const { return unread_ > 0; }
 
 signals:
     void result_selected(const vardant::Json& hit);
@@ -116,23 +116,23 @@ private:
     void choose(int index);
     void open_category_picker();
 
-    SearchFunction _search;
-    std::shared_ptr<api::DataClient> _data_client;
-    platform::UrlOpener* _url_opener;
-    QLabel* _logo = nullptr;
-    QLineEdit* _input = nullptr;
-    QPushButton* _menu_button = nullptr;
-    QWidget* _results = nullptr;
-    QVBoxLayout* _results_layout = nullptr;
-    std::vector<Json> _flat_results;
-    std::vector<QWidget*> _row_widgets;
-    std::vector<QWidget*> _other_lines;
-    int _highlighted_index = -1;
-    bool _has_used_arrows = false;
-    bool _menu_open = false;
-    int _search_version = 0;
-    int _unread = 0;
-    QTimer _debounce;
+    SearchFunction search_;
+    std::shared_ptr<api::DataClient> data_client_;
+    platform::UrlOpener* url_opener_;
+    QLabel* logo_ = nullptr;
+    QLineEdit* input_ = nullptr;
+    QPushButton* menu_button_ = nullptr;
+    QWidget* results_ = nullptr;
+    QVBoxLayout* results_layout_ = nullptr;
+    std::vector<Json> flat_results_;
+    std::vector<QWidget*> row_widgets_;
+    std::vector<QWidget*> other_lines_;
+    int highlighted_index_ = -1;
+    bool has_used_arrows_ = false;
+    bool menu_open_ = false;
+    int search_version_ = 0;
+    int unread_ = 0;
+    QTimer debounce_;
 };
 
 }  // namespace vardant::overlay
@@ -148,18 +148,18 @@ class CategoryPickerDialog : public QDialog {
 public:
     explicit CategoryPickerDialog(const std::string& base_url, QWidget* parent = nullptr);
 
-    const std::string& selected_url() const { return _selected_url; }
+    const std::string& selected_url() const { return selected_url_; }
     // The category rows, in order, with their labels as object names.
-    const std::vector<QWidget*>& rows() const { return _rows; }
+    const std::vector<QWidget*>& rows() const { return rows_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::string _base_url;
-    std::string _selected_url;
-    std::vector<QWidget*> _rows;
-    std::vector<std::string> _paths;
+    std::string base_url_;
+    std::string selected_url_;
+    std::vector<QWidget*> rows_;
+    std::vector<std::string> paths_;
 };
 
 }  // namespace vardant::overlay

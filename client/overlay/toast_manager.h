@@ -23,7 +23,7 @@ public:
     void set_visible(bool visible);
 
     // Oldest first.
-    const std::vector<ToastWidget*>& active() const { return _active; }
+    const std::vector<ToastWidget*>& active() const { return active_; }
 
 signals:
     void toast_action_triggered(const QString& action_type, const QString& action_data);
@@ -32,10 +32,10 @@ private:
     void remove(ToastWidget* toast, bool animate);
     void restack();
 
-    AppConfig& _config;
-    ToastTiming _timing;
-    std::vector<ToastWidget*> _active;
-    bool _visible = true;
+    AppConfig& config_;
+    ToastTiming timing_;
+    std::vector<ToastWidget*> active_;
+    bool visible_ = true;
 };
 
 }  // namespace vardant::overlay

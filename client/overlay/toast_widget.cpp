@@ -54,68 +54,68 @@ ToastWidget::ToastWidget(const notifications::Notification& notification, std::o
     source->setMinimumWidth(38);
     top->addWidget(source, 0, Qt::AlignTop);
 
-    _title = new QLabel(panel);
-    _title->setStyleSheet(QString("font-weight: bold; font-size: 12px; color: %1;").arg(TEXT_COLOR));
-    _title->setWordWrap(true);
+    title_ = new QLabel(panel);
+    title_->setStyleSheet(QString("font-weight: bold; font-size: 12px; color: %1;").arg(TEXT_COLOR));
+    title_->setWordWrap(true);
     // Elided with the label's own font, then shown as plain text.
-    _title->ensurePolished();
+    title_->ensurePolished();
     const QString title = QString::fromStdString(notification.title);
     // The row's room beside the tag and the close button (the panel's 3 px
     // left line, its margins, two gaps) when the tag leaves less than the usual width.
     source->ensurePolished();
     const int room = TOAST_WIDTH - 3 - 10 - 8 - source->sizeHint().width() - 20 - 2 * top->spacing();
-    ui::show_plain(_title, QFontMetrics(_title->font())
+    ui::show_plain(title_, QFontMetrics(title_->font())
                                .elidedText(title, Qt::ElideRight, std::min(TOAST_TITLE_ELIDE_WIDTH, room)));
-    top->addWidget(_title, 1, Qt::AlignTop);
+    top->addWidget(title_, 1, Qt::AlignTop);
 
-    _close = new QPushButton(panel);
-    _close->setFixedSize(20, 20);
-    _close->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 16));
-    _close->setFlat(true);
-    _close->setFocusPolicy(Qt::NoFocus);
-    _close->setStyleSheet("QPushButton { border: none; background: transparent; }");
-    connect(_close, &QPushButton::clicked, this, &ToastWidget::dismiss);
-    top->addWidget(_close, 0, Qt::AlignTop);
+    close_ = new QPushButton(panel);
+    close_->setFixedSize(20, 20);
+    close_->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 16));
+    close_->setFlat(true);
+    close_->setFocusPolicy(Qt::NoFocus);
+    close_->setStyleSheet("QPushButton { border: none; background: transparent; }");
+    connect(close_, &QPushButton::clicked, this, &ToastWidget::dismiss);
+    top->addWidget(close_, 0, Qt::AlignTop);
     layout->addLayout(top);
 
     if (!notification.body.empty()) {
-        _body = new QLabel(panel);
-        _body->setStyleSheet(QString("font-size: 12px; color: %1;").arg(TEXT_DIM));
-        _body->setWordWrap(true);
-        _body->setMaximumHeight(TOAST_BODY_MAX_HEIGHT);
-        _body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        _body->ensurePolished();
+        body_ = new QLabel(panel);
+        body_->setStyleSheet(QString("font-size: 12px; color: %1;").arg(TEXT_DIM));
+        body_->setWordWrap(true);
+        body_->setMaximumHeight(TOAST_BODY_MAX_HEIGHT);
+        body_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        body_->ensurePolished();
         // A long body ends in "…" on its last whole line; the tooltip holds all of it.
         const QString body = QString::fromStdString(notification.body);
         const QMargins margins = layout->contentsMargins();
-        const QString shown = whole_lines(body, _body->font(), TOAST_WIDTH - margins.left() - margins.right(),
+        const QString shown = whole_lines(body, body_->font(), TOAST_WIDTH - margins.left() - margins.right(),
                                           TOAST_BODY_MAX_HEIGHT);
-        ui::show_plain(_body, shown);
-        if (shown != body) _body->setToolTip(body);
-        layout->addWidget(_body);
+        ui::show_plain(body_, shown);
+        if (shown != body) body_->setToolTip(body);
+        layout->addWidget(body_);
     }
 
     if (action) {
-        _action_button = new QPushButton(QString::fromStdString(action->label), panel);
-        _action_button->setFocusPolicy(Qt::NoFocus);
-        _action_button->setCursor(Qt::PointingHandCursor);
-        _action_button->setStyleSheet(
+        action_button_ = new QPushButton(QString::fromStdString(action->label), panel);
+        action_button_->setFocusPolicy(Qt::NoFocus);
+        action_button_->setCursor(Qt::PointingHandCursor);
+        action_button_->setStyleSheet(
             QString("QPushButton { color: %1; border: 1px solid %1; border-radius: 3px; padding: 2px 10px; "
                     "font-size: 12px; background: transparent; }"
                     "QPushButton:hover { background: rgba(0, 204, 255, 30); }")
                 .arg(ACCENT));
         const QString type = QString::fromStdString(action->type);
         const QString data = QString::fromStdString(action->data);
-        connect(_action_button, &QPushButton::clicked, this, [this, type, data] {
+        connect(action_button_, &QPushButton::clicked, this, [this, type, data] {
             emit action_clicked(type, data);
             dismiss();
         });
-        layout->addWidget(_action_button, 0, Qt::AlignRight);
+        layout->addWidget(action_button_, 0, Qt::AlignRight);
     }
 
-    _timer.setSingleShot(true);
-    _timer.setInterval(timing.dismiss_ms);
-    connect(&_timer, &QTimer::timeout, this, &ToastWidget::dismiss);
+    timer_.setSingleShot(true);
+    timer_.setInterval(timing.dismiss_ms);
+    connect(&timer_, &QTimer::timeout, this, &ToastWidget::dismiss);
 }
 
 QString whole_lines(const QString& text, const QFont& font, int width, int height) {
@@ -141,10 +141,10 @@ QString whole_lines(const QString& text, const QFont& font, int width, int heigh
     return shown;
 }
 
-void ToastWidget::start_timer() { _timer.start(); }
+void ToastWidget::start_timer() { timer_.start(); }
 
 void ToastWidget::dismiss() {
-    _timer.stop();
+    timer_.stop();
     emit dismissed(this);
 }
 

@@ -37,10 +37,10 @@ public:
     void start_timer();
     void dismiss();
 
-    QLabel* title_label() const { return _title; }
-    QLabel* body_label() const { return _body; }
-    QPushButton* close_button() const { return _close; }
-    QPushButton* action_button() const { return _action_button; }
+    QLabel* title_label() const { return title_; }
+    QLabel* body_label() const { return body_; }
+    QPushButton* close_button() const { return close_; }
+    QPushButton* action_button() const { return action_button_; }
 
 signals:
     void dismissed(vardant::overlay::ToastWidget* toast);
@@ -50,11 +50,11 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    QTimer _timer;
-    QLabel* _title = nullptr;
-    QLabel* _body = nullptr;
-    QPushButton* _close = nullptr;
-    QPushButton* _action_button = nullptr;
+    QTimer timer_;
+    QLabel* title_ = nullptr;
+    QLabel* body_ = nullptr;
+    QPushButton* close_ = nullptr;
+    QPushButton* action_button_ = nullptr;
 };
 
 }  // namespace vardant::overlay

@@ -27,18 +27,18 @@ SkillDataManager::SkillDataManager(std::shared_ptr<api::DataClient> data_client,
 
 SkillValues SkillDataManager::skill_values() const {
     std::lock_guard lock(mutex_);
-    return _skill_values;
+    return skill_values_;
 }
 
 bool SkillDataManager::is_synced() const {
     std::lock_guard lock(mutex_);
-    return _synced;
+    return synced_;
 }
 
 void SkillDataManager::ensure_fetched(MetadataPart part) {
     auto fetched = [&] {
         std::lock_guard lock(mutex_);
-        return part == MetadataPart::skills ? _skill_metadata != nullptr : _professions != nullptr;
+        return part == MetadataPart::skills ? skill_metadata_ != nullptr : professions_ != nullptr;
     };
     if (fetched()) return;
     std::lock_guard fetch(fetch_mutex_);
@@ -57,25 +57,25 @@ std::shared_ptr<const ProfessionEntries> SkillDataManager::professions() {
 
 std::shared_ptr<const SkillEntries> SkillDataManager::loaded_skill_metadata() const {
     std::lock_guard lock(mutex_);
-    return _skill_metadata ? _skill_metadata : std::make_shared<const SkillEntries>();
+    return skill_metadata_ ? skill_metadata_ : std::make_shared<const SkillEntries>();
 }
 
 std::shared_ptr<const ProfessionEntries> SkillDataManager::loaded_professions() const {
     std::lock_guard lock(mutex_);
-    return _professions ? _professions : std::make_shared<const ProfessionEntries>();
+    return professions_ ? professions_ : std::make_shared<const ProfessionEntries>();
 }
 
 Json SkillDataManager::skill_ranks() {
     std::lock_guard fetch(ranks_mutex_);
     {
         std::lock_guard lock(mutex_);
-        if (_skill_ranks) return *_skill_ranks;
+        if (skill_ranks_) return *skill_ranks_;
     }
     Json answer = data_client_ ? answer_or_empty(data_client_->get_skill_ranks()) : Json();
     bool empty = answer.is_null() || (answer.is_array() || answer.is_object() ? answer.empty() : false);
     if (empty) answer = Json::array();
     std::lock_guard lock(mutex_);
-    _skill_ranks = answer;
+    skill_ranks_ = answer;
     return answer;
 }
 
@@ -88,8 +88,8 @@ bool SkillDataManager::refresh_metadata() {
             std::make_shared<const ProfessionEntries>(normalise_profession_entries(professions));
         {
             std::lock_guard lock(mutex_);
-            _skill_metadata = skill_entries;
-            _professions = profession_entries;
+            skill_metadata_ = skill_entries;
+            professions_ = profession_entries;
         }
         skill_sync_log().info("Metadata refreshed: {} skills, {} professions", skill_entries->size(),
                               profession_entries->size());
@@ -120,8 +120,8 @@ bool SkillDataManager::sync_from_vardant() {
         std::size_t count = values->size();
         {
             std::lock_guard lock(mutex_);
-            _skill_values = std::move(*values);
-            _synced = true;
+            skill_values_ = std::move(*values);
+            synced_ = true;
         }
         skill_sync_log().info("Synced {} skills from Vardant", count);
         return true;
@@ -136,9 +136,9 @@ bool SkillDataManager::merge_account_values() {
     auto account = read_account_values();
     if (!account) return false;
     std::lock_guard lock(mutex_);
-    for (const auto& [name, points] : _skill_values) account->insert_or_assign(name, points);
-    _skill_values = std::move(*account);
-    _synced = true;
+    for (const auto& [name, points] : skill_values_) account->insert_or_assign(name, points);
+    skill_values_ = std::move(*account);
+    synced_ = true;
     return true;
 }
 
@@ -176,15 +176,15 @@ bool SkillDataManager::apply_correction(std::string_view skill_name, double new_
     if (!std::isfinite(new_value)) return false;
     {
         std::lock_guard lock(mutex_);
-        _skill_values.insert_or_assign(std::string(skill_name), new_value);
+        skill_values_.insert_or_assign(std::string(skill_name), new_value);
     }
     return upload_held_values(false, "Failed to save correction");
 }
 
 double SkillDataManager::get_skill_value(std::string_view name) const {
     std::lock_guard lock(mutex_);
-    auto found = _skill_values.find(name);
-    return found == _skill_values.end() ? 0.0 : found->second;
+    auto found = skill_values_.find(name);
+    return found == skill_values_.end() ? 0.0 : found->second;
 }
 
 ScanDelta SkillDataManager::sync_scan_results(const std::vector<ocr::SkillReading>& scanned_skills) const {
@@ -221,7 +221,7 @@ bool SkillDataManager::apply_scan_results(const std::vector<ocr::SkillReading>& 
     {
         std::lock_guard lock(mutex_);
         for (const auto& reading : scanned_skills) {
-            _skill_values.insert_or_assign(reading.skill_name, reading.current_points);
+            skill_values_.insert_or_assign(reading.skill_name, reading.current_points);
         }
     }
     return upload_held_values(true, "Failed to upload scan results");
@@ -230,7 +230,7 @@ bool SkillDataManager::apply_scan_results(const std::vector<ocr::SkillReading>& 
 bool SkillDataManager::apply_imported_values(const SkillValues& values, const std::function<void()>& stored) {
     {
         std::lock_guard lock(mutex_);
-        for (const auto& [name, points] : values) _skill_values.insert_or_assign(name, points);
+        for (const auto& [name, points] : values) skill_values_.insert_or_assign(name, points);
     }
     if (stored) stored();
     return upload_held_values(true, "Failed to upload imported skills");

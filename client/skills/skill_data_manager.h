@@ -115,11 +115,11 @@ private:
     std::shared_ptr<api::VardantClient> vardant_client_;
 
     mutable std::mutex mutex_;  // the fields below
-    SkillValues _skill_values;
-    bool _synced = false;
-    std::shared_ptr<const SkillEntries> _skill_metadata;
-    std::shared_ptr<const ProfessionEntries> _professions;
-    std::optional<Json> _skill_ranks;
+    SkillValues skill_values_;
+    bool synced_ = false;
+    std::shared_ptr<const SkillEntries> skill_metadata_;
+    std::shared_ptr<const ProfessionEntries> professions_;
+    std::optional<Json> skill_ranks_;
 
     std::mutex fetch_mutex_;  // one metadata fetch at a time
     std::mutex ranks_mutex_;  // one rank fetch at a time

@@ -122,7 +122,7 @@ int score_lowered(Text n, Text q, const std::vector<Text>& query_words) {
         return 700 - std::min(static_cast<int>(p), 50) - n_length;
     }
     if (query_words.size() > 1) {
-        if (const int multi = _score_multi_word(n, query_words); multi > 0) return multi;
+        if (const int multi = score_multi_word(n, query_words); multi > 0) return multi;
     }
     if (q.size() < 4) return 0;
     return score_subsequence(n, q);
@@ -130,7 +130,7 @@ int score_lowered(Text n, Text q, const std::vector<Text>& query_words) {
 
 }  // namespace
 
-int _score_word_pair(Text name_word, Text query_word) {
+int score_word_pair(Text name_word, Text query_word) {
     if (name_word == query_word) return 100;
     if (name_word.starts_with(query_word)) {
         const int difference = signed_size(name_word) - signed_size(query_word);
@@ -141,7 +141,7 @@ int _score_word_pair(Text name_word, Text query_word) {
     return 0;
 }
 
-int _score_multi_word(Text lower_name, const std::vector<Text>& query_words) {
+int score_multi_word(Text lower_name, const std::vector<Text>& query_words) {
     if (query_words.empty()) return 0;
     Scratch& buffers = scratch();
     std::vector<Text>& name_words = buffers.name_words;
@@ -156,7 +156,7 @@ int _score_multi_word(Text lower_name, const std::vector<Text>& query_words) {
         size_t best_index = 0;
         for (size_t i = 0; i < name_words.size(); ++i) {
             if (used[i]) continue;
-            const int score = _score_word_pair(name_words[i], query_word);
+            const int score = score_word_pair(name_words[i], query_word);
             if (score > best) {
                 best = score;
                 best_index = i;

@@ -32,8 +32,8 @@ int score_search(std::string_view name, std::string_view query);
 int score_search(const QString& name, const QString& query);
 
 // The word-level parts of the score, on lower-cased text.
-int _score_word_pair(std::u32string_view name_word, std::u32string_view query_word);
-int _score_multi_word(std::u32string_view lower_name, const std::vector<std::u32string_view>& query_words);
+int score_word_pair(std::u32string_view name_word, std::u32string_view query_word);
+int score_multi_word(std::u32string_view lower_name, const std::vector<std::u32string_view>& query_words);
 
 // True when `name` is the query itself once both are lower-cased and the
 // query trimmed: the match that scores 1000. A long query can score more

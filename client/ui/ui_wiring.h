@@ -155,7 +155,7 @@ struct UiWiring {
     std::array<PageFactory, PAGE_COUNT> pages;
     std::function<std::shared_ptr<OverlayControl>(AppServices&)> overlay_manager;
     std::function<void(const OverlayContext&)> create_overlays;
-    // The hunt page has no page index: only MainWindow::_create_hunt_page uses it.
+    // The hunt page has no page index: only MainWindow::create_hunt_page uses it.
     HuntPageFactory hunt_page;
 };
 

@@ -4,7 +4,7 @@
 
 namespace vardant::updater {
 
-std::string _format_size(std::uint64_t size_bytes) {
+std::string format_size(std::uint64_t size_bytes) {
     static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB"};
     double size = static_cast<double>(size_bytes);
     size_t unit = 0;

@@ -6,6 +6,6 @@ namespace vardant::updater {
 
 // "1.5 KB": one decimal, dividing by 1024 while the size is 1024 or more,
 // units B, KB, MB, GB and TB beyond.
-std::string _format_size(std::uint64_t size_bytes);
+std::string format_size(std::uint64_t size_bytes);
 
 }  // namespace vardant::updater

@@ -74,9 +74,9 @@ void UpdateChecker::run_loop() {
     int failures = 0;
     while (running_.load() && !stop_.requested()) {
         try {
-            const std::optional<bool> found = _check();
+            const std::optional<bool> found = check();
             if (found && *found) {
-                _download();
+                download();
                 return;
             }
             failures = found ? 0 : failures + 1;
@@ -97,7 +97,7 @@ void UpdateChecker::run_loop() {
     }
 }
 
-std::optional<bool> UpdateChecker::_check() {
+std::optional<bool> UpdateChecker::check() {
     const std::string url = base_url() + "/client/" + env_.platform + "/manifest.json";
     updater_log().info("Checking for updates: {}", url);
     Json remote;
@@ -131,7 +131,7 @@ std::optional<bool> UpdateChecker::_check() {
     }
     const int file_count = static_cast<int>(diff.added.size() + diff.changed.size());
     updater_log().warning("Update available: v{} -> v{} ({} files, {})", local_version, remote_version,
-                          file_count, _format_size(diff.download_size));
+                          file_count, format_size(diff.download_size));
     Json changelog = fetch_changelog();
     const std::uint64_t download_size = diff.download_size;
     remote_manifest_ = std::move(remote);

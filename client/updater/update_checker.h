@@ -55,9 +55,9 @@ public:
 private:
     void run_loop();
     // True: update found; false: up to date; nothing: the fetch failed or was refused.
-    std::optional<bool> _check();
+    std::optional<bool> check();
     Json fetch_changelog();
-    void _download();
+    void download();
     void download_one(const std::string& rel_path, const std::filesystem::path& staging);
     void write_staging_lists(const std::filesystem::path& staging);
     void apply_windows(const std::vector<std::string>& removals);

@@ -17,7 +17,7 @@ std::string first_digits(const std::string& digest) { return digest.substr(0, 12
 
 }  // namespace
 
-void UpdateChecker::_download() {
+void UpdateChecker::download() {
     const std::filesystem::path staging = *env_.app_dir / "_update";
     remove_quietly(staging);
 

@@ -49,7 +49,7 @@ protected:
     void run_headless_until(int signal) {
         platform::StopSignal::install();
         const AppWiring wiring = fakes.wiring();
-        ThreadHandle mode = start_thread("headless", [&] { _run_headless(services, wiring, {10ms, 10s}); });
+        ThreadHandle mode = start_thread("headless", [&] { run_headless(services, wiring, {10ms, 10s}); });
         ASSERT_TRUE(logs.wait_for("[Vardant.App] Running headless... Press Ctrl+C to stop."));
         ::kill(::getpid(), signal);
         ASSERT_TRUE(mode.join_for(10s));
@@ -107,14 +107,14 @@ TEST_F(RunModes, HeadlessWithABlockingStopIsEndedWithStatusOne) {
                     }
                 },
                 true);
-            _run_headless(services, fakes.wiring(), {10ms, 200ms});
+            run_headless(services, fakes.wiring(), {10ms, 200ms});
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(1), "Shutdown timed out, forcing exit");
 }
 
 TEST_F(RunModes, BatchParsesOnceBetweenItsTwoLines) {
-    EXPECT_EQ(_run_batch_parse(services, fakes.wiring()), 0);
+    EXPECT_EQ(run_batch_parse(services, fakes.wiring()), 0);
     EXPECT_THAT(fakes.journal->entries(),
                 ElementsAre("watcher.signed_out", "watcher.create", "watcher.parse_file"));
     EXPECT_THAT(logs.lines(), ElementsAre("[Vardant.App] Batch parsing: " + config.chat_log_path(),
@@ -123,7 +123,7 @@ TEST_F(RunModes, BatchParsesOnceBetweenItsTwoLines) {
 
 TEST_F(RunModes, ABatchParseThatStoppedEndsWithStatusOneAndItsReason) {
     fakes.behaviour["watcher"].parse_failure = "Database error at line 2001: no such column: skill_name";
-    EXPECT_EQ(_run_batch_parse(services, fakes.wiring()), 1);
+    EXPECT_EQ(run_batch_parse(services, fakes.wiring()), 1);
     EXPECT_THAT(logs.lines(),
                 ElementsAre("[Vardant.App] Batch parsing: " + config.chat_log_path(),
                             "[Vardant.App] Batch parse failed: Database error at line 2001: no such column: "

@@ -87,11 +87,11 @@ std::vector<StarterRow> starter_rows() {
 }
 
 WorkerList start(const std::string& label, AppServices& services, const AppWiring& w) {
-    if (label == "watcher") return _start_chat_watcher(services, w, true);
-    if (label == "ocr") return _start_ocr_pipeline(services, w);
-    if (label == "hotkeys") return _start_hotkey_manager(services, w);
-    if (label == "updates") return _start_update_checker(services, w);
-    return _start_hunt_tracker(services, w);
+    if (label == "watcher") return start_chat_watcher(services, w, true);
+    if (label == "ocr") return start_ocr_pipeline(services, w);
+    if (label == "hotkeys") return start_hotkey_manager(services, w);
+    if (label == "updates") return start_update_checker(services, w);
+    return start_hunt_tracker(services, w);
 }
 
 TEST_F(WorkerStarters, EachStarterCreatesStartsAndLogsItsWorker) {
@@ -108,7 +108,7 @@ TEST_F(WorkerStarters, EachStarterCreatesStartsAndLogsItsWorker) {
             EXPECT_EQ(services.screen_reader().failure(), std::nullopt);
             ASSERT_TRUE(test::wait_until([&] { return fakes.scanner->runs() == 1; }));
         }
-        _cleanup_workers(workers);
+        cleanup_workers(workers);
         // The last words of "ocr-scan" must not land in the next row's capture.
         if (scanning) {
             ASSERT_TRUE(logs.wait_for("[Vardant.App] OCR: skills window not found"));
@@ -176,7 +176,7 @@ TEST_F(WorkerStarters, IngestionStartsUploaderThenReceiverEachGuardedOnItsOwn) {
         if (c.receiver_missing) wiring.ingestion_receiver = {};
         logs.clear();
         services.set_vardant_client(site);
-        const WorkerList workers = _start_ingestion(services, wiring);
+        const WorkerList workers = start_ingestion(services, wiring);
         std::vector<std::string> started;
         for (const auto& worker : workers) {
             for (const auto& [label, fake] : local.workers) {
@@ -191,7 +191,7 @@ TEST_F(WorkerStarters, IngestionStartsUploaderThenReceiverEachGuardedOnItsOwn) {
 TEST_F(WorkerStarters, IngestionDisabledCallsNoFactory) {
     config.set_ingestion_enabled(false);
     services.set_vardant_client(site);
-    EXPECT_TRUE(_start_ingestion(services, fakes.wiring()).empty());
+    EXPECT_TRUE(start_ingestion(services, fakes.wiring()).empty());
     EXPECT_TRUE(fakes.journal->entries().empty());
     EXPECT_TRUE(app_lines().empty());
 }
@@ -218,7 +218,7 @@ TEST_F(WorkerStarters, AFactoryNeedingAnAbsentServiceFailsNamingIt) {
             return make_hunt(s);
         };
         logs.clear();
-        EXPECT_TRUE(_start_hunt_tracker(services, wiring).empty());
+        EXPECT_TRUE(start_hunt_tracker(services, wiring).empty());
         EXPECT_THAT(app_lines(), ElementsAre("Hunt tracker failed to start: AppServices has no " +
                                              std::string(c.member) + " in this run mode"));
     }
@@ -235,7 +235,7 @@ TEST_F(WorkerStarters, AFactoryNeedingAnAbsentServiceFailsNamingIt) {
         return test::FakeWorker::create("hunt", fakes.journal);
     };
     logs.clear();
-    EXPECT_EQ(_start_hunt_tracker(services, wiring).size(), 1u);
+    EXPECT_EQ(start_hunt_tracker(services, wiring).size(), 1u);
     EXPECT_THAT(app_lines(), ElementsAre("Hunt tracker ready"));
 }
 
@@ -244,7 +244,7 @@ TEST_F(WorkerStarters, CleanupStopsEveryWorkerInOrderDespiteAFailure) {
         test::FakeWorker::create("a", fakes.journal),
         test::FakeWorker::create("b", fakes.journal, failing(&FakeBehaviour::throw_on_stop)),
         test::FakeWorker::create("c", fakes.journal)};
-    _cleanup_workers(workers);
+    cleanup_workers(workers);
     EXPECT_THAT(fakes.journal->ending_with(".stop"), ElementsAre("a.stop", "b.stop", "c.stop"));
     EXPECT_THAT(app_lines(), ElementsAre("Error stopping FakeWorker: boom"));
 }

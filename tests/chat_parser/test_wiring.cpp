@@ -48,7 +48,7 @@ TEST(ChatWiring, AWatcherOverAMissingFolderFailsToStartAndIsInNoList) {
     WatcherHarness h;
     h.config.set_chat_log_path((h.dir / "missing/chat.log").string());
     AppServices services = services_of(h);
-    WorkerList workers = app::_start_chat_watcher(services, real_wiring());
+    WorkerList workers = app::start_chat_watcher(services, real_wiring());
     EXPECT_TRUE(workers.empty());
     EXPECT_TRUE(h.logs.find_containing("[Vardant.App] Chat watcher failed to start: ").has_value());
     h.bus.publish(chat::reparse_requested_event);
@@ -59,13 +59,13 @@ TEST(ChatWiring, HeadlessStartersStartAndStopTheRealWorkers) {
     WatcherHarness h;
     h.write_log(skill_lines(1, 2));
     AppServices services = services_of(h);
-    WorkerList workers = app::_start_chat_watcher(services, real_wiring());
+    WorkerList workers = app::start_chat_watcher(services, real_wiring());
     ASSERT_EQ(workers.size(), 1u);
     ASSERT_TRUE(h.wait_for_watcher_events(EVENT_CATCHUP_COMPLETE, 1));
-    const WorkerList hotkeys = app::_start_hotkey_manager(services, real_wiring());
+    const WorkerList hotkeys = app::start_hotkey_manager(services, real_wiring());
     ASSERT_EQ(hotkeys.size(), 1u);
     workers.insert(workers.end(), hotkeys.begin(), hotkeys.end());
-    app::_cleanup_workers(workers);
+    app::cleanup_workers(workers);
 
     const auto lines = h.logs.lines();
     EXPECT_TRUE(h.logs.contains("[Vardant.App] Chat watcher started: " + h.log_path().string()));
@@ -85,7 +85,7 @@ TEST(ChatWiring, BatchModeParsesOnceWithTheRealWatcher) {
         return counting;
     };
     AppServices services = services_of(h);
-    EXPECT_EQ(app::_run_batch_parse(services, wiring), 0);
+    EXPECT_EQ(app::run_batch_parse(services, wiring), 0);
     ASSERT_TRUE(counting);
     EXPECT_EQ(counting->parses, 1);
     EXPECT_EQ(h.rows()["skill_gains"], skill_rows(1, 3));

@@ -139,7 +139,7 @@ TEST_F(ExchangeDialogsTest, FormRowsFollowTheItemKind) {
     EXPECT_FALSE(hide->gender->isEnabled());
     show(*hide);
     hide->tier->setValue(2);
-    EXPECT_EQ(hide->_collect_details(), (Json{{"Tier", 2}, {"CurrentTT", 30.0}}));
+    EXPECT_EQ(hide->collect_details(), (Json{{"Tier", 2}, {"CurrentTT", 30.0}}));
 
     auto plate = order_dialog(kPlate, "SELL");
     EXPECT_EQ(plate->full_set->text(), "Full set (7)");
@@ -151,13 +151,13 @@ TEST_F(ExchangeDialogsTest, ProposalsUndercutAndOutbidTheBestPrices) {
     auto rifle = order_dialog(kRifle, "SELL");
     EXPECT_EQ(rifle->best_sell, 119.0);
     EXPECT_FALSE(rifle->suggestion_row->isHidden());
-    rifle->_on_undercut();
+    rifle->on_undercut();
     EXPECT_DOUBLE_EQ(rifle->markup->value(), 118.62);
-    rifle->_on_match_best();
+    rifle->on_match_best();
     EXPECT_DOUBLE_EQ(rifle->markup->value(), 119.0);
 
     auto lysterium = order_dialog(kLysterium, "SELL");
-    lysterium->_on_undercut();
+    lysterium->on_undercut();
     EXPECT_DOUBLE_EQ(lysterium->markup->value(), 102.21);
 
     struct Case {
@@ -175,10 +175,10 @@ TEST_F(ExchangeDialogsTest, ProposalsUndercutAndOutbidTheBestPrices) {
         auto dialog = order_dialog(c.item, c.side);
         if (std::string(c.side) == "SELL") {
             dialog->best_sell = c.best;
-            dialog->_on_undercut();
+            dialog->on_undercut();
         } else {
             dialog->best_buy = c.best;
-            dialog->_on_outbid();
+            dialog->on_outbid();
         }
         EXPECT_DOUBLE_EQ(dialog->markup->value(), c.expected);
     }
@@ -257,7 +257,7 @@ TEST_F(ExchangeDialogsTest, CreateAndEditSendTheirBodies) {
     EXPECT_EQ(edit->quantity->value(), 2000);
     EXPECT_EQ(edit->planet->currentText(), "Calypso");
     QSignalSpy saved(edit.get(), &OrderDialog::order_submitted);
-    edit->_on_submit();
+    edit->on_submit();
     ASSERT_TRUE(saved.wait(test::kWaitMs));
     EXPECT_EQ(last_body("PUT", kOrders + "/7002").dump(),
               R"({"markup":101.5,"quantity":2000,"planet":"Calypso","details":null,"min_quantity":250})");
@@ -272,7 +272,7 @@ TEST_F(ExchangeDialogsTest, EditingABlueprintBuyKeepsItsRange) {
         if (order["id"] == 7004) edited = order;
     auto edit = order_dialog(kBlueprint, "BUY", edited);
     EXPECT_EQ(edit->qr_range->currentText(), "50-59");
-    EXPECT_EQ(edit->_order_body()["details"], (Json{{"QualityRating", "50-59"}}));
+    EXPECT_EQ(edit->order_body()["details"], (Json{{"QualityRating", "50-59"}}));
 }
 
 TEST_F(ExchangeDialogsTest, AFailedOrderShowsTheServiceTextPlainAndKeepsTheFields) {

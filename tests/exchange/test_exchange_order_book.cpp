@@ -35,7 +35,7 @@ protected:
     }
 
     ExchangeOrderBook& open(int64_t id) {
-        overlay_->_show_order_book(id);
+        overlay_->show_order_book(id);
         EXPECT_TRUE(QTest::qWaitFor([&] { return store_->get_item_orders(id) != nullptr; }, test::kWaitMs));
         return *overlay_->order_book;
     }
@@ -73,7 +73,7 @@ TEST_F(ExchangeOrderBookTest, ColumnsFollowTheItemKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        const OrderColumns columns = _get_order_columns(*store_->item_lookup().at(c.item), "sell");
+        const OrderColumns columns = get_order_columns(*store_->item_lookup().at(c.item), "sell");
         QStringList names;
         for (const auto& [name, width] : columns) names << name;
         QStringList expected = c.leading;
@@ -84,7 +84,7 @@ TEST_F(ExchangeOrderBookTest, ColumnsFollowTheItemKind) {
                  << "Updated";
         EXPECT_EQ(names, expected);
     }
-    const OrderColumns unknown = _get_order_columns(nullptr, "buy");
+    const OrderColumns unknown = get_order_columns(nullptr, "buy");
     EXPECT_EQ(unknown.front().first, "Value");
     EXPECT_EQ(unknown[1].first, "MU (+PED)");
     EXPECT_EQ(unknown[4].first, "Buyer");
@@ -145,7 +145,7 @@ TEST_F(ExchangeOrderBookTest, MetricsShowOnlyWithPriceData) {
     EXPECT_EQ(book.metric_values["best_sell"]->text(), "119.00%");
 
     // Each opening hides the metrics until the item's own data arrive.
-    overlay_->_show_order_book(2000102);
+    overlay_->show_order_book(2000102);
     ExchangeOrderBook& sollomate = *overlay_->order_book;
     EXPECT_FALSE(sollomate.metrics_row->isVisibleTo(&sollomate));
     EXPECT_EQ(sollomate.metric_values["median"]->text(), "—");
@@ -173,7 +173,7 @@ TEST_F(ExchangeOrderBookTest, AnIdTheCatalogueLacksOpensNothing) {
     QSignalSpy opened(overlay_.get(), &overlay::ExchangeOverlay::open_entity);
     emit book.details_button->clicked();
     EXPECT_EQ(opened.size(), 0);
-    book._back_to_listings();
+    book.back_to_listings();
     EXPECT_EQ(overlay_->browse_pages->currentIndex(), 0);
 }
 
@@ -183,7 +183,7 @@ TEST_F(ExchangeOrderBookTest, TheItemsColumnsShowBeforeItsOrdersArrive) {
     open(2000101);
     ExchangeOrderBook& book = *overlay_->order_book;
     ASSERT_TRUE(QTest::qWaitFor([&] { return book.sell_table->topLevelItemCount() > 0; }, test::kWaitMs));
-    overlay_->_show_order_book(1000301);
+    overlay_->show_order_book(1000301);
     for (QTreeWidget* table : {book.sell_table, book.buy_table}) {
         EXPECT_EQ(table->topLevelItemCount(), 0);
         EXPECT_EQ(headers(table).front(), "Qty");

@@ -136,7 +136,7 @@ TEST_F(ExchangeOverlayTest, EachTabLoadsItsList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         QSignalSpy changed(store_.get(), c.changed);
-        overlay->_set_tab(c.tab);
+        overlay->set_tab(c.tab);
         EXPECT_EQ(overlay->active_tab(), c.tab);
         EXPECT_EQ(overlay->views->stack->currentIndex(), c.tab);
         ASSERT_TRUE(changed.wait(test::kWaitMs));

@@ -83,7 +83,7 @@ TEST_F(ExchangePageTest, ListsItemsAndOpensTheBooksEntities) {
     ASSERT_TRUE(loaded.wait(test::kWaitMs));
     EXPECT_EQ(page->views->browse->item_tree->model()->rowCount(), 16);
 
-    page->_show_order_book(2000101);
+    page->show_order_book(2000101);
     QSignalSpy entities(&signals_, &AppSignals::open_entity_overlay);
     emit page->views->browse->order_book->details_button->clicked();
     ASSERT_EQ(entities.size(), 1);
@@ -150,7 +150,7 @@ TEST_F(ExchangePageTest, MyOrdersByStateThenCategoryWhateverTheHeader) {
     page->show();
     ASSERT_TRUE(loaded.wait(test::kWaitMs));
     QSignalSpy orders(store_.get(), &exchange::ExchangeStore::my_orders_changed);
-    page->_set_tab(ExchangeViews::TAB_ORDERS);
+    page->set_tab(ExchangeViews::TAB_ORDERS);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->views->orders_view->tree->topLevelItemCount() == 6; },
                                 test::kWaitMs));
     const auto ids = [&] {
@@ -180,7 +180,7 @@ TEST_F(ExchangePageTest, UserCellsAreInertAndDialogsOpenBesideTheWindow) {
     QSignalSpy opened(page->views, &ExchangeViews::dialog_opened);
     QSignalSpy entities(&signals_, &AppSignals::open_entity_overlay);
     ExchangeOrderBook* book = page->views->browse->order_book;
-    page->_show_order_book(2000101);
+    page->show_order_book(2000101);
     ASSERT_TRUE(QTest::qWaitFor([&] { return book->sell_table->topLevelItemCount() > 0; }, test::kWaitMs));
     QTreeWidget* sells = book->sell_table;
     QStringList headers;
@@ -193,7 +193,7 @@ TEST_F(ExchangePageTest, UserCellsAreInertAndDialogsOpenBesideTheWindow) {
     EXPECT_TRUE(entities.isEmpty());
 
     emit sells->itemDoubleClicked(sells->topLevelItem(0), 0);
-    book->_open_order_dialog("SELL");
+    book->open_order_dialog("SELL");
     ASSERT_EQ(opened.size(), 2);
     for (const QList<QVariant>& dialog : opened)
         EXPECT_EQ(dialog.at(0).value<ExchangeDialogFrame*>()->pos(), window.pos() + QPoint(30, 40));

@@ -115,7 +115,7 @@ protected:
 
 TEST_F(ExchangeViewsTest, FavouritesTreeFromTheAccount) {
     load_favourites();
-    views_->_set_tab(ExchangeViews::TAB_FAVOURITES);
+    views_->set_tab(ExchangeViews::TAB_FAVOURITES);
     ExchangeFavouritesView& view = *views_->favourites_view;
     EXPECT_EQ(texts(view.tree), (QStringList{"📁 Ores & Deeds", "  Lysterium Ingot", "  Land Deed",
                                              "── Unfiled ──", "Opalo Rifle (L)", "Item #999999"}));
@@ -127,10 +127,10 @@ TEST_F(ExchangeViewsTest, FavouritesTreeFromTheAccount) {
     EXPECT_EQ(view.make_fav_menu(separator), nullptr);
 
     // A double-click on an item opens its book in Browse; on a folder it does nothing.
-    views_->_set_tab(ExchangeViews::TAB_FAVOURITES);
-    view._on_fav_double_clicked(row_with(view.tree, "📁 Ores & Deeds"));
+    views_->set_tab(ExchangeViews::TAB_FAVOURITES);
+    view.on_fav_double_clicked(row_with(view.tree, "📁 Ores & Deeds"));
     EXPECT_EQ(views_->active_tab(), ExchangeViews::TAB_FAVOURITES);
-    view._on_fav_double_clicked(row_with(view.tree, "Opalo Rifle (L)"));
+    view.on_fav_double_clicked(row_with(view.tree, "Opalo Rifle (L)"));
     EXPECT_EQ(views_->active_tab(), ExchangeViews::TAB_BROWSE);
     EXPECT_EQ(views_->browse->currentIndex(), 1);
     EXPECT_EQ(views_->browse->order_book->current_item(), kRifle);
@@ -156,7 +156,7 @@ TEST_F(ExchangeViewsTest, FavouritesTreeShapes) {
         for (const auto& folder : c.folders) own->create_folder(folder);
         for (int64_t id : c.unfiled) own->add_favourite(id);
         ExchangeViews views({ExchangeLook::overlay(), host_, store_, own, dialogs_, clock_}, &owner_);
-        views._set_tab(ExchangeViews::TAB_FAVOURITES);
+        views.set_tab(ExchangeViews::TAB_FAVOURITES);
         EXPECT_EQ(texts(views.favourites_view->tree), c.rows);
         EXPECT_EQ(views.favourites_view->empty_label->isHidden(), !c.empty_label);
         EXPECT_EQ(views.favourites_view->tree->isHidden(), c.empty_label);
@@ -165,7 +165,7 @@ TEST_F(ExchangeViewsTest, FavouritesTreeShapes) {
 
 TEST_F(ExchangeViewsTest, AddFolderAsksForATrimmedName) {
     load_favourites();
-    views_->_set_tab(ExchangeViews::TAB_FAVOURITES);
+    views_->set_tab(ExchangeViews::TAB_FAVOURITES);
     ExchangeFavouritesView& view = *views_->favourites_view;
     dialogs_.queue_text(QString("   "));
     dialogs_.queue_text(std::nullopt);
@@ -183,7 +183,7 @@ TEST_F(ExchangeViewsTest, AddFolderAsksForATrimmedName) {
 
 TEST_F(ExchangeViewsTest, FavouriteMenusMoveRenameAndDeleteKeepingItems) {
     load_favourites();
-    views_->_set_tab(ExchangeViews::TAB_FAVOURITES);
+    views_->set_tab(ExchangeViews::TAB_FAVOURITES);
     ExchangeFavouritesView& view = *views_->favourites_view;
     const std::string folder_id = favourites_->get_folders()[0].id;
 
@@ -224,8 +224,7 @@ TEST_F(ExchangeViewsTest, FavouriteMenusMoveRenameAndDeleteKeepingItems) {
 }
 
 TEST_F(ExchangeViewsTest, MyOrdersSummaryFilterAndStatusSort) {
-    load(&exchange::ExchangeStore::my_orders_changed,
-         [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
+    load(&exchange::ExchangeStore::my_orders_changed, [this] { views_->set_tab(ExchangeViews::TAB_ORDERS); });
     ExchangeOrdersView& view = *views_->orders_view;
     EXPECT_EQ(view.summary->text(), "3 sell · 2 buy orders");
     EXPECT_EQ(view.tree->topLevelItemCount(), 6);
@@ -285,13 +284,12 @@ TEST(ExchangeOrdersOrder, ByStateThenTheEnrichedCategoryOrder) {
 
 TEST_F(ExchangeViewsTest, MyOrdersMenusAndDoubleClicks) {
     QSignalSpy opened(views_.get(), &ExchangeViews::dialog_opened);
-    load(&exchange::ExchangeStore::my_orders_changed,
-         [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
+    load(&exchange::ExchangeStore::my_orders_changed, [this] { views_->set_tab(ExchangeViews::TAB_ORDERS); });
     ExchangeOrdersView& view = *views_->orders_view;
 
     std::unique_ptr<QMenu> expired(view.make_orders_menu(order_row(7003)));
     EXPECT_EQ(entries(expired.get()), QStringList{"View Order Book"});
-    view._on_order_double_clicked(order_row(7003));
+    view.on_order_double_clicked(order_row(7003));
     EXPECT_EQ(views_->active_tab(), ExchangeViews::TAB_BROWSE);
     EXPECT_EQ(views_->browse->order_book->current_item(), 6000401);
     EXPECT_TRUE(opened.isEmpty());
@@ -306,7 +304,7 @@ TEST_F(ExchangeViewsTest, MyOrdersMenusAndDoubleClicks) {
     EXPECT_EQ(dialog->side, "BUY");
     EXPECT_EQ(member(dialog->slim, "i"), kLysterium);
     EXPECT_EQ(member(dialog->order, "id"), 7002);
-    view._on_order_double_clicked(order_row(7001));
+    view.on_order_double_clicked(order_row(7001));
     ASSERT_EQ(opened.size(), 2);
     dialog = qobject_cast<OrderDialog*>(opened.at(1).at(0).value<ExchangeDialogFrame*>());
     EXPECT_EQ(dialog->side, "SELL");
@@ -316,8 +314,7 @@ TEST_F(ExchangeViewsTest, MyOrdersMenusAndDoubleClicks) {
 }
 
 TEST_F(ExchangeViewsTest, BumpAllComesBackAfterAFailure) {
-    load(&exchange::ExchangeStore::my_orders_changed,
-         [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
+    load(&exchange::ExchangeStore::my_orders_changed, [this] { views_->set_tab(ExchangeViews::TAB_ORDERS); });
     fake_.add_fault(fake::Fault::reply("POST", "/api/market/exchange/orders/bump-all", 500, Json::object()));
     QPushButton* bump = views_->orders_view->bump_all_button;
     bump->click();
@@ -329,7 +326,7 @@ TEST_F(ExchangeViewsTest, BumpAllComesBackAfterAFailure) {
 
 TEST_F(ExchangeViewsTest, InventoryDemandMissingItemsAndMenus) {
     load(&exchange::ExchangeStore::inventory_changed,
-         [this] { views_->_set_tab(ExchangeViews::TAB_INVENTORY); });
+         [this] { views_->set_tab(ExchangeViews::TAB_INVENTORY); });
     QTreeWidget* tree = views_->inventory_view->tree;
     ASSERT_EQ(tree->topLevelItemCount(), 6);
     const auto row = [&](int i) {
@@ -347,7 +344,7 @@ TEST_F(ExchangeViewsTest, InventoryDemandMissingItemsAndMenus) {
     std::unique_ptr<QMenu> menu(views_->inventory_view->make_inv_menu(tree->topLevelItem(0)));
     EXPECT_EQ(entries(menu.get()), (QStringList{"Sell", "View Order Book"}));
     EXPECT_EQ(views_->inventory_view->make_inv_menu(tree->topLevelItem(5)), nullptr);
-    views_->inventory_view->_on_inv_double_clicked(tree->topLevelItem(5));
+    views_->inventory_view->on_inv_double_clicked(tree->topLevelItem(5));
     EXPECT_EQ(views_->active_tab(), ExchangeViews::TAB_INVENTORY);
 
     QSignalSpy opened(views_.get(), &ExchangeViews::dialog_opened);
@@ -361,7 +358,7 @@ TEST_F(ExchangeViewsTest, InventoryDemandMissingItemsAndMenus) {
 
 TEST_F(ExchangeViewsTest, InventorySearchRunsOnceAfterTheLastKeystroke) {
     load(&exchange::ExchangeStore::inventory_changed,
-         [this] { views_->_set_tab(ExchangeViews::TAB_INVENTORY); });
+         [this] { views_->set_tab(ExchangeViews::TAB_INVENTORY); });
     ExchangeInventoryView& view = *views_->inventory_view;
     EXPECT_EQ(view.search_timer->interval(), 300);
     EXPECT_TRUE(view.search_timer->isSingleShot());
@@ -377,7 +374,7 @@ TEST_F(ExchangeViewsTest, InventorySearchRunsOnceAfterTheLastKeystroke) {
 
 TEST_F(ExchangeViewsTest, TradeRequestRows) {
     load(&exchange::ExchangeStore::trade_requests_changed,
-         [this] { views_->_set_tab(ExchangeViews::TAB_TRADES); });
+         [this] { views_->set_tab(ExchangeViews::TAB_TRADES); });
     QTreeWidget* tree = views_->trades_view->tree;
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     QStringList cells;
@@ -390,7 +387,7 @@ TEST_F(ExchangeViewsTest, EmptyInventoryAndTradeListsSayWhy) {
     ui::EmptyState* inventory = views_->inventory_view->empty_state;
     ui::EmptyState* trades = views_->trades_view->empty_state;
     load(&exchange::ExchangeStore::inventory_changed,
-         [this] { views_->_set_tab(ExchangeViews::TAB_INVENTORY); });
+         [this] { views_->set_tab(ExchangeViews::TAB_INVENTORY); });
     EXPECT_FALSE(inventory->isVisibleTo(views_->inventory_view->tree));
     // A search that matches nothing says so, not that the inventory is empty.
     views_->inventory_view->search->setText("zzqx");
@@ -406,25 +403,24 @@ TEST_F(ExchangeViewsTest, EmptyInventoryAndTradeListsSayWhy) {
     EXPECT_TRUE(inventory->isVisibleTo(views_->inventory_view->tree));
     EXPECT_EQ(inventory->text(), QString::fromUtf8(NO_INVENTORY_TEXT));
     load(&exchange::ExchangeStore::trade_requests_changed,
-         [this] { views_->_set_tab(ExchangeViews::TAB_TRADES); });
+         [this] { views_->set_tab(ExchangeViews::TAB_TRADES); });
     EXPECT_EQ(views_->trades_view->tree->topLevelItemCount(), 0);
     EXPECT_TRUE(trades->isVisibleTo(views_->trades_view->tree));
     EXPECT_EQ(trades->text(), QString::fromUtf8(NO_TRADE_REQUESTS_TEXT));
 }
 
 TEST_F(ExchangeViewsTest, SignedOutShowsLogInLabelsAndOpensNothing) {
-    load(&exchange::ExchangeStore::my_orders_changed,
-         [this] { views_->_set_tab(ExchangeViews::TAB_ORDERS); });
+    load(&exchange::ExchangeStore::my_orders_changed, [this] { views_->set_tab(ExchangeViews::TAB_ORDERS); });
     tokens_.set_token(std::nullopt);
     QSignalSpy opened(views_.get(), &ExchangeViews::dialog_opened);
-    views_->orders_view->_set_order_filter("SELL");
+    views_->orders_view->set_order_filter("SELL");
     EXPECT_TRUE(views_->orders_view->tree->isHidden());
     EXPECT_FALSE(views_->orders_view->login_label->isHidden());
     EXPECT_FALSE(views_->orders_view->bump_all_button->isEnabled());
     // The hidden tree keeps its rows.
     EXPECT_EQ(views_->orders_view->tree->topLevelItemCount(), 6);
-    views_->orders_view->_on_order_double_clicked(order_row(7001));
-    views_->inventory_view->_sell_inventory_item(kLysterium);
+    views_->orders_view->on_order_double_clicked(order_row(7001));
+    views_->inventory_view->sell_inventory_item(kLysterium);
     EXPECT_TRUE(opened.isEmpty());
     for (QLabel* label : {views_->inventory_view->login_label, views_->trades_view->login_label})
         EXPECT_FALSE(label->isHidden());

@@ -84,9 +84,9 @@ protected:
         return texts;
     }
 
-    QString hunt_card(const char* name) { return page->_hunt_cards.at(QString::fromUtf8(name))->text(); }
+    QString hunt_card(const char* name) { return page->hunt_cards_.at(QString::fromUtf8(name))->text(); }
     QString session_card(const char* name) {
-        return page->_session_cards.at(QString::fromUtf8(name))->text();
+        return page->session_cards_.at(QString::fromUtf8(name))->text();
     }
 
     TempDir home{"hunt-page"};

@@ -1,4 +1,4 @@
-// MainWindow::_create_hunt_page on a window over the in-process fake service:
+// MainWindow::create_hunt_page on a window over the in-process fake service:
 // the resolver it makes, the one refresh of its caches, and a page that
 // stays out of the window's page stack.
 #include <gtest/gtest.h>
@@ -83,35 +83,35 @@ protected:
 
 TEST_F(HuntPageFactoryTest, SignedInRefreshesTheCatalogueThenTheMarkups) {
     auto& window = make_window(true);
-    EXPECT_EQ(window._markup_resolver, nullptr);
-    QWidget* page = window._create_hunt_page();
+    EXPECT_EQ(window.markup_resolver_, nullptr);
+    QWidget* page = window.create_hunt_page();
     ASSERT_NE(page, nullptr);
-    ASSERT_NE(window._markup_resolver, nullptr);
+    ASSERT_NE(window.markup_resolver_, nullptr);
     ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0], window._markup_resolver);
+    EXPECT_EQ(handed[0], window.markup_resolver_);
     ASSERT_TRUE(QTest::qWaitFor([&] { return refresh_requests().size() == 2; }, kDeadlineMs));
     EXPECT_EQ(refresh_requests(), (std::vector<std::string>{kExchange, kMarkups}));
     ASSERT_TRUE(QTest::qWaitFor([] { return !refresh_running(); }, kDeadlineMs));
-    EXPECT_EQ(window._markup_resolver->resolve("Animal Oil Residue").source, "inventory");
+    EXPECT_EQ(window.markup_resolver_->resolve("Animal Oil Residue").source, "inventory");
 
     // No page slot and no sidebar entry: the stack keeps its eight pages.
-    EXPECT_EQ(window._pages->count(), PAGE_COUNT);
-    EXPECT_EQ(window._pages->indexOf(page), -1);
+    EXPECT_EQ(window.pages_->count(), PAGE_COUNT);
+    EXPECT_EQ(window.pages_->indexOf(page), -1);
     EXPECT_TRUE(page->isHidden());
 
-    const auto first = window._markup_resolver;
-    window._create_hunt_page();
-    EXPECT_NE(window._markup_resolver, first);
-    EXPECT_EQ(handed.back(), window._markup_resolver);
+    const auto first = window.markup_resolver_;
+    window.create_hunt_page();
+    EXPECT_NE(window.markup_resolver_, first);
+    EXPECT_EQ(handed.back(), window.markup_resolver_);
 }
 
 TEST_F(HuntPageFactoryTest, SignedOutRefreshesOnlyTheCatalogue) {
     auto& window = make_window(false);
-    window._create_hunt_page();
+    window.create_hunt_page();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !refresh_requests().empty() && !refresh_running(); }, kDeadlineMs));
     EXPECT_EQ(refresh_requests(), (std::vector<std::string>{kExchange}));
-    EXPECT_FALSE(window._markup_resolver->has_inventory_markups());
+    EXPECT_FALSE(window.markup_resolver_->has_inventory_markups());
 }
 
 TEST_F(HuntPageFactoryTest, WithoutAHookThereIsNoPageButStillAResolver) {
@@ -119,8 +119,8 @@ TEST_F(HuntPageFactoryTest, WithoutAHookThereIsNoPageButStillAResolver) {
     options.folder = home.path();
     harness = std::make_unique<test::WindowHarness>(options);
     auto& window = harness->make_window(test::fake_page_wiring(harness->journal));
-    EXPECT_EQ(window._create_hunt_page(), nullptr);
-    EXPECT_NE(window._markup_resolver, nullptr);
+    EXPECT_EQ(window.create_hunt_page(), nullptr);
+    EXPECT_NE(window.markup_resolver_, nullptr);
 }
 
 }  // namespace

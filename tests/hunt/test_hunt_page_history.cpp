@@ -23,8 +23,8 @@ protected:
     }
 
     QTreeWidgetItem* session_row(const std::string& id) {
-        for (int i = 0; i < page->_history_tree->topLevelItemCount(); ++i) {
-            auto* row = page->_history_tree->topLevelItem(i);
+        for (int i = 0; i < page->history_tree_->topLevelItemCount(); ++i) {
+            auto* row = page->history_tree_->topLevelItem(i);
             if (row->text(0) == QString::fromStdString("Session: " + id.substr(0, 8) + "...")) return row;
         }
         return nullptr;
@@ -35,7 +35,7 @@ protected:
         return all;
     }
     void select(std::initializer_list<QTreeWidgetItem*> rows) {
-        page->_history_tree->clearSelection();
+        page->history_tree_->clearSelection();
         for (auto* row : rows) row->setSelected(true);
     }
     // Merge Hunts, Split Hunt, Delete Session.
@@ -47,16 +47,16 @@ protected:
         }
     };
     Buttons buttons() const {
-        return {page->_merge_btn->isEnabled(), page->_split_btn->isEnabled(),
-                page->_delete_session_btn->isEnabled()};
+        return {page->merge_btn_->isEnabled(), page->split_btn_->isEnabled(),
+                page->delete_session_btn_->isEnabled()};
     }
 };
 
 TEST_F(HuntPageHistory, TreeOfSessionsHuntsAndEncounters) {
     auto& hunt_page = make_page();
-    EXPECT_EQ(hunt_page._history_tree->topLevelItemCount(), 0);  // until Refresh
-    hunt_page._refresh_btn->click();
-    ASSERT_EQ(hunt_page._history_tree->topLevelItemCount(), 3);
+    EXPECT_EQ(hunt_page.history_tree_->topLevelItemCount(), 0);  // until Refresh
+    hunt_page.refresh_btn_->click();
+    ASSERT_EQ(hunt_page.history_tree_->topLevelItemCount(), 3);
     auto* old = session_row(kOld);
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(texts(old), (QStringList{"Session: 1a2b3c4d...", "Atrox Young", "", "", "",
@@ -78,7 +78,7 @@ TEST_F(HuntPageHistory, TreeOfSessionsHuntsAndEncounters) {
 TEST_F(HuntPageHistory, SelectionRulesKeepTheRunningSessionUntouched) {
     auto& hunt_page = make_page();
     publish(Json{{"event", "hunt_session_started"}, {"payload", {{"session_id", kRunning}}}});
-    hunt_page._refresh_btn->click();
+    hunt_page.refresh_btn_->click();
     auto* old = session_row(kOld);
     auto* running = session_row(kRunning);
     auto* h5 = old->child(0);
@@ -119,7 +119,7 @@ TEST_F(HuntPageHistory, SelectionRulesKeepTheRunningSessionUntouched) {
 
 TEST_F(HuntPageHistory, DeleteSessionAsksFirstAndRemovesOnlyThatSession) {
     auto& hunt_page = make_page();
-    hunt_page._refresh_btn->click();
+    hunt_page.refresh_btn_->click();
     Database& db = shell->services().database();
     const BoxCall asked{"question", "Delete Session",
                         "Are you sure you want to delete this session and all its data?",
@@ -127,7 +127,7 @@ TEST_F(HuntPageHistory, DeleteSessionAsksFirstAndRemovesOnlyThatSession) {
 
     select({session_row(kOld)});
     dialogs.queue_box(QMessageBox::No);
-    hunt_page._delete_session_btn->click();
+    hunt_page.delete_session_btn_->click();
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.boxes()[0], asked);
     EXPECT_EQ(hunt::get_session_hunts(db, kOld).size(), 2u);
@@ -136,15 +136,15 @@ TEST_F(HuntPageHistory, DeleteSessionAsksFirstAndRemovesOnlyThatSession) {
 
     select({session_row(kOld)});
     dialogs.queue_box(QMessageBox::Yes);
-    hunt_page._delete_session_btn->click();
+    hunt_page.delete_session_btn_->click();
     ASSERT_EQ(dialogs.boxes().size(), 2u);
     EXPECT_EQ(dialogs.boxes()[1], asked);
     EXPECT_EQ(session_row(kOld), nullptr);
     EXPECT_TRUE(hunt::get_session_hunts(db, kOld).empty());
     EXPECT_TRUE(hunt::get_session_encounters(db, kOld).empty());
-    EXPECT_EQ(hunt_page._history_tree->topLevelItemCount(), 2);
+    EXPECT_EQ(hunt_page.history_tree_->topLevelItemCount(), 2);
     EXPECT_EQ(hunt::get_session_hunts(db, kRunning).size(), 1u);
-    EXPECT_FALSE(hunt_page._delete_session_btn->isEnabled());  // the reload left nothing selected
+    EXPECT_FALSE(hunt_page.delete_session_btn_->isEnabled());  // the reload left nothing selected
     // The loot lines and tool rows of its encounters go with it; the running session keeps its own.
     SqliteObserver observer(db.path());
     EXPECT_EQ(observer.rows("SELECT encounter_id FROM encounter_loot_items ORDER BY encounter_id"),
@@ -155,17 +155,17 @@ TEST_F(HuntPageHistory, DeleteSessionAsksFirstAndRemovesOnlyThatSession) {
 
 TEST_F(HuntPageHistory, DeleteSessionLeavesTheRunningSessionAlone) {
     auto& hunt_page = make_page();
-    hunt_page._refresh_btn->click();
+    hunt_page.refresh_btn_->click();
     Database& db = shell->services().database();
 
     // Resumed while the box was open: the answer no longer counts.
     select({session_row(kRunning)});
-    ASSERT_TRUE(hunt_page._delete_session_btn->isEnabled());
+    ASSERT_TRUE(hunt_page.delete_session_btn_->isEnabled());
     dialogs.set_box_hook([&](const BoxCall&) {
         publish(Json{{"event", "hunt_session_started"}, {"payload", {{"session_id", kRunning}}}});
     });
     dialogs.queue_box(QMessageBox::Yes);
-    hunt_page._delete_session_btn->click();
+    hunt_page.delete_session_btn_->click();
     EXPECT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(hunt::get_session_hunts(db, kRunning).size(), 1u);
     EXPECT_NE(session_row(kRunning), nullptr);
@@ -174,16 +174,16 @@ TEST_F(HuntPageHistory, DeleteSessionLeavesTheRunningSessionAlone) {
     dialogs.set_box_hook(nullptr);
     select({session_row(kRunning)});
     dialogs.queue_box(QMessageBox::Yes);
-    hunt_page._on_delete_session();
+    hunt_page.on_delete_session();
     EXPECT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(hunt::get_session_hunts(db, kRunning).size(), 1u);
 }
 
 TEST_F(HuntPageHistory, SplitMovesTheLaterHalfAndMergeKeepsTheTarget) {
     auto& hunt_page = make_page();
-    hunt_page._refresh_btn->click();
+    hunt_page.refresh_btn_->click();
     select({session_row(kOld)->child(0)});
-    hunt_page._split_btn->click();
+    hunt_page.split_btn_->click();
     Database& db = shell->services().database();
     auto hunts = hunt::get_session_hunts(db, kOld);
     ASSERT_EQ(hunts.size(), 3u);
@@ -199,12 +199,12 @@ TEST_F(HuntPageHistory, SplitMovesTheLaterHalfAndMergeKeepsTheTarget) {
     // A hunt of one encounter does not split.
     select({session_row(kOld)->child(2)});
     ASSERT_EQ(session_row(kOld)->child(2)->text(1), "Daikiba");
-    hunt_page._split_btn->click();
+    hunt_page.split_btn_->click();
     EXPECT_EQ(hunt::get_session_hunts(db, kOld).size(), 3u);
 
     // Merge into the first selected.
     select({session_row(kOld)->child(0), session_row(kOld)->child(1)});
-    hunt_page._merge_btn->click();
+    hunt_page.merge_btn_->click();
     hunts = hunt::get_session_hunts(db, kOld);
     ASSERT_EQ(hunts.size(), 2u);
     EXPECT_EQ(hunts[0]["id"], "h5");

@@ -40,7 +40,7 @@ protected:
     ~HuntPageLoot() override { fake.stop(); }
 
     void expect_row(const QStringList& cells, const QColor& color = QColor()) {
-        for (auto* table : {page->_hunt_loot_table, page->_session_loot_table}) {
+        for (auto* table : {page->hunt_loot_table_, page->session_loot_table_}) {
             ASSERT_EQ(table->rowCount(), 1);
             EXPECT_EQ(row_texts(table, 0), cells);
             for (int c = 0; c < table->columnCount(); ++c) {
@@ -55,9 +55,9 @@ protected:
 
     // The first row's two menu actions.
     std::vector<QAction*> menu_actions(QMenu& menu) {
-        auto* table = page->_hunt_loot_table;
+        auto* table = page->hunt_loot_table_;
         const QPoint inside = table->visualItemRect(table->item(0, 0)).center();
-        return page->_loot_menu_actions(table, inside, &menu);
+        return page->loot_menu_actions(table, inside, &menu);
     }
 
     fake::FakeService fake;
@@ -98,7 +98,7 @@ TEST_F(HuntPageLoot, InventoryThenCustomThenInventoryAgain) {
 TEST_F(HuntPageLoot, AnAbsoluteMarkupAsksForPed) {
     resolver->set_custom_markup("Animal Oil Residue", 0.5, "absolute");
     dialogs.queue_number(1.0);
-    page->_show_set_markup_dialog(QStringLiteral("Animal Oil Residue"));
+    page->show_set_markup_dialog(QStringLiteral("Animal Oil Residue"));
     ASSERT_EQ(dialogs.number_calls().size(), 1u);
     EXPECT_EQ(dialogs.number_calls()[0],
               (NumberCall{"Set Custom Markup", "Markup for 'Animal Oil Residue' (+PED, min 0):", 0.5, 0.0,
@@ -108,9 +108,9 @@ TEST_F(HuntPageLoot, AnAbsoluteMarkupAsksForPed) {
 
 TEST_F(HuntPageLoot, NoMenuBelowTheRows) {
     QMenu menu;
-    auto* table = page->_hunt_loot_table;
+    auto* table = page->hunt_loot_table_;
     const QPoint below(5, table->visualItemRect(table->item(0, 0)).bottom() + 40);
-    EXPECT_TRUE(page->_loot_menu_actions(table, below, &menu).empty());
+    EXPECT_TRUE(page->loot_menu_actions(table, below, &menu).empty());
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ protected:
 TEST_F(LoadoutPageTest, SignedOutNewLoadoutIsStoredAfterItsFirstEditOnly) {
     open_page();
     EXPECT_EQ(page->loadout_list()->count(), 0);
-    page->_on_new();
+    page->on_new();
     EXPECT_EQ(page->loadout_list()->count(), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "cache" / "loadouts.json"))
         << "nothing until the first edit";
@@ -186,7 +186,7 @@ TEST_F(LoadoutPageTest, EditsRecalculateOnceAfterTheLastOne) {
     // Another record is active, so no publication evaluates the record as well.
     config.set_active_loadout_id(std::string("elsewhere"));
     open_page();
-    page->_on_new();
+    page->on_new();
     ASSERT_TRUE(QTest::qWaitFor([this] { return evaluations >= 1; }, 5000));
     const int before = evaluations;
     auto* weapon = page->field(QStringLiteral("Weapon"));
@@ -204,7 +204,7 @@ TEST_F(LoadoutPageTest, EditsRecalculateOnceAfterTheLastOne) {
 
 TEST_F(LoadoutPageTest, ClassAndMarkupRules) {
     open_page();
-    page->_on_new();
+    page->on_new();
     auto* weapon = page->field(QStringLiteral("Weapon"));
     weapon->setText(QStringLiteral("Calder BLP Carbine (L)"));
     for (const char* key : {"Absorber", "Scope", "ScopeSight", "Sight"})
@@ -220,7 +220,7 @@ TEST_F(LoadoutPageTest, ClassAndMarkupRules) {
     EXPECT_TRUE(page->row(QStringLiteral("Scope"))->isHidden());
     EXPECT_TRUE(page->markup_container(QStringLiteral("Weapon"))->isHidden());
     EXPECT_EQ(page->markup_box(QStringLiteral("Weapon"))->value(), 100);
-    const Json built = page->_build_loadout_from_ui();
+    const Json built = page->build_loadout_from_ui();
     EXPECT_EQ(built["Gear"]["Weapon"]["Scope"]["Name"], "Some Scope") << "hidden rows stay in the record";
 
     page->field(QStringLiteral("Scope"))->setText(QString());
@@ -233,17 +233,17 @@ TEST_F(LoadoutPageTest, ClassAndMarkupRules) {
     for (const char* key : {"Absorber", "Scope", "Matrix", "Implant"})
         EXPECT_TRUE(page->row(QString::fromLatin1(key))->isHidden()) << key;
 
-    Json no_skill = page->_build_loadout_from_ui();
+    Json no_skill = page->build_loadout_from_ui();
     no_skill.erase("Skill");
-    page->_apply_loadout_to_ui(no_skill);
-    EXPECT_EQ(page->_build_loadout_from_ui()["Skill"], (Json{{"Hit", 200}, {"Dmg", 200}, {"Heal", 200}}));
+    page->apply_loadout_to_ui(no_skill);
+    EXPECT_EQ(page->build_loadout_from_ui()["Skill"], (Json{{"Hit", 200}, {"Dmg", 200}, {"Heal", 200}}));
 }
 
 TEST_F(LoadoutPageTest, SignInListsTheAccountThenLocalRecordsAndCreatesOnSave) {
     open_page();
-    page->_on_new();
+    page->on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
-    page->_auto_save();
+    page->auto_save();
     sign_in();
     ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 3; }, 10000));
     EXPECT_EQ(fake.requests_to("GET", "/api/tools/loadout").size(), 1U);
@@ -251,14 +251,14 @@ TEST_F(LoadoutPageTest, SignInListsTheAccountThenLocalRecordsAndCreatesOnSave) {
 
     page->loadout_list()->setCurrentIndex(2);
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
-    page->_auto_save();
+    page->auto_save();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
     const auto posts = fake.requests_to("POST", "/api/tools/loadout");
     ASSERT_EQ(posts.size(), 1U);
     const Json body = Json::parse(posts[0].body);
     EXPECT_EQ(body["name"], "Loadout 1");
     EXPECT_EQ(body["public"], false);
-    page->_auto_save();
+    page->auto_save();
     EXPECT_EQ(cache()[2]["Id"], 1000);
 }
 
@@ -268,7 +268,7 @@ TEST_F(LoadoutPageTest, RefreshSavesUnsavedEditsFirst) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Edited Gun"));
     fake.clear_requests();
-    page->_on_refresh();
+    page->on_refresh();
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
     const auto puts = fake.requests_to("PUT", "/api/tools/loadout/1");
@@ -288,7 +288,7 @@ TEST_F(LoadoutPageTest, SetActiveStarsWritesTheSettingAndPublishes) {
     open_page();
     ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
     published.clear();
-    page->_on_set_active();
+    page->on_set_active();
     EXPECT_EQ(config.active_loadout_id(), std::optional<std::string>("1"));
     const Json saved = Json::parse(test::read_file(dir.path() / "config.json"));
     EXPECT_EQ(saved["active_loadout_id"], "1");
@@ -301,7 +301,7 @@ TEST_F(LoadoutPageTest, FailingCalculatorIsLoggedAtEachRecalculation) {
     factory_fails = true;
     test::LogCapture logs;
     open_page();
-    page->_on_new();
+    page->on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("x"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return logs.count("[Vardant.Loadout] JS bridge init failed: no engine") >= 2; }, 5000));
@@ -322,7 +322,7 @@ TEST_F(LoadoutPageTest, ConflictClosedKeepsTheEditsAndAsksAgain) {
         fake::signed_route("GET", "/api/tools/loadout", "loadouts:read",
                            [listed](const fake::RouteCall&) { return fake::Reply::json(listed); }));
     fake.clear_requests();
-    page->_poll_loadouts();
+    page->poll_loadouts();
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 1; }, 10000));
     const auto ask = dialogs.calls_of(QStringLiteral("ask"))[0];
@@ -336,7 +336,7 @@ TEST_F(LoadoutPageTest, ConflictClosedKeepsTheEditsAndAsksAgain) {
     EXPECT_TRUE(fake.requests_to("PUT", "/api/tools/loadout/1").empty()) << "the merge sends nothing";
 
     dialogs.queue_ask(1);  // Use Server
-    page->_poll_loadouts();
+    page->poll_loadouts();
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return dialogs.calls_of(QStringLiteral("ask")).size() == 2; }, 10000))
         << "a closed box chose nothing: the next poll asks again";
@@ -347,8 +347,8 @@ TEST_F(LoadoutPageTest, ConflictClosedKeepsTheEditsAndAsksAgain) {
 
 TEST_F(LoadoutPageTest, UnsavedChangesQuestion) {
     open_page();
-    page->_on_new();
-    page->_on_new();
+    page->on_new();
+    page->on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("<b>x</b><img src=x>"));
     // Cancel, then closed: the list box goes back.
     dialogs.queue_ask(2);
@@ -373,9 +373,9 @@ TEST_F(LoadoutPageTest, UnsavedChangesQuestion) {
 
 TEST_F(LoadoutPageTest, CloneExportAndDelete) {
     open_page();
-    page->_on_new();
+    page->on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
-    page->_on_clone();
+    page->on_clone();
     ASSERT_EQ(page->loadout_list()->count(), 2);
     Json cached = cache();
     ASSERT_EQ(cached.size(), 2U);
@@ -386,7 +386,7 @@ TEST_F(LoadoutPageTest, CloneExportAndDelete) {
     const auto target = dir.path() / "out" / "x.json";
     std::filesystem::create_directories(target.parent_path());
     dialogs.queue(target);
-    page->_on_export();
+    page->on_export();
     const auto save = dialogs.calls_of(QStringLiteral("save_file"));
     ASSERT_EQ(save.size(), 1U);
     EXPECT_EQ(save[0].title, QStringLiteral("Export Loadout"));
@@ -398,13 +398,13 @@ TEST_F(LoadoutPageTest, CloneExportAndDelete) {
 
     test::write_file(dir.path() / "blocker", "a file, not a folder");
     dialogs.queue(dir.path() / "blocker" / "y.json");
-    page->_on_export();
+    page->on_export();
     ASSERT_EQ(dialogs.boxes().size(), 1U);
     EXPECT_EQ(dialogs.boxes()[0].kind, QStringLiteral("warning"));
     EXPECT_EQ(dialogs.boxes()[0].title, QStringLiteral("Export Failed"));
 
     dialogs.queue_ask(1);  // No
-    page->_on_delete();
+    page->on_delete();
     EXPECT_EQ(page->loadout_list()->count(), 2);
     const auto del = dialogs.calls_of(QStringLiteral("ask")).back();
     EXPECT_EQ(del.title, QStringLiteral("Delete Loadout"));
@@ -413,11 +413,11 @@ TEST_F(LoadoutPageTest, CloneExportAndDelete) {
         del.text,
         QStringLiteral("Are you sure you want to delete \"Loadout 1 (copy)\"?\n\nThis cannot be undone."));
     dialogs.queue_ask(0);
-    page->_on_delete();
+    page->on_delete();
     EXPECT_EQ(page->loadout_list()->count(), 1);
     EXPECT_TRUE(page->sync().pending_ids().empty());
     dialogs.queue_ask(0);
-    page->_on_delete();
+    page->on_delete();
     EXPECT_EQ(page->loadout_list()->count(), 0);
     EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Tarn Knife"))
         << "the editor keeps its values";
@@ -426,9 +426,9 @@ TEST_F(LoadoutPageTest, CloneExportAndDelete) {
 
 TEST_F(LoadoutPageTest, SetsAddSwitchAndSurviveCleanup) {
     open_page();
-    page->_on_new();
+    page->on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
-    page->_add_set(QStringLiteral("Weapon"));
+    page->add_set(QStringLiteral("Weapon"));
     EXPECT_EQ(page->set_list(QStringLiteral("Weapon"))->count(), 2);
     EXPECT_EQ(page->set_list(QStringLiteral("Weapon"))->itemText(0), QStringLiteral("Set 1 ★"));
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
@@ -439,16 +439,16 @@ TEST_F(LoadoutPageTest, SetsAddSwitchAndSurviveCleanup) {
         << "the live set is stored on save";
 
     // Applied again: set 2 is active, and set 1 keeps its own gear.
-    page->_apply_loadout_to_ui(cached[0]);
+    page->apply_loadout_to_ui(cached[0]);
     EXPECT_EQ(page->set_list(QStringLiteral("Weapon"))->currentIndex(), 1);
-    page->_switch_set(QStringLiteral("Weapon"), 0);
+    page->switch_set(QStringLiteral("Weapon"), 0);
     EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Calder BLP Carbine (L)"));
     EXPECT_FALSE(page->row(QStringLiteral("Scope"))->isHidden());
 }
 
 TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
     open_page();
-    std::unique_ptr<LoadoutImportDialog> dialog(page->_make_import_dialog());
+    std::unique_ptr<LoadoutImportDialog> dialog(page->make_import_dialog());
     const auto fetch = [&](const QString& text) {
         dialog->code_field()->setText(text);
         dialog->fetch_button()->click();
@@ -497,18 +497,18 @@ TEST_F(LoadoutPageTest, ImportFromShareCodesAndFiles) {
 
 TEST_F(LoadoutPageTest, ShareNeedsSignInAndAnIdThenTogglesTheLink) {
     open_page();
-    page->_on_new();
-    EXPECT_EQ(page->_make_share_dialog(), nullptr);
+    page->on_new();
+    EXPECT_EQ(page->make_share_dialog(), nullptr);
     EXPECT_EQ(dialogs.boxes().back().text, QStringLiteral("You must be logged in to share loadouts."));
     tokens->set_token(std::string(test::kTestToken));
-    EXPECT_EQ(page->_make_share_dialog(), nullptr);
+    EXPECT_EQ(page->make_share_dialog(), nullptr);
     EXPECT_EQ(dialogs.boxes().back().text, QStringLiteral("Save the loadout first before sharing."));
 
     // A record the fake created: share code "SHARE1000".
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
-    page->_auto_save();
+    page->auto_save();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
-    std::unique_ptr<LoadoutShareDialog> dialog(page->_make_share_dialog());
+    std::unique_ptr<LoadoutShareDialog> dialog(page->make_share_dialog());
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->public_box()->isChecked());
     EXPECT_TRUE(dialog->link_field()->text().isEmpty());
@@ -531,11 +531,11 @@ TEST_F(LoadoutPageTest, ShareNeedsSignInAndAnIdThenTogglesTheLink) {
 
 TEST_F(LoadoutPageTest, CloneMadeSignedOutIsCreatedAfterSignInAndTheActiveIdFollows) {
     open_page();
-    page->_on_new();
+    page->on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
-    page->_on_clone();
+    page->on_clone();
     const Json local_id = cache()[1]["Id"];
-    page->_on_set_active();
+    page->on_set_active();
     ASSERT_EQ(config.active_loadout_id(), std::optional<std::string>(local_id.get<std::string>()));
 
     sign_in();
@@ -546,7 +546,7 @@ TEST_F(LoadoutPageTest, CloneMadeSignedOutIsCreatedAfterSignInAndTheActiveIdFoll
 
     page->loadout_list()->setCurrentIndex(3);
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
-    page->_auto_save();
+    page->auto_save();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !page->sync().save_in_flight(); }, 10000));
     const auto posts = fake.requests_to("POST", "/api/tools/loadout");
     ASSERT_EQ(posts.size(), 1U);
@@ -609,7 +609,7 @@ TEST_F(LoadoutPageTest, MissingScriptsAreNamedAboveTheFiguresUntilTheyAreFound) 
     const test::TempDir empty("loadout-no-scripts");
     config.set_js_utils_path(empty.path().string());
     open_page();
-    page->_on_new();
+    page->on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("x"));
     QLabel* problem = page->stats_panel()->problem_label();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !problem->isHidden(); }, 20000));
@@ -627,12 +627,12 @@ TEST_F(LoadoutPageTest, MissingScriptsAreNamedAboveTheFiguresUntilTheyAreFound) 
 
 TEST_F(LoadoutPageTest, RenameSetNamesTheActiveSetAndIgnoresBlankAnswers) {
     open_page();
-    page->_on_new();
+    page->on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
-    page->_add_set(QStringLiteral("Weapon"));
+    page->add_set(QStringLiteral("Weapon"));
     const int active = page->set_list(QStringLiteral("Weapon"))->currentIndex();
     dialogs.queue_text(QStringLiteral("  Boss  "));
-    page->_rename_set(QStringLiteral("Weapon"));
+    page->rename_set(QStringLiteral("Weapon"));
     const auto asked = dialogs.calls_of(QStringLiteral("get_text"));
     ASSERT_EQ(asked.size(), 1U);
     EXPECT_EQ(asked[0].title, QStringLiteral("Rename Set"));
@@ -645,7 +645,7 @@ TEST_F(LoadoutPageTest, RenameSetNamesTheActiveSetAndIgnoresBlankAnswers) {
     for (const std::optional<QString>& answer :
          {std::optional<QString>(QStringLiteral("   ")), std::optional<QString>()}) {
         dialogs.queue_text(answer);
-        page->_rename_set(QStringLiteral("Weapon"));
+        page->rename_set(QStringLiteral("Weapon"));
     }
     page->cleanup();
     EXPECT_EQ(cache()[0]["Sets"]["Weapon"][active]["name"], "Boss");
@@ -656,21 +656,21 @@ TEST_F(LoadoutPageTest, ConflictKeepLocalAsksAgainOnlyAfterAnotherChange) {
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Local Gun"));
     ASSERT_EQ(change_on_account("1", Json{{"name", "Carbine Hunt"}}), 200);
     dialogs.queue_ask(0);  // Keep Local
-    page->_poll_loadouts();
+    page->poll_loadouts();
     ASSERT_TRUE(QTest::qWaitFor([this] { return asks() == 1; }, 10000));
     QTest::qWait(0);
     EXPECT_EQ(page->field(QStringLiteral("Weapon"))->text(), QStringLiteral("Local Gun"));
 
     // The answer holds until the account changes again.
     fake.clear_requests();
-    page->_poll_loadouts();
+    page->poll_loadouts();
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(asks(), 1U);
     ASSERT_EQ(change_on_account("1", Json{{"name", "Carbine Hunt"}}), 200);
     dialogs.queue_ask(0);
-    page->_poll_loadouts();
+    page->poll_loadouts();
     ASSERT_TRUE(QTest::qWaitFor([this] { return asks() == 2; }, 10000));
 }
 
@@ -678,7 +678,7 @@ TEST_F(LoadoutPageTest, RecordRemovedOnTheAccountLeavesAfterAPoll) {
     open_signed_in();
     ASSERT_EQ(page->loadout_list()->currentIndex(), 0);
     ASSERT_EQ(change_on_account("1", nullptr), 204);
-    page->_poll_loadouts();
+    page->poll_loadouts();
     ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 1; }, 10000));
     EXPECT_EQ(page->loadout_list()->currentIndex(), 0) << "the first entry is taken up";
     EXPECT_EQ(cache().size(), 1U);
@@ -688,17 +688,17 @@ TEST_F(LoadoutPageTest, RecordRemovedOnTheAccountLeavesAfterAPoll) {
 
 TEST_F(LoadoutPageTest, TwoSavesDuringOneCreationSendOnePostThenOnePut) {
     open_page();
-    page->_on_new();
+    page->on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
-    page->_auto_save();
+    page->auto_save();
     tokens->set_token(std::string(test::kTestToken));
     fake.add_fault(fake::Fault::delayed("POST", "/api/tools/loadout", std::chrono::milliseconds(60'000)));
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
-    page->_auto_save();
+    page->auto_save();
     ASSERT_TRUE(QTest::qWaitFor([this] { return fake.requests_to("POST", "/api/tools/loadout").size() == 1; },
                                 10000));
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Opalo Rifle"));
-    page->_auto_save();
+    page->auto_save();
     fake.release_delayed();
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return fake.requests_to("PUT", "/api/tools/loadout/1000").size() == 1; }, 10000))
@@ -707,7 +707,7 @@ TEST_F(LoadoutPageTest, TwoSavesDuringOneCreationSendOnePostThenOnePut) {
     EXPECT_EQ(fake.requests_to("POST", "/api/tools/loadout").size(), 1U);
     const auto puts = fake.requests_to("PUT", "/api/tools/loadout/1000");
     EXPECT_EQ(Json::parse(puts[0].body)["data"]["Gear"]["Weapon"]["Name"], "Opalo Rifle");
-    page->_auto_save();
+    page->auto_save();
     EXPECT_EQ(cache()[0]["Id"], 1000);
 }
 
@@ -716,7 +716,7 @@ TEST_F(LoadoutPageTest, UnreadableCacheIsKeptBesideTheNewOne) {
     test::write_file(dir.path() / "cache" / "loadouts.json", "{ not json");
     open_page();
     EXPECT_EQ(page->loadout_list()->count(), 0);
-    page->_on_new();
+    page->on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
     page->cleanup();
     EXPECT_EQ(test::read_file(dir.path() / "cache" / "loadouts.json.unreadable"), "{ not json");
@@ -726,7 +726,7 @@ TEST_F(LoadoutPageTest, UnreadableCacheIsKeptBesideTheNewOne) {
 TEST_F(LoadoutPageTest, SharingFailureAndAnAlreadyPublicRecord) {
     open_signed_in();
     page->loadout_list()->setCurrentIndex(1);  // "L-2", public with its code
-    std::unique_ptr<LoadoutShareDialog> shared(page->_make_share_dialog());
+    std::unique_ptr<LoadoutShareDialog> shared(page->make_share_dialog());
     ASSERT_NE(shared, nullptr);
     EXPECT_TRUE(shared->public_box()->isChecked());
     EXPECT_EQ(shared->link_field()->text(),
@@ -734,7 +734,7 @@ TEST_F(LoadoutPageTest, SharingFailureAndAnAlreadyPublicRecord) {
     shared.reset();
 
     page->loadout_list()->setCurrentIndex(0);
-    std::unique_ptr<LoadoutShareDialog> dialog(page->_make_share_dialog());
+    std::unique_ptr<LoadoutShareDialog> dialog(page->make_share_dialog());
     ASSERT_NE(dialog, nullptr);
     fake.add_fault(fake::Fault::reply("PUT", "/api/tools/loadout/1", 500, Json{{"error", "down"}}));
     dialog->public_box()->setChecked(true);
@@ -747,7 +747,7 @@ TEST_F(LoadoutPageTest, SharingFailureAndAnAlreadyPublicRecord) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return dialog->status() == QStringLiteral("Sharing disabled."); }, 10000));
     fake.clear_requests();
-    page->_poll_loadouts();
+    page->poll_loadouts();
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return fake.requests_to("GET", "/api/tools/loadout").size() == 1; }, 10000));
     QTest::qWait(50);
@@ -797,14 +797,14 @@ protected:
         });
         dialogs.queue_ask(answer);
         page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Local Gun"));
-        page->_poll_loadouts();
+        page->poll_loadouts();
         ASSERT_TRUE(QTest::qWaitFor([this] { return asks() == 1 && dialogs.open_questions() == 0; }, 10000));
         EXPECT_EQ(puts_while_open, 0U) << "nothing is saved while the question is open";
         ASSERT_NO_FATAL_FAILURE(wait_until_settled());
     }
     // A further poll, merged.
     void poll_again() {
-        page->_poll_loadouts();
+        page->poll_loadouts();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !page->is_polling(); }, 10000));
     }
 
@@ -843,8 +843,8 @@ TEST_F(LoadoutQuestionTest, UnsavedChangesKeepTheEditOnlyWhenTheAnswerKeepsIt) {
         page.reset();
         std::filesystem::remove_all(dir.path() / "cache");
         open_page();
-        page->_on_new();
-        page->_on_new();
+        page->on_new();
+        page->on_new();
         dialogs.spin_while_open(kPastAutosave);
         dialogs.queue_ask(c.answer);
         page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Edited Gun"));
@@ -871,17 +871,17 @@ TEST_F(LoadoutQuestionTest, DeletingANewRecordLeavesNoRecordOnTheAccount) {
         page.reset();
         fake.clear_requests();
         open_signed_in();
-        page->_on_new();
+        page->on_new();
         page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Doomed Gun"));
         fake.add_fault(fake::Fault::delayed("POST", "/api/tools/loadout", std::chrono::milliseconds(60'000)));
         if (saved_before) {
-            page->_auto_save();
+            page->auto_save();
             ASSERT_TRUE(QTest::qWaitFor(
                 [this] { return fake.requests_to("POST", "/api/tools/loadout").size() == 1; }, 10000));
         }
         dialogs.spin_while_open(kPastAutosave);
         dialogs.queue_ask(0);  // Yes
-        page->_on_delete();
+        page->on_delete();
         EXPECT_EQ(page->loadout_list()->count(), 2) << name;
         EXPECT_EQ(fake.requests_to("POST", "/api/tools/loadout").size(), saved_before ? 1U : 0U)
             << name << ": nothing is saved while the question is open";
@@ -895,13 +895,13 @@ TEST_F(LoadoutQuestionTest, DeletingANewRecordLeavesNoRecordOnTheAccount) {
 
 TEST_F(LoadoutQuestionTest, RenamingASetWhileTheAutosaveFallsDueKeepsTheName) {
     open_page();
-    page->_on_new();
+    page->on_new();
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
-    page->_add_set(QStringLiteral("Weapon"));
+    page->add_set(QStringLiteral("Weapon"));
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
     dialogs.spin_while_open(kPastAutosave);
     dialogs.queue_text(QStringLiteral("Boss"));
-    page->_rename_set(QStringLiteral("Weapon"));
+    page->rename_set(QStringLiteral("Weapon"));
     page->cleanup();
     EXPECT_EQ(cache()[0]["Sets"]["Weapon"][1]["name"], "Boss");
     EXPECT_EQ(cache()[0]["Sets"]["Weapon"][1]["gear"]["Name"], "Tarn Knife");
@@ -921,11 +921,11 @@ TEST_F(LoadoutPageTest, CloneAndImportPushFailuresNameTheirAction) {
     tokens->set_token(std::string(test::kTestToken));
     test::LogCapture logs;
     open_page();
-    page->_on_new();
-    page->_on_clone();
+    page->on_new();
+    page->on_clone();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return logs.contains("[Vardant.Loadout] Clone push failed: token store locked"); }, 10000));
-    std::unique_ptr<LoadoutImportDialog> dialog(page->_make_import_dialog());
+    std::unique_ptr<LoadoutImportDialog> dialog(page->make_import_dialog());
     const auto path = dir.path() / "import.json";
     test::write_file(path, R"({"Name": "From File"})");
     dialogs.queue(path);
@@ -935,7 +935,7 @@ TEST_F(LoadoutPageTest, CloneAndImportPushFailuresNameTheirAction) {
     EXPECT_EQ(logs.count("[Vardant.Loadout] Auto-save push failed: token store locked"), 0U);
 
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
-    page->_auto_save();
+    page->auto_save();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return logs.contains("[Vardant.Loadout] Auto-save push failed: token store locked"); }, 10000));
 }
@@ -954,7 +954,7 @@ TEST_F(LoadoutPageTest, SetActiveAndRefreshSayWhatTheyDidOrWhyNot) {
                   "Not signed in: there are no loadouts saved on this computer to reload. Sign in to load "
                   "your account's loadouts."));
 
-    page->_on_new();
+    page->on_new();
     toolbar_button(QStringLiteral("Set as Active for Hunt"))->click();
     EXPECT_FALSE(config.active_loadout_id().has_value());
     EXPECT_EQ(
@@ -963,7 +963,7 @@ TEST_F(LoadoutPageTest, SetActiveAndRefreshSayWhatTheyDidOrWhyNot) {
                        "account (sign in to save it). Until then the hunt uses the loadout selected here."));
 
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Tarn Knife"));
-    page->_auto_save();
+    page->auto_save();
     toolbar_button(QStringLiteral("Refresh"))->click();
     EXPECT_EQ(page->status_label()->text(),
               QStringLiteral(
@@ -996,10 +996,10 @@ TEST_F(LoadoutPageTest, SetActiveAndRefreshSayWhatTheyDidOrWhyNot) {
 // member (a golden file: the order is part of what the site and exports see).
 TEST_F(LoadoutPageTest, BuiltRecordKeepsTheRecordLayoutsKeyOrder) {
     open_page();
-    page->_on_new();
-    page->_apply_loadout_to_ui(
+    page->on_new();
+    page->apply_loadout_to_ui(
         Json::parse(test::read_file(test::fixture_path("loadout/loadouts/ranged.json"))));
-    const std::string built = page->_build_loadout_from_ui().dump(2) + "\n";
+    const std::string built = page->build_loadout_from_ui().dump(2) + "\n";
     const auto golden = test::fixture_path("loadout/expected/editor_record.json");
     if (std::getenv("VARDANT_WRITE_GOLDEN") != nullptr) test::write_file(golden, built);
     EXPECT_EQ(built, test::read_file(golden));

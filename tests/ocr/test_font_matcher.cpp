@@ -517,7 +517,7 @@ TEST(FontMatchIndex, CellSizeLimit) {
         SCOPED_TRACE(testing::Message() << c.cols << "x" << c.rows);
         cv::Mat cell = cv::Mat::zeros(c.rows, c.cols, CV_8UC1);
         tpl(cv::Rect(0, 0, 3, 3)).copyTo(cell(cv::Rect(0, 0, 3, 3)));
-        const auto match = matcher._match_against_index(cell, index, ocr::SKILL_THRESHOLD);
+        const auto match = matcher.match_against_index(cell, index, ocr::SKILL_THRESHOLD);
         ASSERT_EQ(match.has_value(), c.matched);
         if (match) {
             EXPECT_NEAR(match->score, 1.0, 1e-4);
@@ -535,7 +535,7 @@ TEST(FontMatchIndex, ScoreScaledByTemplateWidthOverTextWidth) {
     for (const auto& [width, factor] : {std::pair{40, 0.5}, std::pair{20, 0.25}, std::pair{80, 1.0}}) {
         SCOPED_TRACE(width);
         const cv::Mat tpl = cell(cv::Rect(10, 3, width, 14)).clone();
-        const auto match = matcher._match_against_index(cell, index_of(tpl), -1.0);
+        const auto match = matcher.match_against_index(cell, index_of(tpl), -1.0);
         ASSERT_TRUE(match);
         EXPECT_NEAR(match->score, factor, 1e-4);
     }
@@ -558,7 +558,7 @@ TEST(FontMatchIndex, WideCellIsCutToItsTextWidened) {
                      << "text " << c.text_w << " at " << c.text_x << ", template " << c.template_w);
         cv::Mat cell = cv::Mat::zeros(16, 90, CV_8UC1);
         cell(cv::Rect(c.text_x, 4, c.text_w, 8)).setTo(200);
-        const auto match = matcher._match_against_index(cell, index_of(ramp(c.template_w, 4)), -1.0);
+        const auto match = matcher.match_against_index(cell, index_of(ramp(c.template_w, 4)), -1.0);
         EXPECT_EQ(match.has_value(), c.fits);
     }
 }
@@ -567,15 +567,15 @@ TEST(FontMatchIndex, ThresholdIsInclusiveAndFirstBestWins) {
     const FontMatcher matcher({}, {});
     const cv::Mat cell = name_cell("Evade", 0.5);
     const cv::Mat tpl = cell(cv::Rect(8, 4, 20, 9)).clone();
-    const double score = matcher._match_against_index(cell, index_of(tpl), -1.0).value().score;
-    EXPECT_EQ(matcher._match_against_index(cell, index_of(tpl), score), (FontMatch{"T", score}));
-    EXPECT_EQ(matcher._match_against_index(cell, index_of(tpl), std::nextafter(score, 2.0)), std::nullopt);
+    const double score = matcher.match_against_index(cell, index_of(tpl), -1.0).value().score;
+    EXPECT_EQ(matcher.match_against_index(cell, index_of(tpl), score), (FontMatch{"T", score}));
+    EXPECT_EQ(matcher.match_against_index(cell, index_of(tpl), std::nextafter(score, 2.0)), std::nullopt);
     // Two equal templates: the first in index order answers.
     const FontMatcher::WidthIndex twins = {{7, {{"small", ramp(7, 3)}}},
                                            {20, {{"first", tpl}, {"second", tpl}}}};
-    EXPECT_EQ(matcher._match_against_index(cell, twins, -1.0).value().name, "first");
+    EXPECT_EQ(matcher.match_against_index(cell, twins, -1.0).value().name, "first");
     // A cell without a pixel above 110 matches nothing, even without a threshold.
-    EXPECT_EQ(matcher._match_against_index(cv::Mat(10, 30, CV_8UC1, cv::Scalar(110)), twins, -1.0),
+    EXPECT_EQ(matcher.match_against_index(cv::Mat(10, 30, CV_8UC1, cv::Scalar(110)), twins, -1.0),
               std::nullopt);
 }
 

@@ -547,7 +547,7 @@ TEST_F(ScanLoop, StarterWithoutSkillDataStartsNothing) {
                                                   fixture_->environment());
     };
     AppServices services(fixture_->config, fixture_->bus, *fixture_->db, system_clock(), AppPaths::get());
-    const WorkerList workers = app::_start_ocr_pipeline(services, wiring);
+    const WorkerList workers = app::start_ocr_pipeline(services, wiring);
     EXPECT_TRUE(workers.empty());
     const std::string cache = (fixture_->package_dir() / "data" / "skill_reference.json").string();
     EXPECT_TRUE(log_.contains(

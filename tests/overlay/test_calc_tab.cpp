@@ -239,7 +239,7 @@ TEST_F(CalcTabTest, TheRecordDescribesTheForm) {
     tab->bonus_spin(QStringLiteral("% Damage"))->setValue(2.5);
     tab->bonus_spin(QStringLiteral("% Reload"))->setValue(10);
 
-    const Json record = tab->_build_loadout();
+    const Json record = tab->build_loadout();
     EXPECT_EQ(record["Name"], "New Loadout");
     EXPECT_TRUE(record["Id"].is_null());
     const Json& weapon = record["Gear"]["Weapon"];
@@ -290,16 +290,16 @@ TEST_F(CalcTabTest, PetEffectsFollowThePetAndResetOnAnyFieldChange) {
         EXPECT_EQ(effects->itemData(i), entries[static_cast<size_t>(i)].second) << i;
     }
     EXPECT_EQ(effects->currentIndex(), 0);
-    EXPECT_TRUE(tab->_build_loadout()["Gear"]["Pet"]["Effect"].is_null());
+    EXPECT_TRUE(tab->build_loadout()["Gear"]["Pet"]["Effect"].is_null());
 
     effects->setCurrentIndex(2);
-    Json record = tab->_build_loadout();
+    Json record = tab->build_loadout();
     EXPECT_EQ(record["Gear"]["Pet"]["Name"], "Fennec");
     EXPECT_EQ(record["Gear"]["Pet"]["Effect"], "Keen Eye::2.5");
 
     choose(tab->search_field(QStringLiteral("Absorber")), QStringLiteral("Sponge A1"));
     EXPECT_EQ(effects->currentIndex(), 0) << "any single field's change resets the effect";
-    EXPECT_TRUE(tab->_build_loadout()["Gear"]["Pet"]["Effect"].is_null());
+    EXPECT_TRUE(tab->build_loadout()["Gear"]["Pet"]["Effect"].is_null());
 
     choose(tab->search_field(QStringLiteral("Pet")), QStringLiteral("Rock Turtle"));
     EXPECT_TRUE(effects->isHidden()) << "a pet without effects";
@@ -362,7 +362,7 @@ TEST_F(CalcTabTest, FailuresGiveDefaultFiguresOrTheFailureText) {
     open("Harbor Scout Rifle");
     EXPECT_EQ(tab->status_text(), QStringLiteral("Failed to load data"));
     EXPECT_EQ(tab->search_field(QStringLiteral("Amplifier")), nullptr);
-    tab->_build_loadout();  // no form: still a record
+    tab->build_loadout();  // no form: still a record
 }
 
 TEST_F(CalcTabTest, ATabGoneDuringAnEvaluationReceivesNothing) {

@@ -43,7 +43,7 @@ protected:
     }
 
     void open(const char* name, const char* type) {
-        wiring->_on_overlay_result_selected(Json{{"Name", name}, {"Type", type}});
+        wiring->on_overlay_result_selected(Json{{"Name", name}, {"Type", type}});
     }
 
     test::TempDir home;
@@ -110,10 +110,10 @@ TEST_F(CardsDispatchTest, CardsClosedDuringTheirRepliesTakeNothingLate) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !profile->profile_data().is_null() && !society->society_data().is_null(); },
             kCardDeadline));
-        profile->_switch_tab(5);  // Globals
+        profile->switch_tab(5);  // Globals
         ASSERT_TRUE(profile->globals_loading());
-        profile->_on_save_settings();
-        society->_handle_request(501, "approve");
+        profile->on_save_settings();
+        society->handle_request(501, "approve");
         profile->close();
         society->close();
     }

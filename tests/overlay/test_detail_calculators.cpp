@@ -80,7 +80,7 @@ protected:
 TEST_F(ItemOverlayCalculatorTest, TheTierTabOpenedEarlyIsBuiltWhenTheRecordArrives) {
     service_.fake.add_fault(fake::Fault::delayed("GET", "/pub/weapons", std::chrono::milliseconds(300)));
     auto card = service_.open(entity("Long Blade", "Weapon"), doubles());
-    card->_switch_tab(index_of(*card, overlay::item_card::TAB_TIERS));
+    card->switch_tab(index_of(*card, overlay::item_card::TAB_TIERS));
     EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_TIERS)), "Loading tier data...");
     ASSERT_TRUE(wait_loaded(*card));
     EXPECT_EQ(page_content(*card, overlay::item_card::TAB_TIERS)->objectName(), "fakeTiers");
@@ -91,9 +91,9 @@ TEST_F(ItemOverlayCalculatorTest, TheTierTabOpenedEarlyIsBuiltWhenTheRecordArriv
 TEST_F(ItemOverlayCalculatorTest, EmptySlotsKeepThePlaceholders) {
     auto card = service_.open(entity("Long Blade", "Weapon"));
     ASSERT_TRUE(wait_loaded(*card));
-    card->_switch_tab(index_of(*card, overlay::item_card::TAB_TIERS));
+    card->switch_tab(index_of(*card, overlay::item_card::TAB_TIERS));
     EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_TIERS)), "Loading tier data...");
-    card->_switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
+    card->switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
     EXPECT_EQ(placeholder_of(page_content(*card, overlay::item_card::TAB_CALCULATOR)), "Loading...");
     EXPECT_EQ(card->stats_panel(), nullptr);
     EXPECT_EQ(card->calc_tab(), nullptr);
@@ -103,7 +103,7 @@ TEST_F(ItemOverlayCalculatorTest, TheProgramsSlotsBuildTheTierCalculator) {
     auto card =
         service_.open(entity("Long Blade", "Weapon"), overlay::item_card::default_detail_calculators());
     ASSERT_TRUE(wait_loaded(*card));
-    card->_switch_tab(index_of(*card, overlay::item_card::TAB_TIERS));
+    card->switch_tab(index_of(*card, overlay::item_card::TAB_TIERS));
     EXPECT_NE(qobject_cast<overlay::item_card::OverlayTiersWidget*>(
                   page_content(*card, overlay::item_card::TAB_TIERS)),
               nullptr);
@@ -113,13 +113,13 @@ TEST_F(ItemOverlayCalculatorTest, EveryLoadStartsTheCalculatorOver) {
     auto card = service_.open(entity("Long Blade", "Weapon"), doubles());
     ASSERT_TRUE(wait_loaded(*card));
     const int calculator = index_of(*card, overlay::item_card::TAB_CALCULATOR);
-    card->_switch_tab(calculator);
+    card->switch_tab(calculator);
     ASSERT_NE(card->calc_tab(), nullptr);
     ASSERT_NE(card->stats_panel(), nullptr);
     EXPECT_EQ(weapons_.back(), entity("Long Blade", "Weapon"));  // the reference, not the record
     EXPECT_EQ(card->findChild<QStackedWidget*>()->widget(calculator), card->calc_tab());
 
-    card->_navigate_to(entity("Foo Rifle BLP", "Weapon"));
+    card->navigate_to(entity("Foo Rifle BLP", "Weapon"));
     EXPECT_EQ(panel_log_.destroyed, 1);
     EXPECT_EQ(card->stats_panel(), nullptr);
     EXPECT_EQ(card->calc_tab(), nullptr);
@@ -128,11 +128,11 @@ TEST_F(ItemOverlayCalculatorTest, EveryLoadStartsTheCalculatorOver) {
         EXPECT_FALSE(placeholder_of(page_content(*card, id)).isEmpty()) << id;
     EXPECT_EQ(card->findChild<QStackedWidget*>()->count(), static_cast<int>(card->tab_ids().size()));
     ASSERT_TRUE(wait_loaded(*card));
-    card->_switch_tab(calculator);
+    card->switch_tab(calculator);
     EXPECT_EQ(weapons_.size(), 2u);
     EXPECT_EQ(overlay::ref_name(weapons_.back()), "Foo Rifle BLP");
 
-    card->_navigate_to(entity("Foo Beast", "Mob"));
+    card->navigate_to(entity("Foo Beast", "Mob"));
     EXPECT_EQ(card->tab_ids().size(), 5u);
     EXPECT_EQ(card->tab_buttons().size(), 5u);
     EXPECT_EQ(panel_log_.destroyed, 2);
@@ -142,7 +142,7 @@ TEST_F(ItemOverlayCalculatorTest, ThePanelFollowsTheCardAndEndsWithIt) {
     auto card = service_.open(entity("Long Blade", "Weapon"), doubles());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
     ASSERT_TRUE(wait_loaded(*card));
-    card->_switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
+    card->switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
     QPointer<CalcStatsPanelBase> panel = card->stats_panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
@@ -156,19 +156,19 @@ TEST_F(ItemOverlayCalculatorTest, ThePanelFollowsTheCardAndEndsWithIt) {
     ASSERT_EQ(loadouts.size(), 1);
     EXPECT_EQ(loadouts[0][0].value<Json>(), loadout);
 
-    card->_toggle_minify();
+    card->toggle_minify();
     EXPECT_FALSE(panel->isVisible());
-    card->_toggle_minify();
+    card->toggle_minify();
     EXPECT_TRUE(panel->isVisible());
-    card->_switch_tab(0);
+    card->switch_tab(0);
     EXPECT_FALSE(panel->isVisible());
-    card->_toggle_minify();
-    card->_toggle_minify();
+    card->toggle_minify();
+    card->toggle_minify();
     EXPECT_FALSE(panel->isVisible());  // restored on another tab: stays hidden
-    card->_switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
+    card->switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
     EXPECT_TRUE(panel->isVisible());
 
-    card->_toggle_expand();
+    card->toggle_expand();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !panel_log_.max_heights.empty() && panel_log_.max_heights.back() == 584; }, kWaitMs));
     card->close();
@@ -184,7 +184,7 @@ TEST_F(ItemOverlayCalculatorTest, ThePanelHidesAndShowsWithTheGame) {
     auto card = std::make_unique<DetailOverlayWidget>(args);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
     ASSERT_TRUE(wait_loaded(*card));
-    card->_switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
+    card->switch_tab(index_of(*card, overlay::item_card::TAB_CALCULATOR));
     QPointer<CalcStatsPanelBase> panel = card->stats_panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
@@ -197,7 +197,7 @@ TEST_F(ItemOverlayCalculatorTest, ThePanelHidesAndShowsWithTheGame) {
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->pos(), QPoint(card->x() + card->width() + 4, card->y()));
     // Shown again on another tab: the panel stays hidden.
-    card->_switch_tab(0);
+    card->switch_tab(0);
     rig.poll(game_view(platform::InFront::other, 0));
     rig.poll(game_view(platform::InFront::game));
     EXPECT_FALSE(panel->isVisible());

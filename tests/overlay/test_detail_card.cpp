@@ -60,11 +60,11 @@ TEST(ItemOverlayTabs, EachTypeGetsItsTabsInOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.name);
-        EXPECT_EQ(ids_of(overlay::item_card::_get_tab_defs(c.type, c.name)), c.ids);
+        EXPECT_EQ(ids_of(overlay::item_card::get_tab_defs(c.type, c.name)), c.ids);
     }
-    EXPECT_EQ(overlay::item_card::_get_tab_defs("Skill", "x")[1].tooltip, "Unlocked By");
-    EXPECT_EQ(overlay::item_card::_get_tab_defs("Profession", "x")[1].tooltip, "Skill Unlocks");
-    EXPECT_EQ(overlay::item_card::_get_tab_defs("Weapon", "x")[1].tooltip, "Tier Calculator");
+    EXPECT_EQ(overlay::item_card::get_tab_defs("Skill", "x")[1].tooltip, "Unlocked By");
+    EXPECT_EQ(overlay::item_card::get_tab_defs("Profession", "x")[1].tooltip, "Skill Unlocks");
+    EXPECT_EQ(overlay::item_card::get_tab_defs("Weapon", "x")[1].tooltip, "Tier Calculator");
 }
 
 class ItemOverlayCardTest : public ::testing::Test {
@@ -77,22 +77,22 @@ protected:
 
 TEST_F(ItemOverlayCardTest, HistoryDropsForwardEntriesAndIgnoresTheSameEntity) {
     auto card = service_.open(entity("A", "Shop"));
-    card->_navigate_to(entity("B", "Shop"));
-    card->_navigate_to(entity("C", "Shop"));
-    card->_navigate_back();
-    card->_navigate_back();
+    card->navigate_to(entity("B", "Shop"));
+    card->navigate_to(entity("C", "Shop"));
+    card->navigate_back();
+    card->navigate_back();
     EXPECT_EQ(ref_name(card->current_reference()), "A");
     EXPECT_TRUE(card->forward_button()->isEnabled());
-    card->_navigate_to(entity("A", "Shop"));  // the same Name and Type: nothing changes
+    card->navigate_to(entity("A", "Shop"));  // the same Name and Type: nothing changes
     EXPECT_EQ(card->history().size(), 3u);
     EXPECT_TRUE(card->forward_button()->isEnabled());
-    card->_navigate_to(entity("D", "Shop"));
+    card->navigate_to(entity("D", "Shop"));
     EXPECT_FALSE(card->forward_button()->isEnabled());
     EXPECT_EQ(card->history().size(), 2u);
-    card->_navigate_back();
+    card->navigate_back();
     EXPECT_EQ(ref_name(card->current_reference()), "A");
     EXPECT_FALSE(card->back_button()->isEnabled());
-    card->_navigate_to(entity("A", "Vendor"));  // same name, other type: a new entry
+    card->navigate_to(entity("A", "Vendor"));  // same name, other type: a new entry
     EXPECT_EQ(card->history().size(), 2u);
     EXPECT_EQ(ref_type(card->current_reference()), "Vendor");
     EXPECT_EQ(card->title_label()->full_text(), "A");
@@ -103,12 +103,12 @@ TEST_F(ItemOverlayCardTest, MiddleClicksAskForANewCardAndLeftClicksNavigateEvenW
     QSignalSpy opened(card.get(), &DetailOverlayWidget::open_entity);
     Json forced = entity("B", "Mob");
     forced["_force_new"] = true;
-    card->_handle_entity_click(forced);
+    card->handle_entity_click(forced);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0][0].value<Json>(), forced);
     EXPECT_EQ(ref_name(card->current_reference()), "A");
     card->set_pinned(true);
-    card->_handle_entity_click(entity("B", "Mob"));
+    card->handle_entity_click(entity("B", "Mob"));
     EXPECT_EQ(ref_name(card->current_reference()), "B");
     EXPECT_EQ(card->history().size(), 2u);
     EXPECT_TRUE(card->pinned());
@@ -125,11 +125,11 @@ TEST_F(ItemOverlayCardTest, SizesMinifyAndTheSavedPosition) {
     auto card = std::make_unique<DetailOverlayWidget>(args);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
     EXPECT_EQ(card->size(), QSize(340, 304));
-    card->_toggle_expand();
+    card->toggle_expand();
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->height() == 584; }, kWaitMs));
     EXPECT_EQ(card->size(), QSize(340, 584));
     EXPECT_EQ(card->expand_button()->toolTip(), "Collapse");
-    card->_toggle_expand();
+    card->toggle_expand();
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->height() == 304; }, kWaitMs));
 
     auto saved_count = [&] {
@@ -146,7 +146,7 @@ TEST_F(ItemOverlayCardTest, SizesMinifyAndTheSavedPosition) {
     QTest::mouseRelease(card.get(), Qt::LeftButton, {}, QPoint(153, 12));  // 5 px: a drag
     EXPECT_TRUE(card->minified());
     EXPECT_EQ(saved_count(), 2);
-    card->_toggle_minify();
+    card->toggle_minify();
     EXPECT_FALSE(card->minified());
     // A body click never minifies.
     QTest::mousePress(card.get(), Qt::LeftButton, {}, QPoint(200, 200));
@@ -159,7 +159,7 @@ TEST_F(ItemOverlayCardTest, TheBadgeShowsTheDisplayTypeOfEachEntity) {
     auto card = service_.open(entity("A", ""));
     EXPECT_FALSE(card->badge()->isHidden());
     EXPECT_EQ(card->badge()->text(), "Other");
-    card->_navigate_to(entity("B", "Mob"));
+    card->navigate_to(entity("B", "Mob"));
     EXPECT_FALSE(card->badge()->isHidden());
     EXPECT_EQ(card->badge()->text(), "Mob");
 }
@@ -187,7 +187,7 @@ TEST_F(ItemOverlayCardTest, AMobsLocationsAreFilledWhenItsRecordArrives) {
     auto* info = locations->findChild<QLabel*>("detailSpawnInfo");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->text(), "Also: Alpha Cat, Bee | Density: Med");
-    card->_navigate_to(entity("Level Five", "Mob"));
+    card->navigate_to(entity("Level Five", "Mob"));
     EXPECT_EQ(placeholder_of(page_content(*card, "locations")), "Loading...");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return placeholder_of(page_content(*card, "locations")) == "No location data"; }, kWaitMs));
@@ -221,7 +221,7 @@ TEST_F(ItemOverlayCardTest, ARecordWhoseDisplayNameDiffersLoadsByItsName) {
 TEST_F(ItemOverlayCardTest, OnlyTheEntityShownLastIsFilledIn) {
     service_.fake.add_fault(fake::Fault::delayed("GET", "/pub/weapons", std::chrono::milliseconds(300)));
     auto card = service_.open(entity("Long Blade", "Weapon"));
-    card->_navigate_to(entity("Foo Ingot", "Material"));
+    card->navigate_to(entity("Foo Ingot", "Material"));
     ASSERT_TRUE(wait_loaded(*card));
     ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
     QTest::qWait(0);
@@ -235,9 +235,9 @@ TEST_F(ItemOverlayCardTest, AUsageReplyForAnEntityLeftIsDropped) {
     auto card = service_.open(entity("Foo Ingot", "Material"));
     ASSERT_TRUE(wait_loaded(*card));
     const auto& ids = card->tab_ids();
-    card->_switch_tab(
+    card->switch_tab(
         static_cast<int>(std::find(ids.begin(), ids.end(), overlay::item_card::TAB_USAGE) - ids.begin()));
-    card->_navigate_to(entity("Foo Pill", "Consumable"));
+    card->navigate_to(entity("Foo Pill", "Consumable"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return service_.requests_to("/pub/usage/Foo Ingot") == 1; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
     QTest::qWait(0);
@@ -250,7 +250,7 @@ TEST_F(ItemOverlayCardTest, AnEmptyAcquisitionKeepsItsPlaceholderAndTheNextVisit
     const auto& ids = card->tab_ids();
     const int acquisition = static_cast<int>(
         std::find(ids.begin(), ids.end(), overlay::item_card::TAB_ACQUISITION) - ids.begin());
-    card->_switch_tab(acquisition);
+    card->switch_tab(acquisition);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service_.requests_to("/pub/acquisition") == 1; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
     QTest::qWait(0);
@@ -258,8 +258,8 @@ TEST_F(ItemOverlayCardTest, AnEmptyAcquisitionKeepsItsPlaceholderAndTheNextVisit
               "Loading item data...");
     // The client keeps answers for a while; the card asks it again all the same.
     service_.data_client->expire_cache();
-    card->_switch_tab(0);
-    card->_switch_tab(acquisition);
+    card->switch_tab(0);
+    card->switch_tab(acquisition);
     EXPECT_TRUE(QTest::qWaitFor([&] { return service_.requests_to("/pub/acquisition") == 2; }, kWaitMs));
 }
 
@@ -268,7 +268,7 @@ TEST_F(ItemOverlayCardTest, AFailedUsageFetchSaysSoAndRetries) {
     auto card = service_.open(entity("Foo Ingot", "Material"));
     ASSERT_TRUE(wait_loaded(*card));
     const auto& ids = card->tab_ids();
-    card->_switch_tab(
+    card->switch_tab(
         static_cast<int>(std::find(ids.begin(), ids.end(), overlay::item_card::TAB_USAGE) - ids.begin()));
     const auto notice = [&] {
         return qobject_cast<ui::LoadFailureNotice*>(page_content(*card, overlay::item_card::TAB_USAGE));
@@ -287,11 +287,11 @@ TEST_F(ItemOverlayCardTest, AFailedUsageFetchSaysSoAndRetries) {
 
 TEST_F(ItemOverlayCardTest, TheExchangeAddressNeedsARecordAnOffsetAndAWebBase) {
     auto card = service_.open(entity("Long Blade", "Weapon"));
-    EXPECT_FALSE(card->_get_exchange_url());
+    EXPECT_FALSE(card->get_exchange_url());
     ASSERT_TRUE(wait_loaded(*card));
-    EXPECT_EQ(card->_get_exchange_url(), service_.fake.site_base() + "/market/exchange/listings/2000101");
+    EXPECT_EQ(card->get_exchange_url(), service_.fake.site_base() + "/market/exchange/listings/2000101");
     service_.config.set_vardant_base_url("");
-    EXPECT_FALSE(card->_get_exchange_url());
+    EXPECT_FALSE(card->get_exchange_url());
 }
 
 // The card's record fetch: a stale cache, a name the service lacks, and each
@@ -368,8 +368,8 @@ TEST_F(ItemOverlayCardTest, FetchesRunOnNamedThreads) {
         },
         kWaitMs));
     ASSERT_TRUE(wait_loaded(*card));
-    card->_switch_tab(2);
-    card->_switch_tab(3);
+    card->switch_tab(2);
+    card->switch_tab(3);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             look();
@@ -461,7 +461,7 @@ TEST_F(ItemOverlayMapTest, WithoutAPlanetThereIsNoMapAndALateReplyIsDropped) {
     auto card = service_.open(entity("Foo Estate", "Location"));
     ASSERT_TRUE(wait_loaded(*card));
     ASSERT_NE(card->map_canvas(), nullptr);
-    card->_navigate_to(entity("Foo", "Shop"));
+    card->navigate_to(entity("Foo", "Shop"));
     EXPECT_EQ(card->map_canvas(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor(card_fetches_done, kWaitMs));
     QTest::qWait(0);

@@ -218,7 +218,7 @@ TEST(ItemOverlayDetails, AnAllBossAreaIsMarkedBoss) {
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->text(), "Boss");
     EXPECT_TRUE(badge->styleSheet().contains("rgb(180, 80, 220)"));
-    EXPECT_EQ(overlay::item_card::details_builder_for("items"), &overlay::item_card::_build_generic_details);
+    EXPECT_EQ(overlay::item_card::details_builder_for("items"), &overlay::item_card::build_generic_details);
     EXPECT_EQ(&overlay::item_card::generic_config("items"), &overlay::item_card::GENERIC_DEFAULT());
 }
 

@@ -52,8 +52,8 @@ TEST(ItemOverlayRows, WaypointTextRoundsToEvenAndDefaultsTheAltitude) {
 
 TEST(ItemOverlayRows, TheWaypointButtonCopiesAndTurnsBack) {
     std::unique_ptr<QPushButton> button(
-        _overlay_waypoint_btn("Calypso", Json{{"Longitude", 612.6}, {"Latitude", 752.2}}, "<b>Camp</b>",
-                              DetailTiming{std::chrono::milliseconds(20)}));
+        overlay_waypoint_btn("Calypso", Json{{"Longitude", 612.6}, {"Latitude", 752.2}}, "<b>Camp</b>",
+                             DetailTiming{std::chrono::milliseconds(20)}));
     EXPECT_TRUE(button->toolTip().contains("/wp [Calypso, 613, 752, 100, &lt;b&gt;Camp&lt;/b&gt;]"));
     EXPECT_FALSE(button->toolTip().contains("<b>"));
     button->click();
@@ -68,17 +68,17 @@ TEST(ItemOverlayRows, TheWaypointButtonCopiesAndTurnsBack) {
 TEST(ItemOverlayRows, TheMapButtonUsesOnlyTheDoorAndNeedsAnId) {
     RecordingNavigation door;
     NavigationHostWidget card(&door);
-    auto* none = _overlay_map_btn("Calypso", Json(0));
+    auto* none = overlay_map_btn("Calypso", Json(0));
     none->setParent(&card);
     none->click();
-    auto* missing = _overlay_map_btn("Calypso", Json());
+    auto* missing = overlay_map_btn("Calypso", Json());
     missing->setParent(&card);
     missing->click();
-    auto* no_planet = _overlay_map_btn("", Json(5));
+    auto* no_planet = overlay_map_btn("", Json(5));
     no_planet->setParent(&card);
     no_planet->click();
     EXPECT_TRUE(door.locations.empty());
-    auto* button = _overlay_map_btn("Calypso", Json(1003));
+    auto* button = overlay_map_btn("Calypso", Json(1003));
     button->setParent(&card);
     EXPECT_EQ(button->toolTip(), "Open on map");
     button->click();
@@ -89,27 +89,27 @@ TEST(ItemOverlayRows, TheMapButtonUsesOnlyTheDoorAndNeedsAnId) {
 TEST(ItemOverlayRows, InTheWindowTheMapButtonShowsItsMapsPage) {
     {
         // No door: nothing happens.
-        std::unique_ptr<QPushButton> button(_overlay_map_btn("Calypso", Json(1003)));
+        std::unique_ptr<QPushButton> button(overlay_map_btn("Calypso", Json(1003)));
         button->click();
     }
     WindowHarness harness;
     FakeMapsPage* maps = nullptr;
     ui::MainWindow& window = harness.make_window(fake_page_wiring_with_maps(harness.journal, &maps));
-    ASSERT_NE(window._sidebar->active_index(), ui::PAGE_MAPS);
+    ASSERT_NE(window.sidebar_->active_index(), ui::PAGE_MAPS);
     // An id of 0 does nothing, not even show the window; a real id shows it on Maps.
     NavigationHostWidget card(&window);
-    auto* none = _overlay_map_btn("Calypso", Json(0));
+    auto* none = overlay_map_btn("Calypso", Json(0));
     none->setParent(&card);
     none->click();
     EXPECT_TRUE(window.isHidden());
-    auto* button = _overlay_map_btn("Calypso", Json(1003.0));
+    auto* button = overlay_map_btn("Calypso", Json(1003.0));
     button->setParent(&card);
     button->click();
     EXPECT_FALSE(window.isHidden());
-    EXPECT_EQ(window._sidebar->active_index(), ui::PAGE_MAPS);
+    EXPECT_EQ(window.sidebar_->active_index(), ui::PAGE_MAPS);
     ASSERT_NE(maps, nullptr);
-    EXPECT_EQ(window._pages->currentIndex(), ui::PAGE_MAPS);
-    EXPECT_EQ(window._pages->currentWidget(), maps);
+    EXPECT_EQ(window.pages_->currentIndex(), ui::PAGE_MAPS);
+    EXPECT_EQ(window.pages_->currentWidget(), maps);
     EXPECT_EQ(maps->locations(), (std::vector<std::pair<QString, Json>>{{"Calypso", Json(1003)}}));
     EXPECT_TRUE(maps->locations()[0].second.is_number_integer());
 }
@@ -118,7 +118,7 @@ TEST(ItemOverlayRows, LinksPassCopiesAndTheMiddleButtonAsksForANewCard) {
     std::vector<Json> clicks;
     const Json reference{{"Name", "Foo Beast"}, {"Type", "Mob"}, {"Extra", 1}};
     std::unique_ptr<QWidget> row(
-        _stat_row("Mob", "x", nullptr, false, reference, [&](const Json& r) { clicks.push_back(r); }));
+        stat_row("Mob", "x", nullptr, false, reference, [&](const Json& r) { clicks.push_back(r); }));
     auto* label = row->findChild<QLabel*>(ROW_LABEL_NAME);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor);
@@ -132,10 +132,10 @@ TEST(ItemOverlayRows, LinksPassCopiesAndTheMiddleButtonAsksForANewCard) {
     EXPECT_EQ(clicks[1], reference);
     EXPECT_EQ(clicks[2], reference);
     // Names from records show literally.
-    std::unique_ptr<QWidget> hostile(_stat_row("<b>x</b>", "<i>y</i>"));
+    std::unique_ptr<QWidget> hostile(stat_row("<b>x</b>", "<i>y</i>"));
     for (QLabel* shown : hostile->findChildren<QLabel*>()) EXPECT_EQ(shown->textFormat(), Qt::PlainText);
     // Without a callback the row is plain.
-    std::unique_ptr<QWidget> plain(_stat_row("Mob", "x", nullptr, false, reference, {}));
+    std::unique_ptr<QWidget> plain(stat_row("Mob", "x", nullptr, false, reference, {}));
     EXPECT_NE(plain->findChild<QLabel*>(ROW_LABEL_NAME)->cursor().shape(), Qt::PointingHandCursor);
 }
 
@@ -143,11 +143,11 @@ TEST(ItemOverlayRows, BarFillsShareTheTrackByStretch) {
     EXPECT_EQ(bar_stretch(50, 50), std::make_pair(100, 0));
     EXPECT_EQ(bar_stretch(1, 50), std::make_pair(2, 98));
     EXPECT_EQ(bar_stretch(0.4, 100), std::make_pair(1, 99));
-    std::unique_ptr<QWidget> bars(_overlay_damage_bars(
+    std::unique_ptr<QWidget> bars(overlay_damage_bars(
         Json{{"Cut", 50}, {"Impact", 1}, {"Acid", 0}, {"Foo", 9}}, "Primary", true, true));
     EXPECT_EQ(dump_details(bars.get()),
               (std::vector<std::string>{"Primary", "Total|51.0", "Impact|1.0%", "Cut|50.0%"}));
-    std::unique_ptr<QWidget> empty(_overlay_damage_bars(Json{{"Cut", 0}}, "Primary"));
+    std::unique_ptr<QWidget> empty(overlay_damage_bars(Json{{"Cut", 0}}, "Primary"));
     EXPECT_EQ(dump_details(empty.get()), (std::vector<std::string>{"Primary"}));
 }
 
@@ -172,7 +172,7 @@ TEST_F(ItemOverlayListTabs, MaturitiesPutBossesLastAndLootsSortByFrequency) {
          {{{"Item", {{"Name", "Odd"}}}, {"Frequency", "Weird"}},
           {{"Item", {{"Name", "Gem"}}}, {"Frequency", "Rare"}, {"Maturity", {{"Name", "Young"}}}},
           {{"Item", {{"Name", "Hide"}}}, {"Frequency", "Always"}}}}};
-    std::unique_ptr<QWidget> maturities(_build_maturities_content(mob));
+    std::unique_ptr<QWidget> maturities(build_maturities_content(mob));
     EXPECT_EQ(dump_details(maturities.get()),
               (std::vector<std::string>{"Name|Lvl|HP|HP/L|Dmg|Def", "Old|0|300|-|12.0|2.5", "?|2|30|15.0|-|-",
                                         "Queen|1|900|900.0|-|-"}));
@@ -180,14 +180,14 @@ TEST_F(ItemOverlayListTabs, MaturitiesPutBossesLastAndLootsSortByFrequency) {
     ASSERT_EQ(names.size(), 4);
     EXPECT_TRUE(names[3]->styleSheet().contains("#fbbf24"));
     EXPECT_FALSE(names[1]->styleSheet().contains("#fbbf24"));
-    std::unique_ptr<QWidget> loots(_build_loots_content(mob, record_clicks()));
+    std::unique_ptr<QWidget> loots(build_loots_content(mob, record_clicks()));
     EXPECT_EQ(dump_details(loots.get()),
               (std::vector<std::string>{"Hide|Always", "Gem|Rare  Young+", "Odd|Weird"}));
     auto infos = loots->findChildren<QLabel*>(ROW_VALUE_NAME);
     ASSERT_EQ(infos.size(), 3);
     EXPECT_TRUE(infos[1]->styleSheet().contains("#c084fc"));
     EXPECT_TRUE(infos[2]->styleSheet().contains("#999999"));
-    std::unique_ptr<QWidget> none(_build_loots_content(Json::object(), {}));
+    std::unique_ptr<QWidget> none(build_loots_content(Json::object(), {}));
     EXPECT_EQ(dump_details(none.get()), (std::vector<std::string>{"No loot data"}));
 }
 
@@ -213,7 +213,7 @@ TEST_F(ItemOverlayListTabs, LocationsNameTheSpawnsMaturitiesNeighboursAndDensity
             {{{"Maturity",
                {{"Name", "Queen"}, {"Mob", "C"}, {"Properties", {{"Level", 40}, {"Boss", true}}}}}}}}},
           {{"Properties", {{"Density", 3}}}}}}};
-    std::unique_ptr<QWidget> page(_build_locations_content(mob));
+    std::unique_ptr<QWidget> page(build_locations_content(mob));
     EXPECT_EQ(dump_details(page.get()),
               (std::vector<std::string>{"Young, Old", "[Very Low]", "All", "[Boss]", "All"}));
     std::vector<QString> infos;
@@ -232,15 +232,15 @@ TEST_F(ItemOverlayListTabs, LocationsNameTheSpawnsMaturitiesNeighboursAndDensity
     maps[0]->click();
     page->setParent(nullptr);
     EXPECT_EQ(door.locations, (std::vector<std::pair<std::string, int64_t>>{{"Calypso", 3101}}));
-    std::unique_ptr<QWidget> none(_build_locations_content(Json{{"Name", "Foo"}, {"Spawns", Json::array()}}));
+    std::unique_ptr<QWidget> none(build_locations_content(Json{{"Name", "Foo"}, {"Spawns", Json::array()}}));
     EXPECT_EQ(dump_details(none.get()), (std::vector<std::string>{"No location data"}));
 }
 
 TEST_F(ItemOverlayListTabs, RewardsOffersAndUnlocks) {
-    std::unique_ptr<QWidget> one(_build_rewards_content(
+    std::unique_ptr<QWidget> one(build_rewards_content(
         Json{{"Rewards", {{"Items", {{{"itemName", "Gem"}, {"quantity", 5}}}}, {"Unlocks", {"Door"}}}}}, {}));
     EXPECT_EQ(dump_details(one.get()), (std::vector<std::string>{"Gem|5", "Door|Unlock"}));
-    std::unique_ptr<QWidget> two(_build_rewards_content(
+    std::unique_ptr<QWidget> two(build_rewards_content(
         Json{{"Rewards",
               {{{"Items", {{{"Name", "Hide"}, {"Amount", 2}, {"rarity", "rare"}}}}},
                "junk",
@@ -249,7 +249,7 @@ TEST_F(ItemOverlayListTabs, RewardsOffersAndUnlocks) {
         {}));
     EXPECT_EQ(dump_details(two.get()),
               (std::vector<std::string>{"CHOICE 1", "Hide|2 (rare)", "CHOICE 2", "Aim|1.50 PED", "Run|"}));
-    std::unique_ptr<QWidget> offers(_build_offers_content(
+    std::unique_ptr<QWidget> offers(build_offers_content(
         Json{{"Offers",
               {{{"Item", {{"Name", "Pill"}}},
                 {"IsLimited", true},
@@ -258,7 +258,7 @@ TEST_F(ItemOverlayListTabs, RewardsOffersAndUnlocks) {
         {}));
     EXPECT_EQ(dump_details(offers.get()),
               (std::vector<std::string>{"Pill|[L] 3 Token, 1 ?", "Pass|[Limited]"}));
-    std::unique_ptr<QWidget> unlocks(_build_unlocks_content(
+    std::unique_ptr<QWidget> unlocks(build_unlocks_content(
         Json{{"Unlocks", {{{"Profession", {{"Name", "Sniper"}}}, {"Level", 20}}, {{"Name", "Scout"}}}}},
         "skills", record_clicks()));
     EXPECT_EQ(dump_details(unlocks.get()),
@@ -280,7 +280,7 @@ TEST_F(ItemOverlayListTabs, AllSixAcquisitionPillsShowWholeInANarrowCard) {
                      {"Blueprints", {named}},
                      {"BlueprintDrops", {named}},
                      {"RefiningRecipes", {{{"Ingredients", {{{"Item", named}}}}}}}};
-    area.setWidget(_build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
+    area.setWidget(build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     const auto pills = area.widget()->findChildren<QPushButton*>("detailPill");
@@ -304,7 +304,7 @@ TEST_F(ItemOverlayListTabs, AcquisitionPillsScrollToTheirSectionsAndAnEmptyReply
         {"VendorOffers",
          {{{"Vendor", {{"Name", "Trader"}, {"Planet", {{"Name", "Calypso"}}}}}, {"IsLimited", true}}}}};
     std::unique_ptr<QWidget> vendors_only(
-        _build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
+        build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
     EXPECT_TRUE(vendors_only->findChildren<QPushButton*>("detailPill").isEmpty());
     EXPECT_EQ(dump_details(vendors_only.get()),
               (std::vector<std::string>{"VENDORS", "Trader| (Ltd) \u2014 Calypso"}));
@@ -313,7 +313,7 @@ TEST_F(ItemOverlayListTabs, AcquisitionPillsScrollToTheirSectionsAndAnEmptyReply
         reply["VendorOffers"].push_back(Json{{"Vendor", {{"Name", "V" + std::to_string(i)}}}});
     reply["Loots"] = {
         {{"Mob", {{"Name", "Beast"}}}, {"Maturity", {{"Name", "Young"}}}, {"Frequency", "Rare"}}};
-    area.setWidget(_build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
+    area.setWidget(build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     const auto pills = area.widget()->findChildren<QPushButton*>("detailPill");
@@ -323,7 +323,7 @@ TEST_F(ItemOverlayListTabs, AcquisitionPillsScrollToTheirSectionsAndAnEmptyReply
     pills[1]->click();
     EXPECT_GT(area.verticalScrollBar()->value(), 0);
 
-    std::unique_ptr<QWidget> empty(_build_acquisition_content(
+    std::unique_ptr<QWidget> empty(build_acquisition_content(
         Json{{"_item_name", "X"}},
         {{}, nullptr, std::string("https://site.example/market/exchange/listings/2000005"), &opener}));
     EXPECT_EQ(placeholder_of(empty.get()), "No acquisition data");
@@ -334,7 +334,7 @@ TEST_F(ItemOverlayListTabs, AcquisitionPillsScrollToTheirSectionsAndAnEmptyReply
     EXPECT_EQ(opener.opened(),
               (std::vector<std::string>{"https://site.example/market/exchange/listings/2000005"}));
     std::unique_ptr<QWidget> no_address(
-        _build_usage_content(Json::object(), {{}, nullptr, std::nullopt, &opener}));
+        build_usage_content(Json::object(), {{}, nullptr, std::nullopt, &opener}));
     EXPECT_EQ(placeholder_of(no_address.get()), "No usage data");
     EXPECT_EQ(no_address->findChild<QPushButton*>("detailExchangeLink"), nullptr);
 }
@@ -355,7 +355,7 @@ TEST(ItemOverlayDescription, MarkupPassesTheSanitiserAndPlainTextStaysPlain) {
     platform::RecordingUrlOpener opener;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        std::unique_ptr<QWidget> page(_build_description_content(c.text, &opener));
+        std::unique_ptr<QWidget> page(build_description_content(c.text, &opener));
         auto* label = page->findChild<QLabel*>("detailDescription");
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->textFormat(), c.format);
@@ -364,7 +364,7 @@ TEST(ItemOverlayDescription, MarkupPassesTheSanitiserAndPlainTextStaysPlain) {
         EXPECT_FALSE(label->text().contains(c.must_not_show));
     }
     std::unique_ptr<QWidget> linked(
-        _build_description_content("<a href=\"https://site.example/x\">x</a>", &opener));
+        build_description_content("<a href=\"https://site.example/x\">x</a>", &opener));
     auto* label = linked->findChild<QLabel*>("detailDescription");
     emit label->linkActivated("https://site.example/x");
     emit label->linkActivated("file:///etc/passwd");

@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return map_->logic().current_slug() == slug && !map_->logic().loading() &&
-                       map_->canvas()->_locations() != nullptr;
+                       map_->canvas()->locations() != nullptr;
             },
             kWaitMs));
     }
@@ -247,7 +247,7 @@ TEST_F(MapOverlayTest, OpenInMapsTabHandsTheLocationToTheWindowsMapsPage) {
     };
     ui::MainWindow& window = harness.make_window(std::move(wiring));
     ASSERT_TRUE(harness.show_window());
-    ASSERT_NE(window._pages->currentIndex(), ui::PAGE_MAPS);
+    ASSERT_NE(window.pages_->currentIndex(), ui::PAGE_MAPS);
 
     MapOverlay& map = make(1, &window);
     map.move(140, 110);
@@ -257,9 +257,9 @@ TEST_F(MapOverlayTest, OpenInMapsTabHandsTheLocationToTheWindowsMapsPage) {
     const QString title = map.title_label()->text();
 
     map.open_in_maps_button()->click();
-    EXPECT_EQ(window._sidebar->active_index(), ui::PAGE_MAPS);
-    EXPECT_EQ(window._pages->currentIndex(), ui::PAGE_MAPS);
-    EXPECT_NE(dynamic_cast<RecordingMapsPage*>(window._pages->currentWidget()), nullptr);
+    EXPECT_EQ(window.sidebar_->active_index(), ui::PAGE_MAPS);
+    EXPECT_EQ(window.pages_->currentIndex(), ui::PAGE_MAPS);
+    EXPECT_NE(dynamic_cast<RecordingMapsPage*>(window.pages_->currentWidget()), nullptr);
     EXPECT_EQ(harness.journal->ending_with(")").back(), "maps.navigate_to_location(Calypso, 1002)");
     // The overlay stays as it was.
     EXPECT_TRUE(map.isVisible());

@@ -44,9 +44,9 @@ protected:
         fake.add_token("loadout-token");
         rig = std::make_unique<test::ProgramWiringRig>(fake, "loadout-token", home.path());
         wiring = rig->wiring.get();
-        wiring->_create_overlays();
+        wiring->create_overlays();
         rig->game_in_front();
-        wiring->_on_overlay_result_selected(Json{{"Name", "Long Blade"}, {"Type", "Weapon"}});
+        wiring->on_overlay_result_selected(Json{{"Name", "Long Blade"}, {"Type", "Weapon"}});
         detail = wiring->current_detail_overlay();
     }
 

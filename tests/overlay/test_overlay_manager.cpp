@@ -176,10 +176,10 @@ TEST_F(OverlayManagerTest, DeletedOverlaysAreForgotten) {
 
 TEST(OverlayManagerLifeTest, TheScanOverlaysGoWithTheManager) {
     auto rig = std::make_unique<test::OverlayRig>();
-    rig->manager->_scan_highlight = std::make_unique<QWidget>();
-    rig->manager->_scan_summary = std::make_unique<QWidget>();
-    QPointer<QWidget> highlight = rig->manager->_scan_highlight.get();
-    QPointer<QWidget> summary = rig->manager->_scan_summary.get();
+    rig->manager->scan_highlight_ = std::make_unique<QWidget>();
+    rig->manager->scan_summary_ = std::make_unique<QWidget>();
+    QPointer<QWidget> highlight = rig->manager->scan_highlight_.get();
+    QPointer<QWidget> summary = rig->manager->scan_summary_.get();
     auto overlay = rig->make_overlay();
     rig->manager.reset();
     EXPECT_TRUE(highlight.isNull());

@@ -125,7 +125,7 @@ TEST_F(OverlayProgram, TheStandInCatchesCtrlNOnceAPollInstalledTheFilter) {
 
 TEST_F(OverlayProgram, WithoutTheSwitchNoOverlayShowsAndHotkeysReachTheGame) {
     start_program(false);
-    // _create_overlays made the bar's window, which never shows.
+    // create_overlays made the bar's window, which never shows.
     EXPECT_TRUE(wait_until([&] { return !desk.search("^Vardant Search$", false).empty(); }));
     EXPECT_EQ(desk.search("^Vardant Search$", true), "");
     for (const char* keys : {"ctrl+n", "ctrl+f"}) {

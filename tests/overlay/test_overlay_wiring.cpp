@@ -56,7 +56,7 @@ public:
         ++live;
     }
     ~RecordingOverlay() override { --live; }
-    void _navigate_to(Json item) override { navigations.push_back(std::move(item)); }
+    void navigate_to(Json item) override { navigations.push_back(std::move(item)); }
 
     std::string kind;
     Json opened_with;
@@ -125,7 +125,7 @@ protected:
     }
 
     OverlayWiring& created_wiring() {
-        make_wiring()._create_overlays();
+        make_wiring().create_overlays();
         return *wiring;
     }
 
@@ -162,10 +162,10 @@ TEST_F(OverlayWiringTest, CreationHandsTheSharedObjectsToTheWindowAndOpensTheDoo
     auto& wiring = created_wiring();
     auto& window = *harness.window;
 
-    ASSERT_NE(window._exchange_store, nullptr);
-    ASSERT_NE(window._favourites_store, nullptr);
+    ASSERT_NE(window.exchange_store_, nullptr);
+    ASSERT_NE(window.favourites_store_, nullptr);
     // The catalogue download started at once.
-    EXPECT_TRUE(window._exchange_store->is_loading("items"));
+    EXPECT_TRUE(window.exchange_store_->is_loading("items"));
     EXPECT_TRUE(fake.wait_for_requests(1));
     EXPECT_EQ(fake.requests_to("GET", "/api/market/exchange").size(), 1u);
     ASSERT_NE(wiring.toast_manager(), nullptr);
@@ -202,7 +202,7 @@ TEST_F(OverlayWiringTest, TheSearchBarIsWiredIntoTheWindowAndTheDispatcher) {
     emit bar->menu_action("exchange");
     ASSERT_NE(wiring.exchange_overlay(), nullptr);
     // The window's badge sets the bar's dot.
-    harness.window->_notif_manager = live.manager;
+    harness.window->notif_manager_ = live.manager;
     live.bus.publish(api::trade_request_event, Json{{"id", 1}, {"partner_name", "Partner"}});
     harness.window->update_badge();
     EXPECT_TRUE(bar->dot_shown());
@@ -240,7 +240,7 @@ TEST_F(OverlayWiringTest, AFailingOptionalOverlayLeavesTheRestWorking) {
     EXPECT_TRUE(wiring.map_overlay()->isVisible());
     EXPECT_TRUE(wiring.exchange_overlay()->isVisible());
     EXPECT_TRUE(wiring.notifications_overlay()->isVisible());
-    wiring._on_overlay_result_selected(hit("Long Blade"));
+    wiring.on_overlay_result_selected(hit("Long Blade"));
     EXPECT_EQ(created.size(), 1u);
 }
 
@@ -249,16 +249,16 @@ TEST_F(OverlayWiringTest, AFailingStorePropagatesAndStopsTheCreation) {
         throw std::runtime_error("disk gone");
     };
     auto& wiring = make_wiring();
-    EXPECT_THROW(wiring._create_overlays(), std::runtime_error);
+    EXPECT_THROW(wiring.create_overlays(), std::runtime_error);
     EXPECT_EQ(wiring.toast_manager(), nullptr);
-    EXPECT_EQ(harness.window->_favourites_store, nullptr);
+    EXPECT_EQ(harness.window->favourites_store_, nullptr);
 }
 
 TEST_F(OverlayWiringTest, TheProgramsHookBuildsTheOverlaysForTheWindowsLifetime) {
     make_ui_wiring().create_overlays(*context);
     auto& window = *harness.window;
-    ASSERT_NE(window._exchange_store, nullptr);
-    EXPECT_NE(window._search_overlay, nullptr);
+    ASSERT_NE(window.exchange_store_, nullptr);
+    EXPECT_NE(window.search_overlay_, nullptr);
     auto* wiring = window.findChild<OverlayWiring*>();
     ASSERT_NE(wiring, nullptr);
     delete wiring;
@@ -291,15 +291,15 @@ TEST_F(OverlayWiringTest, TogglesKeepTheirObjectAndFollowActualVisibility) {
     };
     for (const auto& [name, overlay_of] : toggled) {
         SCOPED_TRACE(name.toStdString());
-        wiring._on_search_menu_action(name);
+        wiring.on_search_menu_action(name);
         QWidget* first = overlay_of();
         ASSERT_NE(first, nullptr);
         EXPECT_TRUE(first->isVisible());
         first->move(first->pos() + QPoint(7, 3));
         const QPoint place = first->pos();
-        wiring._on_toast_action("overlay", name);
+        wiring.on_toast_action("overlay", name);
         EXPECT_FALSE(first->isVisible());
-        wiring._on_search_menu_action(name);
+        wiring.on_search_menu_action(name);
         EXPECT_EQ(overlay_of(), first);
         EXPECT_TRUE(first->isVisible());
         EXPECT_EQ(first->pos(), place);
@@ -307,7 +307,7 @@ TEST_F(OverlayWiringTest, TogglesKeepTheirObjectAndFollowActualVisibility) {
         // Wanted but hidden with the game: a toggle keeps the wish instead of withdrawing it.
         game_in_view(false);
         EXPECT_FALSE(first->isVisible());
-        wiring._on_search_menu_action(name);
+        wiring.on_search_menu_action(name);
         game_in_view(true);
         EXPECT_TRUE(first->isVisible());
     }
@@ -319,25 +319,25 @@ TEST_F(OverlayWiringTest, ActionsOutsideTheKnownOnesDoNothing) {
         {"overlay", "inventory"},      {"overlay", ""}, {"open", "map"}, {"", "map"}, {"url", "javascript:x"},
         {"url", "file:///etc/passwd"}, {"url", ""},
     };
-    for (const auto& [type, data] : ignored) wiring._on_toast_action(type, data);
-    wiring._on_search_menu_action("settings");
-    wiring._on_search_menu_action("Map");
+    for (const auto& [type, data] : ignored) wiring.on_toast_action(type, data);
+    wiring.on_search_menu_action("settings");
+    wiring.on_search_menu_action("Map");
     EXPECT_EQ(wiring.map_overlay(), nullptr);
     EXPECT_EQ(wiring.exchange_overlay(), nullptr);
     EXPECT_EQ(wiring.notifications_overlay(), nullptr);
     EXPECT_TRUE(harness.browser.opened().empty());
 
-    wiring._on_toast_action("url", "https://example.invalid/a?b=1");
+    wiring.on_toast_action("url", "https://example.invalid/a?b=1");
     EXPECT_EQ(harness.browser.opened(), std::vector<std::string>{"https://example.invalid/a?b=1"});
 }
 
 TEST_F(OverlayWiringTest, OpeningTheMapAtALocationMakesItOnce) {
     auto& wiring = created_wiring();
-    wiring._open_map_overlay_at("Calypso", 7);
+    wiring.open_map_overlay_at("Calypso", 7);
     auto* map = wiring.map_overlay();
     ASSERT_NE(map, nullptr);
     map->set_wants_visible(false);
-    wiring._open_map_overlay_at("Arkadia", 9);
+    wiring.open_map_overlay_at("Arkadia", 9);
     EXPECT_EQ(wiring.map_overlay(), map);
     EXPECT_TRUE(map->isVisible());
     // The request reached the map: it waits for Arkadia, or Arkadia is already chosen.
@@ -346,13 +346,13 @@ TEST_F(OverlayWiringTest, OpeningTheMapAtALocationMakesItOnce) {
 }
 
 TEST_F(OverlayWiringTest, TheNotificationsOverlayListsTheWindowsNotificationsAndKeepsTheBellRight) {
-    harness.window->_notif_manager = live.manager;
+    harness.window->notif_manager_ = live.manager;
     for (int i = 0; i < 3; ++i) {
         live.bus.publish(api::trade_request_event, Json{{"id", i}, {"partner_name", "Partner"}});
         live.clock.advance(std::chrono::minutes(1));
     }
     harness.window->update_badge();
-    auto* bell = harness.window->_sidebar->findChild<ui::BellButton*>();
+    auto* bell = harness.window->sidebar_->findChild<ui::BellButton*>();
     ASSERT_EQ(bell->unread_count(), 3);
 
     auto& wiring = created_wiring();
@@ -368,10 +368,10 @@ TEST_F(OverlayWiringTest, TheNotificationsOverlayListsTheWindowsNotificationsAnd
 
 TEST_F(OverlayWiringTest, AVisibleUnpinnedDetailOverlayShowsTheNextEntityInPlace) {
     auto& wiring = created_wiring();
-    wiring._on_overlay_result_selected(hit("Long Blade"));
+    wiring.on_overlay_result_selected(hit("Long Blade"));
     Json second = hit("Longtooth", "Mob");
     second["_force_new"] = false;
-    wiring._on_overlay_result_selected(second);
+    wiring.on_overlay_result_selected(second);
     ASSERT_EQ(created.size(), 1u);
     second.erase("_force_new");
     EXPECT_EQ(overlay_at(0)->navigations, std::vector<Json>{second});
@@ -399,7 +399,7 @@ TEST_F(OverlayWiringTest, PinnedOrForcedOverlaysStackByTheirCount) {
         Json item = hit("Long Blade");
         if (c.force_new) item["_force_new"] = true;
         for (int i = 0; i < 3; ++i) {
-            wiring._on_overlay_result_selected(item);
+            wiring.on_overlay_result_selected(item);
             if (c.pin_by_hand) overlay_at(static_cast<std::size_t>(i))->set_pinned(true);
         }
         ASSERT_EQ(created.size(), 3u);
@@ -418,18 +418,18 @@ TEST_F(OverlayWiringTest, ClosedAndGameHiddenOverlaysDoNotCountForTheStack) {
     auto& wiring = created_wiring();
     Json forced = hit("Long Blade");
     forced["_force_new"] = true;
-    wiring._on_overlay_result_selected(forced);
-    wiring._on_overlay_result_selected(forced);
+    wiring.on_overlay_result_selected(forced);
+    wiring.on_overlay_result_selected(forced);
     const QPoint origin = overlay_at(0)->pos();
     overlay_at(1)->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(overlay_at(1), nullptr) << "closed entity overlays are released";
-    wiring._on_overlay_result_selected(forced);
+    wiring.on_overlay_result_selected(forced);
     EXPECT_EQ(overlay_at(2)->pos(), origin + QPoint(24, 24));
 
     // With the game out of view nothing is visible at the pruning.
     game_in_view(false);
-    wiring._on_overlay_result_selected(forced);
+    wiring.on_overlay_result_selected(forced);
     game_in_view(true);
     EXPECT_EQ(overlay_at(3)->pos(), origin);
 }
@@ -455,21 +455,21 @@ TEST_F(OverlayWiringTest, SocietiesAndUsersReplaceOnlyAnUnpinnedVisiblePredecess
         created.clear();
         auto& wiring = created_wiring();
         // The same name again still opens a new overlay.
-        wiring._on_overlay_result_selected(Json{{"Name", "Miners"}, {"Type", c.type}});
+        wiring.on_overlay_result_selected(Json{{"Name", "Miners"}, {"Type", c.type}});
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(overlay_at(0)->kind, c.kind);
         if (c.pinned) overlay_at(0)->set_pinned(true);
         if (c.hidden) game_in_view(false);
         Json second{{"Name", "Miners"}, {"Type", c.type}};
         if (c.force_new) second["_force_new"] = true;
-        wiring._on_overlay_result_selected(second);
+        wiring.on_overlay_result_selected(second);
         game_in_view(true);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(created.size(), 2u);
         EXPECT_EQ(overlay_at(0) == nullptr, c.predecessor_closed);
         EXPECT_EQ(overlay_at(1)->opened_with, (Json{{"Name", "Miners"}}));
     }
-    wiring->_on_overlay_result_selected(Json{{"Type", "User"}});
+    wiring->on_overlay_result_selected(Json{{"Type", "User"}});
     EXPECT_EQ(created.back()->opened_with, (Json{{"Name", ""}}));
 }
 
@@ -484,7 +484,7 @@ TEST_F(OverlayWiringTest, AnyOtherTypeOrNoneOpensADetailOverlay) {
     for (const auto& reference : references) {
         Json forced = reference;
         forced["_force_new"] = true;
-        wiring._on_overlay_result_selected(forced);
+        wiring.on_overlay_result_selected(forced);
         ASSERT_FALSE(created.empty());
         EXPECT_EQ(created.back()->kind, "detail");
         EXPECT_EQ(created.back()->opened_with, reference);
@@ -493,7 +493,7 @@ TEST_F(OverlayWiringTest, AnyOtherTypeOrNoneOpensADetailOverlay) {
 
 TEST_F(OverlayWiringTest, NewOverlaysAreWiredBackIntoTheProgram) {
     auto& wiring = created_wiring();
-    wiring._on_overlay_result_selected(hit("Long Blade"));
+    wiring.on_overlay_result_selected(hit("Long Blade"));
     auto* detail = overlay_at(0);
     // A middle-clicked link opens a new overlay and leaves this one unchanged.
     emit detail->open_entity(Json{{"Name", "Longtooth"}, {"Type", "Mob"}, {"_force_new", true}});
@@ -503,7 +503,7 @@ TEST_F(OverlayWiringTest, NewOverlaysAreWiredBackIntoTheProgram) {
 
     // "Open in Wiki" and the profile's web button reach the window, which opens user pages in the browser.
     emit detail->open_in_wiki(Json{{"Name", "Ann"}, {"Type", "User"}});
-    wiring._on_overlay_result_selected(Json{{"Name", "Bob"}, {"Type", "User"}});
+    wiring.on_overlay_result_selected(Json{{"Name", "Bob"}, {"Type", "User"}});
     auto* profile = created.back().data();
     emit profile->open_profile_web(Json{{"Name", "Bob"}, {"Type", "User"}});
     const auto opened = harness.browser.opened();
@@ -521,7 +521,7 @@ TEST_F(OverlayWiringTest, ClosedOverlaysAreReleased) {
     harness.shell->config().set_auto_pin_detail_overlay(true);
     auto& wiring = created_wiring();
     for (int i = 0; i < 500; ++i) {
-        wiring._on_overlay_result_selected(hit("Item " + std::to_string(i)));
+        wiring.on_overlay_result_selected(hit("Item " + std::to_string(i)));
         wiring.current_detail_overlay()->close();
     }
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

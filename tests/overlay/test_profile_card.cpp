@@ -146,11 +146,11 @@ TEST_F(ProfileCardTest, FailureOffersRetryAndOnlyTheNewestReplyCounts) {
     ASSERT_NE(retry, nullptr);
 
     int loaded = 0;
-    QObject::connect(card.get(), &ProfileOverlayWidget::_profile_loaded, [&](const Json&) { ++loaded; });
+    QObject::connect(card.get(), &ProfileOverlayWidget::profile_loaded, [&](const Json&) { ++loaded; });
     rig.fake.add_fault(Fault::delayed("GET", "/api/users/profiles/Jane~Doe", std::chrono::seconds(30)));
     retry->click();
     ASSERT_TRUE(rig.fake.wait_for_requests("GET", "/api/users/profiles/Jane~Doe", 2));
-    card->_retry_load();
+    card->retry_load();
     ASSERT_TRUE(test::wait_loaded(*card, 7));
     rig.fake.release_delayed();
     EXPECT_TRUE(QTest::qWaitFor([] { return !test::card_threads_running(); }, kCardDeadline));

@@ -199,7 +199,7 @@ TEST(ProfileSettingsSociety, PendingAndMissingSocieties) {
     for (const auto& c : cases) {
         Json reply = base;
         for (const auto& [key, value] : c.profile_members.items()) reply["profile"][key] = value;
-        emit card->_profile_loaded(reply);
+        emit card->profile_loaded(reply);
         QWidget* settings = card->content_stack()->widget(card->content_stack()->count() - 1);
         std::vector<std::string> lines;
         for (auto* label : settings->findChildren<QLabel*>("societyLine"))

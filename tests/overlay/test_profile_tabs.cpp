@@ -93,8 +93,8 @@ TEST_F(ProfileTabsTest, GlobalsLoadOnceWhenTheTabIsFirstShown) {
     card->tab_buttons()[static_cast<size_t>(globals)]->click();
     card->tab_buttons()[static_cast<size_t>(globals)]->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->globals_fetched(); }, kCardDeadline));
-    card->_switch_tab(0);
-    card->_switch_tab(globals);
+    card->switch_tab(0);
+    card->switch_tab(globals);
     EXPECT_EQ(rig.fake.requests_to("GET", "/api/globals/player/Jane~Doe").size(), 1u);
     QWidget* content = card->content_stack()->widget(globals);
     EXPECT_EQ(card->content_stack()->currentWidget(), content);
@@ -113,11 +113,11 @@ TEST_F(ProfileTabsTest, GlobalsLoadOnceWhenTheTabIsFirstShown) {
 
 TEST_F(ProfileTabsTest, MissingGlobalsSayNoneAndAreNotAskedAgain) {
     auto card = loaded("Kim Trader", 3);
-    card->_switch_tab(2);
+    card->switch_tab(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->globals_fetched(); }, kCardDeadline));
     EXPECT_TRUE(test::has_text(card->content_stack()->widget(2), "No globals recorded"));
-    card->_switch_tab(0);
-    card->_switch_tab(2);
+    card->switch_tab(0);
+    card->switch_tab(2);
     EXPECT_EQ(rig.fake.requests_to("GET", "/api/globals/player/Kim~Trader").size(), 1u);
 }
 
@@ -125,9 +125,9 @@ TEST_F(ProfileTabsTest, GlobalsArrivingBehindAnotherTabStayBehind) {
     rig.fake.add_fault(fake::Fault::delayed("GET", "/api/globals/player/Jane~Doe", std::chrono::seconds(30)));
     auto card = loaded("Jane Doe", 7);
     const int globals = index_of(*card, "Globals");
-    card->_switch_tab(globals);
+    card->switch_tab(globals);
     ASSERT_TRUE(rig.fake.wait_for_requests("GET", "/api/globals/player/Jane~Doe"));
-    card->_switch_tab(0);
+    card->switch_tab(0);
     rig.fake.release_delayed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->globals_fetched(); }, kCardDeadline));
     EXPECT_EQ(card->content_stack()->currentIndex(), 0);

@@ -202,7 +202,7 @@ TEST_F(SearchOverlayTest, CtrlFTakesTheKeyboardOnlyWhileTheBarIsVisible) {
     type("abc");
     rig.poll(game_view(InFront::other, 7, true));
     ASSERT_FALSE(bar->isVisible());
-    bar->_focus_search();
+    bar->focus_search();
     EXPECT_EQ(calls_starting("bring_to_front"), 0u);
 
     rig.poll(game_view(InFront::game));
@@ -210,7 +210,7 @@ TEST_F(SearchOverlayTest, CtrlFTakesTheKeyboardOnlyWhileTheBarIsVisible) {
     for (auto result : {platform::FrontResult::brought, platform::FrontResult::already_in_front}) {
         rig.desktop->set_front_result(result);
         bar->field()->clearFocus();
-        bar->_focus_search();
+        bar->focus_search();
         EXPECT_TRUE(QTest::qWaitFor([&] { return bar->field()->hasFocus(); }, test::kWaitMs));
         EXPECT_EQ(bar->field()->selectedText(), "abc");
     }

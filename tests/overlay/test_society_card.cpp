@@ -94,7 +94,7 @@ TEST_F(SocietyCardTest, JoinRequestsAreDecidedRowByRow) {
     EXPECT_EQ(requests->findChildren<QLabel*>("requestDate").size(), 1);
     ASSERT_EQ(card->request_rows().size(), 2u);
 
-    card->_handle_request(501, "approve");
+    card->handle_request(501, "approve");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return card->request_rows().at(501)->findChild<QLabel*>("requestDone") != nullptr; },
         kCardDeadline));
@@ -104,7 +104,7 @@ TEST_F(SocietyCardTest, JoinRequestsAreDecidedRowByRow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->request_rows().at(501)->isHidden(); }, kCardDeadline));
 
     rig.fake.add_fault(Fault::reply("PATCH", "/api/societies/requests/502", 500, {{"error", "boom"}}));
-    card->_handle_request(502, "reject");
+    card->handle_request(502, "reject");
     QWidget* row = card->request_rows().at(502);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return row->styleSheet().contains("239, 68, 68, 30"); }, kCardDeadline));
@@ -144,7 +144,7 @@ TEST_F(SocietyCardTest, EmptyPendingListSaysSo) {
     auto card = loaded("Iron Wolves", 4);
     Json reply = card->society_data();
     reply["pending"] = Json::array();
-    emit card->_society_loaded(reply);
+    emit card->society_loaded(reply);
     QWidget* requests = card->content_stack()->widget(2);
     EXPECT_TRUE(test::has_text(requests, "PENDING REQUESTS (0)"));
     EXPECT_TRUE(test::has_text(requests, "No pending requests"));
@@ -170,7 +170,7 @@ TEST_F(SocietyCardTest, RequestsWithoutANameOrIdAreNotListed) {
         SCOPED_TRACE(c.pending);
         Json reply = card->society_data();
         reply["pending"] = Json::parse(c.pending);
-        emit card->_society_loaded(reply);
+        emit card->society_loaded(reply);
         QWidget* requests = card->content_stack()->widget(2);
         EXPECT_TRUE(test::has_text(requests, c.caption));
         std::vector<int64_t> listed;

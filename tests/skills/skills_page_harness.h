@@ -29,7 +29,7 @@ public:
     // they must be done before the service goes.
     ~SkillsPageHarness() {
         if (!page) return;
-        std::weak_ptr<skills::SkillDataManager> manager = page->_manager;
+        std::weak_ptr<skills::SkillDataManager> manager = page->manager_;
         page.reset();
         wait_until([&] { return manager.expired(); });
     }
@@ -58,8 +58,8 @@ public:
     }
 
     ui::SkillCard* card(const QString& name) const {
-        for (auto* card : page->_skills_tab->findChildren<ui::SkillCard*>()) {
-            if (card->_skill_name == name) return card;
+        for (auto* card : page->skills_tab_->findChildren<ui::SkillCard*>()) {
+            if (card->skill_name_ == name) return card;
         }
         return nullptr;
     }

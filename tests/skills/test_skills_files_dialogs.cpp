@@ -22,11 +22,11 @@ using fake::Fault;
 
 class SkillFileDialogs : public ::testing::Test {
 protected:
-    ui::ScanningTab& tab() { return *h.page->_scanning_tab; }
+    ui::ScanningTab& tab() { return *h.page->scanning_tab_; }
     void load_page() {
         h.make_page();
         ASSERT_TRUE(h.wait_loaded());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return h.page->_manager->is_synced(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return h.page->manager_->is_synced(); }));
     }
 
     SkillsPageHarness h;
@@ -35,7 +35,7 @@ protected:
 
 TEST_F(SkillFileDialogs, ExportWithoutValuesSaysSoAndAsksForNoFile) {
     h.make_page(std::chrono::hours(1));
-    tab()._export_button->click();
+    tab().export_button_->click();
     EXPECT_TRUE(h.dialogs.calls().empty());
     ASSERT_EQ(h.dialogs.boxes().size(), 1u);
     EXPECT_EQ(h.dialogs.boxes()[0],
@@ -45,7 +45,7 @@ TEST_F(SkillFileDialogs, ExportWithoutValuesSaysSoAndAsksForNoFile) {
 TEST_F(SkillFileDialogs, ExportWritesTheFormatOfTheChosenName) {
     load_page();
     h.dialogs.queue(dir.path() / "out.CSV");
-    tab()._export_button->click();
+    tab().export_button_->click();
     EXPECT_EQ(h.dialogs.calls().back(),
               (DialogCall{"save_file", "Export Skills",
                           "CSV files (*.csv);;TSV files (*.tsv);;JSON files (*.json);;All files (*)"}));
@@ -55,13 +55,13 @@ TEST_F(SkillFileDialogs, ExportWritesTheFormatOfTheChosenName) {
               "Skill,Value\r\nAgility,30.5\r\nAim,1234.9\r\n");
 
     h.dialogs.queue(dir.path() / "missing" / "out.json");
-    tab()._export_button->click();
+    tab().export_button_->click();
     EXPECT_EQ(h.dialogs.boxes().back().kind, "critical");
     EXPECT_EQ(h.dialogs.boxes().back().title, "Export Failed");
 
     h.dialogs.queue(std::nullopt);
     std::size_t boxes = h.dialogs.boxes().size();
-    tab()._export_button->click();
+    tab().export_button_->click();
     EXPECT_EQ(h.dialogs.boxes().size(), boxes);
 }
 
@@ -72,24 +72,24 @@ TEST_F(SkillFileDialogs, ImportAsksFirstAndUploadsATrackedVersion) {
 
     h.dialogs.queue(path);
     h.dialogs.queue_box(QMessageBox::No);
-    tab()._import_button->click();
+    tab().import_button_->click();
     EXPECT_EQ(
         h.dialogs.boxes().back(),
         (BoxCall{"question", "Import Skills",
                  "Import 2 skills from <i>x.csv?\n\nThis will overwrite current values for matching skills.",
                  QMessageBox::Yes | QMessageBox::No}));
-    EXPECT_EQ(h.page->_manager->get_skill_value("Aim"), 1234.9);
+    EXPECT_EQ(h.page->manager_->get_skill_value("Aim"), 1234.9);
     EXPECT_TRUE(h.service.uploads().empty());
 
     h.dialogs.queue(path);
     h.dialogs.queue_box(QMessageBox::Yes);
-    tab()._import_button->click();
+    tab().import_button_->click();
     EXPECT_EQ(h.dialogs.boxes().back().text, "Imported 2 skills from <i>x.csv");
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.service.uploads().size() == 1; }));
     Json upload = h.service.uploads()[0];
     EXPECT_EQ(upload["trackImport"], true);
     EXPECT_EQ(upload["skills"], Json::parse(R"({"<b>x</b>": 7.0, "Agility": 30.5, "Aim": 1300.0})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.card("<b>x</b>")->_points_label->text() == "7.00"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.card("<b>x</b>")->points_label_->text() == "7.00"; }));
 }
 
 TEST_F(SkillFileDialogs, ImportFailuresShowTheirTexts) {
@@ -112,12 +112,12 @@ TEST_F(SkillFileDialogs, ImportFailuresShowTheirTexts) {
     for (const auto& c : cases) {
         platform::write_file_atomically(dir.path() / c.name, c.content);
         h.dialogs.queue(dir.path() / c.name);
-        tab()._import_button->click();
+        tab().import_button_->click();
         EXPECT_EQ(h.dialogs.boxes().back().kind, c.kind) << c.name;
         EXPECT_EQ(h.dialogs.boxes().back().title, c.title) << c.name;
         EXPECT_EQ(h.dialogs.boxes().back().text, c.text) << c.name;
     }
-    EXPECT_EQ(h.page->_manager->get_skill_value("Aim"), 1234.9);
+    EXPECT_EQ(h.page->manager_->get_skill_value("Aim"), 1234.9);
     EXPECT_TRUE(h.service.uploads().empty());
 }
 
@@ -141,7 +141,7 @@ TEST_F(SkillFileDialogs, TheUploadOfALoadedFileLeavesTheWindowAnswering) {
             answered_when_fired = put_answered;
         });
     });
-    tab()._import_button->click();
+    tab().import_button_->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return timer_fired; }));
     EXPECT_FALSE(answered_when_fired);
     ASSERT_TRUE(QTest::qWaitFor([&] { return put_answered.load(); }));

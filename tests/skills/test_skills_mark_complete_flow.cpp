@@ -69,11 +69,11 @@ protected:
         fake.start();
         fake.add_token(kToken);
         rig = std::make_unique<ProgramWiringRig>(fake, kToken, home.path(), app::make_ui_wiring());
-        rig->wiring->_create_overlays();
+        rig->wiring->create_overlays();
         recorder = std::make_unique<EventRecorder>(rig->harness->shell->bus());
         cancels.emplace(rig->harness->shell->bus(), ocr::ocr_cancel_event, [this] { ++cancel_count; });
         rig->game_in_front();
-        summary = qobject_cast<overlay::ScanSummaryOverlay*>(rig->manager->_scan_summary.get());
+        summary = qobject_cast<overlay::ScanSummaryOverlay*>(rig->manager->scan_summary_.get());
         fixture.frames->show(render_scene(scene));
     }
     ~MarkCompleteFlow() override {
@@ -127,7 +127,7 @@ protected:
         return order;
     }
     std::shared_ptr<skills::SkillDataManager> manager() const {
-        return rig && rig->harness->window->_page_created.contains(ui::PAGE_SKILLS)
+        return rig && rig->harness->window->page_created_.contains(ui::PAGE_SKILLS)
                    ? app::skills_manager_of(rig->harness->window.get())
                    : nullptr;
     }
@@ -165,7 +165,7 @@ protected:
 
 TEST_F(MarkCompleteFlow, ADropIsAskedAboutAfterTheAccountIsReadAndSyncAnywayUploadsATrackedVersion) {
     ASSERT_NE(summary, nullptr);
-    ASSERT_FALSE(rig->harness->window->_page_created.contains(ui::PAGE_SKILLS));
+    ASSERT_FALSE(rig->harness->window->page_created_.contains(ui::PAGE_SKILLS));
     QSignalSpy accepted(summary, &overlay::ScanSummaryOverlay::scan_marked_complete);
     // Queued after the panel's own handling of each completion.
     int completions = 0;
@@ -188,7 +188,7 @@ TEST_F(MarkCompleteFlow, ADropIsAskedAboutAfterTheAccountIsReadAndSyncAnywayUplo
 
     // The page is built for the handler, the account read, then the question.
     ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, kDeadline));
-    EXPECT_TRUE(rig->harness->window->_page_created.contains(ui::PAGE_SKILLS));
+    EXPECT_TRUE(rig->harness->window->page_created_.contains(ui::PAGE_SKILLS));
     EXPECT_GE(fake.requests_to("GET", kSkills).size(), 1u) << "the account is read before the comparison";
     QPointer<overlay::ConfirmOverlay> box = question();
     ASSERT_EQ(box->detail_lines().size(), 1u);

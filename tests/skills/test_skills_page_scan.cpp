@@ -27,8 +27,8 @@ TEST(SkillsPageScan, AScanFillsOneRowPerSkillAndChangesNoValue) {
     ui::wire_signals(h.app_signals, fixture.bus);
     ui::SkillsPage& page = h.make_page();
     ASSERT_TRUE(h.wait_loaded());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page._manager->is_synced(); }));
-    const auto held = page._manager->skill_values();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.manager_->is_synced(); }));
+    const auto held = page.manager_->skill_values();
 
     // Twelve of the reader's reference skills, as its own loop tests show them.
     const std::vector<std::string> names = fixture.skill_names();
@@ -38,8 +38,8 @@ TEST(SkillsPageScan, AScanFillsOneRowPerSkillAndChangesNoValue) {
             {names.at(4 + i), "Skilled", std::to_string(1100 + 37 * i), 20 + 9 * i, 30 + 11 * i, false});
     }
     fixture.frames->show(render_scene(scene));
-    ui::ScanningTab& tab = *page._scanning_tab;
-    tab._manual_scan_button->click();  // enabled again by the completion
+    ui::ScanningTab& tab = *page.scanning_tab_;
+    tab.manual_scan_button_->click();  // enabled again by the completion
     auto orchestrator = fixture.make_orchestrator();
     auto run = start_thread("ocr-scan", [orchestrator] { orchestrator->run_scan(); });
     ASSERT_TRUE(fixture.recorder.wait_for(EVENT_OCR_PROGRESS, 1, 60s));
@@ -47,7 +47,7 @@ TEST(SkillsPageScan, AScanFillsOneRowPerSkillAndChangesNoValue) {
     auto completion = fixture.recorder.wait_for(EVENT_OCR_COMPLETE, 1, 60s);
     ASSERT_TRUE(completion);
     const auto& result = payload_as<ocr::SkillScanResult>(*completion);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tab._manual_scan_button->isEnabled(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab.manual_scan_button_->isEnabled(); }));
     orchestrator->stop();
     EXPECT_TRUE(run.join_for(60s));
 
@@ -61,12 +61,12 @@ TEST(SkillsPageScan, AScanFillsOneRowPerSkillAndChangesNoValue) {
         warnings += reading.is_mismatch ? 1 : 0;
     }
     EXPECT_GE(distinct.size(), 10u);
-    EXPECT_EQ(tab._results_table->rowCount(), static_cast<int>(distinct.size()));
-    EXPECT_EQ(tab._scan_warning_count, warnings);
+    EXPECT_EQ(tab.results_table_->rowCount(), static_cast<int>(distinct.size()));
+    EXPECT_EQ(tab.scan_warning_count_, warnings);
     EXPECT_EQ(
-        tab._results_group->title(),
+        tab.results_group_->title(),
         QStringLiteral("Scan Results (%1/%2 skills)").arg(result.total_found).arg(result.total_expected));
-    EXPECT_EQ(page._manager->skill_values(), held);
+    EXPECT_EQ(page.manager_->skill_values(), held);
 }
 
 }  // namespace

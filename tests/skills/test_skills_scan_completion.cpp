@@ -70,7 +70,7 @@ protected:
 
 TEST_F(ScanCompletionTest, NoChangeUploadsNothing) {
     ASSERT_TRUE(manager->sync_from_vardant());
-    handler()._on_scan_marked_complete({reading("Aim", 1234.9), reading("Zed", 0)});
+    handler().on_scan_marked_complete({reading("Aim", 1234.9), reading("Zed", 0)});
     EXPECT_TRUE(service.log.contains("[Vardant.App] Scan complete \u2014 no changes to sync"));
     EXPECT_EQ(handler().confirmation(), nullptr);
     EXPECT_EQ(service.count("PUT", kSkills), 0u);
@@ -79,7 +79,7 @@ TEST_F(ScanCompletionTest, NoChangeUploadsNothing) {
 TEST_F(ScanCompletionTest, AGainSyncsAtOnceAsATrackedVersionKeepingTheAccountsOtherSkills) {
     ASSERT_TRUE(manager->sync_from_vardant());
     auto& h = handler();
-    h._on_scan_marked_complete({reading("Aim", 1300), reading("Rifle", 50)});
+    h.on_scan_marked_complete({reading("Aim", 1300), reading("Rifle", 50)});
     EXPECT_EQ(h.confirmation(), nullptr);
     ASSERT_TRUE(logged("[Vardant.App] Scan results synced: 2 changes"));
     auto uploads = service.uploads();
@@ -91,7 +91,7 @@ TEST_F(ScanCompletionTest, AGainSyncsAtOnceAsATrackedVersionKeepingTheAccountsOt
 TEST_F(ScanCompletionTest, ADropAsksFirstCancelKeepsTheValuesAndSyncAnywayUploads) {
     ASSERT_TRUE(manager->sync_from_vardant());
     auto& h = handler();
-    h._on_scan_marked_complete({reading("Aim", 1200), reading("Rifle", 25)});
+    h.on_scan_marked_complete({reading("Aim", 1200), reading("Rifle", 25)});
     QPointer<overlay::ConfirmOverlay> question = h.confirmation();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->confirm_button()->text(), "Sync Anyway");
@@ -102,7 +102,7 @@ TEST_F(ScanCompletionTest, ADropAsksFirstCancelKeepsTheValuesAndSyncAnywayUpload
     EXPECT_EQ(service.count("PUT", kSkills), 0u);
     EXPECT_EQ(manager->get_skill_value("Aim"), 1234.9);
 
-    h._on_scan_marked_complete({reading("Aim", 1200), reading("Rifle", 25)});
+    h.on_scan_marked_complete({reading("Aim", 1200), reading("Rifle", 25)});
     question = h.confirmation();
     ASSERT_NE(question, nullptr);
     question->confirm_button()->click();
@@ -116,7 +116,7 @@ TEST_F(ScanCompletionTest, ADropAsksFirstCancelKeepsTheValuesAndSyncAnywayUpload
 TEST_F(ScanCompletionTest, DropsThatChangeWhileTheQuestionIsOpenAreAskedAgain) {
     ASSERT_TRUE(manager->sync_from_vardant());
     auto& h = handler();
-    h._on_scan_marked_complete({reading("Aim", 1200), reading("Rifle", 25)});
+    h.on_scan_marked_complete({reading("Aim", 1200), reading("Rifle", 25)});
     QPointer<overlay::ConfirmOverlay> first = h.confirmation();
     ASSERT_NE(first, nullptr);
     // The overlay does not stop the Skills page: Aim is corrected meanwhile.
@@ -134,10 +134,10 @@ TEST_F(ScanCompletionTest, DropsThatChangeWhileTheQuestionIsOpenAreAskedAgain) {
     EXPECT_EQ(service.uploads().back()["skills"]["Aim"], 1200.0);
 
     // A newer scan replaces a question still open about an older one.
-    h._on_scan_marked_complete({reading("Aim", 1100)});
+    h.on_scan_marked_complete({reading("Aim", 1100)});
     QPointer<overlay::ConfirmOverlay> older = h.confirmation();
     ASSERT_NE(older, nullptr);
-    h._on_scan_marked_complete({reading("Aim", 1000)});
+    h.on_scan_marked_complete({reading("Aim", 1000)});
     ASSERT_NE(h.confirmation(), nullptr);
     EXPECT_NE(h.confirmation(), older);
     EXPECT_TRUE(older == nullptr || !older->wants_visible()) << "the older question is withdrawn";
@@ -146,7 +146,7 @@ TEST_F(ScanCompletionTest, DropsThatChangeWhileTheQuestionIsOpenAreAskedAgain) {
 TEST_F(ScanCompletionTest, NeverLoadedTheAccountIsReadBeforeComparing) {
     ASSERT_FALSE(manager->is_synced());
     auto& h = handler();
-    h._on_scan_marked_complete({reading("Aim", 1200)});
+    h.on_scan_marked_complete({reading("Aim", 1200)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.confirmation() != nullptr; }, kDeadline))
         << "the account's higher value must raise the question";
     EXPECT_GE(service.count("GET", kSkills), 1u);
@@ -158,7 +158,7 @@ TEST_F(ScanCompletionTest, AValueSetLocallyOutlivesTheLoadAndIsUploaded) {
     service.fake.add_fault(Fault::reply("GET", kSkills, 500, Json::object()));
     ASSERT_FALSE(manager->apply_correction("Rifle", 10));
     ASSERT_FALSE(manager->is_synced());
-    handler()._on_scan_marked_complete({reading("Aim", 1300)});
+    handler().on_scan_marked_complete({reading("Aim", 1300)});
     ASSERT_TRUE(logged("[Vardant.App] Scan results synced: 1 changes"));
     auto uploads = service.uploads();
     ASSERT_EQ(uploads.size(), 1u);
@@ -168,7 +168,7 @@ TEST_F(ScanCompletionTest, AValueSetLocallyOutlivesTheLoadAndIsUploaded) {
 TEST_F(ScanCompletionTest, AFailedLoadStopsWithAWarning) {
     service.fake.add_fault(Fault::reply("GET", kSkills, 500, Json::object()));
     auto& h = handler();
-    h._on_scan_marked_complete({reading("Aim", 1)});
+    h.on_scan_marked_complete({reading("Aim", 1)});
     ASSERT_TRUE(
         logged("[Vardant.App] Scan results not synced: skill values could not be loaded from the account"));
     EXPECT_EQ(h.confirmation(), nullptr);
@@ -180,7 +180,7 @@ TEST_F(ScanCompletionTest, WithoutAManagerNothingHappens) {
     completion = std::make_unique<ScanCompletion>(ScanCompletionArgs{
         service.config, service.home.path() / "config.json", rig.manager.get(), service.vardant_client,
         [] { return std::shared_ptr<skills::SkillDataManager>(); }});
-    completion->_on_scan_marked_complete({reading("Aim", 1)});
+    completion->on_scan_marked_complete({reading("Aim", 1)});
     EXPECT_EQ(service.count("GET", kSkills), 0u);
     EXPECT_EQ(service.count("PUT", kSkills), 0u);
 }
@@ -196,19 +196,19 @@ TEST(ScanCompletionPageTest, ThePagesFirstLoadKeepsAnAcceptedScan) {
     h.service.fake.add_fault(Fault::delayed("PUT", kSkills, std::chrono::seconds(60)));
     ScanCompletion completion(ScanCompletionArgs{h.service.config, h.service.home.path() / "config.json",
                                                  rig.manager.get(), h.service.vardant_client,
-                                                 [&page] { return page._manager; }});
-    completion._on_scan_marked_complete({reading("Aim", 1300)});
+                                                 [&page] { return page.manager_; }});
+    completion.on_scan_marked_complete({reading("Aim", 1300)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.service.count("PUT", kSkills) == 1; }, kDeadline));
 
-    page._initial_load();
-    const bool loaded = QTest::qWaitFor([&] { return page._loads_done == 1; }, kDeadline);
+    page.initial_load();
+    const bool loaded = QTest::qWaitFor([&] { return page.loads_done_ == 1; }, kDeadline);
     h.service.fake.release_delayed();
     ASSERT_TRUE(loaded);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return h.service.log.contains("[Vardant.App] Scan results synced: 1 changes"); }, kDeadline));
-    EXPECT_EQ(page._manager->get_skill_value("Aim"), 1300.0);
+    EXPECT_EQ(page.manager_->get_skill_value("Aim"), 1300.0);
 
-    ASSERT_TRUE(page._manager->apply_correction("Rifle", 60));
+    ASSERT_TRUE(page.manager_->apply_correction("Rifle", 60));
     const auto uploads = h.service.uploads();
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_EQ(uploads[1]["skills"]["Aim"], 1300.0);
@@ -216,7 +216,7 @@ TEST(ScanCompletionPageTest, ThePagesFirstLoadKeepsAnAcceptedScan) {
 }
 
 TEST_F(ScanCompletionSignedOutTest, SignedOutTheUploadIsTriedAndItsFailureLogged) {
-    handler()._on_scan_marked_complete({reading("Rifle", 50)});
+    handler().on_scan_marked_complete({reading("Rifle", 50)});
     ASSERT_TRUE(logged("[Vardant.App] Scan results sync failed"));
     EXPECT_EQ(service.count("GET", kSkills), 0u);
 }
@@ -232,14 +232,14 @@ namespace {
 TEST(ScanCompletionWindowTest, TheSkillsPageIsBuiltWithoutSwitchingToIt) {
     test::WindowHarness harness;
     ui::MainWindow& window = harness.make_window(make_ui_wiring());
-    const int shown = window._pages->currentIndex();
+    const int shown = window.pages_->currentIndex();
     EXPECT_TRUE(held_skill_values_of(&window).empty());
-    EXPECT_FALSE(window._page_created.contains(ui::PAGE_SKILLS)) << "asking for the values builds nothing";
+    EXPECT_FALSE(window.page_created_.contains(ui::PAGE_SKILLS)) << "asking for the values builds nothing";
 
     std::shared_ptr<skills::SkillDataManager> manager = skills_manager_of(&window);
     ASSERT_NE(manager, nullptr);
-    EXPECT_TRUE(window._page_created.contains(ui::PAGE_SKILLS));
-    EXPECT_EQ(window._pages->currentIndex(), shown);
+    EXPECT_TRUE(window.page_created_.contains(ui::PAGE_SKILLS));
+    EXPECT_EQ(window.pages_->currentIndex(), shown);
     EXPECT_EQ(skills_manager_of(&window), manager) << "one page, one manager";
     EXPECT_EQ(skills_manager_of(nullptr), nullptr);
     std::weak_ptr<skills::SkillDataManager> held = manager;

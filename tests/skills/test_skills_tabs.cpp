@@ -26,15 +26,15 @@ namespace vardant::test {
 namespace {
 
 ui::ProfessionCard* profession_card(ui::SkillsPage& page, const QString& name) {
-    for (auto* card : page._professions_tab->findChildren<ui::ProfessionCard*>()) {
-        if (card->_prof_name == name) return card;
+    for (auto* card : page.professions_tab_->findChildren<ui::ProfessionCard*>()) {
+        if (card->prof_name_ == name) return card;
     }
     return nullptr;
 }
 
 QStringList profession_cards(ui::SkillsPage& page) {
     QStringList names;
-    for (auto* card : page._professions_tab->findChildren<ui::ProfessionCard*>()) names << card->_prof_name;
+    for (auto* card : page.professions_tab_->findChildren<ui::ProfessionCard*>()) names << card->prof_name_;
     return names;
 }
 
@@ -43,8 +43,8 @@ protected:
     void SetUp() override {
         h.make_page();
         ASSERT_TRUE(h.wait_loaded());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page()._manager->is_synced(); }));
-        page()._on_data_loaded(page()._rank_thresholds);  // the synced values shown
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page().manager_->is_synced(); }));
+        page().on_data_loaded(page().rank_thresholds_);  // the synced values shown
     }
     ui::SkillsPage& page() { return *h.page; }
 
@@ -52,24 +52,24 @@ protected:
 };
 
 TEST_F(SkillsTabs, ProfessionLevelsFiltersAndWeights) {
-    page()._tabs->setCurrentIndex(ui::SKILLS_TAB_PROFESSIONS);
+    page().tabs_->setCurrentIndex(ui::SKILLS_TAB_PROFESSIONS);
     ui::ProfessionCard* sniper = profession_card(page(), "Laser Sniper (Hit)");
     ASSERT_TRUE(sniper);
-    EXPECT_EQ(sniper->_level_line->text(), "Level 9");
-    EXPECT_EQ(sniper->_level_value->text(), "9.17");
-    EXPECT_EQ(sniper->_bar->value(), 170);
-    EXPECT_FALSE(sniper->_weight_label);
+    EXPECT_EQ(sniper->level_line_->text(), "Level 9");
+    EXPECT_EQ(sniper->level_value_->text(), "9.17");
+    EXPECT_EQ(sniper->bar_->value(), 170);
+    EXPECT_FALSE(sniper->weight_label_);
 
-    page()._professions_tab->select_filter("Aim");
+    page().professions_tab_->select_filter("Aim");
     QStringList shown = profession_cards(page());
     shown.sort();
     EXPECT_EQ(shown, (QStringList{"Evader", "Jammer", "Laser Sniper (Hit)"}));
-    EXPECT_EQ(profession_card(page(), "Laser Sniper (Hit)")->_weight_label->text(), "w:50");
-    EXPECT_EQ(profession_card(page(), "Evader")->_weight_label->text(), "w:0.5");
+    EXPECT_EQ(profession_card(page(), "Laser Sniper (Hit)")->weight_label_->text(), "w:50");
+    EXPECT_EQ(profession_card(page(), "Evader")->weight_label_->text(), "w:0.5");
 
-    page()._professions_tab->_sort_combo->setCurrentIndex(1);  // Level
-    page()._professions_tab->toggle_view();
-    QTableWidget* table = page()._professions_tab->_table;
+    page().professions_tab_->sort_combo_->setCurrentIndex(1);  // Level
+    page().professions_tab_->toggle_view();
+    QTableWidget* table = page().professions_tab_->table_;
     ASSERT_EQ(table->rowCount(), 3);
     EXPECT_EQ(table->item(0, 0)->text(), "Laser Sniper (Hit)");
     EXPECT_EQ(table->item(0, 2)->text(), "9.17");
@@ -84,17 +84,17 @@ TEST_F(SkillsTabs, ProfessionLevelsFiltersAndWeights) {
     EXPECT_EQ(state.value("prof_filter"), QVariant("Aim"));
     // The Skills tab lists the profession's skills, each with its weight.
     ASSERT_TRUE(h.card("Rifle"));
-    EXPECT_EQ(h.card("Rifle")->_weight_label->text(), "w:0");
-    EXPECT_EQ(h.card("Agility")->_weight_label->text(), "w:50");
+    EXPECT_EQ(h.card("Rifle")->weight_label_->text(), "w:0");
+    EXPECT_EQ(h.card("Agility")->weight_label_->text(), "w:50");
     EXPECT_FALSE(h.card("Dodge"));
 }
 
 TEST_F(SkillsTabs, ProgressionBoundsAndTexts) {
     using namespace std::chrono;
     h.clock.set_utc(sys_days{year{2026} / 3 / 8} + hours(12) + microseconds(250000));
-    ui::ProgressionTab& tab = *page()._progression_tab;
-    EXPECT_EQ(tab._period_combo->currentText(), "3m");
-    EXPECT_EQ(tab._skill_combo->itemText(0), "All");
+    ui::ProgressionTab& tab = *page().progression_tab_;
+    EXPECT_EQ(tab.period_combo_->currentText(), "3m");
+    EXPECT_EQ(tab.skill_combo_->itemText(0), "All");
 
     struct Case {
         const char* period;
@@ -112,26 +112,26 @@ TEST_F(SkillsTabs, ProgressionBoundsAndTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.period);
         h.service.fake.clear_requests();
-        tab._period_combo->setCurrentText(c.period);
-        tab._skill_combo->setEditText(c.skill);
-        tab._load_button->click();
-        EXPECT_FALSE(tab._load_button->isEnabled());
-        EXPECT_EQ(tab._status_label->text(), "Loading...");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tab._load_button->isEnabled(); }));
-        EXPECT_EQ(tab._status_label->text(), c.status);
-        EXPECT_EQ(tab._table->rowCount(), c.rows);
+        tab.period_combo_->setCurrentText(c.period);
+        tab.skill_combo_->setEditText(c.skill);
+        tab.load_button_->click();
+        EXPECT_FALSE(tab.load_button_->isEnabled());
+        EXPECT_EQ(tab.status_label_->text(), "Loading...");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab.load_button_->isEnabled(); }));
+        EXPECT_EQ(tab.status_label_->text(), c.status);
+        EXPECT_EQ(tab.table_->rowCount(), c.rows);
         auto requests = h.service.fake.requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].target, std::string("/api/tools/skills/history") + c.query);
-        EXPECT_EQ(tab._skill_combo->count(), 13);  // typed text never joins the list
+        EXPECT_EQ(tab.skill_combo_->count(), 13);  // typed text never joins the list
     }
-    tab._period_combo->setCurrentText("All");
-    tab._skill_combo->setEditText("All");
-    tab._load_button->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab._load_button->isEnabled(); }));
-    EXPECT_EQ(tab._table->item(0, 0)->text(), "2026-03-01 12:34:56");
-    EXPECT_EQ(tab._table->item(1, 0)->text(), "2026-03-02");
-    EXPECT_EQ(tab._table->item(1, 2)->text(), "30.00");
+    tab.period_combo_->setCurrentText("All");
+    tab.skill_combo_->setEditText("All");
+    tab.load_button_->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.load_button_->isEnabled(); }));
+    EXPECT_EQ(tab.table_->item(0, 0)->text(), "2026-03-01 12:34:56");
+    EXPECT_EQ(tab.table_->item(1, 0)->text(), "2026-03-02");
+    EXPECT_EQ(tab.table_->item(1, 2)->text(), "30.00");
 }
 
 ocr::SkillReading reading(const char* name, bool mismatch, double points = 10) {
@@ -146,7 +146,7 @@ ocr::SkillReading reading(const char* name, bool mismatch, double points = 10) {
 }
 
 TEST_F(SkillsTabs, ScanningRowsWarningsAndTitles) {
-    ui::ScanningTab& tab = *page()._scanning_tab;
+    ui::ScanningTab& tab = *page().scanning_tab_;
     struct Case {
         std::vector<bool> mismatches;
         bool warned;
@@ -158,36 +158,36 @@ TEST_F(SkillsTabs, ScanningRowsWarningsAndTitles) {
     for (const auto& c : cases) {
         const char* name = names[index++];
         for (bool mismatch : c.mismatches) emit h.app_signals.skill_scanned(reading(name, mismatch));
-        int row = tab._scan_skill_rows.at(name);
-        QTableWidgetItem* item = tab._results_table->item(row, 0);
+        int row = tab.scan_skill_rows_.at(name);
+        QTableWidgetItem* item = tab.results_table_->item(row, 0);
         EXPECT_EQ(item->foreground().color() == QColor::fromRgb(ui::SCAN_WARNING_COLOR), c.warned) << name;
-        EXPECT_EQ(tab._results_table->item(row, 2)->text(), "40");
-        EXPECT_EQ(tab._results_table->item(row, 3)->text(), "10.00");
+        EXPECT_EQ(tab.results_table_->item(row, 2)->text(), "40");
+        EXPECT_EQ(tab.results_table_->item(row, 3)->text(), "10.00");
     }
-    EXPECT_EQ(tab._info_label->text(), "2 read, 3 warnings");
-    EXPECT_EQ(tab._results_group->title(), "Scan Results (2 skills read)");
+    EXPECT_EQ(tab.info_label_->text(), "2 read, 3 warnings");
+    EXPECT_EQ(tab.results_group_->title(), "Scan Results (2 skills read)");
 
     ocr::ScanProgress progress;
     progress.total_skills_expected = 40;
     progress.skills_found = 12;
     emit h.app_signals.ocr_progress(progress);
-    EXPECT_EQ(tab._results_group->title(), "Scan Results (12/40 skills)");
-    tab._manual_scan_button->click();
-    EXPECT_EQ(tab._results_group->title(), "Scan Results (scanning...)");
-    EXPECT_FALSE(tab._manual_scan_button->isEnabled());
+    EXPECT_EQ(tab.results_group_->title(), "Scan Results (12/40 skills)");
+    tab.manual_scan_button_->click();
+    EXPECT_EQ(tab.results_group_->title(), "Scan Results (scanning...)");
+    EXPECT_FALSE(tab.manual_scan_button_->isEnabled());
     emit h.app_signals.ocr_page_changed();
-    EXPECT_EQ(tab._results_table->rowCount(), 2);
+    EXPECT_EQ(tab.results_table_->rowCount(), 2);
 
     ocr::SkillScanResult result;
     result.total_found = 24;
     result.total_expected = 40;
     // The held value, as a Mark Complete would have stored it, shows after the completion.
-    page()._manager->apply_scan_results({reading("Strength", false, 77)});
+    page().manager_->apply_scan_results({reading("Strength", false, 77)});
     emit h.app_signals.ocr_complete(result);
-    EXPECT_TRUE(tab._manual_scan_button->isEnabled());
-    EXPECT_EQ(tab._results_group->title(), "Scan Results (24/40 skills)");
-    EXPECT_EQ(tab._info_label->text(), "24/40 read, 3 warnings");
-    EXPECT_EQ(h.card("Strength")->_points_label->text(), "77.00");
+    EXPECT_TRUE(tab.manual_scan_button_->isEnabled());
+    EXPECT_EQ(tab.results_group_->title(), "Scan Results (24/40 skills)");
+    EXPECT_EQ(tab.info_label_->text(), "24/40 read, 3 warnings");
+    EXPECT_EQ(h.card("Strength")->points_label_->text(), "77.00");
 }
 
 TEST(SkillsScanningTab, ACompletionWithoutRowsRefreshesNothing) {
@@ -196,7 +196,7 @@ TEST(SkillsScanningTab, ACompletionWithoutRowsRefreshesNothing) {
     ocr::SkillScanResult result;
     emit h.app_signals.ocr_complete(result);
     EXPECT_TRUE(h.service.fake.requests().empty());  // a refresh would have read the metadata
-    EXPECT_EQ(page._scanning_tab->_info_label->text(), "0/0 read, 0 warnings");
+    EXPECT_EQ(page.scanning_tab_->info_label_->text(), "0/0 read, 0 warnings");
 }
 
 // Readings come only from a running screen reader: without one, a manual
@@ -204,24 +204,24 @@ TEST(SkillsScanningTab, ACompletionWithoutRowsRefreshesNothing) {
 TEST(SkillsScanningTab, AManualScanWithoutTheScreenReaderEndsAtOnce) {
     SkillsPageHarness h;
     h.screen_reader.set_failed("No skill data available");
-    ui::ScanningTab& tab = *h.make_page(std::chrono::hours(1))._scanning_tab;
-    tab._manual_scan_button->click();
-    EXPECT_EQ(tab._results_group->title(), "Scan Results (screen reader not running)");
-    EXPECT_EQ(tab._info_label->text(),
+    ui::ScanningTab& tab = *h.make_page(std::chrono::hours(1)).scanning_tab_;
+    tab.manual_scan_button_->click();
+    EXPECT_EQ(tab.results_group_->title(), "Scan Results (screen reader not running)");
+    EXPECT_EQ(tab.info_label_->text(),
               "No scan was started: the screen reader is not running (No skill data available).");
-    EXPECT_TRUE(tab._manual_scan_button->isEnabled());
+    EXPECT_TRUE(tab.manual_scan_button_->isEnabled());
 
     h.screen_reader.set_running();
-    tab._manual_scan_button->click();
-    EXPECT_EQ(tab._results_group->title(), "Scan Results (scanning...)");
-    EXPECT_FALSE(tab._manual_scan_button->isEnabled());
+    tab.manual_scan_button_->click();
+    EXPECT_EQ(tab.results_group_->title(), "Scan Results (scanning...)");
+    EXPECT_FALSE(tab.manual_scan_button_->isEnabled());
 }
 
 TEST_F(SkillsTabs, DebugBoxSavesAndPublishesTheLiveSettings) {
     std::vector<AppConfig*> published;
     Subscription subscription(h.bus, config_changed_event,
                               [&](AppConfig* config) { published.push_back(config); });
-    page()._scanning_tab->_debug_check->setChecked(true);
+    page().scanning_tab_->debug_check_->setChecked(true);
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0], &h.service.config);
     EXPECT_TRUE(h.service.config.scan_overlay_debug());

@@ -81,20 +81,20 @@ int main(int argc, char** argv) {
     args.url_opener = &browser;
     args.chat_image_host = options.chat_image_host;
     ui::MainWindow window(std::move(args));
-    if (options.unread > 0) window._sidebar->set_unread_count(options.unread);
+    if (options.unread > 0) window.sidebar_->set_unread_count(options.unread);
     if (!options.update.empty())
-        window._title_bar->show_update_available(QString::fromStdString(options.update));
+        window.title_bar_->show_update_available(QString::fromStdString(options.update));
     window.show();
 
     if (options.print_geometry) {
         if (!QTest::qWaitForWindowExposed(&window)) std::cerr << "the window was not exposed\n";
         print_geometry("window", &window);
-        for (qsizetype i = 0; i < window._sidebar->_buttons.size(); ++i)
-            print_geometry(("page-" + std::to_string(i)).c_str(), window._sidebar->_buttons[i]);
-        print_geometry("bell", window._sidebar->_bell_btn);
-        print_geometry("back", window._title_bar->_back_btn);
-        print_geometry("forward", window._title_bar->_forward_btn);
-        print_geometry("search", window._title_bar->_search);
+        for (qsizetype i = 0; i < window.sidebar_->buttons_.size(); ++i)
+            print_geometry(("page-" + std::to_string(i)).c_str(), window.sidebar_->buttons_[i]);
+        print_geometry("bell", window.sidebar_->bell_btn_);
+        print_geometry("back", window.title_bar_->back_btn_);
+        print_geometry("forward", window.title_bar_->forward_btn_);
+        print_geometry("search", window.title_bar_->search_);
         std::cout.flush();
     }
     const int code = QApplication::exec();

@@ -39,10 +39,10 @@ protected:
         const auto entries = journal();
         return static_cast<size_t>(std::count(entries.begin(), entries.end(), entry));
     }
-    test::FakePage* page(int index) { return qobject_cast<test::FakePage*>(window()._pages->widget(index)); }
-    int shown_index() { return window()._pages->currentIndex(); }
+    test::FakePage* page(int index) { return qobject_cast<test::FakePage*>(window().pages_->widget(index)); }
+    int shown_index() { return window().pages_->currentIndex(); }
     // What a click on a sidebar button does.
-    void visit(int index) { window()._sidebar->set_active(index); }
+    void visit(int index) { window().sidebar_->set_active(index); }
 
     test::WindowHarness harness;
 };
@@ -84,7 +84,7 @@ TEST_F(MainWindowFrame, OpensCentredOnTheScreenHoldingTheStoredCentre) {
 
 TEST_F(MainWindowFrame, SavesTheWindowCentreIntoTheSettingsFile) {
     harness.make_window();
-    window()._save_geometry();
+    window().save_geometry();
     const std::array<int64_t, 2> centre{959, 539};
     EXPECT_EQ(harness.shell->config().main_window_screen_center(), centre);
     const AppConfigValues saved = load_config(harness.shell->config_path());
@@ -94,11 +94,11 @@ TEST_F(MainWindowFrame, SavesTheWindowCentreIntoTheSettingsFile) {
 TEST_F(MainWindowFrame, GripsHideWhenMaximisedAndReturnAtTheirEdgesWhenRestored) {
     harness.make_window();
     ASSERT_TRUE(harness.show_window());
-    ASSERT_EQ(window()._grips.size(), 8u);
+    ASSERT_EQ(window().grips_.size(), 8u);
 
     window().showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().isMaximized(); }));
-    for (const auto& [grip, edges] : window()._grips) EXPECT_FALSE(grip->isVisible()) << int(edges);
+    for (const auto& [grip, edges] : window().grips_) EXPECT_FALSE(grip->isVisible()) << int(edges);
 
     window().showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window().isMaximized() && window().width() == 1100; }));
@@ -116,20 +116,20 @@ TEST_F(MainWindowFrame, GripsHideWhenMaximisedAndReturnAtTheirEdgesWhenRestored)
         {Qt::BottomEdge | Qt::RightEdge, QRect(w - g, h - g, g, g)},
     };
     for (size_t i = 0; i < expected.size(); ++i) {
-        const auto& [grip, edges] = window()._grips[i];
+        const auto& [grip, edges] = window().grips_[i];
         EXPECT_EQ(edges, expected[i].first) << i;
         EXPECT_TRUE(grip->isVisible()) << i;
         EXPECT_EQ(grip->geometry(), expected[i].second) << i;
     }
     // The corners lie above the strips they overlap.
-    EXPECT_EQ(window().childAt(1, 1), window()._grips[4].first);
+    EXPECT_EQ(window().childAt(1, 1), window().grips_[4].first);
 }
 
 TEST_F(MainWindowFrame, LeftPressOnAGripAsksForASystemResizeAlongItsEdges) {
     harness.make_window();
     ASSERT_TRUE(harness.show_window());
     std::vector<Qt::Edges> requests;
-    ui::ResizeGrip* top_left = window()._grips[4].first;
+    ui::ResizeGrip* top_left = window().grips_[4].first;
     top_left->set_resize_hook([&](Qt::Edges edges) { requests.push_back(edges); });
 
     QTest::mousePress(top_left, Qt::RightButton);
@@ -146,28 +146,28 @@ TEST_F(MainWindowFrame, BackAndForwardWalkThePageVisits) {
     visit(ui::PAGE_WIKI);
     visit(ui::PAGE_MAPS);
 
-    window()._navigate_back();
+    window().navigate_back();
     EXPECT_EQ(shown_index(), ui::PAGE_WIKI);
-    EXPECT_EQ(window()._sidebar->_active_index, ui::PAGE_WIKI);
-    ASSERT_EQ(window()._nav_forward.size(), 1u);
-    EXPECT_EQ(window()._nav_forward[0].page, ui::PAGE_MAPS);
+    EXPECT_EQ(window().sidebar_->active_index_, ui::PAGE_WIKI);
+    ASSERT_EQ(window().nav_forward_.size(), 1u);
+    EXPECT_EQ(window().nav_forward_[0].page, ui::PAGE_MAPS);
 
-    window()._navigate_forward();
+    window().navigate_forward();
     EXPECT_EQ(shown_index(), ui::PAGE_MAPS);
-    EXPECT_TRUE(window()._nav_forward.empty());
+    EXPECT_TRUE(window().nav_forward_.empty());
 
     // Somewhere new after going back drops what lay ahead.
-    window()._navigate_back();
+    window().navigate_back();
     visit(ui::PAGE_SKILLS);
-    EXPECT_TRUE(window()._nav_forward.empty());
-    ASSERT_EQ(window()._nav_back.size(), 2u);
-    EXPECT_EQ(window()._nav_back[0].page, ui::PAGE_DASHBOARD);
-    EXPECT_EQ(window()._nav_back[1].page, ui::PAGE_WIKI);
-    EXPECT_EQ(window()._nav_current.page, ui::PAGE_SKILLS);
+    EXPECT_TRUE(window().nav_forward_.empty());
+    ASSERT_EQ(window().nav_back_.size(), 2u);
+    EXPECT_EQ(window().nav_back_[0].page, ui::PAGE_DASHBOARD);
+    EXPECT_EQ(window().nav_back_[1].page, ui::PAGE_WIKI);
+    EXPECT_EQ(window().nav_current_.page, ui::PAGE_SKILLS);
 
     // The arrows follow the stacks.
-    EXPECT_TRUE(window()._title_bar->_back_btn->isEnabled());
-    EXPECT_FALSE(window()._title_bar->_forward_btn->isEnabled());
+    EXPECT_TRUE(window().title_bar_->back_btn_->isEnabled());
+    EXPECT_FALSE(window().title_bar_->forward_btn_->isEnabled());
 }
 
 TEST_F(MainWindowFrame, EqualSubStatesMakeOneEntryWhateverTheirScroll) {
@@ -177,21 +177,21 @@ TEST_F(MainWindowFrame, EqualSubStatesMakeOneEntryWhateverTheirScroll) {
     ASSERT_NE(wiki, nullptr);
     const QStringList path{"Weapons", "X"};
     wiki->move_to(path);
-    const size_t entries = window()._nav_back.size();
+    const size_t entries = window().nav_back_.size();
     wiki->scroll_to(120);
     wiki->move_to(QStringList{"Weapons", "X"});
-    EXPECT_EQ(window()._nav_back.size(), entries);
+    EXPECT_EQ(window().nav_back_.size(), entries);
 
     // Sub-states compare by value: a map with the same keys and values is equal too.
     visit(ui::PAGE_SKILLS);
     test::FakePage* skills = page(ui::PAGE_SKILLS);
     ASSERT_NE(skills, nullptr);
     skills->move_to(QVariantMap{{"tab", 1}, {"skill_filter", QVariant()}});
-    const size_t after_skills = window()._nav_back.size();
+    const size_t after_skills = window().nav_back_.size();
     skills->move_to(QVariantMap{{"skill_filter", QVariant()}, {"tab", 1}});
-    EXPECT_EQ(window()._nav_back.size(), after_skills);
+    EXPECT_EQ(window().nav_back_.size(), after_skills);
     skills->move_to(QVariantMap{{"tab", 2}, {"skill_filter", QVariant()}});
-    EXPECT_EQ(window()._nav_back.size(), after_skills + 1);
+    EXPECT_EQ(window().nav_back_.size(), after_skills + 1);
 }
 
 TEST_F(MainWindowFrame, RestoresAStoredScrollAfterTheEventAndNeverAZeroOne) {
@@ -204,18 +204,18 @@ TEST_F(MainWindowFrame, RestoresAStoredScrollAfterTheEventAndNeverAZeroOne) {
     visit(ui::PAGE_MAPS);
     wiki->scroll_to(0);
 
-    window()._navigate_back();
+    window().navigate_back();
     // The path first; the offset only once the current event is done.
     EXPECT_EQ(journal().back(), "wiki.set_sub_state(Weapons/X)");
     EXPECT_EQ(journal_count("wiki.set_scroll(350)"), 0u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return journal_count("wiki.set_scroll(350)") == 1; }));
 
-    window()._navigate_forward();
-    window()._navigate_back();
+    window().navigate_forward();
+    window().navigate_back();
     // The wiki's first visit, then the dashboard: null sub-states, scroll 0.
-    window()._navigate_back();
-    window()._navigate_back();
-    EXPECT_EQ(window()._nav_current.page, ui::PAGE_DASHBOARD);
+    window().navigate_back();
+    window().navigate_back();
+    EXPECT_EQ(window().nav_current_.page, ui::PAGE_DASHBOARD);
     QTest::qWait(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(journal_count("maps.set_scroll(0)"), 0u);
@@ -230,15 +230,15 @@ TEST_F(MainWindowFrame, RestoresAStoredScrollAfterTheEventAndNeverAZeroOne) {
 TEST_F(MainWindowFrame, TheActiveButtonAddsNothingAndAPageIsBuiltOnce) {
     harness.make_window();
     visit(ui::PAGE_DASHBOARD);
-    EXPECT_TRUE(window()._nav_back.empty());
+    EXPECT_TRUE(window().nav_back_.empty());
 
     visit(ui::PAGE_SETTINGS);
     visit(ui::PAGE_WIKI);
     visit(ui::PAGE_SETTINGS);
     EXPECT_EQ(journal_count("settings.create"), 1u);
     EXPECT_EQ(journal_count("dashboard.create"), 1u);
-    EXPECT_EQ(window()._page_created, (std::set<int>{ui::PAGE_DASHBOARD, ui::PAGE_WIKI, ui::PAGE_SETTINGS}));
-    EXPECT_EQ(window()._nav_back.size(), 3u);
+    EXPECT_EQ(window().page_created_, (std::set<int>{ui::PAGE_DASHBOARD, ui::PAGE_WIKI, ui::PAGE_SETTINGS}));
+    EXPECT_EQ(window().nav_back_.size(), 3u);
 }
 
 TEST_F(MainWindowFrame, SideButtonsNavigateAndNeverReachTheWidgetUnderTheMouse) {
@@ -272,7 +272,7 @@ TEST_F(MainWindowFrame, APressElsewhereTakesTheFocusFromTheSearchField) {
     ASSERT_TRUE(harness.show_window());
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    QLineEdit* search = window()._title_bar->_search;
+    QLineEdit* search = window().title_bar_->search_;
     search->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }));
 
@@ -288,7 +288,7 @@ TEST_F(MainWindowFrame, APressOutsideTheNotificationPanelHidesItButTheBellLeaves
     auto* panel = new QWidget(&window());
     auto* inside_panel = new PressCounter(panel);
     panel->setGeometry(ui::theme::SIDEBAR_WIDTH, 100, 300, 300);
-    window()._notif_panel = panel;
+    window().notif_panel_ = panel;
 
     // The press filter leaves a press on the bell alone; its click then toggles the panel shut.
     struct Case {
@@ -299,7 +299,7 @@ TEST_F(MainWindowFrame, APressOutsideTheNotificationPanelHidesItButTheBellLeaves
     };
     const Case cases[] = {
         {"inside the panel", inside_panel, true, true},
-        {"on the bell", window()._sidebar->_bell_btn, true, false},
+        {"on the bell", window().sidebar_->bell_btn_, true, false},
         {"on the page", page(ui::PAGE_DASHBOARD), false, false},
     };
     for (const Case& c : cases) {
@@ -322,19 +322,19 @@ TEST_F(MainWindowFrame, APageThatFailsToBuildLeavesThePreviousPageAndIsTriedAgai
     harness.make_window(std::move(wiring));
     test::LogCapture logs;
     visit(ui::PAGE_WIKI);
-    const size_t history = window()._nav_back.size();
+    const size_t history = window().nav_back_.size();
 
     visit(ui::PAGE_MAPS);
     EXPECT_EQ(shown_index(), ui::PAGE_WIKI);
-    EXPECT_EQ(window()._sidebar->_active_index, ui::PAGE_WIKI);
-    EXPECT_EQ(window()._nav_back.size(), history);
-    EXPECT_EQ(window()._nav_current.page, ui::PAGE_WIKI);
-    EXPECT_FALSE(window()._page_created.count(ui::PAGE_MAPS));
+    EXPECT_EQ(window().sidebar_->active_index_, ui::PAGE_WIKI);
+    EXPECT_EQ(window().nav_back_.size(), history);
+    EXPECT_EQ(window().nav_current_.page, ui::PAGE_WIKI);
+    EXPECT_FALSE(window().page_created_.count(ui::PAGE_MAPS));
     EXPECT_TRUE(logs.contains("[Vardant.MainWindow] Failed to create page 2: boom"));
 
     visit(ui::PAGE_MAPS);
     EXPECT_EQ(shown_index(), ui::PAGE_MAPS);
-    EXPECT_EQ(window()._nav_current.page, ui::PAGE_MAPS);
+    EXPECT_EQ(window().nav_current_.page, ui::PAGE_MAPS);
     EXPECT_EQ(journal_count("maps.create"), 1u);
 }
 

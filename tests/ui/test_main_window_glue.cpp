@@ -90,30 +90,30 @@ TEST_F(MainWindowGlue, ShopsAndNamelessResultsOnlyBringTheWindowForward) {
         EXPECT_TRUE(window().isVisible()) << result.dump();
     }
     EXPECT_TRUE(opened().empty());
-    EXPECT_FALSE(window()._page_created.count(ui::PAGE_WIKI));
-    EXPECT_TRUE(window()._nav_back.empty());
+    EXPECT_FALSE(window().page_created_.count(ui::PAGE_WIKI));
+    EXPECT_TRUE(window().nav_back_.empty());
 }
 
 TEST_F(MainWindowGlue, AWikiResultSwitchesQuietlyAndTheWikiRecordsOneEntry) {
-    QSignalSpy page_changes(window()._sidebar, &ui::IconSidebar::page_changed);
+    QSignalSpy page_changes(window().sidebar_, &ui::IconSidebar::page_changed);
     window().open_search_result(record("X", "Weapon"));
 
     EXPECT_EQ(page_changes.count(), 0);
-    EXPECT_EQ(window()._sidebar->_active_index, ui::PAGE_WIKI);
-    EXPECT_EQ(window()._pages->currentIndex(), ui::PAGE_WIKI);
+    EXPECT_EQ(window().sidebar_->active_index_, ui::PAGE_WIKI);
+    EXPECT_EQ(window().pages_->currentIndex(), ui::PAGE_WIKI);
     EXPECT_EQ(journal_count("wiki.navigate_to(Weapons/X)"), 1u);
-    ASSERT_EQ(window()._nav_back.size(), 1u);
-    EXPECT_EQ(window()._nav_current.page, ui::PAGE_WIKI);
-    EXPECT_EQ(window()._nav_current.sub_state, QVariant(QStringList{"Weapons", "X"}));
+    ASSERT_EQ(window().nav_back_.size(), 1u);
+    EXPECT_EQ(window().nav_current_.page, ui::PAGE_WIKI);
+    EXPECT_EQ(window().nav_current_.sub_state, QVariant(QStringList{"Weapons", "X"}));
 
-    window()._on_search_submitted("lo", Json::array({record("Long Blade", "Weapon")}));
+    window().on_search_submitted("lo", Json::array({record("Long Blade", "Weapon")}));
     EXPECT_EQ(journal_count("wiki.show_search_results(lo, 1)"), 1u);
-    EXPECT_EQ(window()._nav_current.sub_state, QVariant(QStringList{"Search"}));
-    EXPECT_EQ(window()._nav_back.size(), 2u);
+    EXPECT_EQ(window().nav_current_.sub_state, QVariant(QStringList{"Search"}));
+    EXPECT_EQ(window().nav_back_.size(), 2u);
 }
 
 TEST_F(MainWindowGlue, AMissingEntryOpensTheSitesCreateForm) {
-    window()._on_create_requested("/items/weapons");
+    window().on_create_requested("/items/weapons");
     EXPECT_EQ(opened(), std::vector<std::string>{"https://site.test/items/weapons?mode=create"});
 }
 
@@ -162,14 +162,14 @@ TEST_F(MainWindowGlue, TrayClicksToggleTheWindowAndAMessageClickShowsTheDashboar
     tray.activate(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(window().isVisible());
 
-    window()._sidebar->set_active(ui::PAGE_MAPS);
-    const size_t history = window()._nav_back.size();
+    window().sidebar_->set_active(ui::PAGE_MAPS);
+    const size_t history = window().nav_back_.size();
     tray.click_message();
     EXPECT_TRUE(window().isVisible());
-    EXPECT_EQ(window()._pages->currentIndex(), ui::PAGE_DASHBOARD);
-    EXPECT_EQ(window()._sidebar->_active_index, ui::PAGE_DASHBOARD);
-    EXPECT_EQ(window()._nav_back.size(), history);
-    EXPECT_EQ(window()._nav_current.page, ui::PAGE_MAPS);
+    EXPECT_EQ(window().pages_->currentIndex(), ui::PAGE_DASHBOARD);
+    EXPECT_EQ(window().sidebar_->active_index_, ui::PAGE_DASHBOARD);
+    EXPECT_EQ(window().nav_back_.size(), history);
+    EXPECT_EQ(window().nav_current_.page, ui::PAGE_MAPS);
 }
 
 TEST_F(MainWindowGlue, ANewsPostBecomesATrayMessageWithAShortenedSummary) {
@@ -232,8 +232,8 @@ TEST_F(MainWindowGlue, CleanUpCallsTheBuiltPagesInIndexOrder) {
         return new QWidget(parent);
     };
     harness.make_window(std::move(wiring));
-    window()._sidebar->set_active(ui::PAGE_SETTINGS);
-    window()._sidebar->set_active(ui::PAGE_INVENTORY);
+    window().sidebar_->set_active(ui::PAGE_SETTINGS);
+    window().sidebar_->set_active(ui::PAGE_INVENTORY);
 
     window().cleanup();
     EXPECT_EQ(harness.journal->ending_with(".cleanup"),
@@ -365,13 +365,13 @@ TEST_F(PermissionPrompt, OkSignsOutAndStartsANewBrowserSignIn) {
               "Please log in again to grant the new permissions.");
     EXPECT_EQ(fake.requests_to("POST", "/api/oauth/revoke").size(), 1u);
 
-    ui::IconSidebar& sidebar = *harness->window->_sidebar;
+    ui::IconSidebar& sidebar = *harness->window->sidebar_;
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return sidebar._avatar_label->toolTip() == ui::plain_tooltip("tester"); }, 20000));
+        [&] { return sidebar.avatar_label_->toolTip() == ui::plain_tooltip("tester"); }, 20000));
     EXPECT_TRUE(browser.wait_done());
     // Still answering: a page switch goes through.
     sidebar.set_active(ui::PAGE_MAPS);
-    EXPECT_EQ(harness->window->_pages->currentIndex(), ui::PAGE_MAPS);
+    EXPECT_EQ(harness->window->pages_->currentIndex(), ui::PAGE_MAPS);
 }
 
 TEST_F(PermissionPrompt, CancelSendsNothing) {

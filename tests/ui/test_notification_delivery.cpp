@@ -78,7 +78,7 @@ TEST_F(NotificationDelivery, AStreamGoingLiveReachesTheTrayBellSoundAndTaskbarOn
     EXPECT_EQ(message.text, QString::fromUtf8("Hunting atrox \u2014 Entropia Universe"));
     EXPECT_EQ(message.icon, QSystemTrayIcon::Information);
     EXPECT_EQ(message.duration_ms, 5000);
-    EXPECT_EQ(harness->window->_sidebar->findChild<ui::BellButton*>()->unread_count(), 1);
+    EXPECT_EQ(harness->window->sidebar_->findChild<ui::BellButton*>()->unread_count(), 1);
     EXPECT_EQ(harness->sound.plays(), 1);
     size_t flashes = 0;
     for (const auto& call : harness->desktop.calls()) flashes += call.rfind("flash_window", 0) == 0;

@@ -79,7 +79,7 @@ protected:
         for (const auto& call : harness.desktop.calls()) count += call.rfind("flash_window", 0) == 0;
         return count;
     }
-    int bell() { return window()._sidebar->findChild<ui::BellButton*>()->unread_count(); }
+    int bell() { return window().sidebar_->findChild<ui::BellButton*>()->unread_count(); }
 
     test::TempDir package{"routing-package"};
     ScopedAppPaths paths{AppPaths{package.path(), std::nullopt}};
@@ -195,17 +195,17 @@ TEST_F(NotificationRouting, ASoundEffectThatReportsAnErrorStaysSilent) {
 }
 
 TEST_F(NotificationRouting, TheBellOpensThePanelOnTheStatusBarAndAResizeKeepsItThere) {
-    QWidget* panel = window()._notif_panel;
+    QWidget* panel = window().notif_panel_;
     ASSERT_NE(panel, nullptr);
     window().resize(1100, 640);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().height() == 640; }));
 
-    window()._sidebar->_bell_btn->click();
+    window().sidebar_->bell_btn_->click();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->pos(), QPoint(48, 118));
     window().resize(1100, 700);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->pos() == QPoint(48, 178); }));
-    window()._sidebar->_bell_btn->click();
+    window().sidebar_->bell_btn_->click();
     EXPECT_FALSE(panel->isVisible());
 }
 
@@ -214,8 +214,8 @@ TEST_F(NotificationRouting, TheOpenPanelShowsANewNotificationAtOnceAndMarkAllRea
     harness.shell->bus().publish(chat::catchup_complete_event);
     QCoreApplication::processEvents();
     publish_trade_request();
-    window()._sidebar->_bell_btn->click();
-    ui::NotificationCenter* panel = window()._notification_center;
+    window().sidebar_->bell_btn_->click();
+    ui::NotificationCenter* panel = window().notification_center_;
     ASSERT_TRUE(panel->isVisible());
     ASSERT_EQ(panel->rows().size(), 1u);
 

@@ -134,7 +134,7 @@ TEST_F(RulesTabTest, SaveWritesEveryKeyKeepsUnreadableRulesAndHandsTheListsOver)
     text_box(0)->setPlainText("  Bob \n\n Alice");
     QSignalSpy saved(tab.get(), &ui::RulesTab::saved);
 
-    tab->_on_save();
+    tab->on_save();
     const Json file = stored();
     EXPECT_EQ(file.at("trade_chat_cooldown_seconds"), 30);
     EXPECT_EQ(file.at("trade_chat_ignore_list"), Json::parse(R"(["Bob", "Alice"])"));
@@ -159,7 +159,7 @@ TEST_F(RulesTabTest, TheManagerGetsTheRulesEvenWhenTheFileCannotBeWritten) {
         return true;
     });
     tab->add_rule();
-    tab->_on_save();
+    tab->on_save();
     EXPECT_EQ(test::read_file(config_path), before);
     publish_global("Foo");
     EXPECT_EQ(raised, 0);
@@ -202,7 +202,7 @@ TEST_F(RulesTabTest, UnsavedEditsAreMarkedUntilSaveConfirmsThem) {
     tab->edit_rule("hof-only");
     EXPECT_EQ(marked(), (std::vector<std::string>{"hof-only", added}));
 
-    tab->_on_save();
+    tab->on_save();
     EXPECT_TRUE(marked().empty());
     EXPECT_EQ(tab->save_status()->text(), "Rules saved");
 
@@ -231,7 +231,7 @@ TEST_F(RulesTabTest, EditingARuleKeepsItsHiddenRequirement) {
         return true;
     });
     tab->edit_rule("hof-only");
-    tab->_on_save();
+    tab->on_save();
     EXPECT_EQ(stored().at("notification_rules").at(1),
               Json::parse(R"({"id": "hof-only", "enabled": true, "action": "notify", "priority": 7,
                               "require_hof": true})"));

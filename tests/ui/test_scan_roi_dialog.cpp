@@ -117,7 +117,7 @@ TEST_F(ScanRoiDialogTest, SaveStoresOnlyDifferingRegionsWithoutPublishingOrClosi
     test::LogCapture log;
     open("scan_regions.json");
     dialog_->show();
-    dialog_->_reset_all();
+    dialog_->reset_all();
     const size_t published = recorder_->count();
 
     button(QStringLiteral("Save"))->click();
@@ -138,7 +138,7 @@ TEST_F(ScanRoiDialogTest, SaveStoresOnlyDifferingRegionsWithoutPublishingOrClosi
 
 TEST_F(ScanRoiDialogTest, ALimitShownForAStoredValueIsWhatTheNextSaveStores) {
     open("scan_regions.json");
-    dialog_->_save();
+    dialog_->save();
     EXPECT_EQ(stored_overrides(),
               Json::parse(R"({"table": [-200, 71, 698, 316], "rank_bar": [2000, 0, 182, 0],
                               "points_bar": [54, 0, 245, 0]})"));
@@ -148,7 +148,7 @@ TEST_F(ScanRoiDialogTest, AFailedWriteStillChangesTheLiveSettings) {
     ops_ = std::make_unique<test::FakeConfigFileOps>(test::FakeConfigFileOps::Failure::rename);
     open();
     dialog_->spin_boxes("table")[1]->setValue(80);
-    dialog_->_save();
+    dialog_->save();
     EXPECT_EQ(shell_->config().scan_roi_overrides(), Json::parse(R"({"table": [-218, 80, 698, 316]})"));
 }
 

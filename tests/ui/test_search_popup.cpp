@@ -138,8 +138,8 @@ TEST(SearchResultsPopup, GroupsLimitAndOrderRows) {
         SearchResultsPopup popup;
         popup.set_results(c.results, "lo");
         EXPECT_EQ(texts_of(popup, "searchGroupHeader"), c.headers);
-        EXPECT_EQ(popup._row_widgets.size(), c.rows);
-        EXPECT_EQ(popup._flat_results.size(), c.rows);
+        EXPECT_EQ(popup.row_widgets_.size(), c.rows);
+        EXPECT_EQ(popup.flat_results_.size(), c.rows);
         EXPECT_TRUE(popup.findChildren<QLabel*>("searchEmptyTitle").isEmpty());
     }
 }
@@ -170,11 +170,11 @@ TEST(SearchResultsPopup, EmptyListOffersToAddTheEntry) {
     EXPECT_EQ(texts_of(popup, "searchGroupHeader"), (QStringList{"Items", "Information"}));
     const auto rows = popup.findChildren<QWidget*>("searchCreateRow");
     ASSERT_EQ(rows.size(), 19);
-    EXPECT_TRUE(popup._row_widgets.empty());
+    EXPECT_TRUE(popup.row_widgets_.empty());
 
     EXPECT_TRUE(popup.handle_key(Qt::Key_Down));
     EXPECT_TRUE(popup.handle_key(Qt::Key_Up));
-    EXPECT_EQ(popup._highlighted_index, -1);
+    EXPECT_EQ(popup.highlighted_index_, -1);
     EXPECT_TRUE(popup.handle_key(Qt::Key_Return));
     ASSERT_EQ(submitted.size(), 1);
     EXPECT_EQ(submitted[0][0].toString(), "zz");
@@ -203,16 +203,16 @@ TEST(SearchResultsPopup, KeysChooseOnlyAfterArrows) {
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0][0].value<Json>(), results[0]);
     popup.handle_key(Qt::Key_Up);
-    EXPECT_EQ(popup._highlighted_index, 0);
+    EXPECT_EQ(popup.highlighted_index_, 0);
     for (int i = 0; i < 5; ++i) popup.handle_key(Qt::Key_Down);
-    EXPECT_EQ(popup._highlighted_index, 2);
+    EXPECT_EQ(popup.highlighted_index_, 2);
     EXPECT_FALSE(popup.handle_key(Qt::Key_A));
 
     // Refilled: a row highlighted by the mouse is not chosen by Enter until an arrow was used.
     popup.set_results(results, "lon");
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(popup._row_widgets[1], &enter);
-    EXPECT_EQ(popup._highlighted_index, 1);
+    QApplication::sendEvent(popup.row_widgets_[1], &enter);
+    EXPECT_EQ(popup.highlighted_index_, 1);
     popup.handle_key(Qt::Key_Return);
     ASSERT_EQ(submitted.size(), 2);
     EXPECT_EQ(submitted[1][0].toString(), "lon");
@@ -222,7 +222,7 @@ TEST(SearchResultsPopup, KeysChooseOnlyAfterArrows) {
     EXPECT_EQ(selected[1][0].value<Json>(), results[2]);
 
     // A left press chooses at once.
-    QTest::mousePress(popup._row_widgets[0], Qt::LeftButton);
+    QTest::mousePress(popup.row_widgets_[0], Qt::LeftButton);
     ASSERT_EQ(selected.size(), 3);
     EXPECT_EQ(selected[2][0].value<Json>(), results[0]);
 

@@ -78,7 +78,7 @@ TEST(SearchScore, WordPairsRankExactThenPrefixThenInsideThenScattered) {
         {U"blade", U"xyz", 0},
     };
     for (const auto& [name_word, query_word, expected] : cases) {
-        EXPECT_EQ(_score_word_pair(name_word, query_word), expected);
+        EXPECT_EQ(score_word_pair(name_word, query_word), expected);
     }
 }
 
@@ -114,7 +114,7 @@ TEST(SearchRanking, AnExactNameComesBeforeEveryOtherResult) {
     for (const QLabel* label : popup.findChildren<QLabel*>(QStringLiteral("searchGroupHeader")))
         headers.append(label->text());
     EXPECT_EQ(headers, (QStringList{"Mob", "Weapon"})) << "the exact name's group first, though 1000 < 1425";
-    EXPECT_EQ(popup._flat_results.front()["Name"], "Abcdefghijklmno");
+    EXPECT_EQ(popup.flat_results_.front()["Name"], "Abcdefghijklmno");
 }
 
 }  // namespace

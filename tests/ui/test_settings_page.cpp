@@ -128,11 +128,11 @@ TEST_F(SettingsPageTest, AccountNameIsPlainTextAndAMissingNameReadsUser) {
     AuthState state;
     state.authenticated = true;
     state.username = "<b>x</b>";
-    page->_on_auth_state_changed(state);
+    page->on_auth_state_changed(state);
     EXPECT_EQ(status()->textFormat(), Qt::PlainText);
     EXPECT_EQ(status()->text(), "Logged in as: <b>x</b>");
     state.username.reset();
-    page->_on_auth_state_changed(state);
+    page->on_auth_state_changed(state);
     EXPECT_EQ(status()->text(), "Logged in as: User");
 }
 
@@ -175,7 +175,7 @@ TEST_F(SettingsPageTest, AFailedSignInGivesTheButtonBackWithTheReason) {
             EXPECT_FALSE(login_error()->text().isEmpty());
         EXPECT_EQ(status()->text(), "Not logged in");
         // The next auth state hides the line again.
-        page->_on_auth_state_changed(AuthState{});
+        page->on_auth_state_changed(AuthState{});
         EXPECT_TRUE(login_error()->isHidden());
         EXPECT_TRUE(QTest::qWaitFor([] { return !thread_running("settings-login"); }, 20000));
     }
@@ -192,12 +192,12 @@ TEST_F(SettingsPageTest, OpacityShowsTheStoredPercentageAndSavesWhatItShows) {
         auto* slider = page->findChild<QSlider*>();
         EXPECT_EQ(slider->value(), c.shown) << c.stored;
         EXPECT_NE(find<QLabel>(QStringLiteral("%1%").arg(c.shown)), nullptr) << c.stored;
-        page->_save();
+        page->save();
         EXPECT_DOUBLE_EQ(saved_file().at("overlay_opacity").get<double>(), c.shown / 100.0);
     }
     page->findChild<QSlider*>()->setValue(40);
     EXPECT_NE(find<QLabel>(QStringLiteral("40%")), nullptr);
-    page->_save();
+    page->save();
     EXPECT_DOUBLE_EQ(saved_file().at("overlay_opacity").get<double>(), 0.4);
 }
 
@@ -265,7 +265,7 @@ TEST_F(SettingsPageTest, AFailedSaveStillPublishes) {
     open();
     test::EventRecorder<AppConfig*> changes(shell->bus(), config_changed_event);
     page->findChild<QSlider*>()->setValue(50);
-    page->_save();
+    page->save();
     EXPECT_EQ(changes.count(), 1u);
     EXPECT_DOUBLE_EQ(shell->config().overlay_opacity(), 0.5);
 }

@@ -51,18 +51,18 @@ TEST_F(ShellLook, TheFramePaintsItsColoursAtTheirSpots) {
         {500, 690, "#1a1a1a", "status bar"},
     };
     for (const auto& [x, y, hex, what] : spots) EXPECT_EQ(test::hex_at(image, x, y), hex) << what;
-    for (const QWidget* arrow : {window()._title_bar->_back_btn, window()._title_bar->_forward_btn}) {
+    for (const QWidget* arrow : {window().title_bar_->back_btn_, window().title_bar_->forward_btn_}) {
         EXPECT_GT(test::count_color(image, in_window(arrow), QColor("#555555")), 0);
         EXPECT_EQ(test::count_color(image, in_window(arrow), QColor("#aaaaaa")), 0);
     }
 }
 
 TEST_F(ShellLook, TheBellShowsTheUnreadCountUpTo99Plus) {
-    ui::BellButton* bell = window()._sidebar->_bell_btn;
+    ui::BellButton* bell = window().sidebar_->bell_btn_;
     // The widest badge's place: the badge widens to the left for "99+".
     const QRect widest = bell->badge_rect(ui::BellButton::badge_text(100));
     const auto badge_of = [&](int count) {
-        window()._sidebar->set_unread_count(count);
+        window().sidebar_->set_unread_count(count);
         return bell->grab().toImage().copy(widest);
     };
     const QImage hundred = badge_of(100);
@@ -84,8 +84,8 @@ TEST_F(ShellLook, TheBellShowsTheUnreadCountUpTo99Plus) {
 }
 
 TEST_F(ShellLook, AnAvailableUpdateShowsTheGreenDot) {
-    window()._title_bar->show_update_available("1.5.0");
-    QPushButton* button = window()._title_bar->_update_btn;
+    window().title_bar_->show_update_available("1.5.0");
+    QPushButton* button = window().title_bar_->update_btn_;
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }));
     EXPECT_EQ(button->toolTip(), ui::plain_tooltip("Update available: v1.5.0"));
     const QImage image = button->grab().toImage();

@@ -105,7 +105,7 @@ protected:
         return paths;
     }
 
-    QLabel& label() { return *sidebar_->_avatar_label; }
+    QLabel& label() { return *sidebar_->avatar_label_; }
 
     bool shows(const char* colour) {
         return QTest::qWaitFor([&] { return centre_colour(label()) == colour; }, 10000);
@@ -296,7 +296,7 @@ protected:
         return sidebar_.grab().toImage();
     }
     QRect badge_square() const {
-        const int width = sidebar_._bell_btn->width();
+        const int width = sidebar_.bell_btn_->width();
         return QRect(width - 22, 6, 16, 16);
     }
 
@@ -305,7 +305,7 @@ protected:
 };
 
 TEST_F(SidebarButtons, MarksTheActivePageAndSignalsOnlyChanges) {
-    ASSERT_EQ(sidebar_._buttons.size(), 8);
+    ASSERT_EQ(sidebar_.buttons_.size(), 8);
     QSignalSpy changes(&sidebar_, &IconSidebar::page_changed);
     QImage image = shot();
     EXPECT_EQ(hex_at(image, 1, 24), theme::ACCENT);
@@ -313,7 +313,7 @@ TEST_F(SidebarButtons, MarksTheActivePageAndSignalsOnlyChanges) {
 
     sidebar_.set_active(0);
     EXPECT_EQ(changes.count(), 0);
-    QTest::mouseClick(sidebar_._buttons[1], Qt::LeftButton);
+    QTest::mouseClick(sidebar_.buttons_[1], Qt::LeftButton);
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.takeFirst().at(0).toInt(), 1);
     image = shot();
@@ -323,12 +323,12 @@ TEST_F(SidebarButtons, MarksTheActivePageAndSignalsOnlyChanges) {
     sidebar_.set_active_no_emit(7);
     EXPECT_EQ(sidebar_.active_index(), 7);
     EXPECT_EQ(changes.count(), 0);
-    QTest::mouseClick(sidebar_._buttons[7], Qt::LeftButton);
+    QTest::mouseClick(sidebar_.buttons_[7], Qt::LeftButton);
     EXPECT_EQ(changes.count(), 0) << "a click on the marked page changes nothing";
 
     const QStringList tips = {"Dashboard", "Wiki",      "Maps",     "Skills",
                               "Loadout",   "Inventory", "Exchange", "Settings"};
-    for (int i = 0; i < tips.size(); ++i) EXPECT_EQ(sidebar_._buttons[i]->toolTip(), tips[i]);
+    for (int i = 0; i < tips.size(); ++i) EXPECT_EQ(sidebar_.buttons_[i]->toolTip(), tips[i]);
 }
 
 TEST_F(SidebarButtons, BellShowsTheUnreadCountAndSignalsClicks) {
@@ -340,7 +340,7 @@ TEST_F(SidebarButtons, BellShowsTheUnreadCountAndSignalsClicks) {
         SCOPED_TRACE(c.count);
         sidebar_.set_unread_count(c.count);
         EXPECT_EQ(BellButton::badge_text(c.count), c.text);
-        const QImage bell = sidebar_._bell_btn->grab().toImage();
+        const QImage bell = sidebar_.bell_btn_->grab().toImage();
         const int red = count_color(bell, badge_square(), QColor(theme::ERROR));
         const int white = count_color(bell, badge_square(), QColor(theme::TEXT), 60);
         if (c.text.isEmpty()) {
@@ -348,17 +348,17 @@ TEST_F(SidebarButtons, BellShowsTheUnreadCountAndSignalsClicks) {
         } else {
             EXPECT_GT(red, 50);
             EXPECT_GT(white, 0) << "the count is written on the badge";
-            QFont font = sidebar_._bell_btn->font();
+            QFont font = sidebar_.bell_btn_->font();
             font.setBold(true);
             font.setPixelSize(10);
-            const QRect badge = sidebar_._bell_btn->badge_rect(c.text);
+            const QRect badge = sidebar_.bell_btn_->badge_rect(c.text);
             EXPECT_GT(badge.width(), QFontMetrics(font).horizontalAdvance(c.text))
                 << "the whole count lies on it";
-            EXPECT_TRUE(sidebar_._bell_btn->rect().contains(badge));
+            EXPECT_TRUE(sidebar_.bell_btn_->rect().contains(badge));
         }
     }
     QSignalSpy clicks(&sidebar_, &IconSidebar::notification_clicked);
-    QTest::mouseClick(sidebar_._bell_btn, Qt::LeftButton);
+    QTest::mouseClick(sidebar_.bell_btn_, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 1);
 }
 
@@ -370,9 +370,9 @@ TEST(StatusBarTexts, FollowTheRecordsPublishedOnTheBus) {
     StatusBar bar(&app_signals);
     bar.resize(800, theme::STATUS_BAR_HEIGHT);
     bar.show();
-    EXPECT_TRUE(bar._catchup_label->isHidden());
-    EXPECT_TRUE(bar._upload_label->isHidden());
-    EXPECT_TRUE(bar._update_btn->isHidden());
+    EXPECT_TRUE(bar.catchup_label_->isHidden());
+    EXPECT_TRUE(bar.upload_label_->isHidden());
+    EXPECT_TRUE(bar.update_btn_->isHidden());
 
     enum class Item { catchup, upload, update };
     struct Case {
@@ -443,19 +443,19 @@ TEST(StatusBarTexts, FollowTheRecordsPublishedOnTheBus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.publish();
-        QWidget* widget = c.item == Item::catchup  ? static_cast<QWidget*>(bar._catchup_label)
-                          : c.item == Item::upload ? static_cast<QWidget*>(bar._upload_label)
-                                                   : static_cast<QWidget*>(bar._update_btn);
+        QWidget* widget = c.item == Item::catchup  ? static_cast<QWidget*>(bar.catchup_label_)
+                          : c.item == Item::upload ? static_cast<QWidget*>(bar.upload_label_)
+                                                   : static_cast<QWidget*>(bar.update_btn_);
         EXPECT_EQ(widget->isVisible(), c.visible);
         if (!c.visible) continue;
         const QString text =
-            c.item == Item::update ? bar._update_btn->text() : static_cast<QLabel*>(widget)->text();
+            c.item == Item::update ? bar.update_btn_->text() : static_cast<QLabel*>(widget)->text();
         EXPECT_EQ(text, c.text);
         if (c.enabled) {
-            EXPECT_EQ(bar._update_btn->isEnabled(), *c.enabled);
+            EXPECT_EQ(bar.update_btn_->isEnabled(), *c.enabled);
         }
     }
-    EXPECT_EQ(bar._catchup_label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(bar.catchup_label_->textFormat(), Qt::PlainText);
 }
 
 TEST(StatusBarTexts, UpdateButtonRestartsOnlyOnceTheUpdateIsReady) {
@@ -466,10 +466,10 @@ TEST(StatusBarTexts, UpdateButtonRestartsOnlyOnceTheUpdateIsReady) {
     bar.show();
     QSignalSpy restarts(&bar, &StatusBar::update_restart_clicked);
     bus.publish(updater::update_progress_event, {1, 2, "a"});
-    QTest::mouseClick(bar._update_btn, Qt::LeftButton);
+    QTest::mouseClick(bar.update_btn_, Qt::LeftButton);
     EXPECT_EQ(restarts.count(), 0);
     bus.publish(updater::update_ready_event, {"1.5.0"});
-    QTest::mouseClick(bar._update_btn, Qt::LeftButton);
+    QTest::mouseClick(bar.update_btn_, Qt::LeftButton);
     EXPECT_EQ(restarts.count(), 1);
 }
 
@@ -490,7 +490,7 @@ TEST(StatusBarTexts, SizesUseWholeUnitsUpToMegabytes) {
         {3.0 * 1024 * 1024 * 1024, "3.0 GB"},
         {2.25 * 1024 * 1024 * 1024, "2.2 GB"},
     };
-    for (const Case& c : cases) EXPECT_EQ(StatusBar::_format_size(c.bytes), c.text) << c.bytes;
+    for (const Case& c : cases) EXPECT_EQ(StatusBar::format_size(c.bytes), c.text) << c.bytes;
 }
 
 }  // namespace

@@ -83,16 +83,16 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([] { return shown_splash() != nullptr; }));
             act(*shown_splash());
         });
-        return _show_splash(oauth, shell->bus(), desktop, kQuick);
+        return show_splash(oauth, shell->bus(), desktop, kQuick);
     }
     // One sign-in that fails; the status line it left, then on offline.
     QString failed_sign_in_status() {
         QString status;
         run_splash([&](SplashScreen& s) {
-            s._login_btn->click();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return s._login_btn->isEnabled(); }, 20000));
-            status = s._status->text();
-            s._offline_btn->click();
+            s.login_btn_->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return s.login_btn_->isEnabled(); }, 20000));
+            status = s.status_->text();
+            s.offline_btn_->click();
         });
         return status;
     }
@@ -116,17 +116,17 @@ TEST_F(SplashTest, EndsAsTheUserChose) {
         const char* line;
     };
     const Case cases[] = {
-        {"offline at once", fake::AuthorizeMode::approve, [](SplashScreen& s) { s._offline_btn->click(); },
+        {"offline at once", fake::AuthorizeMode::approve, [](SplashScreen& s) { s.offline_btn_->click(); },
          false, "[Vardant.App] Auth: offline"},
-        {"cross", fake::AuthorizeMode::approve, [](SplashScreen& s) { s._close_btn->click(); }, true,
+        {"cross", fake::AuthorizeMode::approve, [](SplashScreen& s) { s.close_btn_->click(); }, true,
          "[Vardant.App] User closed splash — exiting"},
-        {"approved sign-in", fake::AuthorizeMode::approve, [](SplashScreen& s) { s._login_btn->click(); },
+        {"approved sign-in", fake::AuthorizeMode::approve, [](SplashScreen& s) { s.login_btn_->click(); },
          false, "[Vardant.App] Auth: authenticated"},
         {"closed while the browser step is pending", fake::AuthorizeMode::no_redirect,
          [this](SplashScreen& s) {
-             s._login_btn->click();
+             s.login_btn_->click();
              ASSERT_TRUE(QTest::qWaitFor([this] { return !browser.opened().empty(); }));
-             s._close_btn->click();
+             s.close_btn_->click();
          },
          true, "[Vardant.App] User closed splash — exiting"},
     };
@@ -145,14 +145,14 @@ TEST_F(SplashTest, FailedSignInsShowTheirReasonAndLeaveTheButtonUsable) {
     bool usable = true;
     const bool closed = run_splash([&](SplashScreen& s) {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            s._login_btn->click();
-            EXPECT_FALSE(s._login_btn->isEnabled());
-            EXPECT_EQ(s._status->text(), "Complete login in your browser");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return s._login_btn->isEnabled(); }, 20000));
-            seen.emplace_back(s._status->text(), s._status->styleSheet());
-            usable &= s._login_btn->text() == "Log in with Vardant" && s._status->isVisible();
+            s.login_btn_->click();
+            EXPECT_FALSE(s.login_btn_->isEnabled());
+            EXPECT_EQ(s.status_->text(), "Complete login in your browser");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return s.login_btn_->isEnabled(); }, 20000));
+            seen.emplace_back(s.status_->text(), s.status_->styleSheet());
+            usable &= s.login_btn_->text() == "Log in with Vardant" && s.status_->isVisible();
         }
-        s._offline_btn->click();
+        s.offline_btn_->click();
     });
     EXPECT_FALSE(closed);
     ASSERT_EQ(seen.size(), 2u);
@@ -184,8 +184,8 @@ TEST_F(SplashTest, TakenRedirectPortShowsTheErrorText) {
 TEST_F(SplashTest, FailureAfterTheSplashIsGoneIsDropped) {
     routes->set_authorize_mode(fake::AuthorizeMode::deny);
     EXPECT_FALSE(run_splash([](SplashScreen& s) {
-        s._login_btn->click();
-        s._offline_btn->click();
+        s.login_btn_->click();
+        s.offline_btn_->click();
     }));
     ASSERT_TRUE(QTest::qWaitFor(no_login_thread, 20000));
     QCoreApplication::processEvents();  // delivers the late report, which must find no splash
@@ -199,7 +199,7 @@ TEST(SplashLook, CentredRevealedDraggableFromTheTopAndRounded) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
     EXPECT_EQ(splash.pos(), QPoint(760, 290));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return splash._spacer->height() == 40 && splash._buttons_opacity->opacity() == 1.0; }));
+        [&] { return splash.spacer_->height() == 40 && splash.buttons_opacity_->opacity() == 1.0; }));
 
     struct Case {
         const char* name;
@@ -209,7 +209,7 @@ TEST(SplashLook, CentredRevealedDraggableFromTheTopAndRounded) {
     const Case cases[] = {
         {"above the logo", {200, 100}, true},
         {"on the title", {200, splash.findChild<QLabel*>("splashTitle")->geometry().center().y()}, false},
-        {"on the buttons", {200, splash._offline_btn->mapTo(&splash, QPoint(5, 5)).y()}, false},
+        {"on the buttons", {200, splash.offline_btn_->mapTo(&splash, QPoint(5, 5)).y()}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

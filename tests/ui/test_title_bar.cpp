@@ -80,13 +80,13 @@ protected:
     }
 
     size_t searches() const { return fake_.requests_to("GET", "/pub/search").size(); }
-    SearchResultsPopup& popup() { return *bar_->_search_popup; }
+    SearchResultsPopup& popup() { return *bar_->search_popup_; }
     void type(const QString& text) {
-        bar_->_search->setFocus();
-        bar_->_search->setText(text);
+        bar_->search_->setFocus();
+        bar_->search_->setText(text);
     }
     bool wait_for_popup_query(const QString& query) {
-        return QTest::qWaitFor([&] { return popup().isVisible() && popup()._query == query; }, kDeadline);
+        return QTest::qWaitFor([&] { return popup().isVisible() && popup().query_ == query; }, kDeadline);
     }
 
     test::ScopedHome home_;
@@ -104,48 +104,48 @@ TEST_F(TitleBarTest, ShortQueriesSearchNothingAndHideThePopup) {
     for (const QString text : {"l", " l ", ""}) {
         type(text);
         EXPECT_FALSE(popup().isVisible()) << text.toStdString();
-        EXPECT_FALSE(bar_->_search_timer.isActive()) << text.toStdString();  // nothing will be sent
+        EXPECT_FALSE(bar_->search_timer_.isActive()) << text.toStdString();  // nothing will be sent
     }
     EXPECT_EQ(searches(), 1u);
 }
 
 TEST_F(TitleBarTest, TwoLettersSendOneSearchAndShowRankedGroups) {
-    QTest::keyClicks(bar_->_search, "lo");
+    QTest::keyClicks(bar_->search_, "lo");
     ASSERT_TRUE(wait_for_popup_query("lo"));
     const auto requests = fake_.requests_to("GET", "/pub/search");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/pub/search?query=lo&fuzzy=true");
     // Longtooth 891, Long Blade 890, then the word match 772.
-    EXPECT_EQ(names_of(bar_->_last_scored),
+    EXPECT_EQ(names_of(bar_->last_scored_),
               (QStringList{"Longtooth", "Long Blade", "Arctic Long Blade, Mk 2"}));
-    EXPECT_EQ(bar_->_last_scored[0]["_score"], 891);
+    EXPECT_EQ(bar_->last_scored_[0]["_score"], 891);
     const auto headers = popup().findChildren<QLabel*>("searchGroupHeader");
     ASSERT_EQ(headers.size(), 2);
     EXPECT_EQ(headers[0]->text(), "Mob");
 
     // Under the field, as wide as it.
-    const QPoint field_corner = bar_->_search->mapToGlobal(bar_->_search->rect().bottomLeft());
+    const QPoint field_corner = bar_->search_->mapToGlobal(bar_->search_->rect().bottomLeft());
     EXPECT_EQ(popup().pos(), field_corner + QPoint(0, 2));
-    EXPECT_EQ(popup().width(), bar_->_search->width());
+    EXPECT_EQ(popup().width(), bar_->search_->width());
 }
 
 TEST_F(TitleBarTest, OnlyTheNewestQueryIsShown) {
     fake_.add_fault(Fault::delayed("GET", "/pub/search", milliseconds(300)));
     type("lo");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar_->_search_version == 1; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar_->search_version_ == 1; }, kDeadline));
     type("lon");
     ASSERT_TRUE(wait_for_popup_query("lon"));
     ASSERT_TRUE(QTest::qWaitFor([] { return !search_threads_running(); }, kDeadline));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(searches(), 2u);
-    EXPECT_EQ(popup()._query, "lon");
-    EXPECT_EQ(bar_->_search_version, 2);
+    EXPECT_EQ(popup().query_, "lon");
+    EXPECT_EQ(bar_->search_version_, 2);
 }
 
 TEST_F(TitleBarTest, ResultsForAClearedFieldStayHidden) {
     fake_.add_fault(Fault::delayed("GET", "/pub/search", milliseconds(300)));
     type("lo");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar_->_search_version == 1; }, kDeadline));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar_->search_version_ == 1; }, kDeadline));
     type("l");
     ASSERT_TRUE(QTest::qWaitFor([] { return !search_threads_running(); }, kDeadline));
     QCoreApplication::sendPostedEvents();
@@ -158,13 +158,13 @@ TEST_F(TitleBarTest, NoMatchShowsTheEmptyStateAndEnterSubmitsTheLastList) {
     QSignalSpy submitted(bar_, &CustomTitleBar::search_submitted);
     type("lo");
     ASSERT_TRUE(wait_for_popup_query("lo"));
-    EXPECT_TRUE(bar_->_last_scored.empty());
+    EXPECT_TRUE(bar_->last_scored_.empty());
     EXPECT_EQ(popup().findChildren<QWidget*>("searchCreateRow").size(), 19);
 
     // Escape closes the popup; Enter then submits the text with the (empty) last list.
-    QTest::keyClick(bar_->_search, Qt::Key_Escape);
+    QTest::keyClick(bar_->search_, Qt::Key_Escape);
     EXPECT_FALSE(popup().isVisible());
-    QTest::keyClick(bar_->_search, Qt::Key_Return);
+    QTest::keyClick(bar_->search_, Qt::Key_Return);
     ASSERT_EQ(submitted.size(), 1);
     EXPECT_EQ(submitted[0][0].toString(), "lo");
     EXPECT_EQ(submitted[0][1].value<Json>(), Json::array());
@@ -172,9 +172,9 @@ TEST_F(TitleBarTest, NoMatchShowsTheEmptyStateAndEnterSubmitsTheLastList) {
     // A newer search's list goes with the next Enter, also for another text.
     type("long");
     ASSERT_TRUE(wait_for_popup_query("long"));
-    QTest::keyClick(bar_->_search, Qt::Key_Escape);
-    bar_->_search->setText("zz");
-    QTest::keyClick(bar_->_search, Qt::Key_Enter);
+    QTest::keyClick(bar_->search_, Qt::Key_Escape);
+    bar_->search_->setText("zz");
+    QTest::keyClick(bar_->search_, Qt::Key_Enter);
     ASSERT_EQ(submitted.size(), 2);
     EXPECT_EQ(submitted[1][0].toString(), "zz");
     EXPECT_EQ(names_of(submitted[1][1].value<Json>()).size(), 3);
@@ -185,20 +185,20 @@ TEST_F(TitleBarTest, ChoosingInThePopupHidesItUntilTheNextSearch) {
     QSignalSpy submitted(bar_, &CustomTitleBar::search_submitted);
     type("lo");
     ASSERT_TRUE(wait_for_popup_query("lo"));
-    QTest::keyClick(bar_->_search, Qt::Key_Down);
-    QTest::keyClick(bar_->_search, Qt::Key_Return);
+    QTest::keyClick(bar_->search_, Qt::Key_Down);
+    QTest::keyClick(bar_->search_, Qt::Key_Return);
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0][0].value<Json>()["Name"], "Longtooth");
     EXPECT_TRUE(submitted.isEmpty());
     EXPECT_FALSE(popup().isVisible());
-    EXPECT_EQ(bar_->_search->text(), "lo");  // the popup took the keys, the field kept its text
+    EXPECT_EQ(bar_->search_->text(), "lo");  // the popup took the keys, the field kept its text
 
     // The next focus gain only clears the mark; the one after shows the list again.
-    bar_->_search->clearFocus();
-    bar_->_search->setFocus();
+    bar_->search_->clearFocus();
+    bar_->search_->setFocus();
     EXPECT_FALSE(popup().isVisible());
-    bar_->_search->clearFocus();
-    bar_->_search->setFocus();
+    bar_->search_->clearFocus();
+    bar_->search_->setFocus();
     EXPECT_TRUE(popup().isVisible());
 }
 
@@ -222,16 +222,16 @@ TEST_F(TitleBarTest, ThePopupStopsAboveTheScreenBottomAndScrolls) {
     host_.setGeometry(100, area.bottom() - 300, 1000, 301);
     type("lo");
     ASSERT_TRUE(wait_for_popup_query("lo"));
-    ASSERT_EQ(popup()._row_widgets.size(), 20u);
-    const int top = bar_->_search->mapToGlobal(bar_->_search->rect().bottomLeft()).y() + 2;
+    ASSERT_EQ(popup().row_widgets_.size(), 20u);
+    const int top = bar_->search_->mapToGlobal(bar_->search_->rect().bottomLeft()).y() + 2;
     EXPECT_EQ(popup().height(), area.bottom() - top - 8);
     auto* scroll = popup().findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-    for (QWidget* row : popup()._row_widgets) EXPECT_GE(row->height(), row->minimumSizeHint().height());
+    for (QWidget* row : popup().row_widgets_) EXPECT_GE(row->height(), row->minimumSizeHint().height());
     // The highlighted row is scrolled into view.
     for (int i = 0; i < 20; ++i) popup().handle_key(Qt::Key_Down);
-    QWidget* last = popup()._row_widgets.back();
+    QWidget* last = popup().row_widgets_.back();
     EXPECT_TRUE(scroll->viewport()->rect().contains(
         QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size())));
 }
@@ -240,8 +240,8 @@ TEST_F(TitleBarTest, FieldWidthFollowsTheWindow) {
     for (const auto& [window_width, field_width] :
          {std::pair{800, 300}, {1500, 450}, {1001, 300}, {1010, 303}}) {
         host_.resize(window_width, 300);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bar_->_search->width() == field_width; }, kDeadline))
-            << window_width << " gives " << bar_->_search->width();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar_->search_->width() == field_width; }, kDeadline))
+            << window_width << " gives " << bar_->search_->width();
     }
 }
 
@@ -250,24 +250,24 @@ TEST_F(TitleBarTest, ArrowsAndUpdateIndicatorShowTheirState) {
         return test::count_color(w->grab().toImage(), QRect(0, 0, w->width(), w->height()), QColor(color)) >
                0;
     };
-    EXPECT_FALSE(bar_->_back_btn->isEnabled());
-    EXPECT_TRUE(holds(bar_->_back_btn, "#555555"));
-    EXPECT_FALSE(holds(bar_->_back_btn, "#aaaaaa"));
+    EXPECT_FALSE(bar_->back_btn_->isEnabled());
+    EXPECT_TRUE(holds(bar_->back_btn_, "#555555"));
+    EXPECT_FALSE(holds(bar_->back_btn_, "#aaaaaa"));
     bar_->set_nav_enabled(true, false);
-    EXPECT_TRUE(bar_->_back_btn->isEnabled());
-    EXPECT_TRUE(holds(bar_->_back_btn, "#aaaaaa"));
-    EXPECT_FALSE(bar_->_forward_btn->isEnabled());
-    EXPECT_FALSE(holds(bar_->_forward_btn, "#aaaaaa"));
+    EXPECT_TRUE(bar_->back_btn_->isEnabled());
+    EXPECT_TRUE(holds(bar_->back_btn_, "#aaaaaa"));
+    EXPECT_FALSE(bar_->forward_btn_->isEnabled());
+    EXPECT_FALSE(holds(bar_->forward_btn_, "#aaaaaa"));
 
-    EXPECT_FALSE(bar_->_update_btn->isVisible());
+    EXPECT_FALSE(bar_->update_btn_->isVisible());
     bar_->show_update_available("1.5.0");
-    EXPECT_TRUE(bar_->_update_btn->isVisible());
-    EXPECT_TRUE(bar_->_update_btn->toolTip().contains("Update available: v1.5.0"));
-    const int w = bar_->_update_btn->width();
+    EXPECT_TRUE(bar_->update_btn_->isVisible());
+    EXPECT_TRUE(bar_->update_btn_->toolTip().contains("Update available: v1.5.0"));
+    const int w = bar_->update_btn_->width();
     EXPECT_GT(
-        test::count_color(bar_->_update_btn->grab().toImage(), QRect(w - 12, 4, 8, 8), QColor("#16a34a")), 0);
+        test::count_color(bar_->update_btn_->grab().toImage(), QRect(w - 12, 4, 8, 8), QColor("#16a34a")), 0);
     bar_->hide_update_indicator();
-    EXPECT_FALSE(bar_->_update_btn->isVisible());
+    EXPECT_FALSE(bar_->update_btn_->isVisible());
 }
 
 // The service's hits carry the display name and a location's sub-type, and
@@ -299,10 +299,10 @@ TEST(TitleBarSearchHits, CarryWhatThePopupShows) {
     auto* bar = new CustomTitleBar(&host, TitleBarArgs{client, ShellTiming{}});
     host.resize(1000, 300);
     host.show();
-    bar->_search->setText("lo");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->_search_popup->isVisible(); }, kDeadline));
+    bar->search_->setText("lo");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->search_popup_->isVisible(); }, kDeadline));
     QStringList shown;
-    for (const auto* label : bar->_search_popup->findChildren<QLabel*>()) {
+    for (const auto* label : bar->search_popup_->findChildren<QLabel*>()) {
         if (label->objectName() == "searchResultName" || label->objectName() == "searchResultBadge") {
             shown.append(label->text());
         }
@@ -319,7 +319,7 @@ protected:
     QRect area() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
     // A point of the bar that no child covers, in bar coordinates.
     QPoint free_spot() const {
-        const QPoint spot(bar_->_title_label->geometry().right() + 20, 10);
+        const QPoint spot(bar_->title_label_->geometry().right() + 20, 10);
         EXPECT_EQ(bar_->childAt(spot), nullptr);
         return spot;
     }
@@ -357,7 +357,7 @@ TEST_F(TitleBarDragTest, ReleaseNearTheTopMaximisesAndNearASideFillsThatHalf) {
     drag(spot, QPoint(a.left() + 600, a.top() + 5));
     EXPECT_TRUE(QTest::qWaitFor([&] { return host_.isMaximized(); }, kDeadline));
     bar_->update_maximize_icon();
-    EXPECT_EQ(bar_->_max_btn->text(), QStringLiteral("\u2750"));
+    EXPECT_EQ(bar_->max_btn_->text(), QStringLiteral("\u2750"));
 }
 
 TEST_F(TitleBarDragTest, DraggingOutOfASnapMaximiseRestoresThePreSnapSize) {
@@ -382,7 +382,7 @@ TEST_F(TitleBarDragTest, DraggingOutOfASnapMaximiseRestoresThePreSnapSize) {
         QTest::qWaitFor([&] { return !host_.isMaximized() && host_.geometry() == expected; }, kDeadline))
         << host_.geometry().x() << "," << host_.geometry().y() << " " << host_.width() << "x"
         << host_.height();
-    EXPECT_FALSE(bar_->_pre_snap_geometry.has_value());
+    EXPECT_FALSE(bar_->pre_snap_geometry_.has_value());
 
     // The drag goes on from there with the new grab offset.
     const QPoint further = to + QPoint(-300, 200);
@@ -394,10 +394,10 @@ TEST_F(TitleBarDragTest, DraggingOutOfASnapMaximiseRestoresThePreSnapSize) {
 
 TEST_F(TitleBarDragTest, TheTitleTextNeitherDragsNorMaximises) {
     const QPoint before = host_.pos();
-    QTest::mouseDClick(bar_->_title_label, Qt::LeftButton);
-    QTest::mousePress(bar_->_title_label, Qt::LeftButton);
-    EXPECT_FALSE(bar_->_drag_pos.has_value());
-    QTest::mouseRelease(bar_->_title_label, Qt::LeftButton);
+    QTest::mouseDClick(bar_->title_label_, Qt::LeftButton);
+    QTest::mousePress(bar_->title_label_, Qt::LeftButton);
+    EXPECT_FALSE(bar_->drag_pos_.has_value());
+    QTest::mouseRelease(bar_->title_label_, Qt::LeftButton);
     EXPECT_FALSE(host_.isMaximized());
     EXPECT_EQ(host_.pos(), before);
 

@@ -75,7 +75,7 @@ protected:
         return *harness.window;
     }
     bool indicator_shown() {
-        return harness.window->_title_bar->_update_btn->isVisibleTo(harness.window.get());
+        return harness.window->title_bar_->update_btn_->isVisibleTo(harness.window.get());
     }
     AppConfig& config() { return harness.shell->config(); }
     std::string saved_settings() { return platform::read_file_bytes(harness.shell->config_path()); }
@@ -110,13 +110,13 @@ TEST_F(UpdateFlowTest, AnnouncementShowsUnlessDismissedOrHeldBackByAFutureRemind
         config().set_update_dismissed_version(c.dismissed);
         config().set_update_remind_at(c.remind_at);
         MainWindow& window = open_window();
-        EXPECT_EQ(window._remind_timer->isActive(), c.timer_ms != 0);  // armed at first show already
-        window._remind_timer->stop();
+        EXPECT_EQ(window.remind_timer_->isActive(), c.timer_ms != 0);  // armed at first show already
+        window.remind_timer_->stop();
         emit harness.shell->app_signals().update_available(offered_update());
         EXPECT_EQ(indicator_shown(), c.shown);
-        EXPECT_EQ(window._remind_timer->isActive(), c.timer_ms != 0);
+        EXPECT_EQ(window.remind_timer_->isActive(), c.timer_ms != 0);
         if (c.timer_ms) {
-            EXPECT_EQ(window._remind_timer->interval(), c.timer_ms);
+            EXPECT_EQ(window.remind_timer_->interval(), c.timer_ms);
         }
         test::FakeTray* tray = harness.tray;
         ASSERT_NE(tray, nullptr);
@@ -125,7 +125,7 @@ TEST_F(UpdateFlowTest, AnnouncementShowsUnlessDismissedOrHeldBackByAFutureRemind
             EXPECT_EQ(tray->messages()[0].title, "Update Available");
             EXPECT_EQ(tray->messages()[0].text, "Vardant v1.1.0 is ready to install.");
             EXPECT_EQ(tray->messages()[0].duration_ms, 8000);
-            EXPECT_EQ(window._title_bar->_update_btn->toolTip(), plain_tooltip("Update available: v1.1.0"));
+            EXPECT_EQ(window.title_bar_->update_btn_->toolTip(), plain_tooltip("Update available: v1.1.0"));
         } else {
             EXPECT_TRUE(tray->messages().empty());
         }
@@ -137,7 +137,7 @@ TEST_F(UpdateFlowTest, RemindLaterHoldsTheAnnouncementAcrossARestartUntilTheRemi
     emit harness.shell->app_signals().update_available(offered_update());
     ASSERT_TRUE(indicator_shown());
     answer_modal<UpdateDialog>([](UpdateDialog& dialog) { button_of(dialog, "Remind Later")->click(); });
-    first._on_update_icon_clicked();
+    first.on_update_icon_clicked();
 
     const std::string stored = config().update_remind_at();
     EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}\+00:00$)")
@@ -146,7 +146,7 @@ TEST_F(UpdateFlowTest, RemindLaterHoldsTheAnnouncementAcrossARestartUntilTheRemi
         << stored;
     EXPECT_EQ(stored, format_utc_isoformat(kNow + 6h, true));
     EXPECT_NE(saved_settings().find(stored), std::string::npos);
-    EXPECT_EQ(first._remind_timer->interval(), 21600000);
+    EXPECT_EQ(first.remind_timer_->interval(), 21600000);
     EXPECT_FALSE(indicator_shown());
 
     // A new run two hours later on the same settings.
@@ -155,9 +155,9 @@ TEST_F(UpdateFlowTest, RemindLaterHoldsTheAnnouncementAcrossARestartUntilTheRemi
     MainWindow& second = open_window();
     emit harness.shell->app_signals().update_available(offered_update());
     EXPECT_FALSE(indicator_shown());
-    EXPECT_EQ(second._remind_timer->interval(), 14400000);
+    EXPECT_EQ(second.remind_timer_->interval(), 14400000);
     EXPECT_TRUE(harness.tray->messages().empty());
-    second._remind_timer->start(0);
+    second.remind_timer_->start(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return indicator_shown(); }));
     EXPECT_EQ(harness.tray->messages().size(), 1u);
     EXPECT_EQ(config().update_remind_at(), "");
@@ -167,12 +167,12 @@ TEST_F(UpdateFlowTest, RemindLaterHoldsTheAnnouncementAcrossARestartUntilTheRemi
 TEST_F(UpdateFlowTest, DismissKeepsTheVersionAndDropsTheReminder) {
     config().set_update_remind_at("2026-06-01T14:00:00.000000+00:00");
     MainWindow& window = open_window();
-    window._remind_timer->stop();
+    window.remind_timer_->stop();
     config().set_update_remind_at("2026-06-01T11:00:00+00:00");
     emit harness.shell->app_signals().update_available(offered_update());
     ASSERT_TRUE(indicator_shown());
     answer_modal<UpdateDialog>([](UpdateDialog& dialog) { button_of(dialog, "Dismiss")->click(); });
-    window._on_update_icon_clicked();
+    window.on_update_icon_clicked();
     EXPECT_FALSE(indicator_shown());
     EXPECT_EQ(config().update_dismissed_version(), "1.1.0");
     EXPECT_EQ(config().update_remind_at(), "");
@@ -188,7 +188,7 @@ TEST_F(UpdateFlowTest, UpdateNowAppliesOnceTheDownloadIsReadyAlsoAfterTheDialogC
         button_of(dialog, "Update Now")->click();
         dialog.close();
     });
-    window._on_update_icon_clicked();
+    window.on_update_icon_clicked();
     EXPECT_EQ(apply_count, 0);
     emit harness.shell->app_signals().update_ready({"1.1.0"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return apply_count > 0; }));
@@ -205,13 +205,13 @@ TEST_F(UpdateFlowTest, RestartQuestionAppliesOnlyOnYes) {
         EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Yes));
         box.button(QMessageBox::No)->click();
     });
-    window._on_update_restart();
+    window.on_update_restart();
     EXPECT_EQ(apply_count, 0);
     EXPECT_EQ(text,
               "The update has been downloaded and is ready to install.\n\n"
               "The application will close and restart automatically.\nContinue?");
     answer_modal<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
-    window._on_update_restart();
+    window.on_update_restart();
     EXPECT_EQ(apply_count, 1);  // at once, not after a delay
 }
 
@@ -257,7 +257,7 @@ TEST_F(UpdateFlowTest, DialogReplaysTheNewestRecordButTheChangelogViewNever) {
         }
         dialog.close();
     });
-    window._on_update_icon_clicked();
+    window.on_update_icon_clicked();
     EXPECT_EQ(page, UpdateDialog::PAGE_PROGRESS);
     EXPECT_EQ(detail, "File 3 of 10");
 
@@ -272,7 +272,7 @@ TEST_F(UpdateFlowTest, DialogReplaysTheNewestRecordButTheChangelogViewNever) {
 
 TEST_F(UpdateFlowTest, IconWithoutAnAnnouncementOpensNothing) {
     MainWindow& window = open_window();
-    window._on_update_icon_clicked();  // would block in the dialog's loop if it opened one
+    window.on_update_icon_clicked();  // would block in the dialog's loop if it opened one
     EXPECT_EQ(window.findChild<UpdateDialog*>(), nullptr);
 }
 
@@ -329,7 +329,7 @@ TEST_F(UpdateFlowWithCheckerTest, AnnouncementOfTheServedReleaseReachesTitleBarA
                              EXPECT_EQ(update.version, "1.1.0");
                              EXPECT_EQ(update.current_version, "1.0.0");
                              indicator = indicator_shown();
-                             status = window._status_bar->_update_btn->text();
+                             status = window.status_bar_->update_btn_->text();
                          });
         start_checker();
         ASSERT_TRUE(QTest::qWaitFor([&] { return indicator.has_value(); }, 20000));
@@ -338,7 +338,7 @@ TEST_F(UpdateFlowWithCheckerTest, AnnouncementOfTheServedReleaseReachesTitleBarA
             << status.toStdString();
         const auto& messages = harness.tray->messages();
         if (c.shown) {
-            EXPECT_EQ(window._title_bar->_update_btn->toolTip(), plain_tooltip("Update available: v1.1.0"));
+            EXPECT_EQ(window.title_bar_->update_btn_->toolTip(), plain_tooltip("Update available: v1.1.0"));
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].title, "Update Available");
             EXPECT_EQ(messages[0].text, "Vardant v1.1.0 is ready to install.");
@@ -364,7 +364,7 @@ TEST_F(UpdateFlowWithCheckerTest, UpdateNowDuringTheDownloadAppliesOnceTheFilesA
         EXPECT_TRUE(QTest::qWaitFor([&] { return apply_count > 0; }, 20000));
         dialog.close();
     });
-    harness.window->_on_update_icon_clicked();
+    harness.window->on_update_icon_clicked();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return quits.load() > 0; }, 20000));
     EXPECT_TRUE(checker->download_complete());

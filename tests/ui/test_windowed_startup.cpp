@@ -95,7 +95,7 @@ protected:
         return [this, then] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 if (auto* splash = qobject_cast<ui::SplashScreen*>(widget); splash && splash->isVisible()) {
-                    splash->_offline_btn->click();
+                    splash->offline_btn_->click();
                     return;
                 }
             }
@@ -153,7 +153,7 @@ TEST_F(WindowedStartupTest, TheTaskbarIdentityComesFirstAndEachFramelessWindowAs
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* splash = qobject_cast<ui::SplashScreen*>(widget); splash && splash->isVisible()) {
                 at_splash = desktop.calls();
-                splash->_offline_btn->click();
+                splash->offline_btn_->click();
                 return;
             }
         }
@@ -198,7 +198,7 @@ TEST_F(WindowedStartupTest, AcceptedTermsAreSavedBeforeTheSplash) {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* splash = qobject_cast<ui::SplashScreen*>(widget); splash && splash->isVisible()) {
                 saved_at_splash = platform::read_file_bytes(shell->config_path());
-                splash->_close_btn->click();
+                splash->close_btn_->click();
             }
         }
     });

@@ -26,7 +26,7 @@ TEST_F(FormatSize, Table) {
         {1024ull * 1024 * 1024 * 1024, "1.0 TB"},
         {1024ull * 1024 * 1024 * 1024 * 1024, "1024.0 TB"},
     };
-    for (const auto& c : cases) EXPECT_EQ(updater::_format_size(c.bytes), c.text) << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(updater::format_size(c.bytes), c.text) << c.bytes;
 }
 
 TEST_F(LocalVersion, TrimmedVersionFileOrZero) {

@@ -29,7 +29,7 @@ int parse(const std::string& file, const std::string& catalogue) {
         std::cout << *input.error << "\n";
         return 1;
     }
-    const auto parse = vardant::ui::_process_items(input.rows, slims);
+    const auto parse = vardant::ui::process_items(input.rows, slims);
     if (parse.error) {
         std::cout << *parse.error << "\n";
         return 1;

@@ -81,7 +81,7 @@ int load_command(const std::string& planet, const std::string& site_base, const 
     QObject receiver;
     std::optional<std::string> line;
     ThreadHandle load = loader.fetch_planet_data(
-        ui::_planet_slug(planet), &receiver,
+        ui::planet_slug(planet), &receiver,
         [&](const QString&, const Json& record, const QImage& image, ui::maps::SharedRecords locations) {
             line = record.value("Name", planet) + ": " + std::to_string(locations->size()) +
                    " records, image " + std::to_string(image.width()) + "x" + std::to_string(image.height());

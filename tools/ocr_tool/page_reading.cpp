@@ -72,10 +72,10 @@ PageReport read_page(const cv::Mat& game, const fs::path& assets, const fs::path
         report.bounds = orchestrator->detector().detect();
         if (report.bounds) {
             orchestrator->font_matcher().calibrate();
-            const ocr::ScanLayout layout = orchestrator->_compute_layout(*report.bounds);
+            const ocr::ScanLayout layout = orchestrator->compute_layout(*report.bounds);
             const cv::Rect image(0, 0, game.cols, game.rows);
             const cv::Rect table = layout.table_rect();
-            report.debug_regions = orchestrator->_debug_regions(layout);
+            report.debug_regions = orchestrator->debug_regions(layout);
             report.table_inside = (table & image) == table;
             if (report.table_inside) {
                 auto readings = orchestrator->page_reader().scan_table_image(

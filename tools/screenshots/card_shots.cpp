@@ -86,12 +86,12 @@ QImage card_shot(ShotContext& context, CardView view) {
                            overlay::community::ProfileOverlayWidget::TAB_GENERAL};
         tab = tab_index(*card, ids[static_cast<int>(view)]);
         if (view == CardView::profile_globals && tab >= 0) {
-            card->_switch_tab(tab);
+            card->switch_tab(tab);
             settle();
         }
     }
     if (tab < 0) tab = 0;
-    card->_switch_tab(tab);
+    card->switch_tab(tab);
     context.wait_until_quiet();
     if (!QTest::qWaitForWindowExposed(card.get())) return {};
     QCoreApplication::processEvents();

@@ -22,8 +22,8 @@ namespace vardant::tools {
 namespace {
 
 ui::DashboardPage* dashboard(ShotContext& context) {
-    context.window._sidebar->set_active(ui::PAGE_DASHBOARD);
-    auto* page = dynamic_cast<ui::DashboardPage*>(context.window._pages->widget(ui::PAGE_DASHBOARD));
+    context.window.sidebar_->set_active(ui::PAGE_DASHBOARD);
+    auto* page = dynamic_cast<ui::DashboardPage*>(context.window.pages_->widget(ui::PAGE_DASHBOARD));
     if (page == nullptr) return nullptr;
     page->set_sub_state(QVariant());
     (void)QTest::qWaitFor(

@@ -53,11 +53,11 @@ QImage detail_card_shot(ShotContext& context, const std::string& name, const std
         const auto& ids = card->tab_ids();
         const auto it = std::find(ids.begin(), ids.end(), tab);
         if (it == ids.end()) return {};
-        card->_switch_tab(static_cast<int>(it - ids.begin()));
+        card->switch_tab(static_cast<int>(it - ids.begin()));
         settle(context);
     }
-    if (expanded) card->_toggle_expand();
-    if (minified) card->_toggle_minify();
+    if (expanded) card->toggle_expand();
+    if (minified) card->toggle_minify();
     if (!QTest::qWaitForWindowExposed(card.get())) return {};
     const int height = minified ? 24 : expanded ? 584 : 304;
     if (!QTest::qWaitFor([&] { return card->height() == height && card->container()->height() == height; },

@@ -233,10 +233,10 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
         if (window.body_visible()) return QImage();
     }
     if (view == ExchangeOverlayView::order_book) {
-        window._show_order_book(2000101);
+        window.show_order_book(2000101);
         wait_for_book(*store, *window.order_book);
     }
-    window._set_tab(tab_of(view));
+    window.set_tab(tab_of(view));
     context.wait_until_quiet();
     QCoreApplication::processEvents();
     QImage image = compose_overlay_shot({&window});
@@ -247,19 +247,19 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
 
 QImage exchange_page_shot(ShotContext& context, ExchangePageView view) {
     ui::MainWindow& window = context.window;
-    window._sidebar->set_active(ui::PAGE_EXCHANGE);
-    auto* page = dynamic_cast<ui::ExchangePage*>(window._ensure_page(ui::PAGE_EXCHANGE));
+    window.sidebar_->set_active(ui::PAGE_EXCHANGE);
+    auto* page = dynamic_cast<ui::ExchangePage*>(window.ensure_page(ui::PAGE_EXCHANGE));
     if (page == nullptr) return QImage();
     context.wait_until_quiet();
     const int tabs[] = {ui::ExchangeViews::TAB_BROWSE,     ui::ExchangeViews::TAB_BROWSE,
                         ui::ExchangeViews::TAB_FAVOURITES, ui::ExchangeViews::TAB_ORDERS,
                         ui::ExchangeViews::TAB_INVENTORY,  ui::ExchangeViews::TAB_TRADES};
-    page->_set_tab(tabs[int(view)]);
-    if (view == ExchangePageView::order_book) page->_show_order_book(2000101);
+    page->set_tab(tabs[int(view)]);
+    if (view == ExchangePageView::order_book) page->show_order_book(2000101);
     context.wait_until_quiet();
     QCoreApplication::processEvents();
     QImage image = window.grab().toImage();
-    page->_set_tab(ui::ExchangeViews::TAB_BROWSE);
+    page->set_tab(ui::ExchangeViews::TAB_BROWSE);
     page->views->browse->setCurrentIndex(0);
     return image;
 }

@@ -51,7 +51,7 @@ void seed_history(Database& db) {
 }  // namespace
 
 QImage hunt_page_shot(ShotContext& context, HuntView view) {
-    std::unique_ptr<QWidget> host(context.window._create_hunt_page());
+    std::unique_ptr<QWidget> host(context.window.create_hunt_page());
     auto* page = dynamic_cast<ui::HuntPage*>(host.get());
     if (!page) return QImage();
     page->setParent(nullptr);
@@ -62,42 +62,42 @@ QImage hunt_page_shot(ShotContext& context, HuntView view) {
     context.wait_until_quiet();
     publish_payloads(context.shell.bus(), "one_kill.jsonl");
     publish_payloads(context.shell.bus(), "two_mobs.jsonl");
-    auto resolver = context.window._markup_resolver;
+    auto resolver = context.window.markup_resolver_;
     switch (view) {
         case HuntView::current:
         case HuntView::kill_details:
         case HuntView::custom_markup:
-            page->_tabs->setCurrentIndex(0);
+            page->tabs_->setCurrentIndex(0);
             break;
         case HuntView::session:
-            page->_tabs->setCurrentIndex(1);
+            page->tabs_->setCurrentIndex(1);
             break;
         case HuntView::analytics:
-            page->_tabs->setCurrentIndex(2);
+            page->tabs_->setCurrentIndex(2);
             break;
         case HuntView::overlay:
-            page->_tabs->setCurrentIndex(3);
+            page->tabs_->setCurrentIndex(3);
             break;
         case HuntView::history:
             seed_history(context.shell.services().database());
-            page->_tabs->setCurrentIndex(4);
-            page->_refresh_btn->click();
-            page->_history_tree->expandAll();
+            page->tabs_->setCurrentIndex(4);
+            page->refresh_btn_->click();
+            page->history_tree_->expandAll();
             // The ended session selected, so Delete Session shows enabled.
             for (auto* row :
-                 page->_history_tree->findItems(QStringLiteral("Session: 1a2b3c4d..."), Qt::MatchExactly))
+                 page->history_tree_->findItems(QStringLiteral("Session: 1a2b3c4d..."), Qt::MatchExactly))
                 row->setSelected(true);
             break;
         case HuntView::settings:
-            page->_tabs->setCurrentIndex(page->_tabs->count() - 1);
+            page->tabs_->setCurrentIndex(page->tabs_->count() - 1);
             break;
     }
-    if (view == HuntView::kill_details) page->_kill_log->setCurrentCell(0, 0);
+    if (view == HuntView::kill_details) page->kill_log_->setCurrentCell(0, 0);
     if (view == HuntView::custom_markup && resolver) {
         resolver->set_custom_markup("Animal Oil Residue", 150);
-        page->_rebuild_hunt_loot_table();
-        page->_rebuild_session_loot_table();
-        if (page->_last_hunt_data) page->_update_hunt_summary(hunt::HuntSummary(*page->_last_hunt_data));
+        page->rebuild_hunt_loot_table();
+        page->rebuild_session_loot_table();
+        if (page->last_hunt_data_) page->update_hunt_summary(hunt::HuntSummary(*page->last_hunt_data_));
     }
     QCoreApplication::processEvents();
     QImage image = page->grab().toImage();

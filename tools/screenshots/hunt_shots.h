@@ -1,5 +1,5 @@
 #pragma once
-// The hunt page's shots: the page the real window's _create_hunt_page builds,
+// The hunt page's shots: the page the real window's create_hunt_page builds,
 // hosted at 1100x700 and filled with the one_kill and two_mobs payloads.
 #include <QImage>
 

@@ -30,8 +30,8 @@ namespace {
 
 // The loaded inventory page, or null when it did not load.
 ui::InventoryPage* inventory_page(ShotContext& context) {
-    context.window._sidebar->set_active(ui::PAGE_INVENTORY);
-    auto* page = dynamic_cast<ui::InventoryPage*>(context.window._ensure_page(ui::PAGE_INVENTORY));
+    context.window.sidebar_->set_active(ui::PAGE_INVENTORY);
+    auto* page = dynamic_cast<ui::InventoryPage*>(context.window.ensure_page(ui::PAGE_INVENTORY));
     if (page == nullptr) return nullptr;
     if (!QTest::qWaitFor([page] { return page->loaded(); }, 10000)) return nullptr;
     return page;
@@ -50,10 +50,10 @@ Json record_named(const ui::InventoryPage& page, const std::string& name) {
 QImage inventory_tree_shot(ShotContext& context) {
     ui::InventoryPage* page = inventory_page(context);
     if (page == nullptr) return QImage();
-    page->_set_view(ui::VIEW_TREE);
+    page->set_view(ui::VIEW_TREE);
     context.wait_until_quiet();
     QImage image = context.window.grab().toImage();
-    page->_set_view(ui::VIEW_LIST);
+    page->set_view(ui::VIEW_LIST);
     return image;
 }
 
@@ -88,7 +88,7 @@ QImage inventory_history_shot(ShotContext& context) {
     if (!QTest::qWaitFor(settled, 10000)) return QImage();
     if (!dialog.rows().empty()) {
         ui::ImportRow* newest = dialog.rows().front();
-        newest->_toggle_expand();
+        newest->toggle_expand();
         const bool answered = QTest::qWaitFor(
             [&] {
                 return newest->change_table()->isVisible() ||

@@ -126,7 +126,7 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
     // The account's loadouts (signed in) or a new one.
     if (auth && auth->is_authenticated())
         (void)QTest::qWaitFor([&] { return page->loadout_list()->count() >= 2; }, 5000);
-    if (page->loadout_list()->count() == 0) page->_on_new();
+    if (page->loadout_list()->count() == 0) page->on_new();
     context.wait_until_quiet();
 
     // The views that change the loadout show the stats of the change.
@@ -150,14 +150,14 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
             break;
         case LoadoutView::accessories: {
             // Both rings, two more pieces, the pet with its first ability chosen.
-            Json record = page->_build_loadout_from_ui();
+            Json record = page->build_loadout_from_ui();
             record["Gear"]["Clothing"] =
                 Json::array({Json{{"Name", "Ember Band"}, {"Slot", "Left Finger"}, {"Side", "Left"}},
                              Json{{"Name", "Frost Loop"}, {"Slot", "Right Finger"}, {"Side", "Right"}},
                              Json{{"Name", "Hollow Gloves"}, {"Slot", "Hands"}},
                              Json{{"Name", "Festival Sash"}, {"Slot", ""}}});
             record["Gear"]["Pet"] = Json{{"Name", "Vex Hound"}, {"Effect", "Increased Critical Chance::5"}};
-            page->_apply_loadout_to_ui(record);
+            page->apply_loadout_to_ui(record);
             page->tabs()->setCurrentIndex(3);
             break;
         }
@@ -167,7 +167,7 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         case LoadoutView::sets:
             // A second weapon set, with the list of sets open.
             page->tabs()->setCurrentIndex(0);
-            page->_add_set(QStringLiteral("Weapon"));
+            page->add_set(QStringLiteral("Weapon"));
             break;
         default:
             break;
@@ -175,7 +175,7 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
     wait_stats();
     if (view == LoadoutView::menu_more) return menu_image(*page, *page->more_button());
     if (view == LoadoutView::dialog_import) {
-        std::unique_ptr<ui::LoadoutImportDialog> dialog(page->_make_import_dialog());
+        std::unique_ptr<ui::LoadoutImportDialog> dialog(page->make_import_dialog());
         dialog->code_field()->setText(QStringLiteral("ABC123"));
         dialog->show();
         QTest::qWait(20);
@@ -187,7 +187,7 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         std::unique_ptr<ui::LoadoutShareDialog> dialog;
         if (page->loadout_list()->count() >= 2) {
             page->loadout_list()->setCurrentIndex(1);
-            dialog.reset(page->_make_share_dialog());
+            dialog.reset(page->make_share_dialog());
         }
         if (!dialog) {
             dialog = std::make_unique<ui::LoadoutShareDialog>(true);

@@ -44,7 +44,7 @@ QImage maps_page_shot(ShotContext&, MapsPageView view) {
     if (!QTest::qWaitForWindowExposed(&host)) return QImage();
     const auto loaded = [&] {
         return page->logic().current_slug() == "calypso" && !page->logic().loading() &&
-               page->canvas()->_locations() != nullptr;
+               page->canvas()->locations() != nullptr;
     };
     if (!QTest::qWaitFor(loaded, kWaitMs)) return QImage();
 
@@ -92,7 +92,7 @@ QImage map_overlay_shot(ShotContext&, MapOverlayView view) {
         return QImage();
     std::vector<QWidget*> windows{&map};
     if (view == MapOverlayView::minified) {
-        map._toggle_minify();
+        map.toggle_minify();
     } else {
         if (!QTest::qWaitForWindowExposed(map.info_wrapper())) return QImage();
         windows.push_back(map.info_wrapper());

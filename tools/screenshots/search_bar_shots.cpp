@@ -50,11 +50,11 @@ QImage search_bar_shot(ShotContext& context, SearchBarView view) {
         case SearchBarView::idle:
             break;
         case SearchBarView::focused:
-            bar->_focus_search();
+            bar->focus_search();
             ready = QTest::qWaitFor([&] { return bar->field()->hasFocus(); }, 2000);
             break;
         case SearchBarView::results:
-            bar->_focus_search();
+            bar->focus_search();
             bar->field()->setText("Blade");
             ready = QTest::qWaitFor([&] { return bar->row_widgets().size() == 10; }, 5000);
             QTest::keyClick(bar->field(), Qt::Key_Down);

@@ -43,18 +43,18 @@ QImage notification_center_shot(ShotContext& context) {
                        "channel_url": "https://twitch.invalid/one"}]}])"));
     // The first polls only note what is there; the second ones raise what is new.
     const auto poll_both = [&] {
-        window._poll_server_notifications();
-        window._poll_streams();
+        window.poll_server_notifications();
+        window.poll_streams();
         context.wait_until_quiet();
     };
     poll_both();
     feeds->add_notification("system", "Scheduled maintenance tonight at 02:00 UTC");
     poll_both();
-    window._sidebar->set_active(ui::PAGE_DASHBOARD);
-    if (!window._notification_center->isVisible()) window._toggle_notification_center();
+    window.sidebar_->set_active(ui::PAGE_DASHBOARD);
+    if (!window.notification_center_->isVisible()) window.toggle_notification_center();
     context.wait_until_quiet();
     QImage image = window.grab().toImage();
-    window._toggle_notification_center();
+    window.toggle_notification_center();
     return image;
 }
 
@@ -70,7 +70,7 @@ notifications::GlobalNotificationRule example_rule() {
 
 QImage notification_rules_shot(ShotContext& context) {
     ui::MainWindow& window = context.window;
-    ui::NotificationCenter& panel = *window._notification_center;
+    ui::NotificationCenter& panel = *window.notification_center_;
     ui::RulesTab& rules = *panel.rules_tab();
     // Two rules added as a user would, through the editor; they stay unsaved.
     int added = 0;
@@ -88,12 +88,12 @@ QImage notification_rules_shot(ShotContext& context) {
     });
     rules.add_rule();
     rules.add_rule();
-    if (!panel.isVisible()) window._toggle_notification_center();
+    if (!panel.isVisible()) window.toggle_notification_center();
     panel.tabs()->setCurrentIndex(1);
     context.wait_until_quiet();
     QImage image = panel.grab().toImage();
     panel.tabs()->setCurrentIndex(0);
-    window._toggle_notification_center();
+    window.toggle_notification_center();
     return image;
 }
 

@@ -90,8 +90,8 @@ constexpr char WIKI[] = "wiki/service";
 Shot page_shot(int index, const char* name, const char* view, const char* fixture) {
     return {std::string("main-") + std::to_string(index) + "-" + name, view, fixture,
             [index](ShotContext& context) {
-                context.window._sidebar->set_active(index);
-                if (context.window._pages->currentIndex() != index)
+                context.window.sidebar_->set_active(index);
+                if (context.window.pages_->currentIndex() != index)
                     return QImage();  // the page failed to build
                 return window_image(context);
             }};
@@ -101,13 +101,13 @@ Shot page_shot(int index, const char* name, const char* view, const char* fixtur
 // stands on the screen.
 QImage search_shot(ShotContext& context, const QString& query) {
     ui::MainWindow& window = context.window;
-    window._sidebar->set_active(ui::PAGE_DASHBOARD);
-    QLineEdit* field = window._title_bar->_search;
+    window.sidebar_->set_active(ui::PAGE_DASHBOARD);
+    QLineEdit* field = window.title_bar_->search_;
     field->clear();
-    window._title_bar->_search_popup->hide();
+    window.title_bar_->search_popup_->hide();
     window.activateWindow();
     field->setFocus();
-    QWidget* popup = window._title_bar->_search_popup;
+    QWidget* popup = window.title_bar_->search_popup_;
     ShowWatch watch(popup);
     field->setText(query);
     if (!QTest::qWaitFor([&] { return watch.shown; }, 10000)) return QImage();
@@ -115,7 +115,7 @@ QImage search_shot(ShotContext& context, const QString& query) {
     // The offscreen platform activates every window it shows, and the main
     // window's deactivation hides the popup again; place it once more, as it
     // stands on a desktop.
-    window._title_bar->_position_popup();
+    window.title_bar_->position_popup();
     QImage image = window.grab().toImage();
     QPainter painter(&image);
     painter.drawPixmap(window.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
@@ -140,12 +140,12 @@ const std::vector<Shot>& shot_table() {
         {"main-badges", "Main window: unread and update badges", SERVICE,
          [](ShotContext& context) {
              ui::MainWindow& window = context.window;
-             window._sidebar->set_active(ui::PAGE_DASHBOARD);
-             window._sidebar->set_unread_count(100);
-             window._title_bar->show_update_available(QStringLiteral("1.5.0"));
+             window.sidebar_->set_active(ui::PAGE_DASHBOARD);
+             window.sidebar_->set_unread_count(100);
+             window.title_bar_->show_update_available(QStringLiteral("1.5.0"));
              QImage image = window_image(context);
-             window._sidebar->set_unread_count(0);
-             window._title_bar->hide_update_indicator();
+             window.sidebar_->set_unread_count(0);
+             window.title_bar_->hide_update_indicator();
              return image;
          }},
         {"search-popup", "Title-bar search: results for \"lo\"", SERVICE,

@@ -29,21 +29,21 @@ namespace vardant::tools {
 namespace {
 
 ui::SkillsPage* skills_page(ShotContext& context) {
-    context.window._sidebar->set_active(ui::PAGE_SKILLS);
-    return dynamic_cast<ui::SkillsPage*>(context.window._pages->widget(ui::PAGE_SKILLS));
+    context.window.sidebar_->set_active(ui::PAGE_SKILLS);
+    return dynamic_cast<ui::SkillsPage*>(context.window.pages_->widget(ui::PAGE_SKILLS));
 }
 
 // The page after its load, on `tab`, with no filter and grid views.
 ui::SkillsPage* loaded_page(ShotContext& context, int tab) {
     ui::SkillsPage* page = skills_page(context);
     if (!page) return nullptr;
-    if (!QTest::qWaitFor([&] { return page->_loads_done > 0; }, 10000)) {
+    if (!QTest::qWaitFor([&] { return page->loads_done_ > 0; }, 10000)) {
         return nullptr;
     }
     context.wait_until_quiet();
     page->set_sub_state(QVariantMap{{"tab", tab}, {"skill_filter", QVariant()}, {"prof_filter", QVariant()}});
-    if (page->_skills_view_mode != "grid") page->_skills_tab->toggle_view();
-    if (page->_prof_view_mode != "grid") page->_professions_tab->toggle_view();
+    if (page->skills_view_mode_ != "grid") page->skills_tab_->toggle_view();
+    if (page->prof_view_mode_ != "grid") page->professions_tab_->toggle_view();
     page->refresh_value_tabs();
     return page;
 }
@@ -55,8 +55,8 @@ QImage page_image(ShotContext& context, ui::SkillsPage* page) {
 }
 
 ui::SkillCard* card_of(ui::SkillsPage* page, const QString& name) {
-    for (auto* card : page->_skills_tab->findChildren<ui::SkillCard*>()) {
-        if (card->_skill_name == name) return card;
+    for (auto* card : page->skills_tab_->findChildren<ui::SkillCard*>()) {
+        if (card->skill_name_ == name) return card;
     }
     return nullptr;
 }
@@ -78,7 +78,7 @@ QImage card_shot(ShotContext& context, bool editing) {
     }
     if (editing) card->start_editing();
     QImage image = card->grab().toImage();
-    if (editing) card->_editor->clearFocus();
+    if (editing) card->editor_->clearFocus();
     return image;
 }
 
@@ -120,17 +120,17 @@ QImage skills_shot(ShotContext& context, std::string_view name) {
         {"skills_grid_filtered",
          [](ShotContext& c) {
              ui::SkillsPage* page = loaded_page(c, ui::SKILLS_TAB_SKILLS);
-             if (page) page->_navigate_to_skills_for_profession("Evader");
+             if (page) page->navigate_to_skills_for_profession("Evader");
              QImage image = page_image(c, page);
-             if (page) page->_skills_tab->clear_filters();
+             if (page) page->skills_tab_->clear_filters();
              return image;
          }},
         {"skills_list",
          [](ShotContext& c) {
              ui::SkillsPage* page = loaded_page(c, ui::SKILLS_TAB_SKILLS);
-             if (page) page->_skills_tab->toggle_view();
+             if (page) page->skills_tab_->toggle_view();
              QImage image = page_image(c, page);
-             if (page) page->_skills_tab->toggle_view();
+             if (page) page->skills_tab_->toggle_view();
              return image;
          }},
         {"skill_card", [](ShotContext& c) { return card_shot(c, false); }},
@@ -140,9 +140,9 @@ QImage skills_shot(ShotContext& context, std::string_view name) {
         {"professions_list",
          [](ShotContext& c) {
              ui::SkillsPage* page = loaded_page(c, ui::SKILLS_TAB_PROFESSIONS);
-             if (page) page->_professions_tab->toggle_view();
+             if (page) page->professions_tab_->toggle_view();
              QImage image = page_image(c, page);
-             if (page) page->_professions_tab->toggle_view();
+             if (page) page->professions_tab_->toggle_view();
              return image;
          }},
         {"progression",
@@ -153,10 +153,10 @@ QImage skills_shot(ShotContext& context, std::string_view name) {
          [](ShotContext& c) {
              ui::SkillsPage* page = loaded_page(c, ui::SKILLS_TAB_SCANNING);
              if (!page) return QImage();
-             ui::ScanningTab& tab = *page->_scanning_tab;
-             tab._on_skill_scanned(reading("Aim", "Skilled", 1000, 1234.9, false));
-             tab._on_skill_scanned(reading("Agility", "Green", 120, 30.5, true));
-             tab._on_skill_scanned(reading("Dodge", "Inept", 40, 55.25, false));
+             ui::ScanningTab& tab = *page->scanning_tab_;
+             tab.on_skill_scanned(reading("Aim", "Skilled", 1000, 1234.9, false));
+             tab.on_skill_scanned(reading("Agility", "Green", 120, 30.5, true));
+             tab.on_skill_scanned(reading("Dodge", "Inept", 40, 55.25, false));
              return page_image(c, page);
          }},
         {"import_question",

@@ -30,7 +30,7 @@ QImage splash_shot() {
     splash.show_centred();
     if (!QTest::qWaitForWindowExposed(&splash)) return QImage();
     if (!QTest::qWaitFor(
-            [&] { return splash._spacer->height() == 40 && splash._buttons_opacity->opacity() == 1.0; }))
+            [&] { return splash.spacer_->height() == 40 && splash.buttons_opacity_->opacity() == 1.0; }))
         return QImage();
     QCoreApplication::processEvents();
     return splash.grab().toImage();

@@ -24,7 +24,7 @@ namespace vardant::tools {
 namespace {
 
 ui::WikiPage* wiki_page(ShotContext& context) {
-    context.window._sidebar->set_active(ui::PAGE_WIKI);
+    context.window.sidebar_->set_active(ui::PAGE_WIKI);
     return context.window.findChild<ui::WikiPage*>();
 }
 
@@ -52,7 +52,7 @@ QImage wiki_maturities_shot(ShotContext& context) {
     page->navigate_to({QStringLiteral("Mobs")});
     if (!QTest::qWaitFor([&] { return page->leaf_table(QStringLiteral("Mobs")) != nullptr; }, 10000))
         return {};
-    QSignalSpy loaded(page, &ui::WikiPage::_alt_data_loaded);
+    QSignalSpy loaded(page, &ui::WikiPage::alt_data_loaded);
     page->choose_toggle(QStringLiteral("Mobs"), true);
     if (!QTest::qWaitFor([&] { return loaded.count() > 0; }, 10000)) return {};
     QImage image = grab_window(context);
@@ -93,7 +93,7 @@ QImage wiki_detail_shot(ShotContext& context, const std::string& page_type, cons
     // Views that fetch more than their picture are shot once that is in.
     std::function<bool()> filled = [] { return true; };
     if (auto* item_view = qobject_cast<ui::ItemDetailView*>(view.get())) {
-        auto usage = std::make_shared<QSignalSpy>(item_view, &ui::ItemDetailView::_usage_loaded);
+        auto usage = std::make_shared<QSignalSpy>(item_view, &ui::ItemDetailView::usage_loaded);
         filled = [usage] { return usage->count() > 0; };
     } else if (auto* chain = qobject_cast<ui::MissionChainDetailView*>(view.get())) {
         filled = [chain] { return chain->filled(); };

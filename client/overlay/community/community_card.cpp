@@ -43,75 +43,75 @@ QPushButton* title_button(QWidget* parent, const char* icon, const QString& tool
 
 CommunityCard::CommunityCard(const ProfileOverlayArgs& args, const std::string& position_key,
                              const Shell& shell)
-    : EntityOverlay({args.config, args.config_path, position_key, args.manager, args.file_ops}), _args(args) {
+    : EntityOverlay({args.config, args.config_path, position_key, args.manager, args.file_ops}), args_(args) {
     setWindowTitle(shell.window_title);
     // The window takes its content's size: folding the body shrinks it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    _container->setFixedWidth(PROFILE_WIDTH);
-    _container->setObjectName(QStringLiteral("communityCard"));
-    _container->setAttribute(Qt::WA_StyledBackground, true);
-    _container->setStyleSheet(
+    container_->setFixedWidth(PROFILE_WIDTH);
+    container_->setObjectName(QStringLiteral("communityCard"));
+    container_->setAttribute(Qt::WA_StyledBackground, true);
+    container_->setStyleSheet(
         QStringLiteral("#communityCard { background: %1; border-radius: 8px; }").arg(css(BG_COLOR)));
-    if (_container->layout() != nullptr) delete _container->layout();
-    auto* column = new QVBoxLayout(_container);
+    if (container_->layout() != nullptr) delete container_->layout();
+    auto* column = new QVBoxLayout(container_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     build_title_bar(shell);
-    column->addWidget(_title_bar);
+    column->addWidget(title_bar_);
 
-    _body = new QWidget(_container);
-    _body->setFixedHeight(BODY_HEIGHT);
-    auto* body_column = new QVBoxLayout(_body);
+    body_ = new QWidget(container_);
+    body_->setFixedHeight(BODY_HEIGHT);
+    auto* body_column = new QVBoxLayout(body_);
     body_column->setContentsMargins(0, 0, 0, 0);
     body_column->setSpacing(0);
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    _content_stack = new QStackedWidget(_body);
-    _content_stack->setStyleSheet(QStringLiteral("QStackedWidget { background: transparent; }"));
-    row->addWidget(_content_stack, 1);
+    content_stack_ = new QStackedWidget(body_);
+    content_stack_->setStyleSheet(QStringLiteral("QStackedWidget { background: transparent; }"));
+    row->addWidget(content_stack_, 1);
     body_column->addLayout(row, 1);
     build_footer(shell.footer_text);
-    body_column->addWidget(_footer_button->parentWidget());
-    column->addWidget(_body);
+    body_column->addWidget(footer_button_->parentWidget());
+    column->addWidget(body_);
 
-    _rebuild_tab_strip({TabDef{card_icons::PERSON, QStringLiteral("General"), 0}});
-    _content_stack->addWidget(_loading_page());
-    _switch_tab(0);
+    rebuild_tab_strip({TabDef{card_icons::PERSON, QStringLiteral("General"), 0}});
+    content_stack_->addWidget(loading_page());
+    switch_tab(0);
 }
 
 void CommunityCard::build_title_bar(const Shell& shell) {
-    _title_bar = new QWidget(_container);
-    _title_bar->setObjectName(QStringLiteral("cardTitleBar"));
-    _title_bar->setFixedHeight(TITLE_HEIGHT);
-    _title_bar->setAttribute(Qt::WA_StyledBackground, true);
-    _title_bar->setStyleSheet(
+    title_bar_ = new QWidget(container_);
+    title_bar_->setObjectName(QStringLiteral("cardTitleBar"));
+    title_bar_->setFixedHeight(TITLE_HEIGHT);
+    title_bar_->setAttribute(Qt::WA_StyledBackground, true);
+    title_bar_->setStyleSheet(
         QStringLiteral(
             "#cardTitleBar { background: %1; border-top-left-radius: 8px; border-top-right-radius: 8px; }")
             .arg(css(TITLE_BG)));
-    auto* row = new QHBoxLayout(_title_bar);
+    auto* row = new QHBoxLayout(title_bar_);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(4);
 
-    _pin_button = title_button(_title_bar, card_icons::PIN, QStringLiteral("Pin"));
-    connect(_pin_button, &QPushButton::clicked, this, [this] { set_pinned(!_pinned); });
-    row->addWidget(_pin_button, 0, Qt::AlignVCenter);
+    pin_button_ = title_button(title_bar_, card_icons::PIN, QStringLiteral("Pin"));
+    connect(pin_button_, &QPushButton::clicked, this, [this] { set_pinned(!pinned_); });
+    row->addWidget(pin_button_, 0, Qt::AlignVCenter);
 
-    _title = new ElidedLabel(_title_bar);
-    _title->setStyleSheet(
+    title_ = new ElidedLabel(title_bar_);
+    title_->setStyleSheet(
         QStringLiteral("color: %1; font-size: 13px; font-weight: bold; background: transparent;")
             .arg(css(TEXT_COLOR)));
-    _title->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    _title->set_full_text(QString::fromStdString(_args.name));
-    row->addWidget(_title, 1, Qt::AlignVCenter);
+    title_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    title_->set_full_text(QString::fromStdString(args_.name));
+    row->addWidget(title_, 1, Qt::AlignVCenter);
 
     if (shell.copy_button) {
-        _copy_button = title_button(_title_bar, card_icons::COPY, QStringLiteral("Copy EU name"));
-        row->addWidget(_copy_button, 0, Qt::AlignVCenter);
+        copy_button_ = title_button(title_bar_, card_icons::COPY, QStringLiteral("Copy EU name"));
+        row->addWidget(copy_button_, 0, Qt::AlignVCenter);
     }
 
-    auto* badge = new QLabel(shell.badge, _title_bar);
+    auto* badge = new QLabel(shell.badge, title_bar_);
     badge->setStyleSheet(
         QStringLiteral("color: %1; background: %2; border-radius: 2px; font-size: 10px; padding: 0 4px;")
             .arg(css(TEXT_DIM), css(BADGE_BG)));
@@ -120,13 +120,13 @@ void CommunityCard::build_title_bar(const Shell& shell) {
     badge->setAlignment(Qt::AlignCenter);
     row->addWidget(badge, 0, Qt::AlignVCenter);
 
-    _close_button = title_button(_title_bar, ui::icons::CLOSE, QString());
-    connect(_close_button, &QPushButton::clicked, this, &QWidget::close);
-    row->addWidget(_close_button, 0, Qt::AlignVCenter);
+    close_button_ = title_button(title_bar_, ui::icons::CLOSE, QString());
+    connect(close_button_, &QPushButton::clicked, this, &QWidget::close);
+    row->addWidget(close_button_, 0, Qt::AlignVCenter);
 }
 
 void CommunityCard::build_footer(const QString& text) {
-    auto* footer = new QWidget(_body);
+    auto* footer = new QWidget(body_);
     footer->setObjectName(QStringLiteral("cardFooter"));
     footer->setAttribute(Qt::WA_StyledBackground, true);
     footer->setStyleSheet(QStringLiteral("#cardFooter { background: %1; border-bottom-right-radius: 8px; }")
@@ -134,15 +134,15 @@ void CommunityCard::build_footer(const QString& text) {
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(TAB_STRIP_W + 4, 2, 4, 3);
     row->setSpacing(0);
-    _footer_button = new QPushButton(text, footer);
-    _footer_button->setFlat(true);
-    _footer_button->setCursor(Qt::PointingHandCursor);
-    _footer_button->setIcon(ui::icons::svg_icon(card_icons::LINK, ACCENT, 12));
-    _footer_button->setIconSize(QSize(12, 12));
-    _footer_button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 11px; background: "
+    footer_button_ = new QPushButton(text, footer);
+    footer_button_->setFlat(true);
+    footer_button_->setCursor(Qt::PointingHandCursor);
+    footer_button_->setIcon(ui::icons::svg_icon(card_icons::LINK, ACCENT, 12));
+    footer_button_->setIconSize(QSize(12, 12));
+    footer_button_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 11px; background: "
                                                  "transparent; border: none; text-align: left; }")
                                       .arg(css(ACCENT)));
-    row->addWidget(_footer_button, 0, Qt::AlignLeft);
+    row->addWidget(footer_button_, 0, Qt::AlignLeft);
     row->addStretch(1);
 }
 
@@ -152,8 +152,8 @@ void CommunityCard::set_pinned(bool pinned) {
 }
 
 void CommunityCard::redraw_pin() {
-    _pin_button->setIcon(ui::icons::svg_icon(card_icons::PIN, _pinned ? ACCENT : TEXT_DIM, 14));
-    _pin_button->setToolTip(_pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
+    pin_button_->setIcon(ui::icons::svg_icon(card_icons::PIN, pinned_ ? ACCENT : TEXT_DIM, 14));
+    pin_button_->setToolTip(pinned_ ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
 }
 
 QSize CommunityCard::sizeHint() const {
@@ -162,7 +162,7 @@ QSize CommunityCard::sizeHint() const {
     return hint;
 }
 
-QWidget* CommunityCard::_make_scroll(QVBoxLayout** column) {
+QWidget* CommunityCard::make_scroll(QVBoxLayout** column) {
     auto* scroll = new QScrollArea();
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -187,7 +187,7 @@ QWidget* CommunityCard::_make_scroll(QVBoxLayout** column) {
     return scroll;
 }
 
-QWidget* CommunityCard::_loading_page() {
+QWidget* CommunityCard::loading_page() {
     auto* label = new QLabel(QStringLiteral("Loading..."));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(
@@ -195,7 +195,7 @@ QWidget* CommunityCard::_loading_page() {
     return label;
 }
 
-QWidget* CommunityCard::_error_page(const QString& message, std::function<void()> retry) {
+QWidget* CommunityCard::error_page(const QString& message, std::function<void()> retry) {
     auto* page = new QWidget();
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
@@ -219,73 +219,73 @@ QWidget* CommunityCard::_error_page(const QString& message, std::function<void()
     return page;
 }
 
-void CommunityCard::_show_single_page(QWidget* page) {
-    while (_content_stack->count() > 0) {
-        QWidget* old = _content_stack->widget(0);
-        _content_stack->removeWidget(old);
+void CommunityCard::show_single_page(QWidget* page) {
+    while (content_stack_->count() > 0) {
+        QWidget* old = content_stack_->widget(0);
+        content_stack_->removeWidget(old);
         old->deleteLater();
     }
-    _content_stack->addWidget(page);
-    _content_stack->setCurrentIndex(0);
-    _current_tab = 0;
+    content_stack_->addWidget(page);
+    content_stack_->setCurrentIndex(0);
+    current_tab_ = 0;
     restyle_tabs();
 }
 
-void CommunityCard::_rebuild_tab_strip(std::vector<TabDef> tabs) {
-    if (_tab_strip != nullptr) {
-        _tab_strip->hide();
-        _tab_strip->deleteLater();
+void CommunityCard::rebuild_tab_strip(std::vector<TabDef> tabs) {
+    if (tab_strip_ != nullptr) {
+        tab_strip_->hide();
+        tab_strip_->deleteLater();
     }
-    while (_content_stack->count() > 0) {
-        QWidget* old = _content_stack->widget(0);
-        _content_stack->removeWidget(old);
+    while (content_stack_->count() > 0) {
+        QWidget* old = content_stack_->widget(0);
+        content_stack_->removeWidget(old);
         old->deleteLater();
     }
-    _tab_defs = std::move(tabs);
-    _tab_ids.clear();
-    _tab_buttons.clear();
-    _tab_strip = new QWidget(_body);
-    _tab_strip->setObjectName(QStringLiteral("cardTabStrip"));
-    _tab_strip->setAttribute(Qt::WA_StyledBackground, true);
-    _tab_strip->setFixedWidth(TAB_STRIP_W);
-    _tab_strip->setStyleSheet(
+    tab_defs_ = std::move(tabs);
+    tab_ids_.clear();
+    tab_buttons_.clear();
+    tab_strip_ = new QWidget(body_);
+    tab_strip_->setObjectName(QStringLiteral("cardTabStrip"));
+    tab_strip_->setAttribute(Qt::WA_StyledBackground, true);
+    tab_strip_->setFixedWidth(TAB_STRIP_W);
+    tab_strip_->setStyleSheet(
         QStringLiteral("#cardTabStrip { background: %1; border-bottom-left-radius: 8px; }").arg(css(TAB_BG)));
-    auto* column = new QVBoxLayout(_tab_strip);
+    auto* column = new QVBoxLayout(tab_strip_);
     column->setContentsMargins(3, 4, 3, 4);
     column->setSpacing(2);
-    for (size_t i = 0; i < _tab_defs.size(); ++i) {
-        _tab_ids.push_back(_tab_defs[i].id);
-        auto* button = new QPushButton(_tab_strip);
+    for (size_t i = 0; i < tab_defs_.size(); ++i) {
+        tab_ids_.push_back(tab_defs_[i].id);
+        auto* button = new QPushButton(tab_strip_);
         button->setFixedSize(TAB_BTN_SIZE, TAB_BTN_SIZE);
         button->setIconSize(QSize(16, 16));
-        button->setToolTip(_tab_defs[i].tooltip);
+        button->setToolTip(tab_defs_[i].tooltip);
         button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, i] { _switch_tab(static_cast<int>(i)); });
+        connect(button, &QPushButton::clicked, this, [this, i] { switch_tab(static_cast<int>(i)); });
         column->addWidget(button);
-        _tab_buttons.push_back(button);
+        tab_buttons_.push_back(button);
     }
     column->addStretch(1);
     // The strip sits before the stack in the body's row; the footer stays under both.
-    auto* row = qobject_cast<QHBoxLayout*>(_body->layout()->itemAt(0)->layout());
-    row->insertWidget(0, _tab_strip);
-    _current_tab = 0;
+    auto* row = qobject_cast<QHBoxLayout*>(body_->layout()->itemAt(0)->layout());
+    row->insertWidget(0, tab_strip_);
+    current_tab_ = 0;
     restyle_tabs();
 }
 
-void CommunityCard::_add_page(QWidget* page) { _content_stack->addWidget(page); }
+void CommunityCard::add_page(QWidget* page) { content_stack_->addWidget(page); }
 
-void CommunityCard::_switch_tab(int index) {
-    if (index < 0 || index >= _content_stack->count()) return;
-    _content_stack->setCurrentIndex(index);
-    _current_tab = index;
+void CommunityCard::switch_tab(int index) {
+    if (index < 0 || index >= content_stack_->count()) return;
+    content_stack_->setCurrentIndex(index);
+    current_tab_ = index;
     restyle_tabs();
 }
 
 void CommunityCard::restyle_tabs() {
-    for (size_t i = 0; i < _tab_buttons.size(); ++i) {
-        const bool current = static_cast<int>(i) == _current_tab;
-        _tab_buttons[i]->setIcon(ui::icons::svg_icon(_tab_defs[i].icon, current ? ACCENT : TEXT_DIM, 16));
-        _tab_buttons[i]->setStyleSheet(
+    for (size_t i = 0; i < tab_buttons_.size(); ++i) {
+        const bool current = static_cast<int>(i) == current_tab_;
+        tab_buttons_[i]->setIcon(ui::icons::svg_icon(tab_defs_[i].icon, current ? ACCENT : TEXT_DIM, 16));
+        tab_buttons_[i]->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; border: none; border-radius: 3px; }"
                            "QPushButton:hover { background: %2; }")
                 .arg(current ? css(TAB_ACTIVE_BG) : QStringLiteral("transparent"),
@@ -293,7 +293,7 @@ void CommunityCard::restyle_tabs() {
     }
 }
 
-QLabel* CommunityCard::_section_label(const QString& text) {
+QLabel* CommunityCard::section_label(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -303,7 +303,7 @@ QLabel* CommunityCard::_section_label(const QString& text) {
     return label;
 }
 
-QWidget* CommunityCard::_stat_row(const QString& label, const QString& value) {
+QWidget* CommunityCard::stat_row(const QString& label, const QString& value) {
     auto* row = new QWidget();
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 1, 0, 1);
@@ -323,14 +323,14 @@ QWidget* CommunityCard::_stat_row(const QString& label, const QString& value) {
     return row;
 }
 
-QFrame* CommunityCard::_separator() {
+QFrame* CommunityCard::separator() {
     auto* line = new QFrame();
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(SEPARATOR_COLOR)));
     return line;
 }
 
-QPushButton* CommunityCard::_link_button(const QString& text, int pixel_size, bool bold) {
+QPushButton* CommunityCard::link_button(const QString& text, int pixel_size, bool bold) {
     auto* button = new QPushButton();
     // A push button shows no markup, so outside text stays plain; "&" would be a shortcut.
     button->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -346,30 +346,30 @@ QPushButton* CommunityCard::_link_button(const QString& text, int pixel_size, bo
 }
 
 std::string CommunityCard::site_base() const {
-    return api::strip_trailing_slash(site_base_url(_args.config));
+    return api::strip_trailing_slash(site_base_url(args_.config));
 }
 
 void CommunityCard::open_site_path(const std::string& path) { open_address(site_base() + path); }
 
 void CommunityCard::open_address(const std::string& address) {
-    if (_args.url_opener != nullptr) ui::open_web_link(*_args.url_opener, address);
+    if (args_.url_opener != nullptr) ui::open_web_link(*args_.url_opener, address);
 }
 
 void CommunityCard::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) _press_global = event->globalPosition().toPoint();
+    if (event->button() == Qt::LeftButton) press_global_ = event->globalPosition().toPoint();
     EntityOverlay::mousePressEvent(event);
 }
 
 void CommunityCard::mouseReleaseEvent(QMouseEvent* event) {
     EntityOverlay::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !_press_global) return;
-    const QPoint press = *_press_global;
-    _press_global.reset();
+    if (event->button() != Qt::LeftButton || !press_global_) return;
+    const QPoint press = *press_global_;
+    press_global_.reset();
     const QPoint moved = event->globalPosition().toPoint() - press;
     if (moved.manhattanLength() >= 5) return;
-    const int title_bottom = _title_bar->mapTo(this, QPoint(0, _title_bar->height())).y();
+    const int title_bottom = title_bar_->mapTo(this, QPoint(0, title_bar_->height())).y();
     if (mapFromGlobal(press).y() > title_bottom) return;
-    _body->setVisible(!_body->isVisible());
+    body_->setVisible(!body_->isVisible());
 }
 
 }  // namespace vardant::overlay::community

@@ -96,24 +96,24 @@ public:
     };
 
     void set_pinned(bool pinned) override;
-    void _navigate_to(Json) override {}
+    void navigate_to(Json) override {}
     QSize sizeHint() const override;
 
     // The shell's parts, for the owner and for tests.
-    QWidget* title_bar() const { return _title_bar; }
-    ElidedLabel* title_label() const { return _title; }
-    QPushButton* pin_button() const { return _pin_button; }
-    QPushButton* copy_button() const { return _copy_button; }
-    QPushButton* close_button() const { return _close_button; }
-    QPushButton* footer_button() const { return _footer_button; }
-    QWidget* body() const { return _body; }
-    QStackedWidget* content_stack() const { return _content_stack; }
-    const std::vector<QPushButton*>& tab_buttons() const { return _tab_buttons; }
-    const std::vector<int>& tab_ids() const { return _tab_ids; }
-    int current_tab() const { return _current_tab; }
-    int load_generation() const { return _load_gen->load(); }
+    QWidget* title_bar() const { return title_bar_; }
+    ElidedLabel* title_label() const { return title_; }
+    QPushButton* pin_button() const { return pin_button_; }
+    QPushButton* copy_button() const { return copy_button_; }
+    QPushButton* close_button() const { return close_button_; }
+    QPushButton* footer_button() const { return footer_button_; }
+    QWidget* body() const { return body_; }
+    QStackedWidget* content_stack() const { return content_stack_; }
+    const std::vector<QPushButton*>& tab_buttons() const { return tab_buttons_; }
+    const std::vector<int>& tab_ids() const { return tab_ids_; }
+    int current_tab() const { return current_tab_; }
+    int load_generation() const { return load_gen_->load(); }
 
-    virtual void _switch_tab(int index);
+    virtual void switch_tab(int index);
 
 protected:
     struct Shell {
@@ -125,30 +125,30 @@ protected:
     CommunityCard(const ProfileOverlayArgs& args, const std::string& position_key, const Shell& shell);
 
     // Pages and rows.
-    QWidget* _make_scroll(QVBoxLayout** column);
-    QWidget* _loading_page();
-    QWidget* _error_page(const QString& message, std::function<void()> retry);
-    void _show_single_page(QWidget* page);
-    void _rebuild_tab_strip(std::vector<TabDef> tabs);
-    void _add_page(QWidget* page);
-    QLabel* _section_label(const QString& text);
-    QWidget* _stat_row(const QString& label, const QString& value);
-    QFrame* _separator();
+    QWidget* make_scroll(QVBoxLayout** column);
+    QWidget* loading_page();
+    QWidget* error_page(const QString& message, std::function<void()> retry);
+    void show_single_page(QWidget* page);
+    void rebuild_tab_strip(std::vector<TabDef> tabs);
+    void add_page(QWidget* page);
+    QLabel* section_label(const QString& text);
+    QWidget* stat_row(const QString& label, const QString& value);
+    QFrame* separator();
     // A flat link-coloured button with a pointing hand; its text is plain.
-    QPushButton* _link_button(const QString& text, int pixel_size, bool bold = false);
+    QPushButton* link_button(const QString& text, int pixel_size, bool bold = false);
     // Opens the site base + `path` (already encoded) in the system browser.
     void open_site_path(const std::string& path);
     void open_address(const std::string& address);
     std::string site_base() const;
     // A new generation: replies of the older ones are dropped.
-    int next_generation() { return ++*_load_gen; }
-    std::shared_ptr<std::atomic<int>> generation_counter() const { return _load_gen; }
+    int next_generation() { return ++*load_gen_; }
+    std::shared_ptr<std::atomic<int>> generation_counter() const { return load_gen_; }
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-    ProfileOverlayArgs _args;
-    std::shared_ptr<std::atomic<int>> _load_gen = std::make_shared<std::atomic<int>>(0);
+    ProfileOverlayArgs args_;
+    std::shared_ptr<std::atomic<int>> load_gen_ = std::make_shared<std::atomic<int>>(0);
 
 private:
     void build_title_bar(const Shell& shell);
@@ -156,20 +156,20 @@ private:
     void restyle_tabs();
     void redraw_pin();
 
-    QWidget* _title_bar = nullptr;
-    ElidedLabel* _title = nullptr;
-    QPushButton* _pin_button = nullptr;
-    QPushButton* _copy_button = nullptr;
-    QPushButton* _close_button = nullptr;
-    QPushButton* _footer_button = nullptr;
-    QWidget* _body = nullptr;
-    QWidget* _tab_strip = nullptr;
-    QStackedWidget* _content_stack = nullptr;
-    std::vector<TabDef> _tab_defs;
-    std::vector<int> _tab_ids;
-    std::vector<QPushButton*> _tab_buttons;
-    int _current_tab = 0;
-    std::optional<QPoint> _press_global;
+    QWidget* title_bar_ = nullptr;
+    ElidedLabel* title_ = nullptr;
+    QPushButton* pin_button_ = nullptr;
+    QPushButton* copy_button_ = nullptr;
+    QPushButton* close_button_ = nullptr;
+    QPushButton* footer_button_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* tab_strip_ = nullptr;
+    QStackedWidget* content_stack_ = nullptr;
+    std::vector<TabDef> tab_defs_;
+    std::vector<int> tab_ids_;
+    std::vector<QPushButton*> tab_buttons_;
+    int current_tab_ = 0;
+    std::optional<QPoint> press_global_;
 };
 
 }  // namespace vardant::overlay::community

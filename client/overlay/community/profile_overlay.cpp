@@ -92,18 +92,18 @@ ProfileOverlayWidget::ProfileOverlayWidget(const ProfileOverlayArgs& args)
     connect(copy_button(), &QPushButton::clicked, this, &ProfileOverlayWidget::on_copy);
     connect(footer_button(), &QPushButton::clicked, this,
             [this] { open_site_path(name_path("/users/", user_name())); });
-    connect(this, &ProfileOverlayWidget::_profile_loaded, this, &ProfileOverlayWidget::_on_profile_loaded);
-    connect(this, &ProfileOverlayWidget::_avatar_loaded, this, &ProfileOverlayWidget::_on_avatar_loaded);
-    connect(this, &ProfileOverlayWidget::_globals_loaded, this, &ProfileOverlayWidget::_on_globals_loaded);
-    connect(this, &ProfileOverlayWidget::_save_result, this, &ProfileOverlayWidget::_on_save_result);
-    connect(this, &ProfileOverlayWidget::_upload_result, this, &ProfileOverlayWidget::_on_upload_result);
-    connect(this, &ProfileOverlayWidget::_remove_result, this, &ProfileOverlayWidget::_on_remove_result);
+    connect(this, &ProfileOverlayWidget::profile_loaded, this, &ProfileOverlayWidget::on_profile_loaded);
+    connect(this, &ProfileOverlayWidget::avatar_loaded, this, &ProfileOverlayWidget::on_avatar_loaded);
+    connect(this, &ProfileOverlayWidget::globals_loaded, this, &ProfileOverlayWidget::on_globals_loaded);
+    connect(this, &ProfileOverlayWidget::save_result, this, &ProfileOverlayWidget::on_save_result);
+    connect(this, &ProfileOverlayWidget::upload_result, this, &ProfileOverlayWidget::on_upload_result);
+    connect(this, &ProfileOverlayWidget::remove_result, this, &ProfileOverlayWidget::on_remove_result);
     set_wants_visible(true);
     activateWindow();
-    _fetch_profile();
+    fetch_profile();
 }
 
-std::vector<CommunityCard::TabDef> ProfileOverlayWidget::_get_profile_tabs(const Json& reply) {
+std::vector<CommunityCard::TabDef> ProfileOverlayWidget::get_profile_tabs(const Json& reply) {
     std::vector<TabDef> tabs{{card_icons::PERSON, QStringLiteral("General"), TAB_GENERAL}};
     auto non_empty = [&](const char* key) { return !list_of(reply, key).empty(); };
     if (non_empty("services"))
@@ -121,65 +121,65 @@ std::vector<CommunityCard::TabDef> ProfileOverlayWidget::_get_profile_tabs(const
 }
 
 std::string ProfileOverlayWidget::eu_name() const {
-    const std::string name = string_of(member_of(_profile_data, "profile"), "euName");
+    const std::string name = string_of(member_of(profile_data_, "profile"), "euName");
     return name.empty() ? user_name() : name;
 }
 
-void ProfileOverlayWidget::_fetch_profile() {
+void ProfileOverlayWidget::fetch_profile() {
     const int generation = next_generation();
     ui::fetch_then_post_if_current(
         "profile-fetch", QPointer<ProfileOverlayWidget>(this),
-        [client = _args.vardant_client, name = user_name()] {
+        [client = args_.vardant_client, name = user_name()] {
             std::optional<Json> reply;
             if (client) reply = client->get_profile(name);
             return reply.value_or(Json(nullptr));
         },
         [counter = generation_counter(), generation] { return counter->load() == generation; },
-        [](ProfileOverlayWidget& card, const Json& reply) { emit card._profile_loaded(reply); });
+        [](ProfileOverlayWidget& card, const Json& reply) { emit card.profile_loaded(reply); });
 }
 
-void ProfileOverlayWidget::_on_profile_loaded(const Json& reply) {
+void ProfileOverlayWidget::on_profile_loaded(const Json& reply) {
     if (reply.is_null()) {
-        _avatar = nullptr;
-        _settings_image = nullptr;
-        _biography = nullptr;
-        _show_single_page(_error_page(QStringLiteral("Failed to load profile"), [this] { _retry_load(); }));
+        avatar_ = nullptr;
+        settings_image_ = nullptr;
+        biography_ = nullptr;
+        show_single_page(error_page(QStringLiteral("Failed to load profile"), [this] { retry_load(); }));
         return;
     }
-    _profile_data = reply;
-    _globals_fetched = false;
-    _globals_loading = false;
-    _globals_index = -1;
-    _avatar = nullptr;
-    _settings_image = nullptr;
-    _avatar_picture = QPixmap();
-    _settings_widgets = {};
+    profile_data_ = reply;
+    globals_fetched_ = false;
+    globals_loading_ = false;
+    globals_index_ = -1;
+    avatar_ = nullptr;
+    settings_image_ = nullptr;
+    avatar_picture_ = QPixmap();
+    settings_widgets_ = {};
     title_label()->set_full_text(ui::qs(eu_name()));
 
-    const std::vector<TabDef> tabs = _get_profile_tabs(reply);
-    _rebuild_tab_strip(tabs);
+    const std::vector<TabDef> tabs = get_profile_tabs(reply);
+    rebuild_tab_strip(tabs);
     for (const TabDef& tab : tabs) {
         switch (tab.id) {
             case TAB_GENERAL:
-                _add_page(_build_general_tab(reply));
+                add_page(build_general_tab(reply));
                 break;
             case TAB_SERVICES:
-                _build_services_tab(list_of(reply, "services"));
+                build_services_tab(list_of(reply, "services"));
                 break;
             case TAB_SHOPS:
-                _build_shops_tab(list_of(reply, "shops"));
+                build_shops_tab(list_of(reply, "shops"));
                 break;
             case TAB_ORDERS:
-                _build_orders_tab(list_of(reply, "orders"));
+                build_orders_tab(list_of(reply, "orders"));
                 break;
             case TAB_RENTALS:
-                _build_rentals_tab(list_of(reply, "rentals"));
+                build_rentals_tab(list_of(reply, "rentals"));
                 break;
             case TAB_GLOBALS:
-                _build_globals_placeholder();
+                build_globals_placeholder();
                 break;
             case TAB_SETTINGS:
-                _build_settings_tab(reply);
+                build_settings_tab(reply);
                 break;
             default:
                 break;
@@ -193,27 +193,27 @@ void ProfileOverlayWidget::_on_profile_loaded(const Json& reply) {
             if (tab_ids()[i] == id) selected = static_cast<int>(i);
         }
     }
-    _switch_tab(selected);
-    _fetch_avatar(reply);
+    switch_tab(selected);
+    fetch_avatar(reply);
 }
 
-void ProfileOverlayWidget::_retry_load() {
-    _avatar = nullptr;
-    _settings_image = nullptr;
-    _biography = nullptr;
-    _show_single_page(_loading_page());
-    _fetch_profile();
+void ProfileOverlayWidget::retry_load() {
+    avatar_ = nullptr;
+    settings_image_ = nullptr;
+    biography_ = nullptr;
+    show_single_page(loading_page());
+    fetch_profile();
 }
 
-void ProfileOverlayWidget::_switch_tab(int index) {
-    CommunityCard::_switch_tab(index);
+void ProfileOverlayWidget::switch_tab(int index) {
+    CommunityCard::switch_tab(index);
     if (index < 0 || index >= static_cast<int>(tab_ids().size()) || index != current_tab()) return;
-    if (tab_ids()[static_cast<size_t>(index)] == TAB_GLOBALS && !_globals_fetched && !_globals_loading) {
-        _fetch_globals();
+    if (tab_ids()[static_cast<size_t>(index)] == TAB_GLOBALS && !globals_fetched_ && !globals_loading_) {
+        fetch_globals();
     }
 }
 
-void ProfileOverlayWidget::_fetch_avatar(const Json& reply) {
+void ProfileOverlayWidget::fetch_avatar(const Json& reply) {
     const Json& profile = member_of(reply, "profile");
     const Json& id = member_of(profile, "id");
     std::string address;
@@ -221,15 +221,15 @@ void ProfileOverlayWidget::_fetch_avatar(const Json& reply) {
         address = site_base() + id_path("/api/image/user/", id);
     } else {
         const std::string discord = string_of(profile, "discordAvatarUrl");
-        const std::string host = _args.image_host.empty() ? ui::default_chat_image_host() : _args.image_host;
+        const std::string host = args_.image_host.empty() ? ui::default_chat_image_host() : args_.image_host;
         if (!discord.empty() && is_allowed_picture(discord, site_base(), host)) address = discord;
     }
-    if (address.empty() || !_args.pictures) return;
+    if (address.empty() || !args_.pictures) return;
     const int generation = load_generation();
     QPointer<ProfileOverlayWidget> self(this);
     start_thread(
         "profile-avatar",
-        [fetch = _args.pictures, address, counter = generation_counter(), generation, self] {
+        [fetch = args_.pictures, address, counter = generation_counter(), generation, self] {
             const std::optional<std::string> bytes = fetch(address);
             if (!bytes) return;
             QImage picture;
@@ -238,40 +238,40 @@ void ProfileOverlayWidget::_fetch_avatar(const Json& reply) {
                 return;
             if (counter->load() != generation) return;
             ui::post_to_gui(self,
-                            [picture](ProfileOverlayWidget& card) { emit card._avatar_loaded(picture); });
+                            [picture](ProfileOverlayWidget& card) { emit card.avatar_loaded(picture); });
         },
         /*daemon*/ true);
 }
 
-void ProfileOverlayWidget::_on_avatar_loaded(const QImage& picture) {
-    if (_avatar == nullptr) return;
-    _avatar_picture = QPixmap::fromImage(picture);
-    _avatar->setPixmap(ui::round_pixmap(_avatar_picture, AVATAR_PIXELS));
-    if (_settings_image != nullptr)
-        _settings_image->setPixmap(ui::round_pixmap(_avatar_picture, SETTINGS_PIXELS));
+void ProfileOverlayWidget::on_avatar_loaded(const QImage& picture) {
+    if (avatar_ == nullptr) return;
+    avatar_picture_ = QPixmap::fromImage(picture);
+    avatar_->setPixmap(ui::round_pixmap(avatar_picture_, AVATAR_PIXELS));
+    if (settings_image_ != nullptr)
+        settings_image_->setPixmap(ui::round_pixmap(avatar_picture_, SETTINGS_PIXELS));
 }
 
 void ProfileOverlayWidget::on_copy() {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(ui::qs(user_name()));
     copy_button()->setIcon(ui::icons::svg_icon(card_icons::TICK, SUCCESS_COLOR, 14));
     QPointer<QPushButton> button(copy_button());
-    QTimer::singleShot(_args.timing.copied, this, [button] {
+    QTimer::singleShot(args_.timing.copied, this, [button] {
         if (button) button->setIcon(ui::icons::svg_icon(card_icons::COPY, TEXT_DIM, 14));
     });
 }
 
-QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
+QWidget* ProfileOverlayWidget::build_general_tab(const Json& reply) {
     QVBoxLayout* column = nullptr;
-    QWidget* page = _make_scroll(&column);
+    QWidget* page = make_scroll(&column);
     const Json& profile = member_of(reply, "profile");
 
     auto* header = new QHBoxLayout();
     header->setSpacing(10);
-    _avatar = new QLabel();
-    _avatar->setFixedSize(AVATAR_PIXELS, AVATAR_PIXELS);
-    _avatar->setStyleSheet(
+    avatar_ = new QLabel();
+    avatar_->setFixedSize(AVATAR_PIXELS, AVATAR_PIXELS);
+    avatar_->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 32px;").arg(QLatin1String(EMPTY_AVATAR)));
-    header->addWidget(_avatar, 0, Qt::AlignTop);
+    header->addWidget(avatar_, 0, Qt::AlignTop);
     auto* names = new QVBoxLayout();
     names->setContentsMargins(0, 2, 0, 0);
     names->setSpacing(2);
@@ -291,7 +291,7 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
     }
     const Json& society = member_of(profile, "society");
     if (society.is_object()) {
-        auto* link = _link_button(society_caption(society), 11);
+        auto* link = link_button(society_caption(society), 11);
         link->setObjectName(QStringLiteral("societyLink"));
         connect(link, &QPushButton::clicked, this, [this, society_name = string_of(society, "name")] {
             emit open_entity(Json{{"Name", society_name}, {"Type", "Society"}});
@@ -302,8 +302,8 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
     header->addLayout(names, 1);
     column->addLayout(header);
 
-    column->addWidget(_separator());
-    column->addWidget(_section_label(QStringLiteral("CONTRIBUTION")));
+    column->addWidget(separator());
+    column->addWidget(section_label(QStringLiteral("CONTRIBUTION")));
     const Json& scores = member_of(reply, "scores");
     auto score = [&](const char* value_key, const char* rank_key) {
         std::string text = text_member(scores, value_key, "0");
@@ -313,14 +313,14 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
         if (!rank.is_null() && !zero) text += "  (#" + text_member(scores, rank_key) + ")";
         return ui::qs(text);
     };
-    column->addWidget(_stat_row(QStringLiteral("Total Score"), score("total", "totalRank")));
-    column->addWidget(_stat_row(QStringLiteral("Monthly Score"), score("monthly", "monthlyRank")));
+    column->addWidget(stat_row(QStringLiteral("Total Score"), score("total", "totalRank")));
+    column->addWidget(stat_row(QStringLiteral("Monthly Score"), score("monthly", "monthlyRank")));
 
     const std::string biography = string_of(profile, "biographyHtml");
-    _biography = nullptr;
+    biography_ = nullptr;
     if (has_more_than_blanks(biography)) {
-        column->addWidget(_separator());
-        column->addWidget(_section_label(QStringLiteral("BIOGRAPHY")));
+        column->addWidget(separator());
+        column->addWidget(section_label(QStringLiteral("BIOGRAPHY")));
         auto* view = new QTextBrowser();
         view->setObjectName(QStringLiteral("biography"));
         view->setOpenLinks(false);
@@ -353,7 +353,7 @@ QWidget* ProfileOverlayWidget::_build_general_tab(const Json& reply) {
         view->document()->setTextWidth(PROFILE_WIDTH - TAB_STRIP_W - 16 - 6);
         fit(view->document()->size());
         column->addWidget(view);
-        _biography = view;
+        biography_ = view;
     }
     column->addStretch(1);
     return page;

@@ -32,20 +32,20 @@ public:
 
     explicit ProfileOverlayWidget(const ProfileOverlayArgs& args);
 
-    const std::string& user_name() const { return _args.name; }
-    const Json& profile_data() const { return _profile_data; }
-    bool globals_fetched() const { return _globals_fetched; }
-    bool globals_loading() const { return _globals_loading; }
+    const std::string& user_name() const { return args_.name; }
+    const Json& profile_data() const { return profile_data_; }
+    bool globals_fetched() const { return globals_fetched_; }
+    bool globals_loading() const { return globals_loading_; }
     // The General tab's avatar circle and the Settings tab's image circle (null when absent).
-    QLabel* avatar_label() const { return _avatar; }
-    QLabel* settings_image_label() const { return _settings_image; }
-    QTextBrowser* biography_view() const { return _biography; }
+    QLabel* avatar_label() const { return avatar_; }
+    QLabel* settings_image_label() const { return settings_image_; }
+    QTextBrowser* biography_view() const { return biography_; }
 
     // The tab list a profile reply gives.
-    static std::vector<TabDef> _get_profile_tabs(const Json& reply);
+    static std::vector<TabDef> get_profile_tabs(const Json& reply);
 
-    void _switch_tab(int index) override;
-    void _retry_load();
+    void switch_tab(int index) override;
+    void retry_load();
 
     // Settings tab (present on the user's own card).
     struct SettingsWidgets {
@@ -58,58 +58,58 @@ public:
         QComboBox* default_tab = nullptr;
         QLineEdit* showcase = nullptr;
     };
-    const SettingsWidgets& settings_widgets() const { return _settings_widgets; }
-    void _on_upload_image();
-    void _on_remove_image();
-    void _on_save_settings();
+    const SettingsWidgets& settings_widgets() const { return settings_widgets_; }
+    void on_upload_image();
+    void on_remove_image();
+    void on_save_settings();
 
 signals:
-    void _profile_loaded(const vardant::Json& reply);
-    void _avatar_loaded(const QImage& picture);
-    void _globals_loaded(const vardant::Json& reply);
-    void _save_result(bool ok, const QString& message);
-    void _upload_result(bool ok, const QString& message);
-    void _remove_result(bool ok);
+    void profile_loaded(const vardant::Json& reply);
+    void avatar_loaded(const QImage& picture);
+    void globals_loaded(const vardant::Json& reply);
+    void save_result(bool ok, const QString& message);
+    void upload_result(bool ok, const QString& message);
+    void remove_result(bool ok);
 
 private:
-    void _fetch_profile();
-    void _on_profile_loaded(const Json& reply);
-    void _fetch_avatar(const Json& reply);
-    void _on_avatar_loaded(const QImage& picture);
+    void fetch_profile();
+    void on_profile_loaded(const Json& reply);
+    void fetch_avatar(const Json& reply);
+    void on_avatar_loaded(const QImage& picture);
     void on_copy();
 
     // General tab.
-    QWidget* _build_general_tab(const Json& reply);
+    QWidget* build_general_tab(const Json& reply);
     // The list tabs and the globals.
-    QWidget* _clickable_row(const QString& text, const QString& sub_text, const std::string& address);
-    void _build_services_tab(const Json& services);
-    void _build_shops_tab(const Json& shops);
-    void _build_orders_tab(const Json& orders);
-    QWidget* _build_order_row(const Json& order, const std::string& site_base);
-    void _build_rentals_tab(const Json& rentals);
-    void _build_globals_placeholder();
-    void _fetch_globals();
-    void _on_globals_loaded(const Json& reply);
-    QWidget* _build_globals_content(const Json& reply);
+    QWidget* clickable_row(const QString& text, const QString& sub_text, const std::string& address);
+    void build_services_tab(const Json& services);
+    void build_shops_tab(const Json& shops);
+    void build_orders_tab(const Json& orders);
+    QWidget* build_order_row(const Json& order, const std::string& site_base);
+    void build_rentals_tab(const Json& rentals);
+    void build_globals_placeholder();
+    void fetch_globals();
+    void on_globals_loaded(const Json& reply);
+    QWidget* build_globals_content(const Json& reply);
     // Settings.
-    void _build_settings_tab(const Json& reply);
-    void _on_upload_result(bool ok, const QString& message);
-    void _on_save_result(bool ok, const QString& message);
-    void _on_remove_result(bool ok);
+    void build_settings_tab(const Json& reply);
+    void on_upload_result(bool ok, const QString& message);
+    void on_save_result(bool ok, const QString& message);
+    void on_remove_result(bool ok);
     void show_status(QLabel* line, const QString& text, const char* color,
                      std::chrono::milliseconds hide_after);
     void clear_pictures();
     std::string eu_name() const;
 
-    Json _profile_data;
-    QLabel* _avatar = nullptr;
-    QLabel* _settings_image = nullptr;
-    QPixmap _avatar_picture;
-    QTextBrowser* _biography = nullptr;
-    bool _globals_fetched = false;
-    bool _globals_loading = false;
-    int _globals_index = -1;
-    SettingsWidgets _settings_widgets;
+    Json profile_data_;
+    QLabel* avatar_ = nullptr;
+    QLabel* settings_image_ = nullptr;
+    QPixmap avatar_picture_;
+    QTextBrowser* biography_ = nullptr;
+    bool globals_fetched_ = false;
+    bool globals_loading_ = false;
+    int globals_index_ = -1;
+    SettingsWidgets settings_widgets_;
 };
 
 }  // namespace vardant::overlay::community

@@ -126,11 +126,11 @@ std::string upload_content_type(const std::filesystem::path& file) {
     return name.startsWith(QLatin1String("image/")) ? name.toStdString() : "application/octet-stream";
 }
 
-void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
+void ProfileOverlayWidget::build_settings_tab(const Json& reply) {
     QVBoxLayout* column = nullptr;
-    QWidget* page = _make_scroll(&column);
+    QWidget* page = make_scroll(&column);
     const Json& profile = member_of(reply, "profile");
-    auto caption = [&](const char* text) { column->addWidget(_section_label(QLatin1String(text))); };
+    auto caption = [&](const char* text) { column->addWidget(section_label(QLatin1String(text))); };
     auto small_button = [](const QString& text, const char* colour, const char* border,
                            const char* background) {
         auto* button = new QPushButton(text);
@@ -151,59 +151,59 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
     caption("PROFILE IMAGE");
     auto* image_row = new QHBoxLayout();
     image_row->setSpacing(8);
-    _settings_image = new QLabel();
-    _settings_image->setFixedSize(IMAGE_PIXELS, IMAGE_PIXELS);
-    _settings_image->setStyleSheet(
+    settings_image_ = new QLabel();
+    settings_image_->setFixedSize(IMAGE_PIXELS, IMAGE_PIXELS);
+    settings_image_->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 40px;").arg(QLatin1String(EMPTY_AVATAR)));
-    image_row->addWidget(_settings_image);
+    image_row->addWidget(settings_image_);
     auto* buttons = new QVBoxLayout();
     buttons->setSpacing(4);
-    _settings_widgets.upload = small_button(QStringLiteral("Upload Image"), TEXT_COLOR,
+    settings_widgets_.upload = small_button(QStringLiteral("Upload Image"), TEXT_COLOR,
                                             "rgba(100, 100, 120, 150)", "rgba(50, 50, 70, 180)");
-    _settings_widgets.remove =
+    settings_widgets_.remove =
         small_button(QStringLiteral("Remove"), TEXT_DIM, "rgba(100, 100, 120, 100)", "transparent");
-    _settings_widgets.remove->setVisible(flag_member(profile, "hasCustomImage"));
-    buttons->addWidget(_settings_widgets.upload);
-    buttons->addWidget(_settings_widgets.remove);
+    settings_widgets_.remove->setVisible(flag_member(profile, "hasCustomImage"));
+    buttons->addWidget(settings_widgets_.upload);
+    buttons->addWidget(settings_widgets_.remove);
     buttons->addStretch(1);
     image_row->addLayout(buttons);
     image_row->addStretch(1);
     column->addLayout(image_row);
-    _settings_widgets.upload_status = status_line();
-    column->addWidget(_settings_widgets.upload_status);
-    connect(_settings_widgets.upload, &QPushButton::clicked, this, &ProfileOverlayWidget::_on_upload_image);
-    connect(_settings_widgets.remove, &QPushButton::clicked, this, &ProfileOverlayWidget::_on_remove_image);
+    settings_widgets_.upload_status = status_line();
+    column->addWidget(settings_widgets_.upload_status);
+    connect(settings_widgets_.upload, &QPushButton::clicked, this, &ProfileOverlayWidget::on_upload_image);
+    connect(settings_widgets_.remove, &QPushButton::clicked, this, &ProfileOverlayWidget::on_remove_image);
 
-    column->addWidget(_separator());
+    column->addWidget(separator());
     caption("BIOGRAPHY");
-    _settings_widgets.biography = new QPlainTextEdit();
-    _settings_widgets.biography->setMaximumHeight(80);
-    _settings_widgets.biography->setStyleSheet(QLatin1String(EDITOR_STYLE));
-    _settings_widgets.biography->setPlainText(
+    settings_widgets_.biography = new QPlainTextEdit();
+    settings_widgets_.biography->setMaximumHeight(80);
+    settings_widgets_.biography->setStyleSheet(QLatin1String(EDITOR_STYLE));
+    settings_widgets_.biography->setPlainText(
         ui::qs(biography_editor_text(string_of(profile, "biographyHtml"))));
-    column->addWidget(_settings_widgets.biography);
+    column->addWidget(settings_widgets_.biography);
 
-    column->addWidget(_separator());
+    column->addWidget(separator());
     caption("DEFAULT TAB");
-    _settings_widgets.default_tab = new QComboBox();
-    _settings_widgets.default_tab->setStyleSheet(QLatin1String(EDITOR_STYLE));
+    settings_widgets_.default_tab = new QComboBox();
+    settings_widgets_.default_tab->setStyleSheet(QLatin1String(EDITOR_STYLE));
     const std::string preferred = string_of(profile, "defaultTab");
     for (const char* choice : kDefaultTabs) {
-        _settings_widgets.default_tab->addItem(QLatin1String(choice));
+        settings_widgets_.default_tab->addItem(QLatin1String(choice));
         if (preferred == choice)
-            _settings_widgets.default_tab->setCurrentIndex(_settings_widgets.default_tab->count() - 1);
+            settings_widgets_.default_tab->setCurrentIndex(settings_widgets_.default_tab->count() - 1);
     }
-    column->addWidget(_settings_widgets.default_tab);
+    column->addWidget(settings_widgets_.default_tab);
 
-    column->addWidget(_separator());
+    column->addWidget(separator());
     caption("SHOWCASE LOADOUT");
-    _settings_widgets.showcase = new QLineEdit();
-    _settings_widgets.showcase->setStyleSheet(QLatin1String(EDITOR_STYLE));
-    _settings_widgets.showcase->setPlaceholderText(QStringLiteral("Share code (optional)"));
-    _settings_widgets.showcase->setText(ui::qs(string_of(profile, "showcaseLoadoutCode")));
-    column->addWidget(_settings_widgets.showcase);
+    settings_widgets_.showcase = new QLineEdit();
+    settings_widgets_.showcase->setStyleSheet(QLatin1String(EDITOR_STYLE));
+    settings_widgets_.showcase->setPlaceholderText(QStringLiteral("Share code (optional)"));
+    settings_widgets_.showcase->setText(ui::qs(string_of(profile, "showcaseLoadoutCode")));
+    column->addWidget(settings_widgets_.showcase);
 
-    column->addWidget(_separator());
+    column->addWidget(separator());
     caption("SOCIETY");
     const Json& society = member_of(profile, "society");
     const Json& society_id = member_of(profile, "societyId");
@@ -239,16 +239,16 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
 
     // The save button and its status stand under the scroll area, so the tab's one action shows
     // whole at any card height instead of below the fold.
-    _settings_widgets.save = new QPushButton(QStringLiteral("Save Settings"));
-    _settings_widgets.save->setCursor(Qt::PointingHandCursor);
-    _settings_widgets.save->setStyleSheet(
+    settings_widgets_.save = new QPushButton(QStringLiteral("Save Settings"));
+    settings_widgets_.save->setCursor(Qt::PointingHandCursor);
+    settings_widgets_.save->setStyleSheet(
         QStringLiteral(
             "QPushButton { color: %1; font-size: 12px; font-weight: bold; background: rgba(6, 182, 212, 180);"
             " border: none; border-radius: 3px; padding: 4px 12px; }")
             .arg(QLatin1String(TEXT_BRIGHT)));
-    connect(_settings_widgets.save, &QPushButton::clicked, this, &ProfileOverlayWidget::_on_save_settings);
-    _settings_widgets.save_status = status_line();
-    _settings_widgets.save_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(settings_widgets_.save, &QPushButton::clicked, this, &ProfileOverlayWidget::on_save_settings);
+    settings_widgets_.save_status = status_line();
+    settings_widgets_.save_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     column->addStretch(1);
 
     auto* tab = new QWidget();
@@ -260,13 +260,13 @@ void ProfileOverlayWidget::_build_settings_tab(const Json& reply) {
     footer->setContentsMargins(8, 4, 8, 4);
     footer->setSpacing(8);
     footer->addStretch(1);
-    footer->addWidget(_settings_widgets.save_status);
-    footer->addWidget(_settings_widgets.save);
+    footer->addWidget(settings_widgets_.save_status);
+    footer->addWidget(settings_widgets_.save);
     tab_column->addLayout(footer);
 
-    if (!_avatar_picture.isNull())
-        _settings_image->setPixmap(ui::round_pixmap(_avatar_picture, IMAGE_PIXELS));
-    _add_page(tab);
+    if (!avatar_picture_.isNull())
+        settings_image_->setPixmap(ui::round_pixmap(avatar_picture_, IMAGE_PIXELS));
+    add_page(tab);
 }
 
 void ProfileOverlayWidget::show_status(QLabel* line, const QString& text, const char* color,
@@ -284,10 +284,10 @@ void ProfileOverlayWidget::show_status(QLabel* line, const QString& text, const 
     });
 }
 
-void ProfileOverlayWidget::_on_upload_image() {
-    if (_args.dialogs == nullptr) return;
+void ProfileOverlayWidget::on_upload_image() {
+    if (args_.dialogs == nullptr) return;
     const auto file =
-        _args.dialogs->open_file(this, QStringLiteral("Select Profile Image"),
+        args_.dialogs->open_file(this, QStringLiteral("Select Profile Image"),
                                  QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif);;All Files (*)"));
     if (!file) return;
     // The size comes from the file system first, so a huge file is never read.
@@ -295,8 +295,8 @@ void ProfileOverlayWidget::_on_upload_image() {
     const auto size = std::filesystem::file_size(*file, error);
     if (error) return;
     auto too_large = [this] {
-        show_status(_settings_widgets.upload_status, QStringLiteral("Image too large (max 3 MB)"),
-                    ERROR_COLOR, _args.timing.failed);
+        show_status(settings_widgets_.upload_status, QStringLiteral("Image too large (max 3 MB)"),
+                    ERROR_COLOR, args_.timing.failed);
     };
     if (size > static_cast<std::uintmax_t>(MAX_IMAGE_SIZE)) {
         too_large();
@@ -313,87 +313,87 @@ void ProfileOverlayWidget::_on_upload_image() {
         too_large();
         return;
     }
-    const Json& id = member_of(member_of(_profile_data, "profile"), "id");
+    const Json& id = member_of(member_of(profile_data_, "profile"), "id");
     if (id.is_null()) return;
-    show_status(_settings_widgets.upload_status, QStringLiteral("Uploading..."), TEXT_DIM,
+    show_status(settings_widgets_.upload_status, QStringLiteral("Uploading..."), TEXT_DIM,
                 std::chrono::milliseconds(0));
     ui::fetch_then_post(
         "profile-upload", QPointer<ProfileOverlayWidget>(this),
-        [client = _args.vardant_client, id = api::ValueText(id), bytes = std::move(bytes),
+        [client = args_.vardant_client, id = api::ValueText(id), bytes = std::move(bytes),
          type = upload_content_type(*file)]() mutable {
             return client && client->upload_profile_image(id, std::move(bytes), type).has_value();
         },
         [](ProfileOverlayWidget& card, bool ok) {
-            emit card._upload_result(ok, ok ? QString() : QStringLiteral("Upload failed"));
+            emit card.upload_result(ok, ok ? QString() : QStringLiteral("Upload failed"));
         });
 }
 
-void ProfileOverlayWidget::_on_upload_result(bool ok, const QString& message) {
+void ProfileOverlayWidget::on_upload_result(bool ok, const QString& message) {
     if (!ok) {
-        show_status(_settings_widgets.upload_status, message, ERROR_COLOR, _args.timing.failed);
+        show_status(settings_widgets_.upload_status, message, ERROR_COLOR, args_.timing.failed);
         return;
     }
-    show_status(_settings_widgets.upload_status, QStringLiteral("Image uploaded"), SUCCESS_COLOR,
-                _args.timing.saved);
-    if (_settings_widgets.remove != nullptr) _settings_widgets.remove->show();
-    if (_profile_data.is_object() && _profile_data.contains("profile") &&
-        _profile_data["profile"].is_object())
-        _profile_data["profile"]["hasCustomImage"] = true;
-    _fetch_avatar(_profile_data);
+    show_status(settings_widgets_.upload_status, QStringLiteral("Image uploaded"), SUCCESS_COLOR,
+                args_.timing.saved);
+    if (settings_widgets_.remove != nullptr) settings_widgets_.remove->show();
+    if (profile_data_.is_object() && profile_data_.contains("profile") &&
+        profile_data_["profile"].is_object())
+        profile_data_["profile"]["hasCustomImage"] = true;
+    fetch_avatar(profile_data_);
 }
 
 void ProfileOverlayWidget::clear_pictures() {
-    _avatar_picture = QPixmap();
-    if (_avatar != nullptr) _avatar->clear();
-    if (_settings_image != nullptr) _settings_image->clear();
+    avatar_picture_ = QPixmap();
+    if (avatar_ != nullptr) avatar_->clear();
+    if (settings_image_ != nullptr) settings_image_->clear();
 }
 
-void ProfileOverlayWidget::_on_remove_image() {
-    const Json& id = member_of(member_of(_profile_data, "profile"), "id");
+void ProfileOverlayWidget::on_remove_image() {
+    const Json& id = member_of(member_of(profile_data_, "profile"), "id");
     if (id.is_null()) return;
     ui::fetch_then_post(
         "profile-remove", QPointer<ProfileOverlayWidget>(this),
-        [client = _args.vardant_client, id = api::ValueText(id)] {
+        [client = args_.vardant_client, id = api::ValueText(id)] {
             return client && client->delete_profile_image(id);
         },
-        [](ProfileOverlayWidget& card, bool ok) { emit card._remove_result(ok); });
+        [](ProfileOverlayWidget& card, bool ok) { emit card.remove_result(ok); });
     clear_pictures();
-    if (_settings_widgets.remove != nullptr) _settings_widgets.remove->hide();
+    if (settings_widgets_.remove != nullptr) settings_widgets_.remove->hide();
 }
 
-void ProfileOverlayWidget::_on_remove_result(bool ok) {
+void ProfileOverlayWidget::on_remove_result(bool ok) {
     if (ok) return;
-    show_status(_settings_widgets.upload_status, QStringLiteral("Failed to remove image"), ERROR_COLOR,
-                _args.timing.failed);
+    show_status(settings_widgets_.upload_status, QStringLiteral("Failed to remove image"), ERROR_COLOR,
+                args_.timing.failed);
 }
 
-void ProfileOverlayWidget::_on_save_settings() {
-    if (!_profile_data.is_object() || _settings_widgets.save == nullptr) return;
-    const std::string showcase = trimmed_text(_settings_widgets.showcase->text().toStdString());
-    Json body{{"biographyHtml", biography_html(_settings_widgets.biography->toPlainText().toStdString())},
-              {"defaultTab", _settings_widgets.default_tab->currentText().toStdString()},
+void ProfileOverlayWidget::on_save_settings() {
+    if (!profile_data_.is_object() || settings_widgets_.save == nullptr) return;
+    const std::string showcase = trimmed_text(settings_widgets_.showcase->text().toStdString());
+    Json body{{"biographyHtml", biography_html(settings_widgets_.biography->toPlainText().toStdString())},
+              {"defaultTab", settings_widgets_.default_tab->currentText().toStdString()},
               {"showcaseLoadoutCode", showcase.empty() ? Json(nullptr) : Json(showcase)}};
-    _settings_widgets.save->setEnabled(false);
-    _settings_widgets.save->setText(QStringLiteral("Saving..."));
+    settings_widgets_.save->setEnabled(false);
+    settings_widgets_.save->setText(QStringLiteral("Saving..."));
     ui::fetch_then_post(
         "profile-save", QPointer<ProfileOverlayWidget>(this),
-        [client = _args.vardant_client, name = user_name(), body = std::move(body)] {
+        [client = args_.vardant_client, name = user_name(), body = std::move(body)] {
             return client && client->update_profile(name, body).has_value();
         },
         [](ProfileOverlayWidget& card, bool ok) {
-            emit card._save_result(ok, ok ? QString() : QStringLiteral("Save failed"));
+            emit card.save_result(ok, ok ? QString() : QStringLiteral("Save failed"));
         });
 }
 
-void ProfileOverlayWidget::_on_save_result(bool ok, const QString& message) {
-    if (_settings_widgets.save == nullptr) return;
-    _settings_widgets.save->setEnabled(true);
-    _settings_widgets.save->setText(QStringLiteral("Save Settings"));
+void ProfileOverlayWidget::on_save_result(bool ok, const QString& message) {
+    if (settings_widgets_.save == nullptr) return;
+    settings_widgets_.save->setEnabled(true);
+    settings_widgets_.save->setText(QStringLiteral("Save Settings"));
     if (ok) {
-        show_status(_settings_widgets.save_status, QStringLiteral("Saved"), SUCCESS_COLOR,
-                    _args.timing.saved);
+        show_status(settings_widgets_.save_status, QStringLiteral("Saved"), SUCCESS_COLOR,
+                    args_.timing.saved);
     } else {
-        show_status(_settings_widgets.save_status, message, ERROR_COLOR, _args.timing.failed);
+        show_status(settings_widgets_.save_status, message, ERROR_COLOR, args_.timing.failed);
     }
 }
 

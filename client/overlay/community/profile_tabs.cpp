@@ -58,15 +58,15 @@ QString capitalised(const std::string& word) {
 
 }  // namespace
 
-QWidget* ProfileOverlayWidget::_clickable_row(const QString& text, const QString& sub_text,
-                                              const std::string& address) {
+QWidget* ProfileOverlayWidget::clickable_row(const QString& text, const QString& sub_text,
+                                             const std::string& address) {
     auto* row = new QWidget();
     row->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(6);
     if (!address.empty()) {
-        auto* link = _link_button(text, 12);
+        auto* link = link_button(text, 12);
         connect(link, &QPushButton::pressed, this, [this, address] { open_address(address); });
         link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         layout->addWidget(link, 1);
@@ -79,10 +79,10 @@ QWidget* ProfileOverlayWidget::_clickable_row(const QString& text, const QString
     return row;
 }
 
-void ProfileOverlayWidget::_build_services_tab(const Json& services) {
+void ProfileOverlayWidget::build_services_tab(const Json& services) {
     QVBoxLayout* column = nullptr;
-    QWidget* page = _make_scroll(&column);
-    column->addWidget(_section_label(QStringLiteral("SERVICES")));
+    QWidget* page = make_scroll(&column);
+    column->addWidget(section_label(QStringLiteral("SERVICES")));
     std::vector<std::pair<std::string, std::vector<const Json*>>> groups;
     for (const Json& service : services) {
         std::string type = string_of(service, "type");
@@ -100,29 +100,29 @@ void ProfileOverlayWidget::_build_services_tab(const Json& services) {
             plain_label(ui::qs(type), dim(10) + QStringLiteral(" font-weight: bold; margin-top: 4px;"));
         column->addWidget(caption);
         for (const Json* service : entries) {
-            column->addWidget(_clickable_row(ui::qs(string_of(*service, "title")), {},
-                                             site_base() + id_path("/services/", member_of(*service, "id"))));
+            column->addWidget(clickable_row(ui::qs(string_of(*service, "title")), {},
+                                            site_base() + id_path("/services/", member_of(*service, "id"))));
         }
     }
     column->addStretch(1);
-    _add_page(page);
+    add_page(page);
 }
 
-void ProfileOverlayWidget::_build_shops_tab(const Json& shops) {
+void ProfileOverlayWidget::build_shops_tab(const Json& shops) {
     QVBoxLayout* column = nullptr;
-    QWidget* page = _make_scroll(&column);
-    column->addWidget(_section_label(QStringLiteral("SHOPS")));
+    QWidget* page = make_scroll(&column);
+    column->addWidget(section_label(QStringLiteral("SHOPS")));
     for (const Json& shop : shops) {
         std::string name = string_of(shop, "name");
         if (member_of(shop, "name").is_null()) name = "Unknown";
-        column->addWidget(_clickable_row(ui::qs(name), ui::qs(string_of(shop, "planet_name")),
-                                         site_base() + id_path("/market/shops/", member_of(shop, "id"))));
+        column->addWidget(clickable_row(ui::qs(name), ui::qs(string_of(shop, "planet_name")),
+                                        site_base() + id_path("/market/shops/", member_of(shop, "id"))));
     }
     column->addStretch(1);
-    _add_page(page);
+    add_page(page);
 }
 
-QWidget* ProfileOverlayWidget::_build_order_row(const Json& order, const std::string& base) {
+QWidget* ProfileOverlayWidget::build_order_row(const Json& order, const std::string& base) {
     auto* row = new QWidget();
     row->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* column = new QVBoxLayout(row);
@@ -142,7 +142,7 @@ QWidget* ProfileOverlayWidget::_build_order_row(const Json& order, const std::st
     auto* top = new QHBoxLayout();
     top->setSpacing(6);
     if (!link.empty()) {
-        auto* button = _link_button(ui::qs(name), 12);
+        auto* button = link_button(ui::qs(name), 12);
         button->setObjectName(QStringLiteral("orderName"));
         connect(button, &QPushButton::pressed, this, [this, link] { open_address(link); });
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -192,7 +192,7 @@ QWidget* ProfileOverlayWidget::_build_order_row(const Json& order, const std::st
     return row;
 }
 
-void ProfileOverlayWidget::_build_orders_tab(const Json& orders) {
+void ProfileOverlayWidget::build_orders_tab(const Json& orders) {
     std::vector<const Json*> sell;
     std::vector<const Json*> buy;
     for (const Json& order : orders) {
@@ -230,14 +230,14 @@ void ProfileOverlayWidget::_build_orders_tab(const Json& orders) {
         bar_row->addWidget(button, 1);
         buttons.push_back(button);
         QVBoxLayout* list = nullptr;
-        QWidget* list_page = _make_scroll(&list);
+        QWidget* list_page = make_scroll(&list);
         if (entries->empty()) {
             auto* none = plain_label(QStringLiteral("No orders"), dim(11));
             none->setAlignment(Qt::AlignCenter);
             none->setContentsMargins(0, 8, 0, 8);
             list->addWidget(none);
         }
-        for (const Json* order : *entries) list->addWidget(_build_order_row(*order, base));
+        for (const Json* order : *entries) list->addWidget(build_order_row(*order, base));
         list->addStretch(1);
         sides->addWidget(list_page);
     }
@@ -260,68 +260,68 @@ void ProfileOverlayWidget::_build_orders_tab(const Json& orders) {
     select(sell.empty() ? 1 : 0);
     column->addWidget(bar);
     column->addWidget(sides, 1);
-    _add_page(page);
+    add_page(page);
 }
 
-void ProfileOverlayWidget::_build_rentals_tab(const Json& rentals) {
+void ProfileOverlayWidget::build_rentals_tab(const Json& rentals) {
     QVBoxLayout* column = nullptr;
-    QWidget* page = _make_scroll(&column);
-    column->addWidget(_section_label(QStringLiteral("RENTALS")));
+    QWidget* page = make_scroll(&column);
+    column->addWidget(section_label(QStringLiteral("RENTALS")));
     for (const Json& rental : rentals) {
         const QString price = ui::qs(format_fixed(number_of(rental, "price_per_day"), 2) + " PED/day");
         column->addWidget(
-            _clickable_row(ui::qs(string_of(rental, "title")), price,
-                           site_base() + id_path("/services/rentals/", member_of(rental, "id"))));
+            clickable_row(ui::qs(string_of(rental, "title")), price,
+                          site_base() + id_path("/services/rentals/", member_of(rental, "id"))));
     }
     column->addStretch(1);
-    _add_page(page);
+    add_page(page);
 }
 
-void ProfileOverlayWidget::_build_globals_placeholder() {
-    _globals_index = content_stack()->count();
-    _add_page(_loading_page());
+void ProfileOverlayWidget::build_globals_placeholder() {
+    globals_index_ = content_stack()->count();
+    add_page(loading_page());
 }
 
-void ProfileOverlayWidget::_fetch_globals() {
-    _globals_loading = true;
+void ProfileOverlayWidget::fetch_globals() {
+    globals_loading_ = true;
     ui::fetch_then_post(
         "profile-globals", QPointer<ProfileOverlayWidget>(this),
-        [client = _args.vardant_client, name = eu_name()] {
+        [client = args_.vardant_client, name = eu_name()] {
             std::optional<Json> reply;
             if (client) reply = client->get_player_globals(name);
             return reply.value_or(Json(nullptr));
         },
-        [](ProfileOverlayWidget& card, const Json& reply) { emit card._globals_loaded(reply); });
+        [](ProfileOverlayWidget& card, const Json& reply) { emit card.globals_loaded(reply); });
 }
 
-void ProfileOverlayWidget::_on_globals_loaded(const Json& reply) {
-    _globals_loading = false;
-    _globals_fetched = true;
-    if (_globals_index < 0 || _globals_index >= content_stack()->count()) return;
-    QWidget* placeholder = content_stack()->widget(_globals_index);
-    const bool showing = content_stack()->currentIndex() == _globals_index;
-    QWidget* content = _build_globals_content(reply);
-    content_stack()->insertWidget(_globals_index, content);
+void ProfileOverlayWidget::on_globals_loaded(const Json& reply) {
+    globals_loading_ = false;
+    globals_fetched_ = true;
+    if (globals_index_ < 0 || globals_index_ >= content_stack()->count()) return;
+    QWidget* placeholder = content_stack()->widget(globals_index_);
+    const bool showing = content_stack()->currentIndex() == globals_index_;
+    QWidget* content = build_globals_content(reply);
+    content_stack()->insertWidget(globals_index_, content);
     content_stack()->removeWidget(placeholder);
     placeholder->deleteLater();
-    if (showing) content_stack()->setCurrentIndex(_globals_index);
+    if (showing) content_stack()->setCurrentIndex(globals_index_);
 }
 
-QWidget* ProfileOverlayWidget::_build_globals_content(const Json& reply) {
+QWidget* ProfileOverlayWidget::build_globals_content(const Json& reply) {
     if (!reply.is_object() || reply.empty() || !reply.contains("summary")) {
         auto* none = plain_label(QStringLiteral("No globals recorded"), dim(12));
         none->setAlignment(Qt::AlignCenter);
         return none;
     }
     QVBoxLayout* column = nullptr;
-    QWidget* page = _make_scroll(&column);
+    QWidget* page = make_scroll(&column);
     const Json& summary = member_of(reply, "summary");
     auto count = [&](const char* key) { return ui::qs(text_member(summary, key, "0")); };
     auto ped = [](double value) { return ui::qs(format_grouped(value, 0) + " PED"); };
-    column->addWidget(_section_label(QStringLiteral("SUMMARY")));
-    column->addWidget(_stat_row(QStringLiteral("Globals"), count("total_count")));
-    column->addWidget(_stat_row(QStringLiteral("HoFs"), count("hof_count")));
-    column->addWidget(_stat_row(QStringLiteral("Total Value"), ped(number_of(summary, "total_value"))));
+    column->addWidget(section_label(QStringLiteral("SUMMARY")));
+    column->addWidget(stat_row(QStringLiteral("Globals"), count("total_count")));
+    column->addWidget(stat_row(QStringLiteral("HoFs"), count("hof_count")));
+    column->addWidget(stat_row(QStringLiteral("Total Value"), ped(number_of(summary, "total_value"))));
     // A sum of two counts: whole numbers stay whole.
     const Json& kills = member_of(summary, "kill_count");
     const Json& team_kills = member_of(summary, "team_kill_count");
@@ -329,10 +329,10 @@ QWidget* ProfileOverlayWidget::_build_globals_content(const Json& reply) {
                        (team_kills.is_null() || team_kills.is_number_integer());
     const double hunting = number_of(summary, "kill_count") + number_of(summary, "team_kill_count");
     column->addWidget(
-        _stat_row(QStringLiteral("Hunting"),
-                  ui::qs(whole ? std::to_string(static_cast<int64_t>(hunting)) : format_shortest(hunting))));
-    column->addWidget(_stat_row(QStringLiteral("Mining"), count("deposit_count")));
-    column->addWidget(_stat_row(QStringLiteral("Crafting"), count("craft_count")));
+        stat_row(QStringLiteral("Hunting"),
+                 ui::qs(whole ? std::to_string(static_cast<int64_t>(hunting)) : format_shortest(hunting))));
+    column->addWidget(stat_row(QStringLiteral("Mining"), count("deposit_count")));
+    column->addWidget(stat_row(QStringLiteral("Crafting"), count("craft_count")));
 
     struct TopList {
         const char* caption;
@@ -347,18 +347,18 @@ QWidget* ProfileOverlayWidget::_build_globals_content(const Json& reply) {
     };
     for (const TopList& list : lists) {
         if (list.entries->empty()) continue;
-        column->addWidget(_separator());
-        column->addWidget(_section_label(QLatin1String(list.caption)));
+        column->addWidget(separator());
+        column->addWidget(section_label(QLatin1String(list.caption)));
         size_t shown = 0;
         for (const Json& entry : *list.entries) {
             if (shown++ == 5) break;
             const std::string sub = text_member(entry, list.count_key, "0") + " " + list.noun + " \xC2\xB7 " +
                                     format_grouped(number_of(entry, "total_value"), 0) + " PED";
             column->addWidget(
-                _clickable_row(ui::qs(text_member(entry, "target", "Unknown")), ui::qs(sub), {}));
+                clickable_row(ui::qs(text_member(entry, "target", "Unknown")), ui::qs(sub), {}));
         }
     }
-    column->addWidget(_separator());
+    column->addWidget(separator());
     auto* all = new QPushButton(QStringLiteral("View All Globals"));
     all->setCursor(Qt::PointingHandCursor);
     all->setStyleSheet(

@@ -58,19 +58,19 @@ SocietyOverlayWidget::SocietyOverlayWidget(const SocietyOverlayArgs& args)
                           /*copy_button*/ false}) {
     connect(footer_button(), &QPushButton::clicked, this,
             [this] { open_site_path(name_path("/societies/", society_name())); });
-    connect(this, &SocietyOverlayWidget::_society_loaded, this, &SocietyOverlayWidget::_on_society_loaded);
-    connect(this, &SocietyOverlayWidget::_save_result, this, &SocietyOverlayWidget::_on_save_result);
-    connect(this, &SocietyOverlayWidget::_request_result, this, &SocietyOverlayWidget::_on_request_result);
+    connect(this, &SocietyOverlayWidget::society_loaded, this, &SocietyOverlayWidget::on_society_loaded);
+    connect(this, &SocietyOverlayWidget::save_result, this, &SocietyOverlayWidget::on_save_result);
+    connect(this, &SocietyOverlayWidget::request_result, this, &SocietyOverlayWidget::on_request_result);
     set_wants_visible(true);
     activateWindow();
-    _fetch_society();
+    fetch_society();
 }
 
 std::string SocietyOverlayWidget::member_name(const Json& member) {
     return first_text(member, {"eu_name", "global_name", "username"});
 }
 
-std::vector<CommunityCard::TabDef> SocietyOverlayWidget::_get_society_tabs(const Json& reply) {
+std::vector<CommunityCard::TabDef> SocietyOverlayWidget::get_society_tabs(const Json& reply) {
     std::vector<TabDef> tabs{{card_icons::GROUP, QStringLiteral("General"), TAB_GENERAL},
                              {card_icons::PAIR, QStringLiteral("Members"), TAB_MEMBERS}};
     const bool leader = flag_member(reply, "isLeader");
@@ -81,73 +81,73 @@ std::vector<CommunityCard::TabDef> SocietyOverlayWidget::_get_society_tabs(const
     return tabs;
 }
 
-void SocietyOverlayWidget::_fetch_society() {
+void SocietyOverlayWidget::fetch_society() {
     const int generation = next_generation();
     ui::fetch_then_post_if_current(
         "society-fetch", QPointer<SocietyOverlayWidget>(this),
-        [client = _args.vardant_client, name = society_name()] {
+        [client = args_.vardant_client, name = society_name()] {
             std::optional<Json> reply;
             if (client) reply = client->get_society(name);
             return reply.value_or(Json(nullptr));
         },
         [counter = generation_counter(), generation] { return counter->load() == generation; },
-        [](SocietyOverlayWidget& card, const Json& reply) { emit card._society_loaded(reply); });
+        [](SocietyOverlayWidget& card, const Json& reply) { emit card.society_loaded(reply); });
 }
 
-void SocietyOverlayWidget::_retry_load() {
-    _request_rows.clear();
-    _settings = {};
-    _show_single_page(_loading_page());
-    _fetch_society();
+void SocietyOverlayWidget::retry_load() {
+    request_rows_.clear();
+    settings_ = {};
+    show_single_page(loading_page());
+    fetch_society();
 }
 
-void SocietyOverlayWidget::_on_society_loaded(const Json& reply) {
+void SocietyOverlayWidget::on_society_loaded(const Json& reply) {
     if (reply.is_null()) {
-        _request_rows.clear();
-        _settings = {};
-        _show_single_page(_error_page(QStringLiteral("Failed to load society"), [this] { _retry_load(); }));
+        request_rows_.clear();
+        settings_ = {};
+        show_single_page(error_page(QStringLiteral("Failed to load society"), [this] { retry_load(); }));
         return;
     }
-    _society_data = reply;
-    _request_rows.clear();
-    _settings = {};
+    society_data_ = reply;
+    request_rows_.clear();
+    settings_ = {};
     const Json& society = member_of(reply, "society");
     const Json& name = member_of(society, "name");
     title_label()->set_full_text(ui::qs(name.is_string() ? name.get<std::string>() : society_name()));
-    const std::vector<TabDef> tabs = _get_society_tabs(reply);
-    _rebuild_tab_strip(tabs);
+    const std::vector<TabDef> tabs = get_society_tabs(reply);
+    rebuild_tab_strip(tabs);
     for (const TabDef& tab : tabs) {
         switch (tab.id) {
             case TAB_GENERAL:
-                _add_page(_build_general_tab(reply));
+                add_page(build_general_tab(reply));
                 break;
             case TAB_MEMBERS:
-                _add_page(_build_members_tab(reply));
+                add_page(build_members_tab(reply));
                 break;
             case TAB_REQUESTS:
-                _add_page(_build_requests_tab(list_of(reply, "pending")));
+                add_page(build_requests_tab(list_of(reply, "pending")));
                 break;
             case TAB_SETTINGS:
-                _add_page(_build_settings_tab(reply));
+                add_page(build_settings_tab(reply));
                 break;
             default:
                 break;
         }
     }
-    _switch_tab(0);
+    switch_tab(0);
 }
 
 QPushButton* SocietyOverlayWidget::user_link(const std::string& name, int pixel_size) {
-    auto* button = _link_button(ui::qs(name), pixel_size);
+    auto* button = link_button(ui::qs(name), pixel_size);
     connect(button, &QPushButton::clicked, this, [this, name] {
         emit open_entity(Json{{"Name", name}, {"Type", "User"}});
     });
     return button;
 }
 
-QWidget* SocietyOverlayWidget::_build_general_tab(const Json& reply) {
+QWidget* SocietyOverlayWidget::build_general_tab(const Json& reply) {
     QVBoxLayout* column = nullptr;
-    QWidget* page = _make_scroll(&column);
+    QWidget* page = make_scroll(&column);
     const Json& society = member_of(reply, "society");
     const std::string name = string_of(society, "name");
     const std::string abbreviation = string_of(society, "abbreviation");
@@ -180,12 +180,12 @@ QWidget* SocietyOverlayWidget::_build_general_tab(const Json& reply) {
         }
         break;
     }
-    column->addWidget(_stat_row(QStringLiteral("Members"), QString::number(members.size())));
+    column->addWidget(stat_row(QStringLiteral("Members"), QString::number(members.size())));
 
     const std::string description = string_of(society, "description");
     if (description.find_first_not_of(" \t\r\n\f\v") != std::string::npos) {
-        column->addWidget(_separator());
-        column->addWidget(_section_label(QStringLiteral("DESCRIPTION")));
+        column->addWidget(separator());
+        column->addWidget(section_label(QStringLiteral("DESCRIPTION")));
         auto* text = new QLabel();
         text->setObjectName(QStringLiteral("societyDescription"));
         text->setTextFormat(Qt::RichText);
@@ -200,9 +200,9 @@ QWidget* SocietyOverlayWidget::_build_general_tab(const Json& reply) {
     }
     const std::string code = string_of(society, "discord_code");
     if (!code.empty() && (flag_member(society, "discord_public") || flag_member(reply, "isMember"))) {
-        column->addWidget(_separator());
-        column->addWidget(_section_label(QStringLiteral("DISCORD")));
-        auto* invite = _link_button(ui::qs(std::string(INVITE_HOST) + "/" + code), 12);
+        column->addWidget(separator());
+        column->addWidget(section_label(QStringLiteral("DISCORD")));
+        auto* invite = link_button(ui::qs(std::string(INVITE_HOST) + "/" + code), 12);
         invite->setObjectName(QStringLiteral("discordInvite"));
         connect(invite, &QPushButton::clicked, this, [this, code] {
             open_address("https://" + std::string(INVITE_HOST) + "/" + api::encode_path_segment(code));
@@ -213,12 +213,12 @@ QWidget* SocietyOverlayWidget::_build_general_tab(const Json& reply) {
     return page;
 }
 
-QWidget* SocietyOverlayWidget::_build_members_tab(const Json& reply) {
+QWidget* SocietyOverlayWidget::build_members_tab(const Json& reply) {
     QVBoxLayout* column = nullptr;
-    QWidget* page = _make_scroll(&column);
+    QWidget* page = make_scroll(&column);
     const Json& members = list_of(reply, "members");
     const Json& leader_id = member_of(member_of(reply, "society"), "leader_id");
-    column->addWidget(_section_label(QStringLiteral("MEMBERS (%1)").arg(members.size())));
+    column->addWidget(section_label(QStringLiteral("MEMBERS (%1)").arg(members.size())));
     struct Entry {
         const Json* member;
         bool leader;
@@ -257,9 +257,9 @@ QWidget* SocietyOverlayWidget::_build_members_tab(const Json& reply) {
     return page;
 }
 
-QWidget* SocietyOverlayWidget::_build_requests_tab(const Json& pending) {
+QWidget* SocietyOverlayWidget::build_requests_tab(const Json& pending) {
     QVBoxLayout* column = nullptr;
-    QWidget* page = _make_scroll(&column);
+    QWidget* page = make_scroll(&column);
     // A request without an id cannot be decided, and one without a name
     // would ask the leader to approve nobody: neither is listed.
     std::vector<const Json*> requests;
@@ -268,8 +268,8 @@ QWidget* SocietyOverlayWidget::_build_requests_tab(const Json& pending) {
             !first_text(request, {"eu_name", "global_name"}).empty())
             requests.push_back(&request);
     }
-    column->addWidget(_section_label(QStringLiteral("PENDING REQUESTS (%1)").arg(requests.size())));
-    _request_rows.clear();
+    column->addWidget(section_label(QStringLiteral("PENDING REQUESTS (%1)").arg(requests.size())));
+    request_rows_.clear();
     if (requests.empty()) {
         auto* none = new QLabel(QStringLiteral("No pending requests"));
         none->setStyleSheet(dim_clear(12));
@@ -307,29 +307,29 @@ QWidget* SocietyOverlayWidget::_build_requests_tab(const Json& pending) {
         }
         auto* approve = decision_button(QStringLiteral("Approve"), SUCCESS_COLOR, "rgba(22, 163, 74, 150)");
         auto* reject = decision_button(QStringLiteral("Reject"), ERROR_COLOR, "rgba(239, 68, 68, 150)");
-        connect(approve, &QPushButton::clicked, this, [this, id] { _handle_request(id, "approve"); });
-        connect(reject, &QPushButton::clicked, this, [this, id] { _handle_request(id, "reject"); });
+        connect(approve, &QPushButton::clicked, this, [this, id] { handle_request(id, "approve"); });
+        connect(reject, &QPushButton::clicked, this, [this, id] { handle_request(id, "reject"); });
         layout->addWidget(approve);
         layout->addWidget(reject);
         column->addWidget(row);
-        _request_rows[id] = row;
+        request_rows_[id] = row;
     }
     column->addStretch(1);
     return page;
 }
 
-void SocietyOverlayWidget::_handle_request(int64_t id, const std::string& action) {
+void SocietyOverlayWidget::handle_request(int64_t id, const std::string& action) {
     ui::fetch_then_post(
         "society-request", QPointer<SocietyOverlayWidget>(this),
-        [client = _args.vardant_client, id, action] {
+        [client = args_.vardant_client, id, action] {
             return client && client->handle_join_request(api::ValueText(id), action).has_value();
         },
-        [id](SocietyOverlayWidget& card, bool ok) { emit card._request_result(id, ok); });
+        [id](SocietyOverlayWidget& card, bool ok) { emit card.request_result(id, ok); });
 }
 
-void SocietyOverlayWidget::_on_request_result(qint64 id, bool ok) {
-    const auto it = _request_rows.find(id);
-    if (it == _request_rows.end() || it->second == nullptr) return;
+void SocietyOverlayWidget::on_request_result(qint64 id, bool ok) {
+    const auto it = request_rows_.find(id);
+    if (it == request_rows_.end() || it->second == nullptr) return;
     QPointer<QWidget> row(it->second);
     if (ok) {
         QLayout* layout = row->layout();
@@ -342,87 +342,87 @@ void SocietyOverlayWidget::_on_request_result(qint64 id, bool ok) {
         done->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; background: transparent;")
                                 .arg(QLatin1String(SUCCESS_COLOR)));
         layout->addWidget(done);
-        QTimer::singleShot(_args.timing.request_done, this, [row] {
+        QTimer::singleShot(args_.timing.request_done, this, [row] {
             if (row) row->hide();
         });
         return;
     }
     row->setStyleSheet(QStringLiteral("#requestRow { background: rgba(239, 68, 68, 30); }"));
-    QTimer::singleShot(_args.timing.flash, this, [row] {
+    QTimer::singleShot(args_.timing.flash, this, [row] {
         if (row) row->setStyleSheet(QStringLiteral("#requestRow { background: transparent; }"));
     });
 }
 
-QWidget* SocietyOverlayWidget::_build_settings_tab(const Json& reply) {
+QWidget* SocietyOverlayWidget::build_settings_tab(const Json& reply) {
     QVBoxLayout* column = nullptr;
-    QWidget* page = _make_scroll(&column);
+    QWidget* page = make_scroll(&column);
     const Json& society = member_of(reply, "society");
-    column->addWidget(_section_label(QStringLiteral("DESCRIPTION")));
-    _settings.description = new QPlainTextEdit();
-    _settings.description->setMaximumHeight(80);
-    _settings.description->setStyleSheet(QLatin1String(EDITOR_STYLE));
-    _settings.description->setPlainText(ui::qs(string_of(society, "description")));
-    column->addWidget(_settings.description);
-    column->addWidget(_separator());
-    column->addWidget(_section_label(QStringLiteral("DISCORD INVITE CODE")));
-    _settings.discord = new QLineEdit();
-    _settings.discord->setStyleSheet(QLatin1String(EDITOR_STYLE));
-    _settings.discord->setPlaceholderText(QStringLiteral("e.g. Qm7TzLw3Rc"));
-    _settings.discord->setText(ui::qs(string_of(society, "discord_code")));
-    column->addWidget(_settings.discord);
-    _settings.discord_public = new QCheckBox(QStringLiteral("Discord link visible to everyone"));
-    _settings.discord_public->setStyleSheet(
+    column->addWidget(section_label(QStringLiteral("DESCRIPTION")));
+    settings_.description = new QPlainTextEdit();
+    settings_.description->setMaximumHeight(80);
+    settings_.description->setStyleSheet(QLatin1String(EDITOR_STYLE));
+    settings_.description->setPlainText(ui::qs(string_of(society, "description")));
+    column->addWidget(settings_.description);
+    column->addWidget(separator());
+    column->addWidget(section_label(QStringLiteral("DISCORD INVITE CODE")));
+    settings_.discord = new QLineEdit();
+    settings_.discord->setStyleSheet(QLatin1String(EDITOR_STYLE));
+    settings_.discord->setPlaceholderText(QStringLiteral("e.g. Qm7TzLw3Rc"));
+    settings_.discord->setText(ui::qs(string_of(society, "discord_code")));
+    column->addWidget(settings_.discord);
+    settings_.discord_public = new QCheckBox(QStringLiteral("Discord link visible to everyone"));
+    settings_.discord_public->setStyleSheet(
         QStringLiteral("QCheckBox { color: %1; font-size: 12px; spacing: 6px;"
                        " background: transparent; }")
             .arg(QLatin1String(TEXT_COLOR)));
-    _settings.discord_public->setChecked(flag_member(society, "discord_public"));
-    column->addWidget(_settings.discord_public);
+    settings_.discord_public->setChecked(flag_member(society, "discord_public"));
+    column->addWidget(settings_.discord_public);
     column->addSpacing(8);
-    _settings.save = new QPushButton(QStringLiteral("Save Settings"));
-    _settings.save->setCursor(Qt::PointingHandCursor);
-    _settings.save->setStyleSheet(
+    settings_.save = new QPushButton(QStringLiteral("Save Settings"));
+    settings_.save->setCursor(Qt::PointingHandCursor);
+    settings_.save->setStyleSheet(
         QStringLiteral(
             "QPushButton { color: %1; font-size: 12px; font-weight: bold; background: rgba(6, 182, 212, 180);"
             " border: none; border-radius: 3px; padding: 4px 12px; }")
             .arg(QLatin1String(TEXT_BRIGHT)));
-    connect(_settings.save, &QPushButton::clicked, this, &SocietyOverlayWidget::_on_save_settings);
-    column->addWidget(_settings.save, 0, Qt::AlignRight);
-    _settings.status = new QLabel();
-    _settings.status->setTextFormat(Qt::PlainText);
-    _settings.status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    _settings.status->hide();
-    column->addWidget(_settings.status);
+    connect(settings_.save, &QPushButton::clicked, this, &SocietyOverlayWidget::on_save_settings);
+    column->addWidget(settings_.save, 0, Qt::AlignRight);
+    settings_.status = new QLabel();
+    settings_.status->setTextFormat(Qt::PlainText);
+    settings_.status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    settings_.status->hide();
+    column->addWidget(settings_.status);
     column->addStretch(1);
     return page;
 }
 
-void SocietyOverlayWidget::_on_save_settings() {
-    if (!_society_data.is_object() || _settings.save == nullptr) return;
-    Json body{{"description", trimmed_text(_settings.description->toPlainText().toStdString())},
-              {"discord", trimmed_text(_settings.discord->text().toStdString())},
-              {"discordPublic", _settings.discord_public->isChecked()}};
-    _settings.save->setEnabled(false);
-    _settings.save->setText(QStringLiteral("Saving..."));
+void SocietyOverlayWidget::on_save_settings() {
+    if (!society_data_.is_object() || settings_.save == nullptr) return;
+    Json body{{"description", trimmed_text(settings_.description->toPlainText().toStdString())},
+              {"discord", trimmed_text(settings_.discord->text().toStdString())},
+              {"discordPublic", settings_.discord_public->isChecked()}};
+    settings_.save->setEnabled(false);
+    settings_.save->setText(QStringLiteral("Saving..."));
     ui::fetch_then_post(
         "society-save", QPointer<SocietyOverlayWidget>(this),
-        [client = _args.vardant_client, name = society_name(), body = std::move(body)] {
+        [client = args_.vardant_client, name = society_name(), body = std::move(body)] {
             return client && client->update_society(name, body).has_value();
         },
         [](SocietyOverlayWidget& card, bool ok) {
-            emit card._save_result(ok, ok ? QString() : QStringLiteral("Save failed"));
+            emit card.save_result(ok, ok ? QString() : QStringLiteral("Save failed"));
         });
 }
 
-void SocietyOverlayWidget::_on_save_result(bool ok, const QString& message) {
-    if (_settings.save == nullptr) return;
-    _settings.save->setEnabled(true);
-    _settings.save->setText(QStringLiteral("Save Settings"));
-    QPointer<QLabel> line(_settings.status);
+void SocietyOverlayWidget::on_save_result(bool ok, const QString& message) {
+    if (settings_.save == nullptr) return;
+    settings_.save->setEnabled(true);
+    settings_.save->setText(QStringLiteral("Save Settings"));
+    QPointer<QLabel> line(settings_.status);
     line->setText(ok ? QStringLiteral("Saved") : message);
     line->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; background: transparent;")
                             .arg(QLatin1String(ok ? SUCCESS_COLOR : ERROR_COLOR)));
     line->show();
-    QTimer::singleShot(ok ? _args.timing.saved : _args.timing.failed, this, [line] {
+    QTimer::singleShot(ok ? args_.timing.saved : args_.timing.failed, this, [line] {
         if (line) line->hide();
     });
 }

@@ -20,9 +20,9 @@ public:
 
     explicit SocietyOverlayWidget(const SocietyOverlayArgs& args);
 
-    const std::string& society_name() const { return _args.name; }
-    const Json& society_data() const { return _society_data; }
-    static std::vector<TabDef> _get_society_tabs(const Json& reply);
+    const std::string& society_name() const { return args_.name; }
+    const Json& society_data() const { return society_data_; }
+    static std::vector<TabDef> get_society_tabs(const Json& reply);
     // A member's name as shown: eu_name, global_name or username, the first not empty.
     static std::string member_name(const Json& member);
 
@@ -33,32 +33,32 @@ public:
         QPushButton* save = nullptr;
         QLabel* status = nullptr;
     };
-    const SettingsWidgets& settings_widgets() const { return _settings; }
-    const std::map<int64_t, QWidget*>& request_rows() const { return _request_rows; }
+    const SettingsWidgets& settings_widgets() const { return settings_; }
+    const std::map<int64_t, QWidget*>& request_rows() const { return request_rows_; }
 
-    void _handle_request(int64_t id, const std::string& action);
-    void _on_save_settings();
-    void _retry_load();
+    void handle_request(int64_t id, const std::string& action);
+    void on_save_settings();
+    void retry_load();
 
 signals:
-    void _society_loaded(const vardant::Json& reply);
-    void _save_result(bool ok, const QString& message);
-    void _request_result(qint64 id, bool ok);
+    void society_loaded(const vardant::Json& reply);
+    void save_result(bool ok, const QString& message);
+    void request_result(qint64 id, bool ok);
 
 private:
-    void _fetch_society();
-    void _on_society_loaded(const Json& reply);
-    QWidget* _build_general_tab(const Json& reply);
-    QWidget* _build_members_tab(const Json& reply);
-    QWidget* _build_requests_tab(const Json& pending);
-    QWidget* _build_settings_tab(const Json& reply);
-    void _on_request_result(qint64 id, bool ok);
-    void _on_save_result(bool ok, const QString& message);
+    void fetch_society();
+    void on_society_loaded(const Json& reply);
+    QWidget* build_general_tab(const Json& reply);
+    QWidget* build_members_tab(const Json& reply);
+    QWidget* build_requests_tab(const Json& pending);
+    QWidget* build_settings_tab(const Json& reply);
+    void on_request_result(qint64 id, bool ok);
+    void on_save_result(bool ok, const QString& message);
     QPushButton* user_link(const std::string& name, int pixel_size);
 
-    Json _society_data;
-    std::map<int64_t, QWidget*> _request_rows;
-    SettingsWidgets _settings;
+    Json society_data_;
+    std::map<int64_t, QWidget*> request_rows_;
+    SettingsWidgets settings_;
 };
 
 }  // namespace vardant::overlay::community

@@ -61,22 +61,22 @@ void ResizeGrip::paintEvent(QPaintEvent*) {
 
 void ResizeGrip::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    _press = event->globalPosition().toPoint();
-    _start_size = window()->size();
+    press_ = event->globalPosition().toPoint();
+    start_size_ = window()->size();
     event->accept();
 }
 
 void ResizeGrip::mouseMoveEvent(QMouseEvent* event) {
-    if (!_press || !(event->buttons() & Qt::LeftButton)) return;
-    const QPoint moved = event->globalPosition().toPoint() - *_press;
-    window()->resize(std::max(ExchangeOverlay::MIN_WIDTH, _start_size.width() + moved.x()),
-                     std::max(ExchangeOverlay::MIN_HEIGHT, _start_size.height() + moved.y()));
+    if (!press_ || !(event->buttons() & Qt::LeftButton)) return;
+    const QPoint moved = event->globalPosition().toPoint() - *press_;
+    window()->resize(std::max(ExchangeOverlay::MIN_WIDTH, start_size_.width() + moved.x()),
+                     std::max(ExchangeOverlay::MIN_HEIGHT, start_size_.height() + moved.y()));
     event->accept();
 }
 
 void ResizeGrip::mouseReleaseEvent(QMouseEvent* event) {
-    if (!_press) return;
-    _press.reset();
+    if (!press_) return;
+    press_.reset();
     event->accept();
     emit resize_finished();
 }
@@ -84,30 +84,30 @@ void ResizeGrip::mouseReleaseEvent(QMouseEvent* event) {
 ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
     : OverlayWidget(
           {args.config, args.config_path, "exchange_overlay_position", args.manager, args.file_ops}),
-      _own_dialogs(args.dialogs ? nullptr : std::make_unique<ui::QtDialogPort>()) {
+      own_dialogs_(args.dialogs ? nullptr : std::make_unique<ui::QtDialogPort>()) {
     setWindowTitle("Vardant Exchange");
-    const auto stored = _config.exchange_overlay_size();
+    const auto stored = config_.exchange_overlay_size();
     resize(std::max<int>(MIN_WIDTH, int(stored[0])), std::max<int>(MIN_HEIGHT, int(stored[1])));
 
     // The base's sheet has no selector, so its padding would reach every child.
-    _container->setObjectName("exchangePanel");
-    _container->setStyleSheet(
+    container_->setObjectName("exchangePanel");
+    container_->setStyleSheet(
         "QWidget#exchangePanel { background-color: rgba(20, 20, 30, 180); border-radius: 8px; }");
-    auto* layout = new QVBoxLayout(_container);
+    auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // At the top also while the body is collapsed: the window keeps its size.
     layout->addWidget(build_title_bar(), 0, Qt::AlignTop);
 
-    body = new QWidget(_container);
+    body = new QWidget(container_);
     auto* body_layout = new QHBoxLayout(body);
     body_layout->setContentsMargins(0, 0, 0, 0);
     body_layout->setSpacing(0);
-    _host = std::make_unique<ui::ExchangeViewsCallbacks>(
+    host_ = std::make_unique<ui::ExchangeViewsCallbacks>(
         [this](const Json& entity) { emit open_entity(entity); }, [this]() -> QWidget* { return this; });
     views = new ui::ExchangeViews(
-        {ui::ExchangeLook::overlay(), *_host, args.store, args.favourites,
-         args.dialogs ? *args.dialogs : *_own_dialogs, args.clock ? *args.clock : system_clock()},
+        {ui::ExchangeLook::overlay(), *host_, args.store, args.favourites,
+         args.dialogs ? *args.dialogs : *own_dialogs_, args.clock ? *args.clock : system_clock()},
         this);
     body_layout->addWidget(views->tabs);
     views->stack->setObjectName("exchangeViews");
@@ -135,7 +135,7 @@ ExchangeOverlay::~ExchangeOverlay() {
 }
 
 QWidget* ExchangeOverlay::build_title_bar() {
-    title_bar = new QWidget(_container);
+    title_bar = new QWidget(container_);
     title_bar->setObjectName("exchangeTitleBar");
     title_bar->setFixedHeight(TITLE_H);
     title_bar->setStyleSheet(
@@ -165,17 +165,17 @@ QWidget* ExchangeOverlay::build_title_bar() {
     return title_bar;
 }
 
-void ExchangeOverlay::_filter_items() { views->_filter_items(); }
+void ExchangeOverlay::filter_items() { views->filter_items(); }
 
-void ExchangeOverlay::_set_tab(int index) { views->_set_tab(index); }
+void ExchangeOverlay::set_tab(int index) { views->set_tab(index); }
 
 int ExchangeOverlay::active_tab() const { return views->active_tab(); }
 
 bool ExchangeOverlay::polling_registered() const { return views->polling_registered(); }
 
-void ExchangeOverlay::_update_auth_visibility() { views->_update_auth_visibility(); }
+void ExchangeOverlay::update_auth_visibility() { views->update_auth_visibility(); }
 
-void ExchangeOverlay::_show_order_book(int64_t item_id) { views->_show_order_book(item_id); }
+void ExchangeOverlay::show_order_book(int64_t item_id) { views->show_order_book(item_id); }
 
 bool ExchangeOverlay::body_visible() const { return !body->isHidden(); }
 
@@ -185,38 +185,38 @@ void ExchangeOverlay::set_wants_visible(bool visible) {
     views->set_wanted(visible, true);
     if (visible) {
         ui::ExchangeDialogFrame* dialog = views->last_dialog();
-        if (dialog && _dialog_hidden_with_window && !dialog->isVisible()) dialog->show();
-        _dialog_hidden_with_window = false;
+        if (dialog && dialog_hidden_with_window_ && !dialog->isVisible()) dialog->show();
+        dialog_hidden_with_window_ = false;
     } else {
         ui::ExchangeDialogFrame* dialog = views->last_dialog();
         if (dialog && dialog->isVisible()) {
             dialog->hide();
-            _dialog_hidden_with_window = true;
+            dialog_hidden_with_window_ = true;
         }
     }
 }
 
 void ExchangeOverlay::remember_dialog(ui::ExchangeDialogFrame* dialog) {
     views->remember_dialog(dialog);
-    _dialog_hidden_with_window = false;
+    dialog_hidden_with_window_ = false;
 }
 
 void ExchangeOverlay::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    _click_origin = event->globalPosition().toPoint();
-    _click_in_title = event->position().y() <= TITLE_H;
-    if (_click_in_title)
-        _drag_pos = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    click_origin_ = event->globalPosition().toPoint();
+    click_in_title_ = event->position().y() <= TITLE_H;
+    if (click_in_title_)
+        drag_pos_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
     else
-        _drag_pos.reset();
+        drag_pos_.reset();
     event->accept();
 }
 
 void ExchangeOverlay::mouseReleaseEvent(QMouseEvent* event) {
-    const std::optional<QPoint> origin = _click_origin;
-    _click_origin.reset();
+    const std::optional<QPoint> origin = click_origin_;
+    click_origin_.reset();
     OverlayWidget::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !origin || !_click_in_title) return;
+    if (event->button() != Qt::LeftButton || !origin || !click_in_title_) return;
     if ((event->globalPosition().toPoint() - *origin).manhattanLength() >= 5) return;
     body->setVisible(body->isHidden());
     place_grip();
@@ -234,8 +234,8 @@ void ExchangeOverlay::place_grip() {
 }
 
 void ExchangeOverlay::save_size() {
-    _config.set_exchange_overlay_size({width(), height()});
-    save_config(_config, _config_path, *_file_ops);
+    config_.set_exchange_overlay_size({width(), height()});
+    save_config(config_, config_path_, *file_ops_);
 }
 
 }  // namespace vardant::overlay

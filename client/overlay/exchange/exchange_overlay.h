@@ -76,8 +76,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::optional<QPoint> _press;
-    QSize _start_size;
+    std::optional<QPoint> press_;
+    QSize start_size_;
 };
 
 class ExchangeOverlay : public OverlayWidget {
@@ -91,10 +91,10 @@ public:
     ~ExchangeOverlay() override;
 
     void set_wants_visible(bool visible) override;
-    void _set_tab(int index);
-    void _update_auth_visibility();
-    void _filter_items();
-    void _show_order_book(int64_t item_id);
+    void set_tab(int index);
+    void update_auth_visibility();
+    void filter_items();
+    void show_order_book(int64_t item_id);
     // Remembers `dialog` as the window's last one; the one before is forgotten.
     void remember_dialog(ui::ExchangeDialogFrame* dialog);
 
@@ -128,12 +128,12 @@ private:
     void place_grip();
     void save_size();
 
-    std::unique_ptr<ui::DialogPort> _own_dialogs;
-    std::unique_ptr<ui::ExchangeViewsCallbacks> _host;
-    std::optional<QPoint> _click_origin;
-    bool _click_in_title = false;
+    std::unique_ptr<ui::DialogPort> own_dialogs_;
+    std::unique_ptr<ui::ExchangeViewsCallbacks> host_;
+    std::optional<QPoint> click_origin_;
+    bool click_in_title_ = false;
     // Whether the views' remembered dialog was hidden together with the window.
-    bool _dialog_hidden_with_window = false;
+    bool dialog_hidden_with_window_ = false;
 };
 
 }  // namespace vardant::overlay

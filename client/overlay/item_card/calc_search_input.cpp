@@ -147,17 +147,17 @@ CalcSearchInput::CalcSearchInput(std::vector<Json> items, const QString& placeho
     row->addWidget(clear_);
 
     popup_ = new ResultPopup();
-    connect(popup_, &ResultPopup::result_clicked, this, [this](const Json& record) { _select_item(record); });
+    connect(popup_, &ResultPopup::result_clicked, this, [this](const Json& record) { select_item(record); });
 
     debounce_ = new QTimer(this);
     debounce_->setSingleShot(true);
     debounce_->setInterval(timing.search);
-    connect(debounce_, &QTimer::timeout, this, [this] { _update_results(); });
+    connect(debounce_, &QTimer::timeout, this, [this] { update_results(); });
     blur_ = new QTimer(this);
     blur_->setSingleShot(true);
     blur_->setInterval(timing.blur);
-    connect(blur_, &QTimer::timeout, this, [this] { _on_blur_timeout(); });
-    connect(edit_, &QLineEdit::textChanged, this, [this] { _on_text_changed(); });
+    connect(blur_, &QTimer::timeout, this, [this] { on_blur_timeout(); });
+    connect(edit_, &QLineEdit::textChanged, this, [this] { on_text_changed(); });
 }
 
 CalcSearchInput::~CalcSearchInput() { delete popup_; }
@@ -182,7 +182,7 @@ void CalcSearchInput::clear_selection() {
     emit item_selected(Json::object());
 }
 
-void CalcSearchInput::_on_text_changed() {
+void CalcSearchInput::on_text_changed() {
     if (selection_) {
         selection_.reset();
         clear_->hide();
@@ -191,7 +191,7 @@ void CalcSearchInput::_on_text_changed() {
     debounce_->start();
 }
 
-void CalcSearchInput::_update_results() {
+void CalcSearchInput::update_results() {
     const QString query = QString::fromStdString(std::string(strip_white_space(edit_->text().toStdString())));
     if (query.isEmpty() || items_.empty() || !isVisible()) {
         popup_->hide();
@@ -204,17 +204,17 @@ void CalcSearchInput::_update_results() {
         return;
     }
     popup_->set_results(std::move(shown));
-    _position_popup();
+    position_popup();
     popup_->show();
     popup_->raise();
 }
 
-void CalcSearchInput::_position_popup() {
+void CalcSearchInput::position_popup() {
     popup_->setFixedWidth(edit_->width());
     popup_->move(edit_->mapToGlobal(QPoint(0, edit_->height())) + QPoint(0, 2));
 }
 
-void CalcSearchInput::_select_item(const Json& record) {
+void CalcSearchInput::select_item(const Json& record) {
     blur_->stop();
     selection_ = record;
     {
@@ -226,7 +226,7 @@ void CalcSearchInput::_select_item(const Json& record) {
     emit item_selected(record);
 }
 
-void CalcSearchInput::_on_blur_timeout() {
+void CalcSearchInput::on_blur_timeout() {
     if (popup_->isVisible()) popup_->hide();
 }
 
@@ -242,7 +242,7 @@ bool CalcSearchInput::handle_key(QKeyEvent* event) {
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (auto record = popup_->highlighted_item()) _select_item(*record);
+            if (auto record = popup_->highlighted_item()) select_item(*record);
             return true;
         case Qt::Key_Escape:
             popup_->hide();

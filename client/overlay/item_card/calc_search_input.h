@@ -92,11 +92,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void _on_text_changed();
-    void _update_results();
-    void _position_popup();
-    void _select_item(const Json& record);
-    void _on_blur_timeout();
+    void on_text_changed();
+    void update_results();
+    void position_popup();
+    void select_item(const Json& record);
+    void on_blur_timeout();
     bool handle_key(QKeyEvent* event);
 
     std::vector<Json> items_;

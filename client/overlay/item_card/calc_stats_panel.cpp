@@ -185,11 +185,11 @@ QLabel* CalcStatsPanel::value_label(const QString& row_label) const {
 
 void CalcStatsPanel::update_stats(const loadout::LoadoutStats& stats) {
     for (const auto& [label, text] : stats_panel_values(stats)) values_.at(label)->setText(text);
-    _update_effects(stats.active_effects);
+    update_effects(stats.active_effects);
     fit_to_content();
 }
 
-void CalcStatsPanel::_update_effects(const Json& effects) {
+void CalcStatsPanel::update_effects(const Json& effects) {
     while (QLayoutItem* item = effects_layout_->takeAt(0)) {
         if (QWidget* row = item->widget()) {
             row->hide();

@@ -50,7 +50,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void _update_effects(const Json& effects);
+    void update_effects(const Json& effects);
     void fit_to_content();
 
     QScrollArea* body_;

@@ -69,17 +69,17 @@ constexpr const char* EVALUATED_KEYS[] = {
 
 }  // namespace
 
-bool _has_effects(const Json& record) {
+bool has_effects(const Json& record) {
     if (non_empty(deep_get(record, "EffectsOnEquip")) || non_empty(deep_get(record, "EffectsOnConsume")))
         return true;
     return non_empty(deep_get(record, "Set")) && non_empty(deep_get(record, "Set", "EffectsOnSetEquip"));
 }
 
-bool _is_ring(const Json& record) {
+bool is_ring(const Json& record) {
     return loadout::is_ring_slot(string_or_empty(deep_get(record, "Properties", "Slot")));
 }
 
-Json _filter_amplifiers(const Json& amplifiers, const Json& weapon) {
+Json filter_amplifiers(const Json& amplifiers, const Json& weapon) {
     const std::string weapon_class = string_or_empty(deep_get(weapon, "Properties", "Class"));
     const std::string weapon_type = string_or_empty(deep_get(weapon, "Properties", "Type"));
     std::string wanted;
@@ -91,7 +91,7 @@ Json _filter_amplifiers(const Json& amplifiers, const Json& weapon) {
     return select(amplifiers, [&](const Json& a) { return amplifier_type(a) == wanted; });
 }
 
-Json _filter_matrices(const Json& amplifiers) {
+Json filter_matrices(const Json& amplifiers) {
     return select(amplifiers, [](const Json& a) { return amplifier_type(a) == "Matrix"; });
 }
 
@@ -225,10 +225,10 @@ CalcTab::CalcTab(CalcTabArgs args, QWidget* parent) : CalcTabBase(parent), args_
     recalc_ = new QTimer(this);
     recalc_->setSingleShot(true);
     recalc_->setInterval(args_.timing.recalc);
-    connect(recalc_, &QTimer::timeout, this, [this] { _recalculate(); });
+    connect(recalc_, &QTimer::timeout, this, [this] { recalculate(); });
     if (!args_.make_evaluator)
         args_.make_evaluator = [] { return loadout::make_loadout_calculator(std::nullopt); };
-    _fetch_data();
+    fetch_data();
 }
 
 CalcTab::~CalcTab() {
@@ -241,7 +241,7 @@ CalcTab::~CalcTab() {
     evaluation_->wake.notify_all();
 }
 
-void CalcTab::_fetch_data() {
+void CalcTab::fetch_data() {
     start_thread(
         "detail-overlay-calc",
         [tab = QPointer<CalcTab>(this), client = args_.data_client, reference = args_.weapon,
@@ -271,13 +271,13 @@ void CalcTab::_fetch_data() {
                 derive("filtered_amplifiers",
                        lists->weapon_record.is_null()
                            ? select(amplifiers, [](const Json& a) { return amplifier_type(a) != "Matrix"; })
-                           : _filter_amplifiers(amplifiers, lists->weapon_record));
-                derive("matrices", _filter_matrices(amplifiers));
+                           : filter_amplifiers(amplifiers, lists->weapon_record));
+                derive("matrices", filter_matrices(amplifiers));
                 keep("clothing", client->get_clothing());
                 const Json& clothing = *by_key["clothing"];
-                derive("rings", select(clothing, [](const Json& c) { return _is_ring(c); }));
+                derive("rings", select(clothing, [](const Json& c) { return is_ring(c); }));
                 derive("clothing_with_effects",
-                       select(clothing, [](const Json& c) { return _has_effects(c) && !_is_ring(c); }));
+                       select(clothing, [](const Json& c) { return has_effects(c) && !is_ring(c); }));
                 keep("absorbers", client->get_absorbers());
                 keep("implants", client->get_implants());
                 keep("armors", client->get_armors());
@@ -298,15 +298,15 @@ void CalcTab::_fetch_data() {
             std::shared_ptr<const Lists> loaded = evaluator ? std::move(lists) : nullptr;
             vardant::post_to_gui(
                 [tab, loaded = std::move(loaded), evaluator = std::move(evaluator), problem]() mutable {
-                    if (tab) tab->_on_data_loaded(std::move(loaded), std::move(evaluator), problem);
+                    if (tab) tab->on_data_loaded(std::move(loaded), std::move(evaluator), problem);
                 });
         },
         true);
 }
 
-void CalcTab::_on_data_loaded(std::shared_ptr<const Lists> lists,
-                              std::shared_ptr<loadout::LoadoutEvaluator> evaluator,
-                              const std::string& problem) {
+void CalcTab::on_data_loaded(std::shared_ptr<const Lists> lists,
+                             std::shared_ptr<loadout::LoadoutEvaluator> evaluator,
+                             const std::string& problem) {
     loading_ = false;
     if (!lists || !evaluator) {
         status_->setText(problem.empty() ? QStringLiteral("Failed to load data")
@@ -341,35 +341,35 @@ void CalcTab::_on_data_loaded(std::shared_ptr<const Lists> lists,
                     if (state->mailbox || state->tab_gone) continue;
                 }
                 vardant::post_to_gui([state, generation, stats = std::move(stats)] {
-                    if (CalcTab* tab = state->tab) tab->_on_stats_ready(generation, stats);
+                    if (CalcTab* tab = state->tab) tab->on_stats_ready(generation, stats);
                 });
             }
         },
         true);
-    _build_form();
-    _schedule_recalc();
+    build_form();
+    schedule_recalc();
 }
 
 QString CalcTab::status_text() const { return lists_ ? QString() : status_->text(); }
 
-void CalcTab::_add_section(const QString& title) {
+void CalcTab::add_section(const QString& title) {
     column_->addSpacing(2);
     auto* heading = new QLabel(title, content_);
     heading->setStyleSheet(label_style(11, ACCENT, true));
     column_->addWidget(heading);
 }
 
-CalcSearchInput* CalcTab::_add_search(const QString& label, const std::shared_ptr<const Json>& items) {
+CalcSearchInput* CalcTab::add_search(const QString& label, const std::shared_ptr<const Json>& items) {
     column_->addWidget(small_label(label, content_));
     auto* field = new CalcSearchInput(records_of(items), QStringLiteral("Search %1...").arg(label.toLower()),
                                       args_.timing.search, content_);
     column_->addWidget(field);
     fields_[label] = field;
-    connect(field, &CalcSearchInput::item_selected, this, [this] { _on_item_changed(); });
+    connect(field, &CalcSearchInput::item_selected, this, [this] { on_item_changed(); });
     return field;
 }
 
-void CalcTab::_build_form() {
+void CalcTab::build_form() {
     const Lists& lists = *lists_;
     const std::string weapon_class = string_or_empty(deep_get(lists.weapon_record, "Properties", "Class"));
     const QString control_style = input_style("QSpinBox") + input_style("QDoubleSpinBox");
@@ -380,15 +380,15 @@ void CalcTab::_build_form() {
     title->setStyleSheet(label_style(13, TEXT_COLOR, true));
     column_->addWidget(title);
 
-    _add_section(QStringLiteral("ATTACHMENTS"));
-    _add_search(QStringLiteral("Amplifier"), lists.get("filtered_amplifiers"));
+    add_section(QStringLiteral("ATTACHMENTS"));
+    add_search(QStringLiteral("Amplifier"), lists.get("filtered_amplifiers"));
     if (weapon_class == "Ranged") {
-        _add_search(QStringLiteral("Scope"), lists.get("scopes"));
-        _add_search(QStringLiteral("Sight"), lists.get("sights"));
+        add_search(QStringLiteral("Scope"), lists.get("scopes"));
+        add_search(QStringLiteral("Sight"), lists.get("sights"));
     }
-    _add_search(QStringLiteral("Absorber"), lists.get("absorbers"));
-    if (weapon_class == "Melee") _add_search(QStringLiteral("Matrix"), lists.get("matrices"));
-    if (weapon_class == "Mindforce") _add_search(QStringLiteral("Implant"), lists.get("implants"));
+    add_search(QStringLiteral("Absorber"), lists.get("absorbers"));
+    if (weapon_class == "Melee") add_search(QStringLiteral("Matrix"), lists.get("matrices"));
+    if (weapon_class == "Mindforce") add_search(QStringLiteral("Implant"), lists.get("implants"));
 
     const auto labelled_row = [&](const QString& label, QWidget* control) {
         auto* row = new QWidget(content_);
@@ -398,28 +398,28 @@ void CalcTab::_build_form() {
         line->addWidget(control);
         column_->addWidget(row);
     };
-    _add_section(QStringLiteral("ENHANCERS"));
+    add_section(QStringLiteral("ENHANCERS"));
     damage_ = new QSpinBox(content_);
     damage_->setRange(0, 10);
     damage_->setFixedSize(48, 22);
     damage_->setStyleSheet(control_style);
-    connect(damage_, &QSpinBox::valueChanged, this, [this] { _schedule_recalc(); });
+    connect(damage_, &QSpinBox::valueChanged, this, [this] { schedule_recalc(); });
     labelled_row(QStringLiteral("Damage"), damage_);
 
-    _add_section(QStringLiteral("ARMOR SET"));
-    _add_search(QStringLiteral("Armor Set"), lists.get("armor_sets"));
-    _add_section(QStringLiteral("RINGS"));
-    _add_search(QStringLiteral("Left Ring"), lists.get("rings"));
-    _add_search(QStringLiteral("Right Ring"), lists.get("rings"));
+    add_section(QStringLiteral("ARMOR SET"));
+    add_search(QStringLiteral("Armor Set"), lists.get("armor_sets"));
+    add_section(QStringLiteral("RINGS"));
+    add_search(QStringLiteral("Left Ring"), lists.get("rings"));
+    add_search(QStringLiteral("Right Ring"), lists.get("rings"));
 
-    _add_section(QStringLiteral("CLOTHING"));
+    add_section(QStringLiteral("CLOTHING"));
     clothing_ = new MultiSlotWidget(QStringLiteral("Clothing"), 5, args_.timing.search, content_);
     clothing_->set_items(records_of(lists.get("clothing_with_effects")));
-    connect(clothing_, &MultiSlotWidget::changed, this, [this] { _schedule_recalc(); });
+    connect(clothing_, &MultiSlotWidget::changed, this, [this] { schedule_recalc(); });
     column_->addWidget(clothing_);
 
-    _add_section(QStringLiteral("PET"));
-    _add_search(QStringLiteral("Pet"), lists.get("pets"));
+    add_section(QStringLiteral("PET"));
+    add_search(QStringLiteral("Pet"), lists.get("pets"));
     pet_effect_ = new QComboBox(content_);
     pet_effect_->setFixedHeight(22);
     pet_effect_->setView(new QListView(pet_effect_));
@@ -429,16 +429,16 @@ void CalcTab::_build_form() {
                        " border: 1px solid #555555; selection-background-color: rgba(60, 60, 90, 180); }")
             .arg(QLatin1String(TEXT_COLOR)));
     pet_effect_->hide();
-    connect(pet_effect_, &QComboBox::currentIndexChanged, this, [this] { _schedule_recalc(); });
+    connect(pet_effect_, &QComboBox::currentIndexChanged, this, [this] { schedule_recalc(); });
     column_->addWidget(pet_effect_);
 
-    _add_section(QStringLiteral("CONSUMABLES"));
+    add_section(QStringLiteral("CONSUMABLES"));
     consumables_ = new MultiSlotWidget(QStringLiteral("Consumable"), 5, args_.timing.search, content_);
     consumables_->set_items(records_of(lists.get("stimulants")));
-    connect(consumables_, &MultiSlotWidget::changed, this, [this] { _schedule_recalc(); });
+    connect(consumables_, &MultiSlotWidget::changed, this, [this] { schedule_recalc(); });
     column_->addWidget(consumables_);
 
-    _add_section(QStringLiteral("BONUSES"));
+    add_section(QStringLiteral("BONUSES"));
     for (const char* label : {"% Damage", "% Crit Chance", "% Crit Damage", "% Reload"}) {
         auto* spin = new QDoubleSpinBox(content_);
         spin->setRange(0, 100);
@@ -447,7 +447,7 @@ void CalcTab::_build_form() {
         spin->setSuffix(QStringLiteral("%"));
         spin->setFixedSize(64, 22);
         spin->setStyleSheet(control_style);
-        connect(spin, &QDoubleSpinBox::valueChanged, this, [this] { _schedule_recalc(); });
+        connect(spin, &QDoubleSpinBox::valueChanged, this, [this] { schedule_recalc(); });
         labelled_row(QLatin1String(label), spin);
         bonuses_[QLatin1String(label)] = spin;
     }
@@ -461,7 +461,7 @@ void CalcTab::_build_form() {
                                           " border-radius: 4px; }"
                                           "QPushButton:hover { background: rgba(60, 60, 90, 200); }")
                                .arg(QLatin1String(TEXT_COLOR), QLatin1String(ACCENT)));
-    connect(create_, &QPushButton::clicked, this, [this] { _on_create_loadout(); });
+    connect(create_, &QPushButton::clicked, this, [this] { on_create_loadout(); });
     column_->addWidget(create_);
     column_->addStretch(1);
 }
@@ -500,17 +500,17 @@ void CalcTab::rebuild_pet_effects() {
     pet_effect_->show();
 }
 
-void CalcTab::_on_item_changed() {
+void CalcTab::on_item_changed() {
     rebuild_pet_effects();
-    _schedule_recalc();
+    schedule_recalc();
 }
 
-void CalcTab::_schedule_recalc() {
+void CalcTab::schedule_recalc() {
     if (loading_) return;
     recalc_->start();
 }
 
-Json CalcTab::_build_loadout() const {
+Json CalcTab::build_loadout() const {
     Json record = loadout::create_empty_loadout();
     Json& weapon = record["Gear"]["Weapon"];
     std::string weapon_name = string_or_empty(deep_get(args_.weapon, "Name"));
@@ -584,9 +584,9 @@ Json CalcTab::_build_loadout() const {
     return record;
 }
 
-void CalcTab::_recalculate() {
+void CalcTab::recalculate() {
     if (!evaluation_) return;
-    Json record = _build_loadout();
+    Json record = build_loadout();
     {
         const std::lock_guard lock(evaluation_->mutex);
         evaluation_->mailbox.emplace(std::move(record), ++generation_);
@@ -594,11 +594,11 @@ void CalcTab::_recalculate() {
     evaluation_->wake.notify_one();
 }
 
-void CalcTab::_on_stats_ready(uint64_t generation, const loadout::LoadoutStats& stats) {
+void CalcTab::on_stats_ready(uint64_t generation, const loadout::LoadoutStats& stats) {
     if (generation != generation_) return;
     emit stats_updated(stats);
 }
 
-void CalcTab::_on_create_loadout() { emit create_loadout(_build_loadout()); }
+void CalcTab::on_create_loadout() { emit create_loadout(build_loadout()); }
 
 }  // namespace vardant::overlay::item_card

@@ -45,13 +45,13 @@ namespace vardant::overlay::item_card {
 
 // EffectsOnEquip or EffectsOnConsume non-empty, or a non-empty Set with
 // non-empty EffectsOnSetEquip.
-bool _has_effects(const Json& record);
+bool has_effects(const Json& record);
 // Properties.Slot names a ring slot (loadout::is_ring_slot).
-bool _is_ring(const Json& record);
+bool is_ring(const Json& record);
 // The amplifiers that fit the weapon's Properties.Class and Type, in list order.
-Json _filter_amplifiers(const Json& amplifiers, const Json& weapon);
+Json filter_amplifiers(const Json& amplifiers, const Json& weapon);
 // The amplifiers of type "Matrix".
-Json _filter_matrices(const Json& amplifiers);
+Json filter_matrices(const Json& amplifiers);
 
 // A column of up to `max_slots` search fields with remove buttons and an add
 // button below the last one.
@@ -109,7 +109,7 @@ public:
     ~CalcTab() override;
 
     // The record the form describes now (GUI thread).
-    Json _build_loadout() const;
+    Json build_loadout() const;
 
     bool is_loading() const { return loading_; }
     // "Loading data...", "Failed to load data", or empty once the form stands.
@@ -133,19 +133,19 @@ private:
     struct Lists;
     struct Evaluation;
 
-    void _fetch_data();
+    void fetch_data();
     // `problem`: why no evaluator could be made, when the user can mend it.
-    void _on_data_loaded(std::shared_ptr<const Lists> lists,
-                         std::shared_ptr<loadout::LoadoutEvaluator> evaluator,
-                         const std::string& problem = {});
-    void _build_form();
-    void _add_section(const QString& title);
-    CalcSearchInput* _add_search(const QString& label, const std::shared_ptr<const Json>& items);
-    void _on_item_changed();
-    void _schedule_recalc();
-    void _recalculate();
-    void _on_stats_ready(uint64_t generation, const loadout::LoadoutStats& stats);
-    void _on_create_loadout();
+    void on_data_loaded(std::shared_ptr<const Lists> lists,
+                        std::shared_ptr<loadout::LoadoutEvaluator> evaluator,
+                        const std::string& problem = {});
+    void build_form();
+    void add_section(const QString& title);
+    CalcSearchInput* add_search(const QString& label, const std::shared_ptr<const Json>& items);
+    void on_item_changed();
+    void schedule_recalc();
+    void recalculate();
+    void on_stats_ready(uint64_t generation, const loadout::LoadoutStats& stats);
+    void on_create_loadout();
     void rebuild_pet_effects();
 
     CalcTabArgs args_;

@@ -14,8 +14,8 @@ namespace vardant::overlay::item_card {
 
 DetailCalculators default_detail_calculators() {
     DetailCalculators calculators;
-    calculators.tiers = _build_overlay_tiers;
-    calculators.construction = _build_overlay_construction;
+    calculators.tiers = build_overlay_tiers;
+    calculators.construction = build_overlay_construction;
     calculators.calculator = [](std::shared_ptr<api::DataClient> data_client, const Json& weapon_reference,
                                 AppConfig& config) {
         // The loadout scripts' folder as the settings name it now; empty: the package's own.

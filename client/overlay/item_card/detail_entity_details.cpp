@@ -24,12 +24,12 @@ using data::fv;
 namespace {
 
 void row(QVBoxLayout* layout, const std::string& label, const std::string& value, bool highlight = false) {
-    layout->addWidget(_stat_row(ui::qs(label), ui::qs(value), nullptr, highlight));
+    layout->addWidget(stat_row(ui::qs(label), ui::qs(value), nullptr, highlight));
 }
 void link_row(QVBoxLayout* layout, const std::string& label, const std::string& name, const char* type,
               const EntityClick& on_entity) {
-    layout->addWidget(_stat_row(ui::qs(label), ui::qs(name), nullptr, false,
-                                Json{{"Name", name}, {"Type", type}}, on_entity));
+    layout->addWidget(stat_row(ui::qs(label), ui::qs(name), nullptr, false,
+                               Json{{"Name", name}, {"Type", type}}, on_entity));
 }
 std::string or_dash(const std::string& text) { return text.empty() ? "-" : text; }
 double weight_of(const Json& entry) { return data::number_value(deep_get(entry, "Weight")).value_or(0.0); }
@@ -49,8 +49,8 @@ std::vector<const Json*> by_weight(const Json& list) {
     return entries;
 }
 
-QWidget* _build_mob_details(const Json& record, std::string_view, const EntityClick& on_entity) {
-    auto [page, layout] = _details_container();
+QWidget* build_mob_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = details_container();
     const std::string type = or_dash(string_or_number_text(deep_get(record, "Type")));
     const bool asteroid = type == "Asteroid";
     const data::MaturityStats stats = data::maturity_stats(record);
@@ -95,7 +95,7 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
             for (const auto& group : *groups) {
                 const std::string label = data::format_maturity_label(group.maturities, maturities.size());
                 const std::string caption = label.empty() ? attack : std::string(attack) + " (" + label + ")";
-                layout->addWidget(_overlay_damage_bars(group.spread, ui::qs(caption), true, false));
+                layout->addWidget(overlay_damage_bars(group.spread, ui::qs(caption), true, false));
             }
         }
     }
@@ -115,8 +115,8 @@ QWidget* _build_mob_details(const Json& record, std::string_view, const EntityCl
     return finish(page, layout);
 }
 
-QWidget* _build_location_details(const Json& record, std::string_view, const EntityClick& on_entity) {
-    auto [page, layout] = _details_container();
+QWidget* build_location_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = details_container();
     const std::string planet = string_or_number_text(deep_get(record, "Planet", "Name"));
     const std::string loc_type = string_or_number_text(deep_get(record, "Properties", "Type"));
     heading(layout, "General");
@@ -161,21 +161,21 @@ QWidget* _build_location_details(const Json& record, std::string_view, const Ent
         auto* head_layout = new QHBoxLayout(head);
         head_layout->setContentsMargins(0, 0, 0, 0);
         head_layout->setSpacing(6);
-        head_layout->addWidget(_section_label("Mobs"));
-        if (const auto difficulty = ui::_mob_area_difficulty(record)) {
+        head_layout->addWidget(section_label("Mobs"));
+        if (const auto difficulty = ui::mob_area_difficulty(record)) {
             head_layout->addWidget(difficulty_badge(difficulty->band, difficulty->label));
         }
         head_layout->addStretch(1);
         layout->addWidget(head);
-        for (const auto& mob : ui::_format_mob_area_maturities(record))
-            layout->addWidget(_stat_row(ui::qs(mob.mob), ui::qs(mob.display), nullptr, false,
-                                        Json{{"Name", mob.mob}, {"Type", "Mob"}}, on_entity));
+        for (const auto& mob : ui::format_mob_area_maturities(record))
+            layout->addWidget(stat_row(ui::qs(mob.mob), ui::qs(mob.display), nullptr, false,
+                                       Json{{"Name", mob.mob}, {"Type", "Mob"}}, on_entity));
     }
     return finish(page, layout);
 }
 
-QWidget* _build_profession_details(const Json& record, std::string_view, const EntityClick& on_entity) {
-    auto [page, layout] = _details_container();
+QWidget* build_profession_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = details_container();
     const Json& skills = deep_get(record, "Skills");
     auto hidden = [](const Json& entry) {
         return truthy(deep_get(entry, "Skill", "Properties", "IsHidden"));
@@ -201,15 +201,15 @@ QWidget* _build_profession_details(const Json& record, std::string_view, const E
             if (name.empty()) name = string_or_number_text(deep_get(*entry, "Name"));
             if (name.empty()) name = "?";
             const std::string label = hidden(*entry) ? name + "  \u2022 hidden" : name;
-            layout->addWidget(_stat_row(ui::qs(label), ui::qs(weight_text(*entry)), nullptr, false,
-                                        Json{{"Name", name}, {"Type", "Skill"}}, on_entity));
+            layout->addWidget(stat_row(ui::qs(label), ui::qs(weight_text(*entry)), nullptr, false,
+                                       Json{{"Name", name}, {"Type", "Skill"}}, on_entity));
         }
     }
     return finish(page, layout);
 }
 
-QWidget* _build_skill_details(const Json& record, std::string_view, const EntityClick& on_entity) {
-    auto [page, layout] = _details_container();
+QWidget* build_skill_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = details_container();
     heading(layout, "General");
     const std::string category = string_or_number_text(deep_get(record, "Properties", "Category"));
     if (!category.empty()) row(layout, "Category", category);
@@ -228,15 +228,15 @@ QWidget* _build_skill_details(const Json& record, std::string_view, const Entity
             std::string name = string_or_number_text(deep_get(*ordered[i], "Profession", "Name"));
             if (name.empty()) name = string_or_number_text(deep_get(*ordered[i], "Name"));
             if (name.empty()) name = "?";
-            layout->addWidget(_stat_row(ui::qs(name), ui::qs(weight_text(*ordered[i])), nullptr, false,
-                                        Json{{"Name", name}, {"Type", "Profession"}}, on_entity));
+            layout->addWidget(stat_row(ui::qs(name), ui::qs(weight_text(*ordered[i])), nullptr, false,
+                                       Json{{"Name", name}, {"Type", "Profession"}}, on_entity));
         }
     }
     return finish(page, layout);
 }
 
-QWidget* _build_vendor_details(const Json& record, std::string_view, const EntityClick& on_entity) {
-    auto [page, layout] = _details_container();
+QWidget* build_vendor_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = details_container();
     const std::string planet = string_or_number_text(deep_get(record, "Planet", "Name"));
     const Json& offers = deep_get(record, "Offers");
     heading(layout, "General");
@@ -253,8 +253,8 @@ QWidget* _build_vendor_details(const Json& record, std::string_view, const Entit
     return finish(page, layout);
 }
 
-QWidget* _build_mission_details(const Json& record, std::string_view, const EntityClick& on_entity) {
-    auto [page, layout] = _details_container();
+QWidget* build_mission_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = details_container();
     const std::string planet = string_or_number_text(deep_get(record, "Planet", "Name"));
     heading(layout, "General");
     row(layout, "Type", or_dash(string_or_number_text(deep_get(record, "Properties", "Type"))));

@@ -7,17 +7,16 @@
 
 namespace vardant::overlay::item_card {
 
-QWidget* _build_mob_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
-QWidget* _build_location_details(const Json& record, std::string_view page_type_id,
-                                 const EntityClick& on_entity);
-QWidget* _build_profession_details(const Json& record, std::string_view page_type_id,
-                                   const EntityClick& on_entity);
-QWidget* _build_skill_details(const Json& record, std::string_view page_type_id,
-                              const EntityClick& on_entity);
-QWidget* _build_vendor_details(const Json& record, std::string_view page_type_id,
-                               const EntityClick& on_entity);
-QWidget* _build_mission_details(const Json& record, std::string_view page_type_id,
+QWidget* build_mob_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
+QWidget* build_location_details(const Json& record, std::string_view page_type_id,
                                 const EntityClick& on_entity);
+QWidget* build_profession_details(const Json& record, std::string_view page_type_id,
+                                  const EntityClick& on_entity);
+QWidget* build_skill_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
+QWidget* build_vendor_details(const Json& record, std::string_view page_type_id,
+                              const EntityClick& on_entity);
+QWidget* build_mission_details(const Json& record, std::string_view page_type_id,
+                               const EntityClick& on_entity);
 
 // The entries of a list ordered by `Weight`, highest first, equal weights in
 // list order (a missing weight counts 0).

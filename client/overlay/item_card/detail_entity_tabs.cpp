@@ -50,7 +50,7 @@ Json ref(const std::string& name, const std::string& type) { return Json{{"Name"
 // A list row whose name links to {name, type}.
 QWidget* link_row(const std::string& name, const std::string& info, const std::string& type,
                   const EntityClick& on_entity, const char* info_color = nullptr) {
-    return _acq_row(ui::qs(name), ui::qs(info), ref(name, type), on_entity, info_color);
+    return acq_row(ui::qs(name), ui::qs(info), ref(name, type), on_entity, info_color);
 }
 
 QLabel* small_label(const QString& text, const QString& style) {
@@ -128,7 +128,7 @@ QWidget* spawn_block(const Json& spawn, const std::string& creature) {
     title_label->setObjectName("detailCaption");
     title_label->setWordWrap(true);
     title_layout->addWidget(title_label, 1);
-    if (const auto difficulty = ui::_mob_area_difficulty(spawn))
+    if (const auto difficulty = ui::mob_area_difficulty(spawn))
         title_layout->addWidget(difficulty_badge(difficulty->band, difficulty->label), 0, Qt::AlignTop);
     layout->addWidget(title_row);
     const std::vector<std::string> others = other_creatures(spawn, creature);
@@ -150,8 +150,8 @@ QWidget* spawn_block(const Json& spawn, const std::string& creature) {
         auto* row = new QHBoxLayout(buttons);
         row->setContentsMargins(0, 2, 0, 2);
         row->setSpacing(4);
-        row->addWidget(_overlay_waypoint_btn(planet, coordinates, name_or_unknown(deep_get(spawn, "Name"))));
-        row->addWidget(_overlay_map_btn(planet, deep_get(spawn, "Id")));
+        row->addWidget(overlay_waypoint_btn(planet, coordinates, name_or_unknown(deep_get(spawn, "Name"))));
+        row->addWidget(overlay_map_btn(planet, deep_get(spawn, "Id")));
         row->addStretch(1);
         layout->addWidget(buttons);
     }
@@ -160,10 +160,10 @@ QWidget* spawn_block(const Json& spawn, const std::string& creature) {
 
 }  // namespace
 
-QWidget* _build_locations_content(const Json& record) {
+QWidget* build_locations_content(const Json& record) {
     const Json& spawns = deep_get(record, "Spawns");
-    if (!non_empty_list(spawns)) return _make_centered_label("No location data");
-    auto [page, layout] = _details_container();
+    if (!non_empty_list(spawns)) return make_centered_label("No location data");
+    auto [page, layout] = details_container();
     const std::string creature = string_or_number_text(deep_get(record, "Name"));
     for (const Json& spawn : spawns) {
         layout->addWidget(spawn_block(spawn, creature));
@@ -172,9 +172,9 @@ QWidget* _build_locations_content(const Json& record) {
     return finish(page, layout);
 }
 
-QWidget* _build_maturities_content(const Json& record) {
+QWidget* build_maturities_content(const Json& record) {
     const Json& maturities = deep_get(record, "Maturities");
-    if (!non_empty_list(maturities)) return _make_centered_label("No maturity data");
+    if (!non_empty_list(maturities)) return make_centered_label("No maturity data");
     std::vector<const Json*> sorted;
     for (const Json& maturity : maturities) sorted.push_back(&maturity);
     auto key = [](const Json* m) {
@@ -184,7 +184,7 @@ QWidget* _build_maturities_content(const Json& record) {
     };
     std::stable_sort(sorted.begin(), sorted.end(),
                      [&](const Json* a, const Json* b) { return key(a) < key(b); });
-    auto [page, layout] = _details_container();
+    auto [page, layout] = details_container();
     constexpr int widths[] = {80, 35, 45, 38, 40, 40};
     auto add_cells = [&](const std::vector<QString>& cells, const std::vector<QString>& styles) {
         auto* row = new QWidget();
@@ -234,15 +234,15 @@ QWidget* _build_maturities_content(const Json& record) {
     return finish(page, layout);
 }
 
-QWidget* _build_loots_content(const Json& record, const EntityClick& on_entity) {
+QWidget* build_loots_content(const Json& record, const EntityClick& on_entity) {
     const Json& loots = deep_get(record, "Loots");
-    if (!non_empty_list(loots)) return _make_centered_label("No loot data");
+    if (!non_empty_list(loots)) return make_centered_label("No loot data");
     std::vector<const Json*> sorted;
     for (const Json& loot : loots) sorted.push_back(&loot);
     std::stable_sort(sorted.begin(), sorted.end(), [](const Json* a, const Json* b) {
         return frequency_rank(deep_get(*a, "Frequency")) < frequency_rank(deep_get(*b, "Frequency"));
     });
-    auto [page, layout] = _details_container();
+    auto [page, layout] = details_container();
     for (const Json* loot : sorted) {
         const std::string frequency = string_or_number_text(deep_get(*loot, "Frequency"));
         const std::string maturity = string_or_number_text(deep_get(*loot, "Maturity", "Name"));
@@ -255,11 +255,11 @@ QWidget* _build_loots_content(const Json& record, const EntityClick& on_entity) 
     return finish(page, layout);
 }
 
-QWidget* _build_steps_content(const Json& record) {
+QWidget* build_steps_content(const Json& record) {
     const Json* steps = &deep_get(record, "Steps");
     if (!non_empty_list(*steps)) steps = &deep_get(record, "Objectives");
-    if (!non_empty_list(*steps)) return _make_centered_label("No step information");
-    auto [page, layout] = _details_container();
+    if (!non_empty_list(*steps)) return make_centered_label("No step information");
+    auto [page, layout] = details_container();
     int position = 0;
     for (const Json& step : *steps) {
         ++position;
@@ -301,7 +301,7 @@ QWidget* _build_steps_content(const Json& record) {
     return finish(page, layout);
 }
 
-QWidget* _build_rewards_content(const Json& record, const EntityClick& on_entity) {
+QWidget* build_rewards_content(const Json& record, const EntityClick& on_entity) {
     const Json& rewards = deep_get(record, "Rewards");
     std::vector<const Json*> packages;
     if (rewards.is_array()) {
@@ -310,12 +310,12 @@ QWidget* _build_rewards_content(const Json& record, const EntityClick& on_entity
     } else if (rewards.is_object() && !rewards.empty()) {
         packages.push_back(&rewards);
     }
-    if (packages.empty()) return _make_centered_label("No reward information");
-    auto [page, layout] = _details_container();
+    if (packages.empty()) return make_centered_label("No reward information");
+    auto [page, layout] = details_container();
     int number = 0;
     for (const Json* package : packages) {
         ++number;
-        if (packages.size() > 1) layout->addWidget(_section_label(QString("Choice %1").arg(number)));
+        if (packages.size() > 1) layout->addWidget(section_label(QString("Choice %1").arg(number)));
         const Json& items = deep_get(*package, "Items");
         if (items.is_array()) {
             for (const Json& item : items) {
@@ -343,15 +343,15 @@ QWidget* _build_rewards_content(const Json& record, const EntityClick& on_entity
         const Json& unlocks = deep_get(*package, "Unlocks");
         if (unlocks.is_array())
             for (const Json& unlock : unlocks)
-                layout->addWidget(_acq_row(ui::qs(data::plain_text(unlock)), "Unlock"));
+                layout->addWidget(acq_row(ui::qs(data::plain_text(unlock)), "Unlock"));
     }
     return finish(page, layout);
 }
 
-QWidget* _build_offers_content(const Json& record, const EntityClick& on_entity) {
+QWidget* build_offers_content(const Json& record, const EntityClick& on_entity) {
     const Json& offers = deep_get(record, "Offers");
-    if (!non_empty_list(offers)) return _make_centered_label("No offers available");
-    auto [page, layout] = _details_container();
+    if (!non_empty_list(offers)) return make_centered_label("No offers available");
+    auto [page, layout] = details_container();
     for (const Json& offer : offers) {
         std::vector<std::string> prices;
         const Json& listed = deep_get(offer, "Prices");
@@ -371,25 +371,25 @@ QWidget* _build_offers_content(const Json& record, const EntityClick& on_entity)
     return finish(page, layout);
 }
 
-QWidget* _build_unlocks_content(const Json& record, std::string_view page_type_id,
-                                const EntityClick& on_entity) {
+QWidget* build_unlocks_content(const Json& record, std::string_view page_type_id,
+                               const EntityClick& on_entity) {
     const Json& unlocks = deep_get(record, "Unlocks");
-    if (!non_empty_list(unlocks)) return _make_centered_label("No unlock data");
+    if (!non_empty_list(unlocks)) return make_centered_label("No unlock data");
     std::vector<const Json*> sorted;
     for (const Json& unlock : unlocks) sorted.push_back(&unlock);
     std::stable_sort(sorted.begin(), sorted.end(), [](const Json* a, const Json* b) {
         return number_or_zero(deep_get(*a, "Level")) < number_or_zero(deep_get(*b, "Level"));
     });
     const bool skill = page_type_id == "skills";
-    auto [page, layout] = _details_container();
-    layout->addWidget(_section_label(skill ? "Unlocked By" : "Skill Unlocks"));
+    auto [page, layout] = details_container();
+    layout->addWidget(section_label(skill ? "Unlocked By" : "Skill Unlocks"));
     for (const Json* unlock : sorted) {
         std::string name = string_or_number_text(deep_get(*unlock, skill ? "Profession" : "Skill", "Name"));
         if (name.empty()) name = name_or_unknown(deep_get(*unlock, "Name"));
         const Json& level = deep_get(*unlock, "Level");
-        layout->addWidget(_stat_row(ui::qs(name),
-                                    ui::qs(level.is_null() ? "-" : "Level " + data::plain_text(level)),
-                                    nullptr, false, ref(name, skill ? "Profession" : "Skill"), on_entity));
+        layout->addWidget(stat_row(ui::qs(name),
+                                   ui::qs(level.is_null() ? "-" : "Level " + data::plain_text(level)),
+                                   nullptr, false, ref(name, skill ? "Profession" : "Skill"), on_entity));
     }
     return finish(page, layout);
 }
@@ -411,11 +411,10 @@ QWidget* sectioned_list(const std::vector<std::pair<const ListSection*, std::vec
     if (present.empty()) {
         for (const auto& [section, rows] : sections)
             for (QWidget* row : rows) delete row;
-        QWidget* page = _make_centered_label(empty_text);
+        QWidget* page = make_centered_label(empty_text);
         if (context.exchange_url && context.opener != nullptr && ui::is_web_link(*context.exchange_url)) {
             auto* layout = static_cast<QVBoxLayout*>(page->layout());
-            layout->insertWidget(1,
-                                 _make_exchange_link(exchange_text, *context.exchange_url, *context.opener),
+            layout->insertWidget(1, make_exchange_link(exchange_text, *context.exchange_url, *context.opener),
                                  0, Qt::AlignHCenter);
         }
         return page;
@@ -432,7 +431,7 @@ QWidget* sectioned_list(const std::vector<std::pair<const ListSection*, std::vec
         layout->addWidget(bar_slot);
     }
     for (const auto& [section, rows] : present) {
-        QLabel* heading = _section_label(section->label);
+        QLabel* heading = section_label(section->label);
         layout->addWidget(heading);
         for (QWidget* row : *rows) layout->addWidget(row);
         pills.emplace_back(section->pill, heading);
@@ -440,7 +439,7 @@ QWidget* sectioned_list(const std::vector<std::pair<const ListSection*, std::vec
     if (bar_slot != nullptr) {
         auto* bar_layout = new QVBoxLayout(bar_slot);
         bar_layout->setContentsMargins(0, 0, 0, 0);
-        bar_layout->addWidget(_sub_nav_bar(pills, context.page));
+        bar_layout->addWidget(sub_nav_bar(pills, context.page));
     }
     layout->addStretch(1);
     return page;
@@ -472,7 +471,7 @@ constexpr ListSection USE_REFINING{"RefiningRecipes", "Refining", "Refined"};
 
 }  // namespace
 
-QWidget* _build_acquisition_content(const Json& reply, const ListTabContext& context) {
+QWidget* build_acquisition_content(const Json& reply, const ListTabContext& context) {
     const EntityClick& click = context.on_entity;
     std::vector<std::pair<const ListSection*, std::vector<QWidget*>>> sections;
     auto& vendors = sections.emplace_back(&ACQ_VENDORS, std::vector<QWidget*>{}).second;
@@ -496,7 +495,7 @@ QWidget* _build_acquisition_content(const Json& reply, const ListTabContext& con
         const Json& markup = deep_get(listing, "Markup");
         std::string info = number_or_zero(markup) != 0 ? " " + fv(markup, 0) + "%" : "";
         info += planet_suffix(listing, "Shop", " \u2014 ");
-        market.push_back(_acq_row(ui::qs(name_or_unknown(deep_get(listing, "Shop", "Name"))), ui::qs(info)));
+        market.push_back(acq_row(ui::qs(name_or_unknown(deep_get(listing, "Shop", "Name"))), ui::qs(info)));
     }
     auto& crafted = sections.emplace_back(&ACQ_CRAFTED, std::vector<QWidget*>{}).second;
     for (const Json& blueprint : list_member(reply, ACQ_CRAFTED.key)) {
@@ -520,7 +519,7 @@ QWidget* _build_acquisition_content(const Json& reply, const ListTabContext& con
     return sectioned_list(sections, context, "No acquisition data", "Create a sell order on the Exchange");
 }
 
-QWidget* _build_usage_content(const Json& reply, const ListTabContext& context) {
+QWidget* build_usage_content(const Json& reply, const ListTabContext& context) {
     const EntityClick& click = context.on_entity;
     std::vector<std::pair<const ListSection*, std::vector<QWidget*>>> sections;
     auto& blueprints = sections.emplace_back(&USE_BLUEPRINTS, std::vector<QWidget*>{}).second;
@@ -548,8 +547,8 @@ QWidget* _build_usage_content(const Json& reply, const ListTabContext& context) 
             const std::string item = string_or_number_text(deep_get(price, "Item", "Name"));
             if (item.empty()) continue;
             vendors.push_back(
-                _acq_row(ui::qs("  \u2192 " + item), ui::qs(amount_text(price)),
-                         ref(item, type_or_material(deep_get(price, "Item", "Properties", "Type"))), click));
+                acq_row(ui::qs("  \u2192 " + item), ui::qs(amount_text(price)),
+                        ref(item, type_or_material(deep_get(price, "Item", "Properties", "Type"))), click));
         }
     }
     auto& refining = sections.emplace_back(&USE_REFINING, std::vector<QWidget*>{}).second;
@@ -560,8 +559,8 @@ QWidget* _build_usage_content(const Json& reply, const ListTabContext& context) 
     return sectioned_list(sections, context, "No usage data", "Create a buy order on the Exchange");
 }
 
-QWidget* _build_description_content(const QString& text, platform::UrlOpener* opener) {
-    auto [page, layout] = _details_container();
+QWidget* build_description_content(const QString& text, platform::UrlOpener* opener) {
+    auto [page, layout] = details_container();
     auto* label = new QLabel();
     label->setObjectName("detailDescription");
     label->setWordWrap(true);
@@ -606,7 +605,7 @@ Json merge_by_id(std::initializer_list<const Json*> lists) {
 
 }  // namespace
 
-QWidget* DetailOverlayWidget::_build_map_content(const Json& record) {
+QWidget* DetailOverlayWidget::build_map_content(const Json& record) {
     auto* content = new QWidget();
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -624,15 +623,15 @@ QWidget* DetailOverlayWidget::_build_map_content(const Json& record) {
                                    QString("color: %1; font-size: 10px;").arg(TEXT_DIM)));
         row->addStretch(1);
         const std::string name = string_or_number_text(deep_get(record, "Name"));
-        row->addWidget(_overlay_waypoint_btn(planet, coordinates, name));
-        row->addWidget(_overlay_map_btn(planet, deep_get(record, "Id")));
+        row->addWidget(overlay_waypoint_btn(planet, coordinates, name));
+        row->addWidget(overlay_map_btn(planet, deep_get(record, "Id")));
         layout->addWidget(header);
     }
     auto* canvas = new ui::MapCanvas();
     canvas->setObjectName("detailMapCanvas");
     canvas->setMinimumHeight(200);
     canvas->hide();
-    connect(canvas, &ui::MapCanvas::location_clicked, this, &DetailOverlayWidget::_on_map_location_clicked);
+    connect(canvas, &ui::MapCanvas::location_clicked, this, &DetailOverlayWidget::on_map_location_clicked);
     layout->addWidget(canvas, 1);
     auto* loading = small_label(planet.empty() ? "No planet data" : "Loading map...",
                                 QString("color: %1; font-size: 11px;").arg(TEXT_DIM));
@@ -640,25 +639,25 @@ QWidget* DetailOverlayWidget::_build_map_content(const Json& record) {
     loading->setAlignment(Qt::AlignCenter);
     layout->addWidget(loading);
     layout->addStretch(1);
-    _map_canvas = canvas;
-    _map_loading = loading;
-    if (!planet.empty()) _fetch_map_data(planet);
+    map_canvas_ = canvas;
+    map_loading_ = loading;
+    if (!planet.empty()) fetch_map_data(planet);
     return content;
 }
 
-void DetailOverlayWidget::_fetch_map_data(const std::string& planet) {
-    if (!_data_client) return;
+void DetailOverlayWidget::fetch_map_data(const std::string& planet) {
+    if (!data_client_) return;
     QPointer<DetailOverlayWidget> self(this);
-    QPointer<ui::MapCanvas> canvas(_map_canvas);
+    QPointer<ui::MapCanvas> canvas(map_canvas_);
     start_thread(
         "detail-overlay-map",
-        [client = _data_client, planet, base = site_base_url(_config), self, canvas] {
+        [client = data_client_, planet, base = site_base_url(config_), self, canvas] {
             // A load that ends without a map says why in place of "Loading map...".
             const auto fail = [&](const std::string& message) {
                 ui::post_to_gui(self,
                                 [text = QString::fromStdString(message), canvas](DetailOverlayWidget& card) {
-                                    if (card._map_canvas != canvas || !card._map_loading) return;
-                                    ui::show_plain(card._map_loading, text);
+                                    if (card.map_canvas_ != canvas || !card.map_loading_) return;
+                                    ui::show_plain(card.map_loading_, text);
                                 });
             };
             const api::SharedJson planets = client->get_planets();
@@ -684,38 +683,38 @@ void DetailOverlayWidget::_fetch_map_data(const std::string& planet) {
             std::error_code ignored;
             std::filesystem::create_directories(folder, ignored);
             ui::PlanetImageCache cache(folder, [base] { return base; });
-            ui::PlanetImageResult result = cache.load(ui::_planet_slug(planet));
+            ui::PlanetImageResult result = cache.load(ui::planet_slug(planet));
             if (!result.image)
                 return fail("Failed to load map: " +
                             (result.error.empty() ? std::string("no picture") : result.error));
             ui::post_to_gui(self, [planet_record = *found, image = *result.image, merged,
                                    canvas](DetailOverlayWidget& card) {
-                if (card._map_canvas != canvas) return;
-                card._on_map_data_ready(planet_record, image, merged);
+                if (card.map_canvas_ != canvas) return;
+                card.on_map_data_ready(planet_record, image, merged);
             });
         },
         true);
 }
 
-void DetailOverlayWidget::_on_map_data_ready(const Json& planet, const QImage& image,
-                                             const std::shared_ptr<const Json>& locations) {
-    if (!_map_canvas) return;
-    _map_canvas->set_planet(planet, QPixmap::fromImage(image), locations);
-    if (_full_record) {
-        _map_canvas->center_on(*_full_record, 1.5);
-        const Json& id = deep_get(*_full_record, "Id");
-        if (id.is_number_integer()) _map_canvas->set_selected(id.get<int64_t>());
+void DetailOverlayWidget::on_map_data_ready(const Json& planet, const QImage& image,
+                                            const std::shared_ptr<const Json>& locations) {
+    if (!map_canvas_) return;
+    map_canvas_->set_planet(planet, QPixmap::fromImage(image), locations);
+    if (full_record_) {
+        map_canvas_->center_on(*full_record_, 1.5);
+        const Json& id = deep_get(*full_record_, "Id");
+        if (id.is_number_integer()) map_canvas_->set_selected(id.get<int64_t>());
     }
-    _map_canvas->show();
-    if (_map_loading) _map_loading->hide();
+    map_canvas_->show();
+    if (map_loading_) map_loading_->hide();
 }
 
-void DetailOverlayWidget::_on_map_location_clicked(const Json& location) {
+void DetailOverlayWidget::on_map_location_clicked(const Json& location) {
     const std::string name = string_or_number_text(deep_get(location, "Name"));
     if (name.empty()) return;
     std::string type = string_or_number_text(deep_get(location, "Type"));
     if (type.empty()) type = "Location";
-    _entity_click_handler(ref(name, type), entity_click(), Qt::LeftButton);
+    entity_click_handler(ref(name, type), entity_click(), Qt::LeftButton);
 }
 
 }  // namespace vardant::overlay::item_card

@@ -41,21 +41,21 @@ struct ListTabContext {
     platform::UrlOpener* opener = nullptr;
 };
 
-QWidget* _build_maturities_content(const Json& record);
-QWidget* _build_loots_content(const Json& record, const EntityClick& on_entity);
+QWidget* build_maturities_content(const Json& record);
+QWidget* build_loots_content(const Json& record, const EntityClick& on_entity);
 // One block per spawn of the creature: its maturities there, the other
 // creatures and the density, and the waypoint and map buttons.
-QWidget* _build_locations_content(const Json& record);
-QWidget* _build_steps_content(const Json& record);
-QWidget* _build_rewards_content(const Json& record, const EntityClick& on_entity);
-QWidget* _build_offers_content(const Json& record, const EntityClick& on_entity);
+QWidget* build_locations_content(const Json& record);
+QWidget* build_steps_content(const Json& record);
+QWidget* build_rewards_content(const Json& record, const EntityClick& on_entity);
+QWidget* build_offers_content(const Json& record, const EntityClick& on_entity);
 // "skills": the professions that unlock it; else the skills a profession unlocks.
-QWidget* _build_unlocks_content(const Json& record, std::string_view page_type_id,
-                                const EntityClick& on_entity);
-QWidget* _build_acquisition_content(const Json& reply, const ListTabContext& context);
-QWidget* _build_usage_content(const Json& reply, const ListTabContext& context);
+QWidget* build_unlocks_content(const Json& record, std::string_view page_type_id,
+                               const EntityClick& on_entity);
+QWidget* build_acquisition_content(const Json& reply, const ListTabContext& context);
+QWidget* build_usage_content(const Json& reply, const ListTabContext& context);
 // Plain text unless it may be rich text, which then passes the program's
 // sanitiser with the description policy; links open through `opener` (null: nothing opens).
-QWidget* _build_description_content(const QString& text, platform::UrlOpener* opener);
+QWidget* build_description_content(const QString& text, platform::UrlOpener* opener);
 
 }  // namespace vardant::overlay::item_card

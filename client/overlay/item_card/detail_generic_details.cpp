@@ -159,38 +159,38 @@ const GenericConfig& generic_config(std::string_view page_type_id) {
     return GENERIC_DEFAULT();
 }
 
-QWidget* _build_generic_details(const Json& record, std::string_view page_type_id, const EntityClick&) {
+QWidget* build_generic_details(const Json& record, std::string_view page_type_id, const EntityClick&) {
     const GenericConfig& config = generic_config(page_type_id);
-    auto [page, layout] = _details_container();
+    auto [page, layout] = details_container();
     for (const auto& section : config.sections) {
-        layout->addWidget(_section_label(section.heading));
+        layout->addWidget(section_label(section.heading));
         for (const auto& row : section.rows) {
             const std::string value = row.value(record);
             if (value.empty() || value == "-") continue;
-            layout->addWidget(_stat_row(row.label, ui::qs(value)));
+            layout->addWidget(stat_row(row.label, ui::qs(value)));
         }
     }
     const Json& defense = deep_get(record, "Properties", "Defense");
     if (config.defense_grid && defense.is_object() && !defense.empty()) {
-        layout->addWidget(_section_label("Defense"));
-        layout->addWidget(_overlay_damage_bars(defense, {}, false, true));
+        layout->addWidget(section_label("Defense"));
+        layout->addWidget(overlay_damage_bars(defense, {}, false, true));
     }
-    _add_effects_section(layout, record, config.effects_keys);
+    add_effects_section(layout, record, config.effects_keys);
     const Json& set = deep_get(record, "Set");
     if (page_type_id == "clothing" && truthy(set)) {
-        layout->addWidget(_section_label("Set"));
+        layout->addWidget(section_label("Set"));
         const std::string name = string_or_number_text(deep_get(set, "Name"));
-        if (!name.empty()) layout->addWidget(_stat_row("Set", ui::qs(name)));
+        if (!name.empty()) layout->addWidget(stat_row("Set", ui::qs(name)));
         const Json& effects = deep_get(set, "EffectsOnSetEquip");
         if (effects.is_array()) {
             for (const Json& effect : effects) {
                 const Json& pieces = deep_get(effect, "MinSetPieces");
                 const Json& effect_name = deep_get(effect, "Name");
                 layout->addWidget(
-                    _stat_row(ui::qs("  " + (pieces.is_null() ? std::string("?") : data::plain_text(pieces)) +
-                                     "-piece"),
-                              ui::qs(effect_name.is_null() ? std::string("Unknown")
-                                                           : string_or_number_text(effect_name))));
+                    stat_row(ui::qs("  " + (pieces.is_null() ? std::string("?") : data::plain_text(pieces)) +
+                                    "-piece"),
+                             ui::qs(effect_name.is_null() ? std::string("Unknown")
+                                                          : string_or_number_text(effect_name))));
             }
         }
     }

@@ -39,7 +39,7 @@ const GenericConfig& GENERIC_DEFAULT();
 // The page type id's entry, else GENERIC_DEFAULT().
 const GenericConfig& generic_config(std::string_view page_type_id);
 
-QWidget* _build_generic_details(const Json& record, std::string_view page_type_id,
-                                const EntityClick& on_entity);
+QWidget* build_generic_details(const Json& record, std::string_view page_type_id,
+                               const EntityClick& on_entity);
 
 }  // namespace vardant::overlay::item_card

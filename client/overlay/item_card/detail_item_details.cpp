@@ -26,7 +26,7 @@ std::string bare_dash(const std::string& value, std::string_view unit) {
 namespace {
 
 void row(QVBoxLayout* layout, const char* label, const std::string& value, bool highlight = false) {
-    layout->addWidget(_stat_row(label, ui::qs(value), nullptr, highlight));
+    layout->addWidget(stat_row(label, ui::qs(value), nullptr, highlight));
 }
 
 bool non_empty_map(const Json& value) { return value.is_object() && !value.empty(); }
@@ -58,17 +58,17 @@ void damage(QVBoxLayout* layout, const Json& record) {
     const Json& spread = deep_get(record, "Properties", "Damage");
     if (!non_empty_map(spread)) return;
     heading(layout, "Damage");
-    layout->addWidget(_overlay_damage_bars(spread, {}, false, true));
+    layout->addWidget(overlay_damage_bars(spread, {}, false, true));
 }
 void defense(QVBoxLayout* layout, const Json& record) {
     heading(layout, "Defense");
-    layout->addWidget(_overlay_damage_bars(deep_get(record, "Properties", "Defense"), {}, false, true));
+    layout->addWidget(overlay_damage_bars(deep_get(record, "Properties", "Defense"), {}, false, true));
 }
 
 }  // namespace
 
-QWidget* _build_weapon_details(const Json& record, std::string_view, const EntityClick&) {
-    auto [page, layout] = _details_container();
+QWidget* build_weapon_details(const Json& record, std::string_view, const EntityClick&) {
+    auto [page, layout] = details_container();
     heading(layout, "Key Stats");
     row(layout, "DPS", fv(data::weapon_dps(record), 2));
     row(layout, "DPP", fv(data::weapon_dpp(record), 2));
@@ -86,12 +86,12 @@ QWidget* _build_weapon_details(const Json& record, std::string_view, const Entit
     ammo_burn(layout, record);
     row(layout, "Uses", fmt_int(data::weapon_total_uses(record)));
     damage(layout, record);
-    _add_skill_section(layout, record);
+    add_skill_section(layout, record);
     return finish(page, layout);
 }
 
-QWidget* _build_amplifier_details(const Json& record, std::string_view, const EntityClick&) {
-    auto [page, layout] = _details_container();
+QWidget* build_amplifier_details(const Json& record, std::string_view, const EntityClick&) {
+    auto [page, layout] = details_container();
     heading(layout, "Key Stats");
     efficiency(layout, record);
     row(layout, "DPS", fv(data::weapon_dps(record), 2));
@@ -109,8 +109,8 @@ QWidget* _build_amplifier_details(const Json& record, std::string_view, const En
     return finish(page, layout);
 }
 
-QWidget* _build_armor_details(const Json& record, std::string_view, const EntityClick&) {
-    auto [page, layout] = _details_container();
+QWidget* build_armor_details(const Json& record, std::string_view, const EntityClick&) {
+    auto [page, layout] = details_container();
     heading(layout, "Key Stats");
     row(layout, "Total Defense", fv(data::armor_total_defense(record), 1));
     row(layout, "Absorption", with_unit(fv(data::armor_total_absorption(record), 0), " HP"));
@@ -136,9 +136,9 @@ QWidget* _build_armor_details(const Json& record, std::string_view, const Entity
     return finish(page, layout);
 }
 
-QWidget* _build_medical_details(const Json& record, std::string_view page_type_id, const EntityClick&) {
+QWidget* build_medical_details(const Json& record, std::string_view page_type_id, const EntityClick&) {
     const bool chip = page_type_id == "medicalchips";
-    auto [page, layout] = _details_container();
+    auto [page, layout] = details_container();
     heading(layout, "Key Stats");
     row(layout, "HPS", fv(data::medical_hps(record), 1));
     row(layout, "HPP", fv(data::medical_hpp(record), 1));
@@ -153,7 +153,7 @@ QWidget* _build_medical_details(const Json& record, std::string_view page_type_i
     if (chip) ammo_burn(layout, record);
     cost_per_use(layout, record);
     row(layout, "Uses", fmt_int(data::weapon_total_uses(record)));
-    _add_skill_section(layout, record);
+    add_skill_section(layout, record);
     if (chip) {
         const Json& level = deep_get(record, "Properties", "Mindforce", "Level");
         const Json& concentration = deep_get(record, "Properties", "Mindforce", "Concentration");
@@ -167,18 +167,18 @@ QWidget* _build_medical_details(const Json& record, std::string_view page_type_i
             if (!cooldown.is_null()) row(layout, "Cooldown", fmt_int(cooldown) + "s");
         }
     }
-    _add_effects_section(layout, record, {"EffectsOnEquip", "EffectsOnUse"});
+    add_effects_section(layout, record, {"EffectsOnEquip", "EffectsOnUse"});
     return finish(page, layout);
 }
 
-QWidget* _build_tool_details(const Json& record, std::string_view page_type_id, const EntityClick&) {
+QWidget* build_tool_details(const Json& record, std::string_view page_type_id, const EntityClick&) {
     const bool finder = page_type_id == "finders";
     const bool excavator = page_type_id == "excavators";
     const Json& depth = deep_get(record, "Properties", "Depth");
     const Json& range = deep_get(record, "Properties", "Range");
     const Json& eff = deep_get(record, "Properties", "Efficiency");
     const Json& per_minute = deep_get(record, "Properties", "UsesPerMinute");
-    auto [page, layout] = _details_container();
+    auto [page, layout] = details_container();
     heading(layout, "Key Stats");
     if (finder) {
         row(layout, "Depth", with_unit(fmt_int(depth), "m"));
@@ -204,7 +204,7 @@ QWidget* _build_tool_details(const Json& record, std::string_view page_type_id, 
     const Json cost = data::weapon_cost_per_use(record);
     if (!cost.is_null()) row(layout, "Cost/Use", fv(cost, 4) + " PEC");
     row(layout, "Uses", fmt_int(data::weapon_total_uses(record)));
-    _add_skill_section(layout, record);
+    add_skill_section(layout, record);
     const Json& cooldown = deep_get(record, "Properties", "Mindforce", "Cooldown");
     const Json& group = deep_get(record, "Properties", "Mindforce", "CooldownGroup");
     if (!cooldown.is_null() || !group.is_null()) {
@@ -212,12 +212,12 @@ QWidget* _build_tool_details(const Json& record, std::string_view page_type_id, 
         if (!cooldown.is_null()) row(layout, "Cooldown", fmt_int(cooldown) + "s");
         if (!group.is_null()) row(layout, "CD Group", fmt_int(group));
     }
-    _add_effects_section(layout, record, {"EffectsOnEquip", "EffectsOnUse"});
+    add_effects_section(layout, record, {"EffectsOnEquip", "EffectsOnUse"});
     return finish(page, layout);
 }
 
-QWidget* _build_blueprint_details(const Json& record, std::string_view, const EntityClick& on_entity) {
-    auto [page, layout] = _details_container();
+QWidget* build_blueprint_details(const Json& record, std::string_view, const EntityClick& on_entity) {
+    auto [page, layout] = details_container();
     heading(layout, "Key Stats");
     row(layout, "Cost", bare_dash(fv(data::blueprint_cost(record), 2), " PED"));
     row(layout, "Level", fmt_int(deep_get(record, "Properties", "Level")));
@@ -226,13 +226,13 @@ QWidget* _build_blueprint_details(const Json& record, std::string_view, const En
     row(layout, "Type", type.empty() ? "-" : type);
     const std::string product = string_or_number_text(deep_get(record, "Product", "Name"));
     if (!product.empty())
-        layout->addWidget(_stat_row("Product", ui::qs(product), nullptr, false,
-                                    Json{{"Name", product}, {"Type", deep_get(record, "Product", "Type")}},
-                                    on_entity));
+        layout->addWidget(stat_row("Product", ui::qs(product), nullptr, false,
+                                   Json{{"Name", product}, {"Type", deep_get(record, "Product", "Type")}},
+                                   on_entity));
     const std::string profession = string_or_number_text(deep_get(record, "Profession", "Name"));
     if (!profession.empty())
-        layout->addWidget(_stat_row("Profession", ui::qs(profession), nullptr, false,
-                                    Json{{"Name", profession}, {"Type", "Profession"}}, on_entity));
+        layout->addWidget(stat_row("Profession", ui::qs(profession), nullptr, false,
+                                   Json{{"Name", profession}, {"Type", "Profession"}}, on_entity));
     const Json& near = deep_get(record, "Properties", "NearSuccessRate");
     if (!near.is_null()) row(layout, "Near Success", fmt_int(near) + "%");
     const Json& start = deep_get(record, "Properties", "Skill", "LearningIntervalStart");
@@ -253,15 +253,15 @@ QWidget* _build_blueprint_details(const Json& record, std::string_view, const En
             Json link;
             if (!name.empty() && on_entity)
                 link = Json{{"Name", name}, {"Type", deep_get(material, "Item", "Properties", "Type")}};
-            layout->addWidget(_stat_row(ui::qs(name.empty() ? "Unknown" : name), ui::qs(value), nullptr,
-                                        false, link, on_entity));
+            layout->addWidget(stat_row(ui::qs(name.empty() ? "Unknown" : name), ui::qs(value), nullptr, false,
+                                       link, on_entity));
         }
     }
     return finish(page, layout);
 }
 
-QWidget* _build_vehicle_details(const Json& record, std::string_view, const EntityClick&) {
-    auto [page, layout] = _details_container();
+QWidget* build_vehicle_details(const Json& record, std::string_view, const EntityClick&) {
+    auto [page, layout] = details_container();
     heading(layout, "Key Stats");
     row(layout, "Max Speed", bare_dash(fmt_int(deep_get(record, "Properties", "MaxSpeed")), " km/h"));
     row(layout, "Passengers", fmt_int(deep_get(record, "Properties", "PassengerCount")));
@@ -281,8 +281,8 @@ QWidget* _build_vehicle_details(const Json& record, std::string_view, const Enti
     return finish(page, layout);
 }
 
-QWidget* _build_pet_details(const Json& record, std::string_view, const EntityClick&) {
-    auto [page, layout] = _details_container();
+QWidget* build_pet_details(const Json& record, std::string_view, const EntityClick&) {
+    auto [page, layout] = details_container();
     heading(layout, "General");
     const std::string type = string_or_number_text(deep_get(record, "Properties", "Type"));
     row(layout, "Type", type.empty() ? "-" : type);
@@ -307,26 +307,26 @@ QWidget* _build_pet_details(const Json& record, std::string_view, const EntityCl
 
 namespace {
 constexpr std::array<TypeBuilder, 20> TYPE_BUILDERS{{
-    {"weapons", &_build_weapon_details},
-    {"weaponamplifiers", &_build_amplifier_details},
-    {"armorsets", &_build_armor_details},
-    {"mobs", &_build_mob_details},
-    {"medicaltools", &_build_medical_details},
-    {"medicalchips", &_build_medical_details},
-    {"finders", &_build_tool_details},
-    {"excavators", &_build_tool_details},
-    {"scanners", &_build_tool_details},
-    {"refiners", &_build_tool_details},
-    {"teleportationchips", &_build_tool_details},
-    {"misctools", &_build_tool_details},
-    {"blueprints", &_build_blueprint_details},
-    {"vehicles", &_build_vehicle_details},
-    {"pets", &_build_pet_details},
-    {"locations", &_build_location_details},
-    {"professions", &_build_profession_details},
-    {"skills", &_build_skill_details},
-    {"vendors", &_build_vendor_details},
-    {"missions", &_build_mission_details},
+    {"weapons", &build_weapon_details},
+    {"weaponamplifiers", &build_amplifier_details},
+    {"armorsets", &build_armor_details},
+    {"mobs", &build_mob_details},
+    {"medicaltools", &build_medical_details},
+    {"medicalchips", &build_medical_details},
+    {"finders", &build_tool_details},
+    {"excavators", &build_tool_details},
+    {"scanners", &build_tool_details},
+    {"refiners", &build_tool_details},
+    {"teleportationchips", &build_tool_details},
+    {"misctools", &build_tool_details},
+    {"blueprints", &build_blueprint_details},
+    {"vehicles", &build_vehicle_details},
+    {"pets", &build_pet_details},
+    {"locations", &build_location_details},
+    {"professions", &build_profession_details},
+    {"skills", &build_skill_details},
+    {"vendors", &build_vendor_details},
+    {"missions", &build_mission_details},
 }};
 }  // namespace
 
@@ -338,7 +338,7 @@ DetailsBuilder type_builder(std::string_view page_type_id) {
 
 DetailsBuilder details_builder_for(std::string_view page_type_id) {
     DetailsBuilder builder = type_builder(page_type_id);
-    return builder != nullptr ? builder : &_build_generic_details;
+    return builder != nullptr ? builder : &build_generic_details;
 }
 
 }  // namespace vardant::overlay::item_card

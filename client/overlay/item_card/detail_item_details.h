@@ -7,20 +7,19 @@
 
 namespace vardant::overlay::item_card {
 
-QWidget* _build_weapon_details(const Json& record, std::string_view page_type_id,
-                               const EntityClick& on_entity);
-QWidget* _build_amplifier_details(const Json& record, std::string_view page_type_id,
-                                  const EntityClick& on_entity);
-QWidget* _build_armor_details(const Json& record, std::string_view page_type_id,
+QWidget* build_weapon_details(const Json& record, std::string_view page_type_id,
                               const EntityClick& on_entity);
-QWidget* _build_medical_details(const Json& record, std::string_view page_type_id,
-                                const EntityClick& on_entity);
-QWidget* _build_tool_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
-QWidget* _build_blueprint_details(const Json& record, std::string_view page_type_id,
-                                  const EntityClick& on_entity);
-QWidget* _build_vehicle_details(const Json& record, std::string_view page_type_id,
-                                const EntityClick& on_entity);
-QWidget* _build_pet_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
+QWidget* build_amplifier_details(const Json& record, std::string_view page_type_id,
+                                 const EntityClick& on_entity);
+QWidget* build_armor_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
+QWidget* build_medical_details(const Json& record, std::string_view page_type_id,
+                               const EntityClick& on_entity);
+QWidget* build_tool_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
+QWidget* build_blueprint_details(const Json& record, std::string_view page_type_id,
+                                 const EntityClick& on_entity);
+QWidget* build_vehicle_details(const Json& record, std::string_view page_type_id,
+                               const EntityClick& on_entity);
+QWidget* build_pet_details(const Json& record, std::string_view page_type_id, const EntityClick& on_entity);
 
 struct TypeBuilder {
     std::string_view page_type_id;

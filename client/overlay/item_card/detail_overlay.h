@@ -89,44 +89,44 @@ public:
     ~DetailOverlayWidget() override;
 
     // The door of the card's rows and tabs.
-    ui::Navigation* navigation() override { return _navigation; }
+    ui::Navigation* navigation() override { return navigation_; }
 
     void set_pinned(bool pinned) override;
-    void _navigate_to(Json reference) override;
-    void _navigate_back();
-    void _navigate_forward();
-    void _handle_entity_click(const Json& reference);
-    void _toggle_minify();
-    void _toggle_expand();
-    void _switch_tab(int index);
+    void navigate_to(Json reference) override;
+    void navigate_back();
+    void navigate_forward();
+    void handle_entity_click(const Json& reference);
+    void toggle_minify();
+    void toggle_expand();
+    void switch_tab(int index);
     // The exchange listing address of the loaded entity.
-    std::optional<std::string> _get_exchange_url() const;
+    std::optional<std::string> get_exchange_url() const;
 
     // State and parts, for the owner and for tests.
-    const std::vector<Json>& history() const { return _history; }
-    const Json& current_reference() const { return _history[static_cast<size_t>(_history_index)]; }
-    bool expanded() const { return _expanded; }
+    const std::vector<Json>& history() const { return history_; }
+    const Json& current_reference() const { return history_[static_cast<size_t>(history_index_)]; }
+    bool expanded() const { return expanded_; }
     bool minified() const;
-    const std::vector<std::string>& tab_ids() const { return _tab_ids; }
-    const std::vector<QPushButton*>& tab_buttons() const { return _tab_buttons; }
-    int current_tab() const { return _current_tab; }
+    const std::vector<std::string>& tab_ids() const { return tab_ids_; }
+    const std::vector<QPushButton*>& tab_buttons() const { return tab_buttons_; }
+    int current_tab() const { return current_tab_; }
     // The page of a tab id; null for an id the card has not.
     QScrollArea* page(const std::string& tab_id) const;
-    const std::optional<Json>& full_record() const { return _full_record; }
-    const std::string& page_type_id() const { return _page_type_id; }
-    CalcStatsPanelBase* stats_panel() const { return _stats_panel.data(); }
-    CalcTabBase* calc_tab() const { return _calc_tab.data(); }
-    QWidget* title_bar() const { return _title_bar; }
-    ElidedLabel* title_label() const { return _title; }
-    QLabel* badge() const { return _badge; }
-    QPushButton* pin_button() const { return _pin_button; }
-    QPushButton* back_button() const { return _back_button; }
-    QPushButton* forward_button() const { return _forward_button; }
-    QPushButton* close_button() const { return _close_button; }
-    QPushButton* wiki_button() const { return _wiki_button; }
-    QPushButton* expand_button() const { return _expand_button; }
-    QWidget* body() const { return _body; }
-    ui::MapCanvas* map_canvas() const { return _map_canvas.data(); }
+    const std::optional<Json>& full_record() const { return full_record_; }
+    const std::string& page_type_id() const { return page_type_id_; }
+    CalcStatsPanelBase* stats_panel() const { return stats_panel_.data(); }
+    CalcTabBase* calc_tab() const { return calc_tab_.data(); }
+    QWidget* title_bar() const { return title_bar_; }
+    ElidedLabel* title_label() const { return title_; }
+    QLabel* badge() const { return badge_; }
+    QPushButton* pin_button() const { return pin_button_; }
+    QPushButton* back_button() const { return back_button_; }
+    QPushButton* forward_button() const { return forward_button_; }
+    QPushButton* close_button() const { return close_button_; }
+    QPushButton* wiki_button() const { return wiki_button_; }
+    QPushButton* expand_button() const { return expand_button_; }
+    QWidget* body() const { return body_; }
+    ui::MapCanvas* map_canvas() const { return map_canvas_.data(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -149,76 +149,76 @@ private:
     void set_page_content(const std::string& tab_id, QWidget* content);
     // Shows the pages of `reference` (the current entry) on their placeholders
     // and, unless told otherwise, starts its fetch.
-    void _load_item(const Json& reference, bool start_fetch = true);
-    void _fetch_entity();
+    void load_item(const Json& reference, bool start_fetch = true);
+    void fetch_entity();
     using ListGetter = std::shared_ptr<const Json> (api::DataClient::*)(std::string_view);
     using ListArrival = void (DetailOverlayWidget::*)(const Json&);
     // A failed fetch shows its line and "Retry" on the page of `tab_id`; an
     // empty answer that did not fail keeps the placeholder.
     void fetch_list(const char* thread_name, const char* tab_id, ListGetter get, ListArrival arrive);
     void show_page_failure(const std::string& tab_id, const QString& message, std::function<void()> retry);
-    void _fetch_acquisition();
-    void _fetch_usage();
-    void _on_entity_loaded(const Json& record, const std::string& page_type_id);
+    void fetch_acquisition();
+    void fetch_usage();
+    void on_entity_loaded(const Json& record, const std::string& page_type_id);
     // The record of `name` could not be had: `message` on the pages that wait
     // for it, with a retry when the fetch failed (rather than found nothing).
-    void _on_entity_missing(const std::string& name, const QString& message, bool retry);
-    void _on_acquisition_loaded(const Json& reply);
-    void _on_usage_loaded(const Json& reply);
+    void on_entity_missing(const std::string& name, const QString& message, bool retry);
+    void on_acquisition_loaded(const Json& reply);
+    void on_usage_loaded(const Json& reply);
     void build_entity_tabs();
-    void _init_calculator();
-    void _init_tiers_tab();
-    void _init_construction_tab();
-    void _position_calc_stats_panel();
+    void init_calculator();
+    void init_tiers_tab();
+    void init_construction_tab();
+    void position_calc_stats_panel();
     void drop_stats_panel();
     void sync_stats_panel();
-    QWidget* _build_map_content(const Json& record);
-    void _fetch_map_data(const std::string& planet);
-    void _on_map_data_ready(const Json& planet, const QImage& image,
-                            const std::shared_ptr<const Json>& locations);
-    void _on_map_location_clicked(const Json& location);
+    QWidget* build_map_content(const Json& record);
+    void fetch_map_data(const std::string& planet);
+    void on_map_data_ready(const Json& planet, const QImage& image,
+                           const std::shared_ptr<const Json>& locations);
+    void on_map_location_clicked(const Json& location);
     EntityClick entity_click();
     std::string current_name() const;
 
-    std::shared_ptr<api::DataClient> _data_client;
-    std::shared_ptr<api::VardantClient> _vardant_client;
-    platform::UrlOpener* _url_opener;
-    ui::Navigation* _navigation;
-    DetailCalculators _calculators;
+    std::shared_ptr<api::DataClient> data_client_;
+    std::shared_ptr<api::VardantClient> vardant_client_;
+    platform::UrlOpener* url_opener_;
+    ui::Navigation* navigation_;
+    DetailCalculators calculators_;
 
-    std::vector<Json> _history;
-    int _history_index = 0;
-    bool _expanded = false;
-    std::optional<QPoint> _click_origin;
+    std::vector<Json> history_;
+    int history_index_ = 0;
+    bool expanded_ = false;
+    std::optional<QPoint> click_origin_;
 
-    std::vector<TabDef> _tab_defs;
-    std::vector<std::string> _tab_ids;
-    std::vector<QPushButton*> _tab_buttons;
-    std::map<std::string, QScrollArea*> _pages;
-    int _current_tab = 0;
-    std::optional<Json> _full_record;
-    std::string _page_type_id;
-    std::optional<Json> _acquisition;
-    std::optional<Json> _usage;
-    QPointer<CalcTabBase> _calc_tab;
-    QPointer<CalcStatsPanelBase> _stats_panel;
-    bool _tiers_built = false;
-    bool _construction_built = false;
-    QPointer<ui::MapCanvas> _map_canvas;
-    QPointer<QLabel> _map_loading;
+    std::vector<TabDef> tab_defs_;
+    std::vector<std::string> tab_ids_;
+    std::vector<QPushButton*> tab_buttons_;
+    std::map<std::string, QScrollArea*> pages_;
+    int current_tab_ = 0;
+    std::optional<Json> full_record_;
+    std::string page_type_id_;
+    std::optional<Json> acquisition_;
+    std::optional<Json> usage_;
+    QPointer<CalcTabBase> calc_tab_;
+    QPointer<CalcStatsPanelBase> stats_panel_;
+    bool tiers_built_ = false;
+    bool construction_built_ = false;
+    QPointer<ui::MapCanvas> map_canvas_;
+    QPointer<QLabel> map_loading_;
 
-    QWidget* _title_bar = nullptr;
-    QPushButton* _pin_button = nullptr;
-    QPushButton* _back_button = nullptr;
-    QPushButton* _forward_button = nullptr;
-    ElidedLabel* _title = nullptr;
-    QLabel* _badge = nullptr;
-    QPushButton* _close_button = nullptr;
-    QWidget* _body = nullptr;
-    QWidget* _tab_strip = nullptr;
-    QStackedWidget* _stack = nullptr;
-    QPushButton* _wiki_button = nullptr;
-    QPushButton* _expand_button = nullptr;
+    QWidget* title_bar_ = nullptr;
+    QPushButton* pin_button_ = nullptr;
+    QPushButton* back_button_ = nullptr;
+    QPushButton* forward_button_ = nullptr;
+    ElidedLabel* title_ = nullptr;
+    QLabel* badge_ = nullptr;
+    QPushButton* close_button_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* tab_strip_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QPushButton* wiki_button_ = nullptr;
+    QPushButton* expand_button_ = nullptr;
 };
 
 }  // namespace vardant::overlay::item_card

@@ -61,7 +61,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress) {
-            _entity_click_handler(entity_, on_click_, static_cast<QMouseEvent*>(event)->button());
+            entity_click_handler(entity_, on_click_, static_cast<QMouseEvent*>(event)->button());
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -90,7 +90,7 @@ bool truthy(const Json& value) {
     return true;
 }
 
-QLabel* _section_label(const QString& text) {
+QLabel* section_label(const QString& text) {
     auto* label =
         plain_label(text.toUpper(), QString("color: %1; font-size: 10px; font-weight: bold;"
                                             " letter-spacing: 0.5px; margin-top: 4px; margin-bottom: 1px;"
@@ -100,7 +100,7 @@ QLabel* _section_label(const QString& text) {
     return label;
 }
 
-void heading(QVBoxLayout* layout, const char* text) { layout->addWidget(_section_label(text)); }
+void heading(QVBoxLayout* layout, const char* text) { layout->addWidget(section_label(text)); }
 
 QWidget* finish(QWidget* page, QVBoxLayout* layout) {
     layout->addStretch(1);
@@ -113,7 +113,7 @@ const Json& economy(const Json& record, const char* key) {
     return data::deep_get(record, "Properties", "Economy", key);
 }
 
-void _entity_click_handler(const Json& entity, const EntityClick& callback, Qt::MouseButton button) {
+void entity_click_handler(const Json& entity, const EntityClick& callback, Qt::MouseButton button) {
     if (!callback) return;
     Json copy = entity;
     if (button == Qt::MiddleButton) copy["_force_new"] = true;
@@ -125,8 +125,8 @@ void make_entity_link(QLabel* label, const Json& entity, const EntityClick& on_c
     label->installEventFilter(new EntityLinkFilter(entity, on_click, label));
 }
 
-QWidget* _stat_row(const QString& label, const QString& value, const char* label_color, bool highlight,
-                   const Json& entity, const EntityClick& on_click) {
+QWidget* stat_row(const QString& label, const QString& value, const char* label_color, bool highlight,
+                  const Json& entity, const EntityClick& on_click) {
     auto* row = new QWidget();
     row->setObjectName(ROW_NAME);
     row->setAttribute(Qt::WA_TranslucentBackground);
@@ -149,8 +149,8 @@ QWidget* _stat_row(const QString& label, const QString& value, const char* label
     return row;
 }
 
-QWidget* _acq_row(const QString& name, const QString& info, const Json& entity, const EntityClick& on_click,
-                  const char* info_color) {
+QWidget* acq_row(const QString& name, const QString& info, const Json& entity, const EntityClick& on_click,
+                 const char* info_color) {
     auto* row = new QWidget();
     row->setObjectName(ROW_NAME);
     auto* layout = new QHBoxLayout(row);
@@ -173,7 +173,7 @@ QWidget* _acq_row(const QString& name, const QString& info, const Json& entity, 
     return row;
 }
 
-QPushButton* _sub_nav_pill(const QString& label, QScrollArea* scroll_area, QWidget* target) {
+QPushButton* sub_nav_pill(const QString& label, QScrollArea* scroll_area, QWidget* target) {
     auto* pill = new QPushButton(label);
     pill->setObjectName("detailPill");
     pill->setCursor(Qt::PointingHandCursor);
@@ -189,16 +189,16 @@ QPushButton* _sub_nav_pill(const QString& label, QScrollArea* scroll_area, QWidg
     return pill;
 }
 
-QWidget* _sub_nav_bar(const std::vector<std::pair<QString, QWidget*>>& pills, QScrollArea* scroll_area) {
+QWidget* sub_nav_bar(const std::vector<std::pair<QString, QWidget*>>& pills, QScrollArea* scroll_area) {
     auto* bar = new QWidget();
     // The pills wrap to a second row in a card too narrow for all of them.
     auto* layout = new ui::FlowLayout(bar, 4);
     layout->setContentsMargins(0, 2, 0, 4);
-    for (const auto& [label, target] : pills) layout->addWidget(_sub_nav_pill(label, scroll_area, target));
+    for (const auto& [label, target] : pills) layout->addWidget(sub_nav_pill(label, scroll_area, target));
     return bar;
 }
 
-QWidget* _make_centered_label(const QString& text) {
+QWidget* make_centered_label(const QString& text) {
     auto* page = new QWidget();
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -212,7 +212,7 @@ QWidget* _make_centered_label(const QString& text) {
     return page;
 }
 
-QPushButton* _make_exchange_link(const QString& text, const std::string& url, platform::UrlOpener& opener) {
+QPushButton* make_exchange_link(const QString& text, const std::string& url, platform::UrlOpener& opener) {
     auto* link = new QPushButton(text);
     link->setObjectName("detailExchangeLink");
     link->setFlat(true);
@@ -224,7 +224,7 @@ QPushButton* _make_exchange_link(const QString& text, const std::string& url, pl
     return link;
 }
 
-std::pair<QWidget*, QVBoxLayout*> _details_container() {
+std::pair<QWidget*, QVBoxLayout*> details_container() {
     auto* page = new QWidget();
     page->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(page);
@@ -256,8 +256,8 @@ QPushButton* small_icon_button() {
 }
 }  // namespace
 
-QPushButton* _overlay_waypoint_btn(const std::string& planet, const Json& coordinates,
-                                   const std::string& name, const DetailTiming& timing) {
+QPushButton* overlay_waypoint_btn(const std::string& planet, const Json& coordinates, const std::string& name,
+                                  const DetailTiming& timing) {
     const QString text = QString::fromStdString(waypoint_text(planet, coordinates, name));
     auto* button = small_icon_button();
     button->setObjectName("detailWaypoint");
@@ -285,7 +285,7 @@ void open_location_on_map(QWidget* from, const std::string& planet, const Json& 
         door->show_location(planet, static_cast<int64_t>(*id));
 }
 
-QPushButton* _overlay_map_btn(const std::string& planet, const Json& location_id) {
+QPushButton* overlay_map_btn(const std::string& planet, const Json& location_id) {
     auto* button = small_icon_button();
     button->setObjectName("detailMapButton");
     button->setIcon(ui::icons::svg_icon(TAB_MAP_SVG, TEXT_DIM, 14));
@@ -300,7 +300,7 @@ std::pair<int, int> bar_stretch(double value, double max) {
     return {fill, std::max(0, 100 - fill)};
 }
 
-QWidget* _overlay_damage_bars(const Json& spread, const QString& label, bool percent_mode, bool show_total) {
+QWidget* overlay_damage_bars(const Json& spread, const QString& label, bool percent_mode, bool show_total) {
     auto* column = new QWidget();
     column->setObjectName("detailBars");
     auto* layout = new QVBoxLayout(column);
@@ -322,7 +322,7 @@ QWidget* _overlay_damage_bars(const Json& spread, const QString& label, bool per
     if (show_total) {
         double total = 0;
         for (const auto& entry : active) total += entry.second;
-        layout->addWidget(_stat_row("Total", ui::qs(data::fv(Json(total), 1))));
+        layout->addWidget(stat_row("Total", ui::qs(data::fv(Json(total), 1))));
         auto* line = new QFrame();
         line->setFixedHeight(1);
         line->setStyleSheet("background: rgba(100, 100, 120, 80); border: none;");
@@ -371,7 +371,7 @@ QWidget* _overlay_damage_bars(const Json& spread, const QString& label, bool per
 }
 
 QLabel* difficulty_badge(int band, const std::string& label) {
-    const ui::Rgb c = ui::_difficulty_color(band);
+    const ui::Rgb c = ui::difficulty_color(band);
     auto* badge = new QLabel();
     badge->setObjectName("detailBadge");
     ui::show_plain(badge, ui::qs(label));
@@ -383,7 +383,7 @@ QLabel* difficulty_badge(int band, const std::string& label) {
     return badge;
 }
 
-void _add_skill_section(QVBoxLayout* layout, const Json& record) {
+void add_skill_section(QVBoxLayout* layout, const Json& record) {
     const Json& sib = deep_get(record, "Properties", "Skill", "IsSiB");
     const std::string profession = string_or_number_text(deep_get(record, "Profession", "Name"));
     const std::string hit = string_or_number_text(deep_get(record, "ProfessionHit", "Name"));
@@ -396,26 +396,25 @@ void _add_skill_section(QVBoxLayout* layout, const Json& record) {
     const Json& start = interval("LearningIntervalStart");
     const Json& end = interval("LearningIntervalEnd");
     if (sib.is_null() && profession.empty() && hit.empty()) return;
-    layout->addWidget(_section_label("Skill"));
+    layout->addWidget(section_label("Skill"));
     const bool sib_on = (sib.is_boolean() && sib.get<bool>()) || (data::number_value(sib) == 1.0);
-    if (!sib.is_null()) layout->addWidget(_stat_row("SiB", ui::qs(data::fmt_bool(sib)), nullptr, sib_on));
-    if (!hit.empty()) layout->addWidget(_stat_row("Hit Prof.", ui::qs(hit)));
-    if (!dmg.empty() && dmg != hit) layout->addWidget(_stat_row("Dmg Prof.", ui::qs(dmg)));
+    if (!sib.is_null()) layout->addWidget(stat_row("SiB", ui::qs(data::fmt_bool(sib)), nullptr, sib_on));
+    if (!hit.empty()) layout->addWidget(stat_row("Hit Prof.", ui::qs(hit)));
+    if (!dmg.empty() && dmg != hit) layout->addWidget(stat_row("Dmg Prof.", ui::qs(dmg)));
     if (!profession.empty() && profession != hit)
-        layout->addWidget(_stat_row("Profession", ui::qs(profession)));
+        layout->addWidget(stat_row("Profession", ui::qs(profession)));
     if (truthy(sib) && (!start.is_null() || !end.is_null()))
-        layout->addWidget(
-            _stat_row("Level Range", ui::qs(data::fmt_int(start) + " - " + data::fmt_int(end))));
+        layout->addWidget(stat_row("Level Range", ui::qs(data::fmt_int(start) + " - " + data::fmt_int(end))));
 }
 
-void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::vector<std::string>& keys) {
+void add_effects_section(QVBoxLayout* layout, const Json& record, const std::vector<std::string>& keys) {
     std::vector<std::pair<std::string, const Json*>> lists;
     for (const auto& key : keys) {
         const Json& list = deep_get(record, key);
         if (list.is_array() && !list.empty()) lists.emplace_back(key, &list);
     }
     if (lists.empty()) return;
-    layout->addWidget(_section_label("Effects"));
+    layout->addWidget(section_label("Effects"));
     for (const auto& [key, list] : lists) {
         if (lists.size() > 1) {
             QString caption = ui::qs(key);
@@ -438,8 +437,8 @@ void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::ve
             std::string name = string_or_number_text(deep_get(effect, "Name"));
             if (deep_get(effect, "Name").is_null()) name = "Unknown";
             const Json& strength = deep_get(effect, "Strength");
-            layout->addWidget(_stat_row(ui::qs("  " + name),
-                                        truthy(strength) ? ui::qs(data::fmt_int(strength)) : QString()));
+            layout->addWidget(stat_row(ui::qs("  " + name),
+                                       truthy(strength) ? ui::qs(data::fmt_int(strength)) : QString()));
         }
     }
 }
@@ -449,13 +448,13 @@ void add_coordinate_rows(QVBoxLayout* layout, const std::string& planet, const J
     const Json& lon = deep_get(coordinates, "Longitude");
     const Json& lat = deep_get(coordinates, "Latitude");
     if (lon.is_null() || lat.is_null()) return;
-    layout->addWidget(_stat_row("Coordinates", ui::qs(data::fv(lon, 0) + ", " + data::fv(lat, 0))));
+    layout->addWidget(stat_row("Coordinates", ui::qs(data::fv(lon, 0) + ", " + data::fv(lat, 0))));
     auto* buttons = new QWidget();
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(4);
-    row->addWidget(_overlay_waypoint_btn(planet, coordinates, name));
-    if (!map_id.is_null()) row->addWidget(_overlay_map_btn(planet, map_id));
+    row->addWidget(overlay_waypoint_btn(planet, coordinates, name));
+    if (!map_id.is_null()) row->addWidget(overlay_map_btn(planet, map_id));
     row->addStretch(1);
     layout->addWidget(buttons);
 }

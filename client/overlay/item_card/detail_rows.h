@@ -56,7 +56,7 @@ inline constexpr char ROW_LABEL_NAME[] = "detailRowLabel";
 inline constexpr char ROW_VALUE_NAME[] = "detailRowValue";
 
 // The section heading, shown in upper case.
-QLabel* _section_label(const QString& text);
+QLabel* section_label(const QString& text);
 // Adds a section heading to a detail page's column.
 void heading(QVBoxLayout* layout, const char* text);
 // Ends a detail page's column: its rows keep to the top.
@@ -66,39 +66,39 @@ bool non_empty_list(const Json& value);
 const Json& economy(const Json& record, const char* key);
 // Linked (label in the accent colour, pointing hand) when `entity` is a record
 // and `on_click` is set.
-QWidget* _stat_row(const QString& label, const QString& value, const char* label_color = nullptr,
-                   bool highlight = false, const Json& entity = Json(), const EntityClick& on_click = {});
+QWidget* stat_row(const QString& label, const QString& value, const char* label_color = nullptr,
+                  bool highlight = false, const Json& entity = Json(), const EntityClick& on_click = {});
 // Calls `callback` with a copy of `entity`, `_force_new` true added for the middle button.
-void _entity_click_handler(const Json& entity, const EntityClick& callback, Qt::MouseButton button);
-// Makes `label` an entity link: a mouse press runs _entity_click_handler.
+void entity_click_handler(const Json& entity, const EntityClick& callback, Qt::MouseButton button);
+// Makes `label` an entity link: a mouse press runs entity_click_handler.
 void make_entity_link(QLabel* label, const Json& entity, const EntityClick& on_click);
 // A row of the list tabs; `info_color` null: the dim text colour.
-QWidget* _acq_row(const QString& name, const QString& info, const Json& entity = Json(),
-                  const EntityClick& on_click = {}, const char* info_color = nullptr);
-QPushButton* _sub_nav_pill(const QString& label, QScrollArea* scroll_area, QWidget* target);
-QWidget* _sub_nav_bar(const std::vector<std::pair<QString, QWidget*>>& pills, QScrollArea* scroll_area);
-QWidget* _make_centered_label(const QString& text);
+QWidget* acq_row(const QString& name, const QString& info, const Json& entity = Json(),
+                 const EntityClick& on_click = {}, const char* info_color = nullptr);
+QPushButton* sub_nav_pill(const QString& label, QScrollArea* scroll_area, QWidget* target);
+QWidget* sub_nav_bar(const std::vector<std::pair<QString, QWidget*>>& pills, QScrollArea* scroll_area);
+QWidget* make_centered_label(const QString& text);
 // Nothing is opened for an address that is not http(s).
-QPushButton* _make_exchange_link(const QString& text, const std::string& url, platform::UrlOpener& opener);
-std::pair<QWidget*, QVBoxLayout*> _details_container();
+QPushButton* make_exchange_link(const QString& text, const std::string& url, platform::UrlOpener& opener);
+std::pair<QWidget*, QVBoxLayout*> details_container();
 
 // "/wp [planet, lon, lat, alt, name]"; an absent or null altitude is 100.
 std::string waypoint_text(const std::string& planet, const Json& coordinates, const std::string& name);
-QPushButton* _overlay_waypoint_btn(const std::string& planet, const Json& coordinates,
-                                   const std::string& name, const DetailTiming& timing = {});
-QPushButton* _overlay_map_btn(const std::string& planet, const Json& location_id);
+QPushButton* overlay_waypoint_btn(const std::string& planet, const Json& coordinates, const std::string& name,
+                                  const DetailTiming& timing = {});
+QPushButton* overlay_map_btn(const std::string& planet, const Json& location_id);
 // Shows a location through the door `from` finds (the card's, the window's);
 // nothing without one, or without a planet or a location id other than 0.
 void open_location_on_map(QWidget* from, const std::string& planet, const Json& location_id);
 
 // Stretch factors of a bar's fill and rest.
 std::pair<int, int> bar_stretch(double value, double max);
-QWidget* _overlay_damage_bars(const Json& spread, const QString& label = {}, bool percent_mode = true,
-                              bool show_total = false);
+QWidget* overlay_damage_bars(const Json& spread, const QString& label = {}, bool percent_mode = true,
+                             bool show_total = false);
 // A mob spawn's difficulty label in its band's colour.
 QLabel* difficulty_badge(int band, const std::string& label);
-void _add_skill_section(QVBoxLayout* layout, const Json& record);
-void _add_effects_section(QVBoxLayout* layout, const Json& record, const std::vector<std::string>& keys);
+void add_skill_section(QVBoxLayout* layout, const Json& record);
+void add_effects_section(QVBoxLayout* layout, const Json& record, const std::vector<std::string>& keys);
 
 // Python-like truth of a record value: null, false, 0, "" and empty lists and maps are false.
 bool truthy(const Json& value);

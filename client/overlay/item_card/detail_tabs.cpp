@@ -90,7 +90,7 @@ QString tab_button_style(bool active) {
 
 }  // namespace
 
-std::vector<TabDef> _get_tab_defs(std::string_view type, std::string_view name) {
+std::vector<TabDef> get_tab_defs(std::string_view type, std::string_view name) {
     if (type == "Mob")
         return {details_tab(), tab(ui::icons::LIST_BULLETED, "Maturities", TAB_MATURITIES),
                 tab(ICON_GIFT, "Loots", TAB_LOOTS), tab(ICON_PIN, "Locations", TAB_LOCATIONS),
@@ -133,8 +133,8 @@ QString tab_placeholder(std::string_view tab_id) {
 }
 
 QScrollArea* DetailOverlayWidget::page(const std::string& tab_id) const {
-    const auto it = _pages.find(tab_id);
-    return it == _pages.end() ? nullptr : it->second;
+    const auto it = pages_.find(tab_id);
+    return it == pages_.end() ? nullptr : it->second;
 }
 
 QScrollArea* DetailOverlayWidget::make_page(const std::string& tab_id) {
@@ -143,7 +143,7 @@ QScrollArea* DetailOverlayWidget::make_page(const std::string& tab_id) {
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setFrameShape(QFrame::NoFrame);
     area->setStyleSheet(PAGE_STYLE);
-    area->setWidget(_make_centered_label(tab_placeholder(tab_id)));
+    area->setWidget(make_centered_label(tab_placeholder(tab_id)));
     return area;
 }
 
@@ -158,99 +158,99 @@ void DetailOverlayWidget::set_page_content(const std::string& tab_id, QWidget* c
 }
 
 void DetailOverlayWidget::rebuild_tabs(std::vector<TabDef> defs) {
-    for (QPushButton* button : _tab_buttons) delete button;
-    _tab_buttons.clear();
-    while (_stack->count() > 0) {
-        QWidget* old = _stack->widget(0);
-        _stack->removeWidget(old);
+    for (QPushButton* button : tab_buttons_) delete button;
+    tab_buttons_.clear();
+    while (stack_->count() > 0) {
+        QWidget* old = stack_->widget(0);
+        stack_->removeWidget(old);
         delete old;
     }
-    _pages.clear();
-    _tab_defs = std::move(defs);
-    _tab_ids.clear();
-    auto* strip_layout = static_cast<QVBoxLayout*>(_tab_strip->layout());
-    for (size_t i = 0; i < _tab_defs.size(); ++i) {
-        const TabDef& def = _tab_defs[i];
-        _tab_ids.push_back(def.id);
-        auto* button = new QPushButton(_tab_strip);
+    pages_.clear();
+    tab_defs_ = std::move(defs);
+    tab_ids_.clear();
+    auto* strip_layout = static_cast<QVBoxLayout*>(tab_strip_->layout());
+    for (size_t i = 0; i < tab_defs_.size(); ++i) {
+        const TabDef& def = tab_defs_[i];
+        tab_ids_.push_back(def.id);
+        auto* button = new QPushButton(tab_strip_);
         button->setFixedSize(TAB_BTN_SIZE, TAB_BTN_SIZE);
         button->setIconSize(QSize(16, 16));
         button->setToolTip(def.tooltip);
         button->setCursor(Qt::PointingHandCursor);
         const int index = static_cast<int>(i);
-        connect(button, &QPushButton::clicked, this, [this, index] { _switch_tab(index); });
+        connect(button, &QPushButton::clicked, this, [this, index] { switch_tab(index); });
         strip_layout->insertWidget(static_cast<int>(i), button);
-        _tab_buttons.push_back(button);
+        tab_buttons_.push_back(button);
         QScrollArea* area = make_page(def.id);
-        _pages[def.id] = area;
-        _stack->addWidget(area);
+        pages_[def.id] = area;
+        stack_->addWidget(area);
     }
 }
 
 void DetailOverlayWidget::restyle_tabs() {
-    for (size_t i = 0; i < _tab_buttons.size(); ++i) {
-        const bool active = static_cast<int>(i) == _current_tab;
-        _tab_buttons[i]->setStyleSheet(tab_button_style(active));
-        _tab_buttons[i]->setIcon(ui::icons::svg_icon(_tab_defs[i].icon, active ? ACCENT : TEXT_DIM, 16));
+    for (size_t i = 0; i < tab_buttons_.size(); ++i) {
+        const bool active = static_cast<int>(i) == current_tab_;
+        tab_buttons_[i]->setStyleSheet(tab_button_style(active));
+        tab_buttons_[i]->setIcon(ui::icons::svg_icon(tab_defs_[i].icon, active ? ACCENT : TEXT_DIM, 16));
     }
 }
 
-void DetailOverlayWidget::_switch_tab(int index) {
-    _current_tab = index;
+void DetailOverlayWidget::switch_tab(int index) {
+    current_tab_ = index;
     restyle_tabs();
-    if (index >= 0 && index < _stack->count()) _stack->setCurrentIndex(index);
+    if (index >= 0 && index < stack_->count()) stack_->setCurrentIndex(index);
     const std::string id =
-        index >= 0 && index < static_cast<int>(_tab_ids.size()) ? _tab_ids[static_cast<size_t>(index)] : "";
-    if (id == TAB_ACQUISITION && !_acquisition) _fetch_acquisition();
-    if (id == TAB_USAGE && !_usage) _fetch_usage();
-    if (id == TAB_CALCULATOR && !_calc_tab) _init_calculator();
-    if (id == TAB_TIERS && !_tiers_built) _init_tiers_tab();
-    if (id == TAB_CONSTRUCTION && !_construction_built) _init_construction_tab();
+        index >= 0 && index < static_cast<int>(tab_ids_.size()) ? tab_ids_[static_cast<size_t>(index)] : "";
+    if (id == TAB_ACQUISITION && !acquisition_) fetch_acquisition();
+    if (id == TAB_USAGE && !usage_) fetch_usage();
+    if (id == TAB_CALCULATOR && !calc_tab_) init_calculator();
+    if (id == TAB_TIERS && !tiers_built_) init_tiers_tab();
+    if (id == TAB_CONSTRUCTION && !construction_built_) init_construction_tab();
     sync_stats_panel();
 }
 
 std::string DetailOverlayWidget::current_name() const { return ref_name(current_reference()); }
 
 // `reference` is already the current history entry.
-void DetailOverlayWidget::_load_item(const Json&, bool start_fetch) {
-    _full_record.reset();
-    _acquisition.reset();
-    _usage.reset();
-    _page_type_id.clear();
-    _map_canvas = nullptr;
-    _map_loading = nullptr;
+void DetailOverlayWidget::load_item(const Json&, bool start_fetch) {
+    full_record_.reset();
+    acquisition_.reset();
+    usage_.reset();
+    page_type_id_.clear();
+    map_canvas_ = nullptr;
+    map_loading_ = nullptr;
     drop_stats_panel();
-    _tiers_built = false;
-    _construction_built = false;
+    tiers_built_ = false;
+    construction_built_ = false;
     renew_title();
     const Json& current = current_reference();
-    auto defs = _get_tab_defs(ui::vocabulary_type(ref_type(current)), data::get_item_name(current));
+    auto defs = get_tab_defs(ui::vocabulary_type(ref_type(current)), data::get_item_name(current));
     std::vector<std::string> ids;
     for (const auto& def : defs) ids.push_back(def.id);
-    if (ids != _tab_ids) {
+    if (ids != tab_ids_) {
         rebuild_tabs(std::move(defs));
     } else {
-        for (const auto& id : _tab_ids) {
-            if (id == TAB_CALCULATOR && _calc_tab) {
+        for (const auto& id : tab_ids_) {
+            if (id == TAB_CALCULATOR && calc_tab_) {
                 // The calculator took the page's slot: a new placeholder page takes it back.
-                const int index = _stack->indexOf(_calc_tab);
-                _stack->removeWidget(_calc_tab);
-                delete _calc_tab.data();
+                const int index = stack_->indexOf(calc_tab_);
+                stack_->removeWidget(calc_tab_);
+                delete calc_tab_.data();
                 QScrollArea* area = make_page(id);
-                _pages[id] = area;
-                _stack->insertWidget(index, area);
+                pages_[id] = area;
+                stack_->insertWidget(index, area);
                 continue;
             }
-            set_page_content(id, _make_centered_label(tab_placeholder(id)));
+            set_page_content(id, make_centered_label(tab_placeholder(id)));
         }
     }
-    _calc_tab = nullptr;
-    _switch_tab(0);
-    if (start_fetch) _fetch_entity();
+    calc_tab_ = nullptr;
+    switch_tab(0);
+    if (start_fetch) fetch_entity();
 }
 
-void DetailOverlayWidget::_fetch_entity() {
-    if (!_data_client) return;
+void DetailOverlayWidget::fetch_entity() {
+    if (!data_client_) return;
     const QStringList path = ui::wiki_path(ref_type(current_reference()));
     if (path.isEmpty()) return;
     const data::LeafData* leaf = data::find_leaf_data(path.last().toStdString());
@@ -258,7 +258,7 @@ void DetailOverlayWidget::_fetch_entity() {
     QPointer<DetailOverlayWidget> self(this);
     start_thread(
         "detail-overlay-fetch",
-        [client = _data_client, name = current_name(), getter = std::string(leaf->getter),
+        [client = data_client_, name = current_name(), getter = std::string(leaf->getter),
          page_type = std::string(leaf->page_type), self] {
             api::SharedJson list = client->get_by_name(getter);
             std::optional<api::CallFailure> failure = client->last_failure();
@@ -272,7 +272,7 @@ void DetailOverlayWidget::_fetch_entity() {
             }
             if (found != nullptr) {
                 ui::post_to_gui(self, [record = *found, page_type](DetailOverlayWidget& card) {
-                    card._on_entity_loaded(record, page_type);
+                    card.on_entity_loaded(record, page_type);
                 });
                 return;
             }
@@ -280,78 +280,78 @@ void DetailOverlayWidget::_fetch_entity() {
                 failure ? QString::fromStdString(api::failure_message("Failed to load " + name, *failure))
                         : QString::fromLatin1(ENTITY_NOT_FOUND);
             ui::post_to_gui(self, [name, message, retry = failure.has_value()](DetailOverlayWidget& card) {
-                card._on_entity_missing(name, message, retry);
+                card.on_entity_missing(name, message, retry);
             });
         },
         true);
 }
 
-void DetailOverlayWidget::_on_entity_missing(const std::string& name, const QString& message, bool retry) {
-    if (name != current_name() || _full_record) return;
-    for (const auto& id : _tab_ids) {
+void DetailOverlayWidget::on_entity_missing(const std::string& name, const QString& message, bool retry) {
+    if (name != current_name() || full_record_) return;
+    for (const auto& id : tab_ids_) {
         if (!waits_for_record(id)) continue;
         if (id != TAB_DETAILS || !retry) {
-            set_page_content(id, _make_centered_label(message));
+            set_page_content(id, make_centered_label(message));
             continue;
         }
         show_page_failure(id, message, [this] {
-            for (const auto& waiting : _tab_ids)
+            for (const auto& waiting : tab_ids_)
                 if (waits_for_record(waiting))
-                    set_page_content(waiting, _make_centered_label(tab_placeholder(waiting)));
-            _fetch_entity();
+                    set_page_content(waiting, make_centered_label(tab_placeholder(waiting)));
+            fetch_entity();
         });
     }
 }
 
-void DetailOverlayWidget::_on_entity_loaded(const Json& record, const std::string& page_type_id) {
+void DetailOverlayWidget::on_entity_loaded(const Json& record, const std::string& page_type_id) {
     const std::string name = current_name();
     if (data::get_item_name(record) != name && ref_name(record) != name) return;
-    _full_record = record;
-    _page_type_id = page_type_id;
+    full_record_ = record;
+    page_type_id_ = page_type_id;
     set_page_content(TAB_DETAILS, details_builder_for(page_type_id)(record, page_type_id, entity_click()));
     std::string text = string_or_number_text(data::deep_get(record, "Properties", "Description"));
     if (text.empty()) text = string_or_number_text(data::deep_get(record, "Description"));
     set_page_content(TAB_DESCRIPTION,
-                     text.empty() ? _make_centered_label("No description available")
-                                  : _build_description_content(QString::fromStdString(text), _url_opener));
+                     text.empty() ? make_centered_label("No description available")
+                                  : build_description_content(QString::fromStdString(text), url_opener_));
     build_entity_tabs();
-    const std::string current = _current_tab < static_cast<int>(_tab_ids.size())
-                                    ? _tab_ids[static_cast<size_t>(_current_tab)]
+    const std::string current = current_tab_ < static_cast<int>(tab_ids_.size())
+                                    ? tab_ids_[static_cast<size_t>(current_tab_)]
                                     : std::string();
-    if (current == TAB_TIERS && !_tiers_built) _init_tiers_tab();
-    if (current == TAB_CONSTRUCTION && !_construction_built) _init_construction_tab();
+    if (current == TAB_TIERS && !tiers_built_) init_tiers_tab();
+    if (current == TAB_CONSTRUCTION && !construction_built_) init_construction_tab();
 }
 
 void DetailOverlayWidget::build_entity_tabs() {
-    const Json& record = *_full_record;
+    const Json& record = *full_record_;
     const EntityClick click = entity_click();
-    for (const auto& id : _tab_ids) {
+    for (const auto& id : tab_ids_) {
         if (id == TAB_MATURITIES)
-            set_page_content(id, _build_maturities_content(record));
+            set_page_content(id, build_maturities_content(record));
         else if (id == TAB_LOOTS)
-            set_page_content(id, _build_loots_content(record, click));
+            set_page_content(id, build_loots_content(record, click));
         else if (id == TAB_LOCATIONS)
-            set_page_content(id, _build_locations_content(record));
+            set_page_content(id, build_locations_content(record));
         else if (id == TAB_STEPS)
-            set_page_content(id, _build_steps_content(record));
+            set_page_content(id, build_steps_content(record));
         else if (id == TAB_REWARDS)
-            set_page_content(id, _build_rewards_content(record, click));
+            set_page_content(id, build_rewards_content(record, click));
         else if (id == TAB_OFFERS)
-            set_page_content(id, _build_offers_content(record, click));
+            set_page_content(id, build_offers_content(record, click));
         else if (id == TAB_UNLOCKS)
-            set_page_content(id, _build_unlocks_content(record, _page_type_id, click));
+            set_page_content(id, build_unlocks_content(record, page_type_id_, click));
         else if (id == TAB_MAP)
-            set_page_content(id, _build_map_content(record));
+            set_page_content(id, build_map_content(record));
     }
 }
 
 void DetailOverlayWidget::fetch_list(const char* thread_name, const char* tab_id, ListGetter get,
                                      ListArrival arrive) {
-    if (!_data_client) return;
+    if (!data_client_) return;
     QPointer<DetailOverlayWidget> self(this);
     start_thread(
         thread_name,
-        [client = _data_client, name = current_name(), thread_name, tab_id, get, arrive, self] {
+        [client = data_client_, name = current_name(), thread_name, tab_id, get, arrive, self] {
             const api::SharedJson reply = ((*client).*get)(name);
             if (!reply || !reply->is_object() || reply->empty()) {
                 const auto failure = client->last_failure();
@@ -362,7 +362,7 @@ void DetailOverlayWidget::fetch_list(const char* thread_name, const char* tab_id
                                        message](DetailOverlayWidget& card) {
                     if (card.current_name() != name) return;
                     card.show_page_failure(tab_id, message, [card = &card, thread_name, tab_id, get, arrive] {
-                        card->set_page_content(tab_id, _make_centered_label(tab_placeholder(tab_id)));
+                        card->set_page_content(tab_id, make_centered_label(tab_placeholder(tab_id)));
                         card->fetch_list(thread_name, tab_id, get, arrive);
                     });
                 });
@@ -384,14 +384,14 @@ void DetailOverlayWidget::show_page_failure(const std::string& tab_id, const QSt
     set_page_content(tab_id, notice);
 }
 
-void DetailOverlayWidget::_fetch_acquisition() {
+void DetailOverlayWidget::fetch_acquisition() {
     fetch_list("detail-overlay-acq", TAB_ACQUISITION, &api::DataClient::get_acquisition,
-               &DetailOverlayWidget::_on_acquisition_loaded);
+               &DetailOverlayWidget::on_acquisition_loaded);
 }
 
-void DetailOverlayWidget::_fetch_usage() {
+void DetailOverlayWidget::fetch_usage() {
     fetch_list("detail-overlay-usage", TAB_USAGE, &api::DataClient::get_usage,
-               &DetailOverlayWidget::_on_usage_loaded);
+               &DetailOverlayWidget::on_usage_loaded);
 }
 
 namespace {
@@ -401,95 +401,95 @@ ListTabContext list_context(QScrollArea* page, EntityClick click, std::optional<
 }
 }  // namespace
 
-void DetailOverlayWidget::_on_acquisition_loaded(const Json& reply) {
+void DetailOverlayWidget::on_acquisition_loaded(const Json& reply) {
     if (string_or_number_text(data::deep_get(reply, "_item_name")) != current_name()) return;
-    _acquisition = reply;
+    acquisition_ = reply;
     set_page_content(TAB_ACQUISITION,
-                     _build_acquisition_content(reply, list_context(page(TAB_ACQUISITION), entity_click(),
-                                                                    _get_exchange_url(), _url_opener)));
+                     build_acquisition_content(reply, list_context(page(TAB_ACQUISITION), entity_click(),
+                                                                   get_exchange_url(), url_opener_)));
 }
 
-void DetailOverlayWidget::_on_usage_loaded(const Json& reply) {
+void DetailOverlayWidget::on_usage_loaded(const Json& reply) {
     if (string_or_number_text(data::deep_get(reply, "_item_name")) != current_name()) return;
-    _usage = reply;
-    set_page_content(TAB_USAGE, _build_usage_content(reply, list_context(page(TAB_USAGE), entity_click(),
-                                                                         _get_exchange_url(), _url_opener)));
+    usage_ = reply;
+    set_page_content(TAB_USAGE, build_usage_content(reply, list_context(page(TAB_USAGE), entity_click(),
+                                                                        get_exchange_url(), url_opener_)));
 }
 
-std::optional<std::string> DetailOverlayWidget::_get_exchange_url() const {
-    if (!_full_record) return std::nullopt;
-    const Json& id = data::deep_get(*_full_record, "Id");
+std::optional<std::string> DetailOverlayWidget::get_exchange_url() const {
+    if (!full_record_) return std::nullopt;
+    const Json& id = data::deep_get(*full_record_, "Id");
     const auto offset = data::type_id_offset(ui::vocabulary_type(ref_type(current_reference())));
     if (!offset || !id.is_number_integer()) return std::nullopt;
     const std::string url =
-        site_base_url(_config) + "/market/exchange/listings/" + std::to_string(id.get<int64_t>() + *offset);
+        site_base_url(config_) + "/market/exchange/listings/" + std::to_string(id.get<int64_t>() + *offset);
     // An empty or odd site address gives nothing to open.
     if (!ui::is_web_link(url)) return std::nullopt;
     return url;
 }
 
-void DetailOverlayWidget::_init_calculator() {
-    if (!_calculators.calculator) return;
+void DetailOverlayWidget::init_calculator() {
+    if (!calculators_.calculator) return;
     const int index =
-        static_cast<int>(std::find(_tab_ids.begin(), _tab_ids.end(), TAB_CALCULATOR) - _tab_ids.begin());
-    if (index >= static_cast<int>(_tab_ids.size())) return;
-    const CalculatorWidgets widgets = _calculators.calculator(_data_client, current_reference(), _config);
+        static_cast<int>(std::find(tab_ids_.begin(), tab_ids_.end(), TAB_CALCULATOR) - tab_ids_.begin());
+    if (index >= static_cast<int>(tab_ids_.size())) return;
+    const CalculatorWidgets widgets = calculators_.calculator(data_client_, current_reference(), config_);
     if (widgets.tab == nullptr) {
         delete widgets.panel;
         return;
     }
-    QScrollArea* placeholder = _pages[TAB_CALCULATOR];
-    _stack->removeWidget(placeholder);
+    QScrollArea* placeholder = pages_[TAB_CALCULATOR];
+    stack_->removeWidget(placeholder);
     delete placeholder;
-    _pages.erase(TAB_CALCULATOR);
-    _calc_tab = widgets.tab;
-    _stack->insertWidget(index, widgets.tab);
-    if (_current_tab == index) _stack->setCurrentIndex(index);
+    pages_.erase(TAB_CALCULATOR);
+    calc_tab_ = widgets.tab;
+    stack_->insertWidget(index, widgets.tab);
+    if (current_tab_ == index) stack_->setCurrentIndex(index);
     connect(widgets.tab, &CalcTabBase::create_loadout, this, &DetailOverlayWidget::create_loadout);
-    _stats_panel = widgets.panel;
-    if (_stats_panel) {
-        _position_calc_stats_panel();
-        _stats_panel->set_wants_visible(true);
+    stats_panel_ = widgets.panel;
+    if (stats_panel_) {
+        position_calc_stats_panel();
+        stats_panel_->set_wants_visible(true);
     }
 }
 
-void DetailOverlayWidget::_init_tiers_tab() {
-    if (!_full_record || !_calculators.tiers) return;
-    if (QWidget* widget = _calculators.tiers(*_full_record, _vardant_client)) {
+void DetailOverlayWidget::init_tiers_tab() {
+    if (!full_record_ || !calculators_.tiers) return;
+    if (QWidget* widget = calculators_.tiers(*full_record_, vardant_client_)) {
         set_page_content(TAB_TIERS, widget);
-        _tiers_built = true;
+        tiers_built_ = true;
     }
 }
 
-void DetailOverlayWidget::_init_construction_tab() {
-    if (!_full_record || !_calculators.construction) return;
-    if (QWidget* widget = _calculators.construction(*_full_record, _vardant_client)) {
+void DetailOverlayWidget::init_construction_tab() {
+    if (!full_record_ || !calculators_.construction) return;
+    if (QWidget* widget = calculators_.construction(*full_record_, vardant_client_)) {
         set_page_content(TAB_CONSTRUCTION, widget);
-        _construction_built = true;
+        construction_built_ = true;
     }
 }
 
-void DetailOverlayWidget::_position_calc_stats_panel() {
-    if (!_stats_panel) return;
-    _stats_panel->set_max_height(height());
-    _stats_panel->move(x() + width() + 4, y());
+void DetailOverlayWidget::position_calc_stats_panel() {
+    if (!stats_panel_) return;
+    stats_panel_->set_max_height(height());
+    stats_panel_->move(x() + width() + 4, y());
 }
 
 void DetailOverlayWidget::drop_stats_panel() {
-    if (!_stats_panel) return;
-    CalcStatsPanelBase* panel = _stats_panel.data();
-    _stats_panel = nullptr;
+    if (!stats_panel_) return;
+    CalcStatsPanelBase* panel = stats_panel_.data();
+    stats_panel_ = nullptr;
     panel->close();
     delete panel;
 }
 
 void DetailOverlayWidget::sync_stats_panel() {
-    if (!_stats_panel) return;
-    const bool on_calculator = _current_tab >= 0 && _current_tab < static_cast<int>(_tab_ids.size()) &&
-                               _tab_ids[static_cast<size_t>(_current_tab)] == TAB_CALCULATOR;
+    if (!stats_panel_) return;
+    const bool on_calculator = current_tab_ >= 0 && current_tab_ < static_cast<int>(tab_ids_.size()) &&
+                               tab_ids_[static_cast<size_t>(current_tab_)] == TAB_CALCULATOR;
     const bool visible = on_calculator && !minified() && isVisible();
-    if (visible) _position_calc_stats_panel();
-    _stats_panel->set_wants_visible(visible);
+    if (visible) position_calc_stats_panel();
+    stats_panel_->set_wants_visible(visible);
 }
 
 }  // namespace vardant::overlay::item_card

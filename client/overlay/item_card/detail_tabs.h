@@ -30,7 +30,7 @@ inline constexpr std::string_view TIERABLE_TYPES[] = {"Finder", "Weapon", "Armor
                                                       "MedicalTool"};
 
 // The ordered tabs of an entity type; `name` is the shown name, tested for "(L)".
-std::vector<TabDef> _get_tab_defs(std::string_view type, std::string_view name);
+std::vector<TabDef> get_tab_defs(std::string_view type, std::string_view name);
 // The text a tab's page shows until it is filled.
 QString tab_placeholder(std::string_view tab_id);
 // What the pages that wait for the entity's record show when the category

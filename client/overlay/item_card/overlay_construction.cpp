@@ -120,8 +120,8 @@ std::vector<QString> OverlayConstructionWidget::footer_texts() const {
 
 QString OverlayConstructionWidget::notice_text() const { return notice_ ? notice_->text() : QString(); }
 
-OverlayConstructionWidget* _build_overlay_construction(const Json& record,
-                                                       std::shared_ptr<api::VardantClient> vardant_client) {
+OverlayConstructionWidget* build_overlay_construction(const Json& record,
+                                                      std::shared_ptr<api::VardantClient> vardant_client) {
     return new OverlayConstructionWidget(record, std::move(vardant_client));
 }
 

@@ -66,7 +66,7 @@ private:
 };
 
 // The Construction Cost tab's content for a blueprint's full record.
-OverlayConstructionWidget* _build_overlay_construction(const Json& record,
-                                                       std::shared_ptr<api::VardantClient> vardant_client);
+OverlayConstructionWidget* build_overlay_construction(const Json& record,
+                                                      std::shared_ptr<api::VardantClient> vardant_client);
 
 }  // namespace vardant::overlay::item_card

@@ -211,8 +211,8 @@ bool OverlayTiersWidget::footer_visible() const { return footer_->isVisibleTo(th
 
 QString OverlayTiersWidget::notice_text() const { return notice_ ? notice_->text() : QString(); }
 
-OverlayTiersWidget* _build_overlay_tiers(const Json& record,
-                                         std::shared_ptr<api::VardantClient> vardant_client) {
+OverlayTiersWidget* build_overlay_tiers(const Json& record,
+                                        std::shared_ptr<api::VardantClient> vardant_client) {
     return new OverlayTiersWidget(record, std::move(vardant_client));
 }
 

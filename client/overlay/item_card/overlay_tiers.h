@@ -74,7 +74,7 @@ private:
 };
 
 // The Tier Calculator tab's content for a tierable item's full record.
-OverlayTiersWidget* _build_overlay_tiers(const Json& record,
-                                         std::shared_ptr<api::VardantClient> vardant_client);
+OverlayTiersWidget* build_overlay_tiers(const Json& record,
+                                        std::shared_ptr<api::VardantClient> vardant_client);
 
 }  // namespace vardant::overlay::item_card

@@ -91,13 +91,13 @@ class InfoPanelWrapper : public QWidget {
     Q_OBJECT
 public:
     InfoPanelWrapper(double opacity, std::chrono::milliseconds copied_feedback);
-    ui::maps::LocationInfoPanel* panel() const { return _panel; }
+    ui::maps::LocationInfoPanel* panel() const { return panel_; }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    ui::maps::LocationInfoPanel* _panel = nullptr;
+    ui::maps::LocationInfoPanel* panel_ = nullptr;
 };
 
 class MapOverlay : public OverlayWidget {
@@ -114,27 +114,27 @@ public:
     // The close button and the wiring's toggle.
     void toggle_visibility();
 
-    void _set_size(int step);
-    void _toggle_minify();
-    void _ensure_expanded();
-    void _open_in_maps_tab();
-    void _position_info_wrapper();
+    void set_size(int step);
+    void toggle_minify();
+    void ensure_expanded();
+    void open_in_maps_tab();
+    void position_info_wrapper();
 
-    bool minified() const { return _minified; }
-    bool info_showing() const { return _info_showing; }
-    InfoPanelWrapper* info_wrapper() const { return _info_wrapper.get(); }
-    ui::maps::MapViewLogic& logic() const { return *_logic; }
-    ui::MapCanvas* canvas() const { return _canvas; }
-    QWidget* map_area() const { return _map_area; }
-    QWidget* title_bar() const { return _title_bar; }
-    QWidget* body() const { return _body; }
-    QLabel* title_label() const { return _title; }
-    QPushButton* size_button(int step) const { return _size_buttons[static_cast<size_t>(step)]; }
-    QPushButton* open_in_maps_button() const { return _open_in_maps; }
-    QLineEdit* search_field() const { return _search; }
-    QComboBox* picker() const { return _picker; }
-    ui::maps::SearchResultsList* dropdown() const { return _dropdown; }
-    QFrame* top_box() const { return _top_box; }
+    bool minified() const { return minified_; }
+    bool info_showing() const { return info_showing_; }
+    InfoPanelWrapper* info_wrapper() const { return info_wrapper_.get(); }
+    ui::maps::MapViewLogic& logic() const { return *logic_; }
+    ui::MapCanvas* canvas() const { return canvas_; }
+    QWidget* map_area() const { return map_area_; }
+    QWidget* title_bar() const { return title_bar_; }
+    QWidget* body() const { return body_; }
+    QLabel* title_label() const { return title_; }
+    QPushButton* size_button(int step) const { return size_buttons_[static_cast<size_t>(step)]; }
+    QPushButton* open_in_maps_button() const { return open_in_maps_; }
+    QLineEdit* search_field() const { return search_; }
+    QComboBox* picker() const { return picker_; }
+    ui::maps::SearchResultsList* dropdown() const { return dropdown_; }
+    QFrame* top_box() const { return top_box_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -159,31 +159,31 @@ private:
     void on_mob_clicked(const QString& mob);
     void place_info_later();
 
-    platform::UrlOpener& _url_opener;
-    ui::Navigation* _navigation;
-    std::shared_ptr<ui::PlanetImageCache> _images;
-    int _size_idx = 1;
-    bool _minified = false;
-    bool _info_showing = false;
-    std::optional<QPoint> _click_origin;
-    bool _press_in_title = false;
-    QWidget* _title_bar = nullptr;
-    QLabel* _title = nullptr;
-    std::vector<QPushButton*> _size_buttons;
-    QWidget* _body = nullptr;
-    QWidget* _map_area = nullptr;
-    ui::MapCanvas* _canvas = nullptr;
-    QFrame* _top_box = nullptr;
-    QComboBox* _picker = nullptr;
-    QLineEdit* _search = nullptr;
-    QPushButton* _clear = nullptr;
-    ui::maps::SearchResultsList* _dropdown = nullptr;
-    QLabel* _loading = nullptr;
-    std::vector<QPushButton*> _layer_buttons;
-    QPushButton* _open_in_maps = nullptr;
-    QLabel* _planet_label = nullptr;
-    std::unique_ptr<InfoPanelWrapper> _info_wrapper;
-    ui::maps::MapViewLogic* _logic = nullptr;
+    platform::UrlOpener& url_opener_;
+    ui::Navigation* navigation_;
+    std::shared_ptr<ui::PlanetImageCache> images_;
+    int size_idx_ = 1;
+    bool minified_ = false;
+    bool info_showing_ = false;
+    std::optional<QPoint> click_origin_;
+    bool press_in_title_ = false;
+    QWidget* title_bar_ = nullptr;
+    QLabel* title_ = nullptr;
+    std::vector<QPushButton*> size_buttons_;
+    QWidget* body_ = nullptr;
+    QWidget* map_area_ = nullptr;
+    ui::MapCanvas* canvas_ = nullptr;
+    QFrame* top_box_ = nullptr;
+    QComboBox* picker_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    ui::maps::SearchResultsList* dropdown_ = nullptr;
+    QLabel* loading_ = nullptr;
+    std::vector<QPushButton*> layer_buttons_;
+    QPushButton* open_in_maps_ = nullptr;
+    QLabel* planet_label_ = nullptr;
+    std::unique_ptr<InfoPanelWrapper> info_wrapper_;
+    ui::maps::MapViewLogic* logic_ = nullptr;
 };
 
 }  // namespace vardant::overlay

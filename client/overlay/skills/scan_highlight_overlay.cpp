@@ -98,13 +98,13 @@ QColor highlight_bar_color(const std::string& name) {
 
 ScanHighlightOverlay::ScanHighlightOverlay(const ScanHighlightOverlayArgs& args)
     : QWidget(nullptr, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::Tool),
-      _config(args.config),
-      _event_bus(args.event_bus),
-      _overlay_manager(args.manager),
-      _desktop(args.desktop),
-      _show_over_game(
+      config_(args.config),
+      event_bus_(args.event_bus),
+      overlay_manager_(args.manager),
+      desktop_(args.desktop),
+      show_over_game_(
           args.show_over_game.value_or(args.desktop && !args.desktop->game_capture_includes_other_windows())),
-      _debug(args.config.scan_overlay_debug()) {
+      debug_(args.config.scan_overlay_debug()) {
     ui::register_payload_types();
     setWindowTitle("Vardant Scan Highlight");
     setAttribute(Qt::WA_TranslucentBackground);
@@ -112,12 +112,12 @@ ScanHighlightOverlay::ScanHighlightOverlay(const ScanHighlightOverlayArgs& args)
     if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
 
     // The native window exists from here on (no show-and-hide flash).
-    if (_desktop) {
+    if (desktop_) {
         const platform::ClickThrough result =
-            _desktop->make_click_through(static_cast<platform::NativeWindow>(winId()));
+            desktop_->make_click_through(static_cast<platform::NativeWindow>(winId()));
         if (result.outcome == platform::ClickThrough::Outcome::failed) {
             scan_highlight_log().warning("Failed to set click-through: {}", result.reason);
-            _click_through_failed = true;
+            click_through_failed_ = true;
         }
     }
 
@@ -128,7 +128,7 @@ ScanHighlightOverlay::ScanHighlightOverlay(const ScanHighlightOverlayArgs& args)
     connect(
         this, &ScanHighlightOverlay::page_changed_received, this,
         [this] {
-            _matched_rows.clear();
+            matched_rows_.clear();
             update();
         },
         Qt::QueuedConnection);
@@ -143,74 +143,74 @@ ScanHighlightOverlay::ScanHighlightOverlay(const ScanHighlightOverlayArgs& args)
         },
         Qt::QueuedConnection);
 
-    _subscriptions.emplace_back(_event_bus, ocr::debug_regions_event,
+    subscriptions_.emplace_back(event_bus_, ocr::debug_regions_event,
                                 [this](const Json& regions) { emit regions_received(regions); });
-    _subscriptions.emplace_back(_event_bus, ocr::debug_row_event,
+    subscriptions_.emplace_back(event_bus_, ocr::debug_row_event,
                                 [this](const Json& row) { emit row_received(row); });
-    _subscriptions.emplace_back(_event_bus, ocr::ocr_page_changed_event,
+    subscriptions_.emplace_back(event_bus_, ocr::ocr_page_changed_event,
                                 [this] { emit page_changed_received(); });
-    _subscriptions.emplace_back(_event_bus, ocr::ocr_complete_event,
+    subscriptions_.emplace_back(event_bus_, ocr::ocr_complete_event,
                                 [this](const ocr::SkillScanResult&) { emit complete_received(); });
-    _subscriptions.emplace_back(_event_bus, ocr::ocr_overlays_hide_event, [this] { emit hide_received(); });
-    _subscriptions.emplace_back(_event_bus, config_changed_event,
+    subscriptions_.emplace_back(event_bus_, ocr::ocr_overlays_hide_event, [this] { emit hide_received(); });
+    subscriptions_.emplace_back(event_bus_, config_changed_event,
                                 [this](AppConfig* config) { emit config_received(config); });
 
-    _hide_timer.setSingleShot(true);
-    _hide_timer.setInterval(args.timing.auto_hide);
-    connect(&_hide_timer, &QTimer::timeout, this, [this] {
+    hide_timer_.setSingleShot(true);
+    hide_timer_.setInterval(args.timing.auto_hide);
+    connect(&hide_timer_, &QTimer::timeout, this, [this] {
         hide();
         drop_regions();
     });
-    _focus_timer.setInterval(args.timing.focus_poll);
-    connect(&_focus_timer, &QTimer::timeout, this, &ScanHighlightOverlay::check_focus);
-    _focus_timer.start();
+    focus_timer_.setInterval(args.timing.focus_poll);
+    connect(&focus_timer_, &QTimer::timeout, this, &ScanHighlightOverlay::check_focus);
+    focus_timer_.start();
 }
 
 ScanHighlightOverlay::~ScanHighlightOverlay() {
-    _subscriptions.clear();
-    _focus_timer.stop();
-    _hide_timer.stop();
+    subscriptions_.clear();
+    focus_timer_.stop();
+    hide_timer_.stop();
 }
 
 void ScanHighlightOverlay::stop() {
-    _subscriptions.clear();
-    _focus_timer.stop();
-    _hide_timer.stop();
+    subscriptions_.clear();
+    focus_timer_.stop();
+    hide_timer_.stop();
     close();
 }
 
 void ScanHighlightOverlay::set_debug(bool enabled) {
-    _debug = enabled;
+    debug_ = enabled;
     update();
 }
 
 void ScanHighlightOverlay::check_focus() {
     bool focused = false;
-    if (_overlay_manager) {
-        focused = _overlay_manager->game_focused();
-    } else if (_desktop) {
+    if (overlay_manager_) {
+        focused = overlay_manager_->game_focused();
+    } else if (desktop_) {
         const platform::NativeWindow ours[] = {static_cast<platform::NativeWindow>(winId())};
-        focused = _desktop->in_front(ours) == platform::InFront::game;
+        focused = desktop_->in_front(ours) == platform::InFront::game;
     } else {
         return;
     }
-    if (focused == _game_focused) return;
-    _game_focused = focused;
+    if (focused == game_focused_) return;
+    game_focused_ = focused;
     if (!focused)
         hide();
-    else if (_regions)
+    else if (regions_)
         show_if_allowed();
 }
 
 void ScanHighlightOverlay::show_if_allowed() {
-    if (_show_over_game && !_click_through_failed) show();
+    if (show_over_game_ && !click_through_failed_) show();
 }
 
 void ScanHighlightOverlay::on_regions(const Json& regions) {
-    _regions = regions;
-    _matched_rows.clear();
-    _hide_timer.stop();
-    if (_game_focused) show_if_allowed();
+    regions_ = regions;
+    matched_rows_.clear();
+    hide_timer_.stop();
+    if (game_focused_) show_if_allowed();
     update();
 }
 
@@ -218,7 +218,7 @@ void ScanHighlightOverlay::on_row(const Json& row) {
     if (row.is_object()) {
         auto type = row.find("type");
         if (type != row.end() && type->is_string() && type->get<std::string>() == "matched")
-            _matched_rows.push_back(row);
+            matched_rows_.push_back(row);
     }
     update();
 }
@@ -226,30 +226,30 @@ void ScanHighlightOverlay::on_row(const Json& row) {
 void ScanHighlightOverlay::on_hide() {
     hide();
     drop_regions();
-    _hide_timer.stop();
+    hide_timer_.stop();
 }
 
-void ScanHighlightOverlay::on_complete() { _hide_timer.start(); }
+void ScanHighlightOverlay::on_complete() { hide_timer_.start(); }
 
 void ScanHighlightOverlay::drop_regions() {
-    _regions.reset();
-    _matched_rows.clear();
+    regions_.reset();
+    matched_rows_.clear();
     update();
 }
 
 void ScanHighlightOverlay::paintEvent(QPaintEvent*) {
-    if (!_regions) return;
+    if (!regions_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
     paint_rows(painter);
-    if (_debug) paint_debug(painter);
+    if (debug_) paint_debug(painter);
 }
 
 void ScanHighlightOverlay::paint_rows(QPainter& painter) {
-    const std::optional<QRect> table = member_rect(*_regions, "table");
-    if (_matched_rows.empty() || !table) return;
+    const std::optional<QRect> table = member_rect(*regions_, "table");
+    if (matched_rows_.empty() || !table) return;
     painter.setFont(consolas(HIGHLIGHT_CHECKMARK_POINTS, true));
-    for (const Json& row : _matched_rows) {
+    for (const Json& row : matched_rows_) {
         const std::optional<double> y = number_at(row, "y");
         const std::optional<double> h = number_at(row, "h");
         if (!y || !h || *y <= 0 || *h <= 0 || *y > 1e6 || *h > 1e6) continue;
@@ -265,7 +265,7 @@ void ScanHighlightOverlay::paint_rows(QPainter& painter) {
 }
 
 void ScanHighlightOverlay::paint_debug(QPainter& painter) {
-    const Json& regions = *_regions;
+    const Json& regions = *regions_;
     if (!regions.is_object()) return;
     for (const char* key : {"window", "sidebar", "table", "total", "indicator", "pagination"})
         if (auto rect = member_rect(regions, key)) outline(painter, *rect, highlight_region_color(key), key);

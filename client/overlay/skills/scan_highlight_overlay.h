@@ -77,11 +77,11 @@ public:
     // One focus poll (the timer's work).
     void check_focus();
 
-    bool debug() const { return _debug; }
-    bool holds_regions() const { return _regions.has_value(); }
-    std::size_t matched_rows() const { return _matched_rows.size(); }
-    bool auto_hide_pending() const { return _hide_timer.isActive(); }
-    bool show_over_game() const { return _show_over_game; }
+    bool debug() const { return debug_; }
+    bool holds_regions() const { return regions_.has_value(); }
+    std::size_t matched_rows() const { return matched_rows_.size(); }
+    bool auto_hide_pending() const { return hide_timer_.isActive(); }
+    bool show_over_game() const { return show_over_game_; }
 
 signals:
     void regions_received(const vardant::Json& regions);
@@ -104,19 +104,19 @@ private:
     void paint_rows(QPainter& painter);
     void paint_debug(QPainter& painter);
 
-    AppConfig& _config;
-    EventBus& _event_bus;
-    OverlayManager* _overlay_manager;
-    platform::DesktopWindows* _desktop;
-    bool _show_over_game;
-    bool _click_through_failed = false;
-    bool _debug = false;
-    std::optional<Json> _regions;
-    std::vector<Json> _matched_rows;
-    bool _game_focused = false;
-    QTimer _focus_timer;
-    QTimer _hide_timer;
-    std::vector<Subscription> _subscriptions;
+    AppConfig& config_;
+    EventBus& event_bus_;
+    OverlayManager* overlay_manager_;
+    platform::DesktopWindows* desktop_;
+    bool show_over_game_;
+    bool click_through_failed_ = false;
+    bool debug_ = false;
+    std::optional<Json> regions_;
+    std::vector<Json> matched_rows_;
+    bool game_focused_ = false;
+    QTimer focus_timer_;
+    QTimer hide_timer_;
+    std::vector<Subscription> subscriptions_;
 };
 
 }  // namespace vardant::overlay

@@ -36,22 +36,22 @@ QString title_style(bool body_shown) {
 // fixed-width panel.
 class ElidingNameLabel : public QLabel {
 public:
-    ElidingNameLabel(const QString& text, QWidget* parent) : QLabel(parent), _full(text) {
+    ElidingNameLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
         setTextFormat(Qt::PlainText);
         setMinimumWidth(1);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setText(text);
     }
-    const QString& full_text() const { return _full; }
+    const QString& full_text() const { return full_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
-        setText(QFontMetrics(font()).elidedText(_full, Qt::ElideRight, width()));
+        setText(QFontMetrics(font()).elidedText(full_, Qt::ElideRight, width()));
     }
 
 private:
-    QString _full;
+    QString full_;
 };
 
 }  // namespace
@@ -68,66 +68,66 @@ std::string scan_points_text(double current, double estimated) {
 ScanSummaryOverlay::ScanSummaryOverlay(const ScanSummaryOverlayArgs& args)
     : OverlayWidget(
           {args.config, args.config_path, "scan_summary_overlay_position", args.manager, args.file_ops}),
-      _event_bus(args.event_bus),
-      _get_previous_values(args.skill_values_fn ? args.skill_values_fn : SkillValuesFn([] {
+      event_bus_(args.event_bus),
+      get_previous_values_(args.skill_values_fn ? args.skill_values_fn : SkillValuesFn([] {
           return std::map<std::string, double, std::less<>>{};
       })) {
     ui::register_payload_types();
     setWindowTitle("Vardant Scan Summary");
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    _container->setFixedWidth(SUMMARY_WIDTH);
-    _container->setObjectName("scanSummaryPanel");
-    _container->setStyleSheet(
+    container_->setFixedWidth(SUMMARY_WIDTH);
+    container_->setObjectName("scanSummaryPanel");
+    container_->setStyleSheet(
         QString("#scanSummaryPanel { background-color: %1; border-radius: 8px; padding: 0px; }")
             .arg(BG_COLOR));
-    auto* panel = new QVBoxLayout(_container);
+    auto* panel = new QVBoxLayout(container_);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(0);
 
-    _title_bar = new QWidget(_container);
-    _title_bar->setObjectName("scanSummaryTitle");
-    _title_bar->setFixedHeight(24);
-    _title_bar->setStyleSheet(title_style(true));
-    auto* title_row = new QHBoxLayout(_title_bar);
+    title_bar_ = new QWidget(container_);
+    title_bar_->setObjectName("scanSummaryTitle");
+    title_bar_->setFixedHeight(24);
+    title_bar_->setStyleSheet(title_style(true));
+    auto* title_row = new QHBoxLayout(title_bar_);
     title_row->setContentsMargins(4, 0, 4, 0);
     title_row->setSpacing(4);
-    auto* title = new QLabel("Scan Summary", _title_bar);
+    auto* title = new QLabel("Scan Summary", title_bar_);
     title->setStyleSheet(
         QString("color: %1; font-size: 13px; font-weight: bold; background: transparent;").arg(TEXT_COLOR));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     title_row->addWidget(title, 1);
-    _close = new QPushButton(_title_bar);
-    _close->setFixedSize(18, 18);
-    _close->setCursor(Qt::PointingHandCursor);
-    _close->setFocusPolicy(Qt::NoFocus);
-    _close->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
-    _close->setStyleSheet(
+    close_ = new QPushButton(title_bar_);
+    close_->setFixedSize(18, 18);
+    close_->setCursor(Qt::PointingHandCursor);
+    close_->setFocusPolicy(Qt::NoFocus);
+    close_->setIcon(ui::icons::svg_icon(ui::icons::CLOSE, TEXT_DIM, 14));
+    close_->setStyleSheet(
         "QPushButton { border: none; background: transparent; border-radius: 3px; }"
         "QPushButton:hover { background: rgba(60, 60, 80, 200); }");
-    connect(_close, &QPushButton::clicked, this, &ScanSummaryOverlay::on_close);
-    title_row->addWidget(_close);
-    panel->addWidget(_title_bar);
+    connect(close_, &QPushButton::clicked, this, &ScanSummaryOverlay::on_close);
+    title_row->addWidget(close_);
+    panel->addWidget(title_bar_);
 
-    _body = new QWidget(_container);
-    _body->setStyleSheet("background: transparent;");
-    auto* body = new QVBoxLayout(_body);
+    body_ = new QWidget(container_);
+    body_->setStyleSheet("background: transparent;");
+    auto* body = new QVBoxLayout(body_);
     body->setContentsMargins(8, 4, 8, 4);
     body->setSpacing(4);
     auto* header = new QHBoxLayout;
-    _count = new QLabel("0/165 skills read", _body);
-    _count->setStyleSheet(
+    count_ = new QLabel("0/165 skills read", body_);
+    count_->setStyleSheet(
         QString("color: %1; font-size: 11px; font-weight: bold; background: transparent;").arg(TEXT_COLOR));
-    header->addWidget(_count);
+    header->addWidget(count_);
     header->addStretch(1);
-    _warning = new QLabel(_body);
-    _warning->setStyleSheet(
+    warning_ = new QLabel(body_);
+    warning_->setStyleSheet(
         QString("color: %1; font-size: 11px; background: transparent;").arg(WARNING_COLOR));
-    _warning->hide();
-    header->addWidget(_warning);
+    warning_->hide();
+    header->addWidget(warning_);
     body->addLayout(header);
 
-    auto* scroll = new QScrollArea(_body);
+    auto* scroll = new QScrollArea(body_);
     scroll->setFixedHeight(SUMMARY_BODY_HEIGHT);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -139,40 +139,40 @@ ScanSummaryOverlay::ScanSummaryOverlay(const ScanSummaryOverlayArgs& args)
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }");
     auto* list = new QWidget;
     list->setStyleSheet("background: transparent;");
-    _list = new QVBoxLayout(list);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(1);
-    _list->addStretch(1);
+    list_ = new QVBoxLayout(list);
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(1);
+    list_->addStretch(1);
     scroll->setWidget(list);
     body->addWidget(scroll);
-    panel->addWidget(_body);
+    panel->addWidget(body_);
 
-    _footer = new QWidget(_container);
-    _footer->setObjectName("scanSummaryFooter");
-    _footer->setStyleSheet(
+    footer_ = new QWidget(container_);
+    footer_->setObjectName("scanSummaryFooter");
+    footer_->setStyleSheet(
         QString("#scanSummaryFooter { background-color: %1; border-bottom-left-radius: 8px; "
                 "border-bottom-right-radius: 8px; }")
             .arg(FOOTER_BG));
-    auto* footer = new QHBoxLayout(_footer);
+    auto* footer = new QHBoxLayout(footer_);
     footer->setContentsMargins(8, 4, 8, 4);
-    _total = new QLabel("Total: 0", _footer);
-    _total->setStyleSheet(
+    total_ = new QLabel("Total: 0", footer_);
+    total_->setStyleSheet(
         QString("color: %1; font-size: 10px; font-weight: bold; background: transparent;").arg(TEXT_COLOR));
-    footer->addWidget(_total);
+    footer->addWidget(total_);
     footer->addStretch(1);
-    _cancel = new QPushButton("Cancel", _footer);
-    _cancel->setCursor(Qt::PointingHandCursor);
-    _cancel->setFocusPolicy(Qt::NoFocus);
-    _cancel->setStyleSheet(small_button_style(CANCEL_COLOR, CANCEL_COLOR));
-    connect(_cancel, &QPushButton::clicked, this, &ScanSummaryOverlay::on_cancel);
-    footer->addWidget(_cancel);
-    _complete = new QPushButton("Mark Complete", _footer);
-    _complete->setFocusPolicy(Qt::NoFocus);
-    _complete->setEnabled(false);
+    cancel_ = new QPushButton("Cancel", footer_);
+    cancel_->setCursor(Qt::PointingHandCursor);
+    cancel_->setFocusPolicy(Qt::NoFocus);
+    cancel_->setStyleSheet(small_button_style(CANCEL_COLOR, CANCEL_COLOR));
+    connect(cancel_, &QPushButton::clicked, this, &ScanSummaryOverlay::on_cancel);
+    footer->addWidget(cancel_);
+    complete_ = new QPushButton("Mark Complete", footer_);
+    complete_->setFocusPolicy(Qt::NoFocus);
+    complete_->setEnabled(false);
     style_complete_button();
-    connect(_complete, &QPushButton::clicked, this, &ScanSummaryOverlay::on_mark_complete);
-    footer->addWidget(_complete);
-    panel->addWidget(_footer);
+    connect(complete_, &QPushButton::clicked, this, &ScanSummaryOverlay::on_mark_complete);
+    footer->addWidget(complete_);
+    panel->addWidget(footer_);
 
     connect(this, &ScanSummaryOverlay::reading_received, this, &ScanSummaryOverlay::on_reading,
             Qt::QueuedConnection);
@@ -185,37 +185,37 @@ ScanSummaryOverlay::ScanSummaryOverlay(const ScanSummaryOverlayArgs& args)
         this, &ScanSummaryOverlay::hide_received, this,
         [this] {
             // The Skills window closed or was lost: reopening it shows the panel again.
-            _dismissed = false;
+            dismissed_ = false;
             set_wants_visible(false);
         },
         Qt::QueuedConnection);
 
-    _subscriptions.emplace_back(_event_bus, ocr::skill_scanned_event,
+    subscriptions_.emplace_back(event_bus_, ocr::skill_scanned_event,
                                 [this](const ocr::SkillReading& reading) { emit reading_received(reading); });
-    _subscriptions.emplace_back(
-        _event_bus, ocr::ocr_progress_event,
+    subscriptions_.emplace_back(
+        event_bus_, ocr::ocr_progress_event,
         [this](const ocr::ScanProgress& progress) { emit progress_received(progress); });
-    _subscriptions.emplace_back(
-        _event_bus, ocr::ocr_complete_event,
+    subscriptions_.emplace_back(
+        event_bus_, ocr::ocr_complete_event,
         [this](const ocr::SkillScanResult& result) { emit complete_received(result); });
-    _subscriptions.emplace_back(_event_bus, ocr::ocr_page_changed_event,
+    subscriptions_.emplace_back(event_bus_, ocr::ocr_page_changed_event,
                                 [this] { emit page_changed_received(); });
-    _subscriptions.emplace_back(_event_bus, ocr::ocr_overlays_hide_event, [this] { emit hide_received(); });
+    subscriptions_.emplace_back(event_bus_, ocr::ocr_overlays_hide_event, [this] { emit hide_received(); });
 }
 
-ScanSummaryOverlay::~ScanSummaryOverlay() { _subscriptions.clear(); }
+ScanSummaryOverlay::~ScanSummaryOverlay() { subscriptions_.clear(); }
 
 void ScanSummaryOverlay::stop() {
-    _subscriptions.clear();
+    subscriptions_.clear();
     close();
 }
 
-bool ScanSummaryOverlay::body_visible() const { return !_body->isHidden(); }
+bool ScanSummaryOverlay::body_visible() const { return !body_->isHidden(); }
 
 std::vector<QWidget*> ScanSummaryOverlay::line_widgets() const {
     std::vector<QWidget*> lines;
-    for (int i = 0; i < _list->count(); ++i)
-        if (QWidget* widget = _list->itemAt(i)->widget()) lines.push_back(widget);
+    for (int i = 0; i < list_->count(); ++i)
+        if (QWidget* widget = list_->itemAt(i)->widget()) lines.push_back(widget);
     return lines;
 }
 
@@ -250,141 +250,141 @@ QWidget* ScanSummaryOverlay::make_skill_row(const ocr::SkillReading& reading) {
 }
 
 void ScanSummaryOverlay::on_reading(const ocr::SkillReading& reading) {
-    if (_skill_set.contains(reading.skill_name)) {
-        auto listed = std::find_if(_skills.begin(), _skills.end(), [&](const ocr::SkillReading& skill) {
+    if (skill_set_.contains(reading.skill_name)) {
+        auto listed = std::find_if(skills_.begin(), skills_.end(), [&](const ocr::SkillReading& skill) {
             return skill.skill_name == reading.skill_name;
         });
         if (listed->is_mismatch && !reading.is_mismatch)
-            _warning_count = std::max(0, _warning_count - 1);
+            warning_count_ = std::max(0, warning_count_ - 1);
         else if (!listed->is_mismatch && reading.is_mismatch)
-            ++_warning_count;
+            ++warning_count_;
         *listed = reading;
-        QWidget*& row = _skill_rows[reading.skill_name];
-        const int index = _list->indexOf(row);
+        QWidget*& row = skill_rows_[reading.skill_name];
+        const int index = list_->indexOf(row);
         row->deleteLater();
-        _list->removeWidget(row);
+        list_->removeWidget(row);
         row = make_skill_row(reading);
-        _list->insertWidget(index, row);
+        list_->insertWidget(index, row);
         update_counts();
         return;
     }
-    _skill_set.insert(reading.skill_name);
-    _skills.push_back(reading);
-    if (reading.is_mismatch) ++_warning_count;
+    skill_set_.insert(reading.skill_name);
+    skills_.push_back(reading);
+    if (reading.is_mismatch) ++warning_count_;
     QWidget* row = make_skill_row(reading);
-    _skill_rows[reading.skill_name] = row;
-    _list->insertWidget(_list->count() - 1, row);
+    skill_rows_[reading.skill_name] = row;
+    list_->insertWidget(list_->count() - 1, row);
     update_counts();
-    if (!_complete->isEnabled()) {
-        _complete->setEnabled(true);
+    if (!complete_->isEnabled()) {
+        complete_->setEnabled(true);
         style_complete_button();
     }
     show_unless_dismissed();
 }
 
 void ScanSummaryOverlay::on_progress(const ocr::ScanProgress& progress) {
-    _total_skill_count = progress.total_skills_expected;
+    total_skill_count_ = progress.total_skills_expected;
     update_counts();
     show_unless_dismissed();
 }
 
 void ScanSummaryOverlay::on_complete(const ocr::SkillScanResult&) {
-    _cancel->hide();
-    if (!_skills.empty()) {
-        _complete->setEnabled(true);
+    cancel_->hide();
+    if (!skills_.empty()) {
+        complete_->setEnabled(true);
         style_complete_button();
     }
     update_counts();
 }
 
 void ScanSummaryOverlay::show_unless_dismissed() {
-    if (!_dismissed && !wants_visible()) set_wants_visible(true);
+    if (!dismissed_ && !wants_visible()) set_wants_visible(true);
 }
 
 void ScanSummaryOverlay::update_counts() {
-    _count->setText(QString("%1/%2 skills read").arg(_skills.size()).arg(_total_skill_count));
-    if (_warning_count > 0) {
-        _warning->setText(QString("%1 warnings").arg(_warning_count));
-        _warning->show();
+    count_->setText(QString("%1/%2 skills read").arg(skills_.size()).arg(total_skill_count_));
+    if (warning_count_ > 0) {
+        warning_->setText(QString("%1 warnings").arg(warning_count_));
+        warning_->show();
     } else {
-        _warning->hide();
+        warning_->hide();
     }
     double sum = 0;
-    for (const ocr::SkillReading& skill : _skills) sum += skill.current_points;
-    _total->setText(QString::fromStdString("Total: " + format_fixed(sum, 2)));
+    for (const ocr::SkillReading& skill : skills_) sum += skill.current_points;
+    total_->setText(QString::fromStdString("Total: " + format_fixed(sum, 2)));
 }
 
 void ScanSummaryOverlay::style_complete_button() {
-    if (_complete->isEnabled()) {
-        _complete->setStyleSheet(small_button_style(ACCENT, ACCENT));
-        _complete->setCursor(Qt::PointingHandCursor);
+    if (complete_->isEnabled()) {
+        complete_->setStyleSheet(small_button_style(ACCENT, ACCENT));
+        complete_->setCursor(Qt::PointingHandCursor);
     } else {
-        _complete->setStyleSheet(small_button_style(TEXT_DIM, "rgba(100,100,100,80)"));
-        _complete->setCursor(Qt::ArrowCursor);
+        complete_->setStyleSheet(small_button_style(TEXT_DIM, "rgba(100,100,100,80)"));
+        complete_->setCursor(Qt::ArrowCursor);
     }
 }
 
 void ScanSummaryOverlay::reset() {
-    _skills.clear();
-    _skill_set.clear();
-    for (auto& [name, row] : _skill_rows) {
-        _list->removeWidget(row);
+    skills_.clear();
+    skill_set_.clear();
+    for (auto& [name, row] : skill_rows_) {
+        list_->removeWidget(row);
         row->deleteLater();
     }
-    _skill_rows.clear();
-    _warning_count = 0;
+    skill_rows_.clear();
+    warning_count_ = 0;
     update_counts();
-    _cancel->show();
-    _cancel->setEnabled(true);
-    _complete->setEnabled(false);
+    cancel_->show();
+    cancel_->setEnabled(true);
+    complete_->setEnabled(false);
     style_complete_button();
 }
 
 void ScanSummaryOverlay::on_close() {
-    _dismissed = true;
+    dismissed_ = true;
     set_wants_visible(false);
 }
 
 void ScanSummaryOverlay::on_cancel() {
-    _event_bus.publish(ocr::ocr_cancel_event);
-    _dismissed = true;
+    event_bus_.publish(ocr::ocr_cancel_event);
+    dismissed_ = true;
     reset();
     set_wants_visible(false);
 }
 
 void ScanSummaryOverlay::on_mark_complete() {
     // isHidden, not isVisible: the panel itself may be hidden behind the game.
-    if (!_cancel->isHidden()) _event_bus.publish(ocr::ocr_cancel_event);
-    const std::vector<ocr::SkillReading> accepted = _skills;
+    if (!cancel_->isHidden()) event_bus_.publish(ocr::ocr_cancel_event);
+    const std::vector<ocr::SkillReading> accepted = skills_;
     emit scan_marked_complete(accepted);
-    _dismissed = true;
+    dismissed_ = true;
     reset();
     set_wants_visible(false);
 }
 
 void ScanSummaryOverlay::set_body_visible(bool visible) {
-    _body->setVisible(visible);
-    _footer->setVisible(visible);
-    _title_bar->setStyleSheet(title_style(visible));
+    body_->setVisible(visible);
+    footer_->setVisible(visible);
+    title_bar_->setStyleSheet(title_style(visible));
     // The fixed-size window follows its content now, not at the next layout pass.
-    _container->layout()->activate();
+    container_->layout()->activate();
     layout()->activate();
 }
 
 void ScanSummaryOverlay::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) _click_origin = event->globalPosition().toPoint();
+    if (event->button() == Qt::LeftButton) click_origin_ = event->globalPosition().toPoint();
     OverlayWidget::mousePressEvent(event);
 }
 
 void ScanSummaryOverlay::mouseReleaseEvent(QMouseEvent* event) {
     OverlayWidget::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !_click_origin) return;
-    const QPoint origin = *_click_origin;
-    _click_origin.reset();
+    if (event->button() != Qt::LeftButton || !click_origin_) return;
+    const QPoint origin = *click_origin_;
+    click_origin_.reset();
     const QPoint release = event->globalPosition().toPoint();
-    const int title_bottom = _title_bar->mapToGlobal(QPoint(0, _title_bar->height())).y();
+    const int title_bottom = title_bar_->mapToGlobal(QPoint(0, title_bar_->height())).y();
     if ((release - origin).manhattanLength() <= SUMMARY_CLICK_SLOP && origin.y() <= title_bottom)
-        set_body_visible(_body->isHidden());
+        set_body_visible(body_->isHidden());
 }
 
 }  // namespace vardant::overlay

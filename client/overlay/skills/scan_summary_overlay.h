@@ -58,20 +58,20 @@ public:
     // Drops the bus callbacks (waiting for one running), then closes.
     void stop();
 
-    const std::vector<ocr::SkillReading>& skills() const { return _skills; }
-    int warning_count() const { return _warning_count; }
-    bool dismissed() const { return _dismissed; }
+    const std::vector<ocr::SkillReading>& skills() const { return skills_; }
+    int warning_count() const { return warning_count_; }
+    bool dismissed() const { return dismissed_; }
     bool body_visible() const;
-    QLabel* count_label() const { return _count; }
-    QLabel* warning_label() const { return _warning; }
-    QLabel* total_label() const { return _total; }
-    QPushButton* cancel_button() const { return _cancel; }
-    QPushButton* complete_button() const { return _complete; }
-    QPushButton* close_button() const { return _close; }
-    QWidget* title_bar() const { return _title_bar; }
+    QLabel* count_label() const { return count_; }
+    QLabel* warning_label() const { return warning_; }
+    QLabel* total_label() const { return total_; }
+    QPushButton* cancel_button() const { return cancel_; }
+    QPushButton* complete_button() const { return complete_; }
+    QPushButton* close_button() const { return close_; }
+    QWidget* title_bar() const { return title_bar_; }
     // The list's lines in order (the final stretch excluded).
     std::vector<QWidget*> line_widgets() const;
-    const SkillValuesFn& skill_values_fn() const { return _get_previous_values; }
+    const SkillValuesFn& skill_values_fn() const { return get_previous_values_; }
 
 signals:
     void scan_marked_complete(const std::vector<vardant::ocr::SkillReading>& skills);
@@ -99,27 +99,27 @@ private:
     void set_body_visible(bool visible);
     QWidget* make_skill_row(const ocr::SkillReading& reading);
 
-    EventBus& _event_bus;
-    SkillValuesFn _get_previous_values;
-    int _total_skill_count = 0;
-    bool _dismissed = false;
-    std::vector<ocr::SkillReading> _skills;
-    std::set<std::string, std::less<>> _skill_set;
-    std::map<std::string, QWidget*, std::less<>> _skill_rows;
-    int _warning_count = 0;
-    std::optional<QPoint> _click_origin;
+    EventBus& event_bus_;
+    SkillValuesFn get_previous_values_;
+    int total_skill_count_ = 0;
+    bool dismissed_ = false;
+    std::vector<ocr::SkillReading> skills_;
+    std::set<std::string, std::less<>> skill_set_;
+    std::map<std::string, QWidget*, std::less<>> skill_rows_;
+    int warning_count_ = 0;
+    std::optional<QPoint> click_origin_;
 
-    QWidget* _title_bar = nullptr;
-    QPushButton* _close = nullptr;
-    QWidget* _body = nullptr;
-    QWidget* _footer = nullptr;
-    QLabel* _count = nullptr;
-    QLabel* _warning = nullptr;
-    QVBoxLayout* _list = nullptr;
-    QLabel* _total = nullptr;
-    QPushButton* _cancel = nullptr;
-    QPushButton* _complete = nullptr;
-    std::vector<Subscription> _subscriptions;
+    QWidget* title_bar_ = nullptr;
+    QPushButton* close_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* footer_ = nullptr;
+    QLabel* count_ = nullptr;
+    QLabel* warning_ = nullptr;
+    QVBoxLayout* list_ = nullptr;
+    QLabel* total_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* complete_ = nullptr;
+    std::vector<Subscription> subscriptions_;
 };
 
 }  // namespace vardant::overlay

@@ -100,19 +100,19 @@ ScanRoiDialog::ScanRoiDialog(ScanRoiDialogArgs args, QWidget* parent)
     const Json stored = services_.settings().scan_roi_overrides();
     for (std::string_view name : ocr::ROI_NAMES) {
         const std::string key(name);
-        layout->addWidget(_build_roi_group(key, initial_pixels(stored, key)));
+        layout->addWidget(build_roi_group(key, initial_pixels(stored, key)));
     }
     // Connected only once every box holds its first value, so opening publishes nothing.
     for (const auto& [name, boxes] : boxes_) {
         for (QSpinBox* box : boxes) {
-            connect(box, &QSpinBox::valueChanged, this, [this, key = name] { _on_value_changed(key); });
+            connect(box, &QSpinBox::valueChanged, this, [this, key = name] { on_value_changed(key); });
         }
     }
 
     auto* buttons = new QHBoxLayout;
     auto* reset_all = new QPushButton(QStringLiteral("Reset All to Defaults"), this);
     reset_all->setStyleSheet(plain_button_sheet(theme::TEXT_MUTED));
-    connect(reset_all, &QPushButton::clicked, this, &ScanRoiDialog::_reset_all);
+    connect(reset_all, &QPushButton::clicked, this, &ScanRoiDialog::reset_all);
     buttons->addWidget(reset_all);
     buttons->addStretch();
     auto* save = new QPushButton(QStringLiteral("Save"), this);
@@ -122,7 +122,7 @@ ScanRoiDialog::ScanRoiDialog(ScanRoiDialogArgs args, QWidget* parent)
                        "QPushButton:hover { background: %3; }")
             .arg(QLatin1String(theme::ACCENT), QLatin1String(theme::MAIN_DARK),
                  QLatin1String(theme::ACCENT_HOVER)));
-    connect(save, &QPushButton::clicked, this, &ScanRoiDialog::_save);
+    connect(save, &QPushButton::clicked, this, &ScanRoiDialog::save);
     buttons->addWidget(save);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setStyleSheet(plain_button_sheet(theme::TEXT));
@@ -131,7 +131,7 @@ ScanRoiDialog::ScanRoiDialog(ScanRoiDialogArgs args, QWidget* parent)
     layout->addLayout(buttons);
 }
 
-QWidget* ScanRoiDialog::_build_roi_group(const std::string& name, const ocr::RoiPixels& initial) {
+QWidget* ScanRoiDialog::build_roi_group(const std::string& name, const ocr::RoiPixels& initial) {
     auto* group = new QGroupBox(QString::fromStdString(name), this);
     group->setStyleSheet(group_sheet());
     auto* row = new QHBoxLayout(group);
@@ -159,29 +159,29 @@ QWidget* ScanRoiDialog::_build_roi_group(const std::string& name, const ocr::Roi
     reset->setToolTip(QStringLiteral("Reset %1 to default").arg(QString::fromStdString(name)));
     // The button is narrower than the others' padding.
     reset->setStyleSheet(plain_button_sheet(theme::TEXT_MUTED, "0px"));
-    connect(reset, &QPushButton::clicked, this, [this, name] { _reset_one(name); });
+    connect(reset, &QPushButton::clicked, this, [this, name] { reset_one(name); });
     row->addWidget(reset);
     return group;
 }
 
-ocr::RoiPixels ScanRoiDialog::_read_spinboxes(const std::string& name) const {
+ocr::RoiPixels ScanRoiDialog::read_spinboxes(const std::string& name) const {
     const auto& b = boxes_.at(name);
     return {b[0]->value(), b[1]->value(), b[2]->value(), b[3]->value()};
 }
 
-Json ScanRoiDialog::_read_all() const {
+Json ScanRoiDialog::read_all() const {
     Json all = Json::object();
     for (std::string_view name : ocr::ROI_NAMES) {
         const std::string key(name);
-        const auto v = values_of(_read_spinboxes(key));
+        const auto v = values_of(read_spinboxes(key));
         all[key] = Json::array({v[0], v[1], v[2], v[3]});
     }
     return all;
 }
 
-void ScanRoiDialog::_on_value_changed(const std::string&) { publish(); }
+void ScanRoiDialog::on_value_changed(const std::string&) { publish(); }
 
-void ScanRoiDialog::publish() { services_.bus().publish(ocr::roi_config_changed_event, _read_all()); }
+void ScanRoiDialog::publish() { services_.bus().publish(ocr::roi_config_changed_event, read_all()); }
 
 void ScanRoiDialog::set_boxes(const std::string& name, const ocr::RoiPixels& pixels) {
     const auto values = values_of(pixels);
@@ -192,21 +192,21 @@ void ScanRoiDialog::set_boxes(const std::string& name, const ocr::RoiPixels& pix
     }
 }
 
-void ScanRoiDialog::_reset_one(const std::string& name) {
+void ScanRoiDialog::reset_one(const std::string& name) {
     set_boxes(name, default_pixels(name));
     publish();
 }
 
-void ScanRoiDialog::_reset_all() {
+void ScanRoiDialog::reset_all() {
     for (std::string_view name : ocr::ROI_NAMES) set_boxes(std::string(name), default_pixels(name));
     publish();
 }
 
-void ScanRoiDialog::_save() {
+void ScanRoiDialog::save() {
     Json overrides = Json::object();
     for (std::string_view name : ocr::ROI_NAMES) {
         const std::string key(name);
-        const ocr::RoiPixels current = _read_spinboxes(key);
+        const ocr::RoiPixels current = read_spinboxes(key);
         if (current == default_pixels(name)) continue;
         const auto v = values_of(current);
         overrides[key] = Json::array({v[0], v[1], v[2], v[3]});

@@ -37,18 +37,18 @@ public:
     explicit ScanRoiDialog(ScanRoiDialogArgs args, QWidget* parent = nullptr);
 
     // The region's current values from its boxes.
-    ocr::RoiPixels _read_spinboxes(const std::string& name) const;
-    Json _read_all() const;
-    void _on_value_changed(const std::string& name);
-    void _reset_one(const std::string& name);
-    void _reset_all();
-    void _save();
+    ocr::RoiPixels read_spinboxes(const std::string& name) const;
+    Json read_all() const;
+    void on_value_changed(const std::string& name);
+    void reset_one(const std::string& name);
+    void reset_all();
+    void save();
 
     // The X, Y, W and H boxes of a region (for tests and the shot tool).
     const std::array<QSpinBox*, 4>& spin_boxes(const std::string& name) const { return boxes_.at(name); }
 
 private:
-    QWidget* _build_roi_group(const std::string& name, const ocr::RoiPixels& initial);
+    QWidget* build_roi_group(const std::string& name, const ocr::RoiPixels& initial);
     void set_boxes(const std::string& name, const ocr::RoiPixels& pixels);
     void publish();
 

@@ -50,7 +50,7 @@ QString subtitle_of(const updater::UpdateAvailable& update) {
         update.current_version.empty() ? updater::get_local_version() : update.current_version;
     QStringList parts{QStringLiteral("Current: v") + QString::fromStdString(current)};
     if (update.download_size != 0)
-        parts << QString::fromStdString(updater::_format_size(update.download_size));
+        parts << QString::fromStdString(updater::format_size(update.download_size));
     if (update.file_count != 0) parts << QStringLiteral("%1 files").arg(update.file_count);
     return parts.join(QStringLiteral(" • "));
 }
@@ -70,15 +70,15 @@ UpdateDialog::UpdateDialog(updater::UpdateAvailable update, bool changelog_only,
             .arg(theme::SECONDARY));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    _pages = new QStackedWidget(this);
-    _pages->addWidget(build_main_page());
-    _pages->addWidget(build_changelog_page());
-    _pages->addWidget(build_progress_page());
-    _pages->setCurrentIndex(changelog_only ? PAGE_CHANGELOG : PAGE_MAIN);
-    root->addWidget(_pages);
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(build_main_page());
+    pages_->addWidget(build_changelog_page());
+    pages_->addWidget(build_progress_page());
+    pages_->setCurrentIndex(changelog_only ? PAGE_CHANGELOG : PAGE_MAIN);
+    root->addWidget(pages_);
 }
 
-int UpdateDialog::current_page() const { return _pages->currentIndex(); }
+int UpdateDialog::current_page() const { return pages_->currentIndex(); }
 
 QWidget* UpdateDialog::build_main_page() {
     auto* page = new QWidget(this);
@@ -113,7 +113,7 @@ QWidget* UpdateDialog::build_main_page() {
     list->setObjectName(QStringLiteral("newEntries"));
     layout->addWidget(list, 1);
     auto* full = link_button(QStringLiteral("View Full Changelog"), 0, page);
-    connect(full, &QPushButton::clicked, this, [this] { _pages->setCurrentIndex(PAGE_CHANGELOG); });
+    connect(full, &QPushButton::clicked, this, [this] { pages_->setCurrentIndex(PAGE_CHANGELOG); });
     layout->addWidget(full, 0, Qt::AlignLeft);
 
     layout->addWidget(make_separator(page));
@@ -129,12 +129,12 @@ QWidget* UpdateDialog::build_main_page() {
         emit remind_requested();
         close();
     });
-    _update_button = make_dialog_button(QStringLiteral("Update Now"), primary_button_style(), page);
-    connect(_update_button, &QPushButton::clicked, this, &UpdateDialog::update_now);
+    update_button_ = make_dialog_button(QStringLiteral("Update Now"), primary_button_style(), page);
+    connect(update_button_, &QPushButton::clicked, this, &UpdateDialog::update_now);
     buttons->addWidget(dismiss);
     buttons->addWidget(remind);
     buttons->addStretch(1);
-    buttons->addWidget(_update_button);
+    buttons->addWidget(update_button_);
     layout->addLayout(buttons);
     return page;
 }
@@ -145,7 +145,7 @@ QWidget* UpdateDialog::build_changelog_page() {
     auto* header = new QHBoxLayout;
     if (!changelog_only_) {
         auto* back = link_button(QStringLiteral("← Back"), 8, page);
-        connect(back, &QPushButton::clicked, this, [this] { _pages->setCurrentIndex(PAGE_MAIN); });
+        connect(back, &QPushButton::clicked, this, [this] { pages_->setCurrentIndex(PAGE_MAIN); });
         header->addWidget(back);
     }
     header->addWidget(make_plain_label(
@@ -172,45 +172,45 @@ QWidget* UpdateDialog::build_changelog_page() {
 
 QWidget* UpdateDialog::build_progress_page() {
     auto* page = new QWidget(this);
-    _progress_layout = page_layout(page, 16);
-    _progress_layout->addStretch(1);
-    _progress_title = make_plain_label(QStringLiteral("Downloading update..."), QString(), page);
-    _progress_title->setAlignment(Qt::AlignCenter);
-    _progress_detail = make_plain_label(
+    progress_layout_ = page_layout(page, 16);
+    progress_layout_->addStretch(1);
+    progress_title_ = make_plain_label(QStringLiteral("Downloading update..."), QString(), page);
+    progress_title_->setAlignment(Qt::AlignCenter);
+    progress_detail_ = make_plain_label(
         QString(), QStringLiteral("color: %1; font-size: 12px;").arg(theme::TEXT_MUTED), page);
-    _progress_detail->setAlignment(Qt::AlignCenter);
-    _progress_bar = new QProgressBar(page);
-    _progress_bar->setRange(0, 100);
-    _progress_bar->setValue(0);
-    _progress_bar->setFixedHeight(8);
-    _progress_bar->setTextVisible(false);
-    _progress_bar->setStyleSheet(
+    progress_detail_->setAlignment(Qt::AlignCenter);
+    progress_bar_ = new QProgressBar(page);
+    progress_bar_->setRange(0, 100);
+    progress_bar_->setValue(0);
+    progress_bar_->setFixedHeight(8);
+    progress_bar_->setTextVisible(false);
+    progress_bar_->setStyleSheet(
         QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
                        "QProgressBar::chunk { background: %2; border-radius: 4px; }")
             .arg(theme::PRIMARY, theme::ACCENT));
-    _progress_file = make_plain_label(
+    progress_file_ = make_plain_label(
         QString(), QStringLiteral("color: %1; font-size: 11px;").arg(theme::TEXT_MUTED), page);
-    _progress_file->setAlignment(Qt::AlignCenter);
-    _progress_file->setWordWrap(true);
-    _progress_file->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    _progress_layout->addWidget(_progress_title);
-    _progress_layout->addWidget(_progress_detail);
-    _progress_layout->addWidget(_progress_bar);
-    _progress_layout->addWidget(_progress_file);
-    _progress_layout->addStretch(1);
+    progress_file_->setAlignment(Qt::AlignCenter);
+    progress_file_->setWordWrap(true);
+    progress_file_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    progress_layout_->addWidget(progress_title_);
+    progress_layout_->addWidget(progress_detail_);
+    progress_layout_->addWidget(progress_bar_);
+    progress_layout_->addWidget(progress_file_);
+    progress_layout_->addStretch(1);
     show_progress(QStringLiteral("Downloading update..."), QString(), QString(), 0);
     return page;
 }
 
 void UpdateDialog::show_progress(const QString& title, const QString& detail, const QString& file_line,
                                  int value) {
-    _progress_title->setText(title);
-    _progress_title->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: bold;")
+    progress_title_->setText(title);
+    progress_title_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: bold;")
                                        .arg(failed_ ? theme::ERROR : theme::TEXT));
-    _progress_detail->setText(detail);
-    _progress_file->setText(file_line);
-    _progress_bar->setValue(value);
-    _pages->setCurrentIndex(PAGE_PROGRESS);
+    progress_detail_->setText(detail);
+    progress_file_->setText(file_line);
+    progress_bar_->setValue(value);
+    pages_->setCurrentIndex(PAGE_PROGRESS);
 }
 
 void UpdateDialog::on_update_progress(const updater::UpdateProgress& progress) {
@@ -226,15 +226,15 @@ void UpdateDialog::on_update_ready(const updater::UpdateReady& ready) {
     state_ = State::Ready;
     show_progress(QStringLiteral("Update v%1 ready").arg(shown_version(ready.version)),
                   QStringLiteral("Click 'Update Now' to install and restart."), QString(), 100);
-    if (_ready_button) return;
-    _ready_button = make_dialog_button(QStringLiteral("Update Now"), primary_button_style(), this);
-    connect(_ready_button, &QPushButton::clicked, this, &UpdateDialog::update_now);
+    if (ready_button_) return;
+    ready_button_ = make_dialog_button(QStringLiteral("Update Now"), primary_button_style(), this);
+    connect(ready_button_, &QPushButton::clicked, this, &UpdateDialog::update_now);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    row->addWidget(_ready_button);
+    row->addWidget(ready_button_);
     row->addStretch(1);
     // Just before the page's closing stretch.
-    _progress_layout->insertLayout(_progress_layout->count() - 1, row);
+    progress_layout_->insertLayout(progress_layout_->count() - 1, row);
 }
 
 void UpdateDialog::on_update_error(const updater::UpdateError& error) {
@@ -246,16 +246,16 @@ void UpdateDialog::on_update_error(const updater::UpdateError& error) {
 }
 
 void UpdateDialog::update_now() {
-    _update_button->setEnabled(false);
-    _update_button->setText(QStringLiteral("Updating..."));
+    update_button_->setEnabled(false);
+    update_button_->setText(QStringLiteral("Updating..."));
     if (state_ == State::Ready) {
         show_progress(QStringLiteral("Applying update v%1...").arg(shown_version(update_.version)),
                       QStringLiteral("Restarting..."), QString(), 100);
     } else if (state_ != State::Downloading) {
         show_progress(QStringLiteral("Downloading update..."), QStringLiteral("Connecting to server..."),
-                      QString(), _progress_bar->value());
+                      QString(), progress_bar_->value());
     }
-    _pages->setCurrentIndex(PAGE_PROGRESS);
+    pages_->setCurrentIndex(PAGE_PROGRESS);
     emit update_requested();
 }
 

@@ -54,14 +54,14 @@ private:
     State state_ = State::Idle;
     bool failed_ = false;  // the title keeps the error colour once a failure showed
 
-    QStackedWidget* _pages = nullptr;
-    QPushButton* _update_button = nullptr;
-    QVBoxLayout* _progress_layout = nullptr;
-    QLabel* _progress_title = nullptr;
-    QLabel* _progress_detail = nullptr;
-    QProgressBar* _progress_bar = nullptr;
-    QLabel* _progress_file = nullptr;
-    QPushButton* _ready_button = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QPushButton* update_button_ = nullptr;
+    QVBoxLayout* progress_layout_ = nullptr;
+    QLabel* progress_title_ = nullptr;
+    QLabel* progress_detail_ = nullptr;
+    QProgressBar* progress_bar_ = nullptr;
+    QLabel* progress_file_ = nullptr;
+    QPushButton* ready_button_ = nullptr;
 };
 
 }  // namespace vardant::ui

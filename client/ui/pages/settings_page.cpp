@@ -114,21 +114,21 @@ SettingsPage::SettingsPage(SettingsPageArgs args, QWidget* parent)
         QStringLiteral("QPushButton { color: %1; font-size: 11px; text-decoration: underline; border: none;"
                        " padding: 2px; background: transparent; }")
             .arg(QLatin1String(theme::TEXT_MUTED)));
-    connect(advanced_toggle_, &QPushButton::clicked, this, &SettingsPage::_toggle_advanced);
+    connect(advanced_toggle_, &QPushButton::clicked, this, &SettingsPage::toggle_advanced);
     layout->addWidget(advanced_toggle_, 0, Qt::AlignLeft);
     layout->addStretch();
     auto* save_row = new QHBoxLayout;
     save_row->addStretch();
     auto* save = new QPushButton(QStringLiteral("Save Settings"), content);
-    connect(save, &QPushButton::clicked, this, &SettingsPage::_save);
+    connect(save, &QPushButton::clicked, this, &SettingsPage::save);
     save_row->addWidget(save);
     layout->addLayout(save_row);
     scroll->setWidget(content);
     page_layout->addWidget(scroll);
 
-    connect(&signals_, &AppSignals::auth_state_changed, this, &SettingsPage::_on_auth_state_changed);
-    _on_auth_state_changed(services_.has_oauth_client() ? services_.oauth_client()->auth_state()
-                                                        : AuthState{});
+    connect(&signals_, &AppSignals::auth_state_changed, this, &SettingsPage::on_auth_state_changed);
+    on_auth_state_changed(services_.has_oauth_client() ? services_.oauth_client()->auth_state()
+                                                       : AuthState{});
 }
 
 QWidget* SettingsPage::build_account() {
@@ -137,8 +137,8 @@ QWidget* SettingsPage::build_account() {
     layout_of(group)->addWidget(status_label_);
     login_button_ = new QPushButton(QLatin1String(LOGIN_TEXT), group);
     logout_button_ = new QPushButton(QStringLiteral("Logout"), group);
-    connect(login_button_, &QPushButton::clicked, this, &SettingsPage::_on_login);
-    connect(logout_button_, &QPushButton::clicked, this, &SettingsPage::_on_logout);
+    connect(login_button_, &QPushButton::clicked, this, &SettingsPage::on_login);
+    connect(logout_button_, &QPushButton::clicked, this, &SettingsPage::on_logout);
     add_row(group, {login_button_, logout_button_});
     login_error_ = new QLabel(group);
     login_error_->setTextFormat(Qt::PlainText);
@@ -167,7 +167,7 @@ QWidget* SettingsPage::build_chat_log() {
     reparse_button_->setToolTip(
         QStringLiteral("Re-read the entire chat.log from the beginning.\n"
                        "Globals and trade messages will be re-submitted to the server."));
-    connect(reparse_button_, &QPushButton::clicked, this, &SettingsPage::_on_reparse);
+    connect(reparse_button_, &QPushButton::clicked, this, &SettingsPage::on_reparse);
     add_row(group, {reparse_button_});
     return group;
 }
@@ -284,7 +284,7 @@ QWidget* SettingsPage::build_advanced() {
     return advanced_group_;
 }
 
-void SettingsPage::_on_auth_state_changed(const AuthState& state) {
+void SettingsPage::on_auth_state_changed(const AuthState& state) {
     login_error_->hide();
     login_button_->setText(QLatin1String(LOGIN_TEXT));
     if (state.authenticated) {
@@ -296,7 +296,7 @@ void SettingsPage::_on_auth_state_changed(const AuthState& state) {
     logout_button_->setEnabled(state.authenticated && services_.has_oauth_client());
 }
 
-void SettingsPage::_on_login() {
+void SettingsPage::on_login() {
     if (!services_.has_oauth_client()) return;
     login_button_->setEnabled(false);
     login_button_->setText(QStringLiteral("Logging in..."));
@@ -331,11 +331,11 @@ void SettingsPage::on_login_failed(const QString& reason) {
     login_error_->show();
 }
 
-void SettingsPage::_on_logout() {
+void SettingsPage::on_logout() {
     if (services_.has_oauth_client()) services_.oauth_client()->logout();
 }
 
-void SettingsPage::_on_reparse() {
+void SettingsPage::on_reparse() {
     reparse_button_->setEnabled(false);
     reparse_button_->setText(QStringLiteral("Re-parsing..."));
     connect(
@@ -348,7 +348,7 @@ void SettingsPage::_on_reparse() {
     services_.bus().publish(chat::reparse_requested_event);
 }
 
-void SettingsPage::_toggle_advanced() {
+void SettingsPage::toggle_advanced() {
     const bool show = advanced_group_->isHidden();
     advanced_group_->setVisible(show);
     advanced_toggle_->setText(QLatin1String(show ? HIDE_ADVANCED : SHOW_ADVANCED));
@@ -372,7 +372,7 @@ void SettingsPage::open_scan_roi_dialog() {
     dialog.exec();
 }
 
-void SettingsPage::_save() {
+void SettingsPage::save() {
     AppConfig& config = services_.settings();
     config.update([this](AppConfigValues& values) {
         values.chat_log_path = chat_log_edit_->text().toStdString();

@@ -70,12 +70,12 @@ class SettingsPage : public PageBase {
 public:
     explicit SettingsPage(SettingsPageArgs args, QWidget* parent = nullptr);
 
-    void _on_auth_state_changed(const AuthState& state);
-    void _on_login();
-    void _on_logout();
-    void _on_reparse();
-    void _toggle_advanced();
-    void _save();
+    void on_auth_state_changed(const AuthState& state);
+    void on_login();
+    void on_logout();
+    void on_reparse();
+    void toggle_advanced();
+    void save();
 
 private:
     QWidget* build_account();

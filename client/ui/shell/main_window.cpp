@@ -78,13 +78,13 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
       own_url_opener_(args.url_opener ? nullptr : std::make_unique<platform::QtUrlOpener>()),
       own_desktop_shell_(args.desktop_shell ? nullptr : platform::make_desktop_shell()),
       own_dialogs_(args.dialogs ? nullptr : std::make_unique<QtDialogPort>()),
-      _services(args.services),
-      _config_path(std::move(args.config_path)),
-      _signals(args.app_signals),
-      _url_opener(args.url_opener ? *args.url_opener : *own_url_opener_),
-      _desktop_shell(args.desktop_shell ? *args.desktop_shell : *own_desktop_shell_),
-      _dialogs(args.dialogs ? *args.dialogs : *own_dialogs_),
-      _update_flow(std::make_shared<UpdateFlowState>()),
+      services_(args.services),
+      config_path_(std::move(args.config_path)),
+      signals_(args.app_signals),
+      url_opener_(args.url_opener ? *args.url_opener : *own_url_opener_),
+      desktop_shell_(args.desktop_shell ? *args.desktop_shell : *own_desktop_shell_),
+      dialogs_(args.dialogs ? *args.dialogs : *own_dialogs_),
+      update_flow_(std::make_shared<UpdateFlowState>()),
       make_tray_(std::move(args.make_tray)),
       make_sound_(args.make_sound ? std::move(args.make_sound) : qt_sound_factory()) {
     setWindowFlags(Qt::FramelessWindowHint);
@@ -92,19 +92,19 @@ MainWindow::MainWindow(MainWindowArgs args, QWidget* parent)
     setWindowIcon(icons::vardant_logo_icon(32));
     setMinimumSize(960, 640);
 
-    _nav_current = NavState{};
+    nav_current_ = NavState{};
     set_initial_geometry();
-    _hunt_page_factory = args.wiring.hunt_page;
+    hunt_page_factory_ = args.wiring.hunt_page;
     build_content(args.wiring, args.chat_image_host);
-    _setup_notifications(args.timing);
+    setup_notifications(args.timing);
 
-    connect(&_signals, &AppSignals::api_scope_error, this, &MainWindow::_on_api_scope_error);
-    connect(&_signals, &AppSignals::inventory_open_wiki, this, &MainWindow::_on_inventory_open_wiki);
+    connect(&signals_, &AppSignals::api_scope_error, this, &MainWindow::on_api_scope_error);
+    connect(&signals_, &AppSignals::inventory_open_wiki, this, &MainWindow::on_inventory_open_wiki);
     recording_stopped_ =
-        std::make_unique<Subscription>(_services.bus(), chat::parser_error_event,
+        std::make_unique<Subscription>(services_.bus(), chat::parser_error_event,
                                        [window = QPointer<MainWindow>(this)](const chat::ParserError& error) {
                                            post_to_gui([window, reason = error.reason] {
-                                               if (window) window->_on_recording_stopped(qs(reason));
+                                               if (window) window->on_recording_stopped(qs(reason));
                                            });
                                        });
 
@@ -120,7 +120,7 @@ void MainWindow::join_background_calls() {
     for (ThreadHandle& refresh : markup_refreshes_) refresh.join();
 }
 
-QScreen* MainWindow::_find_saved_screen(const std::optional<std::array<int64_t, 2>>& center) {
+QScreen* MainWindow::find_saved_screen(const std::optional<std::array<int64_t, 2>>& center) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (center && !screens.isEmpty()) {
         const QPoint point(static_cast<int>((*center)[0]), static_cast<int>((*center)[1]));
@@ -133,7 +133,7 @@ QScreen* MainWindow::_find_saved_screen(const std::optional<std::array<int64_t, 
 }
 
 void MainWindow::set_initial_geometry() {
-    QScreen* screen = _find_saved_screen(_services.settings().main_window_screen_center());
+    QScreen* screen = find_saved_screen(services_.settings().main_window_screen_center());
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const int width = std::min(1100, area.width());
@@ -142,10 +142,10 @@ void MainWindow::set_initial_geometry() {
                 height);
 }
 
-void MainWindow::_save_geometry() {
+void MainWindow::save_geometry() {
     const QPoint center = geometry().center();
-    _services.settings().set_main_window_screen_center(std::array<int64_t, 2>{center.x(), center.y()});
-    save_config(_services.settings(), _config_path);
+    services_.settings().set_main_window_screen_center(std::array<int64_t, 2>{center.x(), center.y()});
+    save_config(services_.settings(), config_path_);
 }
 
 void MainWindow::create_resize_grips() {
@@ -159,20 +159,20 @@ void MainWindow::create_resize_grips() {
         Qt::BottomEdge | Qt::LeftEdge,
         Qt::BottomEdge | Qt::RightEdge,
     };
-    for (const Qt::Edges edge : edges) _grips.emplace_back(new ResizeGrip(edge, this), edge);
-    _update_grip_positions();
+    for (const Qt::Edges edge : edges) grips_.emplace_back(new ResizeGrip(edge, this), edge);
+    update_grip_positions();
 }
 
-void MainWindow::_update_grip_positions() {
-    if (_grips.empty()) return;
+void MainWindow::update_grip_positions() {
+    if (grips_.empty()) return;
     if (isMaximized()) {
-        for (auto& [grip, edges] : _grips) grip->hide();
+        for (auto& [grip, edges] : grips_) grip->hide();
         return;
     }
     const int w = width();
     const int h = height();
     const int g = GRIP;
-    for (auto& [grip, edges] : _grips) {
+    for (auto& [grip, edges] : grips_) {
         const bool top = edges & Qt::TopEdge;
         const bool bottom = edges & Qt::BottomEdge;
         const bool left = edges & Qt::LeftEdge;
@@ -188,14 +188,14 @@ void MainWindow::_update_grip_positions() {
 }
 
 void MainWindow::enable_shadow() {
-    _desktop_shell.extend_frame_shadow(static_cast<platform::NativeWindow>(winId()));
+    desktop_shell_.extend_frame_shadow(static_cast<platform::NativeWindow>(winId()));
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (_shadow_applied) return;
-    _shadow_applied = true;
-    _setup_tray();
+    if (shadow_applied_) return;
+    shadow_applied_ = true;
+    setup_tray();
     enable_shadow();
     qApp->installEventFilter(this);
 }
@@ -203,17 +203,17 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange) return;
-    if (_title_bar) _title_bar->update_maximize_icon();
-    _update_grip_positions();
+    if (title_bar_) title_bar_->update_maximize_icon();
+    update_grip_positions();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    _update_grip_positions();
-    if (_notif_panel && _notif_panel->isVisible()) {
-        _notif_panel->move(
+    update_grip_positions();
+    if (notif_panel_ && notif_panel_->isVisible()) {
+        notif_panel_->move(
             theme::SIDEBAR_WIDTH,
-            std::max(theme::TITLE_BAR_HEIGHT, height() - theme::STATUS_BAR_HEIGHT - _notif_panel->height()));
+            std::max(theme::TITLE_BAR_HEIGHT, height() - theme::STATUS_BAR_HEIGHT - notif_panel_->height()));
     }
 }
 
@@ -227,13 +227,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     // Hidden without a tray icon, the window could be brought back only by a
     // second start: then the close button ends the program as Quit does.
-    if (!_tray || !_tray->is_available()) {
-        _quit();
+    if (!tray_ || !tray_->is_available()) {
+        quit();
         return;
     }
-    _save_geometry();
+    save_geometry();
     hide();
-    _tray->show_message(QStringLiteral("Vardant"),
+    tray_->show_message(QStringLiteral("Vardant"),
                         QStringLiteral("Running in background. Right-click tray icon to quit."),
                         QSystemTrayIcon::Information, 2000);
 }
@@ -249,20 +249,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != this && widget->window() != this)) return false;
 
-    if (_notif_panel && _notif_panel->isVisible() && !is_inside(widget, _notif_panel) &&
-        !is_inside(widget, _sidebar ? _sidebar->_bell_btn : nullptr)) {
-        _notif_panel->hide();
+    if (notif_panel_ && notif_panel_->isVisible() && !is_inside(widget, notif_panel_) &&
+        !is_inside(widget, sidebar_ ? sidebar_->bell_btn_ : nullptr)) {
+        notif_panel_->hide();
     }
-    QLineEdit* search = _title_bar ? _title_bar->_search : nullptr;
+    QLineEdit* search = title_bar_ ? title_bar_->search_ : nullptr;
     if (search && search->hasFocus() && widget != search) search->clearFocus();
 
     const auto button = static_cast<QMouseEvent*>(event)->button();
     if (button == Qt::BackButton) {
-        _navigate_back();
+        navigate_back();
         return true;
     }
     if (button == Qt::ForwardButton) {
-        _navigate_forward();
+        navigate_forward();
         return true;
     }
     return false;

@@ -146,9 +146,9 @@ public:
     ~MainWindow() override;
 
     // ---- What the overlay wiring shares with the window ----
-    DialogPort& dialogs() { return _dialogs; }
+    DialogPort& dialogs() { return dialogs_; }
     const std::shared_ptr<notifications::NotificationManager>& notification_manager() const {
-        return _notif_manager;
+        return notif_manager_;
     }
     // The exchange's stores, which the pages built from now on are given.
     void set_exchange_stores(std::shared_ptr<exchange::ExchangeStore> store,
@@ -160,34 +160,33 @@ public:
     void show_location(const std::string& planet_name, int64_t location_id) override;
     // Asks the overlays, through the signal bridge, for the entity's card.
     void open_entity_overlay(const Json& reference) override;
-    QWidget* ensure_page(int index) override { return _ensure_page(index); }
     QWidget* built_page(int index) const override;
     Navigation* navigation() override { return this; }
 
     // ---- Frame ----
     // The screen whose available area holds `center`; else the primary screen;
     // else the first listed one.
-    static QScreen* _find_saved_screen(const std::optional<std::array<int64_t, 2>>& center);
+    static QScreen* find_saved_screen(const std::optional<std::array<int64_t, 2>>& center);
     // Stores the window's centre in main_window_screen_center and saves the settings.
-    void _save_geometry();
-    void _update_grip_positions();
+    void save_geometry();
+    void update_grip_positions();
 
     // ---- Pages and history ----
     // The page at `index`, built on first use. Null when its factory failed:
     // the failure is logged, the sidebar marks the page shown before again and
     // the index stays unbuilt, so a later visit tries again.
-    QWidget* _ensure_page(int index);
-    void _on_page_changed(int index);
-    void _on_dashboard_nav_changed(const QVariant& sub_state);
-    void _on_wiki_nav_changed(const QVariant& path);
-    void _on_skills_nav_changed(const QVariant& sub_state);
-    void _navigate_back();
-    void _navigate_forward();
-    void _push_navigation(NavState state);
-    void _apply_nav_state(const NavState& state);
-    void _update_nav_buttons();
+    QWidget* ensure_page(int index) override;
+    void on_page_changed(int index);
+    void on_dashboard_nav_changed(const QVariant& sub_state);
+    void on_wiki_nav_changed(const QVariant& path);
+    void on_skills_nav_changed(const QVariant& sub_state);
+    void navigate_back();
+    void navigate_forward();
+    void push_navigation(NavState state);
+    void apply_nav_state(const NavState& state);
+    void update_nav_buttons();
     // Shows a page without adding history; the page's own signal adds the entry.
-    QWidget* _switch_page_quietly(int index);
+    QWidget* switch_page_quietly(int index);
 
     // ---- Tray, activation, clean-up and glue ----
     void set_search_overlay(UnreadIndicator* overlay);
@@ -197,112 +196,112 @@ public:
     void bring_to_front_on_screen(QScreen* screen);
     // Shutdown: every built page's cleanup in index order, then the notifications'.
     void cleanup();
-    void _setup_tray();
-    void _on_tray_activated(QSystemTrayIcon::ActivationReason reason);
-    void _on_tray_message_clicked();
-    void _show_window();
-    void _quit();
+    void setup_tray();
+    void on_tray_activated(QSystemTrayIcon::ActivationReason reason);
+    void on_tray_message_clicked();
+    void show_window();
+    void quit();
     // A search record ({"Name", "Type"}): users and societies open on the
     // site, the rest in the wiki; the window comes forward.
     void open_search_result(const Json& record);
-    void _on_search_submitted(const QString& query, const Json& results);
-    void _on_create_requested(const QString& site_path);
-    void _on_inventory_open_wiki(int item_id, const QString& item_type, const QString& item_name);
-    void _on_api_scope_error(const api::ApiScopeErrorEvent& payload);
-    void _on_new_news_post(const QString& title, const QString& summary);
+    void on_search_submitted(const QString& query, const Json& results);
+    void on_create_requested(const QString& site_path);
+    void on_inventory_open_wiki(int item_id, const QString& item_type, const QString& item_name);
+    void on_api_scope_error(const api::ApiScopeErrorEvent& payload);
+    void on_new_news_post(const QString& title, const QString& summary);
     // The chat watcher stopped storing lines: the user hears why, once per stop.
-    void _on_recording_stopped(const QString& reason);
+    void on_recording_stopped(const QString& reason);
 
     // ---- Hunt page (main_window_hunt.cpp) ----
-    // Makes a new markup resolver from the services into _markup_resolver,
+    // Makes a new markup resolver from the services into markup_resolver_,
     // builds the hunt page through the wiring's hook (nullptr when it has none)
     // as a hidden child of the window, and refreshes the resolver's caches
     // once on the daemon thread "hunt-markup-refresh". Nothing in the program
     // calls it: the hunt page has no sidebar entry.
-    QWidget* _create_hunt_page();
+    QWidget* create_hunt_page();
     // The exchange catalogue, then the inventory markups.
-    static void _refresh_markup_caches(const std::shared_ptr<hunt::MarkupResolver>& resolver);
+    static void refresh_markup_caches(const std::shared_ptr<hunt::MarkupResolver>& resolver);
 
     // ---- Filled by the update flow and the notification delivery ----
-    void _on_update_available(const updater::UpdateAvailable& data);
-    void _on_update_progress(const updater::UpdateProgress& data);
-    void _on_update_ready(const updater::UpdateReady& data);
-    void _on_update_error(const updater::UpdateError& data);
-    void _on_update_icon_clicked();
-    void _on_update_restart();
+    void on_update_available(const updater::UpdateAvailable& data);
+    void on_update_progress(const updater::UpdateProgress& data);
+    void on_update_ready(const updater::UpdateReady& data);
+    void on_update_error(const updater::UpdateError& data);
+    void on_update_icon_clicked();
+    void on_update_restart();
     void open_changelog_dialog();
-    void _check_pending_remind();
-    void _show_update_indicator(const QString& version);
-    void _open_update_dialog(bool changelog_only = false);
-    void _on_dialog_update();
-    void _on_dialog_remind();
-    void _on_dialog_dismiss(const QString& version);
-    void _send_update_reminder_toast();
-    void _on_new_notification(const notifications::Notification& notification);
+    void check_pending_remind();
+    void show_update_indicator(const QString& version);
+    void open_update_dialog(bool changelog_only = false);
+    void on_dialog_update();
+    void on_dialog_remind();
+    void on_dialog_dismiss(const QString& version);
+    void send_update_reminder_toast();
+    void on_new_notification(const notifications::Notification& notification);
     // The bell's and the search bar's unread count, from the manager.
     void update_badge();
     // ---- Notification delivery ----
-    void _setup_notifications(const ShellTiming& timing);
-    void _toggle_notification_center();
-    void _flash_taskbar();
-    void _play_notification_sound();
-    void _poll_server_notifications();
-    void _poll_streams();
+    void setup_notifications(const ShellTiming& timing);
+    void toggle_notification_center();
+    void flash_taskbar();
+    void play_notification_sound();
+    void poll_server_notifications();
+    void poll_streams();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // ---- State other subsystems reach ----
-    AppServices& _services;
-    std::filesystem::path _config_path;
-    AppSignals& _signals;
-    platform::UrlOpener& _url_opener;
-    platform::DesktopShell& _desktop_shell;
-    DialogPort& _dialogs;
+    AppServices& services_;
+    std::filesystem::path config_path_;
+    AppSignals& signals_;
+    platform::UrlOpener& url_opener_;
+    platform::DesktopShell& desktop_shell_;
+    DialogPort& dialogs_;
 
-    CustomTitleBar* _title_bar = nullptr;
-    IconSidebar* _sidebar = nullptr;
-    QStackedWidget* _pages = nullptr;
-    StatusBar* _status_bar = nullptr;
+    CustomTitleBar* title_bar_ = nullptr;
+    IconSidebar* sidebar_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    StatusBar* status_bar_ = nullptr;
 
-    std::set<int> _page_created;
-    std::map<int, PageFactory> _page_factories;
-    HuntPageFactory _hunt_page_factory;
-    QWidget* _wiki_page = nullptr;
-    std::shared_ptr<exchange::ExchangeStore> _exchange_store;
-    std::shared_ptr<exchange::FavouritesStore> _favourites_store;
-    std::shared_ptr<hunt::MarkupResolver> _markup_resolver;
+    std::set<int> page_created_;
+    std::map<int, PageFactory> page_factories_;
+    HuntPageFactory hunt_page_factory_;
+    QWidget* wiki_page_ = nullptr;
+    std::shared_ptr<exchange::ExchangeStore> exchange_store_;
+    std::shared_ptr<exchange::FavouritesStore> favourites_store_;
+    std::shared_ptr<hunt::MarkupResolver> markup_resolver_;
 
-    std::vector<NavState> _nav_back;
-    std::vector<NavState> _nav_forward;
-    NavState _nav_current;
-    bool _applying_nav = false;
+    std::vector<NavState> nav_back_;
+    std::vector<NavState> nav_forward_;
+    NavState nav_current_;
+    bool applying_nav_ = false;
 
-    std::vector<std::pair<ResizeGrip*, Qt::Edges>> _grips;
-    bool _shadow_applied = false;
+    std::vector<std::pair<ResizeGrip*, Qt::Edges>> grips_;
+    bool shadow_applied_ = false;
 
-    TrayPort* _tray = nullptr;
-    QMenu* _tray_menu = nullptr;
-    UnreadIndicator* _search_overlay = nullptr;
-    OverlayControl* _overlay_manager = nullptr;
-    ToastPresenter* _toast_manager = nullptr;
-    std::shared_ptr<notifications::NotificationManager> _notif_manager;
-    QTimer* _notif_poll_timer = nullptr;
-    QTimer* _stream_poll_timer = nullptr;
+    TrayPort* tray_ = nullptr;
+    QMenu* tray_menu_ = nullptr;
+    UnreadIndicator* search_overlay_ = nullptr;
+    OverlayControl* overlay_manager_ = nullptr;
+    ToastPresenter* toast_manager_ = nullptr;
+    std::shared_ptr<notifications::NotificationManager> notif_manager_;
+    QTimer* notif_poll_timer_ = nullptr;
+    QTimer* stream_poll_timer_ = nullptr;
     // The window's own web calls: at most one poll of each kind at a time,
     // and every one has ended before the window is gone (join_background_calls).
     ThreadHandle notif_poll_;
     ThreadHandle stream_poll_;
     std::vector<ThreadHandle> markup_refreshes_;
     // Null until the first sound is wanted, and for good when none can play.
-    std::unique_ptr<SoundPlayer> _sound_effect;
-    bool _sound_checked = false;
-    bool _sound_silent = false;
+    std::unique_ptr<SoundPlayer> sound_effect_;
+    bool sound_checked_ = false;
+    bool sound_silent_ = false;
     // The notification panel, once the notification delivery builds it.
-    QPointer<QWidget> _notif_panel;
-    NotificationCenter* _notification_center = nullptr;
-    QTimer* _remind_timer = nullptr;
+    QPointer<QWidget> notif_panel_;
+    NotificationCenter* notification_center_ = nullptr;
+    QTimer* remind_timer_ = nullptr;
     // The self-update's run state (update_flow_state.h).
-    std::shared_ptr<UpdateFlowState> _update_flow;
+    std::shared_ptr<UpdateFlowState> update_flow_;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -8,13 +8,13 @@
 
 namespace vardant::ui {
 
-QWidget* MainWindow::_create_hunt_page() {
-    _markup_resolver = std::make_shared<hunt::MarkupResolver>(
-        _services.database(), _services.has_vardant_client() ? _services.vardant_client() : nullptr,
-        _services.has_data_client() ? _services.data_client() : nullptr);
+QWidget* MainWindow::create_hunt_page() {
+    markup_resolver_ = std::make_shared<hunt::MarkupResolver>(
+        services_.database(), services_.has_vardant_client() ? services_.vardant_client() : nullptr,
+        services_.has_data_client() ? services_.data_client() : nullptr);
     QWidget* page = nullptr;
-    if (_hunt_page_factory) {
-        page = _hunt_page_factory(page_context(), _markup_resolver, this);
+    if (hunt_page_factory_) {
+        page = hunt_page_factory_(page_context(), markup_resolver_, this);
         // A child that was never hidden would appear over the window's content.
         if (page) page->hide();
     }
@@ -22,11 +22,11 @@ QWidget* MainWindow::_create_hunt_page() {
     // window waits for the last one before it goes, the process's exit does not.
     std::erase_if(markup_refreshes_, [](const ThreadHandle& refresh) { return !refresh.alive(); });
     markup_refreshes_.push_back(start_thread(
-        "hunt-markup-refresh", [resolver = _markup_resolver] { _refresh_markup_caches(resolver); }, true));
+        "hunt-markup-refresh", [resolver = markup_resolver_] { refresh_markup_caches(resolver); }, true));
     return page;
 }
 
-void MainWindow::_refresh_markup_caches(const std::shared_ptr<hunt::MarkupResolver>& resolver) {
+void MainWindow::refresh_markup_caches(const std::shared_ptr<hunt::MarkupResolver>& resolver) {
     if (!resolver) return;
     resolver->refresh_exchange_cache();
     resolver->refresh_inventory_markups();

@@ -23,102 +23,102 @@
 
 namespace vardant::ui {
 
-void MainWindow::_setup_notifications(const ShellTiming& timing) {
+void MainWindow::setup_notifications(const ShellTiming& timing) {
     std::shared_ptr<api::VardantClient> client =
-        _services.has_vardant_client() ? _services.vardant_client() : nullptr;
-    _notif_manager = std::make_shared<notifications::NotificationManager>(
-        _services.settings(), _services.bus(), std::move(client),
-        notifications::NotificationOptions{&_services.clock()});
+        services_.has_vardant_client() ? services_.vardant_client() : nullptr;
+    notif_manager_ = std::make_shared<notifications::NotificationManager>(
+        services_.settings(), services_.bus(), std::move(client),
+        notifications::NotificationOptions{&services_.clock()});
 
-    _notification_center = new NotificationCenter(
-        NotificationCenterArgs{*_notif_manager, _services, _config_path, _url_opener}, this);
-    _notification_center->hide();
-    _notif_panel = _notification_center;
+    notification_center_ = new NotificationCenter(
+        NotificationCenterArgs{*notif_manager_, services_, config_path_, url_opener_}, this);
+    notification_center_->hide();
+    notif_panel_ = notification_center_;
 
-    connect(_sidebar, &IconSidebar::notification_clicked, this, &MainWindow::_toggle_notification_center);
-    notifications_live_ = std::make_unique<Subscription>(_services.bus(), chat::catchup_complete_event,
-                                                         [manager = _notif_manager] { manager->set_live(); });
+    connect(sidebar_, &IconSidebar::notification_clicked, this, &MainWindow::toggle_notification_center);
+    notifications_live_ = std::make_unique<Subscription>(services_.bus(), chat::catchup_complete_event,
+                                                         [manager = notif_manager_] { manager->set_live(); });
     // Runs on the thread that made the notification; the bridge brings it to the GUI thread.
-    _notif_manager->on_notification(
-        [&bus = _services.bus()](const notifications::Notification& notification) {
+    notif_manager_->on_notification(
+        [&bus = services_.bus()](const notifications::Notification& notification) {
             bus.publish(notifications::notification_event, notification);
         });
-    connect(&_signals, &AppSignals::notification, this, &MainWindow::_on_new_notification);
-    connect(_notification_center, &NotificationCenter::read_state_changed, this, &MainWindow::update_badge);
+    connect(&signals_, &AppSignals::notification, this, &MainWindow::on_new_notification);
+    connect(notification_center_, &NotificationCenter::read_state_changed, this, &MainWindow::update_badge);
 
-    _notif_poll_timer = new QTimer(this);
-    connect(_notif_poll_timer, &QTimer::timeout, this, &MainWindow::_poll_server_notifications);
-    _notif_poll_timer->start(timing.notification_poll);
-    _stream_poll_timer = new QTimer(this);
-    connect(_stream_poll_timer, &QTimer::timeout, this, &MainWindow::_poll_streams);
-    _stream_poll_timer->start(timing.stream_poll);
+    notif_poll_timer_ = new QTimer(this);
+    connect(notif_poll_timer_, &QTimer::timeout, this, &MainWindow::poll_server_notifications);
+    notif_poll_timer_->start(timing.notification_poll);
+    stream_poll_timer_ = new QTimer(this);
+    connect(stream_poll_timer_, &QTimer::timeout, this, &MainWindow::poll_streams);
+    stream_poll_timer_->start(timing.stream_poll);
 }
 
 // A slow service gets no second poll of a kind while the first still waits.
 // Daemon threads: the process's exit must not wait for a web call.
-void MainWindow::_poll_server_notifications() {
+void MainWindow::poll_server_notifications() {
     if (notif_poll_.alive()) return;
     notif_poll_ = start_thread(
-        "notif-poll", [manager = _notif_manager] { manager->poll_server_notifications(); }, true);
+        "notif-poll", [manager = notif_manager_] { manager->poll_server_notifications(); }, true);
 }
 
-void MainWindow::_poll_streams() {
+void MainWindow::poll_streams() {
     if (stream_poll_.alive()) return;
     stream_poll_ = start_thread(
-        "stream-poll", [manager = _notif_manager] { manager->poll_streams(); }, true);
+        "stream-poll", [manager = notif_manager_] { manager->poll_streams(); }, true);
 }
 
-void MainWindow::_toggle_notification_center() {
-    if (!_notif_panel) return;
-    if (_notif_panel->isVisible()) {
-        _notif_panel->hide();
+void MainWindow::toggle_notification_center() {
+    if (!notif_panel_) return;
+    if (notif_panel_->isVisible()) {
+        notif_panel_->hide();
         return;
     }
-    _notif_panel->move(
+    notif_panel_->move(
         theme::SIDEBAR_WIDTH,
-        std::max(theme::TITLE_BAR_HEIGHT, height() - theme::STATUS_BAR_HEIGHT - _notif_panel->height()));
-    _notif_panel->show();
-    _notif_panel->raise();
+        std::max(theme::TITLE_BAR_HEIGHT, height() - theme::STATUS_BAR_HEIGHT - notif_panel_->height()));
+    notif_panel_->show();
+    notif_panel_->raise();
 }
 
 void MainWindow::update_badge() {
-    const int count = static_cast<int>(_notif_manager->get_unread_count());
-    _sidebar->set_unread_count(count);
-    if (_search_overlay) _search_overlay->set_unread_count(count);
+    const int count = static_cast<int>(notif_manager_->get_unread_count());
+    sidebar_->set_unread_count(count);
+    if (search_overlay_) search_overlay_->set_unread_count(count);
 }
 
-void MainWindow::_on_new_notification(const notifications::Notification& notification) {
+void MainWindow::on_new_notification(const notifications::Notification& notification) {
     update_badge();
-    _notification_center->refresh();
-    if (!isActiveWindow()) _flash_taskbar();
-    const AppConfig& config = _services.settings();
+    notification_center_->refresh();
+    if (!isActiveWindow()) flash_taskbar();
+    const AppConfig& config = services_.settings();
     if (config.notification_toast_enabled()) {
-        if (_overlay_manager && _overlay_manager->game_focused() && _toast_manager) {
-            _toast_manager->show_toast(notification);
-        } else if (_tray) {
-            _tray->show_message(QString::fromStdString(notification.title),
+        if (overlay_manager_ && overlay_manager_->game_focused() && toast_manager_) {
+            toast_manager_->show_toast(notification);
+        } else if (tray_) {
+            tray_->show_message(QString::fromStdString(notification.title),
                                 first_characters(QString::fromStdString(notification.body), 200),
                                 QSystemTrayIcon::Information, 5000);
         }
     }
-    if (config.notification_sound_enabled()) _play_notification_sound();
+    if (config.notification_sound_enabled()) play_notification_sound();
 }
 
-void MainWindow::_flash_taskbar() {
-    if (!_desktop_shell.flash_window(static_cast<platform::NativeWindow>(winId())))
+void MainWindow::flash_taskbar() {
+    if (!desktop_shell_.flash_window(static_cast<platform::NativeWindow>(winId())))
         QApplication::alert(this, 0);
 }
 
-void MainWindow::_play_notification_sound() {
-    if (!_sound_checked) {
+void MainWindow::play_notification_sound() {
+    if (!sound_checked_) {
         // Looked for once: a file added later is not picked up in this run.
-        _sound_checked = true;
+        sound_checked_ = true;
         std::error_code error;
         const std::filesystem::path wav =
             std::filesystem::absolute(AppPaths::get().package_dir / "assets" / "notification.wav", error);
-        _sound_effect = make_sound_(wav, [this] { _sound_silent = true; });
+        sound_effect_ = make_sound_(wav, [this] { sound_silent_ = true; });
     }
-    if (_sound_effect && !_sound_silent) _sound_effect->play();
+    if (sound_effect_ && !sound_silent_) sound_effect_->play();
 }
 
 }  // namespace vardant::ui

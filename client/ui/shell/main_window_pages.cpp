@@ -34,85 +34,85 @@ void MainWindow::build_content(const UiWiring& wiring, const std::string& chat_i
     outer->setSpacing(0);
 
     std::shared_ptr<api::DataClient> data_client;
-    if (_services.has_data_client()) data_client = _services.data_client();
-    _title_bar = new CustomTitleBar(this, TitleBarArgs{data_client, {}});
-    connect(_title_bar, &CustomTitleBar::back_clicked, this, &MainWindow::_navigate_back);
-    connect(_title_bar, &CustomTitleBar::forward_clicked, this, &MainWindow::_navigate_forward);
-    connect(_title_bar, &CustomTitleBar::search_submitted, this, &MainWindow::_on_search_submitted);
-    connect(_title_bar, &CustomTitleBar::result_selected, this, &MainWindow::open_search_result);
-    connect(_title_bar, &CustomTitleBar::create_requested, this, &MainWindow::_on_create_requested);
-    connect(_title_bar, &CustomTitleBar::update_clicked, this, &MainWindow::_on_update_icon_clicked);
-    outer->addWidget(_title_bar);
+    if (services_.has_data_client()) data_client = services_.data_client();
+    title_bar_ = new CustomTitleBar(this, TitleBarArgs{data_client, {}});
+    connect(title_bar_, &CustomTitleBar::back_clicked, this, &MainWindow::navigate_back);
+    connect(title_bar_, &CustomTitleBar::forward_clicked, this, &MainWindow::navigate_forward);
+    connect(title_bar_, &CustomTitleBar::search_submitted, this, &MainWindow::on_search_submitted);
+    connect(title_bar_, &CustomTitleBar::result_selected, this, &MainWindow::open_search_result);
+    connect(title_bar_, &CustomTitleBar::create_requested, this, &MainWindow::on_create_requested);
+    connect(title_bar_, &CustomTitleBar::update_clicked, this, &MainWindow::on_update_icon_clicked);
+    outer->addWidget(title_bar_);
 
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
-    IconSidebarOptions sidebar_options{_services.settings(), &_signals};
+    IconSidebarOptions sidebar_options{services_.settings(), &signals_};
     if (!chat_image_host.empty()) sidebar_options.chat_image_host = chat_image_host;
-    _sidebar = new IconSidebar(sidebar_options, this);
-    connect(_sidebar, &IconSidebar::page_changed, this, &MainWindow::_on_page_changed);
-    middle->addWidget(_sidebar);
-    _pages = new QStackedWidget(this);
-    _pages->setMouseTracking(true);
-    middle->addWidget(_pages, 1);
+    sidebar_ = new IconSidebar(sidebar_options, this);
+    connect(sidebar_, &IconSidebar::page_changed, this, &MainWindow::on_page_changed);
+    middle->addWidget(sidebar_);
+    pages_ = new QStackedWidget(this);
+    pages_->setMouseTracking(true);
+    middle->addWidget(pages_, 1);
     outer->addLayout(middle, 1);
 
-    _status_bar = new StatusBar(&_signals, this);
-    connect(_status_bar, &StatusBar::update_restart_clicked, this, &MainWindow::_on_update_restart);
-    outer->addWidget(_status_bar);
+    status_bar_ = new StatusBar(&signals_, this);
+    connect(status_bar_, &StatusBar::update_restart_clicked, this, &MainWindow::on_update_restart);
+    outer->addWidget(status_bar_);
 
     QWidget* dashboard = nullptr;
     if (wiring.pages[PAGE_DASHBOARD]) {
         try {
-            dashboard = wiring.pages[PAGE_DASHBOARD](page_context(), _pages);
+            dashboard = wiring.pages[PAGE_DASHBOARD](page_context(), pages_);
         } catch (const std::exception& error) {
             main_window_log().error("Failed to create page {}: {}", PAGE_DASHBOARD, error.what());
         }
     }
     if (!dashboard) dashboard = make_placeholder_page(PAGE_DASHBOARD);
-    _pages->addWidget(dashboard);
+    pages_->addWidget(dashboard);
     connect_page_history(PAGE_DASHBOARD, dashboard);
-    _page_created = {PAGE_DASHBOARD};
-    for (int index = PAGE_WIKI; index < PAGE_COUNT; ++index) _pages->addWidget(new QWidget(_pages));
+    page_created_ = {PAGE_DASHBOARD};
+    for (int index = PAGE_WIKI; index < PAGE_COUNT; ++index) pages_->addWidget(new QWidget(pages_));
 
     for (int index = PAGE_WIKI; index < PAGE_COUNT; ++index)
-        _page_factories[index] = wiring.pages[static_cast<size_t>(index)];
+        page_factories_[index] = wiring.pages[static_cast<size_t>(index)];
 }
 
 QWidget* MainWindow::make_placeholder_page(int index) {
-    return new PlaceholderPage(QString::fromLatin1(PAGE_NAMES[static_cast<size_t>(index)]), _pages);
+    return new PlaceholderPage(QString::fromLatin1(PAGE_NAMES[static_cast<size_t>(index)]), pages_);
 }
 
 PageContext MainWindow::page_context() {
-    return PageContext{_services,
-                       _signals,
-                       _config_path,
-                       _url_opener,
-                       _exchange_store,
-                       _favourites_store,
+    return PageContext{services_,
+                       signals_,
+                       config_path_,
+                       url_opener_,
+                       exchange_store_,
+                       favourites_store_,
                        [this] { open_changelog_dialog(); },
-                       _dialogs};
+                       dialogs_};
 }
 
 void MainWindow::connect_page_history(int index, QWidget* page) {
     auto* base = qobject_cast<PageBase*>(page);
     if (!base) return;
     if (index == PAGE_DASHBOARD)
-        connect(base, &PageBase::navigation_changed, this, &MainWindow::_on_dashboard_nav_changed);
+        connect(base, &PageBase::navigation_changed, this, &MainWindow::on_dashboard_nav_changed);
     else if (index == PAGE_WIKI)
-        connect(base, &PageBase::navigation_changed, this, &MainWindow::_on_wiki_nav_changed);
+        connect(base, &PageBase::navigation_changed, this, &MainWindow::on_wiki_nav_changed);
     else if (index == PAGE_SKILLS)
-        connect(base, &PageBase::navigation_changed, this, &MainWindow::_on_skills_nav_changed);
+        connect(base, &PageBase::navigation_changed, this, &MainWindow::on_skills_nav_changed);
 }
 
-QWidget* MainWindow::_ensure_page(int index) {
+QWidget* MainWindow::ensure_page(int index) {
     if (index < 0 || index >= PAGE_COUNT) return nullptr;
-    if (_page_created.count(index)) return _pages->widget(index);
+    if (page_created_.count(index)) return pages_->widget(index);
     QWidget* page = nullptr;
     std::string failure;
     try {
-        const PageFactory& factory = _page_factories[index];
-        page = factory ? factory(page_context(), _pages) : make_placeholder_page(index);
+        const PageFactory& factory = page_factories_[index];
+        page = factory ? factory(page_context(), pages_) : make_placeholder_page(index);
         if (!page) failure = "the factory built no page";
     } catch (const std::exception& error) {
         failure = error.what();
@@ -121,35 +121,35 @@ QWidget* MainWindow::_ensure_page(int index) {
     }
     if (!page) {
         main_window_log().error("Failed to create page {}: {}", index, failure);
-        _sidebar->set_active_no_emit(_pages->currentIndex());
+        sidebar_->set_active_no_emit(pages_->currentIndex());
         return nullptr;
     }
-    QWidget* stand_in = _pages->widget(index);
-    _pages->removeWidget(stand_in);
+    QWidget* stand_in = pages_->widget(index);
+    pages_->removeWidget(stand_in);
     stand_in->deleteLater();
-    _pages->insertWidget(index, page);
-    _page_created.insert(index);
+    pages_->insertWidget(index, page);
+    page_created_.insert(index);
     connect_page_history(index, page);
-    if (index == PAGE_WIKI) _wiki_page = page;
+    if (index == PAGE_WIKI) wiki_page_ = page;
     return page;
 }
 
 void MainWindow::set_exchange_stores(std::shared_ptr<exchange::ExchangeStore> store,
                                      std::shared_ptr<exchange::FavouritesStore> favourites) {
-    _exchange_store = std::move(store);
-    _favourites_store = std::move(favourites);
+    exchange_store_ = std::move(store);
+    favourites_store_ = std::move(favourites);
 }
 
 QWidget* MainWindow::built_page(int index) const {
-    return _page_created.count(index) ? _pages->widget(index) : nullptr;
+    return page_created_.count(index) ? pages_->widget(index) : nullptr;
 }
 
 void MainWindow::open_maps_page_at(const QString& planet_name, const Json& location_id) {
     if (isHidden()) show();
     activateWindow();
     raise();
-    _sidebar->set_active(PAGE_MAPS);
-    if (auto* maps = dynamic_cast<MapsNavigation*>(_ensure_page(PAGE_MAPS)))
+    sidebar_->set_active(PAGE_MAPS);
+    if (auto* maps = dynamic_cast<MapsNavigation*>(ensure_page(PAGE_MAPS)))
         maps->navigate_to_location(planet_name, location_id);
 }
 
@@ -157,63 +157,63 @@ void MainWindow::show_location(const std::string& planet_name, int64_t location_
     open_maps_page_at(QString::fromStdString(planet_name), Json(location_id));
 }
 
-void MainWindow::open_entity_overlay(const Json& reference) { emit _signals.open_entity_overlay(reference); }
+void MainWindow::open_entity_overlay(const Json& reference) { emit signals_.open_entity_overlay(reference); }
 
-void MainWindow::_on_page_changed(int index) {
-    QWidget* page = _ensure_page(index);
+void MainWindow::on_page_changed(int index) {
+    QWidget* page = ensure_page(index);
     if (!page) return;
-    _pages->setCurrentWidget(page);
-    if (!_applying_nav) _push_navigation(NavState{index, {}, 0});
+    pages_->setCurrentWidget(page);
+    if (!applying_nav_) push_navigation(NavState{index, {}, 0});
 }
 
-void MainWindow::_on_dashboard_nav_changed(const QVariant& sub_state) {
-    if (!_applying_nav) _push_navigation(NavState{PAGE_DASHBOARD, sub_state, 0});
+void MainWindow::on_dashboard_nav_changed(const QVariant& sub_state) {
+    if (!applying_nav_) push_navigation(NavState{PAGE_DASHBOARD, sub_state, 0});
 }
 
-void MainWindow::_on_wiki_nav_changed(const QVariant& path) {
-    if (!_applying_nav) _push_navigation(NavState{PAGE_WIKI, path, 0});
+void MainWindow::on_wiki_nav_changed(const QVariant& path) {
+    if (!applying_nav_) push_navigation(NavState{PAGE_WIKI, path, 0});
 }
 
-void MainWindow::_on_skills_nav_changed(const QVariant& sub_state) {
-    if (!_applying_nav) _push_navigation(NavState{PAGE_SKILLS, sub_state, 0});
+void MainWindow::on_skills_nav_changed(const QVariant& sub_state) {
+    if (!applying_nav_) push_navigation(NavState{PAGE_SKILLS, sub_state, 0});
 }
 
 void MainWindow::capture_scroll_pos() {
-    auto* page = qobject_cast<PageBase*>(_pages->widget(_nav_current.page));
-    _nav_current.scroll_pos = page ? page->get_scroll_position() : 0;
+    auto* page = qobject_cast<PageBase*>(pages_->widget(nav_current_.page));
+    nav_current_.scroll_pos = page ? page->get_scroll_position() : 0;
 }
 
-void MainWindow::_push_navigation(NavState state) {
-    if (state == _nav_current) return;
+void MainWindow::push_navigation(NavState state) {
+    if (state == nav_current_) return;
     capture_scroll_pos();
-    _nav_back.push_back(_nav_current);
-    _nav_current = std::move(state);
-    _nav_forward.clear();
-    _update_nav_buttons();
+    nav_back_.push_back(nav_current_);
+    nav_current_ = std::move(state);
+    nav_forward_.clear();
+    update_nav_buttons();
 }
 
-void MainWindow::_navigate_back() {
-    if (_nav_back.empty()) return;
+void MainWindow::navigate_back() {
+    if (nav_back_.empty()) return;
     capture_scroll_pos();
-    _nav_forward.push_back(_nav_current);
-    _nav_current = _nav_back.back();
-    _nav_back.pop_back();
-    _apply_nav_state(_nav_current);
-    _update_nav_buttons();
+    nav_forward_.push_back(nav_current_);
+    nav_current_ = nav_back_.back();
+    nav_back_.pop_back();
+    apply_nav_state(nav_current_);
+    update_nav_buttons();
 }
 
-void MainWindow::_navigate_forward() {
-    if (_nav_forward.empty()) return;
+void MainWindow::navigate_forward() {
+    if (nav_forward_.empty()) return;
     capture_scroll_pos();
-    _nav_back.push_back(_nav_current);
-    _nav_current = _nav_forward.back();
-    _nav_forward.pop_back();
-    _apply_nav_state(_nav_current);
-    _update_nav_buttons();
+    nav_back_.push_back(nav_current_);
+    nav_current_ = nav_forward_.back();
+    nav_forward_.pop_back();
+    apply_nav_state(nav_current_);
+    update_nav_buttons();
 }
 
-void MainWindow::_apply_nav_state(const NavState& state) {
-    _applying_nav = true;
+void MainWindow::apply_nav_state(const NavState& state) {
+    applying_nav_ = true;
     if (auto* page = qobject_cast<PageBase*>(show_page_without_signal(state.page))) {
         page->set_sub_state(state.sub_state);
         if (state.scroll_pos != 0) {
@@ -225,27 +225,27 @@ void MainWindow::_apply_nav_state(const NavState& state) {
             });
         }
     }
-    _applying_nav = false;
+    applying_nav_ = false;
 }
 
-QWidget* MainWindow::_switch_page_quietly(int index) {
-    _applying_nav = true;
+QWidget* MainWindow::switch_page_quietly(int index) {
+    applying_nav_ = true;
     QWidget* page = show_page_without_signal(index);
-    _applying_nav = false;
+    applying_nav_ = false;
     return page;
 }
 
 QWidget* MainWindow::show_page_without_signal(int index) {
-    QWidget* page = _ensure_page(index);
+    QWidget* page = ensure_page(index);
     if (page) {
-        _sidebar->set_active_no_emit(index);
-        _pages->setCurrentWidget(page);
+        sidebar_->set_active_no_emit(index);
+        pages_->setCurrentWidget(page);
     }
     return page;
 }
 
-void MainWindow::_update_nav_buttons() {
-    _title_bar->set_nav_enabled(!_nav_back.empty(), !_nav_forward.empty());
+void MainWindow::update_nav_buttons() {
+    title_bar_->set_nav_enabled(!nav_back_.empty(), !nav_forward_.empty());
 }
 
 }  // namespace vardant::ui

@@ -48,63 +48,63 @@ std::string text_field(const Json& record, const char* key) {
 
 }  // namespace
 
-void MainWindow::set_search_overlay(UnreadIndicator* overlay) { _search_overlay = overlay; }
-void MainWindow::set_overlay_manager(OverlayControl* manager) { _overlay_manager = manager; }
-void MainWindow::set_toast_manager(ToastPresenter* toast_manager) { _toast_manager = toast_manager; }
+void MainWindow::set_search_overlay(UnreadIndicator* overlay) { search_overlay_ = overlay; }
+void MainWindow::set_overlay_manager(OverlayControl* manager) { overlay_manager_ = manager; }
+void MainWindow::set_toast_manager(ToastPresenter* toast_manager) { toast_manager_ = toast_manager; }
 
-void MainWindow::_setup_tray() {
+void MainWindow::setup_tray() {
     tray_holder_ = make_tray_ ? make_tray_() : std::make_unique<QtTrayPort>();
-    _tray = tray_holder_.get();
-    _tray->set_tool_tip(QStringLiteral("Vardant"));
-    _tray->set_icon(icons::vardant_logo_icon(32));
+    tray_ = tray_holder_.get();
+    tray_->set_tool_tip(QStringLiteral("Vardant"));
+    tray_->set_icon(icons::vardant_logo_icon(32));
 
-    _tray_menu = new QMenu(this);
-    _tray_menu->addAction(QStringLiteral("Show"), this, &MainWindow::_show_window);
-    _tray_menu->addSeparator();
-    _tray_menu->addAction(QStringLiteral("Quit"), this, &MainWindow::_quit);
-    _tray->set_menu(_tray_menu);
+    tray_menu_ = new QMenu(this);
+    tray_menu_->addAction(QStringLiteral("Show"), this, &MainWindow::show_window);
+    tray_menu_->addSeparator();
+    tray_menu_->addAction(QStringLiteral("Quit"), this, &MainWindow::quit);
+    tray_->set_menu(tray_menu_);
 
-    connect(_tray, &TrayPort::activated, this, &MainWindow::_on_tray_activated);
-    connect(_tray, &TrayPort::message_clicked, this, &MainWindow::_on_tray_message_clicked);
-    _tray->show();
+    connect(tray_, &TrayPort::activated, this, &MainWindow::on_tray_activated);
+    connect(tray_, &TrayPort::message_clicked, this, &MainWindow::on_tray_message_clicked);
+    tray_->show();
 
-    connect(&_signals, &AppSignals::new_news_post, this, &MainWindow::_on_new_news_post);
-    connect(&_signals, &AppSignals::update_available, this, &MainWindow::_on_update_available);
-    connect(&_signals, &AppSignals::update_progress, this, &MainWindow::_on_update_progress);
-    connect(&_signals, &AppSignals::update_ready, this, &MainWindow::_on_update_ready);
-    connect(&_signals, &AppSignals::update_error, this, &MainWindow::_on_update_error);
+    connect(&signals_, &AppSignals::new_news_post, this, &MainWindow::on_new_news_post);
+    connect(&signals_, &AppSignals::update_available, this, &MainWindow::on_update_available);
+    connect(&signals_, &AppSignals::update_progress, this, &MainWindow::on_update_progress);
+    connect(&signals_, &AppSignals::update_ready, this, &MainWindow::on_update_ready);
+    connect(&signals_, &AppSignals::update_error, this, &MainWindow::on_update_error);
 
-    _remind_timer = new QTimer(this);
-    _remind_timer->setSingleShot(true);
-    connect(_remind_timer, &QTimer::timeout, this, &MainWindow::_send_update_reminder_toast);
-    _check_pending_remind();
+    remind_timer_ = new QTimer(this);
+    remind_timer_->setSingleShot(true);
+    connect(remind_timer_, &QTimer::timeout, this, &MainWindow::send_update_reminder_toast);
+    check_pending_remind();
 }
 
-void MainWindow::_on_tray_activated(QSystemTrayIcon::ActivationReason reason) {
+void MainWindow::on_tray_activated(QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::Trigger) return;
     if (isVisible())
         hide();
     else
-        _show_window();
+        show_window();
 }
 
-void MainWindow::_show_window() {
+void MainWindow::show_window() {
     showNormal();
     activateWindow();
 }
 
-void MainWindow::_on_tray_message_clicked() {
-    _show_window();
-    _sidebar->set_active_no_emit(PAGE_DASHBOARD);
-    _pages->setCurrentIndex(PAGE_DASHBOARD);
+void MainWindow::on_tray_message_clicked() {
+    show_window();
+    sidebar_->set_active_no_emit(PAGE_DASHBOARD);
+    pages_->setCurrentIndex(PAGE_DASHBOARD);
 }
 
-void MainWindow::_on_new_news_post(const QString& title, const QString& summary) {
-    if (_tray) _tray->show_message(title, first_characters(summary, 200), QSystemTrayIcon::Information, 5000);
+void MainWindow::on_new_news_post(const QString& title, const QString& summary) {
+    if (tray_) tray_->show_message(title, first_characters(summary, 200), QSystemTrayIcon::Information, 5000);
 }
 
-void MainWindow::_quit() {
-    _save_geometry();
+void MainWindow::quit() {
+    save_geometry();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
@@ -112,7 +112,7 @@ void MainWindow::bring_to_front() {
     showNormal();
     raise();
     activateWindow();
-    _desktop_shell.force_foreground(static_cast<platform::NativeWindow>(winId()));
+    desktop_shell_.force_foreground(static_cast<platform::NativeWindow>(winId()));
 }
 
 void MainWindow::bring_to_front_on_screen(QScreen* screen) {
@@ -126,23 +126,23 @@ void MainWindow::bring_to_front_on_screen(QScreen* screen) {
 
 void MainWindow::cleanup() {
     // No new poll starts once shutting down; the window's end waits for those under way.
-    if (_notif_poll_timer) _notif_poll_timer->stop();
-    if (_stream_poll_timer) _stream_poll_timer->stop();
-    for (const int index : _page_created) {
-        if (auto* page = qobject_cast<PageBase*>(_pages->widget(index))) page->cleanup();
+    if (notif_poll_timer_) notif_poll_timer_->stop();
+    if (stream_poll_timer_) stream_poll_timer_->stop();
+    for (const int index : page_created_) {
+        if (auto* page = qobject_cast<PageBase*>(pages_->widget(index))) page->cleanup();
     }
-    if (_notif_manager) _notif_manager->cleanup();
-    _sidebar->cleanup();
+    if (notif_manager_) notif_manager_->cleanup();
+    sidebar_->cleanup();
 }
 
-void MainWindow::_on_api_scope_error(const api::ApiScopeErrorEvent&) {
-    bool accepted = _dialogs.warning(this, QStringLiteral("Permissions Update Required"),
+void MainWindow::on_api_scope_error(const api::ApiScopeErrorEvent&) {
+    bool accepted = dialogs_.warning(this, QStringLiteral("Permissions Update Required"),
                                      QStringLiteral("The app has been updated with new features that require "
                                                     "additional permissions.\n\nPlease log in again to grant "
                                                     "the new permissions."),
                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-    if (!accepted || !_services.has_oauth_client()) return;
-    std::shared_ptr<auth::OAuthClient> oauth = _services.oauth_client();
+    if (!accepted || !services_.has_oauth_client()) return;
+    std::shared_ptr<auth::OAuthClient> oauth = services_.oauth_client();
     oauth->logout();
     start_thread(
         "auth-relogin",
@@ -160,14 +160,14 @@ void MainWindow::_on_api_scope_error(const api::ApiScopeErrorEvent&) {
         true);
 }
 
-void MainWindow::_on_recording_stopped(const QString& reason) {
-    _dialogs.warning(this, QStringLiteral("Chat Recording Stopped"),
+void MainWindow::on_recording_stopped(const QString& reason) {
+    dialogs_.warning(this, QStringLiteral("Chat Recording Stopped"),
                      QStringLiteral("New chat lines are no longer recorded.\n\n%1\n\n"
                                     "Each new chat line tries again from the line where recording stopped.")
                          .arg(reason));
 }
 
-void MainWindow::open_site_link(const std::string& url) { open_web_link(_url_opener, url); }
+void MainWindow::open_site_link(const std::string& url) { open_web_link(url_opener_, url); }
 
 void MainWindow::open_search_result(const Json& record) {
     if (isHidden()) show();
@@ -179,29 +179,29 @@ void MainWindow::open_search_result(const Json& record) {
     const std::string type = text_field(record, "Type");
     if (type == "User" || type == "Society") {
         const char* folder = type == "User" ? "/users/" : "/societies/";
-        open_site_link(site_base_url(_services.settings()) + folder + api::encode_path_segment(name));
+        open_site_link(site_base_url(services_.settings()) + folder + api::encode_path_segment(name));
         return;
     }
     const QStringList path = wiki_path(type);
     if (path.isEmpty()) return;
-    if (auto* wiki = dynamic_cast<WikiNavigation*>(_switch_page_quietly(PAGE_WIKI)))
+    if (auto* wiki = dynamic_cast<WikiNavigation*>(switch_page_quietly(PAGE_WIKI)))
         wiki->navigate_to(path + QStringList{QString::fromStdString(name)});
 }
 
-void MainWindow::_on_search_submitted(const QString& query, const Json& results) {
-    if (auto* wiki = dynamic_cast<WikiNavigation*>(_switch_page_quietly(PAGE_WIKI)))
+void MainWindow::on_search_submitted(const QString& query, const Json& results) {
+    if (auto* wiki = dynamic_cast<WikiNavigation*>(switch_page_quietly(PAGE_WIKI)))
         wiki->show_search_results(query, results);
 }
 
-void MainWindow::_on_create_requested(const QString& site_path) {
-    open_site_link(site_base_url(_services.settings()) + site_path.toStdString() + "?mode=create");
+void MainWindow::on_create_requested(const QString& site_path) {
+    open_site_link(site_base_url(services_.settings()) + site_path.toStdString() + "?mode=create");
 }
 
-void MainWindow::_on_inventory_open_wiki(int, const QString& item_type, const QString& item_name) {
+void MainWindow::on_inventory_open_wiki(int, const QString& item_type, const QString& item_name) {
     QStringList path = wiki_path(item_type.toStdString());
     if (path.isEmpty()) return;
     if (!item_name.isEmpty()) path.append(item_name);
-    if (auto* wiki = dynamic_cast<WikiNavigation*>(_switch_page_quietly(PAGE_WIKI))) wiki->navigate_to(path);
+    if (auto* wiki = dynamic_cast<WikiNavigation*>(switch_page_quietly(PAGE_WIKI))) wiki->navigate_to(path);
 }
 
 }  // namespace vardant::ui

@@ -50,74 +50,74 @@ std::optional<sys_time<microseconds>> read_remind_at(std::string_view text) {
     return time->to_utc();
 }
 
-void MainWindow::_check_pending_remind() {
-    const std::string stored = _services.settings().update_remind_at();
+void MainWindow::check_pending_remind() {
+    const std::string stored = services_.settings().update_remind_at();
     if (stored.empty()) return;
     const auto at = read_remind_at(stored);
     if (!at) return;
-    const auto now = _services.clock().utc_now();
+    const auto now = services_.clock().utc_now();
     if (*at <= time_point_cast<microseconds>(now)) return;
-    _remind_timer->start(timer_ms_until(*at, now));
+    remind_timer_->start(timer_ms_until(*at, now));
 }
 
-void MainWindow::_on_update_available(const updater::UpdateAvailable& data) {
-    _update_flow->pending_update = data;
-    if (_services.settings().update_dismissed_version() == data.version) return;
-    if (const auto at = read_remind_at(_services.settings().update_remind_at())) {
-        const auto now = _services.clock().utc_now();
+void MainWindow::on_update_available(const updater::UpdateAvailable& data) {
+    update_flow_->pending_update = data;
+    if (services_.settings().update_dismissed_version() == data.version) return;
+    if (const auto at = read_remind_at(services_.settings().update_remind_at())) {
+        const auto now = services_.clock().utc_now();
         if (*at > time_point_cast<microseconds>(now)) {
-            _remind_timer->start(timer_ms_until(*at, now));
+            remind_timer_->start(timer_ms_until(*at, now));
             return;
         }
     }
-    _show_update_indicator(QString::fromStdString(data.version));
+    show_update_indicator(QString::fromStdString(data.version));
 }
 
-void MainWindow::_show_update_indicator(const QString& version) {
-    _title_bar->show_update_available(version);
-    if (_tray) {
-        _tray->show_message(QStringLiteral("Update Available"),
+void MainWindow::show_update_indicator(const QString& version) {
+    title_bar_->show_update_available(version);
+    if (tray_) {
+        tray_->show_message(QStringLiteral("Update Available"),
                             QStringLiteral("Vardant v%1 is ready to install.").arg(version),
                             QSystemTrayIcon::Information, 8000);
     }
 }
 
-void MainWindow::_on_update_progress(const updater::UpdateProgress& data) {
-    _update_flow->last_download = data;
-    if (_update_flow->dialog && _update_flow->dialog->isVisible())
-        _update_flow->dialog->on_update_progress(data);
+void MainWindow::on_update_progress(const updater::UpdateProgress& data) {
+    update_flow_->last_download = data;
+    if (update_flow_->dialog && update_flow_->dialog->isVisible())
+        update_flow_->dialog->on_update_progress(data);
 }
 
-void MainWindow::_on_update_ready(const updater::UpdateReady& data) {
-    _update_flow->last_download = data;
-    if (_update_flow->dialog && _update_flow->dialog->isVisible())
-        _update_flow->dialog->on_update_ready(data);
-    if (!_update_flow->user_wants_update) return;
-    QTimer::singleShot(kApplyDelay, this, [this] { _services.bus().publish(updater::update_apply_event); });
+void MainWindow::on_update_ready(const updater::UpdateReady& data) {
+    update_flow_->last_download = data;
+    if (update_flow_->dialog && update_flow_->dialog->isVisible())
+        update_flow_->dialog->on_update_ready(data);
+    if (!update_flow_->user_wants_update) return;
+    QTimer::singleShot(kApplyDelay, this, [this] { services_.bus().publish(updater::update_apply_event); });
 }
 
-void MainWindow::_on_update_error(const updater::UpdateError& data) {
-    _update_flow->last_download = data;
-    if (_update_flow->dialog && _update_flow->dialog->isVisible())
-        _update_flow->dialog->on_update_error(data);
-    if (!data.critical || !_tray) return;
-    _tray->show_message(
+void MainWindow::on_update_error(const updater::UpdateError& data) {
+    update_flow_->last_download = data;
+    if (update_flow_->dialog && update_flow_->dialog->isVisible())
+        update_flow_->dialog->on_update_error(data);
+    if (!data.critical || !tray_) return;
+    tray_->show_message(
         QStringLiteral("Update Check Failed"),
         data.error.empty() ? QString::fromUtf8(kChecksFailing) : QString::fromStdString(data.error),
         QSystemTrayIcon::Warning, 10000);
 }
 
-void MainWindow::_on_update_icon_clicked() {
-    if (_update_flow->pending_update) _open_update_dialog();
+void MainWindow::on_update_icon_clicked() {
+    if (update_flow_->pending_update) open_update_dialog();
 }
 
-void MainWindow::open_changelog_dialog() { _open_update_dialog(true); }
+void MainWindow::open_changelog_dialog() { open_update_dialog(true); }
 
-void MainWindow::_open_update_dialog(bool changelog_only) {
-    auto* dialog = new UpdateDialog(_update_flow->pending_update.value_or(updater::UpdateAvailable{}),
+void MainWindow::open_update_dialog(bool changelog_only) {
+    auto* dialog = new UpdateDialog(update_flow_->pending_update.value_or(updater::UpdateAvailable{}),
                                     changelog_only, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    _update_flow->dialog = dialog;
+    update_flow_->dialog = dialog;
     // The changelog view always opens on the changelog; otherwise the newest record shows.
     if (!changelog_only) {
         std::visit(
@@ -128,49 +128,49 @@ void MainWindow::_open_update_dialog(bool changelog_only) {
                 if constexpr (std::is_same_v<Record, updater::UpdateReady>) dialog->on_update_ready(record);
                 if constexpr (std::is_same_v<Record, updater::UpdateError>) dialog->on_update_error(record);
             },
-            _update_flow->last_download);
+            update_flow_->last_download);
     }
-    connect(dialog, &UpdateDialog::update_requested, this, &MainWindow::_on_dialog_update);
-    connect(dialog, &UpdateDialog::remind_requested, this, &MainWindow::_on_dialog_remind);
-    connect(dialog, &UpdateDialog::dismiss_requested, this, &MainWindow::_on_dialog_dismiss);
+    connect(dialog, &UpdateDialog::update_requested, this, &MainWindow::on_dialog_update);
+    connect(dialog, &UpdateDialog::remind_requested, this, &MainWindow::on_dialog_remind);
+    connect(dialog, &UpdateDialog::dismiss_requested, this, &MainWindow::on_dialog_dismiss);
     dialog->exec();
 }
 
-void MainWindow::_on_dialog_update() {
-    _update_flow->user_wants_update = true;
-    if (!std::holds_alternative<updater::UpdateReady>(_update_flow->last_download)) return;
-    QTimer::singleShot(kApplyDelay, this, [this] { _services.bus().publish(updater::update_apply_event); });
+void MainWindow::on_dialog_update() {
+    update_flow_->user_wants_update = true;
+    if (!std::holds_alternative<updater::UpdateReady>(update_flow_->last_download)) return;
+    QTimer::singleShot(kApplyDelay, this, [this] { services_.bus().publish(updater::update_apply_event); });
 }
 
-void MainWindow::_on_dialog_remind() {
-    _title_bar->hide_update_indicator();
-    const auto at = _services.clock().utc_now() + kRemindAfter;
-    _services.settings().set_update_remind_at(format_utc_isoformat(at, /*always_fraction*/ true));
-    save_config(_services.settings(), _config_path);
-    _remind_timer->start(static_cast<int>(duration_cast<milliseconds>(kRemindAfter).count()));
+void MainWindow::on_dialog_remind() {
+    title_bar_->hide_update_indicator();
+    const auto at = services_.clock().utc_now() + kRemindAfter;
+    services_.settings().set_update_remind_at(format_utc_isoformat(at, /*always_fraction*/ true));
+    save_config(services_.settings(), config_path_);
+    remind_timer_->start(static_cast<int>(duration_cast<milliseconds>(kRemindAfter).count()));
 }
 
-void MainWindow::_on_dialog_dismiss(const QString& version) {
-    _title_bar->hide_update_indicator();
-    _services.settings().set_update_dismissed_version(version.toStdString());
-    _services.settings().set_update_remind_at("");
-    save_config(_services.settings(), _config_path);
+void MainWindow::on_dialog_dismiss(const QString& version) {
+    title_bar_->hide_update_indicator();
+    services_.settings().set_update_dismissed_version(version.toStdString());
+    services_.settings().set_update_remind_at("");
+    save_config(services_.settings(), config_path_);
 }
 
-void MainWindow::_send_update_reminder_toast() {
-    _services.settings().set_update_remind_at("");
-    save_config(_services.settings(), _config_path);
-    if (_update_flow->pending_update) {
-        _show_update_indicator(QString::fromStdString(_update_flow->pending_update->version));
+void MainWindow::send_update_reminder_toast() {
+    services_.settings().set_update_remind_at("");
+    save_config(services_.settings(), config_path_);
+    if (update_flow_->pending_update) {
+        show_update_indicator(QString::fromStdString(update_flow_->pending_update->version));
     }
 }
 
-void MainWindow::_on_update_restart() {
-    if (_dialogs.question(this, QStringLiteral("Update Ready"),
+void MainWindow::on_update_restart() {
+    if (dialogs_.question(this, QStringLiteral("Update Ready"),
                           QStringLiteral("The update has been downloaded and is ready to install.\n\n"
                                          "The application will close and restart automatically.\nContinue?"),
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)) {
-        _services.bus().publish(updater::update_apply_event);
+        services_.bus().publish(updater::update_apply_event);
     }
 }
 

@@ -157,11 +157,11 @@ SearchResultsPopup::SearchResultsPopup(QWidget* parent)
 }
 
 void SearchResultsPopup::set_results(const Json& results, const QString& query) {
-    _query = query;
-    _highlighted_index = -1;
-    _has_used_arrows = false;
-    _flat_results.clear();
-    _row_widgets.clear();
+    query_ = query;
+    highlighted_index_ = -1;
+    has_used_arrows_ = false;
+    flat_results_.clear();
+    row_widgets_.clear();
     rows_area_->hide();
     while (QLayoutItem* item = rows_layout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -182,7 +182,7 @@ void SearchResultsPopup::set_results(const Json& results, const QString& query) 
         for (int i = 0; i < take; ++i) add_result_row(*group.members[static_cast<size_t>(i)]);
         total += take;
     }
-    if (total == 0) _build_empty_state(query);
+    if (total == 0) build_empty_state(query);
     rows_area_->show();
 }
 
@@ -194,24 +194,24 @@ void SearchResultsPopup::add_header(const QString& name) {
 }
 
 void SearchResultsPopup::add_result_row(const Json& record) {
-    const int index = static_cast<int>(_row_widgets.size());
+    const int index = static_cast<int>(row_widgets_.size());
     auto* row = new PopupRow("searchResultRow", rows_area_);
     std::string_view name = string_member_view(record, "DisplayName");
     if (name.empty()) name = string_member_view(record, "Name");
     row->add_label("searchResultName", qs(name), 1)->setWordWrap(true);
     row->add_label("searchResultBadge", qs(get_display_type(record)), 0);
-    row->on_enter = [this, index] { _set_highlight(index); };
+    row->on_enter = [this, index] { set_highlight(index); };
     row->on_press = [this, index] {
         // A copy: a receiver may fill the popup anew, which drops this record.
-        const Json chosen = _flat_results[static_cast<size_t>(index)];
+        const Json chosen = flat_results_[static_cast<size_t>(index)];
         emit result_selected(chosen);
     };
-    _flat_results.push_back(record);
-    _row_widgets.push_back(row);
+    flat_results_.push_back(record);
+    row_widgets_.push_back(row);
     rows_layout_->addWidget(row);
 }
 
-void SearchResultsPopup::_build_empty_state(const QString& query) {
+void SearchResultsPopup::build_empty_state(const QString& query) {
     auto* title = new QLabel(rows_area_);
     title->setObjectName(QStringLiteral("searchEmptyTitle"));
     title->setAlignment(Qt::AlignCenter);
@@ -255,23 +255,23 @@ void SearchResultsPopup::show_popup(int max_height, int width) {
 }
 
 bool SearchResultsPopup::handle_key(int key) {
-    const int count = static_cast<int>(_row_widgets.size());
+    const int count = static_cast<int>(row_widgets_.size());
     switch (key) {
         case Qt::Key_Down:
-            _has_used_arrows = true;
-            if (_highlighted_index < count - 1) _set_highlight(_highlighted_index + 1);
+            has_used_arrows_ = true;
+            if (highlighted_index_ < count - 1) set_highlight(highlighted_index_ + 1);
             return true;
         case Qt::Key_Up:
-            _has_used_arrows = true;
-            if (_highlighted_index > 0) _set_highlight(_highlighted_index - 1);
+            has_used_arrows_ = true;
+            if (highlighted_index_ > 0) set_highlight(highlighted_index_ - 1);
             return true;
         case Qt::Key_Enter:
         case Qt::Key_Return:
-            if (_has_used_arrows && _highlighted_index >= 0 && _highlighted_index < count) {
-                const Json chosen = _flat_results[static_cast<size_t>(_highlighted_index)];
+            if (has_used_arrows_ && highlighted_index_ >= 0 && highlighted_index_ < count) {
+                const Json chosen = flat_results_[static_cast<size_t>(highlighted_index_)];
                 emit result_selected(chosen);
             } else {
-                emit search_submitted(_query);
+                emit search_submitted(query_);
             }
             return true;
         case Qt::Key_Escape:
@@ -282,14 +282,14 @@ bool SearchResultsPopup::handle_key(int key) {
     }
 }
 
-void SearchResultsPopup::_set_highlight(int index) {
-    const int count = static_cast<int>(_row_widgets.size());
-    if (_highlighted_index >= 0 && _highlighted_index < count) {
-        set_highlighted_look(_row_widgets[static_cast<size_t>(_highlighted_index)], false);
+void SearchResultsPopup::set_highlight(int index) {
+    const int count = static_cast<int>(row_widgets_.size());
+    if (highlighted_index_ >= 0 && highlighted_index_ < count) {
+        set_highlighted_look(row_widgets_[static_cast<size_t>(highlighted_index_)], false);
     }
-    _highlighted_index = index;
+    highlighted_index_ = index;
     if (index >= 0 && index < count) {
-        QWidget* row = _row_widgets[static_cast<size_t>(index)];
+        QWidget* row = row_widgets_[static_cast<size_t>(index)];
         set_highlighted_look(row, true);
         scroll_->ensureWidgetVisible(row, 0, 0);
     }

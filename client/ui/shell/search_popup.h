@@ -40,15 +40,15 @@ public:
     // Up, Down, Enter, Return and Escape; true when the key was used.
     bool handle_key(int key);
     // The previous row gets its normal look, a valid new one the highlight.
-    void _set_highlight(int index);
+    void set_highlight(int index);
 
     // Result records and their rows in row order (the empty state's category
     // rows are not among them).
-    std::vector<Json> _flat_results;
-    std::vector<QWidget*> _row_widgets;
-    int _highlighted_index = -1;
-    bool _has_used_arrows = false;
-    QString _query;
+    std::vector<Json> flat_results_;
+    std::vector<QWidget*> row_widgets_;
+    int highlighted_index_ = -1;
+    bool has_used_arrows_ = false;
+    QString query_;
 
 signals:
     void result_selected(const vardant::Json& record);
@@ -56,7 +56,7 @@ signals:
     void create_requested(const QString& path);
 
 private:
-    void _build_empty_state(const QString& query);
+    void build_empty_state(const QString& query);
     void add_header(const QString& name);
     void add_result_row(const Json& record);
 

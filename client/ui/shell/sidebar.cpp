@@ -52,7 +52,7 @@ BellButton::BellButton(QWidget* parent) : QPushButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setIcon(icons::svg_icon(icons::BELL, theme::TEXT_MUTED, ICON_SIZE));
     setIconSize(QSize(ICON_SIZE, ICON_SIZE));
-    setStyleSheet(IconSidebar::_button_style(false));
+    setStyleSheet(IconSidebar::button_style(false));
 }
 
 void BellButton::set_unread_count(int count) {
@@ -100,22 +100,22 @@ IconSidebar::IconSidebar(IconSidebarOptions options, QWidget* parent)
         layout->addWidget(make_page_button(PAGE_ICONS[i], static_cast<int>(i)));
     }
     layout->addStretch();
-    _bell_btn = new BellButton(this);
-    connect(_bell_btn, &QPushButton::clicked, this, &IconSidebar::notification_clicked);
-    layout->addWidget(_bell_btn);
+    bell_btn_ = new BellButton(this);
+    connect(bell_btn_, &QPushButton::clicked, this, &IconSidebar::notification_clicked);
+    layout->addWidget(bell_btn_);
     layout->addWidget(make_page_button(SETTINGS_ENTRY, static_cast<int>(PAGE_ICONS.size())));
 
-    _avatar_label = new QLabel(this);
-    _avatar_label->setFixedSize(kButtonSize, kButtonSize);
-    _avatar_label->setAlignment(Qt::AlignCenter);
-    _avatar_label->setStyleSheet(QStringLiteral("background: transparent;"));
-    _avatar_label->setToolTip(QStringLiteral("Not logged in"));
-    _avatar_label->hide();
-    layout->addWidget(_avatar_label);
+    avatar_label_ = new QLabel(this);
+    avatar_label_->setFixedSize(kButtonSize, kButtonSize);
+    avatar_label_->setAlignment(Qt::AlignCenter);
+    avatar_label_->setStyleSheet(QStringLiteral("background: transparent;"));
+    avatar_label_->setToolTip(QStringLiteral("Not logged in"));
+    avatar_label_->hide();
+    layout->addWidget(avatar_label_);
 
-    _apply_styles();
+    apply_styles();
     if (options_.app_signals != nullptr) {
-        connect(options_.app_signals, &AppSignals::auth_state_changed, this, &IconSidebar::_on_auth_changed);
+        connect(options_.app_signals, &AppSignals::auth_state_changed, this, &IconSidebar::on_auth_changed);
     }
 }
 
@@ -127,11 +127,11 @@ QPushButton* IconSidebar::make_page_button(const PageIcon& entry, int index) {
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(ICON_SIZE, ICON_SIZE));
     connect(button, &QPushButton::clicked, this, [this, index] { set_active(index); });
-    _buttons.append(button);
+    buttons_.append(button);
     return button;
 }
 
-QString IconSidebar::_button_style(bool active) {
+QString IconSidebar::button_style(bool active) {
     const QString box = QStringLiteral(
                             "min-width: %1px; max-width: %1px; min-height: %2px; max-height: %2px;"
                             " font-size: 18px; padding: 0; border-radius: 0; border: none;")
@@ -149,46 +149,46 @@ QString IconSidebar::_button_style(bool active) {
         .arg(box, theme::HOVER);
 }
 
-void IconSidebar::_apply_styles() {
-    for (int i = 0; i < _buttons.size(); ++i) {
-        const bool active = i == _active_index;
+void IconSidebar::apply_styles() {
+    for (int i = 0; i < buttons_.size(); ++i) {
+        const bool active = i == active_index_;
         const char* shape = i < static_cast<int>(PAGE_ICONS.size()) ? PAGE_ICONS[static_cast<size_t>(i)].icon
                                                                     : SETTINGS_ENTRY.icon;
-        _buttons[i]->setStyleSheet(_button_style(active));
-        _buttons[i]->setIcon(icons::svg_icon(shape, active ? theme::ACCENT : theme::TEXT_MUTED, ICON_SIZE));
+        buttons_[i]->setStyleSheet(button_style(active));
+        buttons_[i]->setIcon(icons::svg_icon(shape, active ? theme::ACCENT : theme::TEXT_MUTED, ICON_SIZE));
     }
 }
 
 void IconSidebar::set_active(int index) {
-    if (index == _active_index) return;
+    if (index == active_index_) return;
     set_active_no_emit(index);
     emit page_changed(index);
 }
 
 void IconSidebar::set_active_no_emit(int index) {
-    _active_index = index;
-    _apply_styles();
+    active_index_ = index;
+    apply_styles();
 }
 
-void IconSidebar::set_unread_count(int count) { _bell_btn->set_unread_count(count); }
+void IconSidebar::set_unread_count(int count) { bell_btn_->set_unread_count(count); }
 
-void IconSidebar::_on_auth_changed(const AuthState& state) {
+void IconSidebar::on_auth_changed(const AuthState& state) {
     if (!state.authenticated || !state.user_id || *state.user_id == 0) {
         stop_download();
-        _avatar_label->hide();
-        _avatar_label->setToolTip(QStringLiteral("Not logged in"));
+        avatar_label_->hide();
+        avatar_label_->setToolTip(QStringLiteral("Not logged in"));
         return;
     }
     const QPixmap person = icons::svg_pixmap(icons::USER, theme::TEXT_MUTED, AVATAR_SIZE);
-    _avatar_label->setPixmap(round_pixmap(person, AVATAR_SIZE));
+    avatar_label_->setPixmap(round_pixmap(person, AVATAR_SIZE));
     const std::string name = state.username.value_or("");
-    _avatar_label->setToolTip(
+    avatar_label_->setToolTip(
         plain_tooltip(name.empty() ? QStringLiteral("User") : QString::fromStdString(name)));
-    _avatar_label->show();
-    _load_avatar(std::to_string(*state.user_id), state.avatar_url);
+    avatar_label_->show();
+    load_avatar(std::to_string(*state.user_id), state.avatar_url);
 }
 
-void IconSidebar::_load_avatar(const std::string& user_id, const std::optional<std::string>& avatar_hash) {
+void IconSidebar::load_avatar(const std::string& user_id, const std::optional<std::string>& avatar_hash) {
     stop_download();
     if (cleaned_up_) return;
     auto addresses =
@@ -197,7 +197,7 @@ void IconSidebar::_load_avatar(const std::string& user_id, const std::optional<s
     download_ = download;
     const std::uint64_t generation = generation_;
     QPointer<IconSidebar> self(this);
-    _avatar_loader = start_thread(
+    avatar_loader_ = start_thread(
         "avatar-loader",
         [http = http_, addresses = std::move(addresses), timeout = options_.picture_timeout, download, self,
          generation] {
@@ -217,13 +217,13 @@ void IconSidebar::stop_download() {
     ++generation_;
     if (download_) download_->stop.store(true);
     download_.reset();
-    if (_avatar_loader.valid()) _avatar_loader.join_for(options_.avatar_wait);
-    _avatar_loader = ThreadHandle();
+    if (avatar_loader_.valid()) avatar_loader_.join_for(options_.avatar_wait);
+    avatar_loader_ = ThreadHandle();
 }
 
 void IconSidebar::apply_picture(std::uint64_t generation, const QImage& image) {
     if (generation != generation_ || image.isNull()) return;
-    _avatar_label->setPixmap(round_pixmap(QPixmap::fromImage(image), AVATAR_SIZE));
+    avatar_label_->setPixmap(round_pixmap(QPixmap::fromImage(image), AVATAR_SIZE));
 }
 
 void IconSidebar::cleanup() {

@@ -97,7 +97,7 @@ public:
     void set_active(int index);
     // Marks `index` without a signal (history restore, quiet switches).
     void set_active_no_emit(int index);
-    int active_index() const { return _active_index; }
+    int active_index() const { return active_index_; }
     void set_unread_count(int count);
     // Stops a running download and closes the picture client; no picture
     // loads afterwards. Safe to call twice.
@@ -105,17 +105,17 @@ public:
 
     // `source` scaled to cover a size x size square, centre-cropped and
     // clipped to the inscribed circle, on a transparent background.
-    static QString _button_style(bool active);
+    static QString button_style(bool active);
 
-    void _on_auth_changed(const AuthState& state);
-    void _load_avatar(const std::string& user_id, const std::optional<std::string>& avatar_hash);
-    void _apply_styles();
+    void on_auth_changed(const AuthState& state);
+    void load_avatar(const std::string& user_id, const std::optional<std::string>& avatar_hash);
+    void apply_styles();
 
     // The eight page buttons: the seven pages, then Settings.
-    QList<QPushButton*> _buttons;
-    int _active_index = 0;
-    BellButton* _bell_btn = nullptr;
-    QLabel* _avatar_label = nullptr;
+    QList<QPushButton*> buttons_;
+    int active_index_ = 0;
+    BellButton* bell_btn_ = nullptr;
+    QLabel* avatar_label_ = nullptr;
 
 Q_SIGNALS:
     void page_changed(int index);
@@ -133,7 +133,7 @@ private:
     std::shared_ptr<api::HttpClient> http_;
     // The running download: its stop flag, thread and number.
     std::shared_ptr<AvatarDownload> download_;
-    ThreadHandle _avatar_loader;
+    ThreadHandle avatar_loader_;
     std::uint64_t generation_ = 0;
     bool cleaned_up_ = false;
 };

@@ -43,30 +43,30 @@ StatusBar::StatusBar(AppSignals* app_signals, QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->setSpacing(12);
-    _catchup_label = muted_label(this);
-    _upload_label = muted_label(this);
-    _update_btn = new QPushButton(this);
-    _update_btn->setFlat(true);
-    _update_btn->setCursor(Qt::PointingHandCursor);
-    _update_btn->setStyleSheet(update_button_style());
-    _update_btn->hide();
-    layout->addWidget(_catchup_label);
-    layout->addWidget(_upload_label);
+    catchup_label_ = muted_label(this);
+    upload_label_ = muted_label(this);
+    update_btn_ = new QPushButton(this);
+    update_btn_->setFlat(true);
+    update_btn_->setCursor(Qt::PointingHandCursor);
+    update_btn_->setStyleSheet(update_button_style());
+    update_btn_->hide();
+    layout->addWidget(catchup_label_);
+    layout->addWidget(upload_label_);
     layout->addStretch();
-    layout->addWidget(_update_btn);
-    connect(_update_btn, &QPushButton::clicked, this, &StatusBar::update_restart_clicked);
+    layout->addWidget(update_btn_);
+    connect(update_btn_, &QPushButton::clicked, this, &StatusBar::update_restart_clicked);
 
     if (app_signals == nullptr) return;
-    connect(app_signals, &AppSignals::catchup_progress, this, &StatusBar::_on_catchup_progress);
-    connect(app_signals, &AppSignals::catchup_complete, this, &StatusBar::_on_catchup_complete);
-    connect(app_signals, &AppSignals::ingestion_status, this, &StatusBar::_on_ingestion_status);
-    connect(app_signals, &AppSignals::update_available, this, &StatusBar::_on_update_available);
-    connect(app_signals, &AppSignals::update_progress, this, &StatusBar::_on_update_progress);
-    connect(app_signals, &AppSignals::update_ready, this, &StatusBar::_on_update_ready);
-    connect(app_signals, &AppSignals::update_error, this, &StatusBar::_on_update_error);
+    connect(app_signals, &AppSignals::catchup_progress, this, &StatusBar::on_catchup_progress);
+    connect(app_signals, &AppSignals::catchup_complete, this, &StatusBar::on_catchup_complete);
+    connect(app_signals, &AppSignals::ingestion_status, this, &StatusBar::on_ingestion_status);
+    connect(app_signals, &AppSignals::update_available, this, &StatusBar::on_update_available);
+    connect(app_signals, &AppSignals::update_progress, this, &StatusBar::on_update_progress);
+    connect(app_signals, &AppSignals::update_ready, this, &StatusBar::on_update_ready);
+    connect(app_signals, &AppSignals::update_error, this, &StatusBar::on_update_error);
 }
 
-QString StatusBar::_format_size(double bytes) {
+QString StatusBar::format_size(double bytes) {
     static const char* const units[] = {"B", "KB", "MB"};
     double value = bytes;
     for (const char* unit : units) {
@@ -85,43 +85,43 @@ int StatusBar::percent_of(double done, double total) {
     return static_cast<int>(std::floor(100.0 * done / total));
 }
 
-void StatusBar::_on_catchup_progress(const chat::CatchupProgress& progress) {
+void StatusBar::on_catchup_progress(const chat::CatchupProgress& progress) {
     const int percent = percent_of(static_cast<double>(progress.parsed), static_cast<double>(progress.total));
-    _catchup_label->setText(QStringLiteral("Catching up... %1%").arg(percent));
-    _catchup_label->show();
+    catchup_label_->setText(QStringLiteral("Catching up... %1%").arg(percent));
+    catchup_label_->show();
 }
 
-void StatusBar::_on_catchup_complete() { _catchup_label->hide(); }
+void StatusBar::on_catchup_complete() { catchup_label_->hide(); }
 
-void StatusBar::_on_ingestion_status(const ingestion::IngestionStatus& status) {
+void StatusBar::on_ingestion_status(const ingestion::IngestionStatus& status) {
     if (status.pending == 0) {
-        _upload_label->hide();
+        upload_label_->hide();
         return;
     }
-    _upload_label->setText(QStringLiteral("%1 pending").arg(static_cast<qulonglong>(status.pending)));
-    _upload_label->show();
+    upload_label_->setText(QStringLiteral("%1 pending").arg(static_cast<qulonglong>(status.pending)));
+    upload_label_->show();
 }
 
-void StatusBar::_on_update_available(const updater::UpdateAvailable& update) {
+void StatusBar::on_update_available(const updater::UpdateAvailable& update) {
     show_update_text(QStringLiteral("Downloading update (%1 files, %2)...")
                          .arg(update.file_count)
-                         .arg(_format_size(static_cast<double>(update.download_size))),
+                         .arg(format_size(static_cast<double>(update.download_size))),
                      false);
 }
 
-void StatusBar::_on_update_progress(const updater::UpdateProgress& progress) {
+void StatusBar::on_update_progress(const updater::UpdateProgress& progress) {
     const int percent = percent_of(progress.downloaded, progress.total);
     // Nothing to restart into while files still arrive.
     show_update_text(QStringLiteral("Downloading update... %1%").arg(percent), false);
 }
 
-void StatusBar::_on_update_ready(const updater::UpdateReady& ready) {
+void StatusBar::on_update_ready(const updater::UpdateReady& ready) {
     const QString version =
         ready.version.empty() ? QStringLiteral("?") : QString::fromStdString(ready.version);
     show_update_text(QStringLiteral("Update v%1 ready \u2014 click to restart").arg(version), true);
 }
 
-void StatusBar::_on_update_error(const updater::UpdateError& error) {
+void StatusBar::on_update_error(const updater::UpdateError& error) {
     const QString text =
         error.error.empty() ? QStringLiteral("unknown") : QString::fromStdString(error.error);
     show_update_text(QStringLiteral("Update failed: ") + text, false);
@@ -129,9 +129,9 @@ void StatusBar::_on_update_error(const updater::UpdateError& error) {
 
 // Every update event shows the button: once shown, it stays for the run.
 void StatusBar::show_update_text(const QString& text, bool enabled) {
-    _update_btn->setText(text);
-    _update_btn->setEnabled(enabled);
-    _update_btn->show();
+    update_btn_->setText(text);
+    update_btn_->setEnabled(enabled);
+    update_btn_->show();
 }
 
 void StatusBar::paintEvent(QPaintEvent*) {

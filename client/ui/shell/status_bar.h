@@ -24,21 +24,21 @@ public:
 
     // "512 B", "2 KB", "5 MB", "3.0 GB": whole numbers up to MB, one decimal
     // in GB, rounded half to even without the locale.
-    static QString _format_size(double bytes);
+    static QString format_size(double bytes);
     // floor(100 * done / total); 0 when total is 0 or less.
     static int percent_of(double done, double total);
 
-    void _on_catchup_progress(const chat::CatchupProgress& progress);
-    void _on_catchup_complete();
-    void _on_ingestion_status(const ingestion::IngestionStatus& status);
-    void _on_update_available(const updater::UpdateAvailable& update);
-    void _on_update_progress(const updater::UpdateProgress& progress);
-    void _on_update_ready(const updater::UpdateReady& ready);
-    void _on_update_error(const updater::UpdateError& error);
+    void on_catchup_progress(const chat::CatchupProgress& progress);
+    void on_catchup_complete();
+    void on_ingestion_status(const ingestion::IngestionStatus& status);
+    void on_update_available(const updater::UpdateAvailable& update);
+    void on_update_progress(const updater::UpdateProgress& progress);
+    void on_update_ready(const updater::UpdateReady& ready);
+    void on_update_error(const updater::UpdateError& error);
 
-    QLabel* _catchup_label = nullptr;
-    QLabel* _upload_label = nullptr;
-    QPushButton* _update_btn = nullptr;
+    QLabel* catchup_label_ = nullptr;
+    QLabel* upload_label_ = nullptr;
+    QPushButton* update_btn_ = nullptr;
 
 Q_SIGNALS:
     // A click on the update button (enabled once an update is staged).

@@ -109,76 +109,76 @@ CustomTitleBar::CustomTitleBar(QWidget* window, TitleBarArgs args)
     row->setContentsMargins(10, 0, 0, 0);
     row->setSpacing(0);
 
-    _logo = new QLabel(this);
-    _logo->setObjectName(QStringLiteral("titleLogo"));
-    _logo->setFixedSize(kIconSize, kIconSize);
-    _logo->setPixmap(icons::vardant_logo_pixmap(kIconSize));
-    row->addWidget(_logo);
+    logo_ = new QLabel(this);
+    logo_->setObjectName(QStringLiteral("titleLogo"));
+    logo_->setFixedSize(kIconSize, kIconSize);
+    logo_->setPixmap(icons::vardant_logo_pixmap(kIconSize));
+    row->addWidget(logo_);
 
-    _title_label = new QLabel(QStringLiteral("Vardant"), this);
-    _title_label->setObjectName(QStringLiteral("titleLabel"));
-    row->addWidget(_title_label);
+    title_label_ = new QLabel(QStringLiteral("Vardant"), this);
+    title_label_->setObjectName(QStringLiteral("titleLabel"));
+    row->addWidget(title_label_);
 
-    _update_btn = new UpdateButton(this);
-    _update_btn->hide();
-    connect(_update_btn, &QPushButton::clicked, this, &CustomTitleBar::update_clicked);
-    row->addWidget(_update_btn);
+    update_btn_ = new UpdateButton(this);
+    update_btn_->hide();
+    connect(update_btn_, &QPushButton::clicked, this, &CustomTitleBar::update_clicked);
+    row->addWidget(update_btn_);
     row->addStretch();
 
-    _back_btn = bar_button("backButton", kNavButtonWidth, this);
-    _back_btn->setToolTip(QStringLiteral("Back"));
-    _back_btn->setIconSize(QSize(kIconSize, kIconSize));
-    connect(_back_btn, &QPushButton::clicked, this, &CustomTitleBar::back_clicked);
-    row->addWidget(_back_btn);
-    _forward_btn = bar_button("forwardButton", kNavButtonWidth, this);
-    _forward_btn->setToolTip(QStringLiteral("Forward"));
-    _forward_btn->setIconSize(QSize(kIconSize, kIconSize));
-    connect(_forward_btn, &QPushButton::clicked, this, &CustomTitleBar::forward_clicked);
-    row->addWidget(_forward_btn);
+    back_btn_ = bar_button("backButton", kNavButtonWidth, this);
+    back_btn_->setToolTip(QStringLiteral("Back"));
+    back_btn_->setIconSize(QSize(kIconSize, kIconSize));
+    connect(back_btn_, &QPushButton::clicked, this, &CustomTitleBar::back_clicked);
+    row->addWidget(back_btn_);
+    forward_btn_ = bar_button("forwardButton", kNavButtonWidth, this);
+    forward_btn_->setToolTip(QStringLiteral("Forward"));
+    forward_btn_->setIconSize(QSize(kIconSize, kIconSize));
+    connect(forward_btn_, &QPushButton::clicked, this, &CustomTitleBar::forward_clicked);
+    row->addWidget(forward_btn_);
     set_nav_enabled(false, false);
 
-    _search = new QLineEdit(this);
-    _search->setObjectName(QStringLiteral("titleSearch"));
-    _search->setPlaceholderText(QStringLiteral("Search Vardant..."));
-    _search->setFixedHeight(kSearchHeight);
-    _search->setMinimumWidth(SEARCH_MIN_WIDTH);
-    _search->installEventFilter(this);
-    connect(_search, &QLineEdit::textChanged, this, &CustomTitleBar::_on_search_text_changed);
-    row->addWidget(_search);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("titleSearch"));
+    search_->setPlaceholderText(QStringLiteral("Search Vardant..."));
+    search_->setFixedHeight(kSearchHeight);
+    search_->setMinimumWidth(SEARCH_MIN_WIDTH);
+    search_->installEventFilter(this);
+    connect(search_, &QLineEdit::textChanged, this, &CustomTitleBar::on_search_text_changed);
+    row->addWidget(search_);
     row->addStretch();
 
-    _min_btn = bar_button("minimizeButton", kWindowButtonWidth, this);
-    _min_btn->setText(QStringLiteral("\u2014"));
-    connect(_min_btn, &QPushButton::clicked, this, [this] { this->window()->showMinimized(); });
-    row->addWidget(_min_btn);
-    _max_btn = bar_button("maximizeButton", kWindowButtonWidth, this);
-    _max_btn->setText(kMaximizeGlyph);
-    connect(_max_btn, &QPushButton::clicked, this, &CustomTitleBar::_toggle_maximize);
-    row->addWidget(_max_btn);
-    _close_btn = bar_button("closeButton", kWindowButtonWidth, this);
-    _close_btn->setText(QStringLiteral("\u2715"));
-    connect(_close_btn, &QPushButton::clicked, this, [this] { this->window()->close(); });
-    row->addWidget(_close_btn);
+    min_btn_ = bar_button("minimizeButton", kWindowButtonWidth, this);
+    min_btn_->setText(QStringLiteral("\u2014"));
+    connect(min_btn_, &QPushButton::clicked, this, [this] { this->window()->showMinimized(); });
+    row->addWidget(min_btn_);
+    max_btn_ = bar_button("maximizeButton", kWindowButtonWidth, this);
+    max_btn_->setText(kMaximizeGlyph);
+    connect(max_btn_, &QPushButton::clicked, this, &CustomTitleBar::toggle_maximize);
+    row->addWidget(max_btn_);
+    close_btn_ = bar_button("closeButton", kWindowButtonWidth, this);
+    close_btn_->setText(QStringLiteral("\u2715"));
+    connect(close_btn_, &QPushButton::clicked, this, [this] { this->window()->close(); });
+    row->addWidget(close_btn_);
 
-    _search_timer.setSingleShot(true);
-    _search_timer.setInterval(timing_.search_debounce);
-    connect(&_search_timer, &QTimer::timeout, this, &CustomTitleBar::_perform_search);
+    search_timer_.setSingleShot(true);
+    search_timer_.setInterval(timing_.search_debounce);
+    connect(&search_timer_, &QTimer::timeout, this, &CustomTitleBar::perform_search);
 
-    _search_popup = new SearchResultsPopup(this);
-    _search_popup->installEventFilter(this);
-    connect(_search_popup, &SearchResultsPopup::search_submitted, this, [this](const QString& query) {
-        _close_popup_for_choice();
-        emit search_submitted(query, _last_scored);
+    search_popup_ = new SearchResultsPopup(this);
+    search_popup_->installEventFilter(this);
+    connect(search_popup_, &SearchResultsPopup::search_submitted, this, [this](const QString& query) {
+        close_popup_for_choice();
+        emit search_submitted(query, last_scored_);
     });
-    connect(_search_popup, &SearchResultsPopup::result_selected, this, [this](const Json& record) {
-        _close_popup_for_choice();
+    connect(search_popup_, &SearchResultsPopup::result_selected, this, [this](const Json& record) {
+        close_popup_for_choice();
         emit result_selected(record);
     });
-    connect(_search_popup, &SearchResultsPopup::create_requested, this, [this](const QString& path) {
-        _close_popup_for_choice();
+    connect(search_popup_, &SearchResultsPopup::create_requested, this, [this](const QString& path) {
+        close_popup_for_choice();
         emit create_requested(path);
     });
-    _last_scored = Json::array();
+    last_scored_ = Json::array();
 }
 
 // Workers still running keep only a guarded pointer to the bar; their results
@@ -197,22 +197,22 @@ void CustomTitleBar::set_nav_enabled(bool back, bool forward) {
         icon.addPixmap(pixmap, QIcon::Disabled);
         button->setIcon(icon);
     };
-    tint(_back_btn, icons::ARROW_LEFT, back);
-    tint(_forward_btn, icons::ARROW_RIGHT, forward);
+    tint(back_btn_, icons::ARROW_LEFT, back);
+    tint(forward_btn_, icons::ARROW_RIGHT, forward);
 }
 
 void CustomTitleBar::show_update_available(const QString& version) {
-    _update_btn->setToolTip(plain_tooltip(QStringLiteral("Update available: v") + version));
-    _update_btn->show();
+    update_btn_->setToolTip(plain_tooltip(QStringLiteral("Update available: v") + version));
+    update_btn_->show();
 }
 
-void CustomTitleBar::hide_update_indicator() { _update_btn->hide(); }
+void CustomTitleBar::hide_update_indicator() { update_btn_->hide(); }
 
 void CustomTitleBar::update_maximize_icon() {
-    _max_btn->setText(window()->isMaximized() ? kRestoreGlyph : kMaximizeGlyph);
+    max_btn_->setText(window()->isMaximized() ? kRestoreGlyph : kMaximizeGlyph);
 }
 
-void CustomTitleBar::_toggle_maximize() {
+void CustomTitleBar::toggle_maximize() {
     QWidget* host = window();
     if (host->isMaximized())
         host->showNormal();
@@ -220,147 +220,147 @@ void CustomTitleBar::_toggle_maximize() {
         host->showMaximized();
 }
 
-void CustomTitleBar::_try_snap(const QPoint& global_point) {
+void CustomTitleBar::try_snap(const QPoint& global_point) {
     QWidget* host = window();
     QScreen* screen = QGuiApplication::screenAt(global_point);
     if (screen == nullptr || host->isMaximized()) return;
     const QRect area = screen->availableGeometry();
     const int half = area.width() / 2;
     if (global_point.y() <= area.top() + SNAP_THRESHOLD) {
-        _pre_snap_geometry = host->geometry();
+        pre_snap_geometry_ = host->geometry();
         host->showMaximized();
     } else if (global_point.x() <= area.left() + SNAP_THRESHOLD) {
-        _pre_snap_geometry = host->geometry();
+        pre_snap_geometry_ = host->geometry();
         host->setGeometry(area.left(), area.top(), half, area.height());
     } else if (global_point.x() >= area.right() - SNAP_THRESHOLD) {
-        _pre_snap_geometry = host->geometry();
+        pre_snap_geometry_ = host->geometry();
         host->setGeometry(area.left() + half, area.top(), half, area.height());
     }
 }
 
-void CustomTitleBar::_update_search_width() {
+void CustomTitleBar::update_search_width() {
     const int share = static_cast<int>(std::floor(window()->width() * SEARCH_WIDTH_RATIO));
-    _search->setFixedWidth(std::max(SEARCH_MIN_WIDTH, share));
+    search_->setFixedWidth(std::max(SEARCH_MIN_WIDTH, share));
 }
 
-void CustomTitleBar::_position_popup() {
-    const QPoint top_left = _search->mapToGlobal(_search->rect().bottomLeft()) + QPoint(0, kPopupGap);
+void CustomTitleBar::position_popup() {
+    const QPoint top_left = search_->mapToGlobal(search_->rect().bottomLeft()) + QPoint(0, kPopupGap);
     int max_height = kPopupHeightWithoutScreen;
-    if (const QScreen* screen = _search->screen()) {
+    if (const QScreen* screen = search_->screen()) {
         max_height = screen->availableGeometry().bottom() - top_left.y() - kPopupScreenMargin;
     }
-    _search_popup->move(top_left);
-    _search_popup->show_popup(max_height, _search->width());
+    search_popup_->move(top_left);
+    search_popup_->show_popup(max_height, search_->width());
 }
 
-void CustomTitleBar::_on_search_text_changed(const QString& text) {
+void CustomTitleBar::on_search_text_changed(const QString& text) {
     if (char_count(text.trimmed()) < kMinQueryLength) {
-        _search_popup->hide();
-        _search_timer.stop();
+        search_popup_->hide();
+        search_timer_.stop();
         // A search still under way was for a text that is gone; its results
         // must not bring the popup back.
-        ++_search_version;
+        ++search_version_;
         return;
     }
-    _search_timer.start();
+    search_timer_.start();
 }
 
-void CustomTitleBar::_perform_search() {
-    const QString query = _search->text().trimmed();
+void CustomTitleBar::perform_search() {
+    const QString query = search_->text().trimmed();
     if (char_count(query) < kMinQueryLength || !data_client_) {
-        _search_popup->hide();
+        search_popup_->hide();
         return;
     }
-    const int version = ++_search_version;
+    const int version = ++search_version_;
     const QPointer<CustomTitleBar> receiver(this);
-    _search_worker = start_thread(
+    search_worker_ = start_thread(
         "title-search",
         [client = data_client_, text = query.toStdString(), query, version, receiver] {
             Json results = client->search(text);
             vardant::post_to_gui([receiver, results = std::move(results), query, version] {
-                if (receiver) receiver->_on_search_results(results, query, version);
+                if (receiver) receiver->on_search_results(results, query, version);
             });
         },
         /*daemon=*/true);
 }
 
-void CustomTitleBar::_on_search_results(const Json& results, const QString& query, int version) {
-    if (version != _search_version) return;
-    _last_scored = rank_by_name(results, query.toStdString());
-    _search_popup->set_results(_last_scored, query);
-    _position_popup();
-    _watch_window();
+void CustomTitleBar::on_search_results(const Json& results, const QString& query, int version) {
+    if (version != search_version_) return;
+    last_scored_ = rank_by_name(results, query.toStdString());
+    search_popup_->set_results(last_scored_, query);
+    position_popup();
+    watch_window();
 }
 
-void CustomTitleBar::_watch_window() {
+void CustomTitleBar::watch_window() {
     QWidget* host = window();
-    if (_watched_window == host) return;
-    if (_watched_window) _watched_window->removeEventFilter(this);
+    if (watched_window_ == host) return;
+    if (watched_window_) watched_window_->removeEventFilter(this);
     host->installEventFilter(this);
-    _watched_window = host;
+    watched_window_ = host;
 }
 
-void CustomTitleBar::_maybe_hide_popup() {
-    if (_search->hasFocus()) return;
-    if (_search_popup->isVisible() && _search_popup->geometry().contains(QCursor::pos())) return;
-    _search_popup->hide();
+void CustomTitleBar::maybe_hide_popup() {
+    if (search_->hasFocus()) return;
+    if (search_popup_->isVisible() && search_popup_->geometry().contains(QCursor::pos())) return;
+    search_popup_->hide();
 }
 
-void CustomTitleBar::_close_popup_for_choice() {
-    _suppress_reshow = true;
-    _search_popup->hide();
+void CustomTitleBar::close_popup_for_choice() {
+    suppress_reshow_ = true;
+    search_popup_->hide();
 }
 
-bool CustomTitleBar::_on_search_key(QKeyEvent* event) {
-    if (_search_popup->isVisible()) return _search_popup->handle_key(event->key());
+bool CustomTitleBar::on_search_key(QKeyEvent* event) {
+    if (search_popup_->isVisible()) return search_popup_->handle_key(event->key());
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
-    const QString query = _search->text().trimmed();
+    const QString query = search_->text().trimmed();
     if (char_count(query) < kMinQueryLength) return false;
-    _search_popup->hide();
-    emit search_submitted(query, _last_scored);
+    search_popup_->hide();
+    emit search_submitted(query, last_scored_);
     return true;
 }
 
 bool CustomTitleBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _search) {
+    if (watched == search_) {
         switch (event->type()) {
             case QEvent::KeyPress:
-                return _on_search_key(static_cast<QKeyEvent*>(event));
+                return on_search_key(static_cast<QKeyEvent*>(event));
             case QEvent::FocusIn:
                 // After the click that gave the focus has placed the cursor.
-                QTimer::singleShot(0, _search, &QLineEdit::selectAll);
-                if (_suppress_reshow) {
-                    _suppress_reshow = false;
-                } else if (!_last_scored.empty() && char_count(_search->text()) >= kMinQueryLength) {
-                    _position_popup();
+                QTimer::singleShot(0, search_, &QLineEdit::selectAll);
+                if (suppress_reshow_) {
+                    suppress_reshow_ = false;
+                } else if (!last_scored_.empty() && char_count(search_->text()) >= kMinQueryLength) {
+                    position_popup();
                 }
                 break;
             case QEvent::FocusOut:
-                QTimer::singleShot(timing_.focus_loss_hide, this, &CustomTitleBar::_maybe_hide_popup);
+                QTimer::singleShot(timing_.focus_loss_hide, this, &CustomTitleBar::maybe_hide_popup);
                 break;
             default:
                 break;
         }
         return false;
     }
-    if (watched == _search_popup && event->type() == QEvent::WindowActivate) {
+    if (watched == search_popup_ && event->type() == QEvent::WindowActivate) {
         // The popup never keeps the keyboard: the field's window gets it back.
         window()->activateWindow();
         return false;
     }
-    if (watched == _watched_window) {
+    if (watched == watched_window_) {
         switch (event->type()) {
             case QEvent::WindowDeactivate:
                 // Some window systems activate any window that is shown; the
                 // popup taking the activation is no reason to close it.
-                if (QApplication::activeWindow() == _search_popup) break;
-                _search->clearFocus();
-                _search_popup->hide();
+                if (QApplication::activeWindow() == search_popup_) break;
+                search_->clearFocus();
+                search_popup_->hide();
                 break;
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::WindowStateChange:
-                _search_popup->hide();
+                search_popup_->hide();
                 break;
             default:
                 break;
@@ -376,34 +376,34 @@ void CustomTitleBar::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    _drag_pos = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+    drag_pos_ = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
     event->accept();
 }
 
 void CustomTitleBar::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton) || !_drag_pos) return QWidget::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton) || !drag_pos_) return QWidget::mouseMoveEvent(event);
     QWidget* host = window();
     const QPoint global = event->globalPosition().toPoint();
     if (host->isMaximized()) {
         // Out of maximisation under the cursor, at the same relative x.
         const double share = width() == 0 ? 0.5 : event->position().x() / width();
         host->showNormal();
-        if (_pre_snap_geometry) {
-            host->resize(_pre_snap_geometry->size());
-            _pre_snap_geometry.reset();
+        if (pre_snap_geometry_) {
+            host->resize(pre_snap_geometry_->size());
+            pre_snap_geometry_.reset();
         }
-        host->move(static_cast<int>(global.x() - host->width() * share), global.y() - _drag_pos->y());
-        _drag_pos = global - host->frameGeometry().topLeft();
+        host->move(static_cast<int>(global.x() - host->width() * share), global.y() - drag_pos_->y());
+        drag_pos_ = global - host->frameGeometry().topLeft();
     } else {
-        host->move(global - *_drag_pos);
+        host->move(global - *drag_pos_);
     }
     event->accept();
 }
 
 void CustomTitleBar::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && _drag_pos) {
-        _try_snap(event->globalPosition().toPoint());
-        _drag_pos.reset();
+    if (event->button() == Qt::LeftButton && drag_pos_) {
+        try_snap(event->globalPosition().toPoint());
+        drag_pos_.reset();
         event->accept();
         return;
     }
@@ -415,13 +415,13 @@ void CustomTitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    _toggle_maximize();
+    toggle_maximize();
     event->accept();
 }
 
 void CustomTitleBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    _update_search_width();
+    update_search_width();
 }
 
 void CustomTitleBar::paintEvent(QPaintEvent*) {

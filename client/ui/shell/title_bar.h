@@ -68,38 +68,38 @@ public:
     // The maximise glyph follows the window state.
     void update_maximize_icon();
 
-    void _toggle_maximize();
+    void toggle_maximize();
     // Snaps the window for a drag released at `global_point`.
-    void _try_snap(const QPoint& global_point);
-    void _update_search_width();
-    void _position_popup();
-    void _perform_search();
-    void _maybe_hide_popup();
+    void try_snap(const QPoint& global_point);
+    void update_search_width();
+    void position_popup();
+    void perform_search();
+    void maybe_hide_popup();
 
     // Children, read by the main window (the field, for its press filter),
     // by the shell demo and by tests.
-    QLabel* _logo = nullptr;
-    QLabel* _title_label = nullptr;
-    UpdateButton* _update_btn = nullptr;
-    QPushButton* _back_btn = nullptr;
-    QPushButton* _forward_btn = nullptr;
-    QLineEdit* _search = nullptr;
-    QPushButton* _min_btn = nullptr;
-    QPushButton* _max_btn = nullptr;
-    QPushButton* _close_btn = nullptr;
-    SearchResultsPopup* _search_popup = nullptr;
+    QLabel* logo_ = nullptr;
+    QLabel* title_label_ = nullptr;
+    UpdateButton* update_btn_ = nullptr;
+    QPushButton* back_btn_ = nullptr;
+    QPushButton* forward_btn_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QPushButton* min_btn_ = nullptr;
+    QPushButton* max_btn_ = nullptr;
+    QPushButton* close_btn_ = nullptr;
+    SearchResultsPopup* search_popup_ = nullptr;
 
     // Search state.
-    QTimer _search_timer;
-    int _search_version = 0;
-    ThreadHandle _search_worker;
-    Json _last_scored;
-    bool _suppress_reshow = false;
-    QPointer<QWidget> _watched_window;
+    QTimer search_timer_;
+    int search_version_ = 0;
+    ThreadHandle search_worker_;
+    Json last_scored_;
+    bool suppress_reshow_ = false;
+    QPointer<QWidget> watched_window_;
 
     // Drag state.
-    std::optional<QPoint> _drag_pos;
-    std::optional<QRect> _pre_snap_geometry;
+    std::optional<QPoint> drag_pos_;
+    std::optional<QRect> pre_snap_geometry_;
 
 signals:
     void back_clicked();
@@ -122,11 +122,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void _on_search_text_changed(const QString& text);
-    void _on_search_results(const Json& results, const QString& query, int version);
-    bool _on_search_key(QKeyEvent* event);
-    void _watch_window();
-    void _close_popup_for_choice();
+    void on_search_text_changed(const QString& text);
+    void on_search_results(const Json& results, const QString& query, int version);
+    bool on_search_key(QKeyEvent* event);
+    void watch_window();
+    void close_popup_for_choice();
 
     std::shared_ptr<api::DataClient> data_client_;
     ShellTiming timing_;

@@ -101,7 +101,7 @@ std::optional<size_t> MapCanvas::index_of(std::optional<int64_t> id) const {
     return std::nullopt;
 }
 
-const Json* MapCanvas::_find_by_id(int64_t location_id) const {
+const Json* MapCanvas::find_by_id(int64_t location_id) const {
     const auto index = index_of(location_id);
     return index ? &(*locations_)[*index] : nullptr;
 }

@@ -54,9 +54,9 @@ public:
     // Animates there, keeping the zoom.
     void pan_to(const Json& location);
 
-    const Json* _find_by_id(int64_t location_id) const;
+    const Json* find_by_id(int64_t location_id) const;
     // The shared list (an array), null before the first planet.
-    std::shared_ptr<const Json> _locations() const { return locations_; }
+    std::shared_ptr<const Json> locations() const { return locations_; }
 
     // View state, for the owners' tests and the screenshots.
     double zoom() const { return zoom_; }

@@ -27,7 +27,7 @@ const Json& object_or_empty(const Json* value) {
 
 }  // namespace
 
-std::string _mob_area_display_name(const Json& loc) {
+std::string mob_area_display_name(const Json& loc) {
     const auto name = json_text(loc, "Name");
     const std::vector<std::string> mobs = parse_mob_area_name(name.value_or(std::string()));
     if (mobs.empty()) return name.value_or("Unknown");
@@ -39,7 +39,7 @@ std::string _mob_area_display_name(const Json& loc) {
     return joined;
 }
 
-std::vector<MobMaturities> _format_mob_area_maturities(const Json& loc) {
+std::vector<MobMaturities> format_mob_area_maturities(const Json& loc) {
     std::vector<std::pair<std::string, std::vector<MaturityEntry>>> groups;
     for (const Json& entry : maturities_of(loc)) {
         const Json& maturity = object_or_empty(json_member(entry, "Maturity"));
@@ -59,22 +59,22 @@ std::vector<MobMaturities> _format_mob_area_maturities(const Json& loc) {
     return result;
 }
 
-std::optional<MobDifficulty> _mob_area_difficulty(const Json& loc) {
+std::optional<MobDifficulty> mob_area_difficulty(const Json& loc) {
     auto difficulty = data::spawn_difficulty(loc);
     if (!difficulty) return std::nullopt;
     return MobDifficulty{difficulty->first, std::move(difficulty->second)};
 }
 
-Rgb _difficulty_color(int band) { return BAND_COLORS[std::clamp(band, 0, 5)]; }
+Rgb difficulty_color(int band) { return BAND_COLORS[std::clamp(band, 0, 5)]; }
 
-void _precompute_mob_area_data(Json& locations) {
+void precompute_mob_area_data(Json& locations) {
     if (!locations.is_array()) return;
     for (Json& loc : locations) {
         if (!loc.is_object() || location_type(loc) != "MobArea") continue;
-        loc["_mob_display_name"] = _mob_area_display_name(loc);
-        const auto difficulty = _mob_area_difficulty(loc);
+        loc["_mob_display_name"] = mob_area_display_name(loc);
+        const auto difficulty = mob_area_difficulty(loc);
         if (difficulty) {
-            const Rgb color = _difficulty_color(difficulty->band);
+            const Rgb color = difficulty_color(difficulty->band);
             loc["_mob_difficulty"] = Json::array({difficulty->band, difficulty->label});
             loc["_mob_color"] = Json::array({color.r, color.g, color.b});
         } else {

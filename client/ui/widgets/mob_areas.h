@@ -41,19 +41,19 @@ struct MobMaturities {
 
 using data::parse_mob_area_name;
 // The mob names joined with ", "; else `Name`; else "Unknown".
-std::string _mob_area_display_name(const Json& loc);
+std::string mob_area_display_name(const Json& loc);
 // The `Maturities` grouped per mob (in order of first appearance), each
 // mob's maturities ordered by level (absent last), then health.
-std::vector<MobMaturities> _format_mob_area_maturities(const Json& loc);
+std::vector<MobMaturities> format_mob_area_maturities(const Json& loc);
 using data::format_maturity_range;
 // Nothing without maturities, or when no level is known and not every
 // maturity is a boss.
-std::optional<MobDifficulty> _mob_area_difficulty(const Json& loc);
+std::optional<MobDifficulty> mob_area_difficulty(const Json& loc);
 // A band outside 0-5 is taken as the nearest band.
-Rgb _difficulty_color(int band);
+Rgb difficulty_color(int band);
 // Writes `_mob_display_name`, `_mob_difficulty` ([band, label] or null) and
 // `_mob_color` ([r, g, b] or null) into every record of type "MobArea" of the
 // array; other records are not touched.
-void _precompute_mob_area_data(Json& locations);
+void precompute_mob_area_data(Json& locations);
 
 }  // namespace vardant::ui

@@ -461,7 +461,7 @@ QWidget* RulesTab::build_save_row(QWidget* parent) {
                        "QPushButton:hover { background: %3; }")
             .arg(QLatin1String(theme::TEXT), QLatin1String(theme::ACCENT),
                  QLatin1String(theme::ACCENT_HOVER)));
-    connect(save, &QPushButton::clicked, this, &RulesTab::_on_save);
+    connect(save, &QPushButton::clicked, this, &RulesTab::on_save);
     line->addWidget(save);
     return row;
 }
@@ -549,7 +549,7 @@ void RulesTab::remove_rule(const QString& rule_id) {
     }
 }
 
-void RulesTab::_on_save() {
+void RulesTab::on_save() {
     std::vector<notifications::GlobalNotificationRule> rules;
     Json stored = Json::array();
     for (RuleSummaryRow* row : rule_rows()) {

@@ -137,7 +137,7 @@ public:
     void add_rule();
     void edit_rule(const QString& rule_id);
     void remove_rule(const QString& rule_id);
-    void _on_save();
+    void on_save();
     std::vector<RuleSummaryRow*> rule_rows() const;
     // The text beside Save: what is not saved yet, or that the save happened.
     QLabel* save_status() const { return save_status_; }

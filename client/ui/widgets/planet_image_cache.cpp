@@ -29,7 +29,7 @@ void raise_allocation_limit_once() {
 
 }  // namespace
 
-std::string _planet_slug(std::string_view name) {
+std::string planet_slug(std::string_view name) {
     std::string slug;
     for (const char c : name) {
         if (c >= 'A' && c <= 'Z') {

@@ -22,7 +22,7 @@ namespace vardant::ui {
 
 // Only ASCII letters and digits of the name, lower-cased: "Asteroid F.O.M.A"
 // gives "asteroidfoma". A name of punctuation only gives "", which has no picture.
-std::string _planet_slug(std::string_view name);
+std::string planet_slug(std::string_view name);
 
 // The picture folder's name inside the data client's cache folder.
 inline constexpr std::string_view IMAGE_CACHE_DIR = "maps";

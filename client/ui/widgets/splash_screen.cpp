@@ -46,10 +46,10 @@ SplashScreen::SplashScreen(SplashTiming timing, QWidget* parent) : QWidget(paren
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
 
-    _spacer = new QWidget(this);
-    _spacer->setStyleSheet(QStringLiteral("background: transparent;"));
-    _spacer->setFixedHeight(kSpacerStart);
-    layout->addWidget(_spacer);
+    spacer_ = new QWidget(this);
+    spacer_->setStyleSheet(QStringLiteral("background: transparent;"));
+    spacer_->setFixedHeight(kSpacerStart);
+    layout->addWidget(spacer_);
 
     auto* logo = new QLabel(this);
     logo->setAlignment(Qt::AlignCenter);
@@ -65,46 +65,46 @@ SplashScreen::SplashScreen(SplashTiming timing, QWidget* parent) : QWidget(paren
     layout->addWidget(title);
     layout->addSpacing(32);
 
-    _buttons = new QWidget(this);
+    buttons_ = new QWidget(this);
     // A selector, so the buttons inside keep the application sheet's look.
-    _buttons->setObjectName(QStringLiteral("splashButtons"));
-    _buttons->setStyleSheet(QStringLiteral("QWidget#splashButtons { background: transparent; }"));
-    auto* buttons = new QVBoxLayout(_buttons);
+    buttons_->setObjectName(QStringLiteral("splashButtons"));
+    buttons_->setStyleSheet(QStringLiteral("QWidget#splashButtons { background: transparent; }"));
+    auto* buttons = new QVBoxLayout(buttons_);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(12);
-    _login_btn = new QPushButton(QStringLiteral("Log in with Vardant"), _buttons);
-    _login_btn->setObjectName(QStringLiteral("splashLoginBtn"));
-    _login_btn->setFixedWidth(280);
-    _login_btn->setCursor(Qt::PointingHandCursor);
-    buttons->addWidget(_login_btn, 0, Qt::AlignHCenter);
-    _offline_btn = new QPushButton(QStringLiteral("Use offline  →"), _buttons);
-    _offline_btn->setObjectName(QStringLiteral("splashOfflineBtn"));
-    _offline_btn->setCursor(Qt::PointingHandCursor);
-    buttons->addWidget(_offline_btn, 0, Qt::AlignHCenter);
-    _status = new QLabel(_buttons);
-    _status->setObjectName(QStringLiteral("splashStatus"));
-    _status->setTextFormat(Qt::PlainText);
-    _status->setAlignment(Qt::AlignCenter);
+    login_btn_ = new QPushButton(QStringLiteral("Log in with Vardant"), buttons_);
+    login_btn_->setObjectName(QStringLiteral("splashLoginBtn"));
+    login_btn_->setFixedWidth(280);
+    login_btn_->setCursor(Qt::PointingHandCursor);
+    buttons->addWidget(login_btn_, 0, Qt::AlignHCenter);
+    offline_btn_ = new QPushButton(QStringLiteral("Use offline  →"), buttons_);
+    offline_btn_->setObjectName(QStringLiteral("splashOfflineBtn"));
+    offline_btn_->setCursor(Qt::PointingHandCursor);
+    buttons->addWidget(offline_btn_, 0, Qt::AlignHCenter);
+    status_ = new QLabel(buttons_);
+    status_->setObjectName(QStringLiteral("splashStatus"));
+    status_->setTextFormat(Qt::PlainText);
+    status_->setAlignment(Qt::AlignCenter);
     // A failure's reason goes under its first line, within the splash's width.
-    _status->setWordWrap(true);
-    _status->hide();
-    buttons->addWidget(_status);
-    _buttons_opacity = new QGraphicsOpacityEffect(_buttons);
-    _buttons_opacity->setOpacity(0.0);
-    _buttons->setGraphicsEffect(_buttons_opacity);
-    layout->addWidget(_buttons);
+    status_->setWordWrap(true);
+    status_->hide();
+    buttons->addWidget(status_);
+    buttons_opacity_ = new QGraphicsOpacityEffect(buttons_);
+    buttons_opacity_->setOpacity(0.0);
+    buttons_->setGraphicsEffect(buttons_opacity_);
+    layout->addWidget(buttons_);
     layout->addStretch(1);
 
-    _close_btn = new QPushButton(QStringLiteral("×"), this);
-    _close_btn->setObjectName(QStringLiteral("splashCloseBtn"));
-    _close_btn->setFixedSize(28, 28);
-    _close_btn->setCursor(Qt::PointingHandCursor);
-    _close_btn->move(SPLASH_WIDTH - 36, 8);
-    _close_btn->raise();
+    close_btn_ = new QPushButton(QStringLiteral("×"), this);
+    close_btn_->setObjectName(QStringLiteral("splashCloseBtn"));
+    close_btn_->setFixedSize(28, 28);
+    close_btn_->setCursor(Qt::PointingHandCursor);
+    close_btn_->move(SPLASH_WIDTH - 36, 8);
+    close_btn_->raise();
 
-    connect(_login_btn, &QPushButton::clicked, this, &SplashScreen::login_clicked);
-    connect(_offline_btn, &QPushButton::clicked, this, &SplashScreen::offline_clicked);
-    connect(_close_btn, &QPushButton::clicked, this, &SplashScreen::close_clicked);
+    connect(login_btn_, &QPushButton::clicked, this, &SplashScreen::login_clicked);
+    connect(offline_btn_, &QPushButton::clicked, this, &SplashScreen::offline_clicked);
+    connect(close_btn_, &QPushButton::clicked, this, &SplashScreen::close_clicked);
 }
 
 void SplashScreen::show_centred() {
@@ -118,30 +118,30 @@ void SplashScreen::show_centred() {
 }
 
 void SplashScreen::start_reveal() {
-    animate(_spacer, "maximumHeight", kSpacerStart, kSpacerEnd, timing_.slide, this)
+    animate(spacer_, "maximumHeight", kSpacerStart, kSpacerEnd, timing_.slide, this)
         ->start(QAbstractAnimation::DeleteWhenStopped);
-    animate(_spacer, "minimumHeight", kSpacerStart, kSpacerEnd, timing_.slide, this)
+    animate(spacer_, "minimumHeight", kSpacerStart, kSpacerEnd, timing_.slide, this)
         ->start(QAbstractAnimation::DeleteWhenStopped);
     QTimer::singleShot(timing_.fade_delay, this, [this] {
-        animate(_buttons_opacity, "opacity", 0.0, 1.0, timing_.fade, this)
+        animate(buttons_opacity_, "opacity", 0.0, 1.0, timing_.fade, this)
             ->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }
 
 void SplashScreen::show_login_progress() {
-    _login_btn->setEnabled(false);
-    _login_btn->setText(QStringLiteral("Waiting for browser..."));
-    _status->setStyleSheet(QString());
-    _status->setText(QStringLiteral("Complete login in your browser"));
-    _status->show();
+    login_btn_->setEnabled(false);
+    login_btn_->setText(QStringLiteral("Waiting for browser..."));
+    status_->setStyleSheet(QString());
+    status_->setText(QStringLiteral("Complete login in your browser"));
+    status_->show();
 }
 
 void SplashScreen::show_login_error(const QString& message) {
-    _login_btn->setEnabled(true);
-    _login_btn->setText(QStringLiteral("Log in with Vardant"));
-    _status->setStyleSheet(QStringLiteral("color: %1;").arg(theme::ERROR));
-    _status->setText(message);
-    _status->show();
+    login_btn_->setEnabled(true);
+    login_btn_->setText(QStringLiteral("Log in with Vardant"));
+    status_->setStyleSheet(QStringLiteral("color: %1;").arg(theme::ERROR));
+    status_->setText(message);
+    status_->show();
 }
 
 void SplashScreen::paintEvent(QPaintEvent*) {

@@ -39,13 +39,13 @@ public:
     // `message` shows literally, in the error colour.
     void show_login_error(const QString& message);
 
-    QWidget* _spacer = nullptr;
-    QWidget* _buttons = nullptr;
-    QGraphicsOpacityEffect* _buttons_opacity = nullptr;
-    QPushButton* _login_btn = nullptr;
-    QPushButton* _offline_btn = nullptr;
-    QLabel* _status = nullptr;
-    QPushButton* _close_btn = nullptr;
+    QWidget* spacer_ = nullptr;
+    QWidget* buttons_ = nullptr;
+    QGraphicsOpacityEffect* buttons_opacity_ = nullptr;
+    QPushButton* login_btn_ = nullptr;
+    QPushButton* offline_btn_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* close_btn_ = nullptr;
 
 signals:
     void login_clicked();

@@ -52,18 +52,18 @@ std::string rect_text(const QRect& rect) {
 }
 
 void dump(const ui::HuntPage& page) {
-    for (const auto& [name, label] : page._hunt_cards)
+    for (const auto& [name, label] : page.hunt_cards_)
         print_line(name.toStdString() + "=" + label->text().toStdString());
-    for (const auto& [name, label] : page._session_cards) {
+    for (const auto& [name, label] : page.session_cards_) {
         print_line("session." + name.toStdString() + "=" + label->text().toStdString());
     }
-    print_line("status=" + page._status_label->text().toStdString());
-    print_line(std::string("stop_enabled=") + (page._stop_btn->isEnabled() ? "true" : "false"));
-    print_line(std::string("end_hunt_enabled=") + (page._end_hunt_btn->isEnabled() ? "true" : "false"));
+    print_line("status=" + page.status_label_->text().toStdString());
+    print_line(std::string("stop_enabled=") + (page.stop_btn_->isEnabled() ? "true" : "false"));
+    print_line(std::string("end_hunt_enabled=") + (page.end_hunt_btn_->isEnabled() ? "true" : "false"));
     std::string row;
-    if (page._kill_log->rowCount() > 0) {
-        for (int column = 0; column < page._kill_log->columnCount(); ++column) {
-            const auto* item = page._kill_log->item(0, column);
+    if (page.kill_log_->rowCount() > 0) {
+        for (int column = 0; column < page.kill_log_->columnCount(); ++column) {
+            const auto* item = page.kill_log_->item(0, column);
             if (column > 0) row += "|";
             row += item ? item->text().toStdString() : std::string();
         }
@@ -76,22 +76,22 @@ void dump(const ui::HuntPage& page) {
 // "button NAME=x y w h". A button on another tab is measured with its tab
 // shown, then the first tab is shown again.
 void print_geometry(ui::HuntPage& page) {
-    QTabBar* bar = page._tabs->tabBar();
+    QTabBar* bar = page.tabs_->tabBar();
     for (int index = 0; index < bar->count(); ++index) {
         const QRect rect = bar->tabRect(index);
         print_line("tab " + bar->tabText(index).toStdString() + "=" +
                    rect_text(QRect(bar->mapToGlobal(rect.topLeft()), rect.size())));
     }
-    const int shown = page._tabs->currentIndex();
-    for (QPushButton* button : {page._stop_btn, page._end_hunt_btn}) {
-        for (int index = 0; index < page._tabs->count(); ++index) {
-            if (page._tabs->widget(index)->isAncestorOf(button)) page._tabs->setCurrentIndex(index);
+    const int shown = page.tabs_->currentIndex();
+    for (QPushButton* button : {page.stop_btn_, page.end_hunt_btn_}) {
+        for (int index = 0; index < page.tabs_->count(); ++index) {
+            if (page.tabs_->widget(index)->isAncestorOf(button)) page.tabs_->setCurrentIndex(index);
         }
         QApplication::processEvents();
         print_line("button " + button->text().toStdString() + "=" +
                    rect_text(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
     }
-    page._tabs->setCurrentIndex(shown);
+    page.tabs_->setCurrentIndex(shown);
     QApplication::processEvents();
 }
 

@@ -158,10 +158,10 @@ void HarnessRun::start(bool print_events) {
         return make_hunt_tracker(s, std::move(tracker));
     };
     // The tracker listens before the watcher's catch-up can complete.
-    auto trackers = app::_start_hunt_tracker(*services_, wiring);
+    auto trackers = app::start_hunt_tracker(*services_, wiring);
     if (trackers.empty()) throw std::runtime_error("the hunt tracker did not start");
     tracker_ = trackers.front();
-    workers_ = app::_start_chat_watcher(*services_, wiring);
+    workers_ = app::start_chat_watcher(*services_, wiring);
     workers_.insert(workers_.end(), trackers.begin(), trackers.end());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!live_ && std::chrono::steady_clock::now() < deadline) {
@@ -177,7 +177,7 @@ std::optional<std::string> HarnessRun::session_id() const {
 
 void HarnessRun::stop() {
     if (workers_.empty()) return;
-    app::_cleanup_workers(workers_);
+    app::cleanup_workers(workers_);
     workers_.clear();
 }
 

@@ -91,7 +91,7 @@ SyntheticPlanet make_synthetic_planet(uint32_t seed, int n) {
         record["Properties"] = properties;
         locations.push_back(std::move(record));
     }
-    ui::_precompute_mob_area_data(locations);
+    ui::precompute_mob_area_data(locations);
     SyntheticPlanet planet;
     planet.planet = {
         {"Id", 1},

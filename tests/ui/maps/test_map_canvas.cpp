@@ -225,7 +225,7 @@ TEST_F(MapCanvasTest, HoverSignalsDoubleClickAndWheel) {
     QTest::mouseRelease(&canvas_, Qt::LeftButton, {}, QPoint(300, 300));
     EXPECT_TRUE(hovered_.empty());  // neither set_hovered nor a drag emits
 
-    canvas_.set_planet(planet(), picture(), canvas_._locations());  // the whole map again
+    canvas_.set_planet(planet(), picture(), canvas_.locations());  // the whole map again
 
     const QPointF at(100, 150);
     const QPointF anchor = canvas_.center() + (at - QPointF(256, 256)) / 1.0;

@@ -52,7 +52,7 @@ protected:
     }
     std::string picker_slug() const { return page_->logic().current_slug().value_or(""); }
     bool loaded(const std::string& slug) const {
-        return picker_slug() == slug && !page_->logic().loading() && page_->canvas()->_locations() != nullptr;
+        return picker_slug() == slug && !page_->logic().loading() && page_->canvas()->locations() != nullptr;
     }
     void wait_loaded(const std::string& slug) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(slug); }, kWaitMs)) << slug;
@@ -176,18 +176,18 @@ TEST_F(MapsPageTest, ThePanelRoundsTheServicesCoordinatesAndDistances) {
 TEST_F(MapsPageTest, StaleRepliesAreDropped) {
     MapsPage& page = make_page();
     wait_loaded("calypso");
-    const auto calypso_list = page.canvas()->_locations();
+    const auto calypso_list = page.canvas()->locations();
     page.picker()->setCurrentIndex(page.picker()->findText("Arkadia"));
     page.picker()->setCurrentIndex(page.picker()->findText("Calypso"));
     EXPECT_EQ(picker_slug(), "calypso");
     // Arkadia's reply after the user went back to Calypso: not drawn.
     auto arkadia = std::make_shared<const Json>(Json::array({{{"Id", 5001}, {"Name", "Arkadia Central"}}}));
-    page.logic()._on_planet_data_ready("arkadia", {{"Name", "Arkadia"}}, QImage(8, 8, QImage::Format_RGB32),
-                                       arkadia);
-    EXPECT_EQ(page.canvas()->_locations(), calypso_list);
+    page.logic().on_planet_data_ready("arkadia", {{"Name", "Arkadia"}}, QImage(8, 8, QImage::Format_RGB32),
+                                      arkadia);
+    EXPECT_EQ(page.canvas()->locations(), calypso_list);
     wait_loaded("calypso");
-    EXPECT_NE(page.canvas()->_find_by_id(1001), nullptr);
-    EXPECT_EQ(page.canvas()->_find_by_id(5001), nullptr);
+    EXPECT_NE(page.canvas()->find_by_id(1001), nullptr);
+    EXPECT_EQ(page.canvas()->find_by_id(5001), nullptr);
 }
 
 TEST_F(MapsPageTest, SearchRunsOncePerPauseAndFollowsThePlanet) {
@@ -287,7 +287,7 @@ TEST_F(MapsPageTest, CanvasPanelAndDropdownWorkTogether) {
     };
     ASSERT_TRUE(settled());
     const QPointF at_selection = page.canvas()->center();
-    emit page.info_panel()->teleporter_hovered(*page.canvas()->_find_by_id(1001));
+    emit page.info_panel()->teleporter_hovered(*page.canvas()->find_by_id(1001));
     EXPECT_EQ(page.canvas()->hovered_id(), 1001);
     ASSERT_TRUE(settled());
     EXPECT_GT(QLineF(page.canvas()->center(), at_selection).length(), 1.0);

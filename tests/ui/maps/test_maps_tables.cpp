@@ -41,11 +41,11 @@ TEST(MapsTables, PlanetSlugs) {
         {"...!", ""},
         {"Caf\xC3\xA9 2", "caf2"},
     };
-    for (const auto& [name, slug] : cases) EXPECT_EQ(ui::_planet_slug(name), slug) << name;
+    for (const auto& [name, slug] : cases) EXPECT_EQ(ui::planet_slug(name), slug) << name;
     size_t planets = 0;
     for (const auto& group : ui::maps::PLANET_GROUPS) {
         for (const auto& planet : group.planets) {
-            EXPECT_EQ(ui::_planet_slug(planet.Name), planet.slug) << planet.Name;
+            EXPECT_EQ(ui::planet_slug(planet.Name), planet.slug) << planet.Name;
             ++planets;
         }
     }
@@ -70,9 +70,9 @@ TEST(MapsMobAreas, MobNamesAndDisplayNames) {
     EXPECT_EQ(ui::parse_mob_area_name(""), Names{});
     EXPECT_EQ(ui::parse_mob_area_name(" \xE3\x80\x80 , ,"), Names{});
 
-    EXPECT_EQ(ui::_mob_area_display_name(Json{{"Name", "Atrox - Young, Daikiba - Old"}}), "Atrox, Daikiba");
-    EXPECT_EQ(ui::_mob_area_display_name(Json{{"Name", " , "}}), " , ");
-    EXPECT_EQ(ui::_mob_area_display_name(Json{{"Id", 3}}), "Unknown");
+    EXPECT_EQ(ui::mob_area_display_name(Json{{"Name", "Atrox - Young, Daikiba - Old"}}), "Atrox, Daikiba");
+    EXPECT_EQ(ui::mob_area_display_name(Json{{"Name", " , "}}), " , ");
+    EXPECT_EQ(ui::mob_area_display_name(Json{{"Id", 3}}), "Unknown");
 }
 
 TEST(MapsMobAreas, MaturityRanges) {
@@ -103,8 +103,8 @@ TEST(MapsMobAreas, MaturityRanges) {
     }));
     const std::vector<ui::MobMaturities> expected{
         {"Atrox", "Mature-Old, Queen, Stalker"}, {"Daikiba", "Guardian"}, {"Unknown", "Pup"}};
-    EXPECT_EQ(ui::_format_mob_area_maturities(loc), expected);
-    EXPECT_TRUE(ui::_format_mob_area_maturities(Json{{"Name", "x"}}).empty());
+    EXPECT_EQ(ui::format_mob_area_maturities(loc), expected);
+    EXPECT_TRUE(ui::format_mob_area_maturities(Json{{"Name", "x"}}).empty());
 }
 
 TEST(MapsMobAreas, DifficultyBandsAndColours) {
@@ -117,26 +117,26 @@ TEST(MapsMobAreas, DifficultyBandsAndColours) {
     for (const Case& c : cases) {
         Json list = Json::array();
         for (const Json& level : c.levels) list.push_back(maturity("M", "Mob", level, 1, false));
-        const auto difficulty = ui::_mob_area_difficulty(mob_area(list));
+        const auto difficulty = ui::mob_area_difficulty(mob_area(list));
         ASSERT_TRUE(difficulty) << list.dump();
         EXPECT_EQ(difficulty->band, c.band) << list.dump();
         EXPECT_EQ(difficulty->label, data::DIFFICULTY_BANDS[c.band].label);
     }
     const Json all_bosses =
         mob_area({maturity("A", "Mob", absent, 1, true), maturity("B", "Mob", absent, 1, true)});
-    EXPECT_EQ(ui::_mob_area_difficulty(all_bosses), (ui::MobDifficulty{5, "Boss"}));
+    EXPECT_EQ(ui::mob_area_difficulty(all_bosses), (ui::MobDifficulty{5, "Boss"}));
     const Json mixed =
         mob_area({maturity("A", "Mob", absent, 1, true), maturity("B", "Mob", absent, 1, false)});
-    EXPECT_FALSE(ui::_mob_area_difficulty(mixed));
-    EXPECT_FALSE(ui::_mob_area_difficulty(mob_area(Json::array())));
+    EXPECT_FALSE(ui::mob_area_difficulty(mixed));
+    EXPECT_FALSE(ui::mob_area_difficulty(mob_area(Json::array())));
 
-    EXPECT_EQ(ui::_difficulty_color(0), (ui::Rgb{100, 230, 50}));
-    EXPECT_EQ(ui::_difficulty_color(4), (ui::Rgb{255, 50, 30}));
-    EXPECT_EQ(ui::_difficulty_color(5), ui::BOSS_COLOR);
+    EXPECT_EQ(ui::difficulty_color(0), (ui::Rgb{100, 230, 50}));
+    EXPECT_EQ(ui::difficulty_color(4), (ui::Rgb{255, 50, 30}));
+    EXPECT_EQ(ui::difficulty_color(5), ui::BOSS_COLOR);
 
     Json locations = Json::array({all_bosses, mixed, {{"Id", 9}, {"Properties", {{"Type", "LandArea"}}}}});
     locations[0]["Name"] = "Kerberos - Alpha";
-    ui::_precompute_mob_area_data(locations);
+    ui::precompute_mob_area_data(locations);
     EXPECT_EQ(locations[0]["_mob_display_name"], "Kerberos");
     EXPECT_EQ(locations[0]["_mob_difficulty"], Json::array({5, "Boss"}));
     EXPECT_EQ(locations[0]["_mob_color"], Json::array({180, 80, 220}));
@@ -213,10 +213,10 @@ TEST(MapsSearch, RankingOrderTiesAndLimit) {
 }
 
 TEST(MapsSearch, DistanceAndClosestTeleporters) {
-    EXPECT_DOUBLE_EQ(ui::maps::_distance_meters({{"Longitude", 0}, {"Latitude", 0}, {"Altitude", 0}},
-                                                {{"Longitude", 3}, {"Latitude", 4}, {"Altitude", 500}}),
+    EXPECT_DOUBLE_EQ(ui::maps::distance_meters({{"Longitude", 0}, {"Latitude", 0}, {"Altitude", 0}},
+                                               {{"Longitude", 3}, {"Latitude", 4}, {"Altitude", 500}}),
                      5.0);
-    EXPECT_DOUBLE_EQ(ui::maps::_distance_meters({{"Latitude", 2}}, Json::object()), 2.0);
+    EXPECT_DOUBLE_EQ(ui::maps::distance_meters({{"Latitude", 2}}, Json::object()), 2.0);
 
     Json all = Json::array();
     all.push_back(point(1, "Far", "Teleporter", 100, 0));
@@ -225,17 +225,17 @@ TEST(MapsSearch, DistanceAndClosestTeleporters) {
     all.push_back(point(4, "East", "Teleporter", 10, 0));
     all.push_back({{"Id", 5}, {"Properties", {{"Type", "Teleporter"}, {"Coordinates", Json::object()}}}});
     all.push_back(point(6, "North", "Teleporter", 0, 10));
-    const auto closest = ui::maps::_closest_teleporters(point(9, "Here", "Outpost", 0, 0), all);
+    const auto closest = ui::maps::closest_teleporters(point(9, "Here", "Outpost", 0, 0), all);
     ASSERT_EQ(closest.size(), 3u);
     EXPECT_EQ(closest[0].first, &all[1]);  // ties keep list order
     EXPECT_EQ(closest[1].first, &all[3]);
     EXPECT_EQ(closest[2].first, &all[5]);
     EXPECT_DOUBLE_EQ(closest[2].second, 10.0);
-    EXPECT_EQ(ui::maps::_closest_teleporters(all[0], all, 1).front().first, &all[0]);
+    EXPECT_EQ(ui::maps::closest_teleporters(all[0], all, 1).front().first, &all[0]);
     EXPECT_TRUE(
-        ui::maps::_closest_teleporters({{"Id", 1}, {"Properties", {{"Coordinates", Json::object()}}}}, all)
+        ui::maps::closest_teleporters({{"Id", 1}, {"Properties", {{"Coordinates", Json::object()}}}}, all)
             .empty());
-    EXPECT_TRUE(ui::maps::_closest_teleporters({{"Id", 1}}, all).empty());
+    EXPECT_TRUE(ui::maps::closest_teleporters({{"Id", 1}}, all).empty());
 }
 
 // Many teleporters at equal distances, outposts among them: the nearest
@@ -258,7 +258,7 @@ TEST(MapsSearch, ClosestTeleportersAmongManyTies) {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto& a, const auto& b) { return a.second < b.second; });
     for (size_t count : {0u, 1u, 3u, 7u, 150u, 400u}) {
-        const auto closest = ui::maps::_closest_teleporters(origin, all, count);
+        const auto closest = ui::maps::closest_teleporters(origin, all, count);
         ASSERT_EQ(closest.size(), std::min(count, sorted.size())) << count;
         for (size_t i = 0; i < closest.size(); ++i) {
             EXPECT_EQ(closest[i].first, sorted[i].first) << count << " #" << i;

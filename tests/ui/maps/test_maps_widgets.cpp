@@ -56,7 +56,7 @@ Json mob_area_record() {
                       {"Mob", {{"Name", "Atrox"}}},
                       {"Properties", {{"Level", 9}, {"Health", 200}}}}}}}}};
     Json list = Json::array({area});
-    ui::_precompute_mob_area_data(list);
+    ui::precompute_mob_area_data(list);
     return list[0];
 }
 

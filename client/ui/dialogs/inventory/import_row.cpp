@@ -150,13 +150,13 @@ QStringList ImportRow::line_texts() const {
 
 void ImportRow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && line_->geometry().contains(event->position().toPoint())) {
-        _toggle_expand();
+        toggle_expand();
         return;
     }
     QFrame::mousePressEvent(event);
 }
 
-void ImportRow::_toggle_expand() {
+void ImportRow::toggle_expand() {
     expanded_ = !expanded_;
     arrow_->setText(expanded_ ? QStringLiteral("▼") : QStringLiteral("▶"));
     changes_->setVisible(expanded_);

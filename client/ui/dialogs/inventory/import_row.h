@@ -34,7 +34,7 @@ public:
 
     // Waits up to 1000 ms for a running change load.
     void cleanup();
-    void _toggle_expand();
+    void toggle_expand();
 
     bool expanded() const { return expanded_; }
     QLabel* change_status() const { return change_status_; }

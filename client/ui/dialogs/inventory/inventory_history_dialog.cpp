@@ -65,7 +65,7 @@ InventoryHistoryDialog::InventoryHistoryDialog(HistoryDialogArgs args)
         auto* button = new QPushButton(QString::fromUtf8(TIME_FILTERS[i].label), this);
         button->setFixedHeight(26);
         button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, i] { _on_filter_clicked(i); });
+        connect(button, &QPushButton::clicked, this, [this, i] { on_filter_clicked(i); });
         filter_buttons_.push_back(button);
         filters->addWidget(button);
     }
@@ -92,13 +92,13 @@ InventoryHistoryDialog::InventoryHistoryDialog(HistoryDialogArgs args)
     content_layout->addWidget(status_);
     load_more_ = new QPushButton(QStringLiteral("Load More"), content);
     load_more_->hide();
-    connect(load_more_, &QPushButton::clicked, this, &InventoryHistoryDialog::_load_more);
+    connect(load_more_, &QPushButton::clicked, this, &InventoryHistoryDialog::load_more);
     content_layout->addWidget(load_more_, 0, Qt::AlignHCenter);
     content_layout->addStretch(1);
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
 
-    _load_initial();
+    load_initial();
 }
 
 InventoryHistoryDialog::~InventoryHistoryDialog() = default;
@@ -108,19 +108,19 @@ void InventoryHistoryDialog::style_filters() {
         filter_buttons_[i]->setStyleSheet(i == active_filter_ ? active_filter_style() : filter_style());
 }
 
-std::optional<std::string> InventoryHistoryDialog::_get_since_iso() const {
+std::optional<std::string> InventoryHistoryDialog::get_since_iso() const {
     const auto span = TIME_FILTERS[active_filter_].span;
     if (!span) return std::nullopt;
     return format_utc_isoformat(clock_.utc_now() - *span);
 }
 
-void InventoryHistoryDialog::_load_initial() {
+void InventoryHistoryDialog::load_initial() {
     status_->setText(QStringLiteral("Loading..."));
     status_->show();
     start_loader(0, true);
 }
 
-void InventoryHistoryDialog::_load_more() {
+void InventoryHistoryDialog::load_more() {
     load_more_->setEnabled(false);
     load_more_->setText(QStringLiteral("Loading..."));
     start_loader(static_cast<int>(loaded_count_), false);
@@ -130,7 +130,7 @@ void InventoryHistoryDialog::start_loader(int offset, bool first) {
     QPointer<InventoryHistoryDialog> dialog(this);
     loader_ = start_thread(
         "inv-history",
-        [client = client_, dialog, offset, first, since = _get_since_iso(), generation = generation_] {
+        [client = client_, dialog, offset, first, since = get_since_iso(), generation = generation_] {
             PageReply reply;
             reply.generation = generation;
             reply.first = first;
@@ -196,7 +196,7 @@ void InventoryHistoryDialog::add_rows(const Json& imports) {
     loaded_count_ += imports.size();
 }
 
-void InventoryHistoryDialog::_on_filter_clicked(std::size_t filter) {
+void InventoryHistoryDialog::on_filter_clicked(std::size_t filter) {
     if (filter == active_filter_ || filter >= TIME_FILTERS.size()) return;
     active_filter_ = filter;
     ++generation_;
@@ -211,7 +211,7 @@ void InventoryHistoryDialog::_on_filter_clicked(std::size_t filter) {
     load_more_->hide();
     load_more_->setEnabled(true);
     load_more_->setText(QStringLiteral("Load More"));
-    _load_initial();
+    load_initial();
 }
 
 void InventoryHistoryDialog::closeEvent(QCloseEvent* event) {

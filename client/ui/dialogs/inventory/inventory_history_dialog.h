@@ -65,9 +65,9 @@ public:
     explicit InventoryHistoryDialog(HistoryDialogArgs args);
     ~InventoryHistoryDialog() override;
 
-    void _on_filter_clicked(std::size_t filter);
-    void _load_more();
-    std::optional<std::string> _get_since_iso() const;
+    void on_filter_clicked(std::size_t filter);
+    void load_more();
+    std::optional<std::string> get_since_iso() const;
 
     // For tests and the screenshot tool.
     const std::vector<ImportRow*>& rows() const { return rows_; }
@@ -88,7 +88,7 @@ private:
         QString error;
     };
 
-    void _load_initial();
+    void load_initial();
     void start_loader(int offset, bool first);
     void on_page(PageReply reply);
     void add_rows(const Json& imports);

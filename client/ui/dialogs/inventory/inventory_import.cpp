@@ -321,7 +321,7 @@ std::optional<NormalRow> normal_row(const Json& row, const ContainerMap& contain
     if (reference) storage = containers.storage_of(reference);
     if (!storage) storage = trimmed_or_none(text_field(row, {"container", "Container"}));
     if (storage && lower_text(*storage) == "auction") return std::nullopt;
-    out.planet = _extract_planet(storage);
+    out.planet = extract_planet(storage);
     out.path = reference ? containers.path_of(reference) : storage;
     return out;
 }
@@ -375,11 +375,11 @@ void add_lookup(NameLookup& lookup, const Json& slim) {
     const auto& name = name_it->get_ref<const std::string&>();
     if (!id || *id != std::trunc(*id) || name.empty()) return;
     const auto item_id = static_cast<int64_t>(*id);
-    lookup[_normalize_name(name)] = item_id;
+    lookup[normalize_name(name)] = item_id;
     const std::string type = slim.value("t", Json(nullptr)).is_string() ? slim["t"].get<std::string>() : "";
     const bool both = slim.contains("g") && slim["g"] == "Both";
     if ((type == "Armor" || type == "Clothing") && both) {
-        for (const auto& alias : _generate_gender_aliases(name)) lookup[_normalize_name(alias)] = item_id;
+        for (const auto& alias : generate_gender_aliases(name)) lookup[normalize_name(alias)] = item_id;
     }
 }
 
@@ -414,7 +414,7 @@ Json parse_json_bounded(std::string_view text) {
 
 }  // namespace
 
-std::string _parse_tsv_field(std::string_view cell) {
+std::string parse_tsv_field(std::string_view cell) {
     std::string_view text = trim_space(cell);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
         text = text.substr(1, text.size() - 2);
@@ -429,7 +429,7 @@ std::string _parse_tsv_field(std::string_view cell) {
     return std::string(text);
 }
 
-std::optional<Json> _detect_and_parse_tsv(std::string_view text) {
+std::optional<Json> detect_and_parse_tsv(std::string_view text) {
     if (!is_valid_utf8(text)) return std::nullopt;
     std::vector<std::string_view> lines;
     for (size_t at = 0; at <= text.size();) {
@@ -481,7 +481,7 @@ std::optional<Json> _detect_and_parse_tsv(std::string_view text) {
     for (size_t line_number = 1; line_number < lines.size(); ++line_number) {
         const auto cells = split(lines[line_number]);
         if (cells.size() < needed) continue;
-        std::string name = _parse_tsv_field(cells[*name_col]);
+        std::string name = parse_tsv_field(cells[*name_col]);
         if (name.empty()) continue;
         const auto cell = [&](const std::optional<size_t>& index) -> std::optional<std::string_view> {
             if (!index || *index >= cells.size()) return std::nullopt;
@@ -494,7 +494,7 @@ std::optional<Json> _detect_and_parse_tsv(std::string_view text) {
         row["quantity"] = whole_number(cells[*quantity_col]).value_or(1);
         const auto value = cell(value_col) ? decimal_number(*cell(value_col)) : std::nullopt;
         row["value"] = value ? Json(*value) : Json(nullptr);
-        std::string container = cell(container_col) ? _parse_tsv_field(*cell(container_col)) : std::string();
+        std::string container = cell(container_col) ? parse_tsv_field(*cell(container_col)) : std::string();
         row["container"] = container.empty() ? Json(nullptr) : Json(std::move(container));
         const auto reference = cell(reference_col) ? whole_number(*cell(reference_col)) : std::nullopt;
         row["containerRefId"] = reference ? Json(*reference) : Json(nullptr);
@@ -511,7 +511,7 @@ ImportInput read_import_input(std::string_view text) {
         input.error = "Please paste or load some data.";
         return input;
     }
-    if (auto rows = _detect_and_parse_tsv(trimmed)) {
+    if (auto rows = detect_and_parse_tsv(trimmed)) {
         input.rows = std::move(*rows);
         return input;
     }
@@ -545,11 +545,11 @@ ImportInput read_import_input(std::string_view text) {
     return input;
 }
 
-ImportParse _process_items(const Json& raw_data, const Json& slim_items) {
-    return _process_items(raw_data, _build_name_lookup(slim_items));
+ImportParse process_items(const Json& raw_data, const Json& slim_items) {
+    return process_items(raw_data, build_name_lookup(slim_items));
 }
 
-ImportParse _process_items(const Json& raw_data, const NameLookup& name_lookup) {
+ImportParse process_items(const Json& raw_data, const NameLookup& name_lookup) {
     ImportParse parse;
     if (!raw_data.is_array()) return parse;
     if (raw_data.size() > static_cast<size_t>(MAX_IMPORT_ITEMS)) {
@@ -571,7 +571,7 @@ ImportParse _process_items(const Json& raw_data, const NameLookup& name_lookup) 
     std::unordered_map<std::string, size_t> stack_of;
     std::vector<Json> individual;
     for (NormalRow& row : rows) {
-        const int64_t item_id = _resolve_item_id(row.name, name_lookup);
+        const int64_t item_id = resolve_item_id(row.name, name_lookup);
         if (!row.instance_key.is_null() || item_id <= 0) {
             individual.push_back(import_item(item_id > 0 ? item_id : 0, row));
             continue;
@@ -582,7 +582,7 @@ ImportParse _process_items(const Json& raw_data, const NameLookup& name_lookup) 
         const auto [it, first] = stack_of.emplace(key, stacks.size());
         if (first) {
             row.quantity = quantity;
-            row.instance_key = _is_stackable(item_id, row.name)
+            row.instance_key = is_stackable(item_id, row.name)
                                    ? Json(nullptr)
                                    : Json("stack:" + (planet.empty() ? std::string("inventory") : planet));
             stacks.push_back(Stack{item_id, std::move(row)});
@@ -606,7 +606,7 @@ ImportParse _process_items(const Json& raw_data, const NameLookup& name_lookup) 
     return parse;
 }
 
-DiffCounts _compute_diff(Json& parsed, Json& unresolved, const std::vector<Json>& current_items) {
+DiffCounts compute_diff(Json& parsed, Json& unresolved, const std::vector<Json>& current_items) {
     struct Current {
         const Json* item;
         bool produced = false;
@@ -642,9 +642,9 @@ DiffCounts _compute_diff(Json& parsed, Json& unresolved, const std::vector<Json>
     return counts;
 }
 
-std::string _normalize_name(std::string_view name) { return lower_text(collapse_space(name)); }
+std::string normalize_name(std::string_view name) { return lower_text(collapse_space(name)); }
 
-std::vector<std::string> _generate_gender_aliases(std::string_view name) {
+std::vector<std::string> generate_gender_aliases(std::string_view name) {
     if (name.empty() || gendered_name().search(name)) return {};
     RegexMatch match;
     if (alias_group().search(name, match)) {
@@ -656,7 +656,7 @@ std::vector<std::string> _generate_gender_aliases(std::string_view name) {
     return {whole + " (M)", whole + " (F)"};
 }
 
-NameLookup _build_name_lookup(const Json& slim_items) {
+NameLookup build_name_lookup(const Json& slim_items) {
     NameLookup lookup;
     if (!slim_items.is_array()) return lookup;
     lookup.reserve(slim_items.size());
@@ -664,21 +664,21 @@ NameLookup _build_name_lookup(const Json& slim_items) {
     return lookup;
 }
 
-NameLookup _build_name_lookup(const inventory_utils::SlimLookup& slim_lookup) {
+NameLookup build_name_lookup(const inventory_utils::SlimLookup& slim_lookup) {
     NameLookup lookup;
     lookup.reserve(slim_lookup.size());
     for (const auto& entry : slim_lookup) add_lookup(lookup, entry.second);
     return lookup;
 }
 
-int64_t _resolve_item_id(std::string_view name, const NameLookup& name_lookup) {
+int64_t resolve_item_id(std::string_view name, const NameLookup& name_lookup) {
     const auto find = [&](const std::string& key) -> int64_t {
         const auto it = name_lookup.find(key);
         return it == name_lookup.end() ? 0 : it->second;
     };
-    const std::string normal = _normalize_name(name);
+    const std::string normal = normalize_name(name);
     if (const auto id = find(normal); id > 0) return id;
-    if (const auto id = find(_normalize_name(remove_all(name, gender_group()))); id > 0) return id;
+    if (const auto id = find(normalize_name(remove_all(name, gender_group()))); id > 0) return id;
     constexpr std::string_view pet = " pet";
     if (normal.ends_with(pet)) {
         if (const auto id = find(normal.substr(0, normal.size() - pet.size())); id > 0) return id;
@@ -691,7 +691,7 @@ int64_t _resolve_item_id(std::string_view name, const NameLookup& name_lookup) {
     return 0;
 }
 
-bool _has_item_tag(std::string_view name, std::string_view tag) {
+bool has_item_tag(std::string_view name, std::string_view tag) {
     RegexMatch match;
     if (!tag_group().search(name, match)) return false;
     const std::string_view tags = match.group(1);
@@ -704,15 +704,15 @@ bool _has_item_tag(std::string_view name, std::string_view tag) {
     }
 }
 
-bool _is_stackable(int64_t item_id, std::string_view item_name) {
+bool is_stackable(int64_t item_id, std::string_view item_name) {
     if (item_id <= 0) return false;
     if (item_id >= MATERIAL_MIN && item_id < MATERIAL_MAX) return true;
     if (item_id >= CONSUMABLE_MIN && item_id < CONSUMABLE_MAX) return true;
-    if (item_id >= BLUEPRINT_MIN && item_id < BLUEPRINT_MAX) return _has_item_tag(item_name, "L");
+    if (item_id >= BLUEPRINT_MIN && item_id < BLUEPRINT_MAX) return has_item_tag(item_name, "L");
     return false;
 }
 
-std::optional<std::string> _extract_planet(const std::optional<std::string>& storage) {
+std::optional<std::string> extract_planet(const std::optional<std::string>& storage) {
     if (!storage) return std::nullopt;
     constexpr std::string_view prefix = "storage (";
     const std::string_view text = *storage;

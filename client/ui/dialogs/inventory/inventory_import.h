@@ -58,7 +58,7 @@ using NameLookup = std::unordered_map<std::string, int64_t>;
 
 // Raw rows {id, item_name, quantity, value, container, containerRefId} of a
 // tab-separated table, or nullopt when the text is not one.
-std::optional<Json> _detect_and_parse_tsv(std::string_view text);
+std::optional<Json> detect_and_parse_tsv(std::string_view text);
 
 // The wizard's reading of a pasted text: trimmed, a table when it is one,
 // else JSON (an array, or an object with an "items", "inventory", "Items" or
@@ -67,22 +67,22 @@ ImportInput read_import_input(std::string_view text);
 
 // Resolved and unresolved import items of the raw rows (a Json array);
 // `slim_items` is an array of slim catalogue items.
-ImportParse _process_items(const Json& raw_data, const Json& slim_items);
-ImportParse _process_items(const Json& raw_data, const NameLookup& name_lookup);
+ImportParse process_items(const Json& raw_data, const Json& slim_items);
+ImportParse process_items(const Json& raw_data, const NameLookup& name_lookup);
 
 // Marks every import item with "_status" (and "_old_qty" when changed)
 // against the current (enriched) inventory records.
-DiffCounts _compute_diff(Json& parsed, Json& unresolved, const std::vector<Json>& current_items);
+DiffCounts compute_diff(Json& parsed, Json& unresolved, const std::vector<Json>& current_items);
 
-std::string _parse_tsv_field(std::string_view cell);
+std::string parse_tsv_field(std::string_view cell);
 // Runs of white space made one space, ends trimmed, lower-cased.
-std::string _normalize_name(std::string_view name);
-std::vector<std::string> _generate_gender_aliases(std::string_view name);
-NameLookup _build_name_lookup(const Json& slim_items);
-NameLookup _build_name_lookup(const inventory_utils::SlimLookup& slim_lookup);
-int64_t _resolve_item_id(std::string_view name, const NameLookup& name_lookup);
-bool _has_item_tag(std::string_view name, std::string_view tag);
-bool _is_stackable(int64_t item_id, std::string_view item_name);
-std::optional<std::string> _extract_planet(const std::optional<std::string>& storage);
+std::string normalize_name(std::string_view name);
+std::vector<std::string> generate_gender_aliases(std::string_view name);
+NameLookup build_name_lookup(const Json& slim_items);
+NameLookup build_name_lookup(const inventory_utils::SlimLookup& slim_lookup);
+int64_t resolve_item_id(std::string_view name, const NameLookup& name_lookup);
+bool has_item_tag(std::string_view name, std::string_view tag);
+bool is_stackable(int64_t item_id, std::string_view item_name);
+std::optional<std::string> extract_planet(const std::optional<std::string>& storage);
 
 }  // namespace vardant::ui

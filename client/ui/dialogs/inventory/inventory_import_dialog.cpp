@@ -144,7 +144,7 @@ InventoryImportDialog::InventoryImportDialog(ImportDialogArgs args)
     pages_->addWidget(build_preview_page());
     pages_->addWidget(build_result_page());
     layout->addWidget(pages_, 1);
-    _set_mode(false);
+    set_mode(false);
 }
 
 InventoryImportDialog::~InventoryImportDialog() = default;
@@ -161,8 +161,8 @@ QWidget* InventoryImportDialog::build_input_page() {
     modes->addWidget(file_button_);
     modes->addStretch(1);
     layout->addLayout(modes);
-    connect(paste_button_, &QPushButton::clicked, this, [this] { _set_mode(false); });
-    connect(file_button_, &QPushButton::clicked, this, [this] { _set_mode(true); });
+    connect(paste_button_, &QPushButton::clicked, this, [this] { set_mode(false); });
+    connect(file_button_, &QPushButton::clicked, this, [this] { set_mode(true); });
 
     help_toggle_ = new QPushButton(QStringLiteral("▶ How do I get my items?"), page);
     help_toggle_->setFlat(true);
@@ -171,7 +171,7 @@ QWidget* InventoryImportDialog::build_input_page() {
         QStringLiteral("QPushButton { color: %1; background: transparent; border: none; text-align: left;"
                        " padding: 2px 0; }")
             .arg(theme::css(theme::ACCENT)));
-    connect(help_toggle_, &QPushButton::clicked, this, &InventoryImportDialog::_toggle_help);
+    connect(help_toggle_, &QPushButton::clicked, this, &InventoryImportDialog::toggle_help);
     layout->addWidget(help_toggle_, 0, Qt::AlignLeft);
 
     const QString url = qs(game_account_inventory_url());
@@ -215,7 +215,7 @@ QWidget* InventoryImportDialog::build_input_page() {
     file_label_->setText(QStringLiteral("No file selected"));
     file_layout->addWidget(choose);
     file_layout->addWidget(file_label_, 1);
-    connect(choose, &QPushButton::clicked, this, &InventoryImportDialog::_on_choose_file);
+    connect(choose, &QPushButton::clicked, this, &InventoryImportDialog::on_choose_file);
     layout->addWidget(file_row_);
     layout->addStretch(0);
 
@@ -230,7 +230,7 @@ QWidget* InventoryImportDialog::build_input_page() {
     buttons->addWidget(parse_);
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(parse_, &QPushButton::clicked, this, &InventoryImportDialog::_on_parse);
+    connect(parse_, &QPushButton::clicked, this, &InventoryImportDialog::on_parse);
     return page;
 }
 
@@ -290,7 +290,7 @@ QWidget* InventoryImportDialog::build_preview_page() {
     layout->addLayout(buttons);
     connect(back_, &QPushButton::clicked, this, [this] { pages_->setCurrentIndex(PAGE_INPUT); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(action_, &QPushButton::clicked, this, &InventoryImportDialog::_on_import);
+    connect(action_, &QPushButton::clicked, this, &InventoryImportDialog::on_import);
     return page;
 }
 
@@ -315,21 +315,21 @@ QWidget* InventoryImportDialog::build_result_page() {
 
 int InventoryImportDialog::page() const { return pages_->currentIndex(); }
 
-void InventoryImportDialog::_set_mode(bool file_mode) {
+void InventoryImportDialog::set_mode(bool file_mode) {
     paste_button_->setStyleSheet(mode_style(!file_mode));
     file_button_->setStyleSheet(mode_style(file_mode));
     text_->setVisible(!file_mode);
     file_row_->setVisible(file_mode);
 }
 
-void InventoryImportDialog::_toggle_help() {
+void InventoryImportDialog::toggle_help() {
     const bool show = help_->isHidden();
     help_->setVisible(show);
     help_toggle_->setText(show ? QStringLiteral("▼ How do I get my items?")
                                : QStringLiteral("▶ How do I get my items?"));
 }
 
-void InventoryImportDialog::_on_choose_file() {
+void InventoryImportDialog::on_choose_file() {
     const auto path =
         args_.dialogs.open_file(this, QStringLiteral("Open Inventory File"),
                                 QStringLiteral("Inventory Files (*.tsv *.json *.txt);;All Files (*)"));
@@ -354,14 +354,14 @@ void InventoryImportDialog::show_preview_error(const QString& text) {
     preview_error_->show();
 }
 
-void InventoryImportDialog::_on_parse() {
+void InventoryImportDialog::on_parse() {
     input_error_->hide();
     const ImportInput input = read_import_input(text_->toPlainText().toStdString());
     if (input.error) {
         show_input_error(qs(*input.error));
         return;
     }
-    ImportParse parse = _process_items(input.rows, _build_name_lookup(args_.slim_lookup));
+    ImportParse parse = process_items(input.rows, build_name_lookup(args_.slim_lookup));
     if (parse.error) {
         show_input_error(qs(*parse.error));
         return;
@@ -373,16 +373,16 @@ void InventoryImportDialog::_on_parse() {
     resolved_ = std::move(parse.resolved);
     unresolved_items_ = std::move(parse.unresolved);
     if (diffed()) {
-        counts_ = _compute_diff(resolved_, unresolved_items_, args_.current_items);
+        counts_ = compute_diff(resolved_, unresolved_items_, args_.current_items);
     } else {
         counts_ = DiffCounts{static_cast<int64_t>(resolved_.size() + unresolved_items_.size()), 0, 0, 0};
     }
-    _show_preview();
+    show_preview();
 }
 
 bool InventoryImportDialog::diffed() const { return args_.is_online && !args_.current_items.empty(); }
 
-void InventoryImportDialog::_show_preview() {
+void InventoryImportDialog::show_preview() {
     count_->setText(
         QStringLiteral("%1 items parsed").arg(grouped(resolved_.size() + unresolved_items_.size())));
     badges_->setVisible(diffed());
@@ -446,12 +446,12 @@ QStringList InventoryImportDialog::badge_texts() const {
     return texts;
 }
 
-void InventoryImportDialog::_on_import() {
+void InventoryImportDialog::on_import() {
     action_->setEnabled(false);
     preview_error_->hide();
     if (!args_.is_online || !args_.vardant_client) {
         action_->setText(QStringLiteral("Saving..."));
-        _save_offline();
+        save_offline();
         return;
     }
     action_->setText(QStringLiteral("Importing..."));
@@ -459,10 +459,10 @@ void InventoryImportDialog::_on_import() {
     for (const Json& item : unresolved_items_) items.push_back(item);
     worker_ = std::make_unique<ImportWorker>(
         args_.vardant_client, std::move(items), this,
-        [this](std::optional<Json> result, QString error) { _on_import_finished(std::move(result), error); });
+        [this](std::optional<Json> result, QString error) { on_import_finished(std::move(result), error); });
 }
 
-void InventoryImportDialog::_on_import_finished(std::optional<Json> result, const QString& error) {
+void InventoryImportDialog::on_import_finished(std::optional<Json> result, const QString& error) {
     worker_.reset();
     action_->setEnabled(true);
     action_->setText(QStringLiteral("Import"));
@@ -477,7 +477,7 @@ void InventoryImportDialog::_on_import_finished(std::optional<Json> result, cons
                     .arg(answer_count(*result, "removed")));
 }
 
-void InventoryImportDialog::_save_offline() {
+void InventoryImportDialog::save_offline() {
     const auto restore = [this] {
         action_->setEnabled(true);
         action_->setText(QStringLiteral("Save Locally"));

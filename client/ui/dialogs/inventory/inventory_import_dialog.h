@@ -86,14 +86,14 @@ public:
 
     enum Page { PAGE_INPUT = 0, PAGE_PREVIEW = 1, PAGE_RESULT = 2 };
 
-    void _set_mode(bool file_mode);
-    void _toggle_help();
-    void _on_choose_file();
-    void _on_parse();
-    void _show_preview();
-    void _on_import();
-    void _on_import_finished(std::optional<Json> result, const QString& error);
-    void _save_offline();
+    void set_mode(bool file_mode);
+    void toggle_help();
+    void on_choose_file();
+    void on_parse();
+    void show_preview();
+    void on_import();
+    void on_import_finished(std::optional<Json> result, const QString& error);
+    void save_offline();
 
     // For tests and the screenshot tool.
     int page() const;

@@ -49,7 +49,7 @@ void ValueChart::paintEvent(QPaintEvent*) {
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(QColor(theme::TEXT_MUTED));
         painter.drawText(QRectF(0, y - 8, plot.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::fromStdString(_format_chart_value(geometry->grid_values[i])));
+                         QString::fromStdString(format_chart_value(geometry->grid_values[i])));
     }
     for (const std::size_t index : geometry->date_indices) {
         // Centred on its point, but kept inside the widget at either end.

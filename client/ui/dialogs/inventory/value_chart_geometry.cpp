@@ -68,7 +68,7 @@ std::vector<ChartPoint> chart_points(const Json& value_history) {
     return points;
 }
 
-std::string _format_chart_value(double value) {
+std::string format_chart_value(double value) {
     if (value >= 1'000'000) return format_fixed(value / 1'000'000, 1) + "M";
     if (value >= 1000) return format_fixed(value / 1000, 1) + "k";
     return format_fixed(value, 0);

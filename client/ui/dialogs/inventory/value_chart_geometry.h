@@ -37,7 +37,7 @@ std::optional<std::string> import_time_text(const std::string& iso);
 std::optional<std::string> axis_date_text(const std::string& iso);
 
 // Axis label: "2.5M", "1.5k", "999".
-std::string _format_chart_value(double value);
+std::string format_chart_value(double value);
 
 struct ChartRect {
     double x = 0;

@@ -21,7 +21,7 @@
 namespace vardant::ui {
 
 ExchangeBrowseView::ExchangeBrowseView(ExchangeViews& views, QWidget* parent)
-    : QStackedWidget(parent), _views(views) {
+    : QStackedWidget(parent), views_(views) {
     const ExchangeLook& look = views.look();
     addWidget(build_list());
     order_book = new ExchangeOrderBook(
@@ -32,7 +32,7 @@ ExchangeBrowseView::ExchangeBrowseView(ExchangeViews& views, QWidget* parent)
 }
 
 QWidget* ExchangeBrowseView::build_list() {
-    const ExchangeLook& look = _views.look();
+    const ExchangeLook& look = views_.look();
     auto* view = new QWidget(this);
     QVBoxLayout* column = look.view_layout(view);
     auto* filters = new QHBoxLayout;
@@ -69,7 +69,7 @@ QWidget* ExchangeBrowseView::build_list() {
     column->addWidget(item_tree, 1);
     items_failure = new ui::LoadFailureNotice(view);
     column->addWidget(items_failure, 1);
-    if (const auto& store = _views.shared_store()) {
+    if (const auto& store = views_.shared_store()) {
         connect(store.get(), &exchange::ExchangeStore::error_occurred, this,
                 [this](const QString& context, const QString& message) {
                     if (context != QStringLiteral("items")) return;
@@ -79,38 +79,38 @@ QWidget* ExchangeBrowseView::build_list() {
         connect(items_failure, &ui::LoadFailureNotice::retry_clicked, this, [this] {
             items_failure->hide();
             item_tree->show();
-            _views.store()->load_items();
+            views_.store()->load_items();
         });
     }
 
-    connect(search, &QLineEdit::textChanged, this, [this] { _filter_items(); });
-    connect(category, &QComboBox::currentIndexChanged, this, [this] { _filter_items(); });
+    connect(search, &QLineEdit::textChanged, this, [this] { filter_items(); });
+    connect(category, &QComboBox::currentIndexChanged, this, [this] { filter_items(); });
     connect(item_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (auto id = item_model->item_id(index.row())) _views._show_order_book(*id);
+        if (auto id = item_model->item_id(index.row())) views_.show_order_book(*id);
     });
     return view;
 }
 
 void ExchangeBrowseView::rebuild_items() {
-    if (!_views.store()) return;
+    if (!views_.store()) return;
     items_failure->hide();
     item_tree->show();
-    item_model->set_items(_views.store()->items(), _views.clock().utc_now());
-    _filter_items();
+    item_model->set_items(views_.store()->items(), views_.clock().utc_now());
+    filter_items();
 }
 
 void ExchangeBrowseView::refresh_items() {
-    item_model->set_now(_views.clock().utc_now());
-    _filter_items();
+    item_model->set_now(views_.clock().utc_now());
+    filter_items();
 }
 
-void ExchangeBrowseView::_filter_items() {
+void ExchangeBrowseView::filter_items() {
     item_model->filter(search->text(), category->currentIndex() == 0 ? QString() : category->currentText());
 }
 
-void ExchangeBrowseView::_show_order_book(int64_t item_id) {
+void ExchangeBrowseView::show_order_book(int64_t item_id) {
     setCurrentIndex(1);
-    order_book->_show_order_book(item_id);
+    order_book->show_order_book(item_id);
 }
 
 }  // namespace vardant::ui

@@ -23,12 +23,12 @@ class ExchangeBrowseView : public QStackedWidget {
 public:
     explicit ExchangeBrowseView(ExchangeViews& views, QWidget* parent = nullptr);
 
-    void _filter_items();
+    void filter_items();
     // Recomputes the list from the store's catalogue.
     void rebuild_items();
     // Lists the catalogue again, as last computed, with ages read now.
     void refresh_items();
-    void _show_order_book(int64_t item_id);
+    void show_order_book(int64_t item_id);
 
     QLineEdit* search = nullptr;
     QComboBox* category = nullptr;
@@ -40,7 +40,7 @@ public:
 private:
     QWidget* build_list();
 
-    ExchangeViews& _views;
+    ExchangeViews& views_;
 };
 
 }  // namespace vardant::ui

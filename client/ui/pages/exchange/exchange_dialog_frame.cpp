@@ -15,34 +15,34 @@ ExchangeDialogFrame::ExchangeDialogFrame(QWidget* parent, const QString& title, 
     setFixedWidth(WIDTH);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    _panel = new QFrame(this);
-    _panel->setObjectName("exchangeDialogPanel");
-    _panel->setStyleSheet(
+    panel_ = new QFrame(this);
+    panel_->setObjectName("exchangeDialogPanel");
+    panel_->setStyleSheet(
         QStringLiteral("QFrame#exchangeDialogPanel { %1 border-radius: 8px; }").arg(panel_style));
-    outer->addWidget(_panel);
-    _content = new QVBoxLayout(_panel);
-    _content->setContentsMargins(12, 8, 12, bottom_margin);
-    _content->setSpacing(spacing);
+    outer->addWidget(panel_);
+    content_ = new QVBoxLayout(panel_);
+    content_->setContentsMargins(12, 8, 12, bottom_margin);
+    content_->setSpacing(spacing);
     if (parent) move(parent->pos() + QPoint(30, 40));
 }
 
 void ExchangeDialogFrame::set_remembered(bool remembered) {
-    _remembered = remembered;
+    remembered_ = remembered;
     release_if_unused();
 }
 
 void ExchangeDialogFrame::set_awaiting_reply(bool awaiting) {
-    _awaiting = awaiting;
+    awaiting_ = awaiting;
     release_if_unused();
 }
 
 void ExchangeDialogFrame::release_if_unused() {
-    if (!_remembered && !_awaiting && !isVisible()) deleteLater();
+    if (!remembered_ && !awaiting_ && !isVisible()) deleteLater();
 }
 
 void ExchangeDialogFrame::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        _drag_offset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        drag_offset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
         event->accept();
         return;
     }
@@ -50,8 +50,8 @@ void ExchangeDialogFrame::mousePressEvent(QMouseEvent* event) {
 }
 
 void ExchangeDialogFrame::mouseMoveEvent(QMouseEvent* event) {
-    if (_drag_offset && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - *_drag_offset);
+    if (drag_offset_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - *drag_offset_);
         event->accept();
         return;
     }
@@ -59,7 +59,7 @@ void ExchangeDialogFrame::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ExchangeDialogFrame::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) _drag_offset.reset();
+    if (event->button() == Qt::LeftButton) drag_offset_.reset();
     QWidget::mouseReleaseEvent(event);
 }
 

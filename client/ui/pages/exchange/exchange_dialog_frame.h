@@ -27,7 +27,7 @@ protected:
     ExchangeDialogFrame(QWidget* parent, const QString& title, const QString& panel_style, int bottom_margin,
                         int spacing);
 
-    QVBoxLayout* content() const { return _content; }
+    QVBoxLayout* content() const { return content_; }
     void set_awaiting_reply(bool awaiting);
 
     void mousePressEvent(QMouseEvent* event) override;
@@ -38,11 +38,11 @@ protected:
 private:
     void release_if_unused();
 
-    QFrame* _panel = nullptr;
-    QVBoxLayout* _content = nullptr;
-    std::optional<QPoint> _drag_offset;
-    bool _remembered = true;
-    bool _awaiting = false;
+    QFrame* panel_ = nullptr;
+    QVBoxLayout* content_ = nullptr;
+    std::optional<QPoint> drag_offset_;
+    bool remembered_ = true;
+    bool awaiting_ = false;
 };
 
 }  // namespace vardant::ui

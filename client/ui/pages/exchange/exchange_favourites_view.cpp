@@ -36,7 +36,7 @@ const QString ExchangeFavouritesView::FOLDER_PREFIX = QStringLiteral("\U0001F4C1
 const QString ExchangeFavouritesView::SEPARATOR_TEXT = QStringLiteral("── Unfiled ──");
 
 ExchangeFavouritesView::ExchangeFavouritesView(ExchangeViews& views, QWidget* parent)
-    : QWidget(parent), _views(views) {
+    : QWidget(parent), views_(views) {
     const ExchangeLook& look = views.look();
     QVBoxLayout* column = look.view_layout(this);
 
@@ -66,25 +66,25 @@ ExchangeFavouritesView::ExchangeFavouritesView(ExchangeViews& views, QWidget* pa
     empty_label->hide();
     column->addWidget(empty_label, 1);
 
-    connect(add_folder_button, &QPushButton::clicked, this, [this] { _on_add_folder(); });
+    connect(add_folder_button, &QPushButton::clicked, this, [this] { on_add_folder(); });
     connect(tree, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* row) { _on_fav_double_clicked(row); });
+            [this](QTreeWidgetItem* row) { on_fav_double_clicked(row); });
     connect(tree, &QTreeWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { _on_fav_context_menu(pos); });
+            [this](const QPoint& pos) { on_fav_context_menu(pos); });
 }
 
-void ExchangeFavouritesView::_populate_favourites() {
+void ExchangeFavouritesView::populate_favourites() {
     tree->clear();
-    exchange::FavouritesStore* favourites = _views.favourites();
+    exchange::FavouritesStore* favourites = views_.favourites();
     if (!favourites) {
         tree->hide();
         empty_label->show();
         return;
     }
-    const ExchangeLook& look = _views.look();
+    const ExchangeLook& look = views_.look();
     const auto folders = favourites->get_folders();
     const auto unfiled = favourites->get_root_item_ids();
-    exchange::ExchangeStore* store = _views.store();
+    exchange::ExchangeStore* store = views_.store();
     const auto add_item = [&](QTreeWidgetItem* row, int64_t id) {
         QString name;
         if (store) {
@@ -124,37 +124,37 @@ void ExchangeFavouritesView::_populate_favourites() {
     empty_label->setVisible(!any);
 }
 
-void ExchangeFavouritesView::_on_add_folder() {
-    exchange::FavouritesStore* favourites = _views.favourites();
+void ExchangeFavouritesView::on_add_folder() {
+    exchange::FavouritesStore* favourites = views_.favourites();
     if (!favourites) return;
-    const auto name = _views.dialogs().get_text(this, "New Folder", "Folder name:", QString());
+    const auto name = views_.dialogs().get_text(this, "New Folder", "Folder name:", QString());
     if (!name || name->trimmed().isEmpty()) return;
     favourites->create_folder(name->trimmed().toStdString());
 }
 
-void ExchangeFavouritesView::_on_fav_double_clicked(QTreeWidgetItem* row) {
+void ExchangeFavouritesView::on_fav_double_clicked(QTreeWidgetItem* row) {
     if (!row) return;
     const QVariantList data = row->data(0, Qt::UserRole).toList();
-    if (data.size() == 2 && data[0].toString() == kItem) _views.view_order_book(data[1].toLongLong());
+    if (data.size() == 2 && data[0].toString() == kItem) views_.view_order_book(data[1].toLongLong());
 }
 
 QMenu* ExchangeFavouritesView::make_fav_menu(QTreeWidgetItem* row) {
-    exchange::FavouritesStore* favourites = _views.favourites();
+    exchange::FavouritesStore* favourites = views_.favourites();
     if (!row || !favourites) return nullptr;
     const QVariantList data = row->data(0, Qt::UserRole).toList();
     if (data.size() != 2) return nullptr;
     auto menu = std::make_unique<QMenu>(tree);
-    menu->setStyleSheet(_views.look().menu_style);
+    menu->setStyleSheet(views_.look().menu_style);
     if (data[0].toString() == kItem) {
         const int64_t id = data[1].toLongLong();
         connect(menu->addAction("View Order Book"), &QAction::triggered, this,
-                [this, id] { _views.view_order_book(id); });
+                [this, id] { views_.view_order_book(id); });
         connect(menu->addAction("Remove from Favourites"), &QAction::triggered, this,
                 [favourites, id] { favourites->remove_favourite(id); });
         const auto folders = favourites->get_folders();
         if (!folders.empty()) {
             QMenu* move = menu->addMenu("Move to Folder");
-            move->setStyleSheet(_views.look().menu_style);
+            move->setStyleSheet(views_.look().menu_style);
             for (const auto& folder : folders) {
                 const std::string folder_id = folder.id;
                 connect(move->addAction(menu_text(qs(folder.name))), &QAction::triggered, this,
@@ -173,16 +173,16 @@ QMenu* ExchangeFavouritesView::make_fav_menu(QTreeWidgetItem* row) {
 }
 
 void ExchangeFavouritesView::rename_folder(const QString& folder_id, const QString& row_text) {
-    exchange::FavouritesStore* favourites = _views.favourites();
+    exchange::FavouritesStore* favourites = views_.favourites();
     if (!favourites) return;
     const QString current =
         row_text.startsWith(FOLDER_PREFIX) ? row_text.mid(FOLDER_PREFIX.size()) : row_text;
-    const auto name = _views.dialogs().get_text(this, "Rename Folder", "Folder name:", current);
+    const auto name = views_.dialogs().get_text(this, "Rename Folder", "Folder name:", current);
     if (!name || name->trimmed().isEmpty()) return;
     favourites->rename_folder(folder_id.toStdString(), name->trimmed().toStdString());
 }
 
-void ExchangeFavouritesView::_on_fav_context_menu(const QPoint& pos) {
+void ExchangeFavouritesView::on_fav_context_menu(const QPoint& pos) {
     std::unique_ptr<QMenu> menu(make_fav_menu(tree->itemAt(pos)));
     if (menu) menu->exec(tree->viewport()->mapToGlobal(pos));
 }

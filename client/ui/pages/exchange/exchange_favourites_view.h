@@ -23,10 +23,10 @@ public:
 
     explicit ExchangeFavouritesView(ExchangeViews& views, QWidget* parent = nullptr);
 
-    void _populate_favourites();
-    void _on_add_folder();
-    void _on_fav_double_clicked(QTreeWidgetItem* row);
-    void _on_fav_context_menu(const QPoint& pos);
+    void populate_favourites();
+    void on_add_folder();
+    void on_fav_double_clicked(QTreeWidgetItem* row);
+    void on_fav_context_menu(const QPoint& pos);
     // The row's menu, its entries connected; null for a row without one. The caller owns it.
     QMenu* make_fav_menu(QTreeWidgetItem* row);
 
@@ -37,7 +37,7 @@ public:
 private:
     void rename_folder(const QString& folder_id, const QString& row_text);
 
-    ExchangeViews& _views;
+    ExchangeViews& views_;
 };
 
 }  // namespace vardant::ui

@@ -29,7 +29,7 @@ int64_t item_id_of(const QTreeWidgetItem* row) { return row ? row->data(0, Qt::U
 }  // namespace
 
 ExchangeInventoryView::ExchangeInventoryView(ExchangeViews& views, QWidget* parent)
-    : QWidget(parent), _views(views) {
+    : QWidget(parent), views_(views) {
     const ExchangeLook& look = views.look();
     QVBoxLayout* column = look.view_layout(this);
     search = new QLineEdit(this);
@@ -49,21 +49,21 @@ ExchangeInventoryView::ExchangeInventoryView(ExchangeViews& views, QWidget* pare
     column->addWidget(login_label, 1);
 
     connect(search, &QLineEdit::textChanged, search_timer, qOverload<>(&QTimer::start));
-    connect(search_timer, &QTimer::timeout, this, [this] { _filter_inventory(); });
+    connect(search_timer, &QTimer::timeout, this, [this] { filter_inventory(); });
     connect(tree, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* row) { _on_inv_double_clicked(row); });
+            [this](QTreeWidgetItem* row) { on_inv_double_clicked(row); });
     connect(tree, &QTreeWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { _on_inv_context_menu(pos); });
+            [this](const QPoint& pos) { on_inv_context_menu(pos); });
 }
 
-void ExchangeInventoryView::_populate_inventory_tree() {
-    _views._update_auth_visibility();
-    _filter_inventory();
+void ExchangeInventoryView::populate_inventory_tree() {
+    views_.update_auth_visibility();
+    filter_inventory();
 }
 
-void ExchangeInventoryView::_filter_inventory() {
-    exchange::ExchangeStore* store = _views.store();
-    if (!_views.signed_in() || !store) {
+void ExchangeInventoryView::filter_inventory() {
+    exchange::ExchangeStore* store = views_.store();
+    if (!views_.signed_in() || !store) {
         emit filtered();
         return;
     }
@@ -107,26 +107,26 @@ void ExchangeInventoryView::_filter_inventory() {
     emit filtered();
 }
 
-void ExchangeInventoryView::_on_inv_double_clicked(QTreeWidgetItem* row) {
-    if (const int64_t id = item_id_of(row)) _views.view_order_book(id);
+void ExchangeInventoryView::on_inv_double_clicked(QTreeWidgetItem* row) {
+    if (const int64_t id = item_id_of(row)) views_.view_order_book(id);
 }
 
-void ExchangeInventoryView::_sell_inventory_item(int64_t item_id) {
-    _views._open_order_dialog("SELL", nullptr, item_id);
+void ExchangeInventoryView::sell_inventory_item(int64_t item_id) {
+    views_.open_order_dialog("SELL", nullptr, item_id);
 }
 
 QMenu* ExchangeInventoryView::make_inv_menu(QTreeWidgetItem* row) {
     const int64_t id = item_id_of(row);
     if (id == 0) return nullptr;
     auto menu = std::make_unique<QMenu>(tree);
-    menu->setStyleSheet(_views.look().menu_style);
-    connect(menu->addAction("Sell"), &QAction::triggered, this, [this, id] { _sell_inventory_item(id); });
+    menu->setStyleSheet(views_.look().menu_style);
+    connect(menu->addAction("Sell"), &QAction::triggered, this, [this, id] { sell_inventory_item(id); });
     connect(menu->addAction("View Order Book"), &QAction::triggered, this,
-            [this, id] { _views.view_order_book(id); });
+            [this, id] { views_.view_order_book(id); });
     return menu.release();
 }
 
-void ExchangeInventoryView::_on_inv_context_menu(const QPoint& pos) {
+void ExchangeInventoryView::on_inv_context_menu(const QPoint& pos) {
     std::unique_ptr<QMenu> menu(make_inv_menu(tree->itemAt(pos)));
     if (menu) menu->exec(tree->viewport()->mapToGlobal(pos));
 }

@@ -29,11 +29,11 @@ public:
 
     explicit ExchangeInventoryView(ExchangeViews& views, QWidget* parent = nullptr);
 
-    void _populate_inventory_tree();
-    void _filter_inventory();
-    void _on_inv_double_clicked(QTreeWidgetItem* row);
-    void _sell_inventory_item(int64_t item_id);
-    void _on_inv_context_menu(const QPoint& pos);
+    void populate_inventory_tree();
+    void filter_inventory();
+    void on_inv_double_clicked(QTreeWidgetItem* row);
+    void sell_inventory_item(int64_t item_id);
+    void on_inv_context_menu(const QPoint& pos);
     // The row's menu, its entries connected; null for a row without one. The caller owns it.
     QMenu* make_inv_menu(QTreeWidgetItem* row);
 
@@ -48,7 +48,7 @@ signals:
     void filtered();
 
 private:
-    ExchangeViews& _views;
+    ExchangeViews& views_;
 };
 
 }  // namespace vardant::ui

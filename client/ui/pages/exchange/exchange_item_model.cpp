@@ -29,19 +29,19 @@ int64_t count_of(const Json& slim, const char* key) {
 
 ExchangeItemModel::ExchangeItemModel(QObject* parent, bool split_counts)
     : QAbstractTableModel(parent),
-      _cells(split_counts ? std::vector<int>{COL_NAME, COL_TYPE, CELL_SELL, CELL_BUY, COL_MARKUP, COL_UPDATED}
+      cells_(split_counts ? std::vector<int>{COL_NAME, COL_TYPE, CELL_SELL, CELL_BUY, COL_MARKUP, COL_UPDATED}
                           : std::vector<int>{COL_NAME, COL_TYPE, COL_SB, COL_MARKUP, COL_UPDATED}) {}
 
 int ExchangeItemModel::sort_column() const {
-    return int(std::find(_cells.begin(), _cells.end(), _sort_cell) - _cells.begin());
+    return int(std::find(cells_.begin(), cells_.end(), sort_cell_) - cells_.begin());
 }
 
 void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
     beginResetModel();
-    _now = now;
-    _rows.clear();
+    now_ = now;
+    rows_.clear();
     if (items.is_array()) {
-        _rows.reserve(items.size());
+        rows_.reserve(items.size());
         for (const Json& slim : items) {
             // An entry with neither name nor id (a stray list or value in the
             // reply) names nothing a user could trade.
@@ -76,81 +76,81 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
             row.keys[COL_UPDATED] = QVariantList{sells + buys > 0 ? 1.0 : 0.0, time_sort_key(row.updated)};
             row.lower_name = name.toLower();
             row.category = qs(exchange::order_utils::get_top_category(type));
-            _rows.push_back(std::move(row));
+            rows_.push_back(std::move(row));
         }
     }
-    _order.resize(_rows.size());
-    for (size_t i = 0; i < _rows.size(); ++i) _order[i] = int(i);
+    order_.resize(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) order_[i] = int(i);
     resort();
     refilter();
     endResetModel();
 }
 
 void ExchangeItemModel::set_now(TimePoint now) {
-    _now = now;
-    if (!_shown.empty()) emit dataChanged(index(0, 0), index(int(_shown.size()) - 1, columnCount() - 1));
+    now_ = now;
+    if (!shown_.empty()) emit dataChanged(index(0, 0), index(int(shown_.size()) - 1, columnCount() - 1));
 }
 
 void ExchangeItemModel::resort() {
-    const int column = _sort_cell;
+    const int column = sort_cell_;
     const auto less = [this, column](int a, int b) {
-        const Row& left = _rows[size_t(a)];
-        const Row& right = _rows[size_t(b)];
+        const Row& left = rows_[size_t(a)];
+        const Row& right = rows_[size_t(b)];
         return sortable_less(left.keys[size_t(column)], right.keys[size_t(column)],
                              left.texts[size_t(column)], right.texts[size_t(column)]);
     };
-    std::sort(_order.begin(), _order.end());
-    if (_sort_order == Qt::AscendingOrder)
-        std::stable_sort(_order.begin(), _order.end(), less);
+    std::sort(order_.begin(), order_.end());
+    if (sort_order_ == Qt::AscendingOrder)
+        std::stable_sort(order_.begin(), order_.end(), less);
     else
-        std::stable_sort(_order.begin(), _order.end(), [&less](int a, int b) { return less(b, a); });
+        std::stable_sort(order_.begin(), order_.end(), [&less](int a, int b) { return less(b, a); });
 }
 
 void ExchangeItemModel::refilter() {
-    _shown.clear();
-    const bool any_name = _search.isEmpty();
-    for (int index : _order) {
-        const Row& row = _rows[size_t(index)];
-        if (!any_name && !row.lower_name.contains(_search)) continue;
-        if (!_category.isEmpty() && row.category != _category) continue;
-        _shown.push_back(index);
+    shown_.clear();
+    const bool any_name = search_.isEmpty();
+    for (int index : order_) {
+        const Row& row = rows_[size_t(index)];
+        if (!any_name && !row.lower_name.contains(search_)) continue;
+        if (!category_.isEmpty() && row.category != category_) continue;
+        shown_.push_back(index);
     }
 }
 
 void ExchangeItemModel::filter(const QString& search, const QString& category) {
     beginResetModel();
-    _search = search.trimmed().toLower();
-    _category = category;
+    search_ = search.trimmed().toLower();
+    category_ = category;
     refilter();
     endResetModel();
 }
 
 void ExchangeItemModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= int(_cells.size())) return;
+    if (column < 0 || column >= int(cells_.size())) return;
     beginResetModel();
-    _sort_cell = _cells[size_t(column)];
-    _sort_order = order;
+    sort_cell_ = cells_[size_t(column)];
+    sort_order_ = order;
     resort();
     refilter();
     endResetModel();
 }
 
 int ExchangeItemModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_shown.size());
+    return parent.isValid() ? 0 : int(shown_.size());
 }
 
 int ExchangeItemModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_cells.size());
+    return parent.isValid() ? 0 : int(cells_.size());
 }
 
 QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(_shown.size()) || index.column() >= int(_cells.size()))
+    if (!index.isValid() || index.row() >= int(shown_.size()) || index.column() >= int(cells_.size()))
         return {};
-    const Row& row = _rows[size_t(_shown[size_t(index.row())])];
-    const int cell = _cells[size_t(index.column())];
+    const Row& row = rows_[size_t(shown_[size_t(index.row())])];
+    const int cell = cells_[size_t(index.column())];
     switch (role) {
         case Qt::DisplayRole:
-            if (cell == COL_UPDATED) return qs(exchange::order_utils::format_age(row.updated, _now));
+            if (cell == COL_UPDATED) return qs(exchange::order_utils::format_age(row.updated, now_));
             return row.texts[size_t(cell)];
         case Qt::UserRole:
             if (cell == COL_NAME && row.id) return qint64(*row.id);
@@ -164,7 +164,7 @@ QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
         case Qt::TextAlignmentRole:
             if (cell == COL_SB) return int(Qt::AlignCenter);
             // The page's markup stays left-aligned like its other cells.
-            if (cell == COL_MARKUP && _cells.size() == ITEM_COLUMNS)
+            if (cell == COL_MARKUP && cells_.size() == ITEM_COLUMNS)
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         default:
@@ -174,14 +174,14 @@ QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
 
 QVariant ExchangeItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= int(_cells.size()))
+        section >= int(cells_.size()))
         return {};
-    return kHeaders[size_t(_cells[size_t(section)])];
+    return kHeaders[size_t(cells_[size_t(section)])];
 }
 
 std::optional<int64_t> ExchangeItemModel::item_id(int row) const {
-    if (row < 0 || row >= int(_shown.size())) return std::nullopt;
-    return _rows[size_t(_shown[size_t(row)])].id;
+    if (row < 0 || row >= int(shown_.size())) return std::nullopt;
+    return rows_[size_t(shown_[size_t(row)])].id;
 }
 
 void SellBuyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -40,7 +40,7 @@ public:
     void filter(const QString& search, const QString& category);
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     int sort_column() const;
-    Qt::SortOrder sort_order() const { return _sort_order; }
+    Qt::SortOrder sort_order() const { return sort_order_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -66,17 +66,17 @@ private:
     void refilter();
 
     // The cell shown in each column.
-    std::vector<int> _cells;
-    std::vector<Row> _rows;
+    std::vector<int> cells_;
+    std::vector<Row> rows_;
     // Row indices in sort order, and the shown ones among them.
-    std::vector<int> _order;
-    std::vector<int> _shown;
-    QString _search;
-    QString _category;
-    TimePoint _now{};
+    std::vector<int> order_;
+    std::vector<int> shown_;
+    QString search_;
+    QString category_;
+    TimePoint now_{};
     // A cell, not a column.
-    int _sort_cell = COL_UPDATED;
-    Qt::SortOrder _sort_order = Qt::DescendingOrder;
+    int sort_cell_ = COL_UPDATED;
+    Qt::SortOrder sort_order_ = Qt::DescendingOrder;
 };
 
 // Paints "s/b" with the sell count red, the buy count green, each faint at 0.

@@ -21,7 +21,7 @@ const QString TITLE_BTN_STYLE = QStringLiteral(
                                     "QPushButton:hover { background: %1; }")
                                     .arg(TAB_HOVER_BG);
 
-QPushButton* _make_btn(const QString& text, bool accent, bool small, QWidget* parent) {
+QPushButton* make_btn(const QString& text, bool accent, bool small, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     const QString background = accent ? ACCENT : "rgba(60, 60, 90, 200)";
@@ -40,7 +40,7 @@ QPushButton* _make_btn(const QString& text, bool accent, bool small, QWidget* pa
     return button;
 }
 
-QString _make_input_style() {
+QString make_input_style() {
     return QStringLiteral(
                "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox { background: rgba(40, 40, 60, 200);"
                " border: 1px solid rgba(80, 80, 120, 150); border-radius: 3px; color: %1; padding: 2px 4px;"
@@ -53,7 +53,7 @@ QString _make_input_style() {
         .arg(TEXT_COLOR, ACCENT, TAB_ACTIVE_BG);
 }
 
-QString _make_tree_style() {
+QString make_tree_style() {
     return QStringLiteral(
                "QTreeWidget, QTreeView { background: transparent; border: none; color: %1; font-size: 11px; }"
                "QTreeWidget::item, QTreeView::item { padding: 2px 0px; border: none; }"
@@ -117,8 +117,8 @@ ExchangeLook make_overlay_look() {
     look.text = TEXT_COLOR;
     look.text_dim = TEXT_DIM;
     look.accent = ACCENT;
-    look.tree_style = _make_tree_style();
-    look.input_style = _make_input_style();
+    look.tree_style = make_tree_style();
+    look.input_style = make_input_style();
     look.menu_style = QStringLiteral(
                           "QMenu { background: rgba(30, 30, 45, 240); color: %1;"
                           " border: 1px solid rgba(80, 80, 120, 150); padding: 4px; }"
@@ -221,7 +221,7 @@ QString ExchangeLook::label_style(const QString& color, int px, bool bold) {
 }
 
 QPushButton* ExchangeLook::button(const QString& text_, bool accent_, bool small, QWidget* parent) const {
-    if (!tab_bar) return _make_btn(text_, accent_, small, parent);
+    if (!tab_bar) return make_btn(text_, accent_, small, parent);
     auto* button = new QPushButton(text_, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(26);

@@ -43,10 +43,10 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 5> ST
     {"closed", "Closed"},
 }};
 
-QPushButton* _make_btn(const QString& text, bool accent = false, bool small = false,
-                       QWidget* parent = nullptr);
-QString _make_input_style();
-QString _make_tree_style();
+QPushButton* make_btn(const QString& text, bool accent = false, bool small = false,
+                      QWidget* parent = nullptr);
+QString make_input_style();
+QString make_tree_style();
 QLabel* status_badge(std::string_view state, QWidget* parent = nullptr);
 // The tree's header, made one whose columns can fit their contents.
 QHeaderView* fitted_header(QTreeView* tree);

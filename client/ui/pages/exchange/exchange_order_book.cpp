@@ -61,7 +61,7 @@ QTreeWidget* order_table(const ExchangeLook& look, QWidget* parent) {
 
 }  // namespace
 
-OrderColumns _get_order_columns(const Json& slim, const QString& side) {
+OrderColumns get_order_columns(const Json& slim, const QString& side) {
     OrderColumns columns;
     const bool known = slim.is_object();
     if (known && exchange::order_utils::is_stackable(slim)) columns.emplace_back("Qty", 40);
@@ -85,12 +85,12 @@ OrderColumns _get_order_columns(const Json& slim, const QString& side) {
 }
 
 SectionHeader::SectionHeader(const ExchangeLook& look, const QString& title, QWidget* table, QWidget* parent)
-    : QFrame(parent), _table(table), _collapsible(look.collapsible_sections) {
+    : QFrame(parent), table_(table), collapsible_(look.collapsible_sections) {
     auto* row = new QHBoxLayout(this);
     auto* label = new QLabel(title, this);
     label->setStyleSheet(look.section_title_style);
     row->addWidget(label, 1);
-    if (!_collapsible) {
+    if (!collapsible_) {
         row->setContentsMargins(0, 0, 0, 0);
         return;
     }
@@ -106,10 +106,10 @@ SectionHeader::SectionHeader(const ExchangeLook& look, const QString& title, QWi
 }
 
 void SectionHeader::mousePressEvent(QMouseEvent* event) {
-    if (!_collapsible) return QFrame::mousePressEvent(event);
-    _table->setVisible(_table->isHidden());
+    if (!collapsible_) return QFrame::mousePressEvent(event);
+    table_->setVisible(table_->isHidden());
     chevron->setPixmap(
-        ui::icons::svg_icon(_table->isHidden() ? ui::icons::CHEVRON_RIGHT : ui::icons::CHEVRON_DOWN, TEXT_DIM,
+        ui::icons::svg_icon(table_->isHidden() ? ui::icons::CHEVRON_RIGHT : ui::icons::CHEVRON_DOWN, TEXT_DIM,
                             12)
             .pixmap(12, 12));
     event->accept();
@@ -120,11 +120,11 @@ ExchangeOrderBook::ExchangeOrderBook(const ExchangeLook& look, std::shared_ptr<e
                                      const Clock& clock, std::function<QWidget*()> dialog_parent,
                                      QWidget* parent)
     : QWidget(parent),
-      _store(std::move(store)),
-      _favourites(std::move(favourites)),
-      _look(look),
-      _clock(clock),
-      _dialog_parent(std::move(dialog_parent)) {
+      store_(std::move(store)),
+      favourites_(std::move(favourites)),
+      look_(look),
+      clock_(clock),
+      dialog_parent_(std::move(dialog_parent)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(look.view_spacing);
@@ -195,18 +195,18 @@ ExchangeOrderBook::ExchangeOrderBook(const ExchangeLook& look, std::shared_ptr<e
     loading_label->hide();
     column->addWidget(loading_label);
 
-    connect(back_button, &QPushButton::clicked, this, [this] { _back_to_listings(); });
+    connect(back_button, &QPushButton::clicked, this, [this] { back_to_listings(); });
     connect(details_button, &QPushButton::clicked, this, [this] {
         if (const Json* slim = current_slim())
             emit open_entity(Json{{"Name", string_member(*slim, "n")}, {"Type", string_member(*slim, "t")}});
     });
     connect(star_button, &QPushButton::clicked, this, [this] {
-        if (!_current || !_favourites) return;
-        _favourites->toggle_favourite(*_current);
+        if (!current_ || !favourites_) return;
+        favourites_->toggle_favourite(*current_);
         restyle_star();
     });
-    connect(create_sell, &QPushButton::clicked, this, [this] { _open_order_dialog("SELL"); });
-    connect(create_buy, &QPushButton::clicked, this, [this] { _open_order_dialog("BUY"); });
+    connect(create_sell, &QPushButton::clicked, this, [this] { open_order_dialog("SELL"); });
+    connect(create_buy, &QPushButton::clicked, this, [this] { open_order_dialog("BUY"); });
     for (QTreeWidget* table : {sell_table, buy_table}) {
         connect(table, &QTreeWidget::itemClicked, this,
                 [this](QTreeWidgetItem* row, int column_index) { on_user_clicked(row, column_index); });
@@ -214,28 +214,28 @@ ExchangeOrderBook::ExchangeOrderBook(const ExchangeLook& look, std::shared_ptr<e
         connect(table, &QTreeWidget::itemDoubleClicked, this,
                 [this, side](QTreeWidgetItem* row) { on_row_double_clicked(row, side); });
     }
-    if (_store) {
-        connect(_store.get(), &exchange::ExchangeStore::item_orders_changed, this,
+    if (store_) {
+        connect(store_.get(), &exchange::ExchangeStore::item_orders_changed, this,
                 [this](qint64 id) { on_item_orders(id); });
-        connect(_store.get(), &exchange::ExchangeStore::exchange_prices_changed, this,
+        connect(store_.get(), &exchange::ExchangeStore::exchange_prices_changed, this,
                 [this](qint64 id) { on_prices(id); });
-        connect(_store.get(), &exchange::ExchangeStore::loading_changed, this,
+        connect(store_.get(), &exchange::ExchangeStore::loading_changed, this,
                 [this](const QString& key, bool loading) {
-                    if (_current && key.startsWith("item_orders_")) loading_label->setVisible(loading);
+                    if (current_ && key.startsWith("item_orders_")) loading_label->setVisible(loading);
                 });
     }
-    if (_favourites)
-        connect(_favourites.get(), &exchange::FavouritesStore::changed, this, [this] { restyle_star(); });
+    if (favourites_)
+        connect(favourites_.get(), &exchange::FavouritesStore::changed, this, [this] { restyle_star(); });
 }
 
 const Json* ExchangeOrderBook::current_slim() const {
-    if (!_current || !_store) return nullptr;
-    auto found = _store->item_lookup().find(*_current);
-    return found == _store->item_lookup().end() ? nullptr : found->second;
+    if (!current_ || !store_) return nullptr;
+    auto found = store_->item_lookup().find(*current_);
+    return found == store_->item_lookup().end() ? nullptr : found->second;
 }
 
-void ExchangeOrderBook::_show_order_book(int64_t item_id) {
-    _current = item_id;
+void ExchangeOrderBook::show_order_book(int64_t item_id) {
+    current_ = item_id;
     const Json* slim = current_slim();
     const Json no_item;
     QString text = qs(exchange::order_utils::item_heading(slim ? *slim : no_item, item_id));
@@ -245,42 +245,42 @@ void ExchangeOrderBook::_show_order_book(int64_t item_id) {
     }
     ui::show_plain(item_label, text);
     restyle_star();
-    _update_auth_visibility();
+    update_auth_visibility();
     loading_label->show();
     // The item's columns, without the rows of the item shown before, until its orders arrive.
     show_columns(sell_table, "sell");
     show_columns(buy_table, "buy");
     for (auto& [key, value] : metric_values) value->setText(kDash);
     metrics_row->hide();
-    if (_store) {
-        _store->load_item_orders(item_id);
-        _store->load_exchange_prices(item_id);
+    if (store_) {
+        store_->load_item_orders(item_id);
+        store_->load_exchange_prices(item_id);
     }
 }
 
-void ExchangeOrderBook::_back_to_listings() {
-    _current.reset();
+void ExchangeOrderBook::back_to_listings() {
+    current_.reset();
     emit back_requested();
 }
 
-void ExchangeOrderBook::_update_auth_visibility() {
-    const bool signed_in = _store && _store->client() && _store->client()->is_authenticated();
+void ExchangeOrderBook::update_auth_visibility() {
+    const bool signed_in = store_ && store_->client() && store_->client()->is_authenticated();
     create_sell->setEnabled(signed_in);
     create_buy->setEnabled(signed_in);
 }
 
 void ExchangeOrderBook::restyle_star() {
-    const bool favourite = _current && _favourites && _favourites->is_favourite(*_current);
+    const bool favourite = current_ && favourites_ && favourites_->is_favourite(*current_);
     star_button->setIcon(ui::icons::svg_icon(favourite ? ui::icons::STAR_FILLED : ui::icons::STAR_OUTLINE,
-                                             favourite ? QString("#fbbf24") : _look.text_dim,
-                                             _look.header_icon));
+                                             favourite ? QString("#fbbf24") : look_.text_dim,
+                                             look_.header_icon));
     star_button->setToolTip(favourite ? "Remove from favourites" : "Add to favourites");
 }
 
 void ExchangeOrderBook::on_item_orders(qint64 item_id) {
-    if (!_current || *_current != item_id) return;
+    if (!current_ || *current_ != item_id) return;
     loading_label->hide();
-    const exchange::OrderBook* book = _store->get_item_orders(item_id);
+    const exchange::OrderBook* book = store_->get_item_orders(item_id);
     if (!book) return;
     fill(sell_table, book->sell, "sell");
     fill(buy_table, book->buy, "buy");
@@ -288,10 +288,10 @@ void ExchangeOrderBook::on_item_orders(qint64 item_id) {
 
 OrderColumns ExchangeOrderBook::show_columns(QTreeWidget* table, const QString& side) {
     const Json* slim = current_slim();
-    OrderColumns columns = _get_order_columns(slim ? *slim : Json(nullptr), side);
+    OrderColumns columns = get_order_columns(slim ? *slim : Json(nullptr), side);
     for (auto& [title, width] : columns) {
-        if (!_look.markup_title_by_kind && title.startsWith("MU")) title = "Markup";
-        if (auto found = _look.order_widths.find(title); found != _look.order_widths.end())
+        if (!look_.markup_title_by_kind && title.startsWith("MU")) title = "Markup";
+        if (auto found = look_.order_widths.find(title); found != look_.order_widths.end())
             width = found->second;
     }
     table->clear();
@@ -314,7 +314,7 @@ OrderColumns ExchangeOrderBook::show_columns(QTreeWidget* table, const QString& 
 void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QString& side) {
     const OrderColumns columns = show_columns(table, side);
     if (!orders.is_array()) return;
-    const auto now = _clock.utc_now();
+    const auto now = clock_.utc_now();
     for (const Json& order : orders) {
         auto* row = new SortableItem(table);
         const Json& details = member(order, "details");
@@ -355,7 +355,7 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
                 text = qs(string_member(order, "seller_name"));
                 if (text.isEmpty()) text = value_text(member(order, "user_id"));
                 // Without user links (the page) the cell is plain text, nothing to click.
-                if (_look.user_links) {
+                if (look_.user_links) {
                     if (text.isEmpty()) text = "Unknown";
                     row->setData(i, Qt::UserRole, text);
                     row->setForeground(i, QColor(ACCENT));
@@ -384,9 +384,9 @@ void ExchangeOrderBook::on_user_clicked(QTreeWidgetItem* row, int column_index) 
 
 void ExchangeOrderBook::on_row_double_clicked(QTreeWidgetItem* row, const QString& side) {
     const Json* slim = current_slim();
-    if (!slim || !_store) return;
+    if (!slim || !store_) return;
     const Json order = Json::parse(row->data(0, kOrderTextRole).toString().toStdString(), nullptr, false);
-    auto* dialog = new QuickTradeDialog({*slim, order, side, _store.get(), _dialog_parent()});
+    auto* dialog = new QuickTradeDialog({*slim, order, side, store_.get(), dialog_parent_()});
     connect(dialog, &QuickTradeDialog::trade_submitted, this, [this](bool ok) {
         if (ok) reload_current();
     });
@@ -394,14 +394,14 @@ void ExchangeOrderBook::on_row_double_clicked(QTreeWidgetItem* row, const QStrin
     emit dialog_opened(dialog);
 }
 
-void ExchangeOrderBook::_open_order_dialog(const QString& side, const Json& order,
-                                           std::optional<int64_t> item_id) {
-    if (!_store || !_store->client() || !_store->client()->is_authenticated()) return;
-    const std::optional<int64_t> target = item_id ? item_id : _current;
+void ExchangeOrderBook::open_order_dialog(const QString& side, const Json& order,
+                                          std::optional<int64_t> item_id) {
+    if (!store_ || !store_->client() || !store_->client()->is_authenticated()) return;
+    const std::optional<int64_t> target = item_id ? item_id : current_;
     if (!target) return;
-    auto found = _store->item_lookup().find(*target);
-    if (found == _store->item_lookup().end()) return;
-    auto* dialog = new OrderDialog({*found->second, side, order, _store.get(), _dialog_parent()});
+    auto found = store_->item_lookup().find(*target);
+    if (found == store_->item_lookup().end()) return;
+    auto* dialog = new OrderDialog({*found->second, side, order, store_.get(), dialog_parent_()});
     connect(dialog, &OrderDialog::order_submitted, this, [this](bool ok) {
         if (ok) reload_current();
     });
@@ -410,12 +410,12 @@ void ExchangeOrderBook::_open_order_dialog(const QString& side, const Json& orde
 }
 
 void ExchangeOrderBook::reload_current() {
-    if (_current && _store) _store->load_item_orders(*_current);
+    if (current_ && store_) store_->load_item_orders(*current_);
 }
 
 void ExchangeOrderBook::on_prices(qint64 item_id) {
-    if (!_current || *_current != item_id) return;
-    const Json* prices = _store->get_exchange_prices(item_id);
+    if (!current_ || *current_ != item_id) return;
+    const Json* prices = store_->get_exchange_prices(item_id);
     if (!prices) return;
     const Json* slim = current_slim();
     const bool absolute = !slim || exchange::order_utils::is_absolute_markup(*slim);

@@ -40,7 +40,7 @@ struct ExchangeLook;
 
 // (header, width in px; -1 for the stretching user column).
 using OrderColumns = std::vector<std::pair<QString, int>>;
-OrderColumns _get_order_columns(const Json& slim, const QString& side);
+OrderColumns get_order_columns(const Json& slim, const QString& side);
 
 // A section title; in the window's look a click hides or shows its table.
 class SectionHeader : public QFrame {
@@ -53,8 +53,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QWidget* _table;
-    bool _collapsible;
+    QWidget* table_;
+    bool collapsible_;
 };
 
 class ExchangeOrderBook : public QWidget {
@@ -65,14 +65,14 @@ public:
                       std::shared_ptr<exchange::FavouritesStore> favourites, const Clock& clock,
                       std::function<QWidget*()> dialog_parent, QWidget* parent = nullptr);
 
-    void _show_order_book(int64_t item_id);
-    void _back_to_listings();
+    void show_order_book(int64_t item_id);
+    void back_to_listings();
     // Opens the order dialog for the given item or the current one; nothing while signed out.
-    void _open_order_dialog(const QString& side, const Json& order = nullptr,
-                            std::optional<int64_t> item_id = std::nullopt);
-    void _update_auth_visibility();
+    void open_order_dialog(const QString& side, const Json& order = nullptr,
+                           std::optional<int64_t> item_id = std::nullopt);
+    void update_auth_visibility();
     void restyle_star();
-    std::optional<int64_t> current_item() const { return _current; }
+    std::optional<int64_t> current_item() const { return current_; }
 
     QPushButton* back_button = nullptr;
     QLabel* item_label = nullptr;
@@ -105,12 +105,12 @@ private:
     const Json* current_slim() const;
     void reload_current();
 
-    std::shared_ptr<exchange::ExchangeStore> _store;
-    std::shared_ptr<exchange::FavouritesStore> _favourites;
-    const ExchangeLook& _look;
-    const Clock& _clock;
-    std::function<QWidget*()> _dialog_parent;
-    std::optional<int64_t> _current;
+    std::shared_ptr<exchange::ExchangeStore> store_;
+    std::shared_ptr<exchange::FavouritesStore> favourites_;
+    const ExchangeLook& look_;
+    const Clock& clock_;
+    std::function<QWidget*()> dialog_parent_;
+    std::optional<int64_t> current_;
 };
 
 }  // namespace vardant::ui

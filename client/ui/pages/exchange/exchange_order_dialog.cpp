@@ -45,8 +45,8 @@ OrderDialog::OrderDialog(OrderDialogArgs args)
       slim(std::move(args.slim)),
       side(args.side.toUpper()),
       order(std::move(args.order)),
-      _store(args.store) {
-    setStyleSheet(_make_input_style());
+      store_(args.store) {
+    setStyleSheet(make_input_style());
     const bool editing = !order.is_null();
 
     title_label = new QLabel((editing ? "Edit Order" : "Create Order") + QStringLiteral(" — ") + side);
@@ -71,16 +71,16 @@ OrderDialog::OrderDialog(OrderDialogArgs args)
     auto* suggestions = new QHBoxLayout(suggestion_row);
     suggestions->setContentsMargins(0, 0, 0, 0);
     suggestions->setSpacing(4);
-    match_button = _make_btn("Match Best", false, true);
-    step_button = _make_btn(side == "SELL" ? "Undercut" : "Outbid", false, true);
+    match_button = make_btn("Match Best", false, true);
+    step_button = make_btn(side == "SELL" ? "Undercut" : "Outbid", false, true);
     suggestions->addWidget(match_button);
     suggestions->addWidget(step_button);
     suggestions->addStretch(1);
     suggestion_row->hide();
     content()->addWidget(suggestion_row);
-    connect(match_button, &QPushButton::clicked, this, [this] { _on_match_best(); });
+    connect(match_button, &QPushButton::clicked, this, [this] { on_match_best(); });
     connect(step_button, &QPushButton::clicked, this,
-            [this] { side == "SELL" ? _on_undercut() : _on_outbid(); });
+            [this] { side == "SELL" ? on_undercut() : on_outbid(); });
 
     price_label = new QLabel;
     price_label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(ACCENT));
@@ -93,27 +93,27 @@ OrderDialog::OrderDialog(OrderDialogArgs args)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    submit_button = _make_btn(submit_text(), true);
-    cancel_button = _make_btn("Cancel");
+    submit_button = make_btn(submit_text(), true);
+    cancel_button = make_btn("Cancel");
     buttons->addWidget(submit_button);
     buttons->addWidget(cancel_button);
     content()->addLayout(buttons);
-    connect(submit_button, &QPushButton::clicked, this, [this] { _on_submit(); });
+    connect(submit_button, &QPushButton::clicked, this, [this] { on_submit(); });
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
 
     if (editing) prefill();
-    _update_preview();
+    update_preview();
 
     const auto item_id = exchange::order_utils::whole_number(member(slim, "i"));
-    if (item_id && _store) {
-        connect(_store, &exchange::ExchangeStore::item_orders_changed, this,
+    if (item_id && store_) {
+        connect(store_, &exchange::ExchangeStore::item_orders_changed, this,
                 [this, id = *item_id](qint64 changed) {
-                    if (changed == id) _apply_book();
+                    if (changed == id) apply_book();
                 });
-        if (_store->get_item_orders(*item_id))
-            _apply_book();
+        if (store_->get_item_orders(*item_id))
+            apply_book();
         else
-            _store->load_item_orders(*item_id);
+            store_->load_item_orders(*item_id);
     }
 }
 
@@ -124,7 +124,7 @@ void OrderDialog::build_form() {
     grid->setVerticalSpacing(4);
     content()->addLayout(grid);
     const bool sell = side == "SELL";
-    const auto preview = [this] { _update_preview(); };
+    const auto preview = [this] { update_preview(); };
 
     planet = new QComboBox;
     planet->addItem("Any Planet");
@@ -143,7 +143,7 @@ void OrderDialog::build_form() {
         connect(partial, &QCheckBox::toggled, this, [this](bool checked) { on_partial_toggled(checked); });
         connect(quantity, &QSpinBox::valueChanged, this, [this](int value) {
             min_quantity->setMaximum(value);
-            _update_preview();
+            update_preview();
         });
     }
     const std::string own_gender = string_member(slim, "g");
@@ -268,7 +268,7 @@ void OrderDialog::prefill() {
     }
 }
 
-Json OrderDialog::_collect_details() const {
+Json OrderDialog::collect_details() const {
     Json details = Json::object();
     if (tier && tier->isVisible()) {
         if (tier->value() > 0) details["Tier"] = tier->value();
@@ -287,10 +287,10 @@ Json OrderDialog::_collect_details() const {
     return details.empty() ? Json(nullptr) : details;
 }
 
-void OrderDialog::_update_preview() {
+void OrderDialog::update_preview() {
     price_label->clear();
     if (!exchange::order_utils::get_max_tt(slim)) return;
-    const Json details = _collect_details();
+    const Json details = collect_details();
     // A range such as "10-19" is no rating the price could read.
     const Json& rating = member(details, "QualityRating");
     if (!rating.is_null() && !exchange::order_utils::number_from(rating)) return;
@@ -306,15 +306,15 @@ void OrderDialog::_update_preview() {
 
 void OrderDialog::showEvent(QShowEvent* event) {
     ExchangeDialogFrame::showEvent(event);
-    if (_shown_once) return;
-    _shown_once = true;
+    if (shown_once_) return;
+    shown_once_ = true;
     // Only now do the shown fields count for the price.
-    _update_preview();
+    update_preview();
 }
 
-void OrderDialog::_apply_book() {
+void OrderDialog::apply_book() {
     const auto item_id = exchange::order_utils::whole_number(member(slim, "i"));
-    const exchange::OrderBook* book = item_id && _store ? _store->get_item_orders(*item_id) : nullptr;
+    const exchange::OrderBook* book = item_id && store_ ? store_->get_item_orders(*item_id) : nullptr;
     if (!book) return;
     best_buy.reset();
     best_sell.reset();
@@ -335,27 +335,27 @@ double OrderDialog::step_of(double value) const {
                : exchange::order_utils::get_absolute_undercut(value);
 }
 
-void OrderDialog::_on_match_best() {
+void OrderDialog::on_match_best() {
     const auto& best = side == "SELL" ? best_sell : best_buy;
     if (best) markup->setValue(*best);
 }
 
-void OrderDialog::_on_undercut() {
+void OrderDialog::on_undercut() {
     if (!best_sell) return;
     const double floor = exchange::order_utils::is_percent_markup(slim) ? 100.0 : 0.0;
     markup->setValue(std::max(floor, round_to_cents(*best_sell - step_of(*best_sell))));
 }
 
-void OrderDialog::_on_outbid() {
+void OrderDialog::on_outbid() {
     if (best_buy) markup->setValue(round_to_cents(*best_buy + step_of(*best_buy)));
 }
 
-Json OrderDialog::_order_body() const {
+Json OrderDialog::order_body() const {
     Json body{
         {"markup", round_to_cents(markup->value())},
         {"quantity", quantity ? quantity->value() : 1},
         {"planet", planet->currentIndex() == 0 ? Json(nullptr) : Json(planet->currentText().toStdString())},
-        {"details", _collect_details()}};
+        {"details", collect_details()}};
     if (partial && partial->isChecked() && min_quantity->isEnabled())
         body["min_quantity"] = min_quantity->value();
     return body;
@@ -363,12 +363,12 @@ Json OrderDialog::_order_body() const {
 
 QString OrderDialog::submit_text() const { return order.is_null() ? "Create" : "Save"; }
 
-void OrderDialog::_on_submit() {
-    if (!_store) return;
+void OrderDialog::on_submit() {
+    if (!store_) return;
     error_label->hide();
     submit_button->setEnabled(false);
     submit_button->setText("Submitting...");
-    Json body = _order_body();
+    Json body = order_body();
     set_awaiting_reply(true);
     QPointer<OrderDialog> self(this);
     auto done = [self](bool ok, const Json& result) {
@@ -387,11 +387,11 @@ void OrderDialog::_on_submit() {
         self->set_awaiting_reply(false);
     };
     if (!order.is_null()) {
-        _store->edit_order(api::ValueText(member(order, "id")), body, std::move(done));
+        store_->edit_order(api::ValueText(member(order, "id")), body, std::move(done));
     } else {
         body["type"] = side.toStdString();
         body["item_id"] = member(slim, "i");
-        _store->create_order(body, std::move(done));
+        store_->create_order(body, std::move(done));
     }
 }
 

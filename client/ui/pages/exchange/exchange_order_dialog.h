@@ -41,14 +41,14 @@ public:
     explicit OrderDialog(OrderDialogArgs args);
 
     // Details as the preview and the order read them; null when empty.
-    Json _collect_details() const;
-    Json _order_body() const;
-    void _update_preview();
-    void _apply_book();
-    void _on_match_best();
-    void _on_undercut();
-    void _on_outbid();
-    void _on_submit();
+    Json collect_details() const;
+    Json order_body() const;
+    void update_preview();
+    void apply_book();
+    void on_match_best();
+    void on_undercut();
+    void on_outbid();
+    void on_submit();
 
     Json slim;
     QString side;
@@ -92,8 +92,8 @@ private:
     double step_of(double markup) const;
     QString submit_text() const;
 
-    exchange::ExchangeStore* _store;
-    bool _shown_once = false;
+    exchange::ExchangeStore* store_;
+    bool shown_once_ = false;
 };
 
 }  // namespace vardant::ui

@@ -64,7 +64,7 @@ std::vector<const Json*> orders_by_state_and_category(std::vector<const Json*> o
 }
 
 ExchangeOrdersView::ExchangeOrdersView(ExchangeViews& views, QWidget* parent)
-    : QWidget(parent), _views(views) {
+    : QWidget(parent), views_(views) {
     const ExchangeLook& look = views.look();
     QVBoxLayout* column = look.view_layout(this);
 
@@ -97,26 +97,26 @@ ExchangeOrdersView::ExchangeOrdersView(ExchangeViews& views, QWidget* parent)
     login_label = ExchangeLook::note("Log in to view your orders", look.login_label_style, this);
     column->addWidget(login_label, 1);
 
-    connect(all_button, &QPushButton::clicked, this, [this] { _set_order_filter("all"); });
-    connect(buy_button, &QPushButton::clicked, this, [this] { _set_order_filter("BUY"); });
-    connect(sell_button, &QPushButton::clicked, this, [this] { _set_order_filter("SELL"); });
-    connect(bump_all_button, &QPushButton::clicked, this, [this] { _on_bump_all(); });
+    connect(all_button, &QPushButton::clicked, this, [this] { set_order_filter("all"); });
+    connect(buy_button, &QPushButton::clicked, this, [this] { set_order_filter("BUY"); });
+    connect(sell_button, &QPushButton::clicked, this, [this] { set_order_filter("SELL"); });
+    connect(bump_all_button, &QPushButton::clicked, this, [this] { on_bump_all(); });
     connect(tree, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* row) { _on_order_double_clicked(row); });
+            [this](QTreeWidgetItem* row) { on_order_double_clicked(row); });
     connect(tree, &QTreeWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { _on_orders_context_menu(pos); });
+            [this](const QPoint& pos) { on_orders_context_menu(pos); });
 }
 
-void ExchangeOrdersView::_set_order_filter(const QString& filter) {
-    _filter = filter;
-    _populate_orders_tree();
+void ExchangeOrdersView::set_order_filter(const QString& filter) {
+    filter_ = filter;
+    populate_orders_tree();
 }
 
-void ExchangeOrdersView::_populate_orders_tree() {
-    _views._update_auth_visibility();
-    exchange::ExchangeStore* store = _views.store();
-    if (!_views.signed_in() || !store) return;
-    const ExchangeLook& look = _views.look();
+void ExchangeOrdersView::populate_orders_tree() {
+    views_.update_auth_visibility();
+    exchange::ExchangeStore* store = views_.store();
+    if (!views_.signed_in() || !store) return;
+    const ExchangeLook& look = views_.look();
     tree->setSortingEnabled(false);
     tree->clear();
     const Json& mine = store->my_orders();
@@ -130,13 +130,13 @@ void ExchangeOrdersView::_populate_orders_tree() {
                 if (type == "SELL") ++sells;
                 if (type == "BUY") ++buys;
             }
-            if (_filter == "all" || qs(type) == _filter) orders.push_back(&order);
+            if (filter_ == "all" || qs(type) == filter_) orders.push_back(&order);
         }
     }
     summary->setText(QStringLiteral("%1 sell · %2 buy orders").arg(sells).arg(buys));
     if (!look.sortable_orders) orders = orders_by_state_and_category(std::move(orders));
 
-    const auto now = _views.clock().utc_now();
+    const auto now = views_.clock().utc_now();
     for (const Json* order : orders) {
         auto* row = look.sortable_orders ? new SortableItem(tree) : new QTreeWidgetItem(tree);
         const auto key = [&](int column, const QVariant& value) {
@@ -179,15 +179,15 @@ void ExchangeOrdersView::edit(const Json& order) {
     const auto item_id = exchange::order_utils::whole_number(member(order, "item_id"));
     if (!item_id) return;
     const std::string type = string_member(order, "type");
-    _views._open_order_dialog(type.empty() ? "SELL" : qs(type), order, *item_id);
+    views_.open_order_dialog(type.empty() ? "SELL" : qs(type), order, *item_id);
 }
 
 void ExchangeOrdersView::view_book(const Json& order) {
     if (const auto item_id = exchange::order_utils::whole_number(member(order, "item_id")))
-        _views.view_order_book(*item_id);
+        views_.view_order_book(*item_id);
 }
 
-void ExchangeOrdersView::_on_order_double_clicked(QTreeWidgetItem* row) {
+void ExchangeOrdersView::on_order_double_clicked(QTreeWidgetItem* row) {
     const Json order = order_of(row);
     if (editable(order))
         edit(order);
@@ -200,7 +200,7 @@ QMenu* ExchangeOrdersView::make_orders_menu(QTreeWidgetItem* row) {
     const Json order = order_of(row);
     if (!order.is_object()) return nullptr;
     auto menu = std::make_unique<QMenu>(tree);
-    menu->setStyleSheet(_views.look().menu_style);
+    menu->setStyleSheet(views_.look().menu_style);
     const bool can_edit = editable(order);
     // The entries hold the order itself: a store signal may rebuild the tree while the menu is open.
     if (can_edit) connect(menu->addAction("Edit"), &QAction::triggered, this, [this, order] { edit(order); });
@@ -209,19 +209,19 @@ QMenu* ExchangeOrdersView::make_orders_menu(QTreeWidgetItem* row) {
     if (can_edit) {
         const Json id = member(order, "id");
         connect(menu->addAction("Close"), &QAction::triggered, this, [this, id] {
-            if (_views.store()) _views.store()->close_order(api::ValueText(id));
+            if (views_.store()) views_.store()->close_order(api::ValueText(id));
         });
     }
     return menu.release();
 }
 
-void ExchangeOrdersView::_on_orders_context_menu(const QPoint& pos) {
+void ExchangeOrdersView::on_orders_context_menu(const QPoint& pos) {
     std::unique_ptr<QMenu> menu(make_orders_menu(tree->itemAt(pos)));
     if (menu) menu->exec(tree->viewport()->mapToGlobal(pos));
 }
 
-void ExchangeOrdersView::_on_bump_all() {
-    exchange::ExchangeStore* store = _views.store();
+void ExchangeOrdersView::on_bump_all() {
+    exchange::ExchangeStore* store = views_.store();
     if (!store) return;
     bump_all_button->setEnabled(false);
     bump_all_button->setText("Bumping...");

@@ -31,12 +31,12 @@ public:
 
     explicit ExchangeOrdersView(ExchangeViews& views, QWidget* parent = nullptr);
 
-    void _populate_orders_tree();
+    void populate_orders_tree();
     // "all", "BUY" or "SELL".
-    void _set_order_filter(const QString& filter);
-    void _on_bump_all();
-    void _on_order_double_clicked(QTreeWidgetItem* row);
-    void _on_orders_context_menu(const QPoint& pos);
+    void set_order_filter(const QString& filter);
+    void on_bump_all();
+    void on_order_double_clicked(QTreeWidgetItem* row);
+    void on_orders_context_menu(const QPoint& pos);
     // The row's menu, its entries connected; null for a row without one. The caller owns it.
     QMenu* make_orders_menu(QTreeWidgetItem* row);
 
@@ -52,8 +52,8 @@ private:
     void edit(const Json& order);
     void view_book(const Json& order);
 
-    ExchangeViews& _views;
-    QString _filter = "all";
+    ExchangeViews& views_;
+    QString filter_ = "all";
 };
 
 }  // namespace vardant::ui

@@ -16,18 +16,18 @@ ExchangePage::ExchangePage(const ExchangePageArgs& args, QWidget* parent) : Page
     if (!args.exchange_store || !args.favourites_store)
         throw std::runtime_error("exchange stores are not ready");
     AppSignals& app_signals = args.app_signals;
-    _host = std::make_unique<ExchangeViewsCallbacks>(
+    host_ = std::make_unique<ExchangeViewsCallbacks>(
         [&app_signals](const Json& entity) { emit app_signals.open_entity_overlay(entity); },
         [this]() -> QWidget* { return window(); });
     views = new ExchangeViews(
-        {ExchangeLook::page(), *_host, args.exchange_store, args.favourites_store, args.dialogs, args.clock},
+        {ExchangeLook::page(), *host_, args.exchange_store, args.favourites_store, args.dialogs, args.clock},
         this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(views->tabs);
     column->addWidget(views->stack, 1);
-    connect(&app_signals, &AppSignals::auth_state_changed, this, [this] { _update_auth_visibility(); });
+    connect(&app_signals, &AppSignals::auth_state_changed, this, [this] { update_auth_visibility(); });
 }
 
 ExchangePage::~ExchangePage() {
@@ -35,13 +35,13 @@ ExchangePage::~ExchangePage() {
     delete views;
 }
 
-void ExchangePage::_set_tab(int index) { views->_set_tab(index); }
+void ExchangePage::set_tab(int index) { views->set_tab(index); }
 
-void ExchangePage::_update_auth_visibility() { views->_update_auth_visibility(); }
+void ExchangePage::update_auth_visibility() { views->update_auth_visibility(); }
 
-void ExchangePage::_filter_items() { views->_filter_items(); }
+void ExchangePage::filter_items() { views->filter_items(); }
 
-void ExchangePage::_show_order_book(int64_t item_id) { views->_show_order_book(item_id); }
+void ExchangePage::show_order_book(int64_t item_id) { views->show_order_book(item_id); }
 
 bool ExchangePage::polling_registered() const { return views->polling_registered(); }
 

@@ -43,10 +43,10 @@ public:
     ~ExchangePage() override;
 
     void cleanup() override;
-    void _set_tab(int index);
-    void _update_auth_visibility();
-    void _filter_items();
-    void _show_order_book(int64_t item_id);
+    void set_tab(int index);
+    void update_auth_visibility();
+    void filter_items();
+    void show_order_book(int64_t item_id);
     bool polling_registered() const;
 
     ExchangeViews* views = nullptr;
@@ -56,7 +56,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    std::unique_ptr<ExchangeViewsCallbacks> _host;
+    std::unique_ptr<ExchangeViewsCallbacks> host_;
 };
 
 }  // namespace vardant::ui

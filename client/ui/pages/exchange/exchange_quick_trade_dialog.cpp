@@ -44,8 +44,8 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
       slim(std::move(args.slim)),
       order(std::move(args.order)),
       side(args.side.toLower()),
-      _store(args.store) {
-    setStyleSheet(_make_input_style());
+      store_(args.store) {
+    setStyleSheet(make_input_style());
     const QString dim = QStringLiteral("color: %1; font-size: 12px;").arg(TEXT_DIM);
     const QString light = QStringLiteral("color: %1; font-size: 12px;").arg(TEXT_COLOR);
 
@@ -128,7 +128,7 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
         row->addWidget(quantity, 1);
         row->addWidget(hint_label);
         content()->addLayout(row);
-        connect(quantity, &QSpinBox::valueChanged, this, [this] { _update_price(); });
+        connect(quantity, &QSpinBox::valueChanged, this, [this] { update_price(); });
     }
 
     auto* separator = new QLabel(QStringLiteral("── Price ──"));
@@ -156,7 +156,7 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
                        " font-size: 13px; padding: 6px 20px; border: none; border-radius: 4px; }"
                        "QPushButton:disabled { background: rgba(80, 80, 80, 200); color: %2; }")
             .arg(side == "buy" ? "#4ade80" : "#f87171", TEXT_DIM));
-    connect(submit_button, &QPushButton::clicked, this, [this] { _on_submit(); });
+    connect(submit_button, &QPushButton::clicked, this, [this] { on_submit(); });
     buttons->addWidget(submit_button);
     content()->addLayout(buttons);
     error_label = new QLabel;
@@ -165,15 +165,15 @@ QuickTradeDialog::QuickTradeDialog(QuickTradeDialogArgs args)
     error_label->hide();
     content()->addWidget(error_label);
 
-    _update_price();
+    update_price();
 }
 
-int64_t QuickTradeDialog::_quantity() const { return quantity ? quantity->value() : 1; }
+int64_t QuickTradeDialog::chosen_quantity() const { return quantity ? quantity->value() : 1; }
 
 QString QuickTradeDialog::submit_text() const { return side == "buy" ? "Buy Now" : "Sell Now"; }
 
-void QuickTradeDialog::_update_price() {
-    const double amount = double(_quantity());
+void QuickTradeDialog::update_price() {
+    const double amount = double(chosen_quantity());
     const auto unit = exchange::order_utils::compute_order_unit_price(
         slim, exchange::order_utils::number_from(member(order, "markup")), order);
     if (!unit) {
@@ -188,14 +188,14 @@ void QuickTradeDialog::_update_price() {
     total_value->setText(qs(exchange::order_utils::format_ped(*unit * amount)));
 }
 
-void QuickTradeDialog::_on_submit() {
-    if (!_store) return;
+void QuickTradeDialog::on_submit() {
+    if (!store_) return;
     submit_button->setEnabled(false);
     submit_button->setText("Submitting...");
     error_label->hide();
     set_awaiting_reply(true);
     QPointer<QuickTradeDialog> self(this);
-    _store->create_trade_request(order, _quantity(), [self](bool ok, const Json& result) {
+    store_->create_trade_request(order, chosen_quantity(), [self](bool ok, const Json& result) {
         if (!self) return;
         self->submit_button->setEnabled(true);
         self->submit_button->setText(self->submit_text());

@@ -38,9 +38,9 @@ class QuickTradeDialog : public ExchangeDialogFrame {
 public:
     explicit QuickTradeDialog(QuickTradeDialogArgs args);
 
-    int64_t _quantity() const;
-    void _update_price();
-    void _on_submit();
+    int64_t chosen_quantity() const;
+    void update_price();
+    void on_submit();
 
     Json slim;
     Json order;
@@ -65,7 +65,7 @@ signals:
 
 private:
     QString submit_text() const;
-    exchange::ExchangeStore* _store;
+    exchange::ExchangeStore* store_;
 };
 
 }  // namespace vardant::ui

@@ -17,7 +17,7 @@
 namespace vardant::ui {
 
 ExchangeTradesView::ExchangeTradesView(ExchangeViews& views, QWidget* parent)
-    : QWidget(parent), _views(views) {
+    : QWidget(parent), views_(views) {
     const ExchangeLook& look = views.look();
     QVBoxLayout* column = look.view_layout(this);
     tree = look.list_tree({"Partner", "Items", "Status", "Created"}, look.trade_widths, this);
@@ -27,14 +27,14 @@ ExchangeTradesView::ExchangeTradesView(ExchangeViews& views, QWidget* parent)
     column->addWidget(login_label, 1);
 }
 
-void ExchangeTradesView::_populate_trades_tree() {
-    _views._update_auth_visibility();
-    exchange::ExchangeStore* store = _views.store();
-    if (!_views.signed_in() || !store) return;
+void ExchangeTradesView::populate_trades_tree() {
+    views_.update_auth_visibility();
+    exchange::ExchangeStore* store = views_.store();
+    if (!views_.signed_in() || !store) return;
     tree->clear();
     const Json& requests = store->trade_requests();
     if (!requests.is_array()) return;
-    const auto now = _views.clock().utc_now();
+    const auto now = views_.clock().utc_now();
     for (const Json& request : requests) {
         auto* row = new QTreeWidgetItem(tree);
         QString partner = qs(string_member(request, "partner_name"));

@@ -20,14 +20,14 @@ class ExchangeTradesView : public QWidget {
 public:
     explicit ExchangeTradesView(ExchangeViews& views, QWidget* parent = nullptr);
 
-    void _populate_trades_tree();
+    void populate_trades_tree();
 
     QTreeWidget* tree = nullptr;
     QLabel* login_label = nullptr;
     ui::EmptyState* empty_state = nullptr;
 
 private:
-    ExchangeViews& _views;
+    ExchangeViews& views_;
 };
 
 }  // namespace vardant::ui

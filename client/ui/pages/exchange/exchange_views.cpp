@@ -40,13 +40,13 @@ const std::array<TabEntry, 5> kTabs = {{{"Browse", "Browse", ui::icons::MAGNIFIE
 
 ExchangeViews::ExchangeViews(const ExchangeViewsArgs& args, QWidget* owner)
     : QObject(owner),
-      _look(args.look),
-      _host(args.host),
-      _store(args.store),
-      _favourites(args.favourites),
-      _dialogs(args.dialogs),
-      _clock(args.clock) {
-    tabs = _look.tab_bar ? build_tab_bar(owner) : build_tab_strip(owner);
+      look_(args.look),
+      host_(args.host),
+      store_(args.store),
+      favourites_(args.favourites),
+      dialogs_(args.dialogs),
+      clock_(args.clock) {
+    tabs = look_.tab_bar ? build_tab_bar(owner) : build_tab_strip(owner);
     stack = new QStackedWidget(owner);
     browse = new ExchangeBrowseView(*this, stack);
     favourites_view = new ExchangeFavouritesView(*this, stack);
@@ -57,41 +57,41 @@ ExchangeViews::ExchangeViews(const ExchangeViewsArgs& args, QWidget* owner)
          std::initializer_list<QWidget*>{browse, favourites_view, orders_view, inventory_view, trades_view})
         stack->addWidget(view);
     restyle_tabs();
-    _stack_guard = stack;
-    _tabs_guard = tabs;
+    stack_guard_ = stack;
+    tabs_guard_ = tabs;
 
     ExchangeOrderBook* book = browse->order_book;
     connect(book, &ExchangeOrderBook::open_entity, this,
-            [this](const Json& entity) { _host.open_entity(entity); });
+            [this](const Json& entity) { host_.open_entity(entity); });
     connect(book, &ExchangeOrderBook::back_requested, this, [this] { browse->setCurrentIndex(0); });
     connect(book, &ExchangeOrderBook::dialog_opened, this, [this](ExchangeDialogFrame* dialog) {
         remember_dialog(dialog);
         emit dialog_opened(dialog);
     });
-    if (_store) {
+    if (store_) {
         using Store = exchange::ExchangeStore;
-        connect(_store.get(), &Store::items_changed, this, [this] { rebuild_items(); });
-        connect(_store.get(), &Store::my_orders_changed, this,
-                [this] { orders_view->_populate_orders_tree(); });
-        connect(_store.get(), &Store::inventory_changed, this,
-                [this] { inventory_view->_populate_inventory_tree(); });
-        connect(_store.get(), &Store::trade_requests_changed, this,
-                [this] { trades_view->_populate_trades_tree(); });
+        connect(store_.get(), &Store::items_changed, this, [this] { rebuild_items(); });
+        connect(store_.get(), &Store::my_orders_changed, this,
+                [this] { orders_view->populate_orders_tree(); });
+        connect(store_.get(), &Store::inventory_changed, this,
+                [this] { inventory_view->populate_inventory_tree(); });
+        connect(store_.get(), &Store::trade_requests_changed, this,
+                [this] { trades_view->populate_trades_tree(); });
         rebuild_items();
     }
-    if (_favourites) {
-        connect(_favourites.get(), &exchange::FavouritesStore::changed, this, [this] {
-            if (_active_tab == TAB_FAVOURITES) favourites_view->_populate_favourites();
+    if (favourites_) {
+        connect(favourites_.get(), &exchange::FavouritesStore::changed, this, [this] {
+            if (active_tab_ == TAB_FAVOURITES) favourites_view->populate_favourites();
         });
     }
-    _update_auth_visibility();
+    update_auth_visibility();
 }
 
 ExchangeViews::~ExchangeViews() {
     set_registered(false);
     // The views refer to this object: they go first, unless their owner already took them.
-    delete _stack_guard.data();
-    delete _tabs_guard.data();
+    delete stack_guard_.data();
+    delete tabs_guard_.data();
 }
 
 QWidget* ExchangeViews::build_tab_strip(QWidget* owner) {
@@ -110,7 +110,7 @@ QWidget* ExchangeViews::build_tab_strip(QWidget* owner) {
         button->setCursor(Qt::PointingHandCursor);
         button->setToolTip(kTabs[i].tooltip);
         button->setIconSize(QSize(16, 16));
-        connect(button, &QPushButton::clicked, this, [this, i] { _set_tab(int(i)); });
+        connect(button, &QPushButton::clicked, this, [this, i] { set_tab(int(i)); });
         column->addWidget(button);
         tab_buttons[i] = button;
     }
@@ -136,7 +136,7 @@ QWidget* ExchangeViews::build_tab_bar(QWidget* owner) {
         auto* button = new QPushButton(kTabs[i].page_title, bar);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, i] { _set_tab(int(i)); });
+        connect(button, &QPushButton::clicked, this, [this, i] { set_tab(int(i)); });
         row->addWidget(button);
         tab_buttons[i] = button;
     }
@@ -146,13 +146,13 @@ QWidget* ExchangeViews::build_tab_bar(QWidget* owner) {
 
 void ExchangeViews::restyle_tabs() {
     for (size_t i = 0; i < tab_buttons.size(); ++i) {
-        const bool active = int(i) == _active_tab;
-        if (_look.tab_bar) {
+        const bool active = int(i) == active_tab_;
+        if (look_.tab_bar) {
             tab_buttons[i]->setChecked(active);
             continue;
         }
         tab_buttons[i]->setIcon(
-            ui::icons::svg_icon(kTabs[i].icon, active ? _look.accent : _look.text_dim, 16));
+            ui::icons::svg_icon(kTabs[i].icon, active ? look_.accent : look_.text_dim, 16));
         tab_buttons[i]->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }"
                            "QPushButton:hover { background: %2; }")
@@ -161,33 +161,33 @@ void ExchangeViews::restyle_tabs() {
 }
 
 bool ExchangeViews::signed_in() const {
-    return _store && _store->client() && _store->client()->is_authenticated();
+    return store_ && store_->client() && store_->client()->is_authenticated();
 }
 
-void ExchangeViews::_set_tab(int index) {
+void ExchangeViews::set_tab(int index) {
     if (index < 0 || index >= int(kTabs.size())) return;
-    _active_tab = index;
+    active_tab_ = index;
     stack->setCurrentIndex(index);
     restyle_tabs();
     switch (index) {
         case TAB_FAVOURITES:
-            favourites_view->_populate_favourites();
+            favourites_view->populate_favourites();
             break;
         case TAB_ORDERS:
-            if (_store) _store->load_my_orders();
+            if (store_) store_->load_my_orders();
             break;
         case TAB_INVENTORY:
-            if (_store) _store->load_inventory();
+            if (store_) store_->load_inventory();
             break;
         case TAB_TRADES:
-            if (_store) _store->load_trade_requests();
+            if (store_) store_->load_trade_requests();
             break;
         default:
             break;
     }
 }
 
-void ExchangeViews::_update_auth_visibility() {
+void ExchangeViews::update_auth_visibility() {
     const bool in = signed_in();
     orders_view->tree->setVisible(in);
     orders_view->login_label->setVisible(!in);
@@ -196,37 +196,37 @@ void ExchangeViews::_update_auth_visibility() {
     inventory_view->login_label->setVisible(!in);
     trades_view->tree->setVisible(in);
     trades_view->login_label->setVisible(!in);
-    browse->order_book->_update_auth_visibility();
+    browse->order_book->update_auth_visibility();
 }
 
-void ExchangeViews::_filter_items() { browse->_filter_items(); }
+void ExchangeViews::filter_items() { browse->filter_items(); }
 
 void ExchangeViews::rebuild_items() { browse->rebuild_items(); }
 
-void ExchangeViews::_show_order_book(int64_t item_id) {
-    _update_auth_visibility();
-    browse->_show_order_book(item_id);
+void ExchangeViews::show_order_book(int64_t item_id) {
+    update_auth_visibility();
+    browse->show_order_book(item_id);
 }
 
-void ExchangeViews::_back_to_listings() { browse->order_book->_back_to_listings(); }
+void ExchangeViews::back_to_listings() { browse->order_book->back_to_listings(); }
 
-void ExchangeViews::_open_order_dialog(const QString& side, const Json& order,
-                                       std::optional<int64_t> item_id) {
-    browse->order_book->_open_order_dialog(side, order, item_id);
+void ExchangeViews::open_order_dialog(const QString& side, const Json& order,
+                                      std::optional<int64_t> item_id) {
+    browse->order_book->open_order_dialog(side, order, item_id);
 }
 
 void ExchangeViews::view_order_book(int64_t item_id) {
-    _set_tab(TAB_BROWSE);
-    _show_order_book(item_id);
+    set_tab(TAB_BROWSE);
+    show_order_book(item_id);
 }
 
 void ExchangeViews::set_registered(bool registered) {
-    if (registered == _registered || !_store) return;
-    _registered = registered;
+    if (registered == registered_ || !store_) return;
+    registered_ = registered;
     if (registered)
-        _store->start_polling();
+        store_->start_polling();
     else
-        _store->stop_polling();
+        store_->stop_polling();
 }
 
 void ExchangeViews::set_wanted(bool wanted, bool every_list) {
@@ -234,32 +234,32 @@ void ExchangeViews::set_wanted(bool wanted, bool every_list) {
         set_registered(false);
         return;
     }
-    _update_auth_visibility();
+    update_auth_visibility();
     set_registered(true);
-    if (_store) {
+    if (store_) {
         // Every catalogue change already rebuilt the rows: only ages and the filter need a new pass.
-        if (_store->items().empty())
-            _store->load_items();
+        if (store_->items().empty())
+            store_->load_items();
         else
             browse->refresh_items();
         if (signed_in()) {
-            _store->load_my_orders();
+            store_->load_my_orders();
             if (every_list) {
-                _store->load_inventory();
-                _store->load_trade_requests();
+                store_->load_inventory();
+                store_->load_trade_requests();
             }
         }
     }
-    if (_favourites) _favourites->load_from_server();
+    if (favourites_) favourites_->load_from_server();
 }
 
 void ExchangeViews::cleanup() { set_registered(false); }
 
-ExchangeDialogFrame* ExchangeViews::last_dialog() const { return _dialog.data(); }
+ExchangeDialogFrame* ExchangeViews::last_dialog() const { return dialog_.data(); }
 
 void ExchangeViews::remember_dialog(ExchangeDialogFrame* dialog) {
-    if (_dialog && _dialog != dialog) _dialog->set_remembered(false);
-    _dialog = dialog;
+    if (dialog_ && dialog_ != dialog) dialog_->set_remembered(false);
+    dialog_ = dialog;
 }
 
 }  // namespace vardant::ui

@@ -65,13 +65,13 @@ class ExchangeViewsCallbacks final : public ExchangeViewsHost {
 public:
     ExchangeViewsCallbacks(std::function<void(const Json&)> open_entity,
                            std::function<QWidget*()> dialog_parent)
-        : _open(std::move(open_entity)), _parent(std::move(dialog_parent)) {}
-    void open_entity(const Json& entity) override { _open(entity); }
-    QWidget* dialog_parent() override { return _parent(); }
+        : open_(std::move(open_entity)), parent_(std::move(dialog_parent)) {}
+    void open_entity(const Json& entity) override { open_(entity); }
+    QWidget* dialog_parent() override { return parent_(); }
 
 private:
-    std::function<void(const Json&)> _open;
-    std::function<QWidget*()> _parent;
+    std::function<void(const Json&)> open_;
+    std::function<QWidget*()> parent_;
 };
 
 struct ExchangeViewsArgs {
@@ -100,25 +100,25 @@ public:
     ExchangeViews(const ExchangeViewsArgs& args, QWidget* owner);
     ~ExchangeViews() override;
 
-    const ExchangeLook& look() const { return _look; }
-    exchange::ExchangeStore* store() const { return _store.get(); }
-    exchange::FavouritesStore* favourites() const { return _favourites.get(); }
-    const std::shared_ptr<exchange::ExchangeStore>& shared_store() const { return _store; }
-    const std::shared_ptr<exchange::FavouritesStore>& shared_favourites() const { return _favourites; }
-    ui::DialogPort& dialogs() const { return _dialogs; }
-    const Clock& clock() const { return _clock; }
-    ExchangeViewsHost& host() const { return _host; }
+    const ExchangeLook& look() const { return look_; }
+    exchange::ExchangeStore* store() const { return store_.get(); }
+    exchange::FavouritesStore* favourites() const { return favourites_.get(); }
+    const std::shared_ptr<exchange::ExchangeStore>& shared_store() const { return store_; }
+    const std::shared_ptr<exchange::FavouritesStore>& shared_favourites() const { return favourites_; }
+    ui::DialogPort& dialogs() const { return dialogs_; }
+    const Clock& clock() const { return clock_; }
+    ExchangeViewsHost& host() const { return host_; }
     bool signed_in() const;
-    int active_tab() const { return _active_tab; }
+    int active_tab() const { return active_tab_; }
 
-    void _set_tab(int index);
-    void _update_auth_visibility();
-    void _filter_items();
-    void _show_order_book(int64_t item_id);
-    void _back_to_listings();
+    void set_tab(int index);
+    void update_auth_visibility();
+    void filter_items();
+    void show_order_book(int64_t item_id);
+    void back_to_listings();
     // Nothing while signed out or for an item the catalogue lacks.
-    void _open_order_dialog(const QString& side, const Json& order = nullptr,
-                            std::optional<int64_t> item_id = std::nullopt);
+    void open_order_dialog(const QString& side, const Json& order = nullptr,
+                           std::optional<int64_t> item_id = std::nullopt);
     // Switches to Browse and opens the item's order book.
     void view_order_book(int64_t item_id);
     void rebuild_items();
@@ -130,7 +130,7 @@ public:
     void remember_dialog(ExchangeDialogFrame* dialog);
     ExchangeDialogFrame* last_dialog() const;
     void cleanup();
-    bool polling_registered() const { return _registered; }
+    bool polling_registered() const { return registered_; }
 
     // Icon strip (window) or text tab bar (page).
     QWidget* tabs = nullptr;
@@ -152,17 +152,17 @@ private:
     void restyle_tabs();
     void set_registered(bool registered);
 
-    const ExchangeLook& _look;
-    ExchangeViewsHost& _host;
-    std::shared_ptr<exchange::ExchangeStore> _store;
-    std::shared_ptr<exchange::FavouritesStore> _favourites;
-    ui::DialogPort& _dialogs;
-    const Clock& _clock;
-    int _active_tab = TAB_BROWSE;
-    bool _registered = false;
-    QPointer<ExchangeDialogFrame> _dialog;
-    QPointer<QWidget> _stack_guard;
-    QPointer<QWidget> _tabs_guard;
+    const ExchangeLook& look_;
+    ExchangeViewsHost& host_;
+    std::shared_ptr<exchange::ExchangeStore> store_;
+    std::shared_ptr<exchange::FavouritesStore> favourites_;
+    ui::DialogPort& dialogs_;
+    const Clock& clock_;
+    int active_tab_ = TAB_BROWSE;
+    bool registered_ = false;
+    QPointer<ExchangeDialogFrame> dialog_;
+    QPointer<QWidget> stack_guard_;
+    QPointer<QWidget> tabs_guard_;
 };
 
 }  // namespace vardant::ui

@@ -73,108 +73,108 @@ public:
     explicit HuntPage(HuntPageArgs args, QWidget* parent = nullptr);
 
     // ---- Live view (hunt_page_live.cpp) ----
-    void _on_session_started(const hunt::HuntSessionStart& payload);
-    void _on_session_stopped(const hunt::HuntSessionRef& payload);
-    void _on_auto_timeout(const hunt::SessionAutoTimeout& payload);
-    void _on_session_updated(const hunt::SessionSummary& summary);
-    void _on_encounter_ended(const hunt::MobEncounter& encounter);
-    void _on_mob_changed(const hunt::MobTargetReport& report);
-    void _on_hunt_started(const hunt::HuntSummary& hunt);
-    void _on_hunt_ended(const hunt::HuntSummary& hunt);
-    void _on_hunt_split(const hunt::HuntSplit& split);
-    void _on_stop_session();
-    void _on_end_hunt();
-    void _reset_current_hunt();
-    void _update_hunt_tree(const std::vector<hunt::HuntSummary>& hunts);
-    void _update_hunt_summary(const hunt::HuntSummary& hunt);
+    void on_session_started(const hunt::HuntSessionStart& payload);
+    void on_session_stopped(const hunt::HuntSessionRef& payload);
+    void on_auto_timeout(const hunt::SessionAutoTimeout& payload);
+    void on_session_updated(const hunt::SessionSummary& summary);
+    void on_encounter_ended(const hunt::MobEncounter& encounter);
+    void on_mob_changed(const hunt::MobTargetReport& report);
+    void on_hunt_started(const hunt::HuntSummary& hunt);
+    void on_hunt_ended(const hunt::HuntSummary& hunt);
+    void on_hunt_split(const hunt::HuntSplit& split);
+    void on_stop_session();
+    void on_end_hunt();
+    void reset_current_hunt();
+    void update_hunt_tree(const std::vector<hunt::HuntSummary>& hunts);
+    void update_hunt_summary(const hunt::HuntSummary& hunt);
 
     // ---- Loot (hunt_page_loot.cpp) ----
-    void _rebuild_loot_table(const std::vector<hunt::MobEncounter>& encounters, QTableWidget* table);
-    void _rebuild_hunt_loot_table();
-    void _rebuild_session_loot_table();
-    double _get_hunt_loot_mu_total() const;
-    double _get_session_loot_mu_total() const;
-    static double _sum_table_column(const QTableWidget* table, int column);
+    void rebuild_loot_table(const std::vector<hunt::MobEncounter>& encounters, QTableWidget* table);
+    void rebuild_hunt_loot_table();
+    void rebuild_session_loot_table();
+    double get_hunt_loot_mu_total() const;
+    double get_session_loot_mu_total() const;
+    static double sum_table_column(const QTableWidget* table, int column);
     // "Set Custom Markup..." and "Remove Custom Markup" for the row at `pos`
     // (viewport coordinates), parented to `menu`; empty without such a row.
-    std::vector<QAction*> _loot_menu_actions(QTableWidget* table, const QPoint& pos, QMenu* menu);
-    void _on_loot_context_menu(QTableWidget* table, const QPoint& pos);
-    void _show_set_markup_dialog(const QString& item_name);
-    void _remove_custom_markup(const QString& item_name);
+    std::vector<QAction*> loot_menu_actions(QTableWidget* table, const QPoint& pos, QMenu* menu);
+    void on_loot_context_menu(QTableWidget* table, const QPoint& pos);
+    void show_set_markup_dialog(const QString& item_name);
+    void remove_custom_markup(const QString& item_name);
 
     // ---- Kill log (hunt_page_kill_log.cpp) ----
-    void _update_kill_log();
-    void _check_multi_mob();
-    static QString _global_marker_text(const hunt::MobEncounter& encounter);
-    void _on_kill_selected(int row);
-    void _on_global_event(const chat::GlobalEvent& global);
+    void update_kill_log();
+    void check_multi_mob();
+    static QString global_marker_text(const hunt::MobEncounter& encounter);
+    void on_kill_selected(int row);
+    void on_global_event(const chat::GlobalEvent& global);
 
     // ---- History (hunt_page_history.cpp) ----
-    void _load_history();
-    void _on_history_selection_changed();
-    void _on_merge_hunts();
-    void _on_split_hunt();
-    void _on_delete_session();
+    void load_history();
+    void on_history_selection_changed();
+    void on_merge_hunts();
+    void on_split_hunt();
+    void on_delete_session();
 
     // ---- Settings (hunt_page_settings.cpp) ----
-    void _save_config();
-    void _on_timeout_changed(int minutes);
-    void _on_mob_threshold_changed(int kills);
-    void _on_location_kills_changed(int kills);
-    void _on_close_timeout_changed(int seconds);
-    void _on_attr_window_changed(int seconds);
-    void _on_blacklist_mob_changed(const QString& text);
-    void _on_save_blacklist();
+    void save_settings();
+    void on_timeout_changed(int minutes);
+    void on_mob_threshold_changed(int kills);
+    void on_location_kills_changed(int kills);
+    void on_close_timeout_changed(int seconds);
+    void on_attr_window_changed(int seconds);
+    void on_blacklist_mob_changed(const QString& text);
+    void on_save_blacklist();
 
     // ---- State ----
-    AppSignals& _signals;
-    Database& _db;
-    EventBus& _event_bus;
-    AppServices& _services;
-    std::filesystem::path _config_path;
-    std::shared_ptr<hunt::MarkupResolver> _markup_resolver;
-    DialogPort& _dialogs;
-    const Clock& _clock;
-    std::optional<std::string> _active_session_id;
-    std::optional<std::chrono::system_clock::time_point> _session_start_time;
-    std::vector<hunt::MobEncounter> _hunt_encounters;
-    std::vector<hunt::MobEncounter> _session_encounters;
-    bool _hunt_is_multi_mob = false;
-    std::optional<hunt::HuntSummary> _last_hunt_data;
-    std::optional<std::string> _selected_encounter_id;
+    AppSignals& signals_;
+    Database& db_;
+    EventBus& event_bus_;
+    AppServices& services_;
+    std::filesystem::path config_path_;
+    std::shared_ptr<hunt::MarkupResolver> markup_resolver_;
+    DialogPort& dialogs_;
+    const Clock& clock_;
+    std::optional<std::string> active_session_id_;
+    std::optional<std::chrono::system_clock::time_point> session_start_time_;
+    std::vector<hunt::MobEncounter> hunt_encounters_;
+    std::vector<hunt::MobEncounter> session_encounters_;
+    bool hunt_is_multi_mob_ = false;
+    std::optional<hunt::HuntSummary> last_hunt_data_;
+    std::optional<std::string> selected_encounter_id_;
 
     // ---- Widgets ----
-    QTabWidget* _tabs = nullptr;
-    std::map<QString, QLabel*> _hunt_cards;
-    std::map<QString, QLabel*> _session_cards;
-    QTableWidget* _hunt_loot_table = nullptr;
-    QTableWidget* _session_loot_table = nullptr;
-    QTableWidget* _kill_log = nullptr;
-    QGroupBox* _kill_details = nullptr;
-    QTableWidget* _tool_table = nullptr;
-    QTableWidget* _loot_items_table = nullptr;
-    QTableWidget* _combat_table = nullptr;
-    QPushButton* _stop_btn = nullptr;
-    QPushButton* _end_hunt_btn = nullptr;
-    QLabel* _status_label = nullptr;
-    QTreeWidget* _hunt_tree = nullptr;
-    QTableWidget* _encounters_table = nullptr;
-    QTableWidget* _analytics_hunts_table = nullptr;
-    QTableWidget* _analytics_tools_table = nullptr;
-    QTreeWidget* _history_tree = nullptr;
-    QPushButton* _refresh_btn = nullptr;
-    QPushButton* _merge_btn = nullptr;
-    QPushButton* _split_btn = nullptr;
-    QPushButton* _delete_session_btn = nullptr;
-    QSpinBox* _timeout_spin = nullptr;
-    QSpinBox* _mob_threshold_spin = nullptr;
-    QSpinBox* _location_kills_spin = nullptr;
-    QSpinBox* _close_timeout_spin = nullptr;
-    QSpinBox* _attr_window_spin = nullptr;
-    QPlainTextEdit* _blacklist_edit = nullptr;
-    QComboBox* _mob_selector = nullptr;
-    QPlainTextEdit* _mob_blacklist_edit = nullptr;
-    QPushButton* _save_blacklist_btn = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    std::map<QString, QLabel*> hunt_cards_;
+    std::map<QString, QLabel*> session_cards_;
+    QTableWidget* hunt_loot_table_ = nullptr;
+    QTableWidget* session_loot_table_ = nullptr;
+    QTableWidget* kill_log_ = nullptr;
+    QGroupBox* kill_details_ = nullptr;
+    QTableWidget* tool_table_ = nullptr;
+    QTableWidget* loot_items_table_ = nullptr;
+    QTableWidget* combat_table_ = nullptr;
+    QPushButton* stop_btn_ = nullptr;
+    QPushButton* end_hunt_btn_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QTreeWidget* hunt_tree_ = nullptr;
+    QTableWidget* encounters_table_ = nullptr;
+    QTableWidget* analytics_hunts_table_ = nullptr;
+    QTableWidget* analytics_tools_table_ = nullptr;
+    QTreeWidget* history_tree_ = nullptr;
+    QPushButton* refresh_btn_ = nullptr;
+    QPushButton* merge_btn_ = nullptr;
+    QPushButton* split_btn_ = nullptr;
+    QPushButton* delete_session_btn_ = nullptr;
+    QSpinBox* timeout_spin_ = nullptr;
+    QSpinBox* mob_threshold_spin_ = nullptr;
+    QSpinBox* location_kills_spin_ = nullptr;
+    QSpinBox* close_timeout_spin_ = nullptr;
+    QSpinBox* attr_window_spin_ = nullptr;
+    QPlainTextEdit* blacklist_edit_ = nullptr;
+    QComboBox* mob_selector_ = nullptr;
+    QPlainTextEdit* mob_blacklist_edit_ = nullptr;
+    QPushButton* save_blacklist_btn_ = nullptr;
 
 private:
     QWidget* build_current_hunt_tab();

@@ -51,36 +51,35 @@ QWidget* HuntPage::build_history_tab() {
     auto* tab = new QWidget(this);
     auto* layout = new QVBoxLayout(tab);
     auto* buttons = new QHBoxLayout();
-    _refresh_btn = new QPushButton(QStringLiteral("Refresh"), tab);
-    _merge_btn = new QPushButton(QStringLiteral("Merge Hunts"), tab);
-    _split_btn = new QPushButton(QStringLiteral("Split Hunt"), tab);
-    _delete_session_btn = new QPushButton(QStringLiteral("Delete Session"), tab);
-    for (auto* button : {_merge_btn, _split_btn, _delete_session_btn}) button->setEnabled(false);
-    for (auto* button : {_refresh_btn, _merge_btn, _split_btn, _delete_session_btn})
+    refresh_btn_ = new QPushButton(QStringLiteral("Refresh"), tab);
+    merge_btn_ = new QPushButton(QStringLiteral("Merge Hunts"), tab);
+    split_btn_ = new QPushButton(QStringLiteral("Split Hunt"), tab);
+    delete_session_btn_ = new QPushButton(QStringLiteral("Delete Session"), tab);
+    for (auto* button : {merge_btn_, split_btn_, delete_session_btn_}) button->setEnabled(false);
+    for (auto* button : {refresh_btn_, merge_btn_, split_btn_, delete_session_btn_})
         buttons->addWidget(button);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    _history_tree = new QTreeWidget(tab);
-    _history_tree->setHeaderLabels(
+    history_tree_ = new QTreeWidget(tab);
+    history_tree_->setHeaderLabels(
         {"Session / Hunt / Encounter", "Mob", "Kills", "Damage", "Loot (PED)", "Start", "End"});
-    _history_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    _history_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    _history_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    layout->addWidget(_history_tree, 1);
-    connect(_refresh_btn, &QPushButton::clicked, this, &HuntPage::_load_history);
-    connect(_merge_btn, &QPushButton::clicked, this, &HuntPage::_on_merge_hunts);
-    connect(_split_btn, &QPushButton::clicked, this, &HuntPage::_on_split_hunt);
-    connect(_delete_session_btn, &QPushButton::clicked, this, &HuntPage::_on_delete_session);
-    connect(_history_tree, &QTreeWidget::itemSelectionChanged, this,
-            &HuntPage::_on_history_selection_changed);
+    history_tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    history_tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    history_tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(history_tree_, 1);
+    connect(refresh_btn_, &QPushButton::clicked, this, &HuntPage::load_history);
+    connect(merge_btn_, &QPushButton::clicked, this, &HuntPage::on_merge_hunts);
+    connect(split_btn_, &QPushButton::clicked, this, &HuntPage::on_split_hunt);
+    connect(delete_session_btn_, &QPushButton::clicked, this, &HuntPage::on_delete_session);
+    connect(history_tree_, &QTreeWidget::itemSelectionChanged, this, &HuntPage::on_history_selection_changed);
     return tab;
 }
 
-void HuntPage::_load_history() {
-    _history_tree->clear();
-    for (const auto& session : hunt::get_recent_sessions(_db, 50)) {
+void HuntPage::load_history() {
+    history_tree_->clear();
+    for (const auto& session : hunt::get_recent_sessions(db_, 50)) {
         const std::string session_id = string_member(session, "id");
-        auto* session_row = new QTreeWidgetItem(_history_tree);
+        auto* session_row = new QTreeWidgetItem(history_tree_);
         session_row->setText(0, QStringLiteral("Session: ") + qs(session_id).left(8) + QStringLiteral("..."));
         session_row->setText(1, text(session, "primary_mob", QStringLiteral("-")));
         session_row->setText(5, first19(text(session, "start_time", QString())));
@@ -89,7 +88,7 @@ void HuntPage::_load_history() {
         set_record(session_row, Json{{"type", "session"}, {"id", session_id}});
 
         int n = 0;
-        for (const auto& hunt : hunt::get_session_hunts(_db, session_id)) {
+        for (const auto& hunt : hunt::get_session_hunts(db_, session_id)) {
             const std::string hunt_id = string_member(hunt, "id");
             auto* hunt_row = new QTreeWidgetItem(session_row);
             hunt_row->setText(0, QStringLiteral("Hunt %1").arg(++n));
@@ -97,11 +96,11 @@ void HuntPage::_load_history() {
             hunt_row->setText(5, first19(text(hunt, "start_time", QString())));
             hunt_row->setText(6, first19(text(hunt, "end_time", QString())));
             set_record(hunt_row, Json{{"type", "hunt"}, {"id", hunt_id}, {"session_id", session_id}});
-            for (const auto& encounter : hunt::get_hunt_encounters(_db, hunt_id))
+            for (const auto& encounter : hunt::get_hunt_encounters(db_, hunt_id))
                 encounter_row(hunt_row, encounter);
         }
         QTreeWidgetItem* ungrouped = nullptr;
-        for (const auto& encounter : hunt::get_session_encounters(_db, session_id)) {
+        for (const auto& encounter : hunt::get_session_encounters(db_, session_id)) {
             if (!string_member(encounter, "hunt_id").empty()) continue;
             if (!ungrouped) {
                 ungrouped = new QTreeWidgetItem(session_row);
@@ -110,16 +109,16 @@ void HuntPage::_load_history() {
             encounter_row(ungrouped, encounter);
         }
     }
-    _on_history_selection_changed();
+    on_history_selection_changed();
 }
 
 std::vector<Json> HuntPage::selected_history_records() const {
     std::vector<Json> records;
-    for (const auto* item : _history_tree->selectedItems()) records.push_back(record_of(item));
+    for (const auto* item : history_tree_->selectedItems()) records.push_back(record_of(item));
     return records;
 }
 
-void HuntPage::_on_history_selection_changed() {
+void HuntPage::on_history_selection_changed() {
     const auto records = selected_history_records();
     std::vector<Json> hunts;
     std::set<std::string> hunt_sessions;
@@ -131,19 +130,19 @@ void HuntPage::_on_history_selection_changed() {
         if (type == "session" && records.size() == 1) one_session_row = true;
         const std::string session =
             type == "session" ? string_member(record, "id") : string_member(record, "session_id");
-        if (_active_session_id && session == *_active_session_id) touches_running = true;
+        if (active_session_id_ && session == *active_session_id_) touches_running = true;
         if (type == "hunt") {
             hunts.push_back(record);
             hunt_sessions.insert(session);
         }
     }
     // The running session's rows stay as they are: the tracker still writes to them.
-    _merge_btn->setEnabled(hunts.size() >= 2 && hunt_sessions.size() == 1 && !touches_running);
-    _split_btn->setEnabled(hunts.size() == 1 && !touches_running);
-    _delete_session_btn->setEnabled(one_session_row && !touches_running);
+    merge_btn_->setEnabled(hunts.size() >= 2 && hunt_sessions.size() == 1 && !touches_running);
+    split_btn_->setEnabled(hunts.size() == 1 && !touches_running);
+    delete_session_btn_->setEnabled(one_session_row && !touches_running);
 }
 
-void HuntPage::_on_merge_hunts() {
+void HuntPage::on_merge_hunts() {
     hunt::IdList ids;
     for (const auto& record : selected_history_records()) {
         if (record.is_object() && string_member(record, "type") == "hunt")
@@ -152,16 +151,16 @@ void HuntPage::_on_merge_hunts() {
     if (ids.size() < 2) return;
     const std::string target = ids.front();
     ids.erase(ids.begin());
-    hunt::merge_hunts(_db, target, ids);
-    _load_history();
+    hunt::merge_hunts(db_, target, ids);
+    load_history();
 }
 
-void HuntPage::_on_split_hunt() {
+void HuntPage::on_split_hunt() {
     const auto records = selected_history_records();
     if (records.empty() || !records.front().is_object() || string_member(records.front(), "type") != "hunt")
         return;
     const std::string hunt_id = string_member(records.front(), "id");
-    const auto encounters = hunt::get_hunt_encounters(_db, hunt_id);
+    const auto encounters = hunt::get_hunt_encounters(db_, hunt_id);
     if (encounters.size() < 2) return;
     const size_t from = encounters.size() / 2;
     hunt::IdList moved;
@@ -169,12 +168,12 @@ void HuntPage::_on_split_hunt() {
     const Json& first = encounters[from];
     const auto mob = first.find("mob_name");
     hunt::split_hunt(
-        _db, hunt_id, random_uuid(), text(first, "start_time", QString()).toStdString(), moved,
+        db_, hunt_id, random_uuid(), text(first, "start_time", QString()).toStdString(), moved,
         mob != first.end() && mob->is_string() ? hunt::OptText(mob->get<std::string>()) : std::nullopt);
-    _load_history();
+    load_history();
 }
 
-void HuntPage::_on_delete_session() {
+void HuntPage::on_delete_session() {
     const auto records = selected_history_records();
     if (records.empty() || !records.front().is_object() ||
         string_member(records.front(), "type") != "session")
@@ -182,16 +181,16 @@ void HuntPage::_on_delete_session() {
     const std::string session_id = string_member(records.front(), "id");
     // The tracker still writes to the running session; it may also have been
     // resumed while the box was open, so look again after the answer.
-    const auto running = [&] { return _active_session_id && session_id == *_active_session_id; };
+    const auto running = [&] { return active_session_id_ && session_id == *active_session_id_; };
     if (session_id.empty() || running()) return;
-    if (!_dialogs.question(
+    if (!dialogs_.question(
             this, QStringLiteral("Delete Session"),
             QStringLiteral("Are you sure you want to delete this session and all its data?")) ||
         running()) {
         return;
     }
-    hunt::delete_hunt_session(_db, session_id);
-    _load_history();
+    hunt::delete_hunt_session(db_, session_id);
+    load_history();
 }
 
 }  // namespace vardant::ui

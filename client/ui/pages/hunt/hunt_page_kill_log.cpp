@@ -49,105 +49,105 @@ QString clock_part(const QString& iso) { return iso.size() > 11 ? iso.mid(11, 8)
 
 }  // namespace
 
-QString HuntPage::_global_marker_text(const hunt::MobEncounter& encounter) {
+QString HuntPage::global_marker_text(const hunt::MobEncounter& encounter) {
     if (encounter.is_hof) return QStringLiteral("HoF");
     if (encounter.is_global) return QStringLiteral("G");
     return QString();
 }
 
-void HuntPage::_update_kill_log() {
-    _kill_log->setRowCount(0);
-    const int count = static_cast<int>(_hunt_encounters.size());
+void HuntPage::update_kill_log() {
+    kill_log_->setRowCount(0);
+    const int count = static_cast<int>(hunt_encounters_.size());
     for (int i = count - 1; i >= 0; --i) {
-        const hunt::MobEncounter& encounter = _hunt_encounters[static_cast<size_t>(i)];
+        const hunt::MobEncounter& encounter = hunt_encounters_[static_cast<size_t>(i)];
         const double loot = encounter.effective_loot_ped();
         const double cost = encounter.cost;
-        const int row = _kill_log->rowCount();
-        _kill_log->insertRow(row);
-        _kill_log->setItem(row, 0, cell(QString::number(i + 1)));
-        _kill_log->setItem(row, 1, cell(qs(encounter.mob_name)));
-        _kill_log->setItem(row, 2, cell(fixed(loot, 2)));
-        _kill_log->setItem(row, 3, cell(fixed_or_dash(cost, 4)));
-        _kill_log->setItem(row, MULTI_MOB_MULTIPLIER_COL,
+        const int row = kill_log_->rowCount();
+        kill_log_->insertRow(row);
+        kill_log_->setItem(row, 0, cell(QString::number(i + 1)));
+        kill_log_->setItem(row, 1, cell(qs(encounter.mob_name)));
+        kill_log_->setItem(row, 2, cell(fixed(loot, 2)));
+        kill_log_->setItem(row, 3, cell(fixed_or_dash(cost, 4)));
+        kill_log_->setItem(row, MULTI_MOB_MULTIPLIER_COL,
                            cell(cost > 0 ? fixed(loot / cost, 2) + QLatin1Char('x') : QStringLiteral("-")));
-        _kill_log->setItem(row, GLOBAL_COL, marker_cell(_global_marker_text(encounter)));
+        kill_log_->setItem(row, GLOBAL_COL, marker_cell(global_marker_text(encounter)));
     }
 }
 
-void HuntPage::_check_multi_mob() {
+void HuntPage::check_multi_mob() {
     std::set<std::string> names;
-    for (const auto& encounter : _hunt_encounters) names.insert(encounter.mob_name);
+    for (const auto& encounter : hunt_encounters_) names.insert(encounter.mob_name);
     const bool multi = names.size() > 1;
-    if (multi == _hunt_is_multi_mob) return;
-    _hunt_is_multi_mob = multi;
-    _kill_log->setColumnHidden(MULTI_MOB_MULTIPLIER_COL, multi);
+    if (multi == hunt_is_multi_mob_) return;
+    hunt_is_multi_mob_ = multi;
+    kill_log_->setColumnHidden(MULTI_MOB_MULTIPLIER_COL, multi);
 }
 
-void HuntPage::_on_kill_selected(int row) {
-    const int count = static_cast<int>(_hunt_encounters.size());
+void HuntPage::on_kill_selected(int row) {
+    const int count = static_cast<int>(hunt_encounters_.size());
     if (row < 0 || row >= count) {
-        _kill_details->hide();
+        kill_details_->hide();
         return;
     }
-    const hunt::MobEncounter& encounter = _hunt_encounters[static_cast<size_t>(count - 1 - row)];
+    const hunt::MobEncounter& encounter = hunt_encounters_[static_cast<size_t>(count - 1 - row)];
     const std::string& id = encounter.id;
-    _selected_encounter_id = id.empty() ? std::nullopt : std::optional<std::string>(id);
+    selected_encounter_id_ = id.empty() ? std::nullopt : std::optional<std::string>(id);
 
-    _tool_table->setRowCount(0);
+    tool_table_->setRowCount(0);
     for (const auto& tool : encounter.tool_stats) {
-        append_row(_tool_table,
+        append_row(tool_table_,
                    {qs(tool.tool_name), fixed(static_cast<double>(tool.shots_fired), 0),
                     fixed(tool.damage_dealt, 2), fixed(static_cast<double>(tool.critical_hits), 0)});
     }
 
     std::vector<hunt::EncounterLootItem> lines = encounter.loot_items;
     if (lines.empty() && !id.empty()) {
-        for (const auto& line : hunt::get_encounter_loot_items(_db, id)) lines.push_back(stored_line(line));
+        for (const auto& line : hunt::get_encounter_loot_items(db_, id)) lines.push_back(stored_line(line));
     }
-    _loot_items_table->setRowCount(0);
+    loot_items_table_->setRowCount(0);
     for (const auto& line : lines) {
-        const int r = _loot_items_table->rowCount();
-        _loot_items_table->insertRow(r);
-        _loot_items_table->setItem(r, 0, cell(qs(line.item_name)));
-        _loot_items_table->setItem(r, 1, cell(fixed(static_cast<double>(line.quantity), 0)));
-        _loot_items_table->setItem(r, 2, cell(fixed(line.value_ped, 2)));
+        const int r = loot_items_table_->rowCount();
+        loot_items_table_->insertRow(r);
+        loot_items_table_->setItem(r, 0, cell(qs(line.item_name)));
+        loot_items_table_->setItem(r, 1, cell(fixed(static_cast<double>(line.quantity), 0)));
+        loot_items_table_->setItem(r, 2, cell(fixed(line.value_ped, 2)));
         if (line.is_blacklisted) {
-            _loot_items_table->setItem(r, 3,
+            loot_items_table_->setItem(r, 3,
                                        cell(QStringLiteral("Blacklisted"), QColor(HUNT_BLACKLISTED_COLOR)));
         } else if (line.is_refining_output) {
-            _loot_items_table->setItem(r, 3, cell(QStringLiteral("Refining"), QColor(HUNT_REFINING_COLOR)));
+            loot_items_table_->setItem(r, 3, cell(QStringLiteral("Refining"), QColor(HUNT_REFINING_COLOR)));
         } else {
-            _loot_items_table->setItem(r, 3, cell(QStringLiteral("Loot"), QColor(HUNT_LOOT_COLOR)));
+            loot_items_table_->setItem(r, 3, cell(QStringLiteral("Loot"), QColor(HUNT_LOOT_COLOR)));
         }
-        _loot_items_table->setItem(r, 4,
+        loot_items_table_->setItem(r, 4,
                                    line.is_in_loot_table
                                        ? cell(QStringLiteral("Yes"))
                                        : cell(QStringLiteral("Unknown"), QColor(HUNT_GLOBAL_COLOR)));
     }
 
-    _combat_table->setRowCount(0);
+    combat_table_->setRowCount(0);
     if (!id.empty()) {
-        for (const auto& shot : hunt::get_encounter_combat_events(_db, id)) {
+        for (const auto& shot : hunt::get_encounter_combat_events(db_, id)) {
             const double amount = number(shot, "amount");
-            append_row(_combat_table,
+            append_row(combat_table_,
                        {clock_part(text(shot, "timestamp", QString())), text(shot, "event_type", QString()),
                         amount != 0 ? fixed(amount, 2) : QStringLiteral("-"),
                         text(shot, "tool_name", QStringLiteral("-"))});
         }
     }
-    _kill_details->show();
+    kill_details_->show();
 }
 
-void HuntPage::_on_global_event(const chat::GlobalEvent& global) {
-    if (!_active_session_id || _hunt_encounters.empty()) return;
+void HuntPage::on_global_event(const chat::GlobalEvent& global) {
+    if (!active_session_id_ || hunt_encounters_.empty()) return;
     if (global.global_type != chat::GlobalType::KILL && global.global_type != chat::GlobalType::TEAM_KILL)
         return;
     const QString target = QString::fromStdString(global.target_name).toLower();
     const bool hof = global.is_hof || global.is_ath;
-    const auto now = _clock.utc_now();
-    const int count = static_cast<int>(_hunt_encounters.size());
+    const auto now = clock_.utc_now();
+    const int count = static_cast<int>(hunt_encounters_.size());
     for (int i = count - 1; i >= 0; --i) {
-        hunt::MobEncounter& encounter = _hunt_encounters[static_cast<size_t>(i)];
+        hunt::MobEncounter& encounter = hunt_encounters_[static_cast<size_t>(i)];
         const auto& end = encounter.end_time;
         if (end && now - *end > GLOBAL_CORRELATION_WINDOW) break;
         const double loot = encounter.effective_loot_ped();
@@ -157,8 +157,8 @@ void HuntPage::_on_global_event(const chat::GlobalEvent& global) {
         encounter.is_global = true;
         encounter.is_hof = hof;
         const int row = count - 1 - i;
-        if (row < _kill_log->rowCount())
-            _kill_log->setItem(row, GLOBAL_COL, marker_cell(_global_marker_text(encounter)));
+        if (row < kill_log_->rowCount())
+            kill_log_->setItem(row, GLOBAL_COL, marker_cell(global_marker_text(encounter)));
         break;
     }
 }

@@ -81,77 +81,77 @@ QString dpp(double damage, double cost) {
 
 HuntPage::HuntPage(HuntPageArgs args, QWidget* parent)
     : PageBase(parent),
-      _signals(args.app_signals),
-      _db(args.services.database()),
-      _event_bus(args.services.bus()),
-      _services(args.services),
-      _config_path(std::move(args.config_path)),
-      _markup_resolver(std::move(args.markup_resolver)),
-      _dialogs(args.dialogs),
-      _clock(args.clock ? *args.clock : args.services.clock()) {
+      signals_(args.app_signals),
+      db_(args.services.database()),
+      event_bus_(args.services.bus()),
+      services_(args.services),
+      config_path_(std::move(args.config_path)),
+      markup_resolver_(std::move(args.markup_resolver)),
+      dialogs_(args.dialogs),
+      clock_(args.clock ? *args.clock : args.services.clock()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(6);
-    _tabs = new QTabWidget(this);
-    layout->addWidget(_tabs, 1);
-    _tabs->addTab(build_current_hunt_tab(), QStringLiteral("Current Hunt"));
-    _tabs->addTab(build_current_session_tab(), QStringLiteral("Current Session"));
-    _tabs->addTab(build_analytics_tab(), QStringLiteral("Analytics"));
-    _tabs->addTab(build_overlay_tab(), QStringLiteral("Overlay"));
-    _tabs->addTab(build_history_tab(), QStringLiteral("History"));
-    _tabs->addTab(build_settings_tab(), QStringLiteral("Settings"));
+    tabs_ = new QTabWidget(this);
+    layout->addWidget(tabs_, 1);
+    tabs_->addTab(build_current_hunt_tab(), QStringLiteral("Current Hunt"));
+    tabs_->addTab(build_current_session_tab(), QStringLiteral("Current Session"));
+    tabs_->addTab(build_analytics_tab(), QStringLiteral("Analytics"));
+    tabs_->addTab(build_overlay_tab(), QStringLiteral("Overlay"));
+    tabs_->addTab(build_history_tab(), QStringLiteral("History"));
+    tabs_->addTab(build_settings_tab(), QStringLiteral("Settings"));
 
-    connect(&_signals, &AppSignals::hunt_session_started, this, &HuntPage::_on_session_started);
-    connect(&_signals, &AppSignals::hunt_session_stopped, this, &HuntPage::_on_session_stopped);
-    connect(&_signals, &AppSignals::hunt_session_updated, this, &HuntPage::_on_session_updated);
-    connect(&_signals, &AppSignals::hunt_encounter_ended, this, &HuntPage::_on_encounter_ended);
-    connect(&_signals, &AppSignals::mob_target_changed, this, &HuntPage::_on_mob_changed);
-    connect(&_signals, &AppSignals::hunt_started, this, &HuntPage::_on_hunt_started);
-    connect(&_signals, &AppSignals::hunt_ended, this, &HuntPage::_on_hunt_ended);
-    connect(&_signals, &AppSignals::hunt_split, this, &HuntPage::_on_hunt_split);
-    connect(&_signals, &AppSignals::session_auto_timeout, this, &HuntPage::_on_auto_timeout);
-    connect(&_signals, &AppSignals::global_event, this, &HuntPage::_on_global_event);
+    connect(&signals_, &AppSignals::hunt_session_started, this, &HuntPage::on_session_started);
+    connect(&signals_, &AppSignals::hunt_session_stopped, this, &HuntPage::on_session_stopped);
+    connect(&signals_, &AppSignals::hunt_session_updated, this, &HuntPage::on_session_updated);
+    connect(&signals_, &AppSignals::hunt_encounter_ended, this, &HuntPage::on_encounter_ended);
+    connect(&signals_, &AppSignals::mob_target_changed, this, &HuntPage::on_mob_changed);
+    connect(&signals_, &AppSignals::hunt_started, this, &HuntPage::on_hunt_started);
+    connect(&signals_, &AppSignals::hunt_ended, this, &HuntPage::on_hunt_ended);
+    connect(&signals_, &AppSignals::hunt_split, this, &HuntPage::on_hunt_split);
+    connect(&signals_, &AppSignals::session_auto_timeout, this, &HuntPage::on_auto_timeout);
+    connect(&signals_, &AppSignals::global_event, this, &HuntPage::on_global_event);
 }
 
 QWidget* HuntPage::build_current_hunt_tab() {
     auto* tab = new QWidget(this);
     auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(make_cards(QStringLiteral("Hunt Summary"), HUNT_CARDS, _hunt_cards, tab));
+    layout->addWidget(make_cards(QStringLiteral("Hunt Summary"), HUNT_CARDS, hunt_cards_, tab));
 
-    layout->addWidget(make_loot_group(QStringLiteral("Loot"), tab, _hunt_loot_table));
+    layout->addWidget(make_loot_group(QStringLiteral("Loot"), tab, hunt_loot_table_));
 
     auto* log_group = new QGroupBox(QStringLiteral("Kill Log"), tab);
     auto* log_layout = new QVBoxLayout(log_group);
-    _kill_log = make_table({"#", "Mob", "Loot (TT)", "Cost", "Multiplier", "Global"}, 1, log_group);
-    _kill_log->setSelectionMode(QAbstractItemView::SingleSelection);
+    kill_log_ = make_table({"#", "Mob", "Loot (TT)", "Cost", "Multiplier", "Global"}, 1, log_group);
+    kill_log_->setSelectionMode(QAbstractItemView::SingleSelection);
     // 50 px, or the header's own width where the font needs more.
-    _kill_log->horizontalHeader()->setSectionResizeMode(GLOBAL_COL, QHeaderView::Fixed);
-    _kill_log->setColumnWidth(GLOBAL_COL,
-                              std::max(50, _kill_log->horizontalHeader()->sectionSizeHint(GLOBAL_COL)));
-    connect(_kill_log, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { _on_kill_selected(row); });
-    show_rows(_kill_log, 3);
-    log_layout->addWidget(_kill_log, 1);
+    kill_log_->horizontalHeader()->setSectionResizeMode(GLOBAL_COL, QHeaderView::Fixed);
+    kill_log_->setColumnWidth(GLOBAL_COL,
+                              std::max(50, kill_log_->horizontalHeader()->sectionSizeHint(GLOBAL_COL)));
+    connect(kill_log_, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { on_kill_selected(row); });
+    show_rows(kill_log_, 3);
+    log_layout->addWidget(kill_log_, 1);
 
-    _kill_details = new QGroupBox(QStringLiteral("Kill Details"), log_group);
-    auto* details = new QVBoxLayout(_kill_details);
-    details->addWidget(new QLabel(QStringLiteral("Tool Breakdown"), _kill_details));
-    _tool_table = make_table({"Tool", "Shots", "Damage", "Crits"}, 0, _kill_details);
-    _tool_table->setMaximumHeight(120);
-    show_rows(_tool_table, 2);
-    details->addWidget(_tool_table);
-    details->addWidget(new QLabel(QStringLiteral("Loot Items"), _kill_details));
-    _loot_items_table = make_table({"Item", "Qty", "Value (PED)", "Status", "Loot Table"}, 0, _kill_details);
-    _loot_items_table->setMaximumHeight(150);
-    show_rows(_loot_items_table, 2);
-    details->addWidget(_loot_items_table);
-    details->addWidget(new QLabel(QStringLiteral("Combat Log"), _kill_details));
-    _combat_table = make_table({"Time", "Event", "Amount", "Tool"}, 1, _kill_details);
-    _combat_table->setMaximumHeight(200);
-    show_rows(_combat_table, 3);
-    details->addWidget(_combat_table);
-    _kill_details->hide();
-    log_layout->addWidget(_kill_details);
+    kill_details_ = new QGroupBox(QStringLiteral("Kill Details"), log_group);
+    auto* details = new QVBoxLayout(kill_details_);
+    details->addWidget(new QLabel(QStringLiteral("Tool Breakdown"), kill_details_));
+    tool_table_ = make_table({"Tool", "Shots", "Damage", "Crits"}, 0, kill_details_);
+    tool_table_->setMaximumHeight(120);
+    show_rows(tool_table_, 2);
+    details->addWidget(tool_table_);
+    details->addWidget(new QLabel(QStringLiteral("Loot Items"), kill_details_));
+    loot_items_table_ = make_table({"Item", "Qty", "Value (PED)", "Status", "Loot Table"}, 0, kill_details_);
+    loot_items_table_->setMaximumHeight(150);
+    show_rows(loot_items_table_, 2);
+    details->addWidget(loot_items_table_);
+    details->addWidget(new QLabel(QStringLiteral("Combat Log"), kill_details_));
+    combat_table_ = make_table({"Time", "Event", "Amount", "Tool"}, 1, kill_details_);
+    combat_table_->setMaximumHeight(200);
+    show_rows(combat_table_, 3);
+    details->addWidget(combat_table_);
+    kill_details_->hide();
+    log_layout->addWidget(kill_details_);
     layout->addWidget(log_group, 1);
     // With a kill's details open the tab is taller than most windows: it scrolls.
     auto* scroll = new QScrollArea(this);
@@ -170,7 +170,7 @@ QGroupBox* HuntPage::make_loot_group(const QString& title, QWidget* parent, QTab
     show_rows(table, 2);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this,
-            [this, table](const QPoint& pos) { _on_loot_context_menu(table, pos); });
+            [this, table](const QPoint& pos) { on_loot_context_menu(table, pos); });
     layout->addWidget(table);
     return group;
 }
@@ -179,46 +179,46 @@ QWidget* HuntPage::build_current_session_tab() {
     auto* tab = new QWidget(this);
     auto* layout = new QVBoxLayout(tab);
     auto* buttons = new QHBoxLayout();
-    _stop_btn = new QPushButton(QStringLiteral("Stop Session"), tab);
-    _end_hunt_btn = new QPushButton(QStringLiteral("End Hunt"), tab);
-    _end_hunt_btn->setToolTip(QStringLiteral("End the current hunt. A new hunt starts on the next kill."));
-    _stop_btn->setEnabled(false);
-    _end_hunt_btn->setEnabled(false);
-    connect(_stop_btn, &QPushButton::clicked, this, &HuntPage::_on_stop_session);
-    connect(_end_hunt_btn, &QPushButton::clicked, this, &HuntPage::_on_end_hunt);
-    buttons->addWidget(_stop_btn);
-    buttons->addWidget(_end_hunt_btn);
+    stop_btn_ = new QPushButton(QStringLiteral("Stop Session"), tab);
+    end_hunt_btn_ = new QPushButton(QStringLiteral("End Hunt"), tab);
+    end_hunt_btn_->setToolTip(QStringLiteral("End the current hunt. A new hunt starts on the next kill."));
+    stop_btn_->setEnabled(false);
+    end_hunt_btn_->setEnabled(false);
+    connect(stop_btn_, &QPushButton::clicked, this, &HuntPage::on_stop_session);
+    connect(end_hunt_btn_, &QPushButton::clicked, this, &HuntPage::on_end_hunt);
+    buttons->addWidget(stop_btn_);
+    buttons->addWidget(end_hunt_btn_);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    _status_label = new QLabel(tab);
-    show_plain(_status_label, IDLE_STATUS);
-    layout->addWidget(_status_label);
+    status_label_ = new QLabel(tab);
+    show_plain(status_label_, IDLE_STATUS);
+    layout->addWidget(status_label_);
 
     auto* splitter = new QSplitter(Qt::Vertical, tab);
     QStringList session_cards = SESSION_CARDS;
     session_cards.insert(1, QStringLiteral("Hunts"));
     splitter->addWidget(
-        make_cards(QStringLiteral("Session Summary"), session_cards, _session_cards, splitter));
+        make_cards(QStringLiteral("Session Summary"), session_cards, session_cards_, splitter));
 
     auto* hunts = new QGroupBox(QStringLiteral("Hunts"), splitter);
     auto* hunts_layout = new QVBoxLayout(hunts);
-    _hunt_tree = new QTreeWidget(hunts);
-    _hunt_tree->setHeaderLabels(
+    hunt_tree_ = new QTreeWidget(hunts);
+    hunt_tree_->setHeaderLabels(
         {"Hunt / Encounter", "Mob", "Kills", "Damage", "Loot (PED)", "Cost", "Return %"});
-    _hunt_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    _hunt_tree->setRootIsDecorated(false);
-    hunts_layout->addWidget(_hunt_tree);
+    hunt_tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    hunt_tree_->setRootIsDecorated(false);
+    hunts_layout->addWidget(hunt_tree_);
     splitter->addWidget(hunts);
 
     auto* encounters = new QGroupBox(QStringLiteral("All Encounters"), splitter);
     auto* encounters_layout = new QVBoxLayout(encounters);
-    _encounters_table = make_table({"Mob", "Source", "Damage Dealt", "Damage Taken", "Shots", "Crits",
+    encounters_table_ = make_table({"Mob", "Source", "Damage Dealt", "Damage Taken", "Shots", "Crits",
                                     "Loot (PED)", "Cost", "Confidence"},
                                    0, encounters);
-    encounters_layout->addWidget(_encounters_table);
+    encounters_layout->addWidget(encounters_table_);
     splitter->addWidget(encounters);
 
-    splitter->addWidget(make_loot_group(QStringLiteral("Session Loot"), splitter, _session_loot_table));
+    splitter->addWidget(make_loot_group(QStringLiteral("Session Loot"), splitter, session_loot_table_));
     splitter->setSizes({100, 200, 200, 200});
     layout->addWidget(splitter, 1);
     return tab;
@@ -230,14 +230,14 @@ QWidget* HuntPage::build_analytics_tab() {
     auto* inner = new QWidget(scroll);
     auto* layout = new QVBoxLayout(inner);
     layout->addWidget(new QLabel(QStringLiteral("Per-Hunt Statistics"), inner));
-    _analytics_hunts_table = make_table(
+    analytics_hunts_table_ = make_table(
         {"Hunt", "Mob", "Kills", "DPS", "Cost/Kill", "Return %", "Kill Rate (/hr)", "Tools Used"}, 0, inner);
-    layout->addWidget(_analytics_hunts_table);
-    EmptyState::attach(_analytics_hunts_table, QString::fromUtf8(NO_HUNT_STATISTICS_TEXT));
+    layout->addWidget(analytics_hunts_table_);
+    EmptyState::attach(analytics_hunts_table_, QString::fromUtf8(NO_HUNT_STATISTICS_TEXT));
     layout->addWidget(new QLabel(QStringLiteral("Tool Usage Breakdown"), inner));
-    _analytics_tools_table = make_table({"Tool", "Shots", "Damage", "Crits"}, 0, inner);
-    layout->addWidget(_analytics_tools_table);
-    EmptyState::attach(_analytics_tools_table, QString::fromUtf8(NO_TOOL_STATISTICS_TEXT));
+    analytics_tools_table_ = make_table({"Tool", "Shots", "Damage", "Crits"}, 0, inner);
+    layout->addWidget(analytics_tools_table_);
+    EmptyState::attach(analytics_tools_table_, QString::fromUtf8(NO_TOOL_STATISTICS_TEXT));
     scroll->setWidget(inner);
     return scroll;
 }
@@ -255,68 +255,68 @@ QWidget* HuntPage::build_overlay_tab() {
     return tab;
 }
 
-void HuntPage::set_status(const QString& text) { show_plain(_status_label, text); }
+void HuntPage::set_status(const QString& text) { show_plain(status_label_, text); }
 
-void HuntPage::_on_session_started(const hunt::HuntSessionStart& payload) {
-    _active_session_id = payload.session_id;
-    _session_start_time = _clock.utc_now();
-    _stop_btn->setEnabled(true);
-    _end_hunt_btn->setEnabled(true);
+void HuntPage::on_session_started(const hunt::HuntSessionStart& payload) {
+    active_session_id_ = payload.session_id;
+    session_start_time_ = clock_.utc_now();
+    stop_btn_->setEnabled(true);
+    end_hunt_btn_->setEnabled(true);
     set_status(QStringLiteral("Hunt in progress..."));
-    _encounters_table->setRowCount(0);
-    _hunt_tree->clear();
-    show_all(_session_cards, QStringLiteral("0"));
-    _session_encounters.clear();
-    _session_loot_table->setRowCount(0);
-    _reset_current_hunt();
-    _on_history_selection_changed();
+    encounters_table_->setRowCount(0);
+    hunt_tree_->clear();
+    show_all(session_cards_, QStringLiteral("0"));
+    session_encounters_.clear();
+    session_loot_table_->setRowCount(0);
+    reset_current_hunt();
+    on_history_selection_changed();
 }
 
 void HuntPage::clear_session_state_on_stop() {
-    _active_session_id.reset();
-    _session_start_time.reset();
-    _stop_btn->setEnabled(false);
-    _end_hunt_btn->setEnabled(false);
-    _on_history_selection_changed();
+    active_session_id_.reset();
+    session_start_time_.reset();
+    stop_btn_->setEnabled(false);
+    end_hunt_btn_->setEnabled(false);
+    on_history_selection_changed();
 }
 
-void HuntPage::_on_session_stopped(const hunt::HuntSessionRef&) {
+void HuntPage::on_session_stopped(const hunt::HuntSessionRef&) {
     clear_session_state_on_stop();
     set_status(IDLE_STATUS);
 }
 
-void HuntPage::_on_auto_timeout(const hunt::SessionAutoTimeout&) {
+void HuntPage::on_auto_timeout(const hunt::SessionAutoTimeout&) {
     clear_session_state_on_stop();
     set_status(QStringLiteral("Session ended (auto-timeout)"));
 }
 
-void HuntPage::_on_session_updated(const hunt::SessionSummary& summary) {
+void HuntPage::on_session_updated(const hunt::SessionSummary& summary) {
     const auto kills = static_cast<double>(summary.kills);
     const double cost = summary.total_cost;
     const double loot = summary.loot_total;
     const double damage = summary.damage_dealt;
-    const double mu = _get_session_loot_mu_total();
-    _session_cards["Kills"]->setText(fixed(kills, 0));
-    _session_cards["Hunts"]->setText(fixed(static_cast<double>(summary.hunt_count), 0));
-    _session_cards["Cost"]->setText(fixed_or_dash(cost, 2));
-    _session_cards["Loot Total"]->setText(fixed(loot, 2));
-    _session_cards["Value (MU)"]->setText(fixed_or_dash(mu, 2));
-    _session_cards["Return %"]->setText(cost > 0 ? percent(loot / cost * 100.0) : QStringLiteral("-"));
-    _session_cards["DPP"]->setText(dpp(damage, cost));
-    _session_cards["Kills/h"]->setText(_session_start_time && kills > 0
-                                           ? kills_per_hour(kills, *_session_start_time, _clock.utc_now())
+    const double mu = get_session_loot_mu_total();
+    session_cards_["Kills"]->setText(fixed(kills, 0));
+    session_cards_["Hunts"]->setText(fixed(static_cast<double>(summary.hunt_count), 0));
+    session_cards_["Cost"]->setText(fixed_or_dash(cost, 2));
+    session_cards_["Loot Total"]->setText(fixed(loot, 2));
+    session_cards_["Value (MU)"]->setText(fixed_or_dash(mu, 2));
+    session_cards_["Return %"]->setText(cost > 0 ? percent(loot / cost * 100.0) : QStringLiteral("-"));
+    session_cards_["DPP"]->setText(dpp(damage, cost));
+    session_cards_["Kills/h"]->setText(session_start_time_ && kills > 0
+                                           ? kills_per_hour(kills, *session_start_time_, clock_.utc_now())
                                            : QStringLiteral("-"));
-    _update_hunt_tree(summary.hunts);
-    if (!summary.hunts.empty()) _update_hunt_summary(summary.hunts.back());
+    update_hunt_tree(summary.hunts);
+    if (!summary.hunts.empty()) update_hunt_summary(summary.hunts.back());
 }
 
-void HuntPage::_update_hunt_tree(const std::vector<hunt::HuntSummary>& hunts) {
-    _hunt_tree->clear();
+void HuntPage::update_hunt_tree(const std::vector<hunt::HuntSummary>& hunts) {
+    hunt_tree_->clear();
     int n = 0;
     for (const auto& hunt : hunts) {
         ++n;
         const double return_pct = hunt.return_pct.value_or(0.0);
-        auto* row = new QTreeWidgetItem(_hunt_tree);
+        auto* row = new QTreeWidgetItem(hunt_tree_);
         row->setText(0, QStringLiteral("Hunt %1").arg(n));
         row->setText(1, text(hunt.primary_mob, QStringLiteral("?")));
         row->setText(2, fixed(static_cast<double>(hunt.kill_count), 0));
@@ -327,83 +327,83 @@ void HuntPage::_update_hunt_tree(const std::vector<hunt::HuntSummary>& hunts) {
     }
 }
 
-void HuntPage::_update_hunt_summary(const hunt::HuntSummary& hunt) {
-    _last_hunt_data = hunt;
+void HuntPage::update_hunt_summary(const hunt::HuntSummary& hunt) {
+    last_hunt_data_ = hunt;
     const auto kills = static_cast<double>(hunt.kill_count);
     const double tt = hunt.loot_total;
     const double cost = hunt.cost;
     const double damage = hunt.damage_dealt;
-    const double mu = _get_hunt_loot_mu_total();
-    _hunt_cards["Kills"]->setText(fixed(kills, 0));
-    _hunt_cards["Cost"]->setText(fixed_or_dash(cost, 2));
-    _hunt_cards["Loot (TT)"]->setText(fixed(tt, 2));
-    _hunt_cards["Loot (MU)"]->setText(fixed_or_dash(mu, 2));
-    _hunt_cards["TT Return"]->setText(cost > 0 ? percent(tt / cost * 100.0) : QStringLiteral("-"));
-    _hunt_cards["MU Return"]->setText(cost > 0 && mu > 0 ? percent(mu / cost * 100.0) : QStringLiteral("-"));
-    _hunt_cards["DPP"]->setText(dpp(damage, cost));
+    const double mu = get_hunt_loot_mu_total();
+    hunt_cards_["Kills"]->setText(fixed(kills, 0));
+    hunt_cards_["Cost"]->setText(fixed_or_dash(cost, 2));
+    hunt_cards_["Loot (TT)"]->setText(fixed(tt, 2));
+    hunt_cards_["Loot (MU)"]->setText(fixed_or_dash(mu, 2));
+    hunt_cards_["TT Return"]->setText(cost > 0 ? percent(tt / cost * 100.0) : QStringLiteral("-"));
+    hunt_cards_["MU Return"]->setText(cost > 0 && mu > 0 ? percent(mu / cost * 100.0) : QStringLiteral("-"));
+    hunt_cards_["DPP"]->setText(dpp(damage, cost));
     QString rate = QStringLiteral("-");
     if (kills > 0) {
         rate = kills_per_hour(
             kills, std::chrono::time_point_cast<std::chrono::system_clock::duration>(hunt.start_time),
-            _clock.utc_now());
+            clock_.utc_now());
     }
-    _hunt_cards["Kills/h"]->setText(rate);
-    _hunt_cards["Globals"]->setText(fixed(static_cast<double>(hunt.global_count), 0));
-    _hunt_cards["HoFs"]->setText(fixed(static_cast<double>(hunt.hof_count), 0));
+    hunt_cards_["Kills/h"]->setText(rate);
+    hunt_cards_["Globals"]->setText(fixed(static_cast<double>(hunt.global_count), 0));
+    hunt_cards_["HoFs"]->setText(fixed(static_cast<double>(hunt.hof_count), 0));
 }
 
-void HuntPage::_on_encounter_ended(const hunt::MobEncounter& encounter) {
+void HuntPage::on_encounter_ended(const hunt::MobEncounter& encounter) {
     append_row(
-        _encounters_table,
+        encounters_table_,
         {qs(encounter.mob_name), qs(encounter.mob_name_source), fixed(encounter.damage_dealt, 2),
          fixed(encounter.damage_taken, 2), fixed(static_cast<double>(encounter.shots_fired), 0),
          fixed(static_cast<double>(encounter.critical_hits), 0), fixed(encounter.effective_loot_ped(), 2),
          fixed_or_dash(encounter.cost, 4), fixed(encounter.confidence * 100.0, 0) + QLatin1Char('%')});
-    _hunt_encounters.push_back(encounter);
-    _session_encounters.push_back(encounter);
-    _check_multi_mob();
-    _update_kill_log();
-    _rebuild_hunt_loot_table();
-    _rebuild_session_loot_table();
+    hunt_encounters_.push_back(encounter);
+    session_encounters_.push_back(encounter);
+    check_multi_mob();
+    update_kill_log();
+    rebuild_hunt_loot_table();
+    rebuild_session_loot_table();
 }
 
-void HuntPage::_on_mob_changed(const hunt::MobTargetReport& report) {
+void HuntPage::on_mob_changed(const hunt::MobTargetReport& report) {
     set_status(QStringLiteral("Hunting: ") + qs(report.mob_name));
 }
 
-void HuntPage::_on_hunt_started(const hunt::HuntSummary& hunt) {
+void HuntPage::on_hunt_started(const hunt::HuntSummary& hunt) {
     set_status(QStringLiteral("Hunt started: ") + text(hunt.primary_mob, QStringLiteral("Unknown")));
-    _reset_current_hunt();
+    reset_current_hunt();
 }
 
-void HuntPage::_on_hunt_ended(const hunt::HuntSummary&) {}
+void HuntPage::on_hunt_ended(const hunt::HuntSummary&) {}
 
-void HuntPage::_on_hunt_split(const hunt::HuntSplit& split) {
+void HuntPage::on_hunt_split(const hunt::HuntSplit& split) {
     set_status(QStringLiteral("Hunt split: %1 -> %2")
                    .arg(text(split.old_mob, QStringLiteral("?")), text(split.new_mob, QStringLiteral("?"))));
 }
 
-void HuntPage::_reset_current_hunt() {
-    _hunt_encounters.clear();
-    _hunt_is_multi_mob = false;
-    _last_hunt_data.reset();
-    _selected_encounter_id.reset();
-    show_all(_hunt_cards, QStringLiteral("-"));
-    _kill_log->setRowCount(0);
-    _hunt_loot_table->setRowCount(0);
-    _kill_log->setColumnHidden(MULTI_MOB_MULTIPLIER_COL, false);
-    _kill_details->hide();
-    _tool_table->setRowCount(0);
-    _loot_items_table->setRowCount(0);
-    _combat_table->setRowCount(0);
+void HuntPage::reset_current_hunt() {
+    hunt_encounters_.clear();
+    hunt_is_multi_mob_ = false;
+    last_hunt_data_.reset();
+    selected_encounter_id_.reset();
+    show_all(hunt_cards_, QStringLiteral("-"));
+    kill_log_->setRowCount(0);
+    hunt_loot_table_->setRowCount(0);
+    kill_log_->setColumnHidden(MULTI_MOB_MULTIPLIER_COL, false);
+    kill_details_->hide();
+    tool_table_->setRowCount(0);
+    loot_items_table_->setRowCount(0);
+    combat_table_->setRowCount(0);
 }
 
-void HuntPage::_on_stop_session() {
-    _event_bus.publish(hunt::hunt_session_stopped_event, hunt::HuntSessionRef{_active_session_id});
+void HuntPage::on_stop_session() {
+    event_bus_.publish(hunt::hunt_session_stopped_event, hunt::HuntSessionRef{active_session_id_});
 }
 
-void HuntPage::_on_end_hunt() {
-    _event_bus.publish(hunt::hunt_end_requested_event, hunt::HuntSessionRef{_active_session_id});
+void HuntPage::on_end_hunt() {
+    event_bus_.publish(hunt::hunt_end_requested_event, hunt::HuntSessionRef{active_session_id_});
 }
 
 }  // namespace vardant::ui

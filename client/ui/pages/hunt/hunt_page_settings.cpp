@@ -55,7 +55,7 @@ QString mob_key(const QString& text) { return text.trimmed().toLower(); }
 }  // namespace
 
 QWidget* HuntPage::build_settings_tab() {
-    AppConfig& config = _services.settings();
+    AppConfig& config = services_.settings();
     // Scrolls, so the four groups never make the page taller than its window.
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -67,35 +67,35 @@ QWidget* HuntPage::build_settings_tab() {
     auto* timeout_layout = new QVBoxLayout(timeout_group);
     timeout_layout->addWidget(
         new QLabel(QStringLiteral("End session after inactivity (minutes):"), timeout_group));
-    _timeout_spin =
+    timeout_spin_ =
         make_spin(5, 480, QStringLiteral(" min"), config.session_auto_timeout_ms(), 60000, timeout_group);
-    timeout_layout->addWidget(_timeout_spin);
+    timeout_layout->addWidget(timeout_spin_);
     layout->addWidget(timeout_group);
 
     auto* detection = new QGroupBox(QStringLiteral("Hunt Detection"), tab);
     auto* detection_layout = new QVBoxLayout(detection);
     detection_layout->addWidget(new QLabel(QStringLiteral("Mob type change threshold (kills):"), detection));
-    _mob_threshold_spin = make_spin(3, 50, QString(), config.hunt_split_mob_threshold(), 1, detection);
-    _mob_threshold_spin->setToolTip(
+    mob_threshold_spin_ = make_spin(3, 50, QString(), config.hunt_split_mob_threshold(), 1, detection);
+    mob_threshold_spin_->setToolTip(
         QStringLiteral("Number of consecutive kills of a new mob type before a hunt split.\n"
                        "Mixed spawns (multiple mobs interleaving) never trigger splits."));
-    detection_layout->addWidget(_mob_threshold_spin);
+    detection_layout->addWidget(mob_threshold_spin_);
     detection_layout->addWidget(new QLabel(QStringLiteral("Min kills at new location:"), detection));
-    _location_kills_spin = make_spin(2, 30, QString(), config.hunt_split_min_remote_kills(), 1, detection);
-    _location_kills_spin->setToolTip(
+    location_kills_spin_ = make_spin(2, 30, QString(), config.hunt_split_min_remote_kills(), 1, detection);
+    location_kills_spin_->setToolTip(
         QStringLiteral("Minimum kills at a new location before confirming a location-based split."));
-    detection_layout->addWidget(_location_kills_spin);
+    detection_layout->addWidget(location_kills_spin_);
     layout->addWidget(detection);
 
     auto* timing = new QGroupBox(QStringLiteral("Encounter Timing"), tab);
     auto* timing_layout = new QVBoxLayout(timing);
     timing_layout->addWidget(new QLabel(QStringLiteral("Encounter close timeout (seconds):"), timing));
-    _close_timeout_spin =
+    close_timeout_spin_ =
         make_spin(3, 120, QStringLiteral(" s"), config.encounter_close_timeout_ms(), 1000, timing);
-    timing_layout->addWidget(_close_timeout_spin);
+    timing_layout->addWidget(close_timeout_spin_);
     timing_layout->addWidget(new QLabel(QStringLiteral("Attribution window (seconds):"), timing));
-    _attr_window_spin = make_spin(1, 30, QStringLiteral(" s"), config.attribution_window_ms(), 1000, timing);
-    timing_layout->addWidget(_attr_window_spin);
+    attr_window_spin_ = make_spin(1, 30, QStringLiteral(" s"), config.attribution_window_ms(), 1000, timing);
+    timing_layout->addWidget(attr_window_spin_);
     layout->addWidget(timing);
 
     auto* blacklist = new QGroupBox(QStringLiteral("Loot Blacklist"), tab);
@@ -106,25 +106,25 @@ QWidget* HuntPage::build_settings_tab() {
                                   "always applied."),
                    blacklist));
     blacklist_layout->addWidget(new QLabel(QStringLiteral("Global (all mobs):"), blacklist));
-    _blacklist_edit = new QPlainTextEdit(blacklist);
-    _blacklist_edit->setMaximumHeight(80);
+    blacklist_edit_ = new QPlainTextEdit(blacklist);
+    blacklist_edit_->setMaximumHeight(80);
     QStringList global;
     for (const auto& item : config.loot_blacklist()) global << qs(item);
-    _blacklist_edit->setPlainText(global.join(QLatin1Char('\n')));
-    blacklist_layout->addWidget(_blacklist_edit);
+    blacklist_edit_->setPlainText(global.join(QLatin1Char('\n')));
+    blacklist_layout->addWidget(blacklist_edit_);
     blacklist_layout->addWidget(new QLabel(QStringLiteral("Per-mob (select mob):"), blacklist));
-    _mob_selector = new QComboBox(blacklist);
-    _mob_selector->setEditable(true);
-    _mob_selector->setMinimumWidth(200);
-    _mob_selector->lineEdit()->setPlaceholderText(QStringLiteral("Type mob name..."));
-    blacklist_layout->addWidget(_mob_selector);
-    _mob_blacklist_edit = new QPlainTextEdit(blacklist);
-    _mob_blacklist_edit->setPlaceholderText(
+    mob_selector_ = new QComboBox(blacklist);
+    mob_selector_->setEditable(true);
+    mob_selector_->setMinimumWidth(200);
+    mob_selector_->lineEdit()->setPlaceholderText(QStringLiteral("Type mob name..."));
+    blacklist_layout->addWidget(mob_selector_);
+    mob_blacklist_edit_ = new QPlainTextEdit(blacklist);
+    mob_blacklist_edit_->setPlaceholderText(
         QStringLiteral("Items blacklisted only for this mob (one per line)"));
-    _mob_blacklist_edit->setMaximumHeight(80);
-    blacklist_layout->addWidget(_mob_blacklist_edit);
-    _save_blacklist_btn = new QPushButton(QStringLiteral("Save Blacklist"), blacklist);
-    blacklist_layout->addWidget(_save_blacklist_btn);
+    mob_blacklist_edit_->setMaximumHeight(80);
+    blacklist_layout->addWidget(mob_blacklist_edit_);
+    save_blacklist_btn_ = new QPushButton(QStringLiteral("Save Blacklist"), blacklist);
+    blacklist_layout->addWidget(save_blacklist_btn_);
     layout->addWidget(blacklist);
     layout->addStretch(1);
 
@@ -135,58 +135,58 @@ QWidget* HuntPage::build_settings_tab() {
         std::vector<std::string> mobs;
         for (const auto& [mob, items] : per_mob.items()) mobs.push_back(mob);
         std::sort(mobs.begin(), mobs.end());
-        for (const auto& mob : mobs) _mob_selector->addItem(qs(mob));
+        for (const auto& mob : mobs) mob_selector_->addItem(qs(mob));
     }
-    connect(_mob_selector, &QComboBox::editTextChanged, this, &HuntPage::_on_blacklist_mob_changed);
-    if (_mob_selector->count() > 0) {
-        _mob_selector->setCurrentIndex(0);
-        _on_blacklist_mob_changed(_mob_selector->currentText());
+    connect(mob_selector_, &QComboBox::editTextChanged, this, &HuntPage::on_blacklist_mob_changed);
+    if (mob_selector_->count() > 0) {
+        mob_selector_->setCurrentIndex(0);
+        on_blacklist_mob_changed(mob_selector_->currentText());
     }
 
-    connect(_timeout_spin, &QSpinBox::valueChanged, this, &HuntPage::_on_timeout_changed);
-    connect(_mob_threshold_spin, &QSpinBox::valueChanged, this, &HuntPage::_on_mob_threshold_changed);
-    connect(_location_kills_spin, &QSpinBox::valueChanged, this, &HuntPage::_on_location_kills_changed);
-    connect(_close_timeout_spin, &QSpinBox::valueChanged, this, &HuntPage::_on_close_timeout_changed);
-    connect(_attr_window_spin, &QSpinBox::valueChanged, this, &HuntPage::_on_attr_window_changed);
-    connect(_save_blacklist_btn, &QPushButton::clicked, this, &HuntPage::_on_save_blacklist);
+    connect(timeout_spin_, &QSpinBox::valueChanged, this, &HuntPage::on_timeout_changed);
+    connect(mob_threshold_spin_, &QSpinBox::valueChanged, this, &HuntPage::on_mob_threshold_changed);
+    connect(location_kills_spin_, &QSpinBox::valueChanged, this, &HuntPage::on_location_kills_changed);
+    connect(close_timeout_spin_, &QSpinBox::valueChanged, this, &HuntPage::on_close_timeout_changed);
+    connect(attr_window_spin_, &QSpinBox::valueChanged, this, &HuntPage::on_attr_window_changed);
+    connect(save_blacklist_btn_, &QPushButton::clicked, this, &HuntPage::on_save_blacklist);
     scroll->setWidget(tab);
     return scroll;
 }
 
-void HuntPage::_save_config() { save_config(_services.settings(), _config_path); }
+void HuntPage::save_settings() { save_config(services_.settings(), config_path_); }
 
-void HuntPage::_on_timeout_changed(int minutes) {
-    _services.settings().set_session_auto_timeout_ms(int64_t{minutes} * 60000);
-    _save_config();
+void HuntPage::on_timeout_changed(int minutes) {
+    services_.settings().set_session_auto_timeout_ms(int64_t{minutes} * 60000);
+    save_settings();
 }
 
-void HuntPage::_on_mob_threshold_changed(int kills) {
-    _services.settings().set_hunt_split_mob_threshold(kills);
-    _save_config();
+void HuntPage::on_mob_threshold_changed(int kills) {
+    services_.settings().set_hunt_split_mob_threshold(kills);
+    save_settings();
 }
 
-void HuntPage::_on_location_kills_changed(int kills) {
-    _services.settings().set_hunt_split_min_remote_kills(kills);
-    _save_config();
+void HuntPage::on_location_kills_changed(int kills) {
+    services_.settings().set_hunt_split_min_remote_kills(kills);
+    save_settings();
 }
 
-void HuntPage::_on_close_timeout_changed(int seconds) {
-    _services.settings().set_encounter_close_timeout_ms(int64_t{seconds} * 1000);
-    _save_config();
+void HuntPage::on_close_timeout_changed(int seconds) {
+    services_.settings().set_encounter_close_timeout_ms(int64_t{seconds} * 1000);
+    save_settings();
 }
 
-void HuntPage::_on_attr_window_changed(int seconds) {
-    _services.settings().set_attribution_window_ms(int64_t{seconds} * 1000);
-    _save_config();
+void HuntPage::on_attr_window_changed(int seconds) {
+    services_.settings().set_attribution_window_ms(int64_t{seconds} * 1000);
+    save_settings();
 }
 
-void HuntPage::_on_blacklist_mob_changed(const QString& text) {
+void HuntPage::on_blacklist_mob_changed(const QString& text) {
     const QString key = mob_key(text);
     if (key.isEmpty()) {
-        _mob_blacklist_edit->clear();
+        mob_blacklist_edit_->clear();
         return;
     }
-    const Json per_mob = _services.settings().loot_blacklist_per_mob();
+    const Json per_mob = services_.settings().loot_blacklist_per_mob();
     QStringList items;
     if (per_mob.is_object()) {
         const auto found = per_mob.find(key.toStdString());
@@ -196,30 +196,30 @@ void HuntPage::_on_blacklist_mob_changed(const QString& text) {
             }
         }
     }
-    _mob_blacklist_edit->setPlainText(items.join(QLatin1Char('\n')));
+    mob_blacklist_edit_->setPlainText(items.join(QLatin1Char('\n')));
 }
 
-void HuntPage::_on_save_blacklist() {
-    AppConfig& config = _services.settings();
-    config.set_loot_blacklist(lines_of(_blacklist_edit));
-    const QString key = mob_key(_mob_selector->currentText());
+void HuntPage::on_save_blacklist() {
+    AppConfig& config = services_.settings();
+    config.set_loot_blacklist(lines_of(blacklist_edit_));
+    const QString key = mob_key(mob_selector_->currentText());
     if (!key.isEmpty()) {
         Json per_mob = config.loot_blacklist_per_mob();
         if (!per_mob.is_object()) per_mob = Json::object();
-        const auto lines = lines_of(_mob_blacklist_edit);
+        const auto lines = lines_of(mob_blacklist_edit_);
         if (lines.empty()) {
             per_mob.erase(key.toStdString());
         } else {
             per_mob[key.toStdString()] = lines;
-            if (_mob_selector->findText(key, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
-                const QSignalBlocker blocker(_mob_selector);
-                _mob_selector->addItem(key);
+            if (mob_selector_->findText(key, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
+                const QSignalBlocker blocker(mob_selector_);
+                mob_selector_->addItem(key);
             }
         }
         config.set_loot_blacklist_per_mob(per_mob);
     }
-    _save_config();
-    _event_bus.publish(loot_blacklist_changed_event);
+    save_settings();
+    event_bus_.publish(loot_blacklist_changed_event);
 }
 
 }  // namespace vardant::ui

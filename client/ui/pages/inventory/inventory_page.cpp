@@ -58,12 +58,11 @@ QComboBox* filter_box(int min_width, QWidget* parent) {
 
 InventoryPage::InventoryPage(InventoryPageArgs args, QWidget* parent)
     : PageBase(parent), args_(std::move(args)) {
-    _load_prefs();
+    load_prefs();
     build_widgets();
-    connect(&args_.app_signals, &AppSignals::auth_state_changed, this,
-            &InventoryPage::_on_auth_state_changed);
+    connect(&args_.app_signals, &AppSignals::auth_state_changed, this, &InventoryPage::on_auth_state_changed);
     connect(this, &InventoryPage::open_wiki, &args_.app_signals, &AppSignals::inventory_open_wiki);
-    _apply_saved_filters();
+    apply_saved_filters();
 }
 
 InventoryPage::~InventoryPage() = default;
@@ -86,17 +85,17 @@ void InventoryPage::build_widgets() {
     for (QPushButton* button : {list_button_, tree_button_, import_, history_, refresh_})
         header->addWidget(button);
     layout->addLayout(header);
-    connect(list_button_, &QPushButton::clicked, this, [this] { _set_view(VIEW_LIST); });
-    connect(tree_button_, &QPushButton::clicked, this, [this] { _set_view(VIEW_TREE); });
-    connect(import_, &QPushButton::clicked, this, &InventoryPage::_on_import_clicked);
-    connect(history_, &QPushButton::clicked, this, &InventoryPage::_on_history_clicked);
+    connect(list_button_, &QPushButton::clicked, this, [this] { set_view(VIEW_LIST); });
+    connect(tree_button_, &QPushButton::clicked, this, [this] { set_view(VIEW_TREE); });
+    connect(import_, &QPushButton::clicked, this, &InventoryPage::on_import_clicked);
+    connect(history_, &QPushButton::clicked, this, &InventoryPage::on_history_clicked);
     connect(refresh_, &QPushButton::clicked, this, [this] {
         // Signed out the page already says to log in: the press says why it did nothing.
         if (!signed_in() || !args_.vardant_client) {
             show_status(kRefreshSignedOut);
             return;
         }
-        _load();
+        load();
     });
 
     auto* filters = new QHBoxLayout();
@@ -121,8 +120,8 @@ void InventoryPage::build_widgets() {
     filters->addWidget(search_, 1);
     layout->addLayout(filters);
     for (QComboBox* box : {planet_box_, category_box_, markup_box_})
-        connect(box, &QComboBox::currentIndexChanged, this, &InventoryPage::_apply_filter);
-    connect(search_, &QLineEdit::textChanged, this, &InventoryPage::_apply_filter);
+        connect(box, &QComboBox::currentIndexChanged, this, &InventoryPage::apply_filter);
+    connect(search_, &QLineEdit::textChanged, this, &InventoryPage::apply_filter);
 
     summary_ = new QLabel(this);
     summary_->setTextFormat(Qt::PlainText);
@@ -152,7 +151,7 @@ void InventoryPage::build_widgets() {
     pref_timer_ = new QTimer(this);
     pref_timer_->setSingleShot(true);
     pref_timer_->setInterval(static_cast<int>(args_.timing.pref_save.count()));
-    connect(pref_timer_, &QTimer::timeout, this, &InventoryPage::_persist_prefs);
+    connect(pref_timer_, &QTimer::timeout, this, &InventoryPage::persist_prefs);
 
     style_toggles();
     summary_->setText(qs(summary_text({})));
@@ -162,10 +161,10 @@ bool InventoryPage::signed_in() const { return args_.auth_state && args_.auth_st
 
 void InventoryPage::showEvent(QShowEvent* event) {
     PageBase::showEvent(event);
-    if (!loaded_ && !loading_) _load();
+    if (!loaded_ && !loading_) load();
 }
 
-void InventoryPage::_load() {
+void InventoryPage::load() {
     if (!signed_in() || !args_.vardant_client) {
         show_status(kSignedOut);
         return;
@@ -197,13 +196,13 @@ void InventoryPage::_load() {
                 reply.error = QStringLiteral("unknown failure");
             }
             vardant::post_to_gui([page, reply = std::move(reply)]() mutable {
-                if (page) page->_on_loaded(std::move(reply));
+                if (page) page->on_loaded(std::move(reply));
             });
         },
         true));
 }
 
-void InventoryPage::_on_loaded(LoadReply reply) {
+void InventoryPage::on_loaded(LoadReply reply) {
     if (reply.generation != generation_) return;  // started before a sign-out
     loading_ = false;
     refresh_->setEnabled(true);
@@ -225,7 +224,7 @@ void InventoryPage::_on_loaded(LoadReply reply) {
     // New data is no change of the user's preferences.
     suppress_pref_save_ = true;
     if (saved_planet_ != "all") select_value(planet_box_, qs(saved_planet_));
-    _apply_filter();
+    apply_filter();
     suppress_pref_save_ = false;
     hide_status();
 }
@@ -262,14 +261,14 @@ InventoryFilter InventoryPage::current_filter() const {
     return {value(planet_box_), value(category_box_), value(markup_box_), search_->text().toStdString()};
 }
 
-void InventoryPage::_apply_filter() {
+void InventoryPage::apply_filter() {
     filtered_ = filter_items(enriched_, names_, current_filter());
     std::vector<const Json*> passing;
     passing.reserve(filtered_.size());
     for (const auto i : filtered_) passing.push_back(&enriched_[i]);
     summary_->setText(qs(summary_text(summarize(passing))));
     refill_view();
-    _schedule_pref_save();
+    schedule_pref_save();
 }
 
 void InventoryPage::refill_view() {
@@ -293,13 +292,13 @@ void InventoryPage::hide_status() {
     summary_->show();
 }
 
-void InventoryPage::_on_auth_state_changed(const AuthState& state) {
+void InventoryPage::on_auth_state_changed(const AuthState& state) {
     if (state.authenticated) {
         loaded_ = false;
-        if (isVisible()) _load();
+        if (isVisible()) load();
         QPointer<InventoryPage> page(this);
         QTimer::singleShot(args_.timing.pending_check, this, [page] {
-            if (page) page->_check_pending_imports();
+            if (page) page->check_pending_imports();
         });
         return;
     }
@@ -318,22 +317,22 @@ void InventoryPage::_on_auth_state_changed(const AuthState& state) {
 }
 
 void InventoryPage::on_item_clicked(QTreeWidgetItem* item, int column) {
-    if (column == COL_MARKUP) _start_markup_edit(record_index(item));
+    if (column == COL_MARKUP) start_markup_edit(record_index(item));
 }
 
 void InventoryPage::on_item_double_clicked(QTreeWidgetItem* item) {
     const int record = record_index(item);
-    if (record >= 0) _open_item_dialog(record);
+    if (record >= 0) open_item_dialog(record);
 }
 
-void InventoryPage::_open_item_dialog(int record) {
+void InventoryPage::open_item_dialog(int record) {
     if (record < 0 || static_cast<std::size_t>(record) >= enriched_.size()) return;
     ItemDetailDialog dialog(enriched_[static_cast<std::size_t>(record)], this);
     connect(&dialog, &ItemDetailDialog::open_wiki, this, &InventoryPage::open_wiki);
     dialog.exec();
 }
 
-void InventoryPage::_start_markup_edit(int record) {
+void InventoryPage::start_markup_edit(int record) {
     if (record < 0 || static_cast<std::size_t>(record) >= enriched_.size()) return;
     const Json& enriched = enriched_[static_cast<std::size_t>(record)];
     const auto id = value_of(enriched, "item_id");
@@ -345,10 +344,10 @@ void InventoryPage::_start_markup_edit(int record) {
     if (editor.exec() != QDialog::Accepted || !editor.choice()) return;
     // A sign-out while the editor was open took the item's account with it.
     if (generation_ != asked_generation) return;
-    _do_save_markup(item_id, *editor.choice());
+    do_save_markup(item_id, *editor.choice());
 }
 
-void InventoryPage::_do_save_markup(int64_t item_id, std::optional<double> markup) {
+void InventoryPage::do_save_markup(int64_t item_id, std::optional<double> markup) {
     if (markup) {
         markups_[item_id] = *markup;
     } else {
@@ -356,18 +355,18 @@ void InventoryPage::_do_save_markup(int64_t item_id, std::optional<double> marku
     }
     enrich_all();
     suppress_pref_save_ = true;
-    _apply_filter();
+    apply_filter();
     suppress_pref_save_ = false;
     if (!args_.vardant_client) return;
     std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
     QPointer<InventoryPage> page(this);
     workers_.push_back(
         start_markup_saver(args_.vardant_client, item_id, markup, [page](bool ok, QString error) {
-            if (page) page->_on_markup_saved(ok, error);
+            if (page) page->on_markup_saved(ok, error);
         }));
 }
 
-void InventoryPage::_on_markup_saved(bool ok, const QString& error) {
+void InventoryPage::on_markup_saved(bool ok, const QString& error) {
     if (ok) return;
     inventory_log().error("Failed to save markup: {}", error.toStdString());
     if (!is_permission_error(error)) return;
@@ -376,7 +375,7 @@ void InventoryPage::_on_markup_saved(bool ok, const QString& error) {
                                          "Please log out and log back in to grant this permission."));
 }
 
-void InventoryPage::_on_history_clicked() {
+void InventoryPage::on_history_clicked() {
     if (!signed_in() || !args_.vardant_client) {
         args_.dialogs.information(this, QStringLiteral("Login Required"),
                                   QStringLiteral("Please log in to view history."));

@@ -84,29 +84,29 @@ public:
     void cleanup() override;
 
     // Load, reply and sign-in.
-    void _load();
-    void _on_auth_state_changed(const AuthState& state);
-    void _apply_filter();
+    void load();
+    void on_auth_state_changed(const AuthState& state);
+    void apply_filter();
 
     // Views and dialogs.
-    void _set_view(int mode);
-    void _open_item_dialog(int record);
-    void _start_markup_edit(int record);
-    void _do_save_markup(int64_t item_id, std::optional<double> markup);
-    void _on_markup_saved(bool ok, const QString& error);
+    void set_view(int mode);
+    void open_item_dialog(int record);
+    void start_markup_edit(int record);
+    void do_save_markup(int64_t item_id, std::optional<double> markup);
+    void on_markup_saved(bool ok, const QString& error);
 
     // View preferences.
-    void _schedule_pref_save();
-    void _persist_prefs();
+    void schedule_pref_save();
+    void persist_prefs();
 
     // Import: the wizard, and the imports saved offline, offered after a
     // sign-in ("inv-catalogue", "inv-pending-check", "inv-pending-sync").
-    void _on_import_clicked();
-    void _check_pending_imports();
+    void on_import_clicked();
+    void check_pending_imports();
     // Uploads one pending row; once the service answers, the rows of
     // `superseded` (older snapshots of the same check) are marked synced too.
-    void _sync_pending_import(const Json& pending, std::vector<int64_t> superseded);
-    void _on_history_clicked();
+    void sync_pending_import(const Json& pending, std::vector<int64_t> superseded);
+    void on_history_clicked();
 
     // For tests and the screenshot tool.
     QTreeWidget* list_view() const { return list_; }
@@ -141,7 +141,7 @@ private:
     };
 
     void build_widgets();
-    void _on_loaded(LoadReply reply);
+    void on_loaded(LoadReply reply);
     void rebuild_planet_box();
     void enrich_all();
     void show_status(const QString& text);
@@ -158,8 +158,8 @@ private:
     void on_pending_fetched(const std::vector<Json>& pending, const std::optional<Json>& server);
     void end_pending_check();
 
-    void _load_prefs();
-    void _apply_saved_filters();
+    void load_prefs();
+    void apply_saved_filters();
     void on_account_prefs(const Json& preferences);
     void apply_prefs(const InventoryPrefs& prefs);
     void store_prefs(const Json& record);

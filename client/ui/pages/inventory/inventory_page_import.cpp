@@ -59,7 +59,7 @@ bool InventoryPage::can_write_inventory() const {
            std::find(state.scopes.begin(), state.scopes.end(), "inventory:write") != state.scopes.end();
 }
 
-void InventoryPage::_on_import_clicked() {
+void InventoryPage::on_import_clicked() {
     const bool online = can_write_inventory() && args_.vardant_client != nullptr;
     if (signed_in() && !can_write_inventory()) {
         args_.dialogs.information(this, QStringLiteral("Permission Required"),
@@ -120,11 +120,11 @@ void InventoryPage::open_import_wizard(bool online) {
                   [](const InventoryImportDialog& dialog) { return dialog.result() == QDialog::Accepted; });
     if (accepted.value_or(false) && online) {
         loaded_ = false;
-        _load();
+        load();
     }
 }
 
-void InventoryPage::_check_pending_imports() {
+void InventoryPage::check_pending_imports() {
     if (pending_check_running_) return;  // the running one's dialog is still open
     if (!args_.db || !args_.vardant_client || !can_write_inventory()) return;
     std::vector<Json> pending;
@@ -157,7 +157,7 @@ void InventoryPage::on_pending_fetched(const std::vector<Json>& pending, const s
     std::vector<int64_t> older;
     for (std::size_t i = 1; i < pending.size(); ++i) older.push_back(pending_id(pending[i]));
     if (server && server->is_array() && server->empty()) {
-        _sync_pending_import(newest, std::move(older));
+        sync_pending_import(newest, std::move(older));
         return;
     }
     std::optional<int64_t> online_count;
@@ -177,11 +177,11 @@ void InventoryPage::on_pending_fetched(const std::vector<Json>& pending, const s
         end_pending_check();
         inventory_log().info(
             "Sign-in changed while the conflict dialog was open; pending offline imports kept.");
-        _check_pending_imports();
+        check_pending_imports();
         return;
     }
     if (*choice == USE_OFFLINE) {
-        _sync_pending_import(newest, std::move(older));
+        sync_pending_import(newest, std::move(older));
         return;
     }
     if (*choice == USE_ONLINE && args_.db) {
@@ -198,7 +198,7 @@ void InventoryPage::on_pending_fetched(const std::vector<Json>& pending, const s
     end_pending_check();
 }
 
-void InventoryPage::_sync_pending_import(const Json& pending, std::vector<int64_t> superseded) {
+void InventoryPage::sync_pending_import(const Json& pending, std::vector<int64_t> superseded) {
     pending_check_running_ = true;
     Json items = pending.value("items", Json::array());
     for (const Json& item : pending.value("unresolved", Json::array())) items.push_back(item);
@@ -233,7 +233,7 @@ void InventoryPage::_sync_pending_import(const Json& pending, std::vector<int64_
             }
             inventory_log().info("Synced offline import #{}: {}", id, write_json(*reply.answer));
             page.loaded_ = false;
-            page._load();
+            page.load();
         }));
 }
 

@@ -37,7 +37,7 @@ QString plain_style() {
 
 }  // namespace
 
-void InventoryPage::_load_prefs() {
+void InventoryPage::load_prefs() {
     const InventoryPrefs prefs =
         InventoryPrefs::from_json(args_.config ? args_.config->inventory_prefs() : Json::object());
     view_mode_ = prefs.view_mode;
@@ -71,14 +71,14 @@ void InventoryPage::on_account_prefs(const Json& preferences) {
     apply_prefs(prefs);
 }
 
-void InventoryPage::_apply_saved_filters() {
+void InventoryPage::apply_saved_filters() {
     apply_prefs(InventoryPrefs::from_json(args_.config ? args_.config->inventory_prefs() : Json::object()));
 }
 
 void InventoryPage::apply_prefs(const InventoryPrefs& prefs) {
     suppress_pref_save_ = true;
     saved_planet_ = prefs.planet;
-    _set_view(prefs.view_mode);
+    set_view(prefs.view_mode);
     if (!select_value(category_box_, QString::fromStdString(prefs.category)))
         category_box_->setCurrentIndex(0);
     if (!select_value(markup_box_, QString::fromStdString(prefs.markup_filter)))
@@ -87,12 +87,12 @@ void InventoryPage::apply_prefs(const InventoryPrefs& prefs) {
     suppress_pref_save_ = false;
 }
 
-void InventoryPage::_set_view(int mode) {
+void InventoryPage::set_view(int mode) {
     view_mode_ = mode == VIEW_TREE ? VIEW_TREE : VIEW_LIST;
     stack_->setCurrentIndex(view_mode_);
     style_toggles();
     refill_view();
-    _schedule_pref_save();
+    schedule_pref_save();
 }
 
 void InventoryPage::style_toggles() {
@@ -100,7 +100,7 @@ void InventoryPage::style_toggles() {
     tree_button_->setStyleSheet(view_mode_ == VIEW_TREE ? accent_style() : plain_style());
 }
 
-void InventoryPage::_schedule_pref_save() {
+void InventoryPage::schedule_pref_save() {
     if (suppress_pref_save_) return;
     prefs_touched_ = true;
     pref_timer_->start();
@@ -117,7 +117,7 @@ void InventoryPage::store_prefs(const Json& record) {
     }
 }
 
-void InventoryPage::_persist_prefs() {
+void InventoryPage::persist_prefs() {
     const InventoryFilter filter = current_filter();
     const Json record =
         InventoryPrefs{view_mode_, filter.planet, filter.category, filter.markup_filter}.to_json();

@@ -63,7 +63,7 @@ ContainerNode& child_node(ContainerNode& parent, const std::string& segment) {
     }
     ContainerNode& child = parent.children.emplace_back();
     child.segment = segment;
-    child.name = _display_name(segment);
+    child.name = display_name(segment);
     return child;
 }
 
@@ -184,7 +184,7 @@ std::string summary_text(const InventorySummary& summary) {
     return text;
 }
 
-std::string _display_name(std::string_view segment) {
+std::string display_name(std::string_view segment) {
     const auto hash = segment.rfind('#');
     if (hash == std::string_view::npos || hash == 0 || hash + 1 == segment.size())
         return std::string(segment);
@@ -208,7 +208,7 @@ std::vector<ContainerNode> build_container_tree(const std::vector<const Json*>& 
     for (const auto& [segment, groups] : roots) {
         ContainerNode& root = tree.emplace_back();
         root.segment = segment;
-        root.name = _display_name(segment);
+        root.name = display_name(segment);
         for (const auto& [rest, group] : groups) {
             add_values(root, group);
             if (rest.empty()) continue;

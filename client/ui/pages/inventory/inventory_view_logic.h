@@ -65,7 +65,7 @@ std::string summary_text(const InventorySummary& summary);
 
 // A container path segment without its reference number ("Box#12" -> "Box");
 // "Crate#A1" and "#12" stay as they are.
-std::string _display_name(std::string_view segment);
+std::string display_name(std::string_view segment);
 
 // The quantity as the views count it: null, absent or 0 read as 1.
 int64_t quantity_of(const Json& record);
@@ -76,7 +76,7 @@ std::optional<double> value_of(const Json& record, const char* key);
 
 struct ContainerNode {
     std::string segment;  // full segment text, reference included
-    std::string name;     // _display_name(segment)
+    std::string name;     // display_name(segment)
     int64_t count = 0;
     double tt = 0;
     double est = 0;

@@ -107,12 +107,12 @@ LoadoutPage::LoadoutPage(LoadoutPageArgs args, LoadoutPageSeams seams, QWidget* 
     // by the answer (discarded, replaced, still wanted) decides the save.
     connect(autosave_timer_, &QTimer::timeout, this, [this] {
         hold_.run_or_hold([this] {
-            if (dirty_) _auto_save();
+            if (dirty_) auto_save();
         });
     });
     poll_timer_ = new QTimer(this);
     poll_timer_->setInterval(seams_.timing.poll);
-    connect(poll_timer_, &QTimer::timeout, this, &LoadoutPage::_poll_loadouts);
+    connect(poll_timer_, &QTimer::timeout, this, &LoadoutPage::poll_loadouts);
     build_ui();
     connect(&args_.app_signals, &AppSignals::auth_state_changed, this, &LoadoutPage::on_auth_changed);
     load_reference_data();
@@ -136,12 +136,12 @@ void LoadoutPage::build_ui() {
     auto* new_button = new QPushButton(QStringLiteral("New"));
     auto* refresh = new QPushButton(QStringLiteral("Refresh"));
     auto* set_active = new QPushButton(QStringLiteral("Set as Active for Hunt"));
-    connect(new_button, &QPushButton::clicked, this, &LoadoutPage::_on_new);
+    connect(new_button, &QPushButton::clicked, this, &LoadoutPage::on_new);
     connect(refresh, &QPushButton::clicked, this, [this] {
         announce_refresh_ = true;
-        _on_refresh();
+        on_refresh();
     });
-    connect(set_active, &QPushButton::clicked, this, &LoadoutPage::_on_set_active);
+    connect(set_active, &QPushButton::clicked, this, &LoadoutPage::on_set_active);
     toolbar->addWidget(new_button);
     toolbar->addWidget(refresh);
     toolbar->addWidget(set_active);
@@ -151,13 +151,13 @@ void LoadoutPage::build_ui() {
     // Scoped to the button: its menu would take the letter spacing too.
     more_->setStyleSheet(QStringLiteral("QToolButton { padding: 6px 8px; letter-spacing: 2px; }"));
     auto* menu = new QMenu(more_);
-    menu->addAction(QStringLiteral("Clone"), this, &LoadoutPage::_on_clone);
-    menu->addAction(QStringLiteral("Import"), this, &LoadoutPage::_on_import);
-    menu->addAction(QStringLiteral("Export"), this, &LoadoutPage::_on_export);
-    menu->addAction(QStringLiteral("Share"), this, &LoadoutPage::_on_share);
+    menu->addAction(QStringLiteral("Clone"), this, &LoadoutPage::on_clone);
+    menu->addAction(QStringLiteral("Import"), this, &LoadoutPage::on_import);
+    menu->addAction(QStringLiteral("Export"), this, &LoadoutPage::on_export);
+    menu->addAction(QStringLiteral("Share"), this, &LoadoutPage::on_share);
     menu->addSeparator();
     menu->addAction(icons::svg_icon(QString::fromLatin1(icons::TRASH), QString::fromLatin1(theme::ERROR), 16),
-                    QStringLiteral("Delete"), this, &LoadoutPage::_on_delete);
+                    QStringLiteral("Delete"), this, &LoadoutPage::on_delete);
     connect(more_, &QToolButton::clicked, this,
             [this, menu] { menu->popup(more_->mapToGlobal(more_->rect().bottomLeft())); });
     toolbar->addWidget(more_);
@@ -222,9 +222,9 @@ void LoadoutPage::connect_set_bar(const QString& section, LoadoutSetBar* bar) {
     set_bars_[section] = bar;
     active_set_[section] = 0;
     connect(bar, &LoadoutSetBar::set_chosen, this,
-            [this, section](std::size_t index) { _switch_set(section, index); });
-    connect(bar, &LoadoutSetBar::add_requested, this, [this, section] { _add_set(section); });
-    connect(bar, &LoadoutSetBar::rename_requested, this, [this, section] { _rename_set(section); });
+            [this, section](std::size_t index) { switch_set(section, index); });
+    connect(bar, &LoadoutSetBar::add_requested, this, [this, section] { add_set(section); });
+    connect(bar, &LoadoutSetBar::rename_requested, this, [this, section] { rename_set(section); });
     connect(bar, &LoadoutSetBar::delete_requested, this, [this, section] { delete_set(section); });
 }
 
@@ -257,7 +257,7 @@ QComboBox* LoadoutPage::set_list(const QString& section) const {
 
 // ---------------------------------------------------------------- record
 
-Json LoadoutPage::_build_loadout_from_ui() const {
+Json LoadoutPage::build_loadout_from_ui() const {
     const auto key = sync_.current();
     const Json* current = key ? sync_.record(*key) : nullptr;
     Json record = Json::object();
@@ -289,7 +289,7 @@ Json LoadoutPage::_build_loadout_from_ui() const {
     return record;
 }
 
-void LoadoutPage::_apply_loadout_to_ui(const Json& record) {
+void LoadoutPage::apply_loadout_to_ui(const Json& record) {
     applying_ = true;
     for (LoadoutGearTab* tab : gear_tabs()) tab->show_names(record);
     for (LoadoutGearTab* tab : gear_tabs()) tab->show_enhancers(record);
@@ -345,7 +345,7 @@ void LoadoutPage::store_live_sets(Json& built) const {
     }
 }
 
-void LoadoutPage::_rename_set(const QString& section) {
+void LoadoutPage::rename_set(const QString& section) {
     // Looked up, not indexed: a record without sets must not gain an empty member.
     const auto active_entry = [this, &section]() -> Json* {
         const auto key = sync_.current();
@@ -376,12 +376,12 @@ void LoadoutPage::_rename_set(const QString& section) {
     note_change();
 }
 
-void LoadoutPage::_add_set(const QString& section) {
+void LoadoutPage::add_set(const QString& section) {
     const auto key = sync_.current();
     Json* record = key ? sync_.record(*key) : nullptr;
     if (record == nullptr) return;
     const auto active =
-        loadout::add_set(*record, _build_loadout_from_ui(), to_utf8(section), active_set_[section]);
+        loadout::add_set(*record, build_loadout_from_ui(), to_utf8(section), active_set_[section]);
     if (!active) return;
     active_set_[section] = *active;
     refresh_set_bar(section);
@@ -389,7 +389,7 @@ void LoadoutPage::_add_set(const QString& section) {
 }
 
 void LoadoutPage::put_section(const QString& section, const Json& entry) {
-    Json shown = _build_loadout_from_ui();
+    Json shown = build_loadout_from_ui();
     loadout::put_set_into_record(shown, to_utf8(section), entry);
     // Only the section's fields take the set; the rest stays as it is.
     applying_ = true;
@@ -409,7 +409,7 @@ void LoadoutPage::put_section(const QString& section, const Json& entry) {
     applying_ = false;
 }
 
-void LoadoutPage::_switch_set(const QString& section, std::size_t index) {
+void LoadoutPage::switch_set(const QString& section, std::size_t index) {
     const auto key = sync_.current();
     Json* record = key ? sync_.record(*key) : nullptr;
     if (record == nullptr) return;
@@ -417,7 +417,7 @@ void LoadoutPage::_switch_set(const QString& section, std::size_t index) {
     if (entries == nullptr || !entries->is_array() || index >= entries->size() ||
         index == active_set_[section])
         return;
-    loadout::store_live_section(*record, _build_loadout_from_ui(), to_utf8(section), active_set_[section]);
+    loadout::store_live_section(*record, build_loadout_from_ui(), to_utf8(section), active_set_[section]);
     active_set_[section] = index;
     put_section(section, (*record)["Sets"][to_utf8(section)][index]);
     refresh_set_bar(section);
@@ -459,7 +459,7 @@ void LoadoutPage::recalculate() {
     try {
         static const loadout::LoadoutEntities no_entities;
         const loadout::LoadoutStats stats =
-            evaluator_->evaluate(_build_loadout_from_ui(), entities_ ? *entities_ : no_entities);
+            evaluator_->evaluate(build_loadout_from_ui(), entities_ ? *entities_ : no_entities);
         ++evaluations_;
         stats_->show_stats(&stats);
     } catch (const std::exception& failure) {
@@ -528,7 +528,7 @@ void LoadoutPage::populate(std::shared_ptr<const loadout::LoadoutEntities> entit
 
     sync_.load();
     if (!sync_.entries().empty()) rebuild_list();
-    _on_refresh();
+    on_refresh();
     poll_timer_->start();
     populated_ = true;
 }
@@ -577,7 +577,7 @@ void LoadoutPage::take_up(std::size_t index) {
     if (index >= sync_.entries().size()) return;
     dirty_ = false;
     sync_.set_current(sync_.entries()[index].key);
-    _apply_loadout_to_ui(sync_.entries()[index].record);
+    apply_loadout_to_ui(sync_.entries()[index].record);
 }
 
 void LoadoutPage::update_list_label() {
@@ -585,7 +585,7 @@ void LoadoutPage::update_list_label() {
     if (!key) return;
     const auto index = sync_.index_of(*key);
     if (!index || list_box_->currentIndex() < 0) return;
-    Json shown = _build_loadout_from_ui();
+    Json shown = build_loadout_from_ui();
     const Json* record = sync_.record(*key);
     const bool starred =
         record != nullptr && loadout::LoadoutSync::is_starred(*record, args_.config.active_loadout_id());
@@ -616,17 +616,17 @@ void LoadoutPage::on_loadout_selected(int index) {
                 list_box_->setCurrentIndex(static_cast<int>(*at_index));
             return;
         }
-        if (*answer == 0) _auto_save();
+        if (*answer == 0) auto_save();
     }
     take_up(static_cast<std::size_t>(index));
 }
 
-void LoadoutPage::_auto_save() {
+void LoadoutPage::auto_save() {
     autosave_timer_->stop();
     const auto key = sync_.current();
     if (!key || sync_.record(*key) == nullptr) return;
     dirty_ = false;
-    Json built = _build_loadout_from_ui();
+    Json built = build_loadout_from_ui();
     store_live_sets(built);
     auto push = sync_.save(*key, built, signed_in());
     if (push) send_push(std::move(*push));
@@ -670,12 +670,12 @@ void LoadoutPage::finish_push(const loadout::LoadoutPush& push, const std::optio
     }
 }
 
-void LoadoutPage::_on_refresh() {
+void LoadoutPage::on_refresh() {
     if (announce_refresh_ && signed_in()) show_status(QStringLiteral("Refreshing from your account..."));
     if (dirty_ && sync_.current()) {
         // Unsaved edits go out first, so the list that comes back holds them.
         const auto key = sync_.current();
-        _auto_save();
+        auto_save();
         if (signed_in() && sync_.save_in_flight()) {
             refresh_after_ = key;
             return;
@@ -724,7 +724,7 @@ void LoadoutPage::fetch_account_list() {
 
 bool LoadoutPage::is_polling() const { return populated_ && !poll_timer_->isActive(); }
 
-void LoadoutPage::_poll_loadouts() {
+void LoadoutPage::poll_loadouts() {
     if (!signed_in()) return;
     poll_timer_->stop();
     std::shared_ptr<api::VardantClient> client = args_.vardant_client;
@@ -780,7 +780,7 @@ void LoadoutPage::merge_poll(const Json& answer) {
     if (key && !outcome.current_gone) {
         const QSignalBlocker blocker(list_box_);
         list_box_->setCurrentIndex(static_cast<int>(*sync_.index_of(*key)));
-        if (outcome.use_server) _apply_loadout_to_ui(*sync_.record(*key));
+        if (outcome.use_server) apply_loadout_to_ui(*sync_.record(*key));
     } else if (outcome.current_gone && !sync_.entries().empty()) {
         {
             const QSignalBlocker blocker(list_box_);
@@ -794,11 +794,11 @@ void LoadoutPage::on_auth_changed(const AuthState& state) {
     if (!state.authenticated) return;
     // A refresh saves unsaved edits first: not while a question is about them.
     hold_.run_or_hold([this] {
-        if (populated_ && signed_in()) _on_refresh();
+        if (populated_ && signed_in()) on_refresh();
     });
 }
 
-void LoadoutPage::_on_set_active() {
+void LoadoutPage::on_set_active() {
     const auto key = sync_.current();
     const Json* current = key ? sync_.record(*key) : nullptr;
     if (current == nullptr) {
@@ -834,7 +834,7 @@ const Json* LoadoutPage::get_active_loadout() const {
 void LoadoutPage::cleanup() {
     poll_timer_->stop();
     recalc_timer_->stop();
-    if (autosave_timer_->isActive() || dirty_) _auto_save();
+    if (autosave_timer_->isActive() || dirty_) auto_save();
 }
 
 // ---------------------------------------------------------------- actions
@@ -847,7 +847,7 @@ void LoadoutPage::add_record_and_select(Json record, bool pending) {
     (void)key;
 }
 
-void LoadoutPage::_on_new() {
+void LoadoutPage::on_new() {
     Json record = loadout::create_empty_loadout();
     record["Name"] = "Loadout " + std::to_string(sync_.entries().size() + 1);
     add_record_and_select(std::move(record), false);
@@ -861,10 +861,10 @@ void LoadoutPage::push_creation(std::uint64_t key, const char* failure_line) {
     if (push) send_push(std::move(*push), failure_line);
 }
 
-void LoadoutPage::_on_clone() {
+void LoadoutPage::on_clone() {
     const auto key = sync_.current();
     if (!key || sync_.record(*key) == nullptr) return;
-    if (dirty_) _auto_save();
+    if (dirty_) auto_save();
     const std::string id = to_utf8(new_identity());
     Json clone = loadout::make_clone(*sync_.record(*key), id);
     add_record_and_select(std::move(clone), true);
@@ -872,11 +872,11 @@ void LoadoutPage::_on_clone() {
     if (const auto current = sync_.current()) push_creation(*current, "Clone push failed: {}");
 }
 
-void LoadoutPage::_on_export() {
+void LoadoutPage::on_export() {
     const auto key = sync_.current();
     const Json* current = key ? sync_.record(*key) : nullptr;
     if (current == nullptr) return;
-    Json record = _build_loadout_from_ui();
+    Json record = build_loadout_from_ui();
     for (const char* k : {"Id", "share_code", "public"})
         if (const auto it = current->find(k); it != current->end() && !it->is_null()) record[k] = *it;
     std::optional<std::filesystem::path> path;
@@ -896,7 +896,7 @@ void LoadoutPage::_on_export() {
     }
 }
 
-void LoadoutPage::_on_delete() {
+void LoadoutPage::on_delete() {
     const auto key = sync_.current();
     const Json* current = key ? sync_.record(*key) : nullptr;
     if (current == nullptr) return;
@@ -952,7 +952,7 @@ void LoadoutPage::import_record(Json record, LoadoutImportDialog& dialog) {
     dialog.set_status(QStringLiteral("Imported: %1").arg(label));
 }
 
-LoadoutImportDialog* LoadoutPage::_make_import_dialog() {
+LoadoutImportDialog* LoadoutPage::make_import_dialog() {
     auto* dialog = new LoadoutImportDialog(this);
     QPointer<LoadoutImportDialog> guard(dialog);
     connect(dialog, &LoadoutImportDialog::file_requested, this, [this, guard] {
@@ -1005,13 +1005,13 @@ LoadoutImportDialog* LoadoutPage::_make_import_dialog() {
     return dialog;
 }
 
-void LoadoutPage::_on_import() {
-    LoadoutImportDialog* dialog = _make_import_dialog();
+void LoadoutPage::on_import() {
+    LoadoutImportDialog* dialog = make_import_dialog();
     dialog->exec();
     dialog->deleteLater();
 }
 
-LoadoutShareDialog* LoadoutPage::_make_share_dialog() {
+LoadoutShareDialog* LoadoutPage::make_share_dialog() {
     const auto key = sync_.current();
     if (!key || sync_.record(*key) == nullptr) return nullptr;
     if (!signed_in()) {
@@ -1024,7 +1024,7 @@ LoadoutShareDialog* LoadoutPage::_make_share_dialog() {
                                   QStringLiteral("Save the loadout first before sharing."));
         return nullptr;
     }
-    if (dirty_) _auto_save();
+    if (dirty_) auto_save();
     const Json* record = sync_.record(*key);
     const auto link_of = [this](const Json& r) {
         const QString code = qs(string_at(r, {"share_code"}));
@@ -1084,8 +1084,8 @@ LoadoutShareDialog* LoadoutPage::_make_share_dialog() {
     return dialog;
 }
 
-void LoadoutPage::_on_share() {
-    LoadoutShareDialog* dialog = _make_share_dialog();
+void LoadoutPage::on_share() {
+    LoadoutShareDialog* dialog = make_share_dialog();
     if (dialog == nullptr) return;
     dialog->exec();
     dialog->deleteLater();

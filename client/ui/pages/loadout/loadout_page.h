@@ -100,26 +100,26 @@ public:
     void cleanup() override;
 
     // ---- for tests and screenshots ----
-    Json _build_loadout_from_ui() const;
-    void _apply_loadout_to_ui(const Json& record);
-    void _poll_loadouts();
-    void _on_refresh();
-    void _on_set_active();
-    void _auto_save();
-    void _on_new();
-    void _on_clone();
-    void _on_export();
-    void _on_delete();
-    void _on_import();
-    void _on_share();
+    Json build_loadout_from_ui() const;
+    void apply_loadout_to_ui(const Json& record);
+    void poll_loadouts();
+    void on_refresh();
+    void on_set_active();
+    void auto_save();
+    void on_new();
+    void on_clone();
+    void on_export();
+    void on_delete();
+    void on_import();
+    void on_share();
     // The dialogs as the actions open them, not yet run (tests and shots run
     // them without exec()); the share dialog is null when a box answered instead.
-    class LoadoutImportDialog* _make_import_dialog();
-    class LoadoutShareDialog* _make_share_dialog();
-    void _add_set(const QString& section);
+    class LoadoutImportDialog* make_import_dialog();
+    class LoadoutShareDialog* make_share_dialog();
+    void add_set(const QString& section);
     // Asks the active set's new name ("Rename Set"); a blank answer changes nothing.
-    void _rename_set(const QString& section);
-    void _switch_set(const QString& section, std::size_t index);
+    void rename_set(const QString& section);
+    void switch_set(const QString& section, std::size_t index);
     FuzzyLineEdit* field(const QString& key) const;
     QDoubleSpinBox* markup_box(const QString& key) const;
     QWidget* markup_container(const QString& key) const;

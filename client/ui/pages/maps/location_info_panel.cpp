@@ -234,7 +234,7 @@ void LocationInfoPanel::copy_waypoint() {
 }
 
 void LocationInfoPanel::add_closest_teleporters(const Json& loc, const Json& all_locations) {
-    const auto closest = _closest_teleporters(loc, all_locations);
+    const auto closest = closest_teleporters(loc, all_locations);
     if (closest.empty()) return;
     add_section_header(QStringLiteral("CLOSEST TELEPORTERS"));
     for (const auto& [teleporter, meters] : closest) {
@@ -280,7 +280,7 @@ void LocationInfoPanel::add_mob_area(const Json& loc) {
         add_stat_row(QStringLiteral("Shared"), *shared ? QStringLiteral("Yes") : QStringLiteral("No"));
     if (auto event = flag(properties, "IsEvent"))
         add_stat_row(QStringLiteral("Event"), *event ? QStringLiteral("Yes") : QStringLiteral("No"));
-    for (const MobMaturities& mob : _format_mob_area_maturities(loc)) {
+    for (const MobMaturities& mob : format_mob_area_maturities(loc)) {
         auto* line = new QWidget(content_);
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 2, 0, 2);
@@ -380,11 +380,11 @@ void LocationInfoPanel::set_location(const Json& loc, const Json& planet, const 
     show();
     raise();
     QTimer::singleShot(0, this, [panel = QPointer<LocationInfoPanel>(this)] {
-        if (panel) panel->_fit_height();
+        if (panel) panel->fit_height();
     });
 }
 
-void LocationInfoPanel::_fit_height() {
+void LocationInfoPanel::fit_height() {
     if (!isVisible() || content_ == nullptr) return;
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);

@@ -39,7 +39,7 @@ public:
     // Builds the panel anew for `loc` on `planet`, whose whole list is
     // `all_locations` (a JSON array), shows and raises it.
     void set_location(const Json& loc, const Json& planet, const Json& all_locations);
-    void _fit_height();
+    void fit_height();
 
     QWidget* content() const { return content_; }
     QVBoxLayout* content_layout() const { return content_layout_; }

@@ -88,13 +88,13 @@ double distance_from(double lon, double lat, const Json& coords) {
 
 }  // namespace
 
-double _distance_meters(const Json& a_coords, const Json& b_coords) {
+double distance_meters(const Json& a_coords, const Json& b_coords) {
     return distance_from(json_number(a_coords, "Longitude").value_or(0),
                          json_number(a_coords, "Latitude").value_or(0), b_coords);
 }
 
-std::vector<std::pair<const Json*, double>> _closest_teleporters(const Json& loc, const Json& all_locations,
-                                                                 size_t count) {
+std::vector<std::pair<const Json*, double>> closest_teleporters(const Json& loc, const Json& all_locations,
+                                                                size_t count) {
     std::vector<std::pair<const Json*, double>> closest;
     const Json* origin = coordinates_of(loc);
     if (origin == nullptr || !all_locations.is_array() || count == 0) return closest;

@@ -28,11 +28,11 @@ int location_score(const Json& record, std::string_view query);
 
 // Plane distance in game metres over `Longitude` and `Latitude` (absent
 // counts 0); altitude is ignored.
-double _distance_meters(const Json& a_coords, const Json& b_coords);
+double distance_meters(const Json& a_coords, const Json& b_coords);
 
 // The nearest `count` teleporters (with coordinates) to `loc`, nearest first,
 // ties in list order; none when `loc` has no coordinates.
-std::vector<std::pair<const Json*, double>> _closest_teleporters(const Json& loc, const Json& all_locations,
-                                                                 size_t count = 3);
+std::vector<std::pair<const Json*, double>> closest_teleporters(const Json& loc, const Json& all_locations,
+                                                                size_t count = 3);
 
 }  // namespace vardant::ui::maps

@@ -35,7 +35,7 @@ bool has_words(const QString& text) { return !text.trimmed().isEmpty(); }
 }  // namespace
 
 std::string mob_page_url(const std::string& site_base, const QString& mob) {
-    return site_base + "/information/mobs/" + _planet_slug(mob.toStdString());
+    return site_base + "/information/mobs/" + planet_slug(mob.toStdString());
 }
 
 MapViewLogic::MapViewLogic(MapViewParts parts, MapViewHooks hooks, std::unique_ptr<PlanetLoader> loader,
@@ -43,12 +43,12 @@ MapViewLogic::MapViewLogic(MapViewParts parts, MapViewHooks hooks, std::unique_p
     : QObject(parent), parts_(std::move(parts)), hooks_(std::move(hooks)), loader_(std::move(loader)) {
     picker_model_ = new QStandardItemModel(this);
     parts_.picker->setModel(picker_model_);
-    connect(parts_.picker, &QComboBox::currentIndexChanged, this, &MapViewLogic::_on_planet_selected);
+    connect(parts_.picker, &QComboBox::currentIndexChanged, this, &MapViewLogic::on_planet_selected);
 
     search_timer_ = new QTimer(this);
     search_timer_->setSingleShot(true);
     search_timer_->setInterval(timing.search_debounce);
-    connect(search_timer_, &QTimer::timeout, this, &MapViewLogic::_apply_search);
+    connect(search_timer_, &QTimer::timeout, this, &MapViewLogic::apply_search);
     connect(parts_.search, &QLineEdit::textChanged, this, &MapViewLogic::on_search_text_changed);
     parts_.search->installEventFilter(this);
     parts_.clear->hide();
@@ -94,13 +94,13 @@ MapViewLogic::MapViewLogic(MapViewParts parts, MapViewHooks hooks, std::unique_p
     });
     connect(parts_.canvas, &MapCanvas::location_clicked, this, [this](const Json& record) {
         if (record.is_null()) {
-            _hide_info_panel();
+            hide_info_panel();
             return;
         }
         parts_.canvas->center_on_smart(record);
-        _show_info_panel(record);
+        show_info_panel(record);
     });
-    connect(parts_.panel, &LocationInfoPanel::close_clicked, this, &MapViewLogic::_hide_info_panel);
+    connect(parts_.panel, &LocationInfoPanel::close_clicked, this, &MapViewLogic::hide_info_panel);
     connect(parts_.panel, &LocationInfoPanel::teleporter_hovered, this, [this](const Json& record) {
         if (!record.is_null()) {
             parts_.canvas->set_hovered(location_id(record));
@@ -120,7 +120,7 @@ MapViewLogic::MapViewLogic(MapViewParts parts, MapViewHooks hooks, std::unique_p
     failure_host_ = parts_.loading->parentWidget();
     failure_ = new LoadFailureNotice(failure_host_);
     // Queued: a retry may end in a failure again, which shows this notice anew.
-    connect(failure_, &LoadFailureNotice::retry_clicked, this, &MapViewLogic::_retry, Qt::QueuedConnection);
+    connect(failure_, &LoadFailureNotice::retry_clicked, this, &MapViewLogic::retry, Qt::QueuedConnection);
     failure_host_->installEventFilter(this);
     if (loader_)
         loader_->fetch_planets(this,
@@ -132,7 +132,7 @@ MapViewLogic::~MapViewLogic() = default;
 void MapViewLogic::select_and_show(const Json& record) {
     parts_.canvas->set_selected(location_id(record));
     parts_.canvas->center_on_smart(record);
-    _show_info_panel(record);
+    show_info_panel(record);
 }
 
 int MapViewLogic::picker_index_of(const std::string& slug) const {
@@ -165,7 +165,7 @@ void MapViewLogic::populate_planet_combo(SharedRecords planets) {
     parts_.picker->setCurrentIndex(index);
 }
 
-void MapViewLogic::_on_planet_selected(int index) {
+void MapViewLogic::on_planet_selected(int index) {
     if (index < 0 || index >= picker_model_->rowCount()) return;
     const QVariant slug_data = picker_model_->item(index)->data(SLUG_ROLE);
     if (!slug_data.isValid()) return;
@@ -180,13 +180,13 @@ void MapViewLogic::_on_planet_selected(int index) {
         loader_->fetch_planet_data(
             slug, this,
             [this](const QString& got, const Json& planet, const QImage& image, SharedRecords locations) {
-                _on_planet_data_ready(got, planet, image, std::move(locations));
+                on_planet_data_ready(got, planet, image, std::move(locations));
             },
-            [this](const QString& got, const QString& message) { _on_planet_failed(got, message); });
+            [this](const QString& got, const QString& message) { on_planet_failed(got, message); });
     }
 }
 
-void MapViewLogic::_on_planet_failed(const QString& slug, const QString& message) {
+void MapViewLogic::on_planet_failed(const QString& slug, const QString& message) {
     if (!current_slug_ || slug.toStdString() != *current_slug_) return;
     loading_ = false;
     parts_.loading->hide();
@@ -194,7 +194,7 @@ void MapViewLogic::_on_planet_failed(const QString& slug, const QString& message
     place_failure();
 }
 
-void MapViewLogic::_retry() {
+void MapViewLogic::retry() {
     if (!loader_) return;
     failure_->hide();
     // The picker is filled again with the new list and reloads this planet.
@@ -216,33 +216,33 @@ void MapViewLogic::place_failure() {
     failure_->raise();
 }
 
-void MapViewLogic::_on_planet_data_ready(const QString& slug, const Json& planet, const QImage& image,
-                                         SharedRecords locations) {
+void MapViewLogic::on_planet_data_ready(const QString& slug, const Json& planet, const QImage& image,
+                                        SharedRecords locations) {
     if (!current_slug_ || slug.toStdString() != *current_slug_) return;
     loading_ = false;
     parts_.loading->hide();
     failure_->hide();
-    _hide_info_panel();
+    hide_info_panel();
     parts_.canvas->set_planet(planet, QPixmap::fromImage(image), std::move(locations));
     on_layer_toggled();
-    _apply_search();
+    apply_search();
     if (hooks_.planet_accepted) hooks_.planet_accepted(planet);
     if (hooks_.place_floating) hooks_.place_floating();
     if (hooks_.raise_floating) hooks_.raise_floating();
     if (!pending_location_id_) return;
     const int64_t wanted = *pending_location_id_;
     pending_location_id_.reset();
-    if (const Json* record = parts_.canvas->_find_by_id(wanted)) {
+    if (const Json* record = parts_.canvas->find_by_id(wanted)) {
         const Json copy = *record;
         select_and_show(copy);
     }
 }
 
 void MapViewLogic::navigate_to_location(const QString& planet_name, std::optional<int64_t> location_id) {
-    const std::string slug = _planet_slug(planet_name.toStdString());
+    const std::string slug = planet_slug(planet_name.toStdString());
     if (current_slug_ == slug && !loading_) {
         if (!location_id) return;
-        if (const Json* record = parts_.canvas->_find_by_id(*location_id)) {
+        if (const Json* record = parts_.canvas->find_by_id(*location_id)) {
             const Json copy = *record;
             select_and_show(copy);
         }
@@ -271,10 +271,10 @@ void MapViewLogic::on_search_text_changed(const QString& text) {
     search_timer_->start();
 }
 
-void MapViewLogic::_apply_search() {
+void MapViewLogic::apply_search() {
     ++apply_search_count_;
     const QString text = parts_.search->text();
-    const SharedRecords locations = parts_.canvas->_locations();
+    const SharedRecords locations = parts_.canvas->locations();
     if (!has_words(text) || locations == nullptr) {
         parts_.canvas->set_search_results({});
         parts_.dropdown->set_results({});
@@ -338,19 +338,19 @@ const Json* MapViewLogic::current_planet() const {
     if (!planets_ || !current_slug_ || !planets_->is_array()) return nullptr;
     for (const Json& planet : *planets_) {
         const auto name = json_text(planet, "Name");
-        if (name && _planet_slug(*name) == *current_slug_) return &planet;
+        if (name && planet_slug(*name) == *current_slug_) return &planet;
     }
     return nullptr;
 }
 
-void MapViewLogic::_show_info_panel(const Json& record) {
+void MapViewLogic::show_info_panel(const Json& record) {
     selected_location_ = record;
     const Json* planet = current_planet();
     if (planet == nullptr) return;
     if (hooks_.show_panel) hooks_.show_panel(*selected_location_, *planet);
 }
 
-void MapViewLogic::_hide_info_panel() {
+void MapViewLogic::hide_info_panel() {
     selected_location_.reset();
     parts_.panel->hide();
     parts_.canvas->set_selected(std::nullopt);

@@ -89,15 +89,15 @@ public:
     // cannot be served now waits for the next accepted planet data.
     void navigate_to_location(const QString& planet_name, std::optional<int64_t> location_id);
 
-    void _on_planet_selected(int index);
-    void _on_planet_data_ready(const QString& slug, const Json& planet, const QImage& image,
-                               SharedRecords locations);
-    void _on_planet_failed(const QString& slug, const QString& message);
+    void on_planet_selected(int index);
+    void on_planet_data_ready(const QString& slug, const Json& planet, const QImage& image,
+                              SharedRecords locations);
+    void on_planet_failed(const QString& slug, const QString& message);
     // Fetches the planet list again and reloads the current planet.
-    void _retry();
-    void _apply_search();
-    void _show_info_panel(const Json& record);
-    void _hide_info_panel();
+    void retry();
+    void apply_search();
+    void show_info_panel(const Json& record);
+    void hide_info_panel();
 
     // The planet record of the current slug, or null.
     const Json* current_planet() const;

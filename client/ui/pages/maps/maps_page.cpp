@@ -129,7 +129,7 @@ MapsPage::MapsPage(MapsPageArgs args, QWidget* parent)
     hooks.place_floating = [this] { place_floating(); };
     hooks.raise_floating = [this] { raise_floating(); };
     hooks.show_panel = [this](const Json& record, const Json& planet) {
-        const SharedRecords locations = canvas_->_locations();
+        const SharedRecords locations = canvas_->locations();
         panel_->set_location(record, planet, locations ? *locations : Json::array());
         place_floating();
         panel_->raise();
@@ -186,7 +186,7 @@ void MapsPage::raise_floating() {
 void MapsPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     place_floating();
-    if (panel_->isVisible()) panel_->_fit_height();
+    if (panel_->isVisible()) panel_->fit_height();
 }
 
 void MapsPage::showEvent(QShowEvent* event) {

@@ -212,7 +212,7 @@ ThreadHandle PlanetLoader::fetch_planet_data(const std::string& slug, QObject* r
             if (!known.list) return fail(*known.failure);
             const Json* planet = nullptr;
             for (const Json& record : *known.list) {
-                if (_planet_slug(json_text(record, "Name").value_or(std::string())) == slug) {
+                if (planet_slug(json_text(record, "Name").value_or(std::string())) == slug) {
                     planet = &record;
                     break;
                 }
@@ -226,7 +226,7 @@ ThreadHandle PlanetLoader::fetch_planet_data(const std::string& slug, QObject* r
             const Json areas = state->fetch_list(state->source.areas, name);
             const Json spawns = state->fetch_list(state->source.mob_spawns, name);
             Json merged = merge_planet_records(locations, areas, spawns);
-            _precompute_mob_area_data(merged);
+            precompute_mob_area_data(merged);
             auto shared = std::make_shared<const Json>(std::move(merged));
 
             PlanetImageResult image = state->images->load(slug);

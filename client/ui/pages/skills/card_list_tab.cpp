@@ -39,56 +39,56 @@ CardListTab::CardListTab(SkillsPage& page, QString& view_mode, std::optional<QSt
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* toolbar = new QHBoxLayout;
-    _view_button = new QPushButton(QStringLiteral("List View"));
-    _view_button->setMinimumWidth(100);
-    toolbar->addWidget(_view_button);
+    view_button_ = new QPushButton(QStringLiteral("List View"));
+    view_button_->setMinimumWidth(100);
+    toolbar->addWidget(view_button_);
     toolbar->addWidget(new QLabel(QStringLiteral("Sort:")));
-    _sort_combo = new QComboBox;
-    _sort_combo->setMinimumWidth(shape.box_min_width);
-    for (const auto& item : shape.sort_items) _sort_combo->addItem(item);
-    toolbar->addWidget(_sort_combo);
+    sort_combo_ = new QComboBox;
+    sort_combo_->setMinimumWidth(shape.box_min_width);
+    for (const auto& item : shape.sort_items) sort_combo_->addItem(item);
+    toolbar->addWidget(sort_combo_);
     toolbar->addWidget(new QLabel(shape.filter_label));
-    _filter_combo = new QComboBox;
-    _filter_combo->setMinimumWidth(shape.box_min_width);
-    _filter_combo->addItem(kAll);
-    toolbar->addWidget(_filter_combo);
-    _clear_button = new QPushButton(QStringLiteral("Clear Filters"));
-    toolbar->addWidget(_clear_button);
+    filter_combo_ = new QComboBox;
+    filter_combo_->setMinimumWidth(shape.box_min_width);
+    filter_combo_->addItem(kAll);
+    toolbar->addWidget(filter_combo_);
+    clear_button_ = new QPushButton(QStringLiteral("Clear Filters"));
+    toolbar->addWidget(clear_button_);
     toolbar->addStretch();
     layout->addLayout(toolbar);
 
-    _scroll = new QScrollArea;
-    _scroll->setWidgetResizable(true);
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
     auto* holder = new QWidget;
     holder->setStyleSheet(card_grid_style());
-    _grid = new QGridLayout(holder);
-    _grid->setSpacing(6);
-    _grid->setContentsMargins(0, 0, 0, 12);
-    _grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    _grid->addWidget(make_grid_notice(QStringLiteral("Loading...")), 0, 0);
-    _scroll->setWidget(holder);
-    layout->addWidget(_scroll);
+    grid_ = new QGridLayout(holder);
+    grid_->setSpacing(6);
+    grid_->setContentsMargins(0, 0, 0, 12);
+    grid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    grid_->addWidget(make_grid_notice(QStringLiteral("Loading...")), 0, 0);
+    scroll_->setWidget(holder);
+    layout->addWidget(scroll_);
 
-    _table = new QTableWidget(0, static_cast<int>(shape.table_headers.size()));
-    _table->setHorizontalHeaderLabels(shape.table_headers);
+    table_ = new QTableWidget(0, static_cast<int>(shape.table_headers.size()));
+    table_->setHorizontalHeaderLabels(shape.table_headers);
     // The name takes the room left; the others are as wide as caption and figures.
-    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->verticalHeader()->hide();
-    _table->hide();
-    layout->addWidget(_table);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    table_->hide();
+    layout->addWidget(table_);
 
-    connect(_view_button, &QPushButton::clicked, this, &CardListTab::toggle_view);
-    connect(_sort_combo, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
-    connect(_filter_combo, &QComboBox::currentTextChanged, this, &CardListTab::on_filter_changed);
-    connect(_clear_button, &QPushButton::clicked, this, &CardListTab::clear_filters);
+    connect(view_button_, &QPushButton::clicked, this, &CardListTab::toggle_view);
+    connect(sort_combo_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(filter_combo_, &QComboBox::currentTextChanged, this, &CardListTab::on_filter_changed);
+    connect(clear_button_, &QPushButton::clicked, this, &CardListTab::clear_filters);
 }
 
 void CardListTab::refresh() {
     // Until the page's load brought the data, the tab says it is loading: the
     // lists are never fetched here, on the GUI thread.
-    if (page_._loads_done == 0) return;
+    if (page_.loads_done_ == 0) return;
     if (view_mode_ == kGrid) {
         built_columns_ = grid_columns();
         populate_grid();
@@ -100,9 +100,9 @@ void CardListTab::refresh() {
 void CardListTab::toggle_view() {
     bool to_list = view_mode_ == kGrid;
     view_mode_ = to_list ? QStringLiteral("list") : kGrid;
-    _view_button->setText(to_list ? QStringLiteral("Grid View") : QStringLiteral("List View"));
-    _scroll->setVisible(!to_list);
-    _table->setVisible(to_list);
+    view_button_->setText(to_list ? QStringLiteral("Grid View") : QStringLiteral("List View"));
+    scroll_->setVisible(!to_list);
+    table_->setVisible(to_list);
     refresh();
 }
 
@@ -113,28 +113,28 @@ void CardListTab::on_filter_changed(const QString& text) {
         filter_ = text;
     }
     refresh();
-    page_._emit_nav();
+    page_.emit_nav();
 }
 
 void CardListTab::clear_filters() {
     filter_.reset();
-    _filter_combo->setCurrentText(kAll);
-    _sort_combo->setCurrentIndex(0);
+    filter_combo_->setCurrentText(kAll);
+    sort_combo_->setCurrentIndex(0);
     refresh();
 }
 
-void CardListTab::select_filter(const QString& text) { _filter_combo->setCurrentText(text); }
+void CardListTab::select_filter(const QString& text) { filter_combo_->setCurrentText(text); }
 
 void CardListTab::fill_filter(const QStringList& names) {
-    QSignalBlocker blocker(_filter_combo);
-    _filter_combo->clear();
-    _filter_combo->addItem(kAll);
-    _filter_combo->addItems(names);
+    QSignalBlocker blocker(filter_combo_);
+    filter_combo_->clear();
+    filter_combo_->addItem(kAll);
+    filter_combo_->addItems(names);
 }
 
-int CardListTab::sort_index() const { return std::max(0, _sort_combo->currentIndex()); }
+int CardListTab::sort_index() const { return std::max(0, sort_combo_->currentIndex()); }
 
-int CardListTab::grid_columns() const { return skills::grid_columns(_scroll->viewport()->width()); }
+int CardListTab::grid_columns() const { return skills::grid_columns(scroll_->viewport()->width()); }
 
 std::optional<std::string> CardListTab::filter_text() const {
     if (!filter_) return std::nullopt;

@@ -49,13 +49,13 @@ public:
     // "All" and `names`; the change signal blocked.
     void fill_filter(const QStringList& names);
 
-    QPushButton* _view_button = nullptr;
-    QComboBox* _sort_combo = nullptr;
-    QComboBox* _filter_combo = nullptr;
-    QPushButton* _clear_button = nullptr;
-    QScrollArea* _scroll = nullptr;
-    QGridLayout* _grid = nullptr;
-    QTableWidget* _table = nullptr;
+    QPushButton* view_button_ = nullptr;
+    QComboBox* sort_combo_ = nullptr;
+    QComboBox* filter_combo_ = nullptr;
+    QPushButton* clear_button_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    QTableWidget* table_ = nullptr;
 
 protected:
     virtual void populate_grid() = 0;

@@ -15,7 +15,7 @@ namespace vardant::ui {
 
 ProfessionCard::ProfessionCard(const QString& prof_name, double level, int, const QString&,
                                std::optional<QString> weight, QWidget* parent)
-    : QFrame(parent), _prof_name(prof_name) {
+    : QFrame(parent), prof_name_(prof_name) {
     setObjectName(PROFESSION_CARD);
     setFrameShape(QFrame::NoFrame);
     setMinimumWidth(skills::CARD_MIN_WIDTH);
@@ -32,23 +32,23 @@ ProfessionCard::ProfessionCard(const QString& prof_name, double level, int, cons
     layout->addWidget(name);
 
     auto* info = new QHBoxLayout;
-    _level_line = make_card_label(QString::fromStdString(numbers.level_line), CARD_MUTED);
-    info->addWidget(_level_line);
+    level_line_ = make_card_label(QString::fromStdString(numbers.level_line), CARD_MUTED);
+    info->addWidget(level_line_);
     if (weight) {
-        _weight_label = make_card_label(QStringLiteral("w:") + *weight, CARD_WEIGHT);
-        info->addWidget(_weight_label);
+        weight_label_ = make_card_label(QStringLiteral("w:") + *weight, CARD_WEIGHT);
+        info->addWidget(weight_label_);
     }
     info->addStretch();
-    _level_value = make_card_label(QString::fromStdString(numbers.level_value), CARD_VALUE);
-    info->addWidget(_level_value);
+    level_value_ = make_card_label(QString::fromStdString(numbers.level_value), CARD_VALUE);
+    info->addWidget(level_value_);
     layout->addLayout(info);
 
-    _bar = make_card_bar(numbers.bar);
-    layout->addWidget(_bar);
+    bar_ = make_card_bar(numbers.bar);
+    layout->addWidget(bar_);
 }
 
 void ProfessionCard::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) emit clicked(_prof_name);
+    if (event->button() == Qt::LeftButton) emit clicked(prof_name_);
     QFrame::mousePressEvent(event);
 }
 

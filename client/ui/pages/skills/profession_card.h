@@ -18,11 +18,11 @@ public:
     ProfessionCard(const QString& prof_name, double level, int skill_count, const QString& category = {},
                    std::optional<QString> weight = std::nullopt, QWidget* parent = nullptr);
 
-    QString _prof_name;
-    QLabel* _level_line = nullptr;
-    QLabel* _level_value = nullptr;
-    QLabel* _weight_label = nullptr;
-    QProgressBar* _bar = nullptr;
+    QString prof_name_;
+    QLabel* level_line_ = nullptr;
+    QLabel* level_value_ = nullptr;
+    QLabel* weight_label_ = nullptr;
+    QProgressBar* bar_ = nullptr;
 
 signals:
     void clicked(const QString& prof_name);

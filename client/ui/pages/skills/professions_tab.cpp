@@ -35,10 +35,10 @@ CardListTabLayout professions_tab_layout() {
 }  // namespace
 
 ProfessionsTab::ProfessionsTab(SkillsPage& page)
-    : CardListTab(page, page._prof_view_mode, page._prof_filter_skill, professions_tab_layout()) {
-    connect(_table, &QTableWidget::cellClicked, this, [this](int row, int) {
-        if (QTableWidgetItem* name = _table->item(row, 0))
-            page_._navigate_to_skills_for_profession(name->text());
+    : CardListTab(page, page.prof_view_mode_, page.prof_filter_skill_, professions_tab_layout()) {
+    connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (QTableWidgetItem* name = table_->item(row, 0))
+            page_.navigate_to_skills_for_profession(name->text());
     });
 }
 
@@ -46,23 +46,23 @@ namespace {
 
 std::vector<skills::ShownProfession> shown_professions(SkillsPage& page, int sort_index,
                                                        const std::optional<std::string>& filter) {
-    auto metadata = page._manager->loaded_skill_metadata();
-    auto professions = page._manager->loaded_professions();
-    return skills::filtered_professions(*professions, *metadata, page._manager->skill_values(),
+    auto metadata = page.manager_->loaded_skill_metadata();
+    auto professions = page.manager_->loaded_professions();
+    return skills::filtered_professions(*professions, *metadata, page.manager_->skill_values(),
                                         static_cast<skills::ProfessionSort>(sort_index), filter);
 }
 
 }  // namespace
 
 void ProfessionsTab::populate_grid() {
-    clear_grid(_grid);
+    clear_grid(grid_);
     auto shown = shown_professions(page_, sort_index(), filter_text());
     if (shown.empty()) {
-        _grid->addWidget(make_grid_notice(QStringLiteral("No professions to display.")), 0, 0);
+        grid_->addWidget(make_grid_notice(QStringLiteral("No professions to display.")), 0, 0);
         return;
     }
     bool by_category = sort_index() == static_cast<int>(skills::ProfessionSort::category);
-    CardGridFiller filler(_grid, grid_columns(), by_category);
+    CardGridFiller filler(grid_, grid_columns(), by_category);
     for (const auto& profession : shown) {
         const auto& entry = profession.entry;
         std::optional<QString> weight;
@@ -74,22 +74,22 @@ void ProfessionsTab::populate_grid() {
         auto* card =
             new ProfessionCard(qs(entry.name), profession.level, static_cast<int>(entry.skills.size()),
                                entry.category ? qs(*entry.category) : QString(), weight);
-        connect(card, &ProfessionCard::clicked, &page_, &SkillsPage::_navigate_to_skills_for_profession);
+        connect(card, &ProfessionCard::clicked, &page_, &SkillsPage::navigate_to_skills_for_profession);
         filler.add(entry.category, card);
     }
 }
 
 void ProfessionsTab::populate_table() {
     auto shown = shown_professions(page_, sort_index(), filter_text());
-    _table->setRowCount(0);
-    _table->setRowCount(static_cast<int>(shown.size()));
+    table_->setRowCount(0);
+    table_->setRowCount(static_cast<int>(shown.size()));
     for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
         const auto& profession = shown[static_cast<std::size_t>(row)];
-        _table->setItem(row, 0, plain_item(qs(profession.entry.name)));
-        _table->setItem(row, 1,
+        table_->setItem(row, 0, plain_item(qs(profession.entry.name)));
+        table_->setItem(row, 1,
                         plain_item(profession.entry.category ? qs(*profession.entry.category) : QString()));
-        _table->setItem(row, 2, plain_item(two_decimals(profession.level), true));
-        _table->setItem(row, 3, plain_item(QString::number(profession.entry.skills.size()), true));
+        table_->setItem(row, 2, plain_item(two_decimals(profession.level), true));
+        table_->setItem(row, 3, plain_item(QString::number(profession.entry.skills.size()), true));
     }
 }
 

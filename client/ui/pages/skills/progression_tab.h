@@ -28,14 +28,14 @@ public:
 
     // "All" and the skill names; the change signal blocked.
     void fill_skills(const QStringList& names);
-    void _load_progression();
-    void _on_progression_loaded(const std::optional<Json>& entries);
+    void load_progression();
+    void on_progression_loaded(const std::optional<Json>& entries);
 
-    QComboBox* _period_combo = nullptr;
-    QComboBox* _skill_combo = nullptr;
-    QPushButton* _load_button = nullptr;
-    QLabel* _status_label = nullptr;
-    QTableWidget* _table = nullptr;
+    QComboBox* period_combo_ = nullptr;
+    QComboBox* skill_combo_ = nullptr;
+    QPushButton* load_button_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QTableWidget* table_ = nullptr;
 
 private:
     SkillsPage& page_;

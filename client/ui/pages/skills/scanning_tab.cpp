@@ -40,12 +40,12 @@ ScanningTab::ScanningTab(ScanningTabArgs args) : args_(std::move(args)) {
 
     auto* settings = new QGroupBox(QStringLiteral("Scan Settings"));
     auto* settings_layout = new QVBoxLayout(settings);
-    _debug_check = new QCheckBox(QStringLiteral("Debug overlay (show detected regions)"));
-    _debug_check->setChecked(args_.config && args_.config->scan_overlay_debug());
-    settings_layout->addWidget(_debug_check);
+    debug_check_ = new QCheckBox(QStringLiteral("Debug overlay (show detected regions)"));
+    debug_check_->setChecked(args_.config && args_.config->scan_overlay_debug());
+    settings_layout->addWidget(debug_check_);
     auto* scan_row = new QHBoxLayout;
-    _manual_scan_button = new QPushButton(QStringLiteral("Run Manual Scan"));
-    scan_row->addWidget(_manual_scan_button);
+    manual_scan_button_ = new QPushButton(QStringLiteral("Run Manual Scan"));
+    scan_row->addWidget(manual_scan_button_);
     scan_row->addStretch();
     settings_layout->addLayout(scan_row);
     layout->addWidget(settings);
@@ -56,39 +56,39 @@ ScanningTab::ScanningTab(ScanningTabArgs args) : args_(std::move(args)) {
     files_note->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(theme::TEXT_MUTED));
     files_layout->addWidget(files_note);
     auto* files_row = new QHBoxLayout;
-    _export_button = new QPushButton(QStringLiteral("Export Skills"));
-    _import_button = new QPushButton(QStringLiteral("Import Skills"));
-    files_row->addWidget(_export_button);
-    files_row->addWidget(_import_button);
+    export_button_ = new QPushButton(QStringLiteral("Export Skills"));
+    import_button_ = new QPushButton(QStringLiteral("Import Skills"));
+    files_row->addWidget(export_button_);
+    files_row->addWidget(import_button_);
     files_row->addStretch();
     files_layout->addLayout(files_row);
     layout->addWidget(files);
 
-    _results_group = new QGroupBox(QStringLiteral("Scan Results"));
-    auto* results_layout = new QVBoxLayout(_results_group);
-    _info_label = new QLabel;
-    _info_label->setTextFormat(Qt::PlainText);
-    _info_label->setStyleSheet(QStringLiteral("font-size: 10px; color: #999;"));
-    results_layout->addWidget(_info_label);
-    _results_table = new QTableWidget(0, 4);
-    _results_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Rank"),
+    results_group_ = new QGroupBox(QStringLiteral("Scan Results"));
+    auto* results_layout = new QVBoxLayout(results_group_);
+    info_label_ = new QLabel;
+    info_label_->setTextFormat(Qt::PlainText);
+    info_label_->setStyleSheet(QStringLiteral("font-size: 10px; color: #999;"));
+    results_layout->addWidget(info_label_);
+    results_table_ = new QTableWidget(0, 4);
+    results_table_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Rank"),
                                                QStringLiteral("Est. Points"),
                                                QStringLiteral("Skill Points")});
     // The name takes the room left; the others are as wide as caption and figures.
-    _results_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    _results_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    _results_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _results_table->verticalHeader()->hide();
-    results_layout->addWidget(_results_table);
-    layout->addWidget(_results_group, 1);
+    results_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    results_table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    results_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    results_table_->verticalHeader()->hide();
+    results_layout->addWidget(results_table_);
+    layout->addWidget(results_group_, 1);
 
-    connect(_debug_check, &QCheckBox::toggled, this, &ScanningTab::_on_debug_toggled);
-    connect(_manual_scan_button, &QPushButton::clicked, this, &ScanningTab::_on_manual_scan);
-    connect(_export_button, &QPushButton::clicked, this, &ScanningTab::_export_skills);
-    connect(_import_button, &QPushButton::clicked, this, &ScanningTab::_import_skills);
+    connect(debug_check_, &QCheckBox::toggled, this, &ScanningTab::on_debug_toggled);
+    connect(manual_scan_button_, &QPushButton::clicked, this, &ScanningTab::on_manual_scan);
+    connect(export_button_, &QPushButton::clicked, this, &ScanningTab::export_skills);
+    connect(import_button_, &QPushButton::clicked, this, &ScanningTab::import_skills);
 }
 
-void ScanningTab::_on_debug_toggled(bool checked) {
+void ScanningTab::on_debug_toggled(bool checked) {
     if (args_.config) {
         args_.config->set_scan_overlay_debug(checked);
         save_config(*args_.config, args_.config_path);
@@ -97,67 +97,67 @@ void ScanningTab::_on_debug_toggled(bool checked) {
     if (args_.event_bus) args_.event_bus->publish(config_changed_event, args_.config);
 }
 
-void ScanningTab::_on_manual_scan() {
+void ScanningTab::on_manual_scan() {
     // Only a running screen reader ever completes a scan; without one the
     // button would wait for good.
     const std::optional<std::string> failure =
         args_.screen_reader ? args_.screen_reader->failure() : std::nullopt;
     if (failure) {
-        _results_group->setTitle(QStringLiteral("Scan Results (screen reader not running)"));
-        _info_label->setText(
+        results_group_->setTitle(QStringLiteral("Scan Results (screen reader not running)"));
+        info_label_->setText(
             QStringLiteral("No scan was started: the screen reader is not running (%1).").arg(qs(*failure)));
         return;
     }
-    _results_group->setTitle(QStringLiteral("Scan Results (scanning...)"));
-    _manual_scan_button->setEnabled(false);
+    results_group_->setTitle(QStringLiteral("Scan Results (scanning...)"));
+    manual_scan_button_->setEnabled(false);
 }
 
-void ScanningTab::_on_skill_scanned(const ocr::SkillReading& reading) {
+void ScanningTab::on_skill_scanned(const ocr::SkillReading& reading) {
     QString name = qs(reading.skill_name);
-    auto found = _scan_skill_rows.find(name);
+    auto found = scan_skill_rows_.find(name);
     int row = 0;
-    if (found == _scan_skill_rows.end()) {
-        row = _results_table->rowCount();
-        _results_table->insertRow(row);
-        _scan_skill_rows.emplace(name, row);
+    if (found == scan_skill_rows_.end()) {
+        row = results_table_->rowCount();
+        results_table_->insertRow(row);
+        scan_skill_rows_.emplace(name, row);
     } else {
         row = found->second;
     }
     QString cells[] = {name, qs(reading.rank), QString::number(reading.rank_threshold),
                        two_decimals(reading.current_points)};
-    if (reading.is_mismatch) ++_scan_warning_count;
+    if (reading.is_mismatch) ++scan_warning_count_;
     for (int column = 0; column < 4; ++column) {
         auto* item = new QTableWidgetItem(cells[column]);
         if (reading.is_mismatch) item->setForeground(QBrush(QColor::fromRgb(SCAN_WARNING_COLOR)));
-        _results_table->setItem(row, column, item);
+        results_table_->setItem(row, column, item);
     }
-    _results_table->scrollToBottom();
-    int count = _results_table->rowCount();
-    _results_group->setTitle(QStringLiteral("Scan Results (%1 skills read)").arg(count));
-    _info_label->setText(QStringLiteral("%1 read, %2 warnings").arg(count).arg(_scan_warning_count));
+    results_table_->scrollToBottom();
+    int count = results_table_->rowCount();
+    results_group_->setTitle(QStringLiteral("Scan Results (%1 skills read)").arg(count));
+    info_label_->setText(QStringLiteral("%1 read, %2 warnings").arg(count).arg(scan_warning_count_));
 }
 
-void ScanningTab::_on_ocr_progress(const ocr::ScanProgress& progress) {
-    _results_group->setTitle(QStringLiteral("Scan Results (%1/%2 skills)")
+void ScanningTab::on_ocr_progress(const ocr::ScanProgress& progress) {
+    results_group_->setTitle(QStringLiteral("Scan Results (%1/%2 skills)")
                                  .arg(progress.skills_found)
                                  .arg(progress.total_skills_expected));
 }
 
-void ScanningTab::_on_ocr_page_changed() {}
+void ScanningTab::on_ocr_page_changed() {}
 
-void ScanningTab::_on_ocr_complete(const ocr::SkillScanResult& result) {
-    _manual_scan_button->setEnabled(true);
-    _results_group->setTitle(
+void ScanningTab::on_ocr_complete(const ocr::SkillScanResult& result) {
+    manual_scan_button_->setEnabled(true);
+    results_group_->setTitle(
         QStringLiteral("Scan Results (%1/%2 skills)").arg(result.total_found).arg(result.total_expected));
-    _info_label->setText(QStringLiteral("%1/%2 read, %3 warnings")
+    info_label_->setText(QStringLiteral("%1/%2 read, %3 warnings")
                              .arg(result.total_found)
                              .arg(result.total_expected)
-                             .arg(_scan_warning_count));
-    if (_results_table->rowCount() > 0) args_.page.refresh_value_tabs();
+                             .arg(scan_warning_count_));
+    if (results_table_->rowCount() > 0) args_.page.refresh_value_tabs();
 }
 
-void ScanningTab::_export_skills() {
-    skills::SkillValues values = args_.page._manager->get_all_values();
+void ScanningTab::export_skills() {
+    skills::SkillValues values = args_.page.manager_->get_all_values();
     const QString title = QStringLiteral("Export Skills");
     if (values.empty()) {
         args_.dialogs.information(&args_.page, title, QStringLiteral("No skill data to export."));
@@ -177,7 +177,7 @@ void ScanningTab::_export_skills() {
         QStringLiteral("Exported %1 skills to %2").arg(values.size()).arg(file_name_of(*path)));
 }
 
-void ScanningTab::_import_skills() {
+void ScanningTab::import_skills() {
     const QString title = QStringLiteral("Import Skills");
     auto path = args_.dialogs.open_file(&args_.page, title, QString::fromLatin1(skills::IMPORT_FILTERS));
     if (!path) return;
@@ -207,7 +207,7 @@ void ScanningTab::_import_skills() {
         return;
     }
     // The upload may take the client's whole time limit; the GUI goes on.
-    std::shared_ptr<skills::SkillDataManager> manager = args_.page._manager;
+    std::shared_ptr<skills::SkillDataManager> manager = args_.page.manager_;
     QPointer<SkillsPage> page(&args_.page);
     start_thread(
         "skills-import",

@@ -50,25 +50,25 @@ class ScanningTab : public QWidget {
 public:
     explicit ScanningTab(ScanningTabArgs args);
 
-    void _on_skill_scanned(const ocr::SkillReading& reading);
-    void _on_ocr_progress(const ocr::ScanProgress& progress);
-    void _on_ocr_page_changed();
-    void _on_ocr_complete(const ocr::SkillScanResult& result);
-    void _on_debug_toggled(bool checked);
-    void _on_manual_scan();
-    void _export_skills();
-    void _import_skills();
+    void on_skill_scanned(const ocr::SkillReading& reading);
+    void on_ocr_progress(const ocr::ScanProgress& progress);
+    void on_ocr_page_changed();
+    void on_ocr_complete(const ocr::SkillScanResult& result);
+    void on_debug_toggled(bool checked);
+    void on_manual_scan();
+    void export_skills();
+    void import_skills();
 
-    std::map<QString, int> _scan_skill_rows;
-    int _scan_warning_count = 0;
+    std::map<QString, int> scan_skill_rows_;
+    int scan_warning_count_ = 0;
 
-    QCheckBox* _debug_check = nullptr;
-    QPushButton* _manual_scan_button = nullptr;
-    QPushButton* _export_button = nullptr;
-    QPushButton* _import_button = nullptr;
-    QGroupBox* _results_group = nullptr;
-    QLabel* _info_label = nullptr;
-    QTableWidget* _results_table = nullptr;
+    QCheckBox* debug_check_ = nullptr;
+    QPushButton* manual_scan_button_ = nullptr;
+    QPushButton* export_button_ = nullptr;
+    QPushButton* import_button_ = nullptr;
+    QGroupBox* results_group_ = nullptr;
+    QLabel* info_label_ = nullptr;
+    QTableWidget* results_table_ = nullptr;
 
 private:
     ScanningTabArgs args_;

@@ -33,7 +33,7 @@ constexpr double DIMMED_OPACITY = 0.6;
 SkillCard::SkillCard(const QString& skill_name, double points, const QString& rank, double progress,
                      const std::vector<skills::Badge>& badges, bool dimmed, std::optional<QString> weight,
                      QWidget* parent)
-    : QFrame(parent), _skill_name(skill_name), _points(points) {
+    : QFrame(parent), skill_name_(skill_name), points_(points) {
     setObjectName(SKILL_CARD);
     setFrameShape(QFrame::NoFrame);
     setMinimumWidth(skills::CARD_MIN_WIDTH);
@@ -60,77 +60,77 @@ SkillCard::SkillCard(const QString& skill_name, double points, const QString& ra
 
     auto* info = new QHBoxLayout;
     info->setSpacing(4);
-    _rank_label = make_card_label(rank, CARD_MUTED);
-    info->addWidget(_rank_label);
+    rank_label_ = make_card_label(rank, CARD_MUTED);
+    info->addWidget(rank_label_);
     if (weight) {
-        _weight_label = make_card_label(QStringLiteral("w:") + *weight, CARD_WEIGHT);
-        info->addWidget(_weight_label);
+        weight_label_ = make_card_label(QStringLiteral("w:") + *weight, CARD_WEIGHT);
+        info->addWidget(weight_label_);
     }
     info->addStretch();
-    _points_label = make_card_label(two_decimals(points), CARD_VALUE);
-    info->addWidget(_points_label);
+    points_label_ = make_card_label(two_decimals(points), CARD_VALUE);
+    info->addWidget(points_label_);
     info_row_ = info;
     layout->addLayout(info);
 
-    _bar = make_card_bar(skills::progress_bar_value(progress));
-    layout->addWidget(_bar);
+    bar_ = make_card_bar(skills::progress_bar_value(progress));
+    layout->addWidget(bar_);
 
-    _click_timer.setSingleShot(true);
-    connect(&_click_timer, &QTimer::timeout, this, [this] { emit clicked(_skill_name); });
+    click_timer_.setSingleShot(true);
+    connect(&click_timer_, &QTimer::timeout, this, [this] { emit clicked(skill_name_); });
 }
 
 void SkillCard::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && !_editing) {
-        _click_timer.start(QApplication::doubleClickInterval());
+    if (event->button() == Qt::LeftButton && !editing_) {
+        click_timer_.start(QApplication::doubleClickInterval());
     }
     QFrame::mousePressEvent(event);
 }
 
 void SkillCard::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        _click_timer.stop();
+        click_timer_.stop();
         start_editing();
     }
     QFrame::mouseDoubleClickEvent(event);
 }
 
 void SkillCard::start_editing() {
-    if (_editing) return;
+    if (editing_) return;
     // Made on the first edit: a grid rebuilds every card at each resize, and
     // a spin box per card would be most of that cost.
-    if (!_editor) {
-        _editor = new QDoubleSpinBox;
-        _editor->setDecimals(2);
-        _editor->setRange(0, 999999);
-        _editor->setMinimumWidth(80);
-        _editor->installEventFilter(this);
-        connect(_editor, &QDoubleSpinBox::editingFinished, this, &SkillCard::finish_editing);
-        info_row_->addWidget(_editor);
+    if (!editor_) {
+        editor_ = new QDoubleSpinBox;
+        editor_->setDecimals(2);
+        editor_->setRange(0, 999999);
+        editor_->setMinimumWidth(80);
+        editor_->installEventFilter(this);
+        connect(editor_, &QDoubleSpinBox::editingFinished, this, &SkillCard::finish_editing);
+        info_row_->addWidget(editor_);
     }
-    _editing = true;
-    _points_label->hide();
-    _editor->setValue(_points);
-    _editor->show();
-    _editor->setFocus();
-    _editor->selectAll();
+    editing_ = true;
+    points_label_->hide();
+    editor_->setValue(points_);
+    editor_->show();
+    editor_->setFocus();
+    editor_->selectAll();
 }
 
 bool SkillCard::eventFilter(QObject* watched, QEvent* event) {
     // The editor's own press must not count as a click on the card.
-    if (_editor && watched == _editor && event->type() == QEvent::MouseButtonPress) _click_timer.stop();
+    if (editor_ && watched == editor_ && event->type() == QEvent::MouseButtonPress) click_timer_.stop();
     return QFrame::eventFilter(watched, event);
 }
 
 void SkillCard::finish_editing() {
-    if (!_editing) return;
-    _editing = false;
-    _editor->hide();
-    _points_label->show();
-    double value = _editor->value();
-    if (std::fabs(value - _points) > 0.00001) {
-        _points = value;
-        _points_label->setText(two_decimals(value));
-        emit value_edited(_skill_name, value);
+    if (!editing_) return;
+    editing_ = false;
+    editor_->hide();
+    points_label_->show();
+    double value = editor_->value();
+    if (std::fabs(value - points_) > 0.00001) {
+        points_ = value;
+        points_label_->setText(two_decimals(value));
+        emit value_edited(skill_name_, value);
     }
 }
 

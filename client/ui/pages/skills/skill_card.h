@@ -31,17 +31,17 @@ public:
               std::optional<QString> weight = std::nullopt, QWidget* parent = nullptr);
 
     void start_editing();
-    bool is_editing() const { return _editing; }
+    bool is_editing() const { return editing_; }
 
-    QString _skill_name;
-    double _points;
-    bool _editing = false;
-    QLabel* _points_label = nullptr;
-    QDoubleSpinBox* _editor = nullptr;  // made on the first edit
-    QProgressBar* _bar = nullptr;
-    QLabel* _rank_label = nullptr;
-    QLabel* _weight_label = nullptr;
-    QTimer _click_timer;
+    QString skill_name_;
+    double points_;
+    bool editing_ = false;
+    QLabel* points_label_ = nullptr;
+    QDoubleSpinBox* editor_ = nullptr;  // made on the first edit
+    QProgressBar* bar_ = nullptr;
+    QLabel* rank_label_ = nullptr;
+    QLabel* weight_label_ = nullptr;
+    QTimer click_timer_;
 
 signals:
     void clicked(const QString& skill_name);

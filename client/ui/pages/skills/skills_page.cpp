@@ -73,40 +73,40 @@ std::optional<QString> filter_of(const QVariantMap& state, const char* key) {
 
 SkillsPage::SkillsPage(SkillsPageArgs args, QWidget* parent)
     : PageBase(parent),
-      _manager(std::make_shared<skills::SkillDataManager>(args.data_client, args.vardant_client)),
+      manager_(std::make_shared<skills::SkillDataManager>(args.data_client, args.vardant_client)),
       oauth_(args.oauth) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _tabs = new QTabWidget;
-    _tabs->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; border-top: 1px solid %1; }")
+    tabs_ = new QTabWidget;
+    tabs_->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; border-top: 1px solid %1; }")
                              .arg(QLatin1String(theme::BORDER)));
-    _skills_tab = new SkillsTab(*this);
-    _professions_tab = new ProfessionsTab(*this);
-    _progression_tab = new ProgressionTab(*this, args.clock);
-    _scanning_tab = new ScanningTab(ScanningTabArgs{*this, args.config, args.config_path, args.event_bus,
+    skills_tab_ = new SkillsTab(*this);
+    professions_tab_ = new ProfessionsTab(*this);
+    progression_tab_ = new ProgressionTab(*this, args.clock);
+    scanning_tab_ = new ScanningTab(ScanningTabArgs{*this, args.config, args.config_path, args.event_bus,
                                                     args.dialogs, args.screen_reader});
-    _tabs->addTab(_skills_tab, QStringLiteral("Skills"));
-    _tabs->addTab(_professions_tab, QStringLiteral("Professions"));
-    _tabs->addTab(_progression_tab, QStringLiteral("Progression"));
-    _tabs->addTab(coming_soon_tab(true), QStringLiteral("Analytics"));
-    _tabs->addTab(coming_soon_tab(false), QStringLiteral("Optimizer"));
-    _tabs->addTab(_scanning_tab, QStringLiteral("Scanning"));
-    layout->addWidget(_tabs);
+    tabs_->addTab(skills_tab_, QStringLiteral("Skills"));
+    tabs_->addTab(professions_tab_, QStringLiteral("Professions"));
+    tabs_->addTab(progression_tab_, QStringLiteral("Progression"));
+    tabs_->addTab(coming_soon_tab(true), QStringLiteral("Analytics"));
+    tabs_->addTab(coming_soon_tab(false), QStringLiteral("Optimizer"));
+    tabs_->addTab(scanning_tab_, QStringLiteral("Scanning"));
+    layout->addWidget(tabs_);
 
-    connect(_tabs, &QTabWidget::currentChanged, this, &SkillsPage::_on_tab_changed);
+    connect(tabs_, &QTabWidget::currentChanged, this, &SkillsPage::on_tab_changed);
     AppSignals& bridge = args.app_signals;
-    connect(&bridge, &AppSignals::ocr_progress, _scanning_tab, &ScanningTab::_on_ocr_progress);
-    connect(&bridge, &AppSignals::ocr_complete, _scanning_tab, &ScanningTab::_on_ocr_complete);
-    connect(&bridge, &AppSignals::skill_scanned, _scanning_tab, &ScanningTab::_on_skill_scanned);
-    connect(&bridge, &AppSignals::ocr_page_changed, _scanning_tab, &ScanningTab::_on_ocr_page_changed);
-    connect(&bridge, &AppSignals::auth_state_changed, this, &SkillsPage::_on_auth_changed);
-    QTimer::singleShot(args.timing.load_delay, this, &SkillsPage::_initial_load);
+    connect(&bridge, &AppSignals::ocr_progress, scanning_tab_, &ScanningTab::on_ocr_progress);
+    connect(&bridge, &AppSignals::ocr_complete, scanning_tab_, &ScanningTab::on_ocr_complete);
+    connect(&bridge, &AppSignals::skill_scanned, scanning_tab_, &ScanningTab::on_skill_scanned);
+    connect(&bridge, &AppSignals::ocr_page_changed, scanning_tab_, &ScanningTab::on_ocr_page_changed);
+    connect(&bridge, &AppSignals::auth_state_changed, this, &SkillsPage::on_auth_changed);
+    QTimer::singleShot(args.timing.load_delay, this, &SkillsPage::initial_load);
 }
 
 SkillsPage::~SkillsPage() = default;
 
 void SkillsPage::start_sync(const char* thread_name, bool load_metadata) {
-    std::shared_ptr<skills::SkillDataManager> manager = _manager;
+    std::shared_ptr<skills::SkillDataManager> manager = manager_;
     std::shared_ptr<api::AccessTokenSource> oauth = oauth_;
     QPointer<SkillsPage> page(this);
     start_thread(
@@ -125,107 +125,107 @@ void SkillsPage::start_sync(const char* thread_name, bool load_metadata) {
             if (wanted && !manager->is_synced()) manager->load_account_merged();
             vardant::post_to_gui([page, load_metadata, thresholds = std::move(thresholds)] {
                 if (!page) return;
-                page->_on_data_loaded(load_metadata ? thresholds : page->_rank_thresholds);
+                page->on_data_loaded(load_metadata ? thresholds : page->rank_thresholds_);
             });
         },
         true);
 }
 
-void SkillsPage::_initial_load() { start_sync("skills-load", true); }
+void SkillsPage::initial_load() { start_sync("skills-load", true); }
 
-void SkillsPage::_on_auth_changed(const AuthState& state) {
-    if (!state.authenticated || _manager->is_synced()) return;
+void SkillsPage::on_auth_changed(const AuthState& state) {
+    if (!state.authenticated || manager_->is_synced()) return;
     start_sync("skills-sync", false);
 }
 
-void SkillsPage::_on_data_loaded(const std::vector<skills::RankThreshold>& thresholds) {
-    _rank_thresholds = thresholds;
-    auto professions = _manager->loaded_professions();
+void SkillsPage::on_data_loaded(const std::vector<skills::RankThreshold>& thresholds) {
+    rank_thresholds_ = thresholds;
+    auto professions = manager_->loaded_professions();
     std::vector<std::string> profession_names;
     for (const auto& entry : *professions) profession_names.push_back(entry.name);
-    _skills_tab->fill_filter(sorted_names(std::move(profession_names)));
+    skills_tab_->fill_filter(sorted_names(std::move(profession_names)));
 
-    auto metadata = _manager->loaded_skill_metadata();
+    auto metadata = manager_->loaded_skill_metadata();
     std::vector<std::string> skill_names;
     for (const auto& entry : *metadata) {
         if (!entry.is_hidden) skill_names.push_back(entry.name);
     }
     QStringList skills = sorted_names(std::move(skill_names));
-    _professions_tab->fill_filter(skills);
-    _progression_tab->fill_skills(skills);
-    ++_loads_done;
+    professions_tab_->fill_filter(skills);
+    progression_tab_->fill_skills(skills);
+    ++loads_done_;
     refresh_value_tabs();
 }
 
 void SkillsPage::refresh_value_tabs() {
-    _skills_tab->refresh();
-    _professions_tab->refresh();
+    skills_tab_->refresh();
+    professions_tab_->refresh();
 }
 
-skills::RankProgress SkillsPage::_get_rank_and_progress(double points) const {
-    return skills::rank_and_progress(points, _rank_thresholds);
+skills::RankProgress SkillsPage::get_rank_and_progress(double points) const {
+    return skills::rank_and_progress(points, rank_thresholds_);
 }
 
 QVariantMap SkillsPage::sub_state() const {
-    return QVariantMap{{QStringLiteral("tab"), _tabs->currentIndex()},
-                       {QStringLiteral("skill_filter"), filter_variant(_skill_filter_profession)},
-                       {QStringLiteral("prof_filter"), filter_variant(_prof_filter_skill)}};
+    return QVariantMap{{QStringLiteral("tab"), tabs_->currentIndex()},
+                       {QStringLiteral("skill_filter"), filter_variant(skill_filter_profession_)},
+                       {QStringLiteral("prof_filter"), filter_variant(prof_filter_skill_)}};
 }
 
-void SkillsPage::_emit_nav() {
-    if (_applying_sub_state) return;
+void SkillsPage::emit_nav() {
+    if (applying_sub_state_) return;
     emit navigation_changed(sub_state());
 }
 
-void SkillsPage::_navigate_to_professions_for_skill(const QString& name) {
-    _applying_sub_state = true;
-    _prof_filter_skill = name;
-    _professions_tab->select_filter(name);
-    _tabs->setCurrentIndex(SKILLS_TAB_PROFESSIONS);
-    _applying_sub_state = false;
-    _emit_nav();
+void SkillsPage::navigate_to_professions_for_skill(const QString& name) {
+    applying_sub_state_ = true;
+    prof_filter_skill_ = name;
+    professions_tab_->select_filter(name);
+    tabs_->setCurrentIndex(SKILLS_TAB_PROFESSIONS);
+    applying_sub_state_ = false;
+    emit_nav();
 }
 
-void SkillsPage::_navigate_to_skills_for_profession(const QString& name) {
-    _applying_sub_state = true;
-    _skill_filter_profession = name;
-    _skills_tab->select_filter(name);
-    _tabs->setCurrentIndex(SKILLS_TAB_SKILLS);
-    _applying_sub_state = false;
-    _emit_nav();
+void SkillsPage::navigate_to_skills_for_profession(const QString& name) {
+    applying_sub_state_ = true;
+    skill_filter_profession_ = name;
+    skills_tab_->select_filter(name);
+    tabs_->setCurrentIndex(SKILLS_TAB_SKILLS);
+    applying_sub_state_ = false;
+    emit_nav();
 }
 
 void SkillsPage::set_sub_state(const QVariant& sub_state) {
     if (sub_state.isNull() || !sub_state.isValid()) return;
     QVariantMap state = sub_state.toMap();
-    _applying_sub_state = true;
+    applying_sub_state_ = true;
     try {
         int tab = state.value(QStringLiteral("tab"), 0).toInt();
-        _skill_filter_profession = filter_of(state, "skill_filter");
-        _prof_filter_skill = filter_of(state, "prof_filter");
-        _skills_tab->select_filter(_skill_filter_profession.value_or(QStringLiteral("All")));
-        _professions_tab->select_filter(_prof_filter_skill.value_or(QStringLiteral("All")));
+        skill_filter_profession_ = filter_of(state, "skill_filter");
+        prof_filter_skill_ = filter_of(state, "prof_filter");
+        skills_tab_->select_filter(skill_filter_profession_.value_or(QStringLiteral("All")));
+        professions_tab_->select_filter(prof_filter_skill_.value_or(QStringLiteral("All")));
         // The boxes' handlers ran with their own texts; the state's filters win.
-        _skill_filter_profession = filter_of(state, "skill_filter");
-        _prof_filter_skill = filter_of(state, "prof_filter");
-        _tabs->setCurrentIndex(tab);
+        skill_filter_profession_ = filter_of(state, "skill_filter");
+        prof_filter_skill_ = filter_of(state, "prof_filter");
+        tabs_->setCurrentIndex(tab);
         refresh_value_tabs();
     } catch (...) {
-        _applying_sub_state = false;
+        applying_sub_state_ = false;
         throw;
     }
-    _applying_sub_state = false;
+    applying_sub_state_ = false;
 }
 
-void SkillsPage::_on_tab_changed(int index) {
-    if (index == SKILLS_TAB_SKILLS && _skills_view_mode == QStringLiteral("grid")) _skills_tab->refresh();
-    if (index == SKILLS_TAB_PROFESSIONS && _prof_view_mode == QStringLiteral("grid"))
-        _professions_tab->refresh();
-    _emit_nav();
+void SkillsPage::on_tab_changed(int index) {
+    if (index == SKILLS_TAB_SKILLS && skills_view_mode_ == QStringLiteral("grid")) skills_tab_->refresh();
+    if (index == SKILLS_TAB_PROFESSIONS && prof_view_mode_ == QStringLiteral("grid"))
+        professions_tab_->refresh();
+    emit_nav();
 }
 
-void SkillsPage::_on_skill_value_edited(const QString& name, double value) {
-    std::shared_ptr<skills::SkillDataManager> manager = _manager;
+void SkillsPage::on_skill_value_edited(const QString& name, double value) {
+    std::shared_ptr<skills::SkillDataManager> manager = manager_;
     std::string skill = name.toStdString();
     start_thread(
         "skills-correction", [manager, skill, value] { manager->apply_correction(skill, value); }, true);
@@ -235,11 +235,11 @@ void SkillsPage::resizeEvent(QResizeEvent* event) {
     PageBase::resizeEvent(event);
     // A rebuild of 165 cards costs far more than a frame; the grid only needs
     // one when the cards per row change.
-    int index = _tabs->currentIndex();
-    if (index == SKILLS_TAB_SKILLS && _skills_view_mode == QStringLiteral("grid")) {
-        if (_skills_tab->columns_changed()) _skills_tab->refresh();
-    } else if (index == SKILLS_TAB_PROFESSIONS && _prof_view_mode == QStringLiteral("grid")) {
-        if (_professions_tab->columns_changed()) _professions_tab->refresh();
+    int index = tabs_->currentIndex();
+    if (index == SKILLS_TAB_SKILLS && skills_view_mode_ == QStringLiteral("grid")) {
+        if (skills_tab_->columns_changed()) skills_tab_->refresh();
+    } else if (index == SKILLS_TAB_PROFESSIONS && prof_view_mode_ == QStringLiteral("grid")) {
+        if (professions_tab_->columns_changed()) professions_tab_->refresh();
     }
 }
 

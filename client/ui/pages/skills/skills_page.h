@@ -2,7 +2,7 @@
 // The Skills page (index 3): the user's skills and professions, their
 // history, the live readings of the screen reader, and the loading and saving
 // of skill files, on six tabs. It owns the run's one SkillDataManager
-// (`_manager`); the scan summary's Mark Complete reaches it through the page.
+// (`manager_`); the scan summary's Mark Complete reaches it through the page.
 //
 // GUI thread only. The background load, the sign-in sync, each correction,
 // each history request and a file's upload run on daemon threads holding the
@@ -90,33 +90,33 @@ public:
     void set_sub_state(const QVariant& sub_state) override;
     QVariantMap sub_state() const;
 
-    void _initial_load();
-    void _on_data_loaded(const std::vector<skills::RankThreshold>& thresholds);
-    void _on_auth_changed(const AuthState& state);
-    skills::RankProgress _get_rank_and_progress(double points) const;
-    void _emit_nav();
-    void _navigate_to_professions_for_skill(const QString& name);
-    void _navigate_to_skills_for_profession(const QString& name);
-    void _on_tab_changed(int index);
-    void _on_skill_value_edited(const QString& name, double value);
+    void initial_load();
+    void on_data_loaded(const std::vector<skills::RankThreshold>& thresholds);
+    void on_auth_changed(const AuthState& state);
+    skills::RankProgress get_rank_and_progress(double points) const;
+    void emit_nav();
+    void navigate_to_professions_for_skill(const QString& name);
+    void navigate_to_skills_for_profession(const QString& name);
+    void on_tab_changed(int index);
+    void on_skill_value_edited(const QString& name, double value);
     // Both card tabs, after values changed (a scan's completion, a loaded file).
     void refresh_value_tabs();
 
-    std::shared_ptr<skills::SkillDataManager> _manager;
-    QString _skills_view_mode = QStringLiteral("grid");
-    QString _prof_view_mode = QStringLiteral("grid");
-    std::optional<QString> _skill_filter_profession;
-    std::optional<QString> _prof_filter_skill;
-    std::vector<skills::RankThreshold> _rank_thresholds;
-    bool _applying_sub_state = false;
+    std::shared_ptr<skills::SkillDataManager> manager_;
+    QString skills_view_mode_ = QStringLiteral("grid");
+    QString prof_view_mode_ = QStringLiteral("grid");
+    std::optional<QString> skill_filter_profession_;
+    std::optional<QString> prof_filter_skill_;
+    std::vector<skills::RankThreshold> rank_thresholds_;
+    bool applying_sub_state_ = false;
     // How many times loaded data reached the page (the load, a sign-in sync).
-    int _loads_done = 0;
+    int loads_done_ = 0;
 
-    QTabWidget* _tabs = nullptr;
-    SkillsTab* _skills_tab = nullptr;
-    ProfessionsTab* _professions_tab = nullptr;
-    ProgressionTab* _progression_tab = nullptr;
-    ScanningTab* _scanning_tab = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    SkillsTab* skills_tab_ = nullptr;
+    ProfessionsTab* professions_tab_ = nullptr;
+    ProgressionTab* progression_tab_ = nullptr;
+    ScanningTab* scanning_tab_ = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

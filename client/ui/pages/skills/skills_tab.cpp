@@ -49,37 +49,37 @@ CardListTabLayout skills_tab_layout() {
 }  // namespace
 
 SkillsTab::SkillsTab(SkillsPage& page)
-    : CardListTab(page, page._skills_view_mode, page._skill_filter_profession, skills_tab_layout()) {
-    _row_click_timer.setSingleShot(true);
-    connect(&_row_click_timer, &QTimer::timeout, this,
-            [this] { page_._navigate_to_professions_for_skill(_pending_row_skill); });
-    connect(_table, &QTableWidget::cellClicked, this, [this](int row, int) {
-        QTableWidgetItem* name = _table->item(row, 0);
+    : CardListTab(page, page.skills_view_mode_, page.skill_filter_profession_, skills_tab_layout()) {
+    row_click_timer_.setSingleShot(true);
+    connect(&row_click_timer_, &QTimer::timeout, this,
+            [this] { page_.navigate_to_professions_for_skill(pending_row_skill_); });
+    connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) {
+        QTableWidgetItem* name = table_->item(row, 0);
         if (!name) return;
-        _pending_row_skill = name->text();
-        _row_click_timer.start(QApplication::doubleClickInterval());
+        pending_row_skill_ = name->text();
+        row_click_timer_.start(QApplication::doubleClickInterval());
     });
-    connect(_table, &QTableWidget::cellDoubleClicked, this, &SkillsTab::on_cell_double_clicked);
-    connect(_table, &QTableWidget::itemChanged, this, &SkillsTab::on_item_changed);
+    connect(table_, &QTableWidget::cellDoubleClicked, this, &SkillsTab::on_cell_double_clicked);
+    connect(table_, &QTableWidget::itemChanged, this, &SkillsTab::on_item_changed);
 }
 
 void SkillsTab::populate_grid() {
-    clear_grid(_grid);
-    auto metadata = page_._manager->loaded_skill_metadata();
-    skills::SkillValues values = page_._manager->skill_values();
+    clear_grid(grid_);
+    auto metadata = page_.manager_->loaded_skill_metadata();
+    skills::SkillValues values = page_.manager_->skill_values();
     auto filter = filter_text();
     auto sort = static_cast<skills::SkillSort>(sort_index());
     skills::SkillEntries shown = skills::filtered_skills(*metadata, values, sort, filter);
     if (shown.empty()) {
-        _grid->addWidget(make_grid_notice(QStringLiteral("No skills to display. Login to sync your skills.")),
+        grid_->addWidget(make_grid_notice(QStringLiteral("No skills to display. Login to sync your skills.")),
                          0, 0);
         return;
     }
-    CardGridFiller filler(_grid, grid_columns(), sort == skills::SkillSort::category);
+    CardGridFiller filler(grid_, grid_columns(), sort == skills::SkillSort::category);
     for (const auto& entry : shown) {
         auto held = values.find(entry.name);
         double points = held == values.end() ? 0.0 : held->second;
-        auto rank = page_._get_rank_and_progress(points);
+        auto rank = page_.get_rank_and_progress(points);
         std::optional<QString> weight;
         if (filter) {
             if (const auto* element = skills::find_weighted(entry.professions, *filter)) {
@@ -88,20 +88,20 @@ void SkillsTab::populate_grid() {
         }
         auto* card = new SkillCard(qs(entry.name), points, qs(rank.rank), rank.progress,
                                    skills::get_skill_badges(entry.name, *metadata), points == 0.0, weight);
-        connect(card, &SkillCard::clicked, &page_, &SkillsPage::_navigate_to_professions_for_skill);
-        connect(card, &SkillCard::value_edited, &page_, &SkillsPage::_on_skill_value_edited);
+        connect(card, &SkillCard::clicked, &page_, &SkillsPage::navigate_to_professions_for_skill);
+        connect(card, &SkillCard::value_edited, &page_, &SkillsPage::on_skill_value_edited);
         filler.add(entry.category, card);
     }
 }
 
 void SkillsTab::populate_table() {
-    QSignalBlocker blocker(_table);
-    auto metadata = page_._manager->loaded_skill_metadata();
-    skills::SkillValues values = page_._manager->skill_values();
+    QSignalBlocker blocker(table_);
+    auto metadata = page_.manager_->loaded_skill_metadata();
+    skills::SkillValues values = page_.manager_->skill_values();
     skills::SkillEntries shown = skills::filtered_skills(
         *metadata, values, static_cast<skills::SkillSort>(sort_index()), filter_text());
-    _table->setRowCount(0);
-    _table->setRowCount(static_cast<int>(shown.size()));
+    table_->setRowCount(0);
+    table_->setRowCount(static_cast<int>(shown.size()));
     for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
         const auto& entry = shown[static_cast<std::size_t>(row)];
         auto held = values.find(entry.name);
@@ -114,7 +114,7 @@ void SkillsTab::populate_table() {
         QTableWidgetItem* items[] = {
             plain_item(qs(entry.name)),
             plain_item(entry.category ? qs(*entry.category) : QString()),
-            plain_item(qs(page_._get_rank_and_progress(points).rank)),
+            plain_item(qs(page_.get_rank_and_progress(points).rank)),
             plain_item(two_decimals(points)),
             plain_item(hp > 0 ? QString::fromStdString(std::trunc(hp) == hp ? format_fixed(hp, 0)
                                                                             : format_shortest(hp))
@@ -124,36 +124,36 @@ void SkillsTab::populate_table() {
         items[kPointsColumn]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (int column = 0; column < 6; ++column) {
             if (points == 0.0) items[column]->setForeground(QBrush(Qt::gray));
-            _table->setItem(row, column, items[column]);
+            table_->setItem(row, column, items[column]);
         }
     }
 }
 
 void SkillsTab::on_cell_double_clicked(int row, int column) {
-    _row_click_timer.stop();
+    row_click_timer_.stop();
     if (column != kPointsColumn) return;
-    QTableWidgetItem* item = _table->item(row, column);
+    QTableWidgetItem* item = table_->item(row, column);
     if (!item) return;
     {
-        QSignalBlocker blocker(_table);
+        QSignalBlocker blocker(table_);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
-    _table->editItem(item);
+    table_->editItem(item);
 }
 
 void SkillsTab::on_item_changed(QTableWidgetItem* item) {
     if (!item || item->column() != kPointsColumn || !(item->flags() & Qt::ItemIsEditable)) return;
-    QTableWidgetItem* name_item = _table->item(item->row(), 0);
+    QTableWidgetItem* name_item = table_->item(item->row(), 0);
     if (!name_item) return;
     QString name = name_item->text();
-    double held = page_._manager->get_skill_value(name.toStdString());
+    double held = page_.manager_->get_skill_value(name.toStdString());
     double value = 0.0;
     bool number = skills::read_number_text(item->text().toStdString(), value);
-    QSignalBlocker blocker(_table);
+    QSignalBlocker blocker(table_);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     if (number && std::fabs(value - held) > 0.00001) {
         item->setText(two_decimals(value));
-        page_._on_skill_value_edited(name, value);
+        page_.on_skill_value_edited(name, value);
     } else {
         item->setText(two_decimals(held));  // no number: the held value again
     }

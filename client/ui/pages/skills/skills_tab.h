@@ -16,8 +16,8 @@ public:
     explicit SkillsTab(SkillsPage& page);
 
     // A row's click acts once the double-click interval passed without a second click.
-    QTimer _row_click_timer;
-    QString _pending_row_skill;
+    QTimer row_click_timer_;
+    QString pending_row_skill_;
 
 protected:
     void populate_grid() override;

@@ -11,10 +11,10 @@ namespace vardant::ui {
 
 AmplifierDetailView::AmplifierDetailView(DetailViewArgs args, QWidget* parent)
     : ItemDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void AmplifierDetailView::_build() {
+void AmplifierDetailView::build() {
     const Json& item = this->item();
     const QString type = text_or_dash(prop(item, "Type"));
     const Json& efficiency = economy_value(item, "Efficiency");
@@ -51,7 +51,7 @@ void AmplifierDetailView::_build() {
     if (auto* tiers = make_tiers_section(item, "Weapon", args())) layout.articles.push_back(tiers);
     layout.exchange_type = "WeaponAmplifier";
     layout.fetch_thread = "amp-data-fetch";
-    _build_item_layout(std::move(layout));
+    build_item_layout(std::move(layout));
 }
 
 }  // namespace vardant::ui

@@ -66,10 +66,10 @@ DataSection* pieces_section(const Json& pieces) {
 
 ArmorSetDetailView::ArmorSetDetailView(DetailViewArgs args, QWidget* parent)
     : ItemDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void ArmorSetDetailView::_build() {
+void ArmorSetDetailView::build() {
     const Json& item = this->item();
     const Json& pieces = deep_get(item, "Armors");
     const bool has_pieces = pieces.is_array() && !pieces.empty();
@@ -100,7 +100,7 @@ void ArmorSetDetailView::_build() {
     if (auto* tiers = make_tiers_section(item, "ArmorSet", args())) layout.articles.push_back(tiers);
     layout.exchange_type = "ArmorSet";
     layout.fetch_thread = "armor-data-fetch";
-    _build_item_layout(std::move(layout));
+    build_item_layout(std::move(layout));
 }
 
 }  // namespace vardant::ui

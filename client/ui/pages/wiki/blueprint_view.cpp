@@ -17,10 +17,10 @@ using data::deep_get;
 
 BlueprintDetailView::BlueprintDetailView(DetailViewArgs args, QWidget* parent)
     : ItemDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void BlueprintDetailView::_build() {
+void BlueprintDetailView::build() {
     const Json& item = this->item();
     const QString type = text_or_dash(prop(item, "Type"));
     const Json& level = prop(item, "Level");
@@ -40,7 +40,7 @@ void BlueprintDetailView::_build() {
             add_row(card, label, text_or_dash(name));
             return;
         }
-        card->add_row(_linked_stat_row(label, qs(data::plain_text(name)), entity_type, StatRowOptions{}));
+        card->add_row(linked_stat_row(label, qs(data::plain_text(name)), entity_type, StatRowOptions{}));
     };
     auto* general = new InfoboxSection(QStringLiteral("General"));
     const Json& weight = prop(item, "Weight");
@@ -85,7 +85,7 @@ void BlueprintDetailView::_build() {
     layout.articles.push_back(construction);
     layout.exchange_type = "Blueprint";
     layout.fetch_thread = "bp-data-fetch";
-    _build_item_layout(std::move(layout));
+    build_item_layout(std::move(layout));
 
     const Json& drops = deep_get(item, "Drops");
     const bool has_drops = drops.is_array() && !drops.empty();
@@ -109,7 +109,7 @@ void BlueprintDetailView::_build() {
     } else {
         drops_section->set_content(no_data_label(QStringLiteral("No blueprint drops available.")));
     }
-    _add_article_section(drops_section);
+    add_article_section(drops_section);
 }
 
 }  // namespace vardant::ui

@@ -13,7 +13,7 @@ public:
     explicit BlueprintDetailView(DetailViewArgs args, QWidget* parent = nullptr);
 
 private:
-    void _build();
+    void build();
 };
 
 }  // namespace vardant::ui

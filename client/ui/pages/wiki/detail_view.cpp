@@ -108,12 +108,12 @@ WikiDetailView::WikiDetailView(DetailViewArgs args, QWidget* parent)
 
 WikiDetailView::~WikiDetailView() = default;
 
-void WikiDetailView::_add_image_placeholder(const QString& text) {
+void WikiDetailView::add_image_placeholder(const QString& text) {
     image_label_ = new ImagePlaceholder(text, IMAGE_SIZE, infobox_);
     header_row_->addWidget(image_label_, 0, Qt::AlignTop);
 }
 
-void WikiDetailView::_load_image_async(const std::string& url) {
+void WikiDetailView::load_image_async(const std::string& url) {
     auto client = args_.pictures;
     if (!client) return;
     picture_loading_ = true;
@@ -177,7 +177,7 @@ std::vector<QString> shown_subtitles(const std::vector<QString>& subtitles) {
     return shown;
 }
 
-QWidget* WikiDetailView::_make_badge(const QString& text) {
+QWidget* WikiDetailView::make_badge(const QString& text) {
     auto* badge = new QLabel(infobox_);
     show_plain(badge, text.toUpper());
     badge->setStyleSheet(QStringLiteral("background: %1; color: white; font-size: 10px; font-weight: 600; "
@@ -186,7 +186,7 @@ QWidget* WikiDetailView::_make_badge(const QString& text) {
     return badge;
 }
 
-QWidget* WikiDetailView::_make_subtitle_text(const QString& text) {
+QWidget* WikiDetailView::make_subtitle_text(const QString& text) {
     auto* label = new QLabel(infobox_);
     show_plain(label, text);
     label->setObjectName(QStringLiteral("wikiSubtitle"));
@@ -195,7 +195,7 @@ QWidget* WikiDetailView::_make_subtitle_text(const QString& text) {
     return label;
 }
 
-void WikiDetailView::_add_infobox_title(const QString& name, const std::vector<QWidget*>& subtitle_widgets) {
+void WikiDetailView::add_infobox_title(const QString& name, const std::vector<QWidget*>& subtitle_widgets) {
     auto* area = new QWidget(infobox_);
     area->setObjectName(QStringLiteral("wikiTitleArea"));
     area->setStyleSheet(
@@ -222,7 +222,7 @@ void WikiDetailView::_add_infobox_title(const QString& name, const std::vector<Q
     header_row_->addStretch(1);
 }
 
-void WikiDetailView::_add_section(InfoboxSection* section) {
+void WikiDetailView::add_section(InfoboxSection* section) {
     section->setParent(infobox_);
     if (section->is_tier1()) {
         section->setMinimumWidth(TIER1_WIDTH);
@@ -234,8 +234,8 @@ void WikiDetailView::_add_section(InfoboxSection* section) {
     sections_row_->addWidget(section, 1, Qt::AlignTop);
 }
 
-StatRow* WikiDetailView::_linked_stat_row(const QString& label, const QString& value,
-                                          const std::string& entity_type, const StatRowOptions& options) {
+StatRow* WikiDetailView::linked_stat_row(const QString& label, const QString& value,
+                                         const std::string& entity_type, const StatRowOptions& options) {
     StatRowOptions row_options = options;
     const bool linked = !value.isEmpty() && !wiki_path(entity_type).isEmpty();
     if (linked) row_options.entity = Json{{"Name", value.toStdString()}, {"Type", entity_type}};
@@ -244,7 +244,7 @@ StatRow* WikiDetailView::_linked_stat_row(const QString& label, const QString& v
     return row;
 }
 
-void WikiDetailView::_set_description_html(const QString& html) {
+void WikiDetailView::set_description_html(const QString& html) {
     const QString trimmed = html.trimmed();
     QString visible = trimmed;
     visible.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
@@ -271,7 +271,7 @@ void WikiDetailView::resizeEvent(QResizeEvent* event) {
     fit_description();
 }
 
-void WikiDetailView::_add_article_section(QWidget* widget) {
+void WikiDetailView::add_article_section(QWidget* widget) {
     widget->setParent(this);
     main_column_->addWidget(widget);
     articles_.push_back(widget);

@@ -2,7 +2,7 @@
 // The base of every wiki detail view: an infobox card (picture, title and
 // badges, edit button, headline card, stat cards), the entity's description
 // and the article sections below. A subclass's constructor ends with its
-// _build(). GUI thread; only the picture download runs on a worker ("img-load"),
+// build(). GUI thread; only the picture download runs on a worker ("img-load"),
 // which holds no widget and hands the bytes back through the posting rule, so
 // a picture that arrives after the view is gone is dropped.
 #include <QImage>
@@ -89,16 +89,16 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
-    void _add_image_placeholder(const QString& text);
-    void _load_image_async(const std::string& url);
-    QWidget* _make_badge(const QString& text);
-    QWidget* _make_subtitle_text(const QString& text);
-    void _add_infobox_title(const QString& name, const std::vector<QWidget*>& subtitle_widgets = {});
-    void _add_section(InfoboxSection* section);
-    StatRow* _linked_stat_row(const QString& label, const QString& value, const std::string& entity_type,
-                              const StatRowOptions& options);
-    void _set_description_html(const QString& html);
-    void _add_article_section(QWidget* widget);
+    void add_image_placeholder(const QString& text);
+    void load_image_async(const std::string& url);
+    QWidget* make_badge(const QString& text);
+    QWidget* make_subtitle_text(const QString& text);
+    void add_infobox_title(const QString& name, const std::vector<QWidget*>& subtitle_widgets = {});
+    void add_section(InfoboxSection* section);
+    StatRow* linked_stat_row(const QString& label, const QString& value, const std::string& entity_type,
+                             const StatRowOptions& options);
+    void set_description_html(const QString& html);
+    void add_article_section(QWidget* widget);
 
     const DetailViewArgs& args() const { return args_; }
 

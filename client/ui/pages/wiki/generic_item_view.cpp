@@ -269,10 +269,10 @@ std::string generic_image_kind(std::string_view page_type) {
 
 GenericItemDetailView::GenericItemDetailView(DetailViewArgs args, QWidget* parent)
     : ItemDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void GenericItemDetailView::_build() {
+void GenericItemDetailView::build() {
     const Json& record = item();
     const std::string& page_type = args().page_type_id.empty() ? std::string("items") : args().page_type_id;
     const TypeConfig config = config_for(page_type);
@@ -335,7 +335,7 @@ void GenericItemDetailView::_build() {
     }
     layout.exchange_type = data::exchange_type_for(page_type, record);
     layout.fetch_thread = "generic-data-fetch";
-    _build_item_layout(std::move(layout));
+    build_item_layout(std::move(layout));
 }
 
 }  // namespace vardant::ui

@@ -13,7 +13,7 @@ public:
     explicit GenericItemDetailView(DetailViewArgs args, QWidget* parent = nullptr);
 
 private:
-    void _build();
+    void build();
 };
 
 // The picture kind of a page type; empty for none.

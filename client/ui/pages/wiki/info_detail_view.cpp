@@ -23,30 +23,30 @@ QString plain_value(const Json& value) {
 void InfoDetailView::add_picture_and_title(const std::string& image_kind,
                                            const std::vector<QWidget*>& subtitle_widgets) {
     name_ = QString::fromStdString(data::get_item_name(item()));
-    _add_image_placeholder(name_);
+    add_image_placeholder(name_);
     const Json& id = data::deep_get(item(), "Id");
     if (!id.is_null() && !args().vardant_base_url.empty())
-        _load_image_async(args().vardant_base_url + "/api/img/" + image_kind + "/" + fancy_text(id));
-    _add_infobox_title(name_, subtitle_widgets);
+        load_image_async(args().vardant_base_url + "/api/img/" + image_kind + "/" + fancy_text(id));
+    add_infobox_title(name_, subtitle_widgets);
 }
 
 std::vector<QWidget*> InfoDetailView::badge_and_subtitle(const QString& badge, const QString& subtitle) {
     std::vector<QWidget*> widgets;
-    if (shows_title_badge(badge)) widgets.push_back(_make_badge(badge));
-    for (const QString& text : shown_subtitles({subtitle})) widgets.push_back(_make_subtitle_text(text));
+    if (shows_title_badge(badge)) widgets.push_back(make_badge(badge));
+    for (const QString& text : shown_subtitles({subtitle})) widgets.push_back(make_subtitle_text(text));
     return widgets;
 }
 
 void InfoDetailView::add_headline(const std::vector<std::pair<QString, QString>>& rows) {
     auto* headline = new InfoboxSection({}, true);
     for (const auto& [label, value] : rows) headline->add_row(new Tier1StatRow(label, value));
-    _add_section(headline);
+    add_section(headline);
 }
 
 void InfoDetailView::add_description() {
     const Json& description = data::deep_get(item(), "Properties", "Description");
-    _set_description_html(description.is_string() ? QString::fromStdString(description.get<std::string>())
-                                                  : QString());
+    set_description_html(description.is_string() ? QString::fromStdString(description.get<std::string>())
+                                                 : QString());
 }
 
 SectionTable* InfoDetailView::info_table(const QString& title, const std::vector<std::string>& headers,
@@ -71,7 +71,7 @@ DataSection* InfoDetailView::add_article(const QString& title, const QString& su
                                          const QString& no_data, bool expanded) {
     auto* section = new DataSection(title, content ? subtitle : QStringLiteral("No data"), expanded);
     section->set_content(content ? content : no_data_label(no_data));
-    _add_article_section(section);
+    add_article_section(section);
     return section;
 }
 

@@ -13,46 +13,46 @@
 
 namespace vardant::ui {
 
-void ItemDetailView::_build_item_layout(ItemViewLayout layout) {
+void ItemDetailView::build_item_layout(ItemViewLayout layout) {
     const Json& record = item();
     const std::string name = data::get_item_name(record);
     const QString shown = QString::fromStdString(name);
     exchange_type_ = layout.exchange_type;
 
-    _add_image_placeholder(shown);
+    add_image_placeholder(shown);
     const Json& id = data::deep_get(record, "Id");
     if (!id.is_null() && !args().vardant_base_url.empty() && !layout.image_kind.empty()) {
-        _load_image_async(args().vardant_base_url + "/api/img/" + layout.image_kind + "/" + fancy_text(id));
+        load_image_async(args().vardant_base_url + "/api/img/" + layout.image_kind + "/" + fancy_text(id));
     }
 
     std::vector<QWidget*> subtitle_widgets;
-    if (shows_title_badge(layout.badge)) subtitle_widgets.push_back(_make_badge(layout.badge));
+    if (shows_title_badge(layout.badge)) subtitle_widgets.push_back(make_badge(layout.badge));
     for (const auto& text : shown_subtitles(layout.subtitles))
-        subtitle_widgets.push_back(_make_subtitle_text(text));
-    _add_infobox_title(shown, subtitle_widgets);
+        subtitle_widgets.push_back(make_subtitle_text(text));
+    add_infobox_title(shown, subtitle_widgets);
 
     if (!layout.tier1.empty()) {
         auto* headline = new InfoboxSection({}, true);
         for (const auto& [label, value] : layout.tier1) headline->add_row(new Tier1StatRow(label, value));
-        _add_section(headline);
+        add_section(headline);
     }
-    for (auto* section : layout.sections) _add_section(section);
+    for (auto* section : layout.sections) add_section(section);
 
     const Json& description = data::deep_get(record, "Properties", "Description");
-    _set_description_html(description.is_string() ? QString::fromStdString(description.get<std::string>())
-                                                  : QString());
+    set_description_html(description.is_string() ? QString::fromStdString(description.get<std::string>())
+                                                 : QString());
 
-    for (QWidget* article : layout.articles) _add_article_section(article);
+    for (QWidget* article : layout.articles) add_article_section(article);
     acquisition_ = new DataSection(QStringLiteral("Acquisition"));
     acquisition_->set_loading();
-    _add_article_section(acquisition_);
+    add_article_section(acquisition_);
     usage_ = new DataSection(QStringLiteral("Usage"));
     usage_->set_loading();
-    _add_article_section(usage_);
+    add_article_section(usage_);
 
-    connect(this, &ItemDetailView::_acquisition_loaded, this,
+    connect(this, &ItemDetailView::acquisition_loaded, this,
             [this](const Json& answer) { fill(acquisition_, answer, true); });
-    connect(this, &ItemDetailView::_usage_loaded, this,
+    connect(this, &ItemDetailView::usage_loaded, this,
             [this](const Json& answer) { fill(usage_, answer, false); });
     if (args().data_client && !name.empty()) start_fetch(name, layout.fetch_thread);
 }
@@ -65,9 +65,9 @@ void ItemDetailView::start_fetch(const std::string& name, const std::string& thr
         [client, name, self] {
             const api::SharedJson acquisition = client->get_acquisition(name);
             post_to_gui(self,
-                        [acquisition](ItemDetailView& view) { emit view._acquisition_loaded(*acquisition); });
+                        [acquisition](ItemDetailView& view) { emit view.acquisition_loaded(*acquisition); });
             const api::SharedJson usage = client->get_usage(name);
-            post_to_gui(self, [usage](ItemDetailView& view) { emit view._usage_loaded(*usage); });
+            post_to_gui(self, [usage](ItemDetailView& view) { emit view.usage_loaded(*usage); });
         },
         true);
 }

@@ -35,11 +35,11 @@ public:
     DataSection* acquisition_section() const { return acquisition_; }
 
 signals:
-    void _acquisition_loaded(const vardant::Json& data);
-    void _usage_loaded(const vardant::Json& data);
+    void acquisition_loaded(const vardant::Json& data);
+    void usage_loaded(const vardant::Json& data);
 
 protected:
-    void _build_item_layout(ItemViewLayout layout);
+    void build_item_layout(ItemViewLayout layout);
 
 private:
     void start_fetch(const std::string& name, const std::string& thread_name);

@@ -25,10 +25,10 @@ void add_waypoint_button(InfoboxSection* card, const QString& planet, const Json
 
 LocationDetailView::LocationDetailView(DetailViewArgs args, QWidget* parent)
     : InfoDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void LocationDetailView::_build() {
+void LocationDetailView::build() {
     const Json& location = item();
     const QString type = plain_value(deep_get(location, "Properties", "Type"));
     const QString planet = name_text(deep_get(location, "Planet"));
@@ -41,11 +41,11 @@ void LocationDetailView::_build() {
                         args().timing);
     const QString parent_name = name_text(deep_get(location, "ParentLocation"));
     if (!parent_name.isEmpty())
-        general->add_row(_linked_stat_row(QStringLiteral("Parent"), parent_name, "Location", {}));
+        general->add_row(linked_stat_row(QStringLiteral("Parent"), parent_name, "Location", {}));
     const Json& technical = deep_get(location, "Properties", "TechnicalId");
     if (!data::is_falsy(technical))
         general->add_row(new StatRow(QStringLiteral("Technical ID"), plain_value(technical)));
-    _add_section(general);
+    add_section(general);
     add_type_card(type);
     add_description();
     add_type_articles(type);
@@ -60,7 +60,7 @@ void LocationDetailView::add_type_card(const QString& type) {
             const QString destination = name_text(deep_get(location, "Destination"));
             if (destination.isEmpty()) break;
             card = new InfoboxSection(QStringLiteral("Teleporter"));
-            card->add_row(_linked_stat_row(QStringLiteral("Destination"), destination, "Location", {}));
+            card->add_row(linked_stat_row(QStringLiteral("Destination"), destination, "Location", {}));
             break;
         }
         case data::LocationGroup::estate: {
@@ -101,7 +101,7 @@ void LocationDetailView::add_type_card(const QString& type) {
         case data::LocationGroup::other:
             break;
     }
-    if (card) _add_section(card);
+    if (card) add_section(card);
 }
 
 void LocationDetailView::add_type_articles(const QString& type) {

@@ -12,7 +12,7 @@ public:
     explicit LocationDetailView(DetailViewArgs args, QWidget* parent = nullptr);
 
 private:
-    void _build();
+    void build();
     void add_type_card(const QString& type);
     void add_type_articles(const QString& type);
 };

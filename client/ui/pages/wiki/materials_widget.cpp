@@ -36,7 +36,7 @@ MaterialsWidget::MaterialsWidget(const Json& materials, std::shared_ptr<api::Var
     }
     save_timer_.setSingleShot(true);
     save_timer_.setInterval(timing.save_debounce);
-    connect(&save_timer_, &QTimer::timeout, this, [this] { _persist_markups(); });
+    connect(&save_timer_, &QTimer::timeout, this, [this] { persist_markups(); });
 
     table_ = make_calculator_table({QStringLiteral("Ingredient"), QStringLiteral("Amount"),
                                     QStringLiteral("TT"), QStringLiteral("MU %"), QStringLiteral("Cost")},
@@ -50,7 +50,7 @@ MaterialsWidget::MaterialsWidget(const Json& materials, std::shared_ptr<api::Var
                         calculator_cell(QString::fromStdString(format_fixed(line.line_tt(), 4)), true));
         QDoubleSpinBox* box = make_markup_spin_box(100.0);
         connect(box, &QDoubleSpinBox::valueChanged, this,
-                [this, at](double value) { _on_markup_changed(at, value); });
+                [this, at](double value) { on_markup_changed(at, value); });
         table_->setCellWidget(at, 3, box);
         boxes_.push_back(box);
         table_->setItem(at, 4, calculator_cell(QString(), true));
@@ -82,34 +82,34 @@ MaterialsWidget::MaterialsWidget(const Json& materials, std::shared_ptr<api::Var
                 widget.set_boxes_enabled(true);
             });
     } else {
-        apply_store(_load_all_markups());
+        apply_store(load_all_markups());
     }
-    _recalculate();
+    recalculate();
 }
 
 MaterialsWidget::~MaterialsWidget() {
-    if (save_timer_.isActive()) _persist_markups();
+    if (save_timer_.isActive()) persist_markups();
 }
 
-data::BlueprintMarkups MaterialsWidget::_load_all_markups() { return data::load_bp_store(client_.get()); }
+data::BlueprintMarkups MaterialsWidget::load_all_markups() { return data::load_bp_store(client_.get()); }
 
 void MaterialsWidget::apply_store(const data::BlueprintMarkups& stored) {
     for (const auto& [row, markup] : calc_.load_store(stored))
         show_markup(boxes_[static_cast<size_t>(row)], markup);
-    _recalculate();
+    recalculate();
 }
 
 void MaterialsWidget::set_boxes_enabled(bool enabled) {
     for (QDoubleSpinBox* box : boxes_) box->setEnabled(enabled);
 }
 
-void MaterialsWidget::_on_markup_changed(int index, double value) {
+void MaterialsWidget::on_markup_changed(int index, double value) {
     if (!calc_.set_markup(index, value)) return;
-    _recalculate();
+    recalculate();
     save_timer_.start();
 }
 
-void MaterialsWidget::_recalculate() {
+void MaterialsWidget::recalculate() {
     if (!table_) return;
     for (int row = 0; row < static_cast<int>(calc_.lines().size()); ++row) {
         table_->item(row, 4)->setText(QString::fromStdString(data::fmt_ped(calc_.row_cost(row))));
@@ -120,7 +120,7 @@ void MaterialsWidget::_recalculate() {
     footer_total_->setText(QString::fromStdString(data::ped_text(totals.total)));
 }
 
-void MaterialsWidget::_persist_markups() {
+void MaterialsWidget::persist_markups() {
     save_timer_.stop();
     data::BlueprintChanges changes = calc_.take_changes();
     if (!data::stores_on_account(client_)) {

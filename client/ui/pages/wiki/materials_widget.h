@@ -39,11 +39,11 @@ public:
                              WikiTiming timing = {}, QWidget* parent = nullptr);
     ~MaterialsWidget() override;
 
-    void _on_markup_changed(int index, double value);
+    void on_markup_changed(int index, double value);
     // The store as name → markup (blocking on the account while signed in).
-    data::BlueprintMarkups _load_all_markups();
-    void _persist_markups();
-    void _recalculate();
+    data::BlueprintMarkups load_all_markups();
+    void persist_markups();
+    void recalculate();
 
     bool store_loaded() const { return calc_.store_loaded(); }
     // Null without materials.

@@ -16,10 +16,10 @@ std::string MEDICAL_IMAGE_TYPE(std::string_view page_type) {
 
 MedicalDetailView::MedicalDetailView(DetailViewArgs args, QWidget* parent)
     : ItemDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void MedicalDetailView::_build() {
+void MedicalDetailView::build() {
     const Json& item = this->item();
     const std::string page_type = args().page_type_id.empty() ? "medicaltools" : args().page_type_id;
     const bool chip = page_type == "medicalchips";
@@ -55,7 +55,7 @@ void MedicalDetailView::_build() {
     if (auto* tiers = make_tiers_section(item, "MedicalTool", args())) layout.articles.push_back(tiers);
     layout.exchange_type = data::exchange_type_for(page_type, item);
     layout.fetch_thread = "med-data-fetch";
-    _build_item_layout(std::move(layout));
+    build_item_layout(std::move(layout));
 }
 
 }  // namespace vardant::ui

@@ -17,7 +17,7 @@ public:
     explicit MedicalDetailView(DetailViewArgs args, QWidget* parent = nullptr);
 
 private:
-    void _build();
+    void build();
 };
 
 }  // namespace vardant::ui

@@ -27,10 +27,10 @@ QString or_dash(const QString& text) { return text.isEmpty() ? QStringLiteral("-
 
 MissionChainDetailView::MissionChainDetailView(DetailViewArgs args, QWidget* parent)
     : InfoDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void MissionChainDetailView::_build() {
+void MissionChainDetailView::build() {
     const Json& chain = item();
     const QString planet = name_text(deep_get(chain, "Planet"));
     add_picture_and_title("missionchain", badge_and_subtitle(QStringLiteral("Mission Chain"), planet));
@@ -39,17 +39,17 @@ void MissionChainDetailView::_build() {
     auto* general = new InfoboxSection(QStringLiteral("General"));
     missions_row_ = new StatRow(QStringLiteral("Missions"), QStringLiteral("Loading..."));
     general->add_row(missions_row_);
-    _add_section(general);
+    add_section(general);
     add_description();
 
     missions_ = new DataSection(QStringLiteral("Missions in Chain"), {}, true);
     missions_->set_loading();
-    _add_article_section(missions_);
+    add_article_section(missions_);
     dependencies_ = new DataSection(QStringLiteral("Mission Dependencies"), {}, false);
     dependencies_->set_loading();
-    _add_article_section(dependencies_);
+    add_article_section(dependencies_);
 
-    connect(this, &MissionChainDetailView::_chain_detail_loaded, this, &MissionChainDetailView::fill);
+    connect(this, &MissionChainDetailView::chain_detail_loaded, this, &MissionChainDetailView::fill);
     auto client = args().data_client;
     if (!client) {
         fill_empty();
@@ -61,7 +61,7 @@ void MissionChainDetailView::_build() {
             const std::optional<Json> detail = client->get_mission_chain_detail(chain_name);
             return detail && detail->is_object() ? *detail : Json::object();
         },
-        [](MissionChainDetailView& view, const Json& answer) { emit view._chain_detail_loaded(answer); });
+        [](MissionChainDetailView& view, const Json& answer) { emit view.chain_detail_loaded(answer); });
 }
 
 void MissionChainDetailView::fill(const Json& chain) {

@@ -20,10 +20,10 @@ public:
 
 signals:
     // The full chain (an empty map when the service had none), on the GUI thread.
-    void _chain_detail_loaded(const vardant::Json& chain);
+    void chain_detail_loaded(const vardant::Json& chain);
 
 private:
-    void _build();
+    void build();
     void fill(const Json& chain);
     void fill_empty();
 

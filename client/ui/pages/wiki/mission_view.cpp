@@ -17,10 +17,10 @@ using data::deep_get;
 
 MissionDetailView::MissionDetailView(DetailViewArgs args, QWidget* parent)
     : InfoDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void MissionDetailView::_build() {
+void MissionDetailView::build() {
     const Json& mission = item();
     const QString type = plain_value(deep_get(mission, "Properties", "Type"));
     const QString planet = name_text(deep_get(mission, "Planet"));
@@ -31,7 +31,7 @@ void MissionDetailView::_build() {
     auto* general = new InfoboxSection(QStringLiteral("General"));
     const QString chain = name_text(deep_get(mission, "MissionChain"));
     if (!chain.isEmpty())
-        general->add_row(_linked_stat_row(QStringLiteral("Mission Chain"), chain, "MissionChain", {}));
+        general->add_row(linked_stat_row(QStringLiteral("Mission Chain"), chain, "MissionChain", {}));
     const QString event = name_text(deep_get(mission, "Event"));
     if (!event.isEmpty()) general->add_row(new StatRow(QStringLiteral("Event"), event));
     const Json& cooldown = deep_get(mission, "Properties", "CooldownDuration");
@@ -41,7 +41,7 @@ void MissionDetailView::_build() {
                                          ? QString::fromStdString(data::format_cooldown(cooldown))
                                          : plain_value(cooldown)));
     }
-    _add_section(general);
+    add_section(general);
     add_description();
 
     const Json& steps = deep_get(mission, "Steps");

@@ -12,7 +12,7 @@ public:
     explicit MissionDetailView(DetailViewArgs args, QWidget* parent = nullptr);
 
 private:
-    void _build();
+    void build();
 };
 
 }  // namespace vardant::ui

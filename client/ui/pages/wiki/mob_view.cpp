@@ -144,7 +144,7 @@ Json fixed_nonzero(const Json& value, int decimals) {
 
 }  // namespace
 
-QLabel* _make_badge(const QString& text, const QString& fg, const QString& bg, QWidget* parent) {
+QLabel* make_badge(const QString& text, const QString& fg, const QString& bg, QWidget* parent) {
     auto* badge = new QLabel(parent);
     show_plain(badge, text);
     badge->setAlignment(Qt::AlignCenter);
@@ -172,11 +172,11 @@ void WaypointIconButton::set_icon(bool check) {
     setIcon(table_icon(check ? icons::CHECK : icons::COPY, check ? theme::SUCCESS : theme::TEXT_MUTED));
 }
 
-QToolButton* _make_copy_button(const QString& waypoint, std::chrono::milliseconds restore, QWidget* parent) {
+QToolButton* make_copy_button(const QString& waypoint, std::chrono::milliseconds restore, QWidget* parent) {
     return new WaypointIconButton(waypoint, restore, parent);
 }
 
-QToolButton* _make_map_button(const Json& spawn_id, const QString& planet_name, QWidget* parent) {
+QToolButton* make_map_button(const Json& spawn_id, const QString& planet_name, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("openOnMap"));
     style_icon_button(button);
@@ -188,7 +188,7 @@ QToolButton* _make_map_button(const Json& spawn_id, const QString& planet_name, 
     return button;
 }
 
-QTableWidget* _build_styled_table(const QStringList& headers, int row_count, QWidget* parent) {
+QTableWidget* build_styled_table(const QStringList& headers, int row_count, QWidget* parent) {
     auto* table = new QTableWidget(row_count, static_cast<int>(headers.size()), parent);
     table->setHorizontalHeaderLabels(headers);
     table->verticalHeader()->hide();
@@ -216,8 +216,8 @@ QTableWidget* _build_styled_table(const QStringList& headers, int row_count, QWi
     return table;
 }
 
-void _finish_table(QTableWidget* table, int row_count, int stretch_col,
-                   const std::vector<std::pair<int, int>>& fixed_cols) {
+void finish_table(QTableWidget* table, int row_count, int stretch_col,
+                  const std::vector<std::pair<int, int>>& fixed_cols) {
     QHeaderView* header = table->horizontalHeader();
     header->setStretchLastSection(false);
     for (int column = 0; column < table->columnCount(); ++column) {
@@ -238,10 +238,10 @@ void _finish_table(QTableWidget* table, int row_count, int stretch_col,
 }
 
 MobDetailView::MobDetailView(DetailViewArgs args, QWidget* parent) : InfoDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void MobDetailView::_build() {
+void MobDetailView::build() {
     const Json& mob = item();
     const Json& type_value = deep_get(mob, "Type");
     add_picture_and_title(
@@ -268,7 +268,7 @@ void MobDetailView::_build() {
     };
     add_range(stats.level, QStringLiteral("Level"), QStringLiteral("Level Range"));
     add_range(stats.health, QStringLiteral("HP"), QStringLiteral("HP Range"));
-    _add_section(headline);
+    add_section(headline);
 
     const QString type = name_text(deep_get(mob, "Type"));
     const bool asteroid = type == QStringLiteral("Asteroid");
@@ -300,7 +300,7 @@ void MobDetailView::_build() {
     sweat_options.highlight = data::fmt_bool(sweatable) == "Yes";
     general->add_row(new StatRow(QStringLiteral("Sweatable"),
                                  QString::fromStdString(data::fmt_bool(sweatable)), sweat_options));
-    _add_section(general);
+    add_section(general);
 
     if (!asteroid) {
         const std::vector<std::pair<QString, QString>> professions{
@@ -314,9 +314,9 @@ void MobDetailView::_build() {
             auto* skills = new InfoboxSection(QStringLiteral("Skills"));
             for (const auto& [label, profession] : professions) {
                 if (!profession.isEmpty())
-                    skills->add_row(_linked_stat_row(label, profession, "Profession", {}));
+                    skills->add_row(linked_stat_row(label, profession, "Profession", {}));
             }
-            _add_section(skills);
+            add_section(skills);
         }
         add_damage_card();
     }
@@ -324,7 +324,7 @@ void MobDetailView::_build() {
     if (!codex.is_null()) {
         auto* card = new InfoboxSection(QStringLiteral("Codex"));
         card->add_row(new StatRow(QStringLiteral("Type"), QString::fromStdString(data::plain_text(codex))));
-        _add_section(card);
+        add_section(card);
     }
     add_description();
 
@@ -351,7 +351,7 @@ void MobDetailView::add_damage_card() {
             card->add_widget(grid);
         }
     }
-    if (card) _add_section(card);
+    if (card) add_section(card);
 }
 
 void MobDetailView::add_maturities_section() {
@@ -382,9 +382,9 @@ void MobDetailView::add_locations_section() {
     const int count = static_cast<int>(spawns.size());
     auto* section = new DataSection(QStringLiteral("Locations"), QString::number(count) + " locations", true);
     QTableWidget* table =
-        _build_styled_table({QStringLiteral("Location"), QStringLiteral("Maturities"),
-                             QStringLiteral("Density"), QStringLiteral("Difficulty"), QString(), QString()},
-                            count);
+        build_styled_table({QStringLiteral("Location"), QStringLiteral("Maturities"),
+                            QStringLiteral("Density"), QStringLiteral("Difficulty"), QString(), QString()},
+                           count);
     table->setObjectName(QStringLiteral("Locations"));
     const std::string mob_name = name().toStdString();
     for (int row = 0; row < count; ++row) {
@@ -412,19 +412,19 @@ void MobDetailView::add_locations_section() {
         }
         table->setCellWidget(
             row, 4,
-            cell_holder(_make_copy_button(QString::fromStdString(data::build_waypoint(spawn, mob_name)),
-                                          args().timing.copy_icon_restore),
+            cell_holder(make_copy_button(QString::fromStdString(data::build_waypoint(spawn, mob_name)),
+                                         args().timing.copy_icon_restore),
                         table, true));
         table->setCellWidget(
             row, 5,
-            cell_holder(_make_map_button(deep_get(spawn, "Id"), name_text(deep_get(spawn, "Planet"))), table,
+            cell_holder(make_map_button(deep_get(spawn, "Id"), name_text(deep_get(spawn, "Planet"))), table,
                         true));
     }
-    _finish_table(
+    finish_table(
         table, count, 0,
         {{2, BADGE_COL_WIDTH}, {3, BADGE_COL_WIDTH}, {4, ICON_BUTTON_COL_WIDTH}, {5, ICON_BUTTON_COL_WIDTH}});
     section->set_content(table);
-    _add_article_section(section);
+    add_article_section(section);
 }
 
 void MobDetailView::add_loots_section() {
@@ -442,7 +442,7 @@ void MobDetailView::add_loots_section() {
 
     const int count = static_cast<int>(ordered.size());
     auto* section = new DataSection(QStringLiteral("Loots"), QString::number(count) + " items", true);
-    QTableWidget* table = _build_styled_table({QStringLiteral("Item"), QStringLiteral("Frequency")}, count);
+    QTableWidget* table = build_styled_table({QStringLiteral("Item"), QStringLiteral("Frequency")}, count);
     table->setObjectName(QStringLiteral("Loots"));
     for (int row = 0; row < count; ++row) {
         const Json& loot = *ordered[static_cast<size_t>(row)];
@@ -469,9 +469,9 @@ void MobDetailView::add_loots_section() {
         if (type.isEmpty()) type = QStringLiteral("Material");
         emit entity_navigate(Json{{"Name", cell->text().toStdString()}, {"Type", type.toStdString()}});
     });
-    _finish_table(table, count, 0, {{1, BADGE_COL_WIDTH}});
+    finish_table(table, count, 0, {{1, BADGE_COL_WIDTH}});
     section->set_content(table);
-    _add_article_section(section);
+    add_article_section(section);
 }
 
 }  // namespace vardant::ui

@@ -23,7 +23,7 @@ inline constexpr int BADGE_COL_WIDTH = 120;
 inline constexpr int ICON_BUTTON_COL_WIDTH = 42;
 
 // A coloured badge (not the view's accent badge).
-QLabel* _make_badge(const QString& text, const QString& fg, const QString& bg, QWidget* parent = nullptr);
+QLabel* make_badge(const QString& text, const QString& fg, const QString& bg, QWidget* parent = nullptr);
 
 // Copies the waypoint command on a click and shows a check mark until
 // `restore` has passed.
@@ -42,19 +42,19 @@ private:
     bool showing_check_ = false;
 };
 
-QToolButton* _make_copy_button(const QString& waypoint,
-                               std::chrono::milliseconds restore = std::chrono::milliseconds(1500),
-                               QWidget* parent = nullptr);
+QToolButton* make_copy_button(const QString& waypoint,
+                              std::chrono::milliseconds restore = std::chrono::milliseconds(1500),
+                              QWidget* parent = nullptr);
 // Switches the main window to the Maps page and, when that page can, shows
 // the spawn there. Without a main window a click does nothing.
-QToolButton* _make_map_button(const Json& spawn_id, const QString& planet_name, QWidget* parent = nullptr);
+QToolButton* make_map_button(const Json& spawn_id, const QString& planet_name, QWidget* parent = nullptr);
 
 // No row headers, no editing, selection or grid; the look of the wiki's plain tables.
-QTableWidget* _build_styled_table(const QStringList& headers, int row_count, QWidget* parent = nullptr);
+QTableWidget* build_styled_table(const QStringList& headers, int row_count, QWidget* parent = nullptr);
 // Column widths (`fixed_cols`: column → width), 32 px rows and a height for
 // every row up to TABLE_MAX_HEIGHT, beyond which the table scrolls.
-void _finish_table(QTableWidget* table, int row_count, int stretch_col,
-                   const std::vector<std::pair<int, int>>& fixed_cols);
+void finish_table(QTableWidget* table, int row_count, int stretch_col,
+                  const std::vector<std::pair<int, int>>& fixed_cols);
 
 class MobDetailView : public InfoDetailView {
     Q_OBJECT
@@ -62,7 +62,7 @@ public:
     explicit MobDetailView(DetailViewArgs args, QWidget* parent = nullptr);
 
 private:
-    void _build();
+    void build();
     void add_damage_card();
     void add_maturities_section();
     void add_locations_section();

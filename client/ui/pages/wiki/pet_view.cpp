@@ -12,10 +12,10 @@ namespace vardant::ui {
 using data::deep_get;
 
 PetDetailView::PetDetailView(DetailViewArgs args, QWidget* parent) : ItemDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void PetDetailView::_build() {
+void PetDetailView::build() {
     const Json& item = this->item();
     const QString rarity = text_or_dash(prop(item, "Rarity"));
 
@@ -67,7 +67,7 @@ void PetDetailView::_build() {
     }
     layout.exchange_type = "Pet";
     layout.fetch_thread = "pet-data-fetch";
-    _build_item_layout(std::move(layout));
+    build_item_layout(std::move(layout));
 }
 
 }  // namespace vardant::ui

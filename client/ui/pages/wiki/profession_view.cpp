@@ -17,10 +17,10 @@ using data::deep_get;
 
 ProfessionDetailView::ProfessionDetailView(DetailViewArgs args, QWidget* parent)
     : InfoDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void ProfessionDetailView::_build() {
+void ProfessionDetailView::build() {
     const Json& profession = item();
     const QString category = name_text(deep_get(profession, "Category"));
     add_picture_and_title("profession", badge_and_subtitle(category, {}));
@@ -44,7 +44,7 @@ void ProfessionDetailView::_build() {
             hidden += deep_get(skill, "Skill", "Properties", "IsHidden") == true ? 1 : 0;
     }
     if (hidden > 0) general->add_row(new StatRow(QStringLiteral("Hidden Skills"), QString::number(hidden)));
-    _add_section(general);
+    add_section(general);
     add_description();
 
     add_article(QStringLiteral("Skill Components"), QString::number(skill_count) + " skills",

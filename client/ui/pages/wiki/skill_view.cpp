@@ -17,10 +17,10 @@ using data::deep_get;
 
 SkillDetailView::SkillDetailView(DetailViewArgs args, QWidget* parent)
     : InfoDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void SkillDetailView::_build() {
+void SkillDetailView::build() {
     const Json& skill = item();
     const QString category = name_text(deep_get(skill, "Category"));
     add_picture_and_title("skill", badge_and_subtitle(category, {}));
@@ -57,11 +57,11 @@ void SkillDetailView::_build() {
                               extractable ? QStringLiteral("Yes") : QStringLiteral("No"), highlighted));
     if (!unlocks.empty())
         card->add_row(new StatRow(QStringLiteral("Unlock Required"), QStringLiteral("Yes")));
-    _add_section(card);
+    add_section(card);
     if (gives_health) {
         auto* health = new InfoboxSection(QStringLiteral("Health Points"));
         health->add_row(new StatRow(QStringLiteral("Points per HP"), plain_value(hp_increase)));
-        _add_section(health);
+        add_section(health);
     }
     add_description();
 

@@ -31,10 +31,10 @@ ToolTypeInfo TOOL_TYPE_INFO(std::string_view page_type) {
 
 ToolDetailView::ToolDetailView(DetailViewArgs args, QWidget* parent)
     : ItemDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void ToolDetailView::_build() {
+void ToolDetailView::build() {
     const Json& item = this->item();
     const std::string page_type = args().page_type_id.empty() ? "finders" : args().page_type_id;
     const ToolTypeInfo info = TOOL_TYPE_INFO(page_type);
@@ -100,7 +100,7 @@ void ToolDetailView::_build() {
     if (auto* tiers = make_tiers_section(item, family, args())) layout.articles.push_back(tiers);
     layout.exchange_type = data::exchange_type_for(page_type, item);
     layout.fetch_thread = "tool-data-fetch";
-    _build_item_layout(std::move(layout));
+    build_item_layout(std::move(layout));
 }
 
 }  // namespace vardant::ui

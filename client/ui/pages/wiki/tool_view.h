@@ -23,7 +23,7 @@ public:
     explicit ToolDetailView(DetailViewArgs args, QWidget* parent = nullptr);
 
 private:
-    void _build();
+    void build();
 };
 
 }  // namespace vardant::ui

@@ -14,10 +14,10 @@ using data::deep_get;
 
 VehicleDetailView::VehicleDetailView(DetailViewArgs args, QWidget* parent)
     : ItemDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void VehicleDetailView::_build() {
+void VehicleDetailView::build() {
     const Json& item = this->item();
     const QString type = text_or_dash(prop(item, "Type"));
     const QString speed = int_or_dash(prop(item, "MaxSpeed"), " km/h");
@@ -88,7 +88,7 @@ void VehicleDetailView::_build() {
     }
     layout.exchange_type = "Vehicle";
     layout.fetch_thread = "vehicle-data-fetch";
-    _build_item_layout(std::move(layout));
+    build_item_layout(std::move(layout));
 }
 
 }  // namespace vardant::ui

@@ -17,10 +17,10 @@ using data::deep_get;
 
 VendorDetailView::VendorDetailView(DetailViewArgs args, QWidget* parent)
     : InfoDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void VendorDetailView::_build() {
+void VendorDetailView::build() {
     const Json& vendor = item();
     const QString planet = name_text(deep_get(vendor, "Planet"));
     add_picture_and_title("vendor", badge_and_subtitle(planet, {}));
@@ -53,7 +53,7 @@ void VendorDetailView::_build() {
     general->add_row(new StatRow(QStringLiteral("Planet"), planet.isEmpty() ? QStringLiteral("-") : planet));
     add_waypoint_button(general, planet, deep_get(vendor, "Properties", "Coordinates"), name(),
                         args().timing);
-    _add_section(general);
+    add_section(general);
     add_description();
 
     add_article(QStringLiteral("Offers"), QString::number(offers.size()) + " offers",

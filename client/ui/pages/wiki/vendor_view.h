@@ -11,7 +11,7 @@ public:
     explicit VendorDetailView(DetailViewArgs args, QWidget* parent = nullptr);
 
 private:
-    void _build();
+    void build();
 };
 
 }  // namespace vardant::ui

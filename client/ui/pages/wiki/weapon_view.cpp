@@ -14,10 +14,10 @@ using data::deep_get;
 
 WeaponDetailView::WeaponDetailView(DetailViewArgs args, QWidget* parent)
     : ItemDetailView(std::move(args), parent) {
-    _build();
+    build();
 }
 
-void WeaponDetailView::_build() {
+void WeaponDetailView::build() {
     const Json& item = this->item();
     const QString weapon_class = text_or_dash(prop(item, "Class"));
     const QString category = text_or_dash(prop(item, "Category"));
@@ -98,7 +98,7 @@ void WeaponDetailView::_build() {
     if (auto* tiers = make_tiers_section(item, "Weapon", args())) layout.articles.push_back(tiers);
     layout.exchange_type = "Weapon";
     layout.fetch_thread = "weapon-data-fetch";
-    _build_item_layout(std::move(layout));
+    build_item_layout(std::move(layout));
 }
 
 void WeaponDetailView::toggle_reload() {

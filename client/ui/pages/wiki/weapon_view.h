@@ -18,7 +18,7 @@ public:
     StatRow* reload_row() const { return reload_row_; }
 
 private:
-    void _build();
+    void build();
     void toggle_reload();
 
     StatRow* reload_row_ = nullptr;

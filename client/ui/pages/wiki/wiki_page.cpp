@@ -346,7 +346,7 @@ void WikiPage::on_data_loaded(const QString& title, const FancyItems& items, con
     } else if (!path_.isEmpty() && path_.back() == title) {
         build_leaf_table(title, items, cache);
     }
-    emit _data_loaded(title);
+    emit data_loaded(title);
 }
 
 void WikiPage::on_data_failed(const QString& title, const QString& message) {
@@ -455,7 +455,7 @@ void WikiPage::on_alt_data_loaded(const QString& title, const FancyItems& items,
     if (it == alt_.end()) it = alt_.emplace(title, std::make_shared<AltState>()).first;
     it->second->items = items;
     if (WikiTableView* table = alt_table(title)) table->set_data(items, cache);
-    emit _alt_data_loaded(title);
+    emit alt_data_loaded(title);
     const QString pending = std::exchange(it->second->pending_name, QString());
     if (!pending.isEmpty() && path_.size() >= 2 && path_.back() == pending) {
         show_entity_detail(path_[path_.size() - 2], pending, false);
@@ -502,7 +502,7 @@ void WikiPage::show_entity_detail(const QString& category, const QString& name, 
             [key, name](WikiPage& page, const api::SharedJson& fetched) {
                 page.core_->replace_leaf_items(key, fetched);
                 const QString category = QString::fromStdString(key);
-                emit page._detail_items_ready(category, name);
+                emit page.detail_items_ready(category, name);
                 if (page.path_.contains(name)) page.show_entity_detail(category, name, false);
             });
         return;

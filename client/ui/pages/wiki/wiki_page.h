@@ -88,9 +88,9 @@ public:
     QString breadcrumb_text() const;
 
 signals:
-    void _data_loaded(const QString& title);
-    void _alt_data_loaded(const QString& title);
-    void _detail_items_ready(const QString& category, const QString& name);
+    void data_loaded(const QString& title);
+    void alt_data_loaded(const QString& title);
+    void detail_items_ready(const QString& category, const QString& name);
 
 private:
     struct AltState;

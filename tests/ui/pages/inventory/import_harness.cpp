@@ -42,7 +42,7 @@ std::string ImportHarness::export_tsv() { return read_file(fixture_path("invento
 
 int64_t ImportHarness::save_pending_export() {
     const ui::ImportParse parse =
-        ui::_process_items(ui::read_import_input(export_tsv()).rows, ui::_build_name_lookup(example.slims));
+        ui::process_items(ui::read_import_input(export_tsv()).rows, ui::build_name_lookup(example.slims));
     return database->save_pending_inventory_import(
         parse.resolved, parse.unresolved,
         static_cast<int64_t>(parse.resolved.size() + parse.unresolved.size()));

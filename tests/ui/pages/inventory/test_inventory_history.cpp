@@ -85,7 +85,7 @@ TEST_F(InventoryHistoryTest, ATimeFilterAsksFromItsBound) {
     EXPECT_TRUE(d.chart()->isHidden());
     ASSERT_TRUE(wait_rows(7));
     EXPECT_TRUE(d.load_more_button()->isHidden());
-    EXPECT_EQ(d._get_since_iso(), "2024-03-03T00:00:00+00:00");
+    EXPECT_EQ(d.get_since_iso(), "2024-03-03T00:00:00+00:00");
     EXPECT_EQ(h.service.fake.requests_to("GET", kImports).back().target,
               std::string(kImports) + "?limit=20&offset=0&since=2024-03-03T00%3A00%3A00%2B00%3A00");
     d.filter_button(1)->click();  // the active one: nothing
@@ -131,10 +131,10 @@ TEST_F(InventoryHistoryTest, OpeningARowListsItsChangesOnce) {
     open();
     ASSERT_TRUE(wait_rows(20));
     ImportRow* first = row(0);
-    first->_toggle_expand();
+    first->toggle_expand();
     EXPECT_EQ(first->change_status()->text(), "Loading...");
-    first->_toggle_expand();
-    first->_toggle_expand();
+    first->toggle_expand();
+    first->toggle_expand();
     QTableWidget* table = first->change_table();
     ASSERT_TRUE(test::wait_for([&] { return table->isVisible(); }));
     EXPECT_EQ(h.requests("GET", "/api/users/inventory/imports/1045/deltas"), 1u);
@@ -162,11 +162,11 @@ TEST_F(InventoryHistoryTest, OpeningARowListsItsChangesOnce) {
         const char* status;
     };
     for (const Case c : {Case{1, "No changes recorded."}, Case{2, "Failed to load details."}}) {
-        row(c.index)->_toggle_expand();
+        row(c.index)->toggle_expand();
         ASSERT_TRUE(test::wait_for([&] { return row(c.index)->change_status()->text() == c.status; }))
             << c.status;
-        row(c.index)->_toggle_expand();
-        row(c.index)->_toggle_expand();
+        row(c.index)->toggle_expand();
+        row(c.index)->toggle_expand();
         EXPECT_EQ(row(c.index)->change_status()->text(), c.status);
         EXPECT_TRUE(row(c.index)->change_table()->isHidden());
     }
@@ -195,7 +195,7 @@ TEST_F(InventoryHistoryTest, LoaderFailuresAreLoggedAsTheHistorys) {
     ASSERT_TRUE(test::wait_for(
         [&] { return h.log.contains("[Vardant.InventoryHistory] HistoryLoader error: keyring locked"); }));
     ImportRow row(Json{{"id", 1045}}, failing);
-    row._toggle_expand();
+    row.toggle_expand();
     ASSERT_TRUE(test::wait_for(
         [&] { return h.log.contains("[Vardant.InventoryHistory] DeltaLoader error: keyring locked"); }));
     EXPECT_TRUE(h.log.lines_starting("[Vardant.Inventory] ").empty());
@@ -205,7 +205,7 @@ TEST_F(InventoryHistoryTest, LoaderFailuresAreLoggedAsTheHistorys) {
 TEST_F(InventoryHistoryTest, SignedOutThePageAsksToLogIn) {
     h.authenticated = false;
     InventoryPage& page = h.make_page();
-    page._on_history_clicked();
+    page.on_history_clicked();
     ASSERT_EQ(h.dialogs.boxes().size(), 1u);
     EXPECT_EQ(h.dialogs.boxes()[0].kind, "information");
     EXPECT_EQ(h.dialogs.boxes()[0].title, "Login Required");

@@ -29,7 +29,7 @@ std::string fixture(const char* name) {
 ImportParse parse_text(const std::string& text, const Json& slims) {
     const ImportInput input = read_import_input(text);
     EXPECT_FALSE(input.error) << input.error.value_or("");
-    return _process_items(input.rows, slims);
+    return process_items(input.rows, slims);
 }
 
 // Key order and number kinds count: compare the written text.
@@ -63,18 +63,18 @@ TEST(InventoryImportParse, FixtureExportsGiveTheirExpectedItems) {
 }
 
 TEST(InventoryImportParse, TableColumnsAreFoundByTheirNormalisedHeaders) {
-    EXPECT_FALSE(_detect_and_parse_tsv("Name\tQuantity\nA\t1\n")) << "two header cells are no table";
-    EXPECT_FALSE(_detect_and_parse_tsv("Name\tQuantity\tValue\n")) << "no data line";
-    EXPECT_FALSE(_detect_and_parse_tsv("Thing\tCount\tValue\nA\t1\t2\n")) << "no name or quantity column";
+    EXPECT_FALSE(detect_and_parse_tsv("Name\tQuantity\nA\t1\n")) << "two header cells are no table";
+    EXPECT_FALSE(detect_and_parse_tsv("Name\tQuantity\tValue\n")) << "no data line";
+    EXPECT_FALSE(detect_and_parse_tsv("Thing\tCount\tValue\nA\t1\t2\n")) << "no name or quantity column";
 
     const auto rows =
-        _detect_and_parse_tsv("Item Name\tQty\tValue (PED)\n  Rifle \t 3 \t1.25\n\n \t \nAxe\tx\t+2\n");
+        detect_and_parse_tsv("Item Name\tQty\tValue (PED)\n  Rifle \t 3 \t1.25\n\n \t \nAxe\tx\t+2\n");
     ASSERT_TRUE(rows);
     EXPECT_EQ(*rows, Json::parse(R"([
         {"id": 1, "item_name": "Rifle", "quantity": 3, "value": 1.25, "container": null, "containerRefId": null},
         {"id": 2, "item_name": "Axe", "quantity": 1, "value": 2.0, "container": null, "containerRefId": null}])"));
 
-    const auto both = _detect_and_parse_tsv("Item Name\tName\tQuantity\nWrong\tRight\t1\n");
+    const auto both = detect_and_parse_tsv("Item Name\tName\tQuantity\nWrong\tRight\t1\n");
     ASSERT_TRUE(both);
     EXPECT_EQ((*both)[0]["item_name"], "Right");
 }
@@ -99,22 +99,22 @@ TEST(InventoryImportParse, CellsReadAsTheirRulesSay) {
     for (const Case& c : cases) {
         const std::string text = std::string("id\tName\tQty\tValue\tContainer Ref\n7\tA\t") + c.quantity +
                                  "\t" + c.value + "\t" + c.reference + "\n";
-        const auto rows = _detect_and_parse_tsv(text);
+        const auto rows = detect_and_parse_tsv(text);
         ASSERT_TRUE(rows) << text;
         const Json& row = (*rows)[0];
         EXPECT_EQ(row["quantity"], c.want_quantity) << c.quantity;
         EXPECT_EQ(row["value"], c.want_value) << c.value;
         EXPECT_EQ(row["containerRefId"], c.want_reference) << c.reference;
     }
-    EXPECT_EQ(_parse_tsv_field(R"(  "A ""B"" C"  )"), R"(A "B" C)");
-    EXPECT_EQ(_parse_tsv_field(R"("")"), "");
-    EXPECT_EQ(_parse_tsv_field(R"("open)"), R"("open)");
+    EXPECT_EQ(parse_tsv_field(R"(  "A ""B"" C"  )"), R"(A "B" C)");
+    EXPECT_EQ(parse_tsv_field(R"("")"), "");
+    EXPECT_EQ(parse_tsv_field(R"("open)"), R"("open)");
 }
 
 TEST(InventoryImportParse, JsonFieldsTakeTheFirstPresentKeyOfAnAcceptedKind) {
     const Json slims = Json::array({slim(2001, "Rifle")});
     const auto one = [&](const char* row) {
-        const ImportParse parse = _process_items(Json::array({Json::parse(row)}), slims);
+        const ImportParse parse = process_items(Json::array({Json::parse(row)}), slims);
         const Json& list = parse.resolved.empty() ? parse.unresolved : parse.resolved;
         return list.empty() ? Json(nullptr) : list[0];
     };
@@ -135,7 +135,7 @@ TEST(InventoryImportParse, JsonFieldsTakeTheFirstPresentKeyOfAnAcceptedKind) {
 }
 
 TEST(InventoryImportParse, NamesResolveThroughTheCatalogueAndItsAliases) {
-    const NameLookup lookup = _build_name_lookup(Json::array({
+    const NameLookup lookup = build_name_lookup(Json::array({
         slim(1, "Fennec", "Pet"),
         slim(2, "Ol Rusty"),
         slim(3, "Shiny Armor (L)", "Armor", "Both"),
@@ -159,16 +159,16 @@ TEST(InventoryImportParse, NamesResolveThroughTheCatalogueAndItsAliases) {
         {"Rusty", 0},
         {"Fennec Pet Pet", 0},
     };
-    for (const auto& [name, id] : cases) EXPECT_EQ(_resolve_item_id(name, lookup), id) << name;
+    for (const auto& [name, id] : cases) EXPECT_EQ(resolve_item_id(name, lookup), id) << name;
 
-    EXPECT_TRUE(_generate_gender_aliases("Hide Armor (M)").empty());
-    EXPECT_TRUE(_generate_gender_aliases("Hide Armor (M, L)").empty());
-    EXPECT_TRUE(_generate_gender_aliases("Hide Armor (L,  F)").empty());
-    EXPECT_TRUE(_generate_gender_aliases("").empty());
-    EXPECT_EQ(_generate_gender_aliases("Coat"), (std::vector<std::string>{"Coat (M)", "Coat (F)"}));
-    EXPECT_EQ(_generate_gender_aliases("Shiny Armor  (L)"),
+    EXPECT_TRUE(generate_gender_aliases("Hide Armor (M)").empty());
+    EXPECT_TRUE(generate_gender_aliases("Hide Armor (M, L)").empty());
+    EXPECT_TRUE(generate_gender_aliases("Hide Armor (L,  F)").empty());
+    EXPECT_TRUE(generate_gender_aliases("").empty());
+    EXPECT_EQ(generate_gender_aliases("Coat"), (std::vector<std::string>{"Coat (M)", "Coat (F)"}));
+    EXPECT_EQ(generate_gender_aliases("Shiny Armor  (L)"),
               (std::vector<std::string>{"Shiny Armor (M, L)", "Shiny Armor (F, L)"}));
-    EXPECT_EQ(_generate_gender_aliases("A (x) B (y)"),
+    EXPECT_EQ(generate_gender_aliases("A (x) B (y)"),
               (std::vector<std::string>{"A (x) B (M, y)", "A (x) B (F, y)"}));
 }
 
@@ -192,19 +192,19 @@ TEST(InventoryImportParse, StackingFollowsTheIdRangesAndTheLimitedTag) {
         {10'199'999, "Pill", true},
         {10'200'000, "Pill", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(_is_stackable(c.id, c.name), c.stackable) << c.id << " " << c.name;
-    EXPECT_TRUE(_has_item_tag("Gun (A,L)", "L"));
-    EXPECT_FALSE(_has_item_tag("Gun(L)", "L")) << "the group needs one space before it";
+    for (const Case& c : cases) EXPECT_EQ(is_stackable(c.id, c.name), c.stackable) << c.id << " " << c.name;
+    EXPECT_TRUE(has_item_tag("Gun (A,L)", "L"));
+    EXPECT_FALSE(has_item_tag("Gun(L)", "L")) << "the group needs one space before it";
 
     const Json slims = Json::array({slim(6'000'010, "X (M,L)", "Blueprint"),
                                     slim(6'000'011, "Y (M, L)", "Blueprint"), slim(2001, "Rifle")});
-    const ImportParse stacks = _process_items(Json::parse(R"J([
+    const ImportParse stacks = process_items(Json::parse(R"J([
         {"name": "X (M,L)", "quantity": 2, "container": "STORAGE (Calypso)"},
         {"name": "X (M,L)", "quantity": 0, "value": 1, "container": "STORAGE (Calypso)"},
         {"name": "Y (M, L)", "container": "STORAGE (Calypso)"},
         {"name": "Rifle"}, {"name": "Rifle", "quantity": -4},
         {"name": "Rifle", "instance_key": "r", "quantity": 5}, {"name": "Rifle", "instance_key": "r", "quantity": 5}])J"),
-                                              slims);
+                                             slims);
     ASSERT_EQ(stacks.resolved.size(), 5u);
     EXPECT_EQ(stacks.resolved[0]["quantity"], 3);
     EXPECT_EQ(stacks.resolved[0]["value"], 1.0);
@@ -232,7 +232,7 @@ TEST(InventoryImportParse, ContainerReferencesFindStorageAndPath) {
         {"id": 12, "ItemName": "Hidden", "container": "STORAGE (Cyrene)"},
         {"id": 1e300, "name": "Huge", "container": "STORAGE (Monria)"},
         {"id": 13, "name": "Far", "containerRefId": 1e300}])J");
-    const ImportParse parse = _process_items(rows, Json::array());
+    const ImportParse parse = process_items(rows, Json::array());
     std::map<std::string, std::pair<Json, Json>> got;
     for (const Json& item : parse.unresolved)
         got[item["item_name"].get<std::string>()] = {item["container"], item["container_path"]};
@@ -262,13 +262,13 @@ TEST(InventoryImportParse, PlanetsComeOnlyFromStorageTexts) {
         {std::nullopt, std::nullopt},       {"Storage (Next Island)", "Next Island"},
     };
     for (const auto& [storage, planet] : cases)
-        EXPECT_EQ(_extract_planet(storage), planet) << storage.value_or("-");
+        EXPECT_EQ(extract_planet(storage), planet) << storage.value_or("-");
 }
 
 TEST(InventoryImportParse, PreviewDiffMarksItemsAgainstTheCurrentInventory) {
     const Json slims = catalogue();
     ImportParse parse = parse_text(fixture("export.tsv"), slims);
-    DiffCounts counts = _compute_diff(parse.resolved, parse.unresolved, test::worked_example().enriched);
+    DiffCounts counts = compute_diff(parse.resolved, parse.unresolved, test::worked_example().enriched);
     EXPECT_EQ(counts, (DiffCounts{7, 1, 5, 1}));
     EXPECT_EQ(parse.resolved[3]["_status"], "changed");
     EXPECT_EQ(parse.resolved[3]["_old_qty"], 1);
@@ -284,7 +284,7 @@ TEST(InventoryImportParse, PreviewDiffMarksItemsAgainstTheCurrentInventory) {
         {"item_id": 7, "quantity": 2, "container": null, "instance_key": null},
         {"item_id": 8, "quantity": 3, "container": null, "instance_key": null}])");
     Json none = Json::array();
-    counts = _compute_diff(items, none, current);
+    counts = compute_diff(items, none, current);
     EXPECT_EQ(counts, (DiffCounts{0, 1, 0, 1}));
     EXPECT_EQ(items[1]["_old_qty"], 1);
 }
@@ -311,9 +311,9 @@ TEST(InventoryImportParse, InputErrorsAreTheTextsTheUserSees) {
 
     Json many = Json::array();
     for (int i = 0; i <= 30000; ++i) many.push_back({{"name", "A"}});
-    EXPECT_EQ(_process_items(many, Json::array()).error, "Too many items (30,001). Maximum 30,000.");
+    EXPECT_EQ(process_items(many, Json::array()).error, "Too many items (30,001). Maximum 30,000.");
     many.erase(many.size() - 1);
-    EXPECT_FALSE(_process_items(many, Json::array()).error);
+    EXPECT_FALSE(process_items(many, Json::array()).error);
 }
 
 }  // namespace

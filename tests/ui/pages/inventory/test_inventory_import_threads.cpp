@@ -59,7 +59,7 @@ TEST_F(ImportThreadsTest, PagesGoDuringPendingChecksAndUploads) {
             Fault::delayed(during_upload ? "PUT" : "GET", "/api/users/inventory", 100ms, 0));
         const std::size_t puts = h.requests("PUT", "/api/users/inventory");
         InventoryPage& hidden = h.make_page(false, timing);
-        hidden._check_pending_imports();
+        hidden.check_pending_imports();
         if (during_upload) {
             ASSERT_TRUE(test::wait_for([] { return test::thread_running("inv-pending-sync"); }));
         }
@@ -82,7 +82,7 @@ TEST_F(ImportThreadsTest, APageGoesWhileItsConflictDialogIsOpen) {
         asked = true;
         h.page.reset();  // the window closing under the dialog
     });
-    hidden._check_pending_imports();
+    hidden.check_pending_imports();
     ASSERT_TRUE(test::wait_for([&] { return asked; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(h.requests("PUT", "/api/users/inventory"), 0u);

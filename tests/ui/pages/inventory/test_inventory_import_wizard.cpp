@@ -83,18 +83,18 @@ TEST_F(ImportWizardTest, FilesAreReadWithinBoundsAsUtf8) {
     write(bom, "\xEF\xBB\xBF" + test::ImportHarness::export_tsv());
 
     h.dialogs.queue(big);
-    wizard->_on_choose_file();
+    wizard->on_choose_file();
     EXPECT_EQ(wizard->input_error()->text(), "Failed to read file: file is larger than 64 MB");
     h.dialogs.queue(latin1);
-    wizard->_on_choose_file();
+    wizard->on_choose_file();
     EXPECT_EQ(wizard->input_error()->text(), "Failed to read file: not valid UTF-8 text");
     EXPECT_TRUE(wizard->text_box()->toPlainText().isEmpty());
     h.dialogs.queue(h.dir.path() / "missing.tsv");
-    wizard->_on_choose_file();
+    wizard->on_choose_file();
     EXPECT_TRUE(wizard->input_error()->text().startsWith("Failed to read file: "));
 
     h.dialogs.queue(bom);
-    wizard->_on_choose_file();
+    wizard->on_choose_file();
     EXPECT_EQ(wizard->file_label()->text(), QString::fromStdString(bom.string()));
     ASSERT_EQ(h.dialogs.calls().size(), 4u);
     EXPECT_EQ(h.dialogs.calls()[0].title, "Open Inventory File");

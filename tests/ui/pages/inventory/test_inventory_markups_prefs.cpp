@@ -126,7 +126,7 @@ TEST_F(InventoryMarkupsTest, TextThatIsNoNumberKeepsTheEditorOpen) {
         }
         button(dialog, "Cancel")->click();
     });
-    page._start_markup_edit(record_index(test::row_named(page.list_view(), "Sample Rifle")));
+    page.start_markup_edit(record_index(test::row_named(page.list_view(), "Sample Rifle")));
     EXPECT_EQ(states, (QStringList{"open", "open", "open", "open"}));
     QCoreApplication::processEvents();
     EXPECT_EQ(h.requests("PUT", kMarkups), 0u);
@@ -141,7 +141,7 @@ TEST_F(InventoryMarkupsTest, EditorShowsTheCurrentMarkupAndClearAlwaysDeletes) {
         placeholder = dialog->findChild<QLineEdit*>()->placeholderText();
         button(dialog, "Cancel")->click();
     });
-    page._start_markup_edit(record_index(test::row_named(page.list_view(), "Sample Pistol (L)")));
+    page.start_markup_edit(record_index(test::row_named(page.list_view(), "Sample Pistol (L)")));
     EXPECT_EQ(shown, "150.0");
     EXPECT_EQ(placeholder, "100.00%");
     edit(page, "Sample Deed", "", "Clear");
@@ -152,7 +152,7 @@ TEST_F(InventoryMarkupsTest, EditorShowsTheCurrentMarkupAndClearAlwaysDeletes) {
         [&] { return h.log.contains("[Vardant.Inventory] Failed to save markup: Save failed"); }));
     EXPECT_TRUE(h.dialogs.boxes().empty());
     // Mystery Thing has no catalogue id: a click opens nothing.
-    page._start_markup_edit(record_index(test::row_named(page.list_view(), "Mystery Thing")));
+    page.start_markup_edit(record_index(test::row_named(page.list_view(), "Mystery Thing")));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -179,7 +179,7 @@ TEST_F(InventoryMarkupsTest, ARefusedSaveKeepsTheLocalValue) {
           Case{"Save failed", false}, Case{"permission", false}}) {
         EXPECT_EQ(is_permission_error(c.error), c.box) << c.error;
         const std::size_t before = h.dialogs.boxes().size();
-        page._on_markup_saved(false, c.error);
+        page.on_markup_saved(false, c.error);
         EXPECT_EQ(h.dialogs.boxes().size(), before + (c.box ? 1 : 0)) << c.error;
     }
     EXPECT_EQ(h.dialogs.boxes().front(),
@@ -269,7 +269,7 @@ TEST_F(InventoryPrefsTest, AnEarlyChangeKeepsTheSavedPlanetForTheLoad) {
 TEST_F(InventoryPrefsTest, CleanupRightAfterAChangeSavesNothing) {
     InventoryPage& page = loaded_page();
     ASSERT_TRUE(test::wait_for([&] { return !test::thread_running("inv-pref-load"); }));
-    page._set_view(VIEW_TREE);
+    page.set_view(VIEW_TREE);
     page.cleanup();
     QCoreApplication::processEvents();
     EXPECT_EQ(writes(), 0u);

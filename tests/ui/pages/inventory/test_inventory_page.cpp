@@ -90,7 +90,7 @@ TEST_F(InventoryPageTest, ListCellTextStartsUnderItsHeaderText) {
 
 TEST_F(InventoryPageTest, TreeShowsContainersWithCountsAndSums) {
     InventoryPage& page = loaded_page();
-    page._set_view(VIEW_TREE);
+    page.set_view(VIEW_TREE);
     QTreeWidget* tree = page.tree_view();
     tree->sortByColumn(0, Qt::AscendingOrder);
     ASSERT_EQ(tree->topLevelItemCount(), 4);
@@ -130,7 +130,7 @@ TEST_F(InventoryPageTest, TreeShowsContainersWithCountsAndSums) {
 
 TEST_F(InventoryPageTest, EverySortKeepsContainerNodesFirst) {
     InventoryPage& page = loaded_page();
-    page._set_view(VIEW_TREE);
+    page.set_view(VIEW_TREE);
     QTreeWidget* tree = page.tree_view();
     for (int column = 0; column < 4; ++column) {
         for (const auto order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
@@ -151,7 +151,7 @@ TEST_F(InventoryPageTest, EverySortKeepsContainerNodesFirst) {
     EXPECT_EQ(test::column_texts(tree, 0),
               (QStringList{"Box", "Crate#A1", "STORAGE (Calypso)", "STORAGE (Carried)"}));
     page.list_view()->sortByColumn(COL_TT, Qt::AscendingOrder);
-    page._set_view(VIEW_LIST);
+    page.set_view(VIEW_LIST);
     EXPECT_EQ(test::column_texts(page.list_view(), COL_TT).first(), "");  // −1: the blueprint without TT
     EXPECT_EQ(test::column_texts(page.list_view(), COL_TT).last(), "42.50");
 }
@@ -211,8 +211,8 @@ TEST_F(InventoryPageTest, RefreshDuringALoadSendsNothing) {
     InventoryPage& page = h.make_page();
     EXPECT_EQ(page.status_label()->text(), "Loading inventory...");
     EXPECT_FALSE(page.refresh_button()->isEnabled());
-    page._load();
-    page._load();
+    page.load();
+    page.load();
     ASSERT_TRUE(h.wait_loaded());
     EXPECT_EQ(h.requests("GET", kInventory), 1u);
     EXPECT_TRUE(page.refresh_button()->isEnabled());
@@ -321,7 +321,7 @@ TEST_F(InventoryPageTest, ItemDialogShowsTheItemAndOpensTheWiki) {
             if (button->text() == "Open in Wiki") button->click();
         }
     });
-    page._open_item_dialog(record_index(test::row_named(page.list_view(), "Sample Pistol (L)")));
+    page.open_item_dialog(record_index(test::row_named(page.list_view(), "Sample Pistol (L)")));
     EXPECT_EQ(subtitle, "Weapons — Weapon");
     EXPECT_EQ(shown["Custom Markup:"], "150.00%");
     EXPECT_EQ(shown["Est. Total:"], "27.00 PED (custom)");
@@ -353,7 +353,7 @@ TEST_F(InventoryPageTest, ItemDialogShowsTheItemAndOpensTheWiki) {
                 has_wiki = has_wiki || button->text() == "Open in Wiki";
             static_cast<QDialog*>(dialog)->reject();
         });
-        page._open_item_dialog(record_index(test::row_named(page.list_view(), c.name)));
+        page.open_item_dialog(record_index(test::row_named(page.list_view(), c.name)));
         for (const auto& key : c.present)
             EXPECT_TRUE(labels.count(key)) << c.name << " " << key.toStdString();
         for (const auto& key : c.absent)
@@ -395,10 +395,10 @@ TEST_F(InventoryPageTest, OutsideTextStaysPlainEverywhere) {
                                                         {"container_path", "<i>Box</i>#1"}}})));
     InventoryPage& page = loaded_page();
     EXPECT_EQ(page.list_view()->topLevelItem(0)->text(0), "<b>x</b>");
-    page._set_view(VIEW_TREE);
+    page.set_view(VIEW_TREE);
     EXPECT_EQ(page.tree_view()->topLevelItem(0)->text(0), "<i>Box</i>");
     EXPECT_EQ(page.tree_view()->topLevelItem(0)->child(0)->text(0), "<b>x</b>");
-    page._set_view(VIEW_LIST);
+    page.set_view(VIEW_LIST);
     for (const bool editor : {false, true}) {
         QLabel* name = nullptr;
         test::answer_next_modal([&](QWidget* dialog) {
@@ -408,9 +408,9 @@ TEST_F(InventoryPageTest, OutsideTextStaysPlainEverywhere) {
             static_cast<QDialog*>(dialog)->reject();
         });
         if (editor) {
-            page._start_markup_edit(0);
+            page.start_markup_edit(0);
         } else {
-            page._open_item_dialog(0);
+            page.open_item_dialog(0);
         }
         EXPECT_NE(name, nullptr) << editor;
     }

@@ -286,8 +286,8 @@ TEST_F(PendingSyncTest, TheNewestUploadMakesOlderSnapshotsStale) {
     empty_server();
     const int64_t older = h.save_pending_export();
     h.clock.set_local(LocalDateTime{*ChatTime::parse("2024-03-06T08:00:00"), 0});
-    const ImportParse small = _process_items(Json::parse(R"([{"name": "Sample Rifle", "quantity": 3}])"),
-                                             _build_name_lookup(h.example.slims));
+    const ImportParse small = process_items(Json::parse(R"([{"name": "Sample Rifle", "quantity": 3}])"),
+                                            build_name_lookup(h.example.slims));
     const int64_t newer = h.database->save_pending_inventory_import(small.resolved, small.unresolved, 1);
     ASSERT_EQ(h.pending_rows().at(0)["id"], newer);
     page();
@@ -320,9 +320,9 @@ TEST_F(PendingSyncTest, ACheckDuringARunningOneIsSkipped) {
     h.save_pending_export();
     h.service.fake.add_fault(Fault::delayed("GET", kInventoryPath, 1s));
     InventoryPage& hidden = page();
-    hidden._check_pending_imports();
+    hidden.check_pending_imports();
     EXPECT_TRUE(hidden.pending_check_running());
-    hidden._check_pending_imports();
+    hidden.check_pending_imports();
     ASSERT_TRUE(test::wait_for([&] { return check_done() && puts() == 2; }));
     EXPECT_EQ(h.requests("GET", kInventoryPath), 1u);
     EXPECT_TRUE(h.pending_rows().empty());

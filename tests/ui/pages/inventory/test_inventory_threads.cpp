@@ -38,8 +38,8 @@ TEST_F(InventoryThreadsTest, PagesGoDuringLoadsAndSaves) {
         ASSERT_TRUE(h.wait_loaded());
         h.service.fake.add_fault(Fault::delayed("PUT", "/api/users/inventory/markups", 50ms, 0));
         h.service.fake.add_fault(Fault::delayed("GET", "/api/users/inventory", 50ms, 0));
-        page._do_save_markup(2001, 1.0 + i);
-        page._load();
+        page.do_save_markup(2001, 1.0 + i);
+        page.load();
         page.category_box()->setCurrentIndex(1 + i % 5);  // a preference save pending
         h.page.reset();
     }
@@ -57,8 +57,8 @@ TEST_F(InventoryThreadsTest, HistoryDialogsGoDuringPagesAndChanges) {
         if (open_row) {
             ASSERT_TRUE(test::wait_for([&] { return !dialog->rows().empty(); }));
             h.service.fake.add_fault(Fault::delayed("GET", "/api/users/inventory/imports/*", 50ms, 0));
-            dialog->rows().front()->_toggle_expand();
-            dialog->_on_filter_clicked(i % 7);  // removes the row while its changes load
+            dialog->rows().front()->toggle_expand();
+            dialog->on_filter_clicked(i % 7);  // removes the row while its changes load
         }
         dialog.reset();
     }

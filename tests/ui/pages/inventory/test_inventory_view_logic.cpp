@@ -209,7 +209,7 @@ TEST(InventoryDisplayName, DropsOnlyADigitReference) {
         {"Box#", "Box#"},   {"A#B#7", "A#B"},         {"Bag#34x", "Bag#34x"},
         {"Plain", "Plain"}, {"Ünï#0", "Ünï"},         {"STORAGE (Calypso)", "STORAGE (Calypso)"},
     };
-    for (const auto& [segment, name] : cases) EXPECT_EQ(_display_name(segment), name) << segment;
+    for (const auto& [segment, name] : cases) EXPECT_EQ(display_name(segment), name) << segment;
 }
 
 TEST(InventoryMarkupText, ReadsOnlyFiniteNumbersAndStoresNoNeutralValue) {

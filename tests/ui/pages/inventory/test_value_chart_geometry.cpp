@@ -35,7 +35,7 @@ TEST(InventoryChartGeometry, FixturePointsGridAndDates) {
     ASSERT_TRUE(geometry);
     EXPECT_EQ(geometry->plot, (ChartRect{65, 20, 600, 150}));
     std::vector<std::string> labels;
-    for (const double v : geometry->grid_values) labels.push_back(_format_chart_value(v));
+    for (const double v : geometry->grid_values) labels.push_back(format_chart_value(v));
     EXPECT_EQ(labels, (std::vector<std::string>{"1.0k", "1.4k", "1.8k", "2.1k", "2.5k"}));
     EXPECT_EQ(geometry->grid_y, (std::array<double, 5>{170, 132.5, 95, 57.5, 20}));
     EXPECT_EQ(geometry->positions[0], (std::array<double, 2>{65, 170}));
@@ -90,7 +90,7 @@ TEST(InventoryChartGeometry, AxisLabelsAndDates) {
     const std::vector<std::pair<double, std::string>> labels = {
         {999, "999"},    {1500, "1.5k"},      {2'500'000, "2.5M"}, {0, "0"},
         {999.6, "1000"}, {1'000'000, "1.0M"}, {-5, "-5"}};
-    for (const auto& [value, text] : labels) EXPECT_EQ(_format_chart_value(value), text) << value;
+    for (const auto& [value, text] : labels) EXPECT_EQ(format_chart_value(value), text) << value;
     EXPECT_EQ(import_time_text("2024-03-05T10:20:00Z"), "2024-03-05 10:20");
     EXPECT_EQ(import_time_text("2024-12-31T23:59:59-05:00"), "2024-12-31 23:59");
     EXPECT_EQ(axis_date_text("2024-03-05T10:20:00Z"), "Mar 05");

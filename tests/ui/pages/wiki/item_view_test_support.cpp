@@ -46,7 +46,7 @@ std::unique_ptr<ui::ItemDetailView> ItemViewTest::loaded_view(const std::string&
         ui::make_detail_view(page_type, view_args(record(list, name), std::move(client)))));
     EXPECT_NE(view, nullptr);
     if (!view) return view;
-    QSignalSpy usage(view.get(), &ui::ItemDetailView::_usage_loaded);
+    QSignalSpy usage(view.get(), &ui::ItemDetailView::usage_loaded);
     EXPECT_TRUE(wait_for([&] { return usage.count() == 1; }));
     view->resize(1100, 900);
     view->show();

@@ -66,7 +66,7 @@ TEST_F(WikiData, RefreshesOnlyTheListsThatChanged) {
     auto page = page_after_first_pass(milliseconds(20));
     auto* weapons = open_leaf(*page, {"Weapons"});
     ASSERT_NE(open_leaf(*page, {"Tools", "Refiners"}), nullptr);
-    QSignalSpy loaded(page.get(), &ui::WikiPage::_data_loaded);
+    QSignalSpy loaded(page.get(), &ui::WikiPage::data_loaded);
     wait_passes(*page, 2);
     EXPECT_EQ(loaded.count(), 0);
 
@@ -98,7 +98,7 @@ TEST_F(WikiData, AnOfflineRefreshKeepsRowsAndFiles) {
 TEST_F(WikiData, TwoViewLeavesAndEntityLookup) {
     auto page = page_after_first_pass(milliseconds(20));
     ASSERT_NE(open_leaf(*page, {"Mobs"}), nullptr);
-    QSignalSpy alt_loaded(page.get(), &ui::WikiPage::_alt_data_loaded);
+    QSignalSpy alt_loaded(page.get(), &ui::WikiPage::alt_data_loaded);
     page->choose_toggle("Mobs", true);
     ASSERT_TRUE(wait_for([&] { return alt_loaded.count() == 1; }));
     auto* maturities = page->alt_table("Mobs");

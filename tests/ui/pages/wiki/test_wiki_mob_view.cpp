@@ -148,7 +148,7 @@ TEST_F(MobMapButton, SwitchesToMapsAndShowsTheSpawnThere) {
     auto view = make_view("mobs", "mobs", "Feffoid");
     view->setParent(&window);  // as inside the wiki page
     map_button(*view, 0)->click();
-    EXPECT_EQ(window._sidebar->active_index(), ui::PAGE_MAPS);
+    EXPECT_EQ(window.sidebar_->active_index(), ui::PAGE_MAPS);
     ASSERT_NE(maps, nullptr);
     ASSERT_EQ(maps->locations().size(), 1u);
     EXPECT_EQ(maps->locations()[0].first, "Calypso");
@@ -167,7 +167,7 @@ TEST_F(MobMapButton, WithThePlaceholderPageOnlySwitches) {
     auto view = make_view("mobs", "mobs", "Feffoid");
     view->setParent(&window);  // as inside the wiki page
     map_button(*view, 0)->click();
-    EXPECT_EQ(window._sidebar->active_index(), ui::PAGE_MAPS);
+    EXPECT_EQ(window.sidebar_->active_index(), ui::PAGE_MAPS);
 }
 
 TEST_F(MobMapButton, OutsideAWindowDoesNothing) {

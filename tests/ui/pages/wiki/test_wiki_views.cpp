@@ -55,7 +55,7 @@ protected:
         auto* made = ui::make_detail_view(page_type, view_args(std::move(item)));
         std::unique_ptr<ItemDetailView> view(qobject_cast<ItemDetailView*>(made));
         EXPECT_NE(view, nullptr);
-        QSignalSpy usage(view.get(), &ItemDetailView::_usage_loaded);
+        QSignalSpy usage(view.get(), &ItemDetailView::usage_loaded);
         EXPECT_TRUE(wait_for([&] { return usage.count() == 1; }));
         view->resize(1052, 900);
         view->show();
