@@ -91,7 +91,7 @@ std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& t
     frame->setObjectName(QStringLiteral("card"));
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(QStringLiteral("#card { background: %1; border-radius: 8px; }")
-                             .arg(QLatin1String(overlay::item_card::BG_COLOR)));
+                             .arg(QLatin1String(overlay::BG_COLOR)));
     outer->addWidget(frame);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -99,12 +99,11 @@ std::unique_ptr<QWidget> card_stand_in(const AppConfig& config, const QString& t
     auto* bar = new QLabel(frame);
     ui::show_plain(bar, title);
     bar->setObjectName(QStringLiteral("bar"));
-    bar->setFixedHeight(overlay::item_card::TITLE_HEIGHT);
+    bar->setFixedHeight(overlay::TITLE_HEIGHT);
     bar->setContentsMargins(8, 0, 8, 0);
-    bar->setStyleSheet(
-        QStringLiteral("#bar { background: %1; color: %2; font-size: 13px; font-weight: bold;"
-                       " border-top-left-radius: 8px; border-top-right-radius: 8px; }")
-            .arg(QLatin1String(overlay::item_card::TITLE_BG), QLatin1String(overlay::item_card::TEXT_COLOR)));
+    bar->setStyleSheet(QStringLiteral("#bar { background: %1; color: %2; font-size: 13px; font-weight: bold;"
+                                      " border-top-left-radius: 8px; border-top-right-radius: 8px; }")
+                           .arg(QLatin1String(overlay::TITLE_BG), QLatin1String(overlay::TEXT_COLOR)));
     column->addWidget(bar);
     auto* body = new QWidget(frame);
     body->setFixedHeight(280);

@@ -34,6 +34,7 @@
 #include "tools/screenshots/shot_table.h"
 
 #include <CLI/CLI.hpp>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QNetworkProxyFactory>
 #include <QTest>
@@ -150,6 +151,8 @@ int run(const Options& options, int& argc, char** argv) {
 
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SCREEN_CONFIG);
     ui::GuardedApplication app(argc, argv);
+    // A caret that does not blink: two runs of one shot draw it alike.
+    QApplication::setCursorFlashTime(0);
     // A package folder of this run's own, with the build's assets: pages keep
     // their caches and stores beside the program, and runs side by side would
     // share the build's otherwise.

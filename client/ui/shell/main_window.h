@@ -4,13 +4,12 @@
 // status bar; the page history; the tray icon; and the glue that turns search
 // results and wiki requests into navigation or a page of the web site.
 //
-// The member names with a leading underscore are the ones other subsystems
-// reach (pages, overlays, the start-up); they are public on purpose. The
-// definitions are split by concern: main_window.cpp (frame: geometry, grips,
-// close, the application-wide press filter), main_window_pages.cpp (pages and
-// history), main_window_tray.cpp (tray, activation, clean-up and glue),
-// main_window_update.cpp (the self-update's announcement, dialog and
-// reminder), main_window_hooks.cpp (what the notification delivery will fill in).
+// Code under client/ reaches the window only through the ports of
+// ui_wiring.h; the members stay public for the window's own files, the tests,
+// the benchmarks and the screenshot tool. The definitions are split by concern: main_window.cpp (frame:
+// geometry, grips, close, the application-wide press filter), main_window_pages.cpp (pages and history),
+// main_window_tray.cpp (tray, activation, clean-up and glue), main_window_update.cpp (the self-update's
+// announcement, dialog and reminder), main_window_hooks.cpp (what the notification delivery will fill in).
 //
 // GUI thread only. Everything the arguments refer to outlives the window.
 #include "client/core/json.h"
