@@ -154,8 +154,8 @@ void BM_ShowInfoPanel(benchmark::State& state) {
     const Json& list = *planet().locations;
     const Json* mob_area = nullptr;
     for (const Json& record : list) {
-        if (ui::location_type(record) == "MobArea" && ui::json_member(record, "Properties") &&
-            ui::json_member(*ui::json_member(record, "Properties"), "Coordinates")) {
+        if (ui::location_type(record) == "MobArea" && find_member(record, "Properties") &&
+            find_member(*find_member(record, "Properties"), "Coordinates")) {
             mob_area = &record;
             break;
         }

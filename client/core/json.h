@@ -46,7 +46,7 @@ std::string string_member(const Json& record, const char* key);
 // string_member without a copy: the view refers into `record`.
 std::string_view string_member_view(const Json& record, const char* key);
 // A member's text when it is a string; nothing for any other value or none.
-std::optional<std::string> optional_string_member(const Json& record, const char* key);
+std::optional<std::string> optional_string_member(const Json& record, std::string_view key);
 // The text at `path` through nested objects when it is a string; empty when a
 // level is no object or lacks the key, or the value is no string.
 std::string string_at(const Json& record, std::initializer_list<std::string_view> path);
@@ -56,7 +56,7 @@ std::string string_or_empty(const Json& value);
 // empty for any other value.
 std::string string_or_number_text(const Json& value);
 // The member `key` of an object, or null when `record` is no object or lacks it.
-const Json* find_member(const Json& record, const char* key);
+const Json* find_member(const Json& record, std::string_view key);
 // The value at `path` through nested objects, or null where a level is no
 // object or lacks the key.
 const Json* member_at(const Json& record, std::initializer_list<std::string_view> path);

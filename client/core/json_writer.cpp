@@ -176,7 +176,7 @@ std::string_view string_member_view(const Json& record, const char* key) {
                                          : std::string_view();
 }
 
-std::optional<std::string> optional_string_member(const Json& record, const char* key) {
+std::optional<std::string> optional_string_member(const Json& record, std::string_view key) {
     const Json* member = find_member(record, key);
     if (!member || !member->is_string()) return std::nullopt;
     return member->get<std::string>();
@@ -208,7 +208,7 @@ std::string string_or_number_text(const Json& value) {
     return {};
 }
 
-const Json* find_member(const Json& record, const char* key) {
+const Json* find_member(const Json& record, std::string_view key) {
     if (!record.is_object()) return nullptr;
     const auto it = record.find(key);
     return it == record.end() ? nullptr : &*it;

@@ -97,7 +97,8 @@ MapOverlay::MapOverlay(const MapOverlayArgs& args, ui::maps::MapsTiming timing,
     hooks.show_panel = [this](const Json& record, const Json& planet) { show_panel(record, planet); };
     hooks.panel_hidden = [this] { panel_hidden(); };
     hooks.planet_accepted = [this](const Json& planet) {
-        ui::show_plain(planet_label_, QString::fromStdString(ui::json_text(planet, "Name").value_or("")));
+        ui::show_plain(planet_label_,
+                       QString::fromStdString(optional_string_member(planet, "Name").value_or("")));
     };
     hooks.mob_clicked = [this](const QString& mob) { on_mob_clicked(mob); };
     hooks.style_layer = [](QPushButton* button, bool on) {
@@ -479,7 +480,7 @@ void MapOverlay::open_in_maps_tab() {
     const Json* planet = logic_->current_planet();
     if (navigation_ == nullptr || !selected || planet == nullptr) return;
     const auto id = ui::location_id(*selected);
-    const auto name = ui::json_text(*planet, "Name");
+    const auto name = optional_string_member(*planet, "Name");
     if (!id || !name) return;
     navigation_->open_maps_page_at(QString::fromStdString(*name), Json(*id));
 }

@@ -4,26 +4,14 @@
 
 namespace vardant::ui {
 
-const Json* json_member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
 std::optional<double> json_number(const Json& object, std::string_view key) {
-    const Json* value = json_member(object, key);
+    const Json* value = find_member(object, key);
     if (value == nullptr || !value->is_number()) return std::nullopt;
     return value->get<double>();
 }
 
-std::optional<std::string> json_text(const Json& object, std::string_view key) {
-    const Json* value = json_member(object, key);
-    if (value == nullptr || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
-}
-
 std::optional<int64_t> location_id(const Json& record) {
-    const Json* id = json_member(record, "Id");
+    const Json* id = find_member(record, "Id");
     if (id == nullptr) return std::nullopt;
     if (id->is_number_integer()) {
         if (id->is_number_unsigned() && id->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
@@ -34,9 +22,9 @@ std::optional<int64_t> location_id(const Json& record) {
 }
 
 std::string location_type(const Json& record) {
-    const Json* properties = json_member(record, "Properties");
+    const Json* properties = find_member(record, "Properties");
     if (properties == nullptr) return {};
-    return json_text(*properties, "Type").value_or(std::string());
+    return optional_string_member(*properties, "Type").value_or(std::string());
 }
 
 }  // namespace vardant::ui

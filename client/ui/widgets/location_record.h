@@ -16,11 +16,7 @@ namespace vardant::ui {
 std::optional<int64_t> location_id(const Json& record);
 // `Properties.Type`, or "" when absent or not text.
 std::string location_type(const Json& record);
-// The member `key` of an object, or null when `object` is no object or lacks it.
-const Json* json_member(const Json& object, std::string_view key);
 // A number member as a real; nothing when absent, null or not a number.
 std::optional<double> json_number(const Json& object, std::string_view key);
-// A text member; nothing when absent or not text.
-std::optional<std::string> json_text(const Json& object, std::string_view key);
 
 }  // namespace vardant::ui

@@ -33,8 +33,8 @@ bool outside(const QRectF& box, const QRectF& cull) {
 }
 
 QString tooltip_text(const Json& record) {
-    std::string name = json_text(record, "_mob_display_name").value_or(std::string());
-    if (name.empty()) name = json_text(record, "Name").value_or(std::string());
+    std::string name = optional_string_member(record, "_mob_display_name").value_or(std::string());
+    if (name.empty()) name = optional_string_member(record, "Name").value_or(std::string());
     const std::string type = location_type(record);
     if (!name.empty() && !type.empty()) return QString::fromStdString(name + "  (" + type + ")");
     return QString::fromStdString(name.empty() ? type : name);

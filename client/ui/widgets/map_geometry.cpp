@@ -25,7 +25,7 @@ namespace {
 
 const Json& member_object(const Json& object, std::string_view key) {
     static const Json empty = Json::object();
-    const Json* value = json_member(object, key);
+    const Json* value = find_member(object, key);
     return value != nullptr && value->is_object() ? *value : empty;
 }
 
@@ -34,7 +34,7 @@ double number_or_zero(const Json& object, std::string_view key) {
 }
 
 std::optional<QColor> mob_color(const Json& record) {
-    const Json* color = json_member(record, "_mob_color");
+    const Json* color = find_member(record, "_mob_color");
     if (color == nullptr || !color->is_array() || color->size() != 3) return std::nullopt;
     int channels[3];
     for (size_t i = 0; i < 3; ++i) {
@@ -94,11 +94,11 @@ LocationGeometry make_location_geometry(const Json& record, const MapScale& scal
     g.type = location_type(record);
     g.is_teleporter = g.type == "Teleporter";
     const Json& properties = member_object(record, "Properties");
-    const std::string shape = json_text(properties, "Shape").value_or(std::string());
+    const std::string shape = optional_string_member(properties, "Shape").value_or(std::string());
     const Json& data = member_object(properties, "Data");
     if (shape == "Polygon") {
         g.kind = ShapeKind::polygon;
-        const Json* vertices = json_member(data, "vertices");
+        const Json* vertices = find_member(data, "vertices");
         if (vertices != nullptr && vertices->is_array()) {
             for (size_t i = 0; i + 1 < vertices->size(); i += 2) {
                 const Json& x = (*vertices)[i];

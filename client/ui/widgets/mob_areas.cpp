@@ -16,7 +16,7 @@ constexpr std::array<Rgb, 6> BAND_COLORS{Rgb{100, 230, 50}, Rgb{200, 230, 0}, Rg
 
 const Json& maturities_of(const Json& loc) {
     static const Json none = Json::array();
-    const Json* list = json_member(loc, "Maturities");
+    const Json* list = find_member(loc, "Maturities");
     return list != nullptr && list->is_array() ? *list : none;
 }
 
@@ -28,7 +28,7 @@ const Json& object_or_empty(const Json* value) {
 }  // namespace
 
 std::string mob_area_display_name(const Json& loc) {
-    const auto name = json_text(loc, "Name");
+    const auto name = optional_string_member(loc, "Name");
     const std::vector<std::string> mobs = parse_mob_area_name(name.value_or(std::string()));
     if (mobs.empty()) return name.value_or("Unknown");
     std::string joined;
@@ -42,9 +42,9 @@ std::string mob_area_display_name(const Json& loc) {
 std::vector<MobMaturities> format_mob_area_maturities(const Json& loc) {
     std::vector<std::pair<std::string, std::vector<MaturityEntry>>> groups;
     for (const Json& entry : maturities_of(loc)) {
-        const Json& maturity = object_or_empty(json_member(entry, "Maturity"));
+        const Json& maturity = object_or_empty(find_member(entry, "Maturity"));
         const std::string mob =
-            json_text(object_or_empty(json_member(maturity, "Mob")), "Name").value_or("Unknown");
+            optional_string_member(object_or_empty(find_member(maturity, "Mob")), "Name").value_or("Unknown");
         MaturityEntry item = data::spawn_maturity_entry(entry);
         auto group =
             std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == mob; });

@@ -108,7 +108,7 @@ QString density_text(const Json& value) {
 
 // Present and not null; JSON truthiness for the yes/no rows.
 std::optional<bool> flag(const Json& properties, std::string_view key) {
-    const Json* value = json_member(properties, key);
+    const Json* value = find_member(properties, key);
     if (value == nullptr || value->is_null()) return std::nullopt;
     if (value->is_boolean()) return value->get<bool>();
     if (value->is_number()) return value->get<double>() != 0;
@@ -119,8 +119,8 @@ std::optional<bool> flag(const Json& properties, std::string_view key) {
 }  // namespace
 
 std::optional<QString> waypoint_text(const Json& loc, const QString& planet_name) {
-    const Json* properties = json_member(loc, "Properties");
-    const Json* coords = properties ? json_member(*properties, "Coordinates") : nullptr;
+    const Json* properties = find_member(loc, "Properties");
+    const Json* coords = properties ? find_member(*properties, "Coordinates") : nullptr;
     if (coords == nullptr) return std::nullopt;
     const auto lon = json_number(*coords, "Longitude");
     const auto lat = json_number(*coords, "Latitude");
@@ -198,8 +198,8 @@ void LocationInfoPanel::add_muted_text(const QString& text, int top_margin) {
 }
 
 void LocationInfoPanel::add_coordinates(const Json& loc) {
-    const Json* properties = json_member(loc, "Properties");
-    const Json* coords = properties ? json_member(*properties, "Coordinates") : nullptr;
+    const Json* properties = find_member(loc, "Properties");
+    const Json* coords = properties ? find_member(*properties, "Coordinates") : nullptr;
     if (coords == nullptr) return;
     const auto lon = json_number(*coords, "Longitude");
     const auto lat = json_number(*coords, "Latitude");
@@ -241,7 +241,7 @@ void LocationInfoPanel::add_closest_teleporters(const Json& loc, const Json& all
         auto* row = new HoverRow(content_);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 0, 8, 0);
-        const auto name = json_text(*teleporter, "Name");
+        const auto name = optional_string_member(*teleporter, "Name");
         auto* name_label = plain_label(name ? QString::fromStdString(*name) : QStringLiteral("TP"),
                                        label_style(12, theme::TEXT), row);
         // A long name wraps, so the distance always shows.
@@ -266,15 +266,15 @@ void LocationInfoPanel::add_closest_teleporters(const Json& loc, const Json& all
 
 void LocationInfoPanel::add_mob_area(const Json& loc) {
     add_section_header(QStringLiteral("MOB AREA"));
-    const Json* difficulty = json_member(loc, "_mob_difficulty");
+    const Json* difficulty = find_member(loc, "_mob_difficulty");
     if (difficulty != nullptr && difficulty->is_array() && difficulty->size() == 2 &&
         (*difficulty)[1].is_string())
         add_stat_row(QStringLiteral("Difficulty"),
                      QString::fromStdString((*difficulty)[1].get<std::string>()), mob_color_css(loc));
     static const Json no_properties = Json::object();
-    const Json* properties_ptr = json_member(loc, "Properties");
+    const Json* properties_ptr = find_member(loc, "Properties");
     const Json& properties = properties_ptr ? *properties_ptr : no_properties;
-    if (const Json* density = json_member(properties, "Density"); density != nullptr && !density->is_null())
+    if (const Json* density = find_member(properties, "Density"); density != nullptr && !density->is_null())
         add_stat_row(QStringLiteral("Density"), density_text(*density));
     if (auto shared = flag(properties, "IsShared"))
         add_stat_row(QStringLiteral("Shared"), *shared ? QStringLiteral("Yes") : QStringLiteral("No"));
@@ -307,13 +307,13 @@ void LocationInfoPanel::add_mob_area(const Json& loc) {
         layout->addStretch(1);
         content_layout_->addWidget(line);
     }
-    if (auto notes = json_text(properties, "Notes"); notes && !notes->empty())
+    if (auto notes = optional_string_member(properties, "Notes"); notes && !notes->empty())
         add_muted_text(QString::fromStdString(*notes), 4);
     add_separator();
 }
 
 void LocationInfoPanel::set_location(const Json& loc, const Json& planet, const Json& all_locations) {
-    planet_name_ = QString::fromStdString(json_text(planet, "Name").value_or(""));
+    planet_name_ = QString::fromStdString(optional_string_member(planet, "Name").value_or(""));
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
     waypoint_.clear();
@@ -334,7 +334,7 @@ void LocationInfoPanel::set_location(const Json& loc, const Json& planet, const 
     header_layout->setContentsMargins(0, 0, 0, 0);
     header_layout->setSpacing(8);
     const bool coloured =
-        json_member(loc, "_mob_difficulty") != nullptr && !json_member(loc, "_mob_difficulty")->is_null();
+        find_member(loc, "_mob_difficulty") != nullptr && !find_member(loc, "_mob_difficulty")->is_null();
     const QString name_color = coloured ? mob_color_css(loc) : QString();
     auto* title =
         plain_label(name,
@@ -370,9 +370,10 @@ void LocationInfoPanel::set_location(const Json& loc, const Json& planet, const 
     add_coordinates(loc);
     if (type != "Teleporter") add_closest_teleporters(loc, all_locations);
     if (type == "MobArea") add_mob_area(loc);
-    const Json* properties = json_member(loc, "Properties");
+    const Json* properties = find_member(loc, "Properties");
     if (properties != nullptr) {
-        if (auto description = json_text(*properties, "Description"); description && !description->empty())
+        if (auto description = optional_string_member(*properties, "Description");
+            description && !description->empty())
             add_muted_text(QString::fromStdString(*description), 0);
     }
     content_layout_->addStretch(1);

@@ -15,14 +15,14 @@ namespace {
 
 // `Properties.Coordinates` when it is a non-empty object.
 const Json* coordinates_of(const Json& record) {
-    const Json* properties = json_member(record, "Properties");
-    const Json* coordinates = properties != nullptr ? json_member(*properties, "Coordinates") : nullptr;
+    const Json* properties = find_member(record, "Properties");
+    const Json* coordinates = properties != nullptr ? find_member(*properties, "Coordinates") : nullptr;
     if (coordinates == nullptr || !coordinates->is_object() || coordinates->empty()) return nullptr;
     return coordinates;
 }
 
 std::string_view type_of(const Json& record) {
-    const Json* properties = json_member(record, "Properties");
+    const Json* properties = find_member(record, "Properties");
     return properties != nullptr ? string_member_view(*properties, "Type") : std::string_view();
 }
 

@@ -19,7 +19,7 @@
 namespace vardant::ui::maps {
 
 QString mob_color_css(const Json& record) {
-    const Json* color = json_member(record, "_mob_color");
+    const Json* color = find_member(record, "_mob_color");
     if (color == nullptr || !color->is_array() || color->size() != 3) return {};
     for (const Json& part : *color)
         if (!part.is_number()) return {};
@@ -30,8 +30,9 @@ QString mob_color_css(const Json& record) {
 }
 
 QString location_display_name(const Json& record, const QString& fallback) {
-    if (auto display = json_text(record, "_mob_display_name")) return QString::fromStdString(*display);
-    if (auto name = json_text(record, "Name")) return QString::fromStdString(*name);
+    if (auto display = optional_string_member(record, "_mob_display_name"))
+        return QString::fromStdString(*display);
+    if (auto name = optional_string_member(record, "Name")) return QString::fromStdString(*name);
     return fallback;
 }
 

@@ -337,7 +337,7 @@ bool MapViewLogic::eventFilter(QObject* watched, QEvent* event) {
 const Json* MapViewLogic::current_planet() const {
     if (!planets_ || !current_slug_ || !planets_->is_array()) return nullptr;
     for (const Json& planet : *planets_) {
-        const auto name = json_text(planet, "Name");
+        const auto name = optional_string_member(planet, "Name");
         if (name && planet_slug(*name) == *current_slug_) return &planet;
     }
     return nullptr;

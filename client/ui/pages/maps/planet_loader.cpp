@@ -53,7 +53,7 @@ public:
     }
     // Records without an `Id` share the key of a null one.
     static std::string key_of(const Json& record) {
-        const Json* id = json_member(record, "Id");
+        const Json* id = find_member(record, "Id");
         return id == nullptr ? "null" : id->dump();
     }
 
@@ -63,8 +63,8 @@ private:
 };
 
 bool has_shape(const Json& record) {
-    const Json* properties = json_member(record, "Properties");
-    const Json* shape = properties != nullptr ? json_member(*properties, "Shape") : nullptr;
+    const Json* properties = find_member(record, "Properties");
+    const Json* shape = properties != nullptr ? find_member(*properties, "Shape") : nullptr;
     if (shape == nullptr || shape->is_null()) return false;
     if (shape->is_string()) return !shape->get_ref<const std::string&>().empty();
     return !shape->empty();
@@ -212,7 +212,7 @@ ThreadHandle PlanetLoader::fetch_planet_data(const std::string& slug, QObject* r
             if (!known.list) return fail(*known.failure);
             const Json* planet = nullptr;
             for (const Json& record : *known.list) {
-                if (planet_slug(json_text(record, "Name").value_or(std::string())) == slug) {
+                if (planet_slug(optional_string_member(record, "Name").value_or(std::string())) == slug) {
                     planet = &record;
                     break;
                 }
@@ -221,7 +221,7 @@ ThreadHandle PlanetLoader::fetch_planet_data(const std::string& slug, QObject* r
                 state->logger->error("Planet not found for slug: {}", slug);
                 return fail("Failed to load map: the planet is not in the planet list");
             }
-            const std::string name = json_text(*planet, "Name").value_or(std::string());
+            const std::string name = optional_string_member(*planet, "Name").value_or(std::string());
             const Json locations = state->fetch_list(state->source.locations, name);
             const Json areas = state->fetch_list(state->source.areas, name);
             const Json spawns = state->fetch_list(state->source.mob_spawns, name);
