@@ -137,7 +137,7 @@ Json skill_hp_increase(const Json& item) {
     return value.is_null() ? Json(0) : value;
 }
 
-Json blueprint_limited(const Json& item) { return has_item_tag(deep_get(item, "Name"), "L"); }
+Json blueprint_limited(const Json& item) { return name_contains_tag(deep_get(item, "Name"), "L"); }
 
 using PageEntries = std::pair<std::string, std::vector<Entry>>;
 

@@ -226,7 +226,7 @@ Json excavator_eff_per_ped(const Json& item) {
     return *efficiency / (*decay / 100.0);
 }
 
-bool has_item_tag(const Json& name, std::string_view tag) {
+bool name_contains_tag(const Json& name, std::string_view tag) {
     if (!name.is_string()) return false;
     const std::string needle = "(" + std::string(tag) + ")";
     return name.get_ref<const std::string&>().find(needle) != std::string::npos;

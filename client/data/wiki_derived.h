@@ -43,7 +43,7 @@ Json medical_hpp(const Json& item);
 Json blueprint_cost(const Json& blueprint);
 Json excavator_eff_per_ped(const Json& item);
 // "(" + tag + ")" occurs in `name`, case-sensitive; a non-text is "".
-bool has_item_tag(const Json& name, std::string_view tag);
+bool name_contains_tag(const Json& name, std::string_view tag);
 
 // One row per maturity with an Id, in mob and maturity order; mobs without a
 // name or a list of maturities are skipped. Rows are new objects.

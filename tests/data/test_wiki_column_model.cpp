@@ -204,10 +204,10 @@ TEST(WikiColumnModel, DerivedValues) {
     EXPECT_EQ(get_max_level(skill), Json(30));
     EXPECT_TRUE(get_min_level(Json::parse(R"({"Properties":{"Skill":{}}})")).is_null());
 
-    EXPECT_TRUE(has_item_tag("Rifle (L)", "L"));
-    EXPECT_TRUE(has_item_tag("Rifle(L) Mk2", "L"));
-    EXPECT_FALSE(has_item_tag("Rifle (l)", "L"));
-    EXPECT_FALSE(has_item_tag(nullptr, "L"));
+    EXPECT_TRUE(name_contains_tag("Rifle (L)", "L"));
+    EXPECT_TRUE(name_contains_tag("Rifle(L) Mk2", "L"));
+    EXPECT_FALSE(name_contains_tag("Rifle (l)", "L"));
+    EXPECT_FALSE(name_contains_tag(nullptr, "L"));
 
     EXPECT_TRUE(blueprint_cost(Json::parse(R"({"Materials":[{"Item":{},"Amount":3}]})")).is_null());
     EXPECT_EQ(blueprint_cost(Json::parse(

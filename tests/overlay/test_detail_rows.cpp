@@ -280,7 +280,7 @@ TEST_F(ItemOverlayListTabs, AllSixAcquisitionPillsShowWholeInANarrowCard) {
                      {"Blueprints", {named}},
                      {"BlueprintDrops", {named}},
                      {"RefiningRecipes", {{{"Ingredients", {{{"Item", named}}}}}}}};
-    area.setWidget(build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
+    area.setWidget(build_acquisition_tab(reply, {record_clicks(), &area, {}, &opener}));
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     const auto pills = area.widget()->findChildren<QPushButton*>("detailPill");
@@ -304,7 +304,7 @@ TEST_F(ItemOverlayListTabs, AcquisitionPillsScrollToTheirSectionsAndAnEmptyReply
         {"VendorOffers",
          {{{"Vendor", {{"Name", "Trader"}, {"Planet", {{"Name", "Calypso"}}}}}, {"IsLimited", true}}}}};
     std::unique_ptr<QWidget> vendors_only(
-        build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
+        build_acquisition_tab(reply, {record_clicks(), &area, {}, &opener}));
     EXPECT_TRUE(vendors_only->findChildren<QPushButton*>("detailPill").isEmpty());
     EXPECT_EQ(dump_details(vendors_only.get()),
               (std::vector<std::string>{"VENDORS", "Trader| (Ltd) \u2014 Calypso"}));
@@ -313,7 +313,7 @@ TEST_F(ItemOverlayListTabs, AcquisitionPillsScrollToTheirSectionsAndAnEmptyReply
         reply["VendorOffers"].push_back(Json{{"Vendor", {{"Name", "V" + std::to_string(i)}}}});
     reply["Loots"] = {
         {{"Mob", {{"Name", "Beast"}}}, {"Maturity", {{"Name", "Young"}}}, {"Frequency", "Rare"}}};
-    area.setWidget(build_acquisition_content(reply, {record_clicks(), &area, {}, &opener}));
+    area.setWidget(build_acquisition_tab(reply, {record_clicks(), &area, {}, &opener}));
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     const auto pills = area.widget()->findChildren<QPushButton*>("detailPill");
@@ -323,7 +323,7 @@ TEST_F(ItemOverlayListTabs, AcquisitionPillsScrollToTheirSectionsAndAnEmptyReply
     pills[1]->click();
     EXPECT_GT(area.verticalScrollBar()->value(), 0);
 
-    std::unique_ptr<QWidget> empty(build_acquisition_content(
+    std::unique_ptr<QWidget> empty(build_acquisition_tab(
         Json{{"_item_name", "X"}},
         {{}, nullptr, std::string("https://site.example/market/exchange/listings/2000005"), &opener}));
     EXPECT_EQ(placeholder_of(empty.get()), "No acquisition data");
@@ -334,7 +334,7 @@ TEST_F(ItemOverlayListTabs, AcquisitionPillsScrollToTheirSectionsAndAnEmptyReply
     EXPECT_EQ(opener.opened(),
               (std::vector<std::string>{"https://site.example/market/exchange/listings/2000005"}));
     std::unique_ptr<QWidget> no_address(
-        build_usage_content(Json::object(), {{}, nullptr, std::nullopt, &opener}));
+        build_usage_tab(Json::object(), {{}, nullptr, std::nullopt, &opener}));
     EXPECT_EQ(placeholder_of(no_address.get()), "No usage data");
     EXPECT_EQ(no_address->findChild<QPushButton*>("detailExchangeLink"), nullptr);
 }

@@ -471,7 +471,7 @@ constexpr ListSection USE_REFINING{"RefiningRecipes", "Refining", "Refined"};
 
 }  // namespace
 
-QWidget* build_acquisition_content(const Json& reply, const ListTabContext& context) {
+QWidget* build_acquisition_tab(const Json& reply, const ListTabContext& context) {
     const EntityClick& click = context.on_entity;
     std::vector<std::pair<const ListSection*, std::vector<QWidget*>>> sections;
     auto& vendors = sections.emplace_back(&ACQ_VENDORS, std::vector<QWidget*>{}).second;
@@ -519,7 +519,7 @@ QWidget* build_acquisition_content(const Json& reply, const ListTabContext& cont
     return sectioned_list(sections, context, "No acquisition data", "Create a sell order on the Exchange");
 }
 
-QWidget* build_usage_content(const Json& reply, const ListTabContext& context) {
+QWidget* build_usage_tab(const Json& reply, const ListTabContext& context) {
     const EntityClick& click = context.on_entity;
     std::vector<std::pair<const ListSection*, std::vector<QWidget*>>> sections;
     auto& blueprints = sections.emplace_back(&USE_BLUEPRINTS, std::vector<QWidget*>{}).second;

@@ -52,8 +52,8 @@ QWidget* build_offers_content(const Json& record, const EntityClick& on_entity);
 // "skills": the professions that unlock it; else the skills a profession unlocks.
 QWidget* build_unlocks_content(const Json& record, std::string_view page_type_id,
                                const EntityClick& on_entity);
-QWidget* build_acquisition_content(const Json& reply, const ListTabContext& context);
-QWidget* build_usage_content(const Json& reply, const ListTabContext& context);
+QWidget* build_acquisition_tab(const Json& reply, const ListTabContext& context);
+QWidget* build_usage_tab(const Json& reply, const ListTabContext& context);
 // Plain text unless it may be rich text, which then passes the program's
 // sanitiser with the description policy; links open through `opener` (null: nothing opens).
 QWidget* build_description_content(const QString& text, platform::UrlOpener* opener);

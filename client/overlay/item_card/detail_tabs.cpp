@@ -405,15 +405,15 @@ void DetailOverlayWidget::on_acquisition_loaded(const Json& reply) {
     if (string_or_number_text(data::deep_get(reply, "_item_name")) != current_name()) return;
     acquisition_ = reply;
     set_page_content(TAB_ACQUISITION,
-                     build_acquisition_content(reply, list_context(page(TAB_ACQUISITION), entity_click(),
-                                                                   get_exchange_url(), url_opener_)));
+                     build_acquisition_tab(reply, list_context(page(TAB_ACQUISITION), entity_click(),
+                                                               get_exchange_url(), url_opener_)));
 }
 
 void DetailOverlayWidget::on_usage_loaded(const Json& reply) {
     if (string_or_number_text(data::deep_get(reply, "_item_name")) != current_name()) return;
     usage_ = reply;
-    set_page_content(TAB_USAGE, build_usage_content(reply, list_context(page(TAB_USAGE), entity_click(),
-                                                                        get_exchange_url(), url_opener_)));
+    set_page_content(TAB_USAGE, build_usage_tab(reply, list_context(page(TAB_USAGE), entity_click(),
+                                                                    get_exchange_url(), url_opener_)));
 }
 
 std::optional<std::string> DetailOverlayWidget::get_exchange_url() const {

@@ -582,7 +582,7 @@ ImportParse process_items(const Json& raw_data, const NameLookup& name_lookup) {
         const auto [it, first] = stack_of.emplace(key, stacks.size());
         if (first) {
             row.quantity = quantity;
-            row.instance_key = is_stackable(item_id, row.name)
+            row.instance_key = is_stackable_by_id(item_id, row.name)
                                    ? Json(nullptr)
                                    : Json("stack:" + (planet.empty() ? std::string("inventory") : planet));
             stacks.push_back(Stack{item_id, std::move(row)});
@@ -691,7 +691,7 @@ int64_t resolve_item_id(std::string_view name, const NameLookup& name_lookup) {
     return 0;
 }
 
-bool has_item_tag(std::string_view name, std::string_view tag) {
+bool import_name_has_tag(std::string_view name, std::string_view tag) {
     RegexMatch match;
     if (!tag_group().search(name, match)) return false;
     const std::string_view tags = match.group(1);
@@ -704,11 +704,11 @@ bool has_item_tag(std::string_view name, std::string_view tag) {
     }
 }
 
-bool is_stackable(int64_t item_id, std::string_view item_name) {
+bool is_stackable_by_id(int64_t item_id, std::string_view item_name) {
     if (item_id <= 0) return false;
     if (item_id >= MATERIAL_MIN && item_id < MATERIAL_MAX) return true;
     if (item_id >= CONSUMABLE_MIN && item_id < CONSUMABLE_MAX) return true;
-    if (item_id >= BLUEPRINT_MIN && item_id < BLUEPRINT_MAX) return has_item_tag(item_name, "L");
+    if (item_id >= BLUEPRINT_MIN && item_id < BLUEPRINT_MAX) return import_name_has_tag(item_name, "L");
     return false;
 }
 

@@ -81,8 +81,8 @@ std::vector<std::string> generate_gender_aliases(std::string_view name);
 NameLookup build_name_lookup(const Json& slim_items);
 NameLookup build_name_lookup(const inventory_utils::SlimLookup& slim_lookup);
 int64_t resolve_item_id(std::string_view name, const NameLookup& name_lookup);
-bool has_item_tag(std::string_view name, std::string_view tag);
-bool is_stackable(int64_t item_id, std::string_view item_name);
+bool import_name_has_tag(std::string_view name, std::string_view tag);
+bool is_stackable_by_id(int64_t item_id, std::string_view item_name);
 std::optional<std::string> extract_planet(const std::optional<std::string>& storage);
 
 }  // namespace vardant::ui

@@ -192,9 +192,10 @@ TEST(InventoryImportParse, StackingFollowsTheIdRangesAndTheLimitedTag) {
         {10'199'999, "Pill", true},
         {10'200'000, "Pill", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(is_stackable(c.id, c.name), c.stackable) << c.id << " " << c.name;
-    EXPECT_TRUE(has_item_tag("Gun (A,L)", "L"));
-    EXPECT_FALSE(has_item_tag("Gun(L)", "L")) << "the group needs one space before it";
+    for (const Case& c : cases)
+        EXPECT_EQ(is_stackable_by_id(c.id, c.name), c.stackable) << c.id << " " << c.name;
+    EXPECT_TRUE(import_name_has_tag("Gun (A,L)", "L"));
+    EXPECT_FALSE(import_name_has_tag("Gun(L)", "L")) << "the group needs one space before it";
 
     const Json slims = Json::array({slim(6'000'010, "X (M,L)", "Blueprint"),
                                     slim(6'000'011, "Y (M, L)", "Blueprint"), slim(2001, "Rifle")});
