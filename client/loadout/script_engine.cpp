@@ -13,8 +13,9 @@
 namespace vardant::loadout {
 namespace {
 
-// An answer larger than this is a broken helper, not a result.
-constexpr std::size_t MAX_ANSWER = std::size_t{64} << 20;
+// An answer frame larger than this is a broken helper, not a result: the
+// helper refuses larger texts itself.
+constexpr std::size_t MAX_ANSWER = protocol::MAX_ANSWER_TEXT + 64;
 // How long a closed helper gets to end by itself before it is killed.
 constexpr std::chrono::milliseconds CLOSE_WAIT{100};
 
@@ -26,8 +27,12 @@ std::string unavailable_text(const std::string& reason) {
 }
 
 std::string ended_text(platform::HelperChannel& channel) {
-    return "script engine ended unexpectedly (" + log::escape_control_characters(channel.last_stderr_line()) +
-           ")";
+    const std::string line = channel.last_stderr_line();
+    // Memory that ran out outside V8's heap ends the helper from V8's
+    // out-of-memory handler or from an allocation that failed.
+    if (line.starts_with("Fatal javascript OOM") || line.ends_with(protocol::OUT_OF_MEMORY))
+        return protocol::OUT_OF_MEMORY;
+    return "script engine ended unexpectedly (" + log::escape_control_characters(line) + ")";
 }
 
 }  // namespace
@@ -67,7 +72,8 @@ void ScriptEngine::start_helper() {
     try {
         channel_ = platform::HelperChannel::start(
             {program.string(), "--heap-bytes", std::to_string(options_.limits.heap_bytes),
-             "--array-buffer-bytes", std::to_string(options_.limits.array_buffer_bytes)});
+             "--array-buffer-bytes", std::to_string(options_.limits.array_buffer_bytes), "--data-bytes",
+             std::to_string(options_.limits.data_bytes)});
     } catch (const std::exception& failure) {
         throw ScriptEngineUnavailable(unavailable_text(failure.what()));
     }

@@ -40,6 +40,9 @@ struct ScriptLimits {
     std::size_t heap_bytes = std::size_t{256} << 20;
     // ArrayBuffer backing stores together; past it the script gets a RangeError.
     std::size_t array_buffer_bytes = std::size_t{64} << 20;
+    // The helper's whole data (heap, V8's committed memory, the parser's),
+    // so memory a script takes outside V8's heap is bounded too.
+    std::size_t data_bytes = std::size_t{1} << 30;
     // How long past a limit the engine waits for the helper before killing it.
     std::chrono::milliseconds grace{1000};
 };

@@ -3,6 +3,7 @@
 // fields, each a 64-bit little-endian length and its bytes. Texts never need
 // escaping, so script text and data cross unchanged. Shared by the program
 // and the helper (which is built without RTTI: keep this free of typeid).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,12 @@ inline constexpr char ANSWER_VALUE = 'v';      // JSON text (CALL) or String(val
 inline constexpr char ANSWER_UNDEFINED = 'u';  // the call returned undefined; empty field
 inline constexpr char ANSWER_ERROR = 'e';      // the request failed; the helper goes on
 inline constexpr char ANSWER_FATAL = 'x';      // the request failed; the helper ends
+
+// The largest answer text the helper sends; a larger one is refused there.
+inline constexpr std::size_t MAX_ANSWER_TEXT = std::size_t{8} << 20;
+inline constexpr char ANSWER_TOO_LARGE[] = "script answer too large";
+// What the helper and the program call a script that exhausted memory.
+inline constexpr char OUT_OF_MEMORY[] = "script ran out of memory";
 
 std::string encode_fields(const std::vector<std::string_view>& fields);
 std::optional<std::vector<std::string_view>> decode_fields(std::string_view bytes);

@@ -1,5 +1,6 @@
 #pragma once
 // Operating-system services of the process itself.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ void set_current_thread_name(std::string_view name);
 // function) first: demangled names where the program exports its symbols
 // (linked with ENABLE_EXPORTS), else "file(+offset)". For diagnostics only.
 std::vector<std::string> call_stack(int max_frames = 48);
+// Caps the memory the process may hold in data: its heap and its private
+// writable mappings, not the address space it merely reserves. False when the
+// system refused the cap.
+bool limit_data_size(std::size_t bytes);
 // Ends the process at once, without destructors or atexit handlers.
 [[noreturn]] void fast_exit(int code);
 

@@ -1,6 +1,6 @@
 // A stand-in for vardant-js-host that misbehaves on request: an EVAL of
 // "silent", "garbage", "oversize" or "exit" is answered by silence, bytes
-// that are no answer, a frame just over the 64 MiB answer limit, or an exit with a
+// that are no answer, a frame just over the program's answer limit, or an exit with a
 // line on stderr. Every other request gets an ordinary answer.
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +30,7 @@ int main() {
             continue;
         }
         if (what == "oversize") {
-            channel->send(std::string((std::size_t{64} << 20) + 1, 'x'));
+            channel->send(std::string(protocol::MAX_ANSWER_TEXT + 65, 'x'));
             continue;
         }
         if (what == "exit") {

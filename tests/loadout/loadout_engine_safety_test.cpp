@@ -186,5 +186,59 @@ TEST_F(LoadoutEngineSafety, ArrayBuffersAreCapped) {
     EXPECT_EQ(engine.eval("1 + 1").value, Json("2"));
 }
 
+// What a script can take besides V8's heap and its own time: an answer too
+// large to hand over, memory outside the heap (the parser's, for a huge
+// source), and a clean-up task left to run after its request. Each fails on
+// its own words or is stopped by the time limit, and the engine goes on.
+TEST_F(LoadoutEngineSafety, HostileScriptsEndInTheirOwnWords) {
+    ScriptLimits limits;
+    limits.call_time = 60s;
+    limits.data_bytes = std::size_t{512} << 20;
+    struct Case {
+        const char* name;
+        const char* expression;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"40 MB answer", "'x'.repeat(40 * 1024 * 1024)", "script answer too large"},
+        {"answer at the limit", "'x'.repeat(8 * 1024 * 1024)", ""},
+        {"huge Function source", "new Function('return ' + '1+'.repeat(30 * 1000 * 1000) + '1')",
+         "script ran out of memory"},
+    };
+    ScriptEngine engine(engine_options(limits));
+    for (const Case& c : cases) {
+        const auto result = engine.eval(c.expression);
+        EXPECT_EQ(result.error, c.error) << c.name;
+        EXPECT_EQ(engine.eval("6 * 7").value, Json("42")) << "after " << c.name;
+    }
+}
+
+TEST_F(LoadoutEngineSafety, ACleanUpTaskThatLoopsIsStoppedByTheTimeLimit) {
+    ScriptLimits limits;
+    limits.call_time = 2s;
+    ScriptEngine engine(engine_options(limits));
+    const long long pid = engine.helper_pid();
+    engine.eval(
+        "globalThis.registry = new FinalizationRegistry(() => { globalThis.cleaned = true; for (;;) {} });"
+        "(() => { registry.register({}, 0); })(); 1");
+    // The registered object is garbage at once. Arrays that live long enough
+    // to reach the old generation and then die make the full collections
+    // that queue the registry's clean-up; when it runs after one of these
+    // requests is the collector's affair, so ask until it has. The request
+    // after which it runs may end on the time limit itself; the next one
+    // reads the mark it left.
+    std::string cleaned;
+    for (int request = 0; request < 50 && cleaned != "true"; ++request) {
+        const auto answer = engine.eval(
+            "(() => { const keep = []; for (let i = 0; i < 20000; ++i) {"
+            " keep.push(new Array(1000).fill(i)); if (keep.length > 500) keep.shift(); } })();"
+            "String(globalThis.cleaned)");
+        if (answer.value) cleaned = answer.value->get<std::string>();
+    }
+    EXPECT_EQ(cleaned, "true");
+    EXPECT_EQ(engine.eval("6 * 7").value, Json("42"));
+    EXPECT_EQ(engine.helper_pid(), pid) << "the helper was replaced instead of the task being stopped";
+}
+
 }  // namespace
 }  // namespace vardant::loadout

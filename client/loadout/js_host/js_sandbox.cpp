@@ -180,23 +180,14 @@ public:
         v8::Local<v8::Context> context = context_.Get(isolate_);
         v8::Context::Scope context_scope(context);
         const std::vector<std::string_view> fields(request->fields.begin() + 1, request->fields.end());
-        SandboxAnswer answer = guarded(context, std::chrono::milliseconds(*limit), [&](v8::TryCatch& trying) {
-            switch (request->kind) {
-                case protocol::LOAD:
-                    return load(context, fields, trying);
-                case protocol::CALL:
-                    return call(context, fields, trying);
-                case protocol::EVAL:
-                    return eval(context, fields, trying);
-                case protocol::RESIDENT:
-                    return resident(context, fields, trying);
-                default:
-                    return SandboxAnswer{protocol::ANSWER_ERROR, "unknown request"};
+        return guarded(context, std::chrono::milliseconds(*limit), [&](v8::TryCatch& trying) {
+            SandboxAnswer answer = run(request->kind, context, fields, trying);
+            // Tasks the request left behind (a FinalizationRegistry's clean-up,
+            // say) run now, under the same limit, so none can hold the helper.
+            while (v8::platform::PumpMessageLoop(&platform_, isolate_)) {
             }
+            return answer;
         });
-        while (v8::platform::PumpMessageLoop(&platform_, isolate_)) {
-        }
-        return answer;
     }
 
 private:
@@ -205,6 +196,22 @@ private:
         self->out_of_memory_ = true;
         self->isolate_->TerminateExecution();
         return current_limit + HEAP_UNWIND_BYTES;
+    }
+
+    SandboxAnswer run(char kind, v8::Local<v8::Context> context, const std::vector<std::string_view>& fields,
+                      v8::TryCatch& trying) {
+        switch (kind) {
+            case protocol::LOAD:
+                return load(context, fields, trying);
+            case protocol::CALL:
+                return call(context, fields, trying);
+            case protocol::EVAL:
+                return eval(context, fields, trying);
+            case protocol::RESIDENT:
+                return resident(context, fields, trying);
+            default:
+                return SandboxAnswer{protocol::ANSWER_ERROR, "unknown request"};
+        }
     }
 
     // Runs `body` under the time limit and turns termination and exceptions
@@ -217,7 +224,7 @@ private:
         if (answer.kind == 0 && trying.HasCaught() && !trying.HasTerminated())
             answer = {protocol::ANSWER_ERROR, exception_text(context, trying.Exception())};
         const bool timed_out = watchdog_->disarm();
-        if (out_of_memory_) return {protocol::ANSWER_FATAL, "script ran out of memory"};
+        if (out_of_memory_) return {protocol::ANSWER_FATAL, protocol::OUT_OF_MEMORY};
         if (trying.HasTerminated() || (answer.kind == 0 && timed_out)) {
             isolate_->CancelTerminateExecution();
             return {protocol::ANSWER_ERROR, "script time-out after " + std::to_string(limit.count()) + " ms"};

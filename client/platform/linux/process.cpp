@@ -1,6 +1,7 @@
 #include "client/platform/process.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -48,5 +49,14 @@ void set_current_thread_name(std::string_view name) {
 }
 
 void fast_exit(int code) { std::_Exit(code); }
+
+bool limit_data_size(std::size_t bytes) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_DATA, &limit) != 0) return false;
+    const rlim_t wanted = static_cast<rlim_t>(bytes);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return true;
+    limit.rlim_cur = wanted;
+    return setrlimit(RLIMIT_DATA, &limit) == 0;
+}
 
 }  // namespace vardant::platform
