@@ -30,7 +30,7 @@ std::string ended_text(platform::HelperChannel& channel) {
     const std::string line = channel.last_stderr_line();
     // Memory that ran out outside V8's heap ends the helper from V8's
     // out-of-memory handler or from an allocation that failed.
-    if (line.starts_with("Fatal javascript OOM") || line.ends_with(protocol::OUT_OF_MEMORY))
+    if (line.starts_with(protocol::V8_OOM_REPORT) || line.ends_with(protocol::OUT_OF_MEMORY))
         return protocol::OUT_OF_MEMORY;
     return "script engine ended unexpectedly (" + log::escape_control_characters(line) + ")";
 }

@@ -35,6 +35,9 @@ inline constexpr std::size_t MAX_ANSWER_TEXT = std::size_t{8} << 20;
 inline constexpr char ANSWER_TOO_LARGE[] = "script answer too large";
 // What the helper and the program call a script that exhausted memory.
 inline constexpr char OUT_OF_MEMORY[] = "script ran out of memory";
+// How the helper's last stderr line starts when V8 ran out of memory outside
+// its heap and ended the process.
+inline constexpr char V8_OOM_REPORT[] = "Fatal javascript OOM";
 
 std::string encode_fields(const std::vector<std::string_view>& fields);
 std::optional<std::vector<std::string_view>> decode_fields(std::string_view bytes);

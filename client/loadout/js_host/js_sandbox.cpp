@@ -62,7 +62,7 @@ void report_fatal(const char* location, const char* message) {
 }
 
 void report_oom(const char* location, bool) {
-    std::fprintf(stderr, "Fatal javascript OOM in %s\n", location ? location : "V8");
+    std::fprintf(stderr, "%s in %s\n", protocol::V8_OOM_REPORT, location ? location : "V8");
     std::fflush(stderr);
     std::_Exit(134);
 }
