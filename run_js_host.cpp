@@ -18,14 +18,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// A sanitizer's shadow memory counts as data: under a cap every later
-// allocation would fail.
-constexpr bool DATA_LIMIT_APPLIES = false;
-#else
-constexpr bool DATA_LIMIT_APPLIES = true;
-#endif
-
 bool parse_size(std::string_view text, std::size_t& out) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     return error == std::errc() && end == text.data() + text.size() && out > 0;
@@ -48,7 +40,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (data_bytes > 0 && DATA_LIMIT_APPLIES && !platform::limit_data_size(data_bytes))
+    if (data_bytes > 0 && !platform::limit_data_size(data_bytes))
         std::fprintf(stderr, "vardant-js-host: the data size limit was refused\n");
     try {
         const auto channel = platform::take_helper_endpoint();

@@ -31,7 +31,9 @@ void set_current_thread_name(std::string_view name);
 std::vector<std::string> call_stack(int max_frames = 48);
 // Caps the memory the process may hold in data: its heap and its private
 // writable mappings, not the address space it merely reserves. False when the
-// system refused the cap.
+// system refused the cap. A process built with a sanitizer is left uncapped:
+// the sanitizer's shadow memory counts as data, so every later allocation
+// would fail.
 bool limit_data_size(std::size_t bytes);
 // Ends the process at once, without destructors or atexit handlers.
 [[noreturn]] void fast_exit(int code);

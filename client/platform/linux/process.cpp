@@ -51,12 +51,17 @@ void set_current_thread_name(std::string_view name) {
 void fast_exit(int code) { std::_Exit(code); }
 
 bool limit_data_size(std::size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)bytes;
+    return true;
+#else
     rlimit limit{};
     if (getrlimit(RLIMIT_DATA, &limit) != 0) return false;
     const rlim_t wanted = static_cast<rlim_t>(bytes);
     if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return true;
     limit.rlim_cur = wanted;
     return setrlimit(RLIMIT_DATA, &limit) == 0;
+#endif
 }
 
 }  // namespace vardant::platform
