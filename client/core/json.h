@@ -47,6 +47,8 @@ std::string string_member(const Json& record, const char* key);
 std::string_view string_member_view(const Json& record, const char* key);
 // A member's text when it is a string; nothing for any other value or none.
 std::optional<std::string> optional_string_member(const Json& record, std::string_view key);
+// A member's value when it is a number (as a real); nothing for any other value or none.
+std::optional<double> optional_number_member(const Json& record, std::string_view key);
 // The text at `path` through nested objects when it is a string; empty when a
 // level is no object or lacks the key, or the value is no string.
 std::string string_at(const Json& record, std::initializer_list<std::string_view> path);

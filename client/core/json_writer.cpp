@@ -182,6 +182,12 @@ std::optional<std::string> optional_string_member(const Json& record, std::strin
     return member->get<std::string>();
 }
 
+std::optional<double> optional_number_member(const Json& record, std::string_view key) {
+    const Json* member = find_member(record, key);
+    if (!member || !member->is_number()) return std::nullopt;
+    return member->get<double>();
+}
+
 const Json* member_at(const Json& record, std::initializer_list<std::string_view> path) {
     const Json* node = &record;
     for (const std::string_view key : path) {

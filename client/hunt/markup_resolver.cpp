@@ -21,12 +21,6 @@ log::Logger& markup_resolver_log() { return log::get_logger("MarkupResolver"); }
 constexpr const char* PERCENTAGE = "percentage";
 constexpr const char* ABSOLUTE = "absolute";
 
-std::optional<double> number_member(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    if (it == record.end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
-}
-
 std::optional<int64_t> integer_member(const Json& record, const char* key) {
     const auto it = record.find(key);
     if (it == record.end()) return std::nullopt;
@@ -49,10 +43,10 @@ ExchangeItemData ExchangeItemData::from_json(const Json& item) {
     data.item_type = string_member(item, "t");
     if (const auto st = item.find("st"); st != item.end() && st->is_string())
         data.sub_type = st->get<std::string>();
-    data.value = number_member(item, "v").value_or(0.0);
-    data.wap = number_member(item, "w");
-    data.median = number_member(item, "m");
-    data.p10 = number_member(item, "p");
+    data.value = optional_number_member(item, "v").value_or(0.0);
+    data.wap = optional_number_member(item, "w");
+    data.median = optional_number_member(item, "m");
+    data.p10 = optional_number_member(item, "p");
     return data;
 }
 
@@ -124,7 +118,7 @@ std::string MarkupResolver::type_by_name(const Caches& caches, const std::string
 MarkupResult MarkupResolver::resolve(const std::string& item_name) {
     if (const auto custom = get_custom_markup(db_, item_name)) {
         MarkupResult result;
-        result.markup_value = number_member(*custom, "markup_value").value_or(100.0);
+        result.markup_value = optional_number_member(*custom, "markup_value").value_or(100.0);
         result.markup_type = string_member(*custom, "markup_type") == ABSOLUTE ? ABSOLUTE : PERCENTAGE;
         result.source = "custom";
         return result;
@@ -197,7 +191,7 @@ bool MarkupResolver::refresh_inventory_markups() {
             for (const auto& record : *answer) {
                 if (!record.is_object()) continue;
                 const auto id = integer_member(record, "item_id");
-                const auto markup = number_member(record, "markup");
+                const auto markup = optional_number_member(record, "markup");
                 if (id && markup) by_id[*id] = *markup;
             }
         }

@@ -56,17 +56,19 @@ TEST(JsonReaders, EachReaderForEachKindOfMember) {
         const char* string_or_number;
         std::optional<std::string> member_string;
         bool list;
+        std::optional<double> member_number;
     };
     const Case cases[] = {
-        {"string", Json("Café"), "Café", "Café", "Café", false},
-        {"empty string", Json(""), "", "", "", false},
-        {"integer", Json(42), "", "42", std::nullopt, false},
-        {"real", Json(1.0), "", "1.0", std::nullopt, false},
-        {"boolean", Json(true), "", "", std::nullopt, false},
-        {"null", Json(nullptr), "", "", std::nullopt, false},
-        {"missing", std::nullopt, "", "", std::nullopt, false},
-        {"object", Json::parse(R"({"k": "x"})"), "", "", std::nullopt, false},
-        {"array", Json::parse(R"(["x", 1])"), "", "", std::nullopt, true},
+        {"string", Json("Café"), "Café", "Café", "Café", false, std::nullopt},
+        {"numeric string", Json("42"), "42", "42", "42", false, std::nullopt},
+        {"empty string", Json(""), "", "", "", false, std::nullopt},
+        {"integer", Json(42), "", "42", std::nullopt, false, 42.0},
+        {"real", Json(1.0), "", "1.0", std::nullopt, false, 1.0},
+        {"boolean", Json(true), "", "", std::nullopt, false, std::nullopt},
+        {"null", Json(nullptr), "", "", std::nullopt, false, std::nullopt},
+        {"missing", std::nullopt, "", "", std::nullopt, false, std::nullopt},
+        {"object", Json::parse(R"({"k": "x"})"), "", "", std::nullopt, false, std::nullopt},
+        {"array", Json::parse(R"(["x", 1])"), "", "", std::nullopt, true, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -80,6 +82,7 @@ TEST(JsonReaders, EachReaderForEachKindOfMember) {
         EXPECT_EQ(string_member_view(record, "k"), c.member_string.value_or(""));
         EXPECT_EQ(string_at(record, {"k"}), c.member_string.value_or(""));
         EXPECT_EQ(list_member(record, "k"), c.list ? *c.value : Json::array());
+        EXPECT_EQ(optional_number_member(record, "k"), c.member_number);
     }
 }
 
@@ -91,6 +94,7 @@ TEST(JsonReaders, MemberReadersOfNoObjectFindNothing) {
         EXPECT_EQ(string_member_view(record, "k"), "");
         EXPECT_EQ(string_at(record, {"k"}), "");
         EXPECT_EQ(list_member(record, "k"), Json::array());
+        EXPECT_EQ(optional_number_member(record, "k"), std::nullopt);
     }
 }
 

@@ -4,12 +4,6 @@
 
 namespace vardant::ui {
 
-std::optional<double> json_number(const Json& object, std::string_view key) {
-    const Json* value = find_member(object, key);
-    if (value == nullptr || !value->is_number()) return std::nullopt;
-    return value->get<double>();
-}
-
 std::optional<int64_t> location_id(const Json& record) {
     const Json* id = find_member(record, "Id");
     if (id == nullptr) return std::nullopt;

@@ -16,7 +16,5 @@ namespace vardant::ui {
 std::optional<int64_t> location_id(const Json& record);
 // `Properties.Type`, or "" when absent or not text.
 std::string location_type(const Json& record);
-// A number member as a real; nothing when absent, null or not a number.
-std::optional<double> json_number(const Json& object, std::string_view key);
 
 }  // namespace vardant::ui

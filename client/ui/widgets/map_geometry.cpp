@@ -30,7 +30,7 @@ const Json& member_object(const Json& object, std::string_view key) {
 }
 
 double number_or_zero(const Json& object, std::string_view key) {
-    return json_number(object, key).value_or(0.0);
+    return optional_number_member(object, key).value_or(0.0);
 }
 
 std::optional<QColor> mob_color(const Json& record) {
@@ -62,7 +62,7 @@ QPointF MapScale::to_image(double game_x, double game_y) const {
 MapScale make_map_scale(const Json& planet, QSize image_size) {
     MapScale scale;
     const Json& map = member_object(member_object(planet, "Properties"), "Map");
-    double width_tiles = json_number(map, "Width").value_or(1.0);
+    double width_tiles = optional_number_member(map, "Width").value_or(1.0);
     if (!(width_tiles > 0)) width_tiles = 1.0;
     const double image_width = image_size.width() > 0 ? image_size.width() : 1.0;
     const double image_height = image_size.height() > 0 ? image_size.height() : 1.0;

@@ -25,12 +25,6 @@
 namespace vardant::ui {
 namespace {
 
-std::optional<double> number(const Json& record, const char* key) {
-    if (!record.is_object()) return std::nullopt;
-    const auto found = record.find(key);
-    return found != record.end() && found->is_number() ? std::optional(found->get<double>()) : std::nullopt;
-}
-
 QString text_or_empty(const Json& record, const char* key) {
     if (!record.is_object()) return {};
     const auto found = record.find(key);
@@ -59,8 +53,8 @@ const std::pair<const char*, std::pair<const char*, const char*>> kDeltaKinds[] 
 }  // namespace
 
 QString import_value_text(const Json& import_data) {
-    auto value = number(import_data, "estimated_value");
-    if (!value) value = number(import_data, "total_value");
+    auto value = optional_number_member(import_data, "estimated_value");
+    if (!value) value = optional_number_member(import_data, "total_value");
     return value ? qs(inventory_utils::format_ped(*value)) + QStringLiteral(" PED") : QString();
 }
 
@@ -92,14 +86,14 @@ ImportRow::ImportRow(const Json& import_data, std::shared_ptr<api::VardantClient
     line->addWidget(styled(
         date, QStringLiteral("color: %1; font-size: 13px; font-weight: 500;").arg(QLatin1String(theme::TEXT)),
         line_));
-    const auto count = number(import_, "item_count");
+    const auto count = optional_number_member(import_, "item_count");
     line->addWidget(
         styled(qs(format_grouped(static_cast<int64_t>(count.value_or(0)))) + QStringLiteral(" items"),
                QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(theme::TEXT_MUTED)), line_));
     if (const QString value = import_value_text(import_); !value.isEmpty())
         line->addWidget(styled(
             value, QStringLiteral("color: %1; font-size: 13px;").arg(QLatin1String(theme::TEXT)), line_));
-    if (const auto unknown = number(import_, "unknown_value"); unknown && *unknown > 0) {
+    if (const auto unknown = optional_number_member(import_, "unknown_value"); unknown && *unknown > 0) {
         line->addWidget(styled(
             QStringLiteral("(+%1 unknown)").arg(qs(inventory_utils::format_ped(*unknown))),
             QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(theme::TEXT_MUTED)), line_));
@@ -109,7 +103,7 @@ ImportRow::ImportRow(const Json& import_data, std::shared_ptr<api::VardantClient
     const std::tuple<const char*, const char*, const char*> counts[] = {
         {"added", "+", ADDED_COLOR}, {"updated", "~", CHANGED_COLOR}, {"removed", "-", REMOVED_COLOR}};
     for (const auto& [key, sign, color] : counts) {
-        const auto n = number(summary, key);
+        const auto n = optional_number_member(summary, key);
         if (!n || *n <= 0) continue;
         line->addWidget(
             styled(QString::fromUtf8(sign) + qs(format_grouped(static_cast<int64_t>(*n))),

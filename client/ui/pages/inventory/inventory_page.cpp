@@ -335,11 +335,11 @@ void InventoryPage::open_item_dialog(int record) {
 void InventoryPage::start_markup_edit(int record) {
     if (record < 0 || static_cast<std::size_t>(record) >= enriched_.size()) return;
     const Json& enriched = enriched_[static_cast<std::size_t>(record)];
-    const auto id = value_of(enriched, "item_id");
+    const auto id = optional_number_member(enriched, "item_id");
     if (!id || *id <= 0) return;
     const auto item_id = static_cast<int64_t>(*id);
     MarkupEditor editor(qs(string_member(enriched, "item_name")), enriched.value("_is_absolute", true),
-                        value_of(enriched, "_markup"), this);
+                        optional_number_member(enriched, "_markup"), this);
     const uint64_t asked_generation = generation_;
     if (editor.exec() != QDialog::Accepted || !editor.choice()) return;
     // A sign-out while the editor was open took the item's account with it.

@@ -24,7 +24,7 @@ std::string text_member(const Json& record, const char* key) {
 std::string ped(double amount) { return inventory_utils::format_ped(amount); }
 
 int64_t item_id_of(const Json& record) {
-    const auto id = value_of(record, "item_id");
+    const auto id = optional_number_member(record, "item_id");
     return id && std::isfinite(*id) ? static_cast<int64_t>(*id) : 0;
 }
 
@@ -42,8 +42,8 @@ std::vector<std::string> split_path(std::string_view path) {
 void add_values(ContainerNode& node, const std::vector<const Json*>& records) {
     node.count += static_cast<int64_t>(records.size());
     for (const Json* record : records) {
-        node.tt += value_of(*record, "_tt_value").value_or(0);
-        node.est += value_of(*record, "_total_value").value_or(0);
+        node.tt += optional_number_member(*record, "_tt_value").value_or(0);
+        node.est += optional_number_member(*record, "_total_value").value_or(0);
     }
 }
 
@@ -83,7 +83,7 @@ inventory_utils::SlimLookup slim_lookup(const Json& slim_items) {
     if (!slim_items.is_array()) return lookup;
     lookup.reserve(slim_items.size());
     for (const Json& slim : slim_items) {
-        const auto id = value_of(slim, "i");
+        const auto id = optional_number_member(slim, "i");
         if (id && std::isfinite(*id)) lookup[static_cast<int64_t>(*id)] = slim;
     }
     return lookup;
@@ -93,7 +93,7 @@ inventory_utils::MarkupLookup markup_lookup(const Json& markup_entries) {
     inventory_utils::MarkupLookup lookup;
     if (!markup_entries.is_array()) return lookup;
     for (const Json& entry : markup_entries) {
-        const auto id = value_of(entry, "item_id");
+        const auto id = optional_number_member(entry, "item_id");
         if (!id || !std::isfinite(*id) || !entry.contains("markup")) continue;
         const auto markup = inventory_utils::number_from(entry["markup"]);
         if (markup && std::isfinite(*markup)) lookup[static_cast<int64_t>(*id)] = *markup;
@@ -101,15 +101,8 @@ inventory_utils::MarkupLookup markup_lookup(const Json& markup_entries) {
     return lookup;
 }
 
-std::optional<double> value_of(const Json& record, const char* key) {
-    if (!record.is_object()) return std::nullopt;
-    const auto found = record.find(key);
-    if (found == record.end() || !found->is_number()) return std::nullopt;
-    return found->get<double>();
-}
-
 int64_t quantity_of(const Json& record) {
-    const auto quantity = value_of(record, "quantity");
+    const auto quantity = optional_number_member(record, "quantity");
     if (!quantity || !std::isfinite(*quantity) || *quantity == 0) return 1;
     return static_cast<int64_t>(*quantity);
 }
@@ -155,7 +148,7 @@ std::vector<std::size_t> filter_items(const std::vector<Json>& enriched,
         if (!any_planet && text_member(record, "container") != filter.planet) continue;
         if (!any_category && text_member(record, "_category") != filter.category) continue;
         if (filter.markup_filter != "all") {
-            const bool has_markup = value_of(record, "_markup").has_value();
+            const bool has_markup = optional_number_member(record, "_markup").has_value();
             if (filter.markup_filter == "has-markup" && !has_markup) continue;
             if (filter.markup_filter == "no-markup" && has_markup) continue;
         }
@@ -169,9 +162,9 @@ InventorySummary summarize(const std::vector<const Json*>& records) {
     InventorySummary summary;
     summary.count = static_cast<int64_t>(records.size());
     for (const Json* record : records) {
-        const double tt = value_of(*record, "_tt_value").value_or(0);
+        const double tt = optional_number_member(*record, "_tt_value").value_or(0);
         summary.tt += tt;
-        summary.est += value_of(*record, "_total_value").value_or(0);
+        summary.est += optional_number_member(*record, "_total_value").value_or(0);
         if (item_id_of(*record) == 0) summary.unresolved += tt;
     }
     return summary;

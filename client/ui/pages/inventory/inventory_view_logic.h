@@ -71,8 +71,6 @@ std::string display_name(std::string_view segment);
 int64_t quantity_of(const Json& record);
 // The tree leaf's name: the item name, with " (x{qty:,})" above one.
 std::string leaf_name(const Json& record);
-// The record's number under `key`, or nothing when it is null or no number.
-std::optional<double> value_of(const Json& record, const char* key);
 
 struct ContainerNode {
     std::string segment;  // full segment text, reference included

@@ -41,12 +41,12 @@ QTreeWidgetItem* list_row(const Json& record, std::size_t index) {
     const int64_t quantity = quantity_of(record);
     set_number(item, COL_QTY, qs(format_grouped(quantity)), static_cast<double>(quantity));
 
-    const auto tt = value_of(record, "_tt_value");
+    const auto tt = optional_number_member(record, "_tt_value");
     set_number(item, COL_TT, ped_text(tt, false), tt.value_or(-1));
 
     const bool absolute = record.value("_is_absolute", true);
-    const auto custom = value_of(record, "_markup");
-    const auto market = value_of(record, "_market_price");
+    const auto custom = optional_number_member(record, "_markup");
+    const auto market = optional_number_member(record, "_market_price");
     if (custom) {
         set_number(item, COL_MARKUP, qs(inventory_utils::format_markup(*custom, absolute)), *custom);
         item->setForeground(COL_MARKUP, QColor(theme::ACCENT));
@@ -57,7 +57,7 @@ QTreeWidgetItem* list_row(const Json& record, std::size_t index) {
         item->setForeground(COL_MARKUP, QColor(theme::TEXT_MUTED));
     }
 
-    const auto total = value_of(record, "_total_value");
+    const auto total = optional_number_member(record, "_total_value");
     set_number(item, COL_TOTAL, ped_text(total, false), total.value_or(-1));
     if (record.value("_value_source", std::string()) == "custom")
         item->setForeground(COL_TOTAL, QColor(theme::ACCENT));
@@ -72,8 +72,9 @@ QTreeWidgetItem* tree_leaf(const Json& record, std::size_t index) {
     const std::string name = leaf_name(record);
     item->setText(COL_NAME, qs(name));
     item->setData(COL_NAME, SORT_ROLE, qs("1:" + lower_text(string_member(record, "item_name"))));
-    if (const auto tt = value_of(record, "_tt_value")) set_number(item, 2, ped_text(tt, true), *tt);
-    if (const auto total = value_of(record, "_total_value")) {
+    if (const auto tt = optional_number_member(record, "_tt_value"))
+        set_number(item, 2, ped_text(tt, true), *tt);
+    if (const auto total = optional_number_member(record, "_total_value")) {
         set_number(item, 3, ped_text(total, true), *total);
         if (record.value("_value_source", std::string()) == "custom")
             item->setForeground(3, QColor(theme::ACCENT));

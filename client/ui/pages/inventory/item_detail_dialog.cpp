@@ -39,7 +39,7 @@ ItemDetailDialog::ItemDetailDialog(const Json& enriched, QWidget* parent) : QDia
         string_member(enriched, "_type").empty() ? "Unknown" : string_member(enriched, "_type");
     const std::string category(inventory_utils::get_top_category(string_member(enriched, "_type")));
     const bool absolute = enriched.value("_is_absolute", true);
-    const auto id = value_of(enriched, "item_id");
+    const auto id = optional_number_member(enriched, "item_id");
     const int item_id = id ? static_cast<int>(*id) : 0;
 
     setWindowTitle(name.empty() ? QStringLiteral("Item Details") : qs(name));
@@ -74,17 +74,18 @@ ItemDetailDialog::ItemDetailDialog(const Json& enriched, QWidget* parent) : QDia
         form->addRow(key, shown);
     };
     // What the service holds, 0 included; the lists' "1 for 0" is their count, not this.
-    const auto quantity = value_of(enriched, "quantity");
+    const auto quantity = optional_number_member(enriched, "quantity");
     row("Quantity:", format_grouped(quantity ? static_cast<int64_t>(*quantity) : int64_t{1}));
-    const auto tt = value_of(enriched, "_tt_value");
+    const auto tt = optional_number_member(enriched, "_tt_value");
     row("TT Value:", tt ? inventory_utils::format_ped(*tt) + " PED" : "N/A");
-    const bool custom = value_of(enriched, "_markup").has_value();
+    const bool custom = optional_number_member(enriched, "_markup").has_value();
     if (custom)
-        row("Custom Markup:", inventory_utils::format_markup(*value_of(enriched, "_markup"), absolute), true);
-    if (const auto market = value_of(enriched, "_market_price"))
+        row("Custom Markup:",
+            inventory_utils::format_markup(*optional_number_member(enriched, "_markup"), absolute), true);
+    if (const auto market = optional_number_member(enriched, "_market_price"))
         row("Market Price:", inventory_utils::format_markup(*market, absolute));
     const std::string source = string_member(enriched, "_value_source");
-    const auto total = value_of(enriched, "_total_value");
+    const auto total = optional_number_member(enriched, "_total_value");
     const std::string suffix = source == "custom" ? " (custom)" : source == "market" ? " (market)" : " (TT)";
     row("Est. Total:", total ? inventory_utils::format_ped(*total) + " PED" + suffix : "N/A",
         source == "custom");

@@ -122,10 +122,10 @@ std::optional<QString> waypoint_text(const Json& loc, const QString& planet_name
     const Json* properties = find_member(loc, "Properties");
     const Json* coords = properties ? find_member(*properties, "Coordinates") : nullptr;
     if (coords == nullptr) return std::nullopt;
-    const auto lon = json_number(*coords, "Longitude");
-    const auto lat = json_number(*coords, "Latitude");
+    const auto lon = optional_number_member(*coords, "Longitude");
+    const auto lat = optional_number_member(*coords, "Latitude");
     if (!lon || !lat) return std::nullopt;
-    const auto alt = json_number(*coords, "Altitude");
+    const auto alt = optional_number_member(*coords, "Altitude");
     const double altitude = (!alt || *alt == 0) ? 100 : *alt;
     return QStringLiteral("/wp [%1, %2, %3, %4, %5]")
         .arg(planet_name, whole(*lon), whole(*lat), whole(altitude), location_display_name(loc, "Unknown"));
@@ -201,8 +201,8 @@ void LocationInfoPanel::add_coordinates(const Json& loc) {
     const Json* properties = find_member(loc, "Properties");
     const Json* coords = properties ? find_member(*properties, "Coordinates") : nullptr;
     if (coords == nullptr) return;
-    const auto lon = json_number(*coords, "Longitude");
-    const auto lat = json_number(*coords, "Latitude");
+    const auto lon = optional_number_member(*coords, "Longitude");
+    const auto lat = optional_number_member(*coords, "Latitude");
     if (!lon || !lat) return;
     auto* line = plain_label(QStringLiteral("Long: %1   Lat: %2").arg(whole(*lon), whole(*lat)),
                              label_style(12, theme::TEXT), content_);

@@ -81,16 +81,16 @@ namespace {
 
 // A missing longitude or latitude counts as 0.
 double distance_from(double lon, double lat, const Json& coords) {
-    const double dx = lon - json_number(coords, "Longitude").value_or(0);
-    const double dy = lat - json_number(coords, "Latitude").value_or(0);
+    const double dx = lon - optional_number_member(coords, "Longitude").value_or(0);
+    const double dy = lat - optional_number_member(coords, "Latitude").value_or(0);
     return std::sqrt(dx * dx + dy * dy);
 }
 
 }  // namespace
 
 double distance_meters(const Json& a_coords, const Json& b_coords) {
-    return distance_from(json_number(a_coords, "Longitude").value_or(0),
-                         json_number(a_coords, "Latitude").value_or(0), b_coords);
+    return distance_from(optional_number_member(a_coords, "Longitude").value_or(0),
+                         optional_number_member(a_coords, "Latitude").value_or(0), b_coords);
 }
 
 std::vector<std::pair<const Json*, double>> closest_teleporters(const Json& loc, const Json& all_locations,
@@ -100,8 +100,8 @@ std::vector<std::pair<const Json*, double>> closest_teleporters(const Json& loc,
     if (origin == nullptr || !all_locations.is_array() || count == 0) return closest;
     // Runs on every click over every record of the planet: the origin is read
     // once, no text is copied, and only the nearest `count` are kept in order.
-    const double lon = json_number(*origin, "Longitude").value_or(0);
-    const double lat = json_number(*origin, "Latitude").value_or(0);
+    const double lon = optional_number_member(*origin, "Longitude").value_or(0);
+    const double lat = optional_number_member(*origin, "Latitude").value_or(0);
     closest.reserve(count + 1);
     for (const Json& record : all_locations) {
         if (type_of(record) != "Teleporter") continue;

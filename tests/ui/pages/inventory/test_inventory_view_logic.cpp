@@ -169,7 +169,7 @@ TEST_F(InventoryViewLogic, TreeSharesNodesOfGroupsPassingThroughThem) {
 int64_t check_node(const ContainerNode& node, double& tt) {
     int64_t count = static_cast<int64_t>(node.leaves.size());
     double node_tt = 0;
-    for (const Json* leaf : node.leaves) node_tt += value_of(*leaf, "_tt_value").value_or(0);
+    for (const Json* leaf : node.leaves) node_tt += optional_number_member(*leaf, "_tt_value").value_or(0);
     for (const ContainerNode& child : node.children) {
         double child_tt = 0;
         count += check_node(child, child_tt);
