@@ -105,7 +105,8 @@ done
 # One loadout calculator shared by threads, its helper killed under load.
 HOME="$(mktemp -d)" VARDANT_JS_HOST="$PWD/build/vardant-js-host" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   build-tsan/tests/loadout/loadout_calculator_threads
-# The loadout page's reference-data, save, poll and share workers hand their results to the GUI thread.
+# The loadout page's reference-data, evaluation, save, poll and share workers hand their results to the
+# GUI thread.
 TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
   VARDANT_JS_HOST="$PWD/build/vardant-js-host" VARDANT_FIXTURES="$PWD/tests/fixtures" \
   QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" build-tsan/tests/loadout/loadout_page

@@ -113,10 +113,15 @@ void BM_RecalcCycle(benchmark::State& state) {
     });
     Json record = rig.page->build_loadout_from_ui();
     record["Gear"]["Weapon"]["Name"] = "Calder BLP Carbine (L)";
-    rig.page->apply_loadout_to_ui(record);  // warms the calculator
-    for (auto _ : state) {
-        // Applying builds the record, evaluates it warm and fills the panel.
+    const auto apply = [&] {
         rig.page->apply_loadout_to_ui(record);
+        (void)QTest::qWaitFor([&] { return !rig.page->is_calculating(); }, 60000);
+    };
+    apply();  // warms the calculator
+    for (auto _ : state) {
+        // Applying builds the record; the evaluation thread evaluates it warm,
+        // and the answer fills the panel.
+        apply();
     }
     state.counters["evaluations"] = static_cast<double>(rig.page->evaluations());
 }

@@ -54,9 +54,11 @@ LoadoutJSBridge::LoadoutJSBridge(std::optional<std::filesystem::path> js_path, S
     bridge_log().info("Loaded {} JS files from {}", loaded_, folder.string());
 }
 
-std::optional<Json> LoadoutJSBridge::call(std::string_view fn_name, const std::vector<ScriptArg>& args) {
+std::optional<Json> LoadoutJSBridge::call(std::string_view fn_name, const std::vector<ScriptArg>& args,
+                                          std::string* error) {
     ScriptResult result = engine_.call(fn_name, args);
     if (!result.error.empty()) bridge_log().error("Error calling {}: {}", fn_name, result.error);
+    if (error != nullptr) *error = std::move(result.error);
     return std::move(result.value);
 }
 

@@ -40,9 +40,10 @@ public:
     // engine cannot start and ScriptLoadError when a present file fails.
     explicit LoadoutJSBridge(std::optional<std::filesystem::path> js_path, ScriptEngineOptions options = {});
 
-    // The function's result, or nothing ("Error calling" logged on a failure;
-    // undefined logs nothing).
-    std::optional<Json> call(std::string_view fn_name, const std::vector<ScriptArg>& args);
+    // The function's result, or nothing ("Error calling" logged on a failure,
+    // and its words put in `error` when given; undefined logs nothing).
+    std::optional<Json> call(std::string_view fn_name, const std::vector<ScriptArg>& args,
+                             std::string* error = nullptr);
     std::optional<Json> call(std::string_view fn_name, const std::vector<Json>& args);
     ScriptResult eval(std::string_view expression);
 

@@ -83,17 +83,25 @@ long long LoadoutCalculator::helper_pid() {
 }
 
 LoadoutStats LoadoutCalculator::evaluate(const Json& loadout, const LoadoutEntities& entities) {
+    return evaluate_reporting(loadout, entities).stats;
+}
+
+LoadoutEvaluation LoadoutCalculator::evaluate_reporting(const Json& loadout,
+                                                        const LoadoutEntities& entities) {
     auto& calc_log = log::get_logger("LoadoutCalc");
+    const auto empty_result = [&calc_log](std::string failure) {
+        calc_log.warning("evaluateLoadout returned empty result");
+        return LoadoutEvaluation{{}, std::move(failure)};
+    };
     try {
         std::lock_guard lock(mutex_);
         if (!same_set(entities)) {
             ResidentSet set = loadout_resident_set(entities);
             resident_.reset();
             effects_text_ = set.values.back().second;  // "effects" is the last list
-            if (const std::string error = bridge_.engine().set_resident(std::move(set)); !error.empty()) {
+            if (std::string error = bridge_.engine().set_resident(std::move(set)); !error.empty()) {
                 log::get_logger("JSBridge").error("Error calling evaluateLoadout: {}", error);
-                calc_log.warning("evaluateLoadout returned empty result");
-                return {};
+                return empty_result(std::move(error));
             }
             LoadoutEntities held;
             for (const char* key : ENTITY_KEYS) held.emplace(key, pointer_of(entities, key));
@@ -107,21 +115,20 @@ LoadoutStats LoadoutCalculator::evaluate(const Json& loadout, const LoadoutEntit
             if (built) caps = write_json(*built);
         }
         ScriptArg options{false, R"({"effectsCatalog":)" + effects_text_ + R"(,"effectCaps":)" + caps + "}"};
-        const auto result =
-            bridge_.call("evaluateLoadout",
-                         {ScriptArg::value(loadout), ScriptArg::resident_value(CONTEXT), std::move(options)});
+        std::string error;
+        const auto result = bridge_.call(
+            "evaluateLoadout",
+            {ScriptArg::value(loadout), ScriptArg::resident_value(CONTEXT), std::move(options)}, &error);
         auto stats = loadout_stats_from_result(result.value_or(Json()));
-        if (!stats) {
-            calc_log.warning("evaluateLoadout returned empty result");
-            return {};
-        }
-        return std::move(*stats);
+        if (!stats) return empty_result(error.empty() ? "the scripts gave no statistics" : std::move(error));
+        return {std::move(*stats), {}};
     } catch (const std::exception& failure) {
         calc_log.error("Loadout evaluation failed: {}", failure.what());
+        return {{}, failure.what()};
     } catch (...) {
         calc_log.error("Loadout evaluation failed");
     }
-    return {};
+    return {{}, "unknown failure"};
 }
 
 bool LoadoutCalculator::same_set(const LoadoutEntities& entities) const {

@@ -29,11 +29,22 @@ using LoadoutEntities = std::map<std::string, std::shared_ptr<const Json>, std::
 // of them (scopes and sights are one list, matrices the amplifiers).
 ResidentSet loadout_resident_set(const LoadoutEntities& entities);
 
+// An evaluation and, when it failed, why (empty when the scripts answered).
+struct LoadoutEvaluation {
+    LoadoutStats stats;
+    std::string failure;
+};
+
 class LoadoutEvaluator {
 public:
     virtual ~LoadoutEvaluator() = default;
     // Never throws: every failure gives a default LoadoutStats.
     virtual LoadoutStats evaluate(const Json& loadout, const LoadoutEntities& entities) = 0;
+    // The same with the reason of a failure; an evaluator that cannot tell
+    // one reports none.
+    virtual LoadoutEvaluation evaluate_reporting(const Json& loadout, const LoadoutEntities& entities) {
+        return {evaluate(loadout, entities), {}};
+    }
 };
 
 // A script file is missing from the script folder, so evaluations would give
@@ -51,6 +62,7 @@ public:
     ~LoadoutCalculator() override;
 
     LoadoutStats evaluate(const Json& loadout, const LoadoutEntities& entities) override;
+    LoadoutEvaluation evaluate_reporting(const Json& loadout, const LoadoutEntities& entities) override;
 
     // The helper's process id (tests).
     long long helper_pid();

@@ -9,11 +9,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "client/api/access_token_source.h"
 #include "client/api/data_client.h"
@@ -35,6 +39,7 @@
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/site_routes.h"
+#include "tests/loadout/loadout_test_support.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
@@ -44,10 +49,10 @@
 namespace vardant::ui {
 namespace {
 
-// Counts evaluations and answers fixed figures.
+// Counts evaluations (on the page's evaluation thread) and answers fixed figures.
 class SpyEvaluator : public loadout::LoadoutEvaluator {
 public:
-    explicit SpyEvaluator(int& calls) : calls_(calls) {}
+    explicit SpyEvaluator(std::atomic<int>& calls) : calls_(calls) {}
     loadout::LoadoutStats evaluate(const Json&, const loadout::LoadoutEntities&) override {
         ++calls_;
         loadout::LoadoutStats stats;
@@ -56,7 +61,7 @@ public:
     }
 
 private:
-    int& calls_;
+    std::atomic<int>& calls_;
 };
 
 class LoadoutPageTest : public ::testing::Test {
@@ -86,6 +91,7 @@ protected:
         seams.evaluator_factory =
             [this](std::optional<std::filesystem::path> path) -> std::unique_ptr<loadout::LoadoutEvaluator> {
             if (factory_fails) throw std::runtime_error("no engine");
+            if (custom_factory) return custom_factory(std::move(path));
             if (real_calculator) {
                 loadout::ScriptEngineOptions options;
                 options.host_program = test::env_path("VARDANT_JS_HOST");
@@ -155,11 +161,14 @@ protected:
     AppSignals app_signals;
     test::ScriptedDialogPort dialogs;
     EventBus bus;
-    int evaluations = 0;
+    std::atomic<int> evaluations = 0;
     // Long by default: saves only when a test asks.
     std::chrono::milliseconds autosave{60'000};
-    bool factory_fails = false;
-    bool real_calculator = false;
+    // Read on the page's evaluation thread.
+    std::atomic<bool> factory_fails = false;
+    std::atomic<bool> real_calculator = false;
+    std::function<std::unique_ptr<loadout::LoadoutEvaluator>(std::optional<std::filesystem::path>)>
+        custom_factory;
     std::unique_ptr<LoadoutPage> page;
 };
 
@@ -287,14 +296,19 @@ TEST_F(LoadoutPageTest, SetActiveStarsWritesTheSettingAndPublishes) {
                   [&](const loadout::ActiveLoadoutChanged& event) { published.push_back(event); });
     open_page();
     ASSERT_TRUE(QTest::qWaitFor([this] { return page->loadout_list()->count() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->evaluations() >= 1; }, 5000));
     published.clear();
     page->on_set_active();
     EXPECT_EQ(config.active_loadout_id(), std::optional<std::string>("1"));
     const Json saved = Json::parse(test::read_file(dir.path() / "config.json"));
     EXPECT_EQ(saved["active_loadout_id"], "1");
     EXPECT_TRUE(page->loadout_list()->itemText(0).startsWith(QStringLiteral("★ ")));
+    // The figures are evaluated first, off the window's thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !published.empty(); }, 5000));
     ASSERT_EQ(published.size(), 1U);
     EXPECT_EQ(published[0].weapon_name, "Calder BLP Carbine (L)");
+    ASSERT_TRUE(published[0].stats.has_value());
+    EXPECT_DOUBLE_EQ(published[0].stats->dps, 18.5333);
 }
 
 TEST_F(LoadoutPageTest, FailingCalculatorIsLoggedAtEachRecalculation) {
@@ -302,9 +316,10 @@ TEST_F(LoadoutPageTest, FailingCalculatorIsLoggedAtEachRecalculation) {
     test::LogCapture logs;
     open_page();
     page->on_new();
+    const auto failures = [&] { return logs.count("[Vardant.Loadout] JS bridge init failed: no engine"); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures() >= 1; }, 5000));
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("x"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return logs.count("[Vardant.Loadout] JS bridge init failed: no engine") >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures() >= 2; }, 5000));
     factory_fails = false;
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("y"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return evaluations >= 1; }, 5000));
@@ -623,6 +638,173 @@ TEST_F(LoadoutPageTest, MissingScriptsAreNamedAboveTheFiguresUntilTheyAreFound) 
     config.set_js_utils_path(test::fixture_path("loadout/scripts/contract").string());
     page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return problem->isHidden(); }, 20000));
+}
+
+// What the hostile-script calculator saw: the threads it was made and ran
+// on, the script case it answers as, and its helper's process ids.
+struct ScriptWatch {
+    std::thread::id window_thread = std::this_thread::get_id();
+    std::atomic<int> calls = 0;
+    std::atomic<int> calls_on_window_thread = 0;
+    std::atomic<long long> first_helper = -1;
+    std::atomic<long long> last_helper = -1;
+    std::mutex mutex;
+    std::string script_case;
+
+    void note_thread() {
+        ++calls;
+        if (std::this_thread::get_id() == window_thread) ++calls_on_window_thread;
+    }
+    std::string current_case() {
+        const std::lock_guard lock(mutex);
+        return script_case;
+    }
+    void set_case(std::string name) {
+        const std::lock_guard lock(mutex);
+        script_case = std::move(name);
+    }
+};
+
+// The real calculator over the test scripts, every record evaluated as the
+// one the watch's case names.
+class WatchedCalculator : public loadout::LoadoutEvaluator {
+public:
+    WatchedCalculator(std::unique_ptr<loadout::LoadoutCalculator> calculator, ScriptWatch& watch)
+        : calculator_(std::move(calculator)), watch_(watch) {}
+    loadout::LoadoutStats evaluate(const Json& record, const loadout::LoadoutEntities& entities) override {
+        return evaluate_reporting(record, entities).stats;
+    }
+    loadout::LoadoutEvaluation evaluate_reporting(const Json& record,
+                                                  const loadout::LoadoutEntities& entities) override {
+        watch_.note_thread();
+        Json named = record;
+        named["Name"] = watch_.current_case();
+        auto evaluation = calculator_->evaluate_reporting(named, entities);
+        watch_.last_helper = calculator_->helper_pid();
+        return evaluation;
+    }
+
+private:
+    std::unique_ptr<loadout::LoadoutCalculator> calculator_;
+    ScriptWatch& watch_;
+};
+
+// Scripts that never end, grow without bound or answer too much: the window's
+// thread never runs them, the panel says what went wrong and keeps its
+// figures, and a helper that died is replaced for the next evaluation.
+TEST_F(LoadoutPageTest, HostileScriptsRunOffTheWindowThreadAndShowTheirFailure) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        const char* scripts;
+        const char* script_case;
+        milliseconds call_time;
+        const char* problem;  // the panel's words, or their start when they end in "*"
+        bool helper_replaced;
+    };
+    const Case cases[] = {
+        {"loop at load", "toplevel_loop", "fine", milliseconds(300),
+         "Error loading loadoutCalculations.js: script time-out after 300 ms", false},
+        {"loop in evaluation", "edge", "loop", milliseconds(300),
+         "Calculation error: script time-out after 300 ms", false},
+        // V8 chooses how a full heap ends; either way the helper is gone.
+        {"heap growth", "edge", "alloc-array", milliseconds(60'000), "Calculation error: script *", true},
+        {"parser memory", "edge", "huge-source", milliseconds(60'000),
+         "Calculation error: script ran out of memory", true},
+        {"40 MB answer", "edge", "huge-answer", milliseconds(60'000),
+         "Calculation error: script answer too large", false},
+    };
+    config.set_active_loadout_id(std::string("elsewhere"));  // one evaluation per request
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptWatch watch;
+        watch.set_case(c.script_case);
+        custom_factory =
+            [&watch, &c](std::optional<std::filesystem::path>) -> std::unique_ptr<loadout::LoadoutEvaluator> {
+            watch.note_thread();
+            loadout::ScriptLimits limits;
+            limits.load_time = c.call_time;
+            limits.call_time = c.call_time;
+            limits.data_bytes = std::size_t{512} << 20;
+            auto calculator = std::make_unique<loadout::LoadoutCalculator>(test::loadout_scripts(c.scripts),
+                                                                           test::engine_options(limits));
+            watch.first_helper = calculator->helper_pid();
+            return std::make_unique<WatchedCalculator>(std::move(calculator), watch);
+        };
+        open_page();
+        page->on_new();
+        QLabel* problem = page->stats_panel()->problem_label();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !problem->isHidden(); }, 120'000));
+        const std::string shown = problem->text().toStdString();
+        const std::string wanted = c.problem;
+        if (wanted.ends_with('*'))
+            EXPECT_TRUE(shown.starts_with(wanted.substr(0, wanted.size() - 1))) << shown;
+        else
+            EXPECT_EQ(shown, wanted);
+        EXPECT_EQ(page->stats_panel()->value_label(QStringLiteral("DPS"))->text(), QStringLiteral("-"));
+        EXPECT_GT(watch.calls.load(), 0);
+        EXPECT_EQ(watch.calls_on_window_thread.load(), 0);
+
+        if (std::string_view(c.scripts) == "edge") {
+            // The next evaluation answers again.
+            watch.set_case("fine");
+            page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return problem->isHidden(); }, 120'000));
+            EXPECT_EQ(page->stats_panel()->value_label(QStringLiteral("Top Types"))->text(),
+                      QStringLiteral("fine"));
+            EXPECT_EQ(watch.last_helper.load() != watch.first_helper.load(), c.helper_replaced)
+                << watch.first_helper.load() << " then " << watch.last_helper.load();
+            EXPECT_EQ(watch.calls_on_window_thread.load(), 0);
+        }
+        page.reset();
+        custom_factory = nullptr;
+    }
+}
+
+// While an evaluation takes its time the panel says so, and the newest edit
+// is the one whose figures arrive.
+TEST_F(LoadoutPageTest, ASlowEvaluationShowsItsWaitAndTheNewestEditWins) {
+    config.set_active_loadout_id(std::string("elsewhere"));
+    ScriptWatch watch;
+    std::mutex gate;
+    std::unique_lock held(gate);
+    custom_factory = [&](std::optional<std::filesystem::path>) -> std::unique_ptr<loadout::LoadoutEvaluator> {
+        // Evaluates by the weapon's name, the first one only after the gate opens.
+        class Gated : public loadout::LoadoutEvaluator {
+        public:
+            Gated(std::mutex& gate, ScriptWatch& watch) : gate_(gate), watch_(watch) {}
+            loadout::LoadoutStats evaluate(const Json& record, const loadout::LoadoutEntities&) override {
+                watch_.note_thread();
+                const std::lock_guard wait(gate_);
+                loadout::LoadoutStats stats;
+                stats.top_defense_types = record.at("Gear").at("Weapon").value("Name", "");
+                return stats;
+            }
+
+        private:
+            std::mutex& gate_;
+            ScriptWatch& watch_;
+        };
+        return std::make_unique<Gated>(gate, watch);
+    };
+    open_page();
+    page->on_new();
+    QLabel* waiting = page->stats_panel()->waiting_label();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting->isHidden(); }, 10'000));
+    EXPECT_EQ(waiting->text(), QStringLiteral("Calculating\u2026"));
+    // Applying a record asks for its figures at once, while the first
+    // evaluation still runs.
+    Json record = page->build_loadout_from_ui();
+    record["Gear"]["Weapon"]["Name"] = "Newest";
+    QSignalSpy recalculated(page.get(), &LoadoutPage::recalculated);
+    page->apply_loadout_to_ui(record);
+    held.unlock();
+    QLabel* types = page->stats_panel()->value_label(QStringLiteral("Top Types"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return types->text() == QStringLiteral("Newest"); }, 10'000));
+    EXPECT_TRUE(waiting->isHidden());
+    // Answers to the older requests never reached the panel.
+    EXPECT_EQ(recalculated.count(), 1);
+    EXPECT_EQ(watch.calls_on_window_thread.load(), 0);
 }
 
 TEST_F(LoadoutPageTest, RenameSetNamesTheActiveSetAndIgnoresBlankAnswers) {

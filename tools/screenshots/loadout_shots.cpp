@@ -109,7 +109,7 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         [host](std::optional<std::filesystem::path> path) -> std::unique_ptr<loadout::LoadoutEvaluator> {
         loadout::ScriptEngineOptions options;
         options.host_program = host;
-        return std::make_unique<loadout::LoadoutCalculator>(std::move(path), options);
+        return loadout::make_loadout_calculator(std::move(path), options);
     };
     test::ScriptedDialogPort dialogs;
     std::shared_ptr<api::AccessTokenSource> auth;
@@ -127,13 +127,16 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
     if (auth && auth->is_authenticated())
         (void)QTest::qWaitFor([&] { return page->loadout_list()->count() >= 2; }, 5000);
     if (page->loadout_list()->count() == 0) page->on_new();
+    // The figures of the shown record, from the evaluation thread.
+    (void)QTest::qWaitFor([&] { return !page->is_calculating(); }, SHOT_WAIT_MS);
     context.wait_until_quiet();
 
     // The views that change the loadout show the stats of the change.
     QSignalSpy recalculated(page.get(), &ui::LoadoutPage::recalculated);
     const auto wait_stats = [&] {
         if (view == LoadoutView::weapon_melee || view == LoadoutView::accessories)
-            (void)QTest::qWaitFor([&] { return !recalculated.isEmpty(); }, SHOT_WAIT_MS);
+            (void)QTest::qWaitFor([&] { return !recalculated.isEmpty() && !page->is_calculating(); },
+                                  SHOT_WAIT_MS);
         // The rows the change rebuilt load their lists and are laid out before the grab.
         context.wait_until_quiet();
         QCoreApplication::processEvents();

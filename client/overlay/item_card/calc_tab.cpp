@@ -1,7 +1,5 @@
 #include "client/overlay/item_card/calc_tab.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -21,6 +19,7 @@
 #include "client/core/gui_handoff.h"
 #include "client/core/thread.h"
 #include "client/data/wiki_record.h"
+#include "client/loadout/evaluation_worker.h"
 #include "client/loadout/loadout_record.h"
 #include "client/overlay/item_card/calc_palette.h"
 #include "client/ui/outside_text.h"
@@ -189,18 +188,6 @@ struct CalcTab::Lists {
     }
 };
 
-// What the tab and its evaluation worker share. The mailbox holds only the
-// newest record; `tab` is read on the GUI thread only.
-struct CalcTab::Evaluation {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::optional<std::pair<Json, uint64_t>> mailbox;
-    bool tab_gone = false;
-    std::shared_ptr<loadout::LoadoutEvaluator> evaluator;
-    std::shared_ptr<const Lists> lists;
-    QPointer<CalcTab> tab;
-};
-
 CalcTab::CalcTab(CalcTabArgs args, QWidget* parent) : CalcTabBase(parent), args_(std::move(args)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -231,15 +218,7 @@ CalcTab::CalcTab(CalcTabArgs args, QWidget* parent) : CalcTabBase(parent), args_
     fetch_data();
 }
 
-CalcTab::~CalcTab() {
-    if (!evaluation_) return;
-    {
-        const std::lock_guard lock(evaluation_->mutex);
-        evaluation_->tab_gone = true;
-        evaluation_->mailbox.reset();
-    }
-    evaluation_->wake.notify_all();
-}
+CalcTab::~CalcTab() = default;
 
 void CalcTab::fetch_data() {
     start_thread(
@@ -315,37 +294,15 @@ void CalcTab::on_data_loaded(std::shared_ptr<const Lists> lists,
     }
     status_->hide();
     lists_ = std::move(lists);
-    evaluation_ = std::make_shared<Evaluation>();
-    evaluation_->evaluator = std::move(evaluator);
-    evaluation_->lists = lists_;
-    evaluation_->tab = this;
-    start_thread(
+    evaluation_ = std::make_unique<loadout::EvaluationWorker>(
         "detail-overlay-eval",
-        [state = evaluation_] {
-            for (;;) {
-                std::unique_lock lock(state->mutex);
-                state->wake.wait(lock, [&] { return state->tab_gone || state->mailbox.has_value(); });
-                if (state->tab_gone) return;
-                auto [record, generation] = std::move(*state->mailbox);
-                state->mailbox.reset();
-                lock.unlock();
-                loadout::LoadoutStats stats;
-                try {
-                    stats = state->evaluator->evaluate(record, state->lists->entities);
-                } catch (...) {
-                    stats = loadout::LoadoutStats{};
-                }
-                {
-                    // A newer record waits: this result is stale already.
-                    const std::lock_guard stale(state->mutex);
-                    if (state->mailbox || state->tab_gone) continue;
-                }
-                vardant::post_to_gui([state, generation, stats = std::move(stats)] {
-                    if (CalcTab* tab = state->tab) tab->on_stats_ready(generation, stats);
-                });
-            }
+        [tab = QPointer<CalcTab>(this)](loadout::EvaluationWorker::Answer answer) {
+            vardant::post_to_gui([tab, answer = std::move(answer)] {
+                if (tab && !answer.evaluations.empty())
+                    tab->on_stats_ready(answer.generation, answer.evaluations.front().stats);
+            });
         },
-        true);
+        std::move(evaluator));
     build_form();
     schedule_recalc();
 }
@@ -586,12 +543,10 @@ Json CalcTab::build_loadout() const {
 
 void CalcTab::recalculate() {
     if (!evaluation_) return;
-    Json record = build_loadout();
-    {
-        const std::lock_guard lock(evaluation_->mutex);
-        evaluation_->mailbox.emplace(std::move(record), ++generation_);
-    }
-    evaluation_->wake.notify_one();
+    loadout::EvaluationWorker::Request request;
+    request.records.push_back(build_loadout());
+    request.entities = std::shared_ptr<const loadout::LoadoutEntities>(lists_, &lists_->entities);
+    generation_ = evaluation_->submit(std::move(request));
 }
 
 void CalcTab::on_stats_ready(uint64_t generation, const loadout::LoadoutStats& stats) {

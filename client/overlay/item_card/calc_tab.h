@@ -40,6 +40,9 @@ class QVBoxLayout;
 namespace vardant::api {
 class DataClient;
 }
+namespace vardant::loadout {
+class EvaluationWorker;
+}
 
 namespace vardant::overlay::item_card {
 
@@ -131,8 +134,6 @@ signals:
 
 private:
     struct Lists;
-    struct Evaluation;
-
     void fetch_data();
     // `problem`: why no evaluator could be made, when the user can mend it.
     void on_data_loaded(std::shared_ptr<const Lists> lists,
@@ -150,7 +151,7 @@ private:
 
     CalcTabArgs args_;
     std::shared_ptr<const Lists> lists_;
-    std::shared_ptr<Evaluation> evaluation_;
+    std::unique_ptr<loadout::EvaluationWorker> evaluation_;
     bool loading_ = true;
     uint64_t generation_ = 0;
 

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -31,6 +32,7 @@
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/core/unicode_text.h"
+#include "client/loadout/evaluation_worker.h"
 #include "client/loadout/loadout_editing.h"
 #include "client/loadout/loadout_events.h"
 #include "client/loadout/loadout_record.h"
@@ -100,6 +102,11 @@ LoadoutPage::LoadoutPage(LoadoutPageArgs args, LoadoutPageSeams seams, QWidget* 
     recalc_timer_->setSingleShot(true);
     recalc_timer_->setInterval(seams_.timing.recalc);
     connect(recalc_timer_, &QTimer::timeout, this, &LoadoutPage::recalculate);
+    // A quick evaluation shows no waiting state; a slow one says it is under way.
+    waiting_timer_ = new QTimer(this);
+    waiting_timer_->setSingleShot(true);
+    waiting_timer_->setInterval(seams_.timing.waiting);
+    connect(waiting_timer_, &QTimer::timeout, this, [this] { stats_->show_waiting(true); });
     autosave_timer_ = new QTimer(this);
     autosave_timer_->setSingleShot(true);
     autosave_timer_->setInterval(seams_.timing.autosave);
@@ -441,50 +448,88 @@ void LoadoutPage::note_change() {
 
 void LoadoutPage::recalculate() {
     recalc_timer_->stop();
-    if (!evaluator_) {
-        const std::string configured = args_.config.js_utils_path();
-        std::optional<std::filesystem::path> path;
-        if (!configured.empty()) path = std::filesystem::path(configured);
-        try {
-            if (!seams_.evaluator_factory) throw std::runtime_error("no calculator");
-            evaluator_ = seams_.evaluator_factory(path);
-        } catch (const std::exception& failure) {
-            loadout_log().error("JS bridge init failed: {}", failure.what());
-            stats_->show_problem(QString::fromUtf8(failure.what()));
-            emit recalculated();
-            return;
-        }
-        stats_->show_problem({});
-    }
-    try {
-        static const loadout::LoadoutEntities no_entities;
-        const loadout::LoadoutStats stats =
-            evaluator_->evaluate(build_loadout_from_ui(), entities_ ? *entities_ : no_entities);
-        ++evaluations_;
-        stats_->show_stats(&stats);
-    } catch (const std::exception& failure) {
-        loadout_log().error("Calculation error: {}", failure.what());
-        emit recalculated();
-        return;
-    }
+    // The current record is the active one: its figures go to the hunt too.
     const auto key = sync_.current();
     const Json* current = key ? sync_.record(*key) : nullptr;
+    bool publish = false;
     if (current != nullptr) {
         const auto id = loadout::record_id_text(*current);
         const auto active = args_.config.active_loadout_id();
-        if ((id && active && *id == *active) || (!id && !active)) publish_active_loadout();
+        publish = (id && active && *id == *active) || (!id && !active);
+    }
+    request_evaluation(publish ? Publish::when_shown_succeeds : Publish::no);
+}
+
+void LoadoutPage::request_evaluation(Publish publish) {
+    if (!evaluation_) {
+        QPointer<LoadoutPage> page(this);
+        evaluation_ = std::make_unique<loadout::EvaluationWorker>(
+            "loadout-eval", [page](loadout::EvaluationWorker::Answer answer) {
+                vardant::post_to_gui([page, answer = std::move(answer)]() mutable {
+                    if (page) page->on_evaluated(std::move(answer));
+                });
+            });
+    }
+    // A publication asked for stays asked for until an answer delivers it.
+    pending_publish_ = std::max(pending_publish_, publish);
+    loadout::EvaluationWorker::Request request;
+    request.records.push_back(build_loadout_from_ui());
+    published_record_.reset();
+    if (pending_publish_ != Publish::no && args_.event_bus != nullptr) {
+        if (const Json* active = get_active_loadout()) {
+            published_record_ = *active;
+            if (entities_) request.records.push_back(*active);
+        }
+    }
+    request.entities = entities_;
+    const std::string configured = args_.config.js_utils_path();
+    std::optional<std::filesystem::path> path;
+    if (!configured.empty()) path = std::filesystem::path(configured);
+    request.make_evaluator = [factory = seams_.evaluator_factory,
+                              path]() -> std::shared_ptr<loadout::LoadoutEvaluator> {
+        if (!factory) throw std::runtime_error("no calculator");
+        return factory(path);
+    };
+    awaited_ = evaluation_->submit(std::move(request));
+    if (!waiting_timer_->isActive() && !stats_->is_waiting()) waiting_timer_->start();
+}
+
+void LoadoutPage::on_evaluated(loadout::EvaluationWorker::Answer answer) {
+    if (answer.generation != awaited_) return;  // a newer request is on its way
+    answered_ = answer.generation;
+    waiting_timer_->stop();
+    stats_->show_waiting(false);
+    const Publish publish = std::exchange(pending_publish_, Publish::no);
+    std::optional<Json> published = std::exchange(published_record_, std::nullopt);
+    bool shown_ok = false;
+    if (answer.setup_failure) {
+        loadout_log().error("JS bridge init failed: {}", *answer.setup_failure);
+        stats_->show_problem(QString::fromStdString(*answer.setup_failure));
+    } else if (const auto& shown = answer.evaluations.front(); !shown.failure.empty()) {
+        loadout_log().error("Calculation error: {}", shown.failure);
+        stats_->show_problem(
+            QStringLiteral("Calculation error: %1").arg(QString::fromStdString(shown.failure)));
+    } else {
+        shown_ok = true;
+        ++evaluations_;
+        stats_->show_problem({});
+        stats_->show_stats(&shown.stats);
+    }
+    if (published && (publish == Publish::always || shown_ok)) {
+        std::optional<loadout::LoadoutStats> stats;
+        if (answer.evaluations.size() > 1 && answer.evaluations[1].failure.empty())
+            stats = std::move(answer.evaluations[1].stats);
+        publish_active_loadout(std::move(*published), std::move(stats));
     }
     emit recalculated();
 }
 
-void LoadoutPage::publish_active_loadout() {
+void LoadoutPage::publish_active_loadout(Json active, std::optional<loadout::LoadoutStats> stats) {
     if (args_.event_bus == nullptr) return;
-    const Json* active = get_active_loadout();
-    if (active == nullptr) return;
     loadout::ActiveLoadoutChanged event;
-    event.loadout = *active;
-    event.weapon_name = to_utf8(qs(string_at(*active, {"Gear", "Weapon", "Name"})).trimmed());
-    if (evaluator_ && entities_) event.stats = evaluator_->evaluate(*active, *entities_);
+    event.weapon_name = to_utf8(qs(string_at(active, {"Gear", "Weapon", "Name"})).trimmed());
+    event.loadout = std::move(active);
+    event.stats = std::move(stats);
     args_.event_bus->publish(loadout::active_loadout_changed_event, event);
 }
 
@@ -810,7 +855,7 @@ void LoadoutPage::on_set_active() {
     args_.config.set_active_loadout_id(id);
     save_config(args_.config, args_.config_path);
     restyle_list();
-    publish_active_loadout();
+    request_evaluation(Publish::always);
     if (id) {
         show_status(QStringLiteral("\"%1\" is now the active loadout for hunting.").arg(label));
     } else {
@@ -834,6 +879,7 @@ const Json* LoadoutPage::get_active_loadout() const {
 void LoadoutPage::cleanup() {
     poll_timer_->stop();
     recalc_timer_->stop();
+    waiting_timer_->stop();
     if (autosave_timer_->isActive() || dirty_) auto_save();
 }
 

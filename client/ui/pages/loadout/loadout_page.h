@@ -2,8 +2,8 @@
 // The loadout editor page: the list of the user's loadouts with its storage
 // and account sync, the gear and settings tabs, the statistics of the site's
 // scripts beside them, and the actions of the toolbar. GUI thread only; the
-// account and data calls run on workers that hand their answers back to the
-// page by a queued call.
+// account and data calls and the evaluations run on workers that hand their
+// answers back to the page by a queued call.
 //
 // Each tab is a class of its own that shows and builds its part of the
 // record and signals its edits; the page holds the record and its sets,
@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "client/core/json.h"
+#include "client/loadout/evaluation_worker.h"
 #include "client/loadout/loadout_calculator.h"
 #include "client/loadout/loadout_sync.h"
 #include "client/ui/dialogs/question_hold.h"
@@ -63,11 +64,14 @@ struct LoadoutTiming {
     std::chrono::milliseconds autosave{2000};
     std::chrono::milliseconds poll{30000};
     std::chrono::milliseconds suggestion_hide{150};
+    // How long an evaluation runs before the panel says it is under way.
+    std::chrono::milliseconds waiting{250};
 };
 
 struct LoadoutPageSeams {
     LoadoutTiming timing;
-    // The calculator; made at the first recalculation and again while that fails.
+    // The calculator; made at the first recalculation and again while that
+    // fails, on the evaluation thread.
     std::function<std::unique_ptr<loadout::LoadoutEvaluator>(std::optional<std::filesystem::path>)>
         evaluator_factory;
     // The folder of "loadouts.json" and "loadouts_pending.json".
@@ -138,6 +142,8 @@ public:
     // What the last toolbar action did, or why it could not.
     QLabel* status_label() const { return status_; }
     std::size_t evaluations() const { return evaluations_; }
+    // True from an evaluation's request until the answer to the newest one.
+    bool is_calculating() const { return answered_ != awaited_; }
 
 signals:
     // After every recalculation (tests wait for it).
@@ -153,9 +159,17 @@ private:
 
     void load_reference_data();
     void populate(std::shared_ptr<const loadout::LoadoutEntities> entities);
+    // Whether an evaluation's answer goes to the hunt as the active loadout:
+    // not at all, when the shown record's evaluation succeeds, or in any case
+    // (without figures when they failed).
+    enum class Publish { no, when_shown_succeeds, always };
     void schedule_recalc();
     void recalculate();
-    void publish_active_loadout();
+    // Evaluates the shown record (and the active one when it is published) on
+    // the evaluation thread; the newest request wins.
+    void request_evaluation(Publish publish);
+    void on_evaluated(loadout::EvaluationWorker::Answer answer);
+    void publish_active_loadout(Json active, std::optional<loadout::LoadoutStats> stats);
     void update_list_label();
     void rebuild_list();
     void restyle_list();
@@ -209,7 +223,14 @@ private:
     QuestionHold hold_{*this};
 
     std::shared_ptr<const loadout::LoadoutEntities> entities_;
-    std::unique_ptr<loadout::LoadoutEvaluator> evaluator_;
+    std::unique_ptr<loadout::EvaluationWorker> evaluation_;
+    QTimer* waiting_timer_ = nullptr;
+    // The newest request's generation; older answers are dropped.
+    std::uint64_t awaited_ = 0;
+    std::uint64_t answered_ = 0;
+    Publish pending_publish_ = Publish::no;
+    // The active record as the newest request saw it, when it is published.
+    std::optional<Json> published_record_;
     bool applying_ = false;
     bool dirty_ = false;
     bool populated_ = false;

@@ -23,6 +23,12 @@ LoadoutStatsPanel::LoadoutStatsPanel(QWidget* parent) : QWidget(parent) {
                                 .arg(QLatin1String(theme::WARNING), QLatin1String(theme::WARNING_BG)));
     problem_->hide();
     layout->addWidget(problem_);
+    waiting_ = new QLabel(QStringLiteral("Calculating\u2026"));
+    waiting_->setObjectName(QStringLiteral("statsWaiting"));
+    waiting_->setStyleSheet(QStringLiteral("color: %1; font-style: italic; padding: 2px 6px;")
+                                .arg(QLatin1String(theme::TEXT_MUTED)));
+    waiting_->hide();
+    layout->addWidget(waiting_);
     auto* top = new QFrame;
     top->setObjectName(QStringLiteral("statsTopBox"));
     top->setStyleSheet(
@@ -80,6 +86,10 @@ void LoadoutStatsPanel::show_problem(const QString& text) {
     problem_->setText(text);
     problem_->setVisible(!text.isEmpty());
 }
+
+void LoadoutStatsPanel::show_waiting(bool waiting) { waiting_->setVisible(waiting); }
+
+bool LoadoutStatsPanel::is_waiting() const { return !waiting_->isHidden(); }
 
 QLabel* LoadoutStatsPanel::value_label(const QString& name) const {
     const auto it = values_.find(name);

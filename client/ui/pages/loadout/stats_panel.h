@@ -22,12 +22,17 @@ public:
     // Why no figures can be calculated (plain text); empty hides it.
     void show_problem(const QString& text);
     QLabel* problem_label() const { return problem_; }
+    // "Calculating..." while an evaluation takes its time; the figures stay.
+    void show_waiting(bool waiting);
+    bool is_waiting() const;
+    QLabel* waiting_label() const { return waiting_; }
     // The label showing the statistic of that name (tests).
     QLabel* value_label(const QString& name) const;
 
 private:
     std::map<QString, QLabel*> values_;
     QLabel* problem_ = nullptr;
+    QLabel* waiting_ = nullptr;
 };
 
 }  // namespace vardant::ui
