@@ -9,37 +9,19 @@
 // With --walk the run is also recorded as a page walk (page_walk.h) into FILE.
 // Every text a shot shows clipped is reported (clip_check.h), with --clips
 // also into FILE.
-#include "client/app/ui_wiring_table.h"
-#include "client/auth/oauth_client.h"
-#include "client/core/app_paths.h"
-#include "client/core/clock.h"
 #include "client/core/iso_time.h"
-#include "client/core/logger.h"
-#include "client/platform/fake/fake_desktop_shell.h"
-#include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/guarded_application.h"
-#include "client/ui/shell/main_window.h"
-#include "client/ui/theme.h"
-#include "client/ui/theme_style.h"
 #include "tests/fake_service/fake_service.h"
-#include "tests/support/fixture_paths.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/ui/fake_tray.h"
-#include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/clip_check.h"
 #include "tools/screenshots/index_page.h"
-#include "tools/screenshots/loadout_shots.h"
 #include "tools/screenshots/page_walk.h"
 #include "tools/screenshots/shot_parts.h"
 #include "tools/screenshots/shot_table.h"
+#include "tools/screenshots/shot_world.h"
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QNetworkProxyFactory>
-#include <QTest>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -53,10 +35,7 @@ namespace vardant::tools {
 namespace {
 
 constexpr char SCREEN_CONFIG[] = VARDANT_SOURCE_DIR "/tests/ui/qpa/one_screen.json";
-constexpr char SIGNED_IN_TOKEN[] = "screenshot-token";
 constexpr char FIXTURES_ROOT[] = VARDANT_SOURCE_DIR "/tests/fixtures";
-// A closed port on this machine: every address off it is sent there.
-constexpr char NOWHERE[] = "http://127.0.0.1:9";
 constexpr int MAX_WORKERS = 8;
 
 struct Options {
@@ -94,25 +73,6 @@ std::vector<const Shot*> select_shots(const std::string& only) {
         if (wanted.count(shot.name)) selected.push_back(&shot);
     }
     return selected;
-}
-
-// The run's requests reach only the fake: an address on another host, as a
-// shot that forgot to point a client at the fake would make, fails at once
-// on a closed local port, without a name look-up.
-class LoopbackOnly : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
-        const QString host = query.peerHostName();
-        if (host == "127.0.0.1" || host == "localhost" || host == "::1") return {QNetworkProxy::NoProxy};
-        return {QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", 9)};
-    }
-};
-
-void keep_requests_on_this_machine() {
-    // libcurl's proxy variables; it keeps loopback addresses off the proxy itself.
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        qputenv(name, NOWHERE);
-    QNetworkProxyFactory::setApplicationProxyFactory(new LoopbackOnly);
 }
 
 int run_in_parts(const Options& options, const std::vector<const Shot*>& shots) {
@@ -153,87 +113,20 @@ int run(const Options& options, int& argc, char** argv) {
     ui::GuardedApplication app(argc, argv);
     // A caret that does not blink: two runs of one shot draw it alike.
     QApplication::setCursorFlashTime(0);
-    // A package folder of this run's own, with the build's assets: pages keep
-    // their caches and stores beside the program, and runs side by side would
-    // share the build's otherwise.
-    const test::TempDir package("vardant-screenshots-package");
-    ScopedAppPaths paths(AppPaths{test::private_package(package.path()).parent_path(), std::nullopt});
-    ui::theme::apply_application_look();
-    log::init(false);
-
     std::filesystem::create_directories(options.out);
-    test::TempDir temp;
-    fake::FakeService fake(fake::FakeServiceOptions{options.fixtures, true});
-    std::atomic<std::chrono::steady_clock::rep> last_request{
-        std::chrono::steady_clock::now().time_since_epoch().count()};
-    fake.set_request_observer([&](const fake::RecordedRequest&, int) {
-        last_request = std::chrono::steady_clock::now().time_since_epoch().count();
-    });
-    fake.start();
-    fake.add_token(SIGNED_IN_TOKEN);
+
     std::optional<PageWalk> walk;
+    ShotWorldOptions world_options;
+    world_options.fixtures = options.fixtures;
+    world_options.now = now;
     if (!options.walk.empty()) {
-        walk.emplace(fake, options.mutation,
-                     std::set<std::string>(options.mutated_routes.begin(), options.mutated_routes.end()));
+        world_options.before_window = [&](fake::FakeService& fake) {
+            walk.emplace(fake, options.mutation,
+                         std::set<std::string>(options.mutated_routes.begin(), options.mutated_routes.end()));
+        };
     }
-
-    test::FakeClock clock;
-    if (now) clock.advance(std::chrono::duration_cast<std::chrono::microseconds>(*now - clock.utc_now()));
-    test::ShellServicesOptions shell_options;
-    shell_options.folder = temp.path();
-    shell_options.site_base = fake.site_base();
-    shell_options.api_base = fake.public_base();
-    shell_options.cache_dir = temp.path() / "cache";
-    shell_options.signed_in_token = SIGNED_IN_TOKEN;
-    // The services' "now": the given time, else the machine's clock.
-    shell_options.clock = now ? static_cast<Clock*>(&clock) : &system_clock();
-    test::ShellServices shell(shell_options);
-    // The loadout page's calculator on the scripts the loadout tests use.
-    shell.config().set_js_utils_path(CONTRACT_SCRIPTS);
-
-    platform::RecordingUrlOpener browser;
-    platform::FakeDesktopShell desktop;
-    ui::MainWindowArgs args{shell.services(), shell.config_path(), shell.app_signals()};
-    args.wiring = app::make_ui_wiring();
-    // The article's video stills come from the fake too.
-    args.wiring.pages[ui::PAGE_DASHBOARD] =
-        app::dashboard_page_factory(ui::NewsLinks{.video_still_base = fake.site_base()});
-    args.url_opener = &browser;
-    args.desktop_shell = &desktop;
-    args.make_tray = [] { return std::make_unique<test::FakeTray>(); };
-    args.chat_image_host = fake.site_base() + "/chat-cdn";
-    const ui::UiWiring wiring = args.wiring;
-    ui::MainWindow window(std::move(args));
-
-    std::shared_ptr<ui::OverlayControl> overlay_manager;
-    std::optional<ui::OverlayContext> overlay_context;
-    if (wiring.overlay_manager) overlay_manager = wiring.overlay_manager(shell.services());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) std::cerr << "the window was not exposed\n";
-    if (overlay_manager && wiring.create_overlays) {
-        overlay_context.emplace(ui::OverlayContext{shell.services(), shell.config_path(), shell.app_signals(),
-                                                   window, *overlay_manager, browser});
-        wiring.create_overlays(*overlay_context);
-    }
-    shell.services().oauth_client()->refresh_in_background();
-
-    ShotContext context{window, shell,
-                        [&] {
-                            const auto quiet = std::chrono::milliseconds(500);
-                            QDeadlineTimer limit(10000);
-                            last_request =
-                                std::max(last_request.load(),
-                                         std::chrono::steady_clock::now().time_since_epoch().count());
-                            while (!limit.hasExpired()) {
-                                QTest::qWait(20);
-                                const std::chrono::steady_clock::time_point last{
-                                    std::chrono::steady_clock::duration(last_request.load())};
-                                if (std::chrono::steady_clock::now() - last >= quiet) return true;
-                            }
-                            return false;
-                        },
-                        fake};
-    context.wait_until_quiet();
+    ShotWorld world(std::move(world_options));
+    ShotContext& context = world.context();
 
     bool failed = false;
     ClipCheck clip_check;
@@ -257,8 +150,7 @@ int run(const Options& options, int& argc, char** argv) {
         }
         std::cout << "wrote " << file.string() << std::endl;
     }
-    window.cleanup();
-    if (overlay_manager) overlay_manager->stop();
+    world.close();
     if (!options.clips.empty()) std::ofstream(options.clips) << clip_check.record().dump(1);
     if (walk) {
         std::ofstream(options.walk) << walk->record().dump(1);

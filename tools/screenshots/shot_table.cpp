@@ -58,15 +58,6 @@ protected:
     }
 };
 
-// True once no visible label in `root` says that something still loads (a
-// map picture decodes after its request ended).
-bool done_loading(const QWidget& root) {
-    const auto labels = root.findChildren<QLabel*>();
-    return std::none_of(labels.begin(), labels.end(), [](const QLabel* label) {
-        return label->isVisible() && label->text().startsWith(QStringLiteral("Loading"));
-    });
-}
-
 QImage window_image(ShotContext& context) {
     context.wait_until_quiet();
     (void)QTest::qWaitFor([&] { return done_loading(context.window); }, SHOT_WAIT_MS);
@@ -126,6 +117,13 @@ QImage search_shot(ShotContext& context, const QString& query) {
 }
 
 }  // namespace
+
+bool done_loading(const QWidget& root) {
+    const auto labels = root.findChildren<QLabel*>();
+    return std::none_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->isVisible() && label->text().startsWith(QStringLiteral("Loading"));
+    });
+}
 
 const std::vector<Shot>& shot_table() {
     static const std::vector<Shot> table{

@@ -37,6 +37,10 @@ struct ShotContext {
 // How long a shot waits for its data, in milliseconds.
 inline constexpr int SHOT_WAIT_MS = 10000;
 
+// True once no visible label in `root` says that something still loads (a
+// map picture decodes after its request ended).
+bool done_loading(const QWidget& root);
+
 // Shows a window, waits until it is exposed and grabs it; a null image when it never shows.
 QImage shown_window_image(QWidget& window);
 

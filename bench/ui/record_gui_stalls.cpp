@@ -1,0 +1,417 @@
+// record_gui_stalls: how long the window's thread stops answering while the
+// real main window (the program's page table, overlay layer and calculator
+// helper, on the in-process fake web service, signed in) is driven on an X
+// server through every page, every view of the screenshot table and the
+// interactions a player makes: typing a search, sorting and filtering a
+// table, panning, hovering and zooming the map, switching the loadout tabs
+// and evaluating a loadout.
+//
+// A thread of the record posts a heartbeat to the window's thread every 5 ms;
+// a step's figure is the longest any heartbeat posted during the step waited
+// to run. Beside it stands the resident memory after the step. Each group of
+// steps runs in a process of its own on the fixture folder its views need,
+// one group after the other on one private Xvfb (1920x1080), so that no two
+// processes share the machine's time.
+//
+// Usage: record_gui_stalls [--group NAME]... [--js-host PATH]
+// Prints one line per step and, at the end, the steps over their goal:
+// 100 ms for a step, 16 ms for an interactive one (marked "*").
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/core/thread.h"
+#include "client/platform/process_runner.h"
+#include "client/ui/fuzzy_line_edit.h"
+#include "client/ui/guarded_application.h"
+#include "client/ui/pages/loadout/loadout_page.h"
+#include "client/ui/pages/maps/maps_page.h"
+#include "client/ui/pages/wiki/wiki_page.h"
+#include "client/ui/pages/wiki/wiki_table_view.h"
+#include "client/ui/shell/main_window.h"
+#include "client/ui/shell/sidebar.h"
+#include "client/ui/shell/title_bar.h"
+#include "client/ui/widgets/fancy_header_cell.h"
+#include "client/ui/widgets/fancy_table.h"
+#include "client/ui/widgets/map_canvas.h"
+#include "tests/support/xvfb.h"
+#include "tools/screenshots/shot_table.h"
+#include "tools/screenshots/shot_world.h"
+
+namespace vardant::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr char FIXTURES_ROOT[] = VARDANT_SOURCE_DIR "/tests/fixtures";
+constexpr auto BEAT = 5ms;
+constexpr double STEP_GOAL_MS = 100;
+constexpr double INTERACTIVE_GOAL_MS = 16;
+
+// Posts to the window's thread every 5 ms and keeps the longest wait.
+class Heartbeat {
+public:
+    Heartbeat() {
+        thread_ = start_thread("stall-heartbeat", [this] {
+            while (!stop_) {
+                const auto posted = Clock::now();
+                ++posted_;
+                QTimer::singleShot(0, &receiver_, [this, posted] {
+                    const auto waited =
+                        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - posted);
+                    worst_us_ = std::max<long long>(worst_us_, waited.count());
+                    ++answered_;
+                });
+                std::this_thread::sleep_for(BEAT);
+            }
+        });
+    }
+    ~Heartbeat() {
+        stop_ = true;
+        thread_.join();
+    }
+
+    // Lets every heartbeat posted so far run, then gives the longest wait
+    // since the last call, in milliseconds.
+    double take_worst_ms() {
+        const long long posted = posted_;
+        (void)QTest::qWaitFor([&] { return answered_.load() >= posted; }, 60'000);
+        const double worst = static_cast<double>(worst_us_) / 1000.0;
+        worst_us_ = 0;
+        return worst;
+    }
+
+private:
+    QObject receiver_;
+    std::atomic<bool> stop_ = false;
+    std::atomic<long long> posted_ = 0;
+    std::atomic<long long> answered_ = 0;
+    // Written and read on the window's thread only.
+    long long worst_us_ = 0;
+    ThreadHandle thread_;
+};
+
+double resident_mib() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+struct Step {
+    std::string name;
+    bool interactive = false;
+    // False when the step could not do what it names.
+    std::function<bool(tools::ShotContext&)> run;
+};
+
+bool settle(tools::ShotContext& c) {
+    c.wait_until_quiet();
+    return QTest::qWaitFor([&] { return tools::done_loading(c.window); }, 10'000);
+}
+
+// Types `text` a key at a time, as a person does: 80 ms between keys.
+void type_slowly(QWidget* field, const QString& text) {
+    for (const QChar ch : text) {
+        QTest::keyClick(field, ch.toLatin1());
+        QTest::qWait(80);
+    }
+}
+
+template <typename T>
+T* page_at(tools::ShotContext& c, int index) {
+    c.window.sidebar_->set_active(index);
+    if (c.window.pages_->currentIndex() != index) return nullptr;
+    return qobject_cast<T*>(c.window.pages_->currentWidget());
+}
+
+Step open_page(int index, const char* name) {
+    return {std::string("open the ") + name + " page", false, [index](tools::ShotContext& c) {
+                c.window.sidebar_->set_active(index);
+                return c.window.pages_->currentIndex() == index && settle(c);
+            }};
+}
+
+std::vector<Step> pages_and_search() {
+    std::vector<Step> steps;
+    const char* names[] = {"Dashboard", "Wiki",      "Maps",     "Skills",
+                           "Loadout",   "Inventory", "Exchange", "Settings"};
+    for (int index = 0; index < ui::PAGE_COUNT; ++index) steps.push_back(open_page(index, names[index]));
+    steps.push_back({"type a search in the title bar", true, [](tools::ShotContext& c) {
+                         QLineEdit* field = c.window.title_bar_->search_;
+                         c.window.activateWindow();
+                         field->setFocus();
+                         type_slowly(field, QStringLiteral("calder"));
+                         return true;
+                     }});
+    steps.push_back({"search results arrive", false, [](tools::ShotContext& c) {
+                         const bool ok = settle(c);
+                         c.window.title_bar_->search_->clear();
+                         return ok;
+                     }});
+    return steps;
+}
+
+ui::FancyTable* wiki_mobs_table(tools::ShotContext& c) {
+    auto* page = page_at<ui::WikiPage>(c, ui::PAGE_WIKI);
+    if (page == nullptr) return nullptr;
+    page->navigate_to({QStringLiteral("Mobs")});
+    if (!QTest::qWaitFor([&] { return page->leaf_table(QStringLiteral("Mobs")) != nullptr; }, 10'000))
+        return nullptr;
+    return page->leaf_table(QStringLiteral("Mobs"))->findChild<ui::FancyTable*>();
+}
+
+std::vector<Step> wiki_table() {
+    return {
+        {"open the wiki's Mobs table", false,
+         [](tools::ShotContext& c) { return wiki_mobs_table(c) && settle(c); }},
+        {"sort the table by a column, twice", true,
+         [](tools::ShotContext& c) {
+             ui::FancyTable* table = wiki_mobs_table(c);
+             if (table == nullptr || table->header_cells().size() < 2) return false;
+             for (int click = 0; click < 2; ++click) {
+                 QTest::mouseClick(table->header_cells()[1], Qt::LeftButton);
+                 QTest::qWait(100);
+             }
+             return true;
+         }},
+        {"type a filter into the table", true,
+         [](tools::ShotContext& c) {
+             ui::FancyTable* table = wiki_mobs_table(c);
+             if (table == nullptr || table->filter_boxes().empty()) return false;
+             type_slowly(table->filter_boxes()[0], QStringLiteral("at"));
+             table->filter_boxes()[0]->clear();
+             return true;
+         }},
+    };
+}
+
+ui::MapCanvas* maps_canvas(tools::ShotContext& c) {
+    auto* page = page_at<ui::maps::MapsPage>(c, ui::PAGE_MAPS);
+    return page ? page->canvas() : nullptr;
+}
+
+std::vector<Step> map_moves() {
+    return {
+        {"open the Maps page and its planet", false,
+         [](tools::ShotContext& c) { return maps_canvas(c) && settle(c); }},
+        {"pan the map", true,
+         [](tools::ShotContext& c) {
+             ui::MapCanvas* canvas = maps_canvas(c);
+             if (canvas == nullptr) return false;
+             const QPoint centre = canvas->rect().center();
+             QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
+             for (int i = 1; i <= 20; ++i) {
+                 QMouseEvent move(QEvent::MouseMove, QPointF(centre + QPoint(i * 8, i * 5)),
+                                  canvas->mapToGlobal(QPointF(centre + QPoint(i * 8, i * 5))), Qt::NoButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(canvas, &move);
+                 QTest::qWait(16);
+             }
+             QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(160, 100));
+             return true;
+         }},
+        {"hover over the map", true,
+         [](tools::ShotContext& c) {
+             ui::MapCanvas* canvas = maps_canvas(c);
+             if (canvas == nullptr) return false;
+             for (int i = 0; i < 30; ++i) {
+                 QTest::mouseMove(canvas, QPoint(40 + i * 20, 40 + i * 12));
+                 QTest::qWait(16);
+             }
+             return true;
+         }},
+        {"zoom the map in and out", true,
+         [](tools::ShotContext& c) {
+             ui::MapCanvas* canvas = maps_canvas(c);
+             if (canvas == nullptr) return false;
+             const QPointF at = canvas->rect().center();
+             for (const int delta : {120, 120, 120, -120, -120, -120}) {
+                 QWheelEvent wheel(at, canvas->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton,
+                                   Qt::NoModifier, Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(canvas, &wheel);
+                 QTest::qWait(50);
+             }
+             return true;
+         }},
+    };
+}
+
+std::vector<Step> loadout_work() {
+    return {
+        {"switch the loadout tabs", true,
+         [](tools::ShotContext& c) {
+             auto* page = page_at<ui::LoadoutPage>(c, ui::PAGE_LOADOUT);
+             if (page == nullptr || !QTest::qWaitFor([&] { return page->is_populated(); }, 10'000))
+                 return false;
+             for (int round = 0; round < 2; ++round) {
+                 for (int tab = 0; tab < page->tabs()->count(); ++tab) {
+                     page->tabs()->setCurrentIndex(tab);
+                     QTest::qWait(50);
+                 }
+             }
+             page->tabs()->setCurrentIndex(0);
+             return true;
+         }},
+        {"evaluate a loadout", false,
+         [](tools::ShotContext& c) {
+             auto* page = page_at<ui::LoadoutPage>(c, ui::PAGE_LOADOUT);
+             if (page == nullptr) return false;
+             if (page->loadout_list()->count() == 0) page->on_new();
+             page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
+             QTest::qWait(400);  // the edit's recalculation delay
+             return QTest::qWaitFor([&] { return !page->is_calculating(); }, 60'000);
+         }},
+    };
+}
+
+// The steps of a group: the interactions, then every view of the screenshot
+// table taken on the group's fixture folder.
+std::vector<Step> group_steps(const std::string& fixture) {
+    std::vector<Step> steps;
+    const auto add = [&](std::vector<Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    if (fixture == "service") add(pages_and_search());
+    if (fixture == "wiki/service") add(wiki_table());
+    if (fixture == "maps/service") add(map_moves());
+    if (fixture == "loadout/service") add(loadout_work());
+    for (const tools::Shot& shot : tools::shot_table()) {
+        if (shot.fixture != fixture) continue;
+        steps.push_back(
+            {"view " + shot.name, false, [&shot](tools::ShotContext& c) { return !shot.take(c).isNull(); }});
+    }
+    return steps;
+}
+
+std::vector<std::string> fixture_groups() {
+    std::vector<std::string> groups{"service"};
+    for (const tools::Shot& shot : tools::shot_table())
+        if (std::find(groups.begin(), groups.end(), shot.fixture) == groups.end())
+            groups.push_back(shot.fixture);
+    return groups;
+}
+
+// One line per step: group, step, interactive, ok, worst ms, resident MiB.
+int run_group(const std::string& fixture, int& argc, char** argv) {
+    tools::keep_requests_on_this_machine();
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    ui::GuardedApplication app(argc, argv);
+    Heartbeat heartbeat;
+    const auto print = [&](const std::string& step, bool interactive, bool ok) {
+        std::printf("%s\t%s\t%d\t%d\t%.1f\t%.0f\n", fixture.c_str(), step.c_str(), interactive ? 1 : 0,
+                    ok ? 1 : 0, heartbeat.take_worst_ms(), resident_mib());
+        std::fflush(stdout);
+    };
+    tools::ShotWorldOptions options;
+    options.fixtures = std::filesystem::path(FIXTURES_ROOT) / fixture;
+    tools::ShotWorld world(std::move(options));
+    print("start: the window, its pages' services and the overlays", false, true);
+    for (const Step& step : group_steps(fixture)) {
+        bool ok = false;
+        try {
+            ok = step.run(world.context());
+        } catch (const std::exception& error) {
+            std::cerr << step.name << ": " << error.what() << "\n";
+        }
+        print(step.name, step.interactive, ok);
+    }
+    world.close();
+    print("close", false, true);
+    return 0;
+}
+
+struct Row {
+    std::string group;
+    std::string step;
+    bool interactive = false;
+    bool ok = false;
+    double worst_ms = 0;
+    double resident = 0;
+};
+
+int run_all(const std::vector<std::string>& only, const std::string& js_host) {
+    test::Xvfb xvfb(std::chrono::seconds(20), "1920x1080x24");
+    ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<Row> rows;
+    bool failed = false;
+    for (const std::string& group : only.empty() ? fixture_groups() : only) {
+        std::vector<std::string> argv{self, "--in-group", group};
+        if (!js_host.empty()) argv.insert(argv.end(), {"--js-host", js_host});
+        const auto result = platform::run_process(argv, std::chrono::minutes(20));
+        if (result.exit_status != 0) {
+            std::cerr << "group " << group << " ended with " << result.exit_status << ":\n"
+                      << result.stderr_text;
+            failed = true;
+        }
+        std::istringstream lines(result.stdout_text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            Row row;
+            std::string interactive;
+            std::string ok;
+            std::string worst;
+            std::string resident;
+            if (!std::getline(fields, row.group, '\t') || !std::getline(fields, row.step, '\t') ||
+                !std::getline(fields, interactive, '\t') || !std::getline(fields, ok, '\t') ||
+                !std::getline(fields, worst, '\t') || !std::getline(fields, resident))
+                continue;
+            row.interactive = interactive == "1";
+            row.ok = ok == "1";
+            row.worst_ms = std::stod(worst);
+            row.resident = std::stod(resident);
+            rows.push_back(row);
+            std::printf("%-22s %-58s %8.1f ms %6.0f MiB%s%s\n", row.group.c_str(), row.step.c_str(),
+                        row.worst_ms, row.resident, row.interactive ? "  *" : "",
+                        row.ok ? "" : "  (did not finish)");
+        }
+    }
+    std::printf("\nover the goal (100 ms a step, 16 ms an interactive one *):\n");
+    int over = 0;
+    for (const Row& row : rows) {
+        if (row.worst_ms <= (row.interactive ? INTERACTIVE_GOAL_MS : STEP_GOAL_MS)) continue;
+        ++over;
+        std::printf("  %-22s %-58s %8.1f ms%s\n", row.group.c_str(), row.step.c_str(), row.worst_ms,
+                    row.interactive ? "  *" : "");
+    }
+    if (over == 0) std::printf("  none\n");
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace vardant::bench
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Records how long the window's thread stalls while the window is driven."};
+    std::vector<std::string> groups;
+    std::string in_group;
+    std::string js_host;
+    cli.add_option("--group", groups, "Only this fixture group (repeatable), e.g. service, wiki/service");
+    cli.add_option("--in-group", in_group, "Run one group in this process")->group("");
+    cli.add_option("--js-host", js_host, "The calculator's helper program (default: $VARDANT_JS_HOST)");
+    CLI11_PARSE(cli, argc, argv);
+    if (!js_host.empty()) ::setenv("VARDANT_JS_HOST", js_host.c_str(), 1);
+    if (!in_group.empty()) return vardant::bench::run_group(in_group, argc, argv);
+    return vardant::bench::run_all(groups, js_host);
+}
