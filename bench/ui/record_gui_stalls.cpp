@@ -259,32 +259,49 @@ std::vector<Step> map_moves() {
     };
 }
 
+ui::LoadoutPage* loadout_page(tools::ShotContext& c) {
+    auto* page = page_at<ui::LoadoutPage>(c, ui::PAGE_LOADOUT);
+    if (page == nullptr || !QTest::qWaitFor([&] { return page->is_populated(); }, 10'000)) return nullptr;
+    return page;
+}
+
 std::vector<Step> loadout_work() {
-    return {
-        {"switch the loadout tabs", true,
-         [](tools::ShotContext& c) {
-             auto* page = page_at<ui::LoadoutPage>(c, ui::PAGE_LOADOUT);
-             if (page == nullptr || !QTest::qWaitFor([&] { return page->is_populated(); }, 10'000))
-                 return false;
-             for (int round = 0; round < 2; ++round) {
-                 for (int tab = 0; tab < page->tabs()->count(); ++tab) {
-                     page->tabs()->setCurrentIndex(tab);
-                     QTest::qWait(50);
-                 }
-             }
-             page->tabs()->setCurrentIndex(0);
-             return true;
-         }},
-        {"evaluate a loadout", false,
-         [](tools::ShotContext& c) {
-             auto* page = page_at<ui::LoadoutPage>(c, ui::PAGE_LOADOUT);
+    std::vector<Step> steps;
+    steps.push_back(
+        {"open the Loadout page", false, [](tools::ShotContext& c) { return loadout_page(c) && settle(c); }});
+    // Each tab the first time it shows, then all of them again.
+    const char* tabs[] = {"Armor", "Healing", "Accessories", "Settings", "Weapon"};
+    for (int index = 0; index < 5; ++index) {
+        const int tab = (index + 1) % 5;
+        steps.push_back(
+            {std::string("switch to the ") + tabs[index] + " tab", true, [tab](tools::ShotContext& c) {
+                 ui::LoadoutPage* page = loadout_page(c);
+                 if (page == nullptr || tab >= page->tabs()->count()) return false;
+                 page->tabs()->setCurrentIndex(tab);
+                 QTest::qWait(50);
+                 return true;
+             }});
+    }
+    steps.push_back({"switch the loadout tabs again", true, [](tools::ShotContext& c) {
+                         ui::LoadoutPage* page = loadout_page(c);
+                         if (page == nullptr) return false;
+                         for (int tab = 0; tab < page->tabs()->count(); ++tab) {
+                             page->tabs()->setCurrentIndex(tab);
+                             QTest::qWait(50);
+                         }
+                         page->tabs()->setCurrentIndex(0);
+                         return true;
+                     }});
+    steps.push_back(
+        {"evaluate a loadout", false, [](tools::ShotContext& c) {
+             ui::LoadoutPage* page = loadout_page(c);
              if (page == nullptr) return false;
              if (page->loadout_list()->count() == 0) page->on_new();
              page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
              QTest::qWait(400);  // the edit's recalculation delay
              return QTest::qWaitFor([&] { return !page->is_calculating(); }, 60'000);
-         }},
-    };
+         }});
+    return steps;
 }
 
 // The steps of a group: the interactions, then every view of the screenshot

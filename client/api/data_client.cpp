@@ -185,7 +185,10 @@ SharedJson DataClient::get_cached(const Fetch& fetch, bool fresh_copies) {
     request.timeout = fetch_timeout_;
     api::JsonAnswer answer = api::read_json_answer(http_->send(request));
     if (answer.value) {
-        auto value = std::make_shared<const Json>(std::move(*answer.value));
+        // An answer equal to the list held keeps that list: whoever holds it
+        // (a page's store, its tables) goes on sharing one copy with this cache.
+        SharedJson value = lookup(fetch.endpoint, now, false);
+        if (!value || *value != *answer.value) value = std::make_shared<const Json>(std::move(*answer.value));
         if (files_usable_) {
             // A cache that cannot be written must not turn fresh data into a failure.
             try {

@@ -35,6 +35,9 @@ std::vector<std::string> call_stack(int max_frames = 48);
 // the sanitizer's shadow memory counts as data, so every later allocation
 // would fail.
 bool limit_data_size(std::size_t bytes);
+// Hands the heap's free memory back to the system, so that large lists
+// dropped after a refresh no longer count as the process's own.
+void release_free_memory();
 // Ends the process at once, without destructors or atexit handlers.
 [[noreturn]] void fast_exit(int code);
 

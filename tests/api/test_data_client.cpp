@@ -134,6 +134,26 @@ TEST_F(DataClientTest, ExpiredCacheRefetchesYetStaysTheFallback) {
     EXPECT_EQ(*make_client()->get_mobs(), *mobs);
 }
 
+// Holders of a list (a page's store, its tables) keep sharing one copy with
+// the cache across refetches that bring the same list.
+TEST_F(DataClientTest, EqualRefetchKeepsTheHeldListAndAChangedOneReplacesIt) {
+    auto client = make_client();
+    const SharedJson first = client->get_weapons();
+    client->expire_cache();
+    EXPECT_EQ(client->get_weapons(), first) << "an equal answer gave a new copy";
+    EXPECT_EQ(client->refetch_by_name("get_weapons"), first);
+    EXPECT_EQ(request_count(), 3u);
+
+    Json changed = fake_.fixture("pub/weapons");
+    changed.push_back(Json{{"Name", "New Rifle"}});
+    fake_.add_fault(Fault::reply("GET", "/pub/weapons", 200, changed));
+    client->expire_cache();
+    const SharedJson second = client->get_weapons();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(*second, changed);
+    EXPECT_EQ(*first, fake_.fixture("pub/weapons")) << "the held list changed under its holder";
+}
+
 TEST_F(DataClientTest, ErrorStatusLeavesTheOldFile) {
     const std::string old_text = R"([{"Name": "Old"}])";
     plant("weapons.json", old_text, hours(1));

@@ -1,5 +1,6 @@
 #include "client/platform/process.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -49,6 +50,8 @@ void set_current_thread_name(std::string_view name) {
 }
 
 void fast_exit(int code) { std::_Exit(code); }
+
+void release_free_memory() { ::malloc_trim(0); }
 
 bool limit_data_size(std::size_t bytes) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -21,6 +21,7 @@
 #include "client/core/logger.h"
 #include "client/data/wiki_columns.h"
 #include "client/data/wiki_links.h"
+#include "client/platform/process.h"
 #include "client/ui/entity_types.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
@@ -669,7 +670,8 @@ void WikiPage::start_warmup() {
                     // A failure with nothing cached answers an empty list, which is no new data.
                     if (!items || (items->empty() && client->last_failure())) continue;
                     const api::SharedJson previous = core->replace_leaf_items(title, items);
-                    if (!core->has_table(title) || !previous || *previous == *items) continue;
+                    if (!core->has_table(title) || !previous || previous == items || *previous == *items)
+                        continue;
                     FancyCache cache = build_column_cache(items, leaf.page_type);
                     core->set_precomputed(title, PrecomputedLeaf{items, cache, current_thread_name()});
                     post_to_gui(self, [title, items, cache](WikiPage& page) {
@@ -678,6 +680,8 @@ void WikiPage::start_warmup() {
                 }
                 // Stale, not gone: offline, the next pass still answers the last lists.
                 client->expire_cache();
+                // The pass parsed every list again; what it dropped goes back.
+                platform::release_free_memory();
                 core->count_warmup_pass();
             } while (core->wait_for(interval));
         },
