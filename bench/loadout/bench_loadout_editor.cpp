@@ -93,6 +93,17 @@ public:
     loadout::LoadoutStats evaluate(const Json&, const loadout::LoadoutEntities&) override { return {}; }
 };
 
+// The page as the window builds it at its first visit, shown.
+void BM_PageConstruction(benchmark::State& state) {
+    for (auto _ : state) {
+        PageRig rig([](auto) { return std::make_unique<NullEvaluator>(); });
+        rig.page->resize(1100, 700);
+        rig.page->show();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PageConstruction)->Unit(benchmark::kMillisecond);
+
 void BM_BuildAndApplyRecord(benchmark::State& state) {
     PageRig rig([](auto) { return std::make_unique<NullEvaluator>(); });
     Json record = loadout::create_empty_loadout();

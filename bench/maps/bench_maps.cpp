@@ -1,6 +1,6 @@
 // The maps on the synthetic planet of 20 000 records: canvas paints at three
 // zooms with and without search dimming, the hit test over a dense spot, the
-// per-planet precompute and pixmap conversions, the location ranking, a map
+// per-planet precompute with its halvings, the location ranking, a map
 // view's search pause, info panel and planet hand-over, and the resident
 // memory of the page and the map overlay on one 8192 px planet.
 // Its own main makes the offscreen application first.
@@ -10,11 +10,11 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPixmap>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -29,6 +29,7 @@
 #include "client/ui/pages/maps/maps_tables.h"
 #include "client/ui/widgets/location_record.h"
 #include "client/ui/widgets/map_canvas.h"
+#include "client/ui/widgets/planet_image_cache.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/maps/synthetic_planet.h"
 
@@ -43,9 +44,9 @@ const test::SyntheticPlanet& planet() {
     return synthetic;
 }
 
-const QPixmap& pixmap_4096() {
-    static const QPixmap pixmap = QPixmap::fromImage(test::synthetic_planet_picture(4096));
-    return pixmap;
+const QImage& image_4096() {
+    static const QImage image = test::synthetic_planet_picture(4096);
+    return image;
 }
 
 std::set<std::string> all_layers() { return ui::maps::visible_types({true, true, true, true, true}); }
@@ -54,7 +55,7 @@ std::set<std::string> all_layers() { return ui::maps::visible_types({true, true,
 std::unique_ptr<ui::MapCanvas> make_canvas(double zoom) {
     auto canvas = std::make_unique<ui::MapCanvas>();
     canvas->resize(1920, 1080);
-    canvas->set_planet(planet().planet, pixmap_4096(), planet().locations);
+    canvas->set_planet(planet().planet, image_4096(), planet().locations);
     canvas->set_layers(all_layers());
     if (zoom > 0) {
         const QPointF center = canvas->center();
@@ -96,19 +97,18 @@ BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 void BM_SetPlanet(benchmark::State& state) {
     ui::MapCanvas canvas;
     canvas.resize(1920, 1080);
-    const QPixmap picture =
-        state.range(0) == 4096
-            ? pixmap_4096()
-            : QPixmap::fromImage(test::synthetic_planet_picture(static_cast<int>(state.range(0))));
-    for (auto _ : state) canvas.set_planet(planet().planet, picture, planet().locations);
+    const QImage picture = state.range(0) == 4096
+                               ? image_4096()
+                               : test::synthetic_planet_picture(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        // A picture of its own each time: canvases share the halvings of one.
+        state.PauseTiming();
+        const QImage decoded = picture.copy();
+        state.ResumeTiming();
+        canvas.set_planet(planet().planet, decoded, planet().locations);
+    }
 }
 BENCHMARK(BM_SetPlanet)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
-
-void BM_PixmapFromImage(benchmark::State& state) {
-    const QImage image = test::synthetic_planet_picture(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(QPixmap::fromImage(image));
-}
-BENCHMARK(BM_PixmapFromImage)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 void BM_LocationSearch(benchmark::State& state, const char* query) {
     for (auto _ : state) benchmark::DoNotOptimize(ui::maps::rank_locations(*planet().locations, query));
@@ -192,7 +192,7 @@ struct NoService {
         {}};
 };
 
-// What accepting a planet's data costs the GUI thread: the pixmap, the
+// What accepting a planet's data costs the GUI thread: the halvings, the
 // canvas's new planet, the layers, the search run again and the placement.
 void BM_PageHandover(benchmark::State& state) {
     NoService rig;
@@ -204,7 +204,11 @@ void BM_PageHandover(benchmark::State& state) {
     page.search_field()->setText("cal");
     const QImage image = test::synthetic_planet_picture(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        page.logic().on_planet_data_ready("calypso", planet().planet, image, planet().locations);
+        // A picture of its own each time, as a planet shown first.
+        state.PauseTiming();
+        const QImage decoded = image.copy();
+        state.ResumeTiming();
+        page.logic().on_planet_data_ready("calypso", planet().planet, decoded, planet().locations);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     data_client->close();
@@ -223,13 +227,21 @@ double status_mib(const std::string& key) {
     return 0;
 }
 
-// Both map views on the same 8192 px planet, each decoding its own picture as
-// its loader does. "held" is what the views keep; "peak" is the process's high
-// mark, meaningful when this benchmark runs alone (--benchmark_filter).
+// Both map views on the same 8192 px planet, each loading its picture from
+// the map folder as its loader does. "held" is what the views keep; "peak"
+// is the process's high mark, meaningful when this benchmark runs alone
+// (--benchmark_filter).
 void BM_PageAndOverlayMemory(benchmark::State& state) {
     NoService rig;
     auto& [cache, config, data_client, opener, nothing] = rig;
     (void)planet();
+    ui::PlanetImageCache images(cache.path() / "maps", [] { return std::string(); });
+    std::filesystem::create_directories(images.folder());
+    if (!test::synthetic_planet_picture(8192).save(
+            QString::fromStdString(images.file_for("calypso").string()), "JPG")) {
+        state.SkipWithError("the picture could not be written");
+        return;
+    }
     const double before = status_mib("VmRSS");
     for (auto _ : state) {
         ui::maps::MapsPage page(ui::maps::MapsPageArgs{data_client, config, opener, {}, nothing});
@@ -244,8 +256,12 @@ void BM_PageAndOverlayMemory(benchmark::State& state) {
         map.set_wants_visible(true);
         for (ui::maps::MapViewLogic* logic : {&page.logic(), &map.logic()}) {
             while (!logic->current_slug()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            const QImage decoded = test::synthetic_planet_picture(8192);
-            logic->on_planet_data_ready("calypso", planet().planet, decoded, planet().locations);
+            const ui::PlanetImageResult loaded = images.load("calypso");
+            if (!loaded.image) {
+                state.SkipWithError("the picture does not decode");
+                return;
+            }
+            logic->on_planet_data_ready("calypso", planet().planet, *loaded.image, planet().locations);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.counters["held_MiB"] = status_mib("VmRSS") - before;

@@ -105,8 +105,7 @@ int pan_bench_command(int records, int image_size) {
     const test::SyntheticPlanet planet = test::make_synthetic_planet(7, records);
     ui::MapCanvas canvas;
     canvas.resize(1920, 1080);
-    canvas.set_planet(planet.planet, QPixmap::fromImage(test::synthetic_planet_picture(image_size)),
-                      planet.locations);
+    canvas.set_planet(planet.planet, test::synthetic_planet_picture(image_size), planet.locations);
     canvas.set_layers(ui::maps::visible_types({true, true, true, true, true}));
     QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;

@@ -95,7 +95,7 @@ QImage map_canvas_shot(ShotContext& context, MapCanvasView view) {
     host.resize(1100, 640);
     host.show();
     if (!QTest::qWaitForWindowExposed(&host)) return QImage();
-    canvas->set_planet(planet->planet, QPixmap::fromImage(planet->image), planet->locations);
+    canvas->set_planet(planet->planet, planet->image, planet->locations);
     canvas->set_layers(layers(ui::maps::layers_on_at_start()));
 
     switch (view) {

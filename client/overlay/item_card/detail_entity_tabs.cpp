@@ -699,7 +699,7 @@ void DetailOverlayWidget::fetch_map_data(const std::string& planet) {
 void DetailOverlayWidget::on_map_data_ready(const Json& planet, const QImage& image,
                                             const std::shared_ptr<const Json>& locations) {
     if (!map_canvas_) return;
-    map_canvas_->set_planet(planet, QPixmap::fromImage(image), locations);
+    map_canvas_->set_planet(planet, image, locations);
     if (full_record_) {
         map_canvas_->center_on(*full_record_, 1.5);
         const Json& id = deep_get(*full_record_, "Id");

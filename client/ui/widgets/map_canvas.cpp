@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 
 #include "client/ui/outside_text.h"
 #include "client/ui/theme.h"
 #include "client/ui/widgets/location_record.h"
+#include "client/ui/widgets/planet_image_cache.h"
 
 namespace vardant::ui {
 
@@ -26,6 +29,31 @@ const Json& null_record() {
 }
 
 constexpr int kSmallestLevel = 512;
+
+// The levels of every picture a canvas shows, by the picture's data:
+// canvases that show one decoded picture (the page, the overlay, an item
+// card's map) share one set. Window thread only.
+std::map<qint64, std::weak_ptr<const PlanetLevels>> shared_levels;
+
+std::shared_ptr<const PlanetLevels> levels_of(const QImage& image) {
+    std::erase_if(shared_levels, [](const auto& entry) { return entry.second.expired(); });
+    if (const auto found = shared_levels.find(image.cacheKey()); found != shared_levels.end())
+        return found->second.lock();
+    auto levels = std::make_shared<PlanetLevels>();
+    // The form a paint draws without converting it each time; a picture
+    // already in it is shared, not copied.
+    levels->push_back(image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_RGB32));
+    // Halvings down to about a small screen's height; below that the picture
+    // is never drawn smaller than its own pixels.
+    while (levels->back().width() >= 2 * kSmallestLevel && levels->back().height() >= 2 * kSmallestLevel) {
+        const QImage& last = levels->back();
+        levels->push_back(last.scaled(last.width() / 2, last.height() / 2, Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation));
+    }
+    shared_levels[image.cacheKey()] = levels;
+    return levels;
+}
 
 bool outside(const QRectF& box, const QRectF& cull) {
     return box.right() < cull.left() || box.left() > cull.right() || box.bottom() < cull.top() ||
@@ -59,24 +87,19 @@ MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent) {
     connect(animation_, &QTimeLine::finished, this, &MapCanvas::on_animation_finished);
 }
 
-MapCanvas::~MapCanvas() = default;
+MapCanvas::~MapCanvas() {
+    levels_.reset();
+    image_ = QImage();
+    release_unused_planet_pictures();
+}
 
-void MapCanvas::set_planet(const Json& planet, const QPixmap& image, std::shared_ptr<const Json> locations) {
+void MapCanvas::set_planet(const Json& planet, const QImage& image, std::shared_ptr<const Json> locations) {
     animation_->stop();  // its target lies in the old picture
     planet_ = planet;
     image_ = image;
-    levels_.clear();
-    if (!image_.isNull()) {
-        levels_.push_back(image_);
-        // Halvings down to about a small screen's height; below that the
-        // picture is never drawn smaller than its own pixels.
-        while (levels_.back().width() >= 2 * kSmallestLevel &&
-               levels_.back().height() >= 2 * kSmallestLevel) {
-            const QPixmap& last = levels_.back();
-            levels_.push_back(last.scaled(last.width() / 2, last.height() / 2, Qt::IgnoreAspectRatio,
-                                          Qt::SmoothTransformation));
-        }
-    }
+    levels_ = image_.isNull() ? nullptr : levels_of(image_);
+    // The picture this canvas showed before may be unused now.
+    release_unused_planet_pictures();
     locations_ = locations && locations->is_array() ? std::move(locations)
                                                     : std::make_shared<const Json>(Json::array());
     hovered_.reset();
@@ -244,15 +267,16 @@ void MapCanvas::paintEvent(QPaintEvent*) {
 
     const QRectF source = view.image_rect().intersected(QRectF(QPointF(0, 0), scale_.image_size));
     if (!source.isEmpty()) {
+        const PlanetLevels& levels = *levels_;
         size_t level = 0;
-        while (level + 1 < levels_.size() &&
-               static_cast<double>(levels_[level + 1].width()) / image_.width() >= view.scale) {
+        while (level + 1 < levels.size() &&
+               static_cast<double>(levels[level + 1].width()) / image_.width() >= view.scale) {
             ++level;
         }
-        const double factor = static_cast<double>(levels_[level].width()) / image_.width();
+        const double factor = static_cast<double>(levels[level].width()) / image_.width();
         const QRectF level_source(source.topLeft() * factor, source.size() * factor);
-        painter.drawPixmap(QRectF(view.to_widget(source.topLeft()), view.to_widget(source.bottomRight())),
-                           levels_[level], level_source);
+        painter.drawImage(QRectF(view.to_widget(source.topLeft()), view.to_widget(source.bottomRight())),
+                          levels[level], level_source);
     }
 
     const QRectF cull = view.image_rect(map_canvas::CULL_MARGIN);

@@ -8,7 +8,7 @@
 // GUI thread only. The location list is shared read-only with the owner; the
 // canvas keeps its image-space geometry in its own table, index-aligned with
 // the list. Location names are outside text: the tooltip shows them plainly.
-#include <QPixmap>
+#include <QImage>
 #include <QPointF>
 #include <QWidget>
 
@@ -30,6 +30,9 @@ class QTimeLine;
 
 namespace vardant::ui {
 
+// A planet picture and its pre-scaled halvings, largest first.
+using PlanetLevels = std::vector<QImage>;
+
 class MapCanvas : public QWidget {
     Q_OBJECT
 
@@ -39,7 +42,10 @@ public:
 
     // Shows a new planet: whole map, no hover, selection or search hits; the
     // visible layers stay. Stops a running centring animation.
-    void set_planet(const Json& planet, const QPixmap& image, std::shared_ptr<const Json> locations);
+    // Canvases given the same decoded picture share its pre-scaled levels.
+    void set_planet(const Json& planet, const QImage& image, std::shared_ptr<const Json> locations);
+    // The picture's levels; null without a picture (tests).
+    const std::shared_ptr<const PlanetLevels>& levels() const { return levels_; }
     // The first loaded location with that id, or nothing (also for an id not loaded).
     void set_selected(std::optional<int64_t> location_id);
     void set_hovered(std::optional<int64_t> location_id);
@@ -110,10 +116,10 @@ private:
     void draw_location(QPainter& painter, size_t index, const ViewTransform& view, bool dimmed_search);
 
     Json planet_;
-    QPixmap image_;
+    QImage image_;
     // The picture and its pre-scaled halvings, largest first: a paint draws
     // from the smallest one that still has the widget's resolution.
-    std::vector<QPixmap> levels_;
+    std::shared_ptr<const PlanetLevels> levels_;
     std::shared_ptr<const Json> locations_;
     std::vector<LocationGeometry> geometry_;
     // Per paint: each polygon's widget form, empty for the rest.

@@ -4,7 +4,9 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "client/api/http_client.h"
 #include "client/api/http_types.h"
@@ -51,6 +53,58 @@ std::optional<QImage> decode_image_file(const std::filesystem::path& file) {
     return image;
 }
 
+namespace {
+
+// The pictures decoded from the map folder while a view shows one: every
+// load of the same file (its path, time and size unchanged) gets the same
+// image data instead of a decode of its own. An entry whose image nobody else
+// holds any more is dropped at the next load or release.
+struct SharedDecodes {
+    std::mutex mutex;
+    std::map<std::string, QImage> images;
+
+    void drop_unused() {
+        std::erase_if(images, [](const auto& entry) { return entry.second.isDetached(); });
+    }
+};
+
+SharedDecodes shared_decodes;
+
+// The file's identity as far as its picture goes; empty when it cannot be read.
+std::string file_key(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(file, error);
+    if (error) return {};
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) return {};
+    return file.string() + '\n' + std::to_string(time.time_since_epoch().count()) + '\n' +
+           std::to_string(size);
+}
+
+std::optional<QImage> decode_shared(const std::filesystem::path& file) {
+    const std::string key = file_key(file);
+    if (key.empty()) return std::nullopt;
+    {
+        const std::lock_guard lock(shared_decodes.mutex);
+        shared_decodes.drop_unused();
+        const auto found = shared_decodes.images.find(key);
+        if (found != shared_decodes.images.end()) return found->second;
+    }
+    std::optional<QImage> image = decode_image_file(file);
+    if (!image) return image;
+    const std::lock_guard lock(shared_decodes.mutex);
+    // Another load may have decoded the file meanwhile: its copy is the shared one.
+    const auto [entry, added] = shared_decodes.images.try_emplace(key, *image);
+    return entry->second;
+}
+
+}  // namespace
+
+void release_unused_planet_pictures() {
+    const std::lock_guard lock(shared_decodes.mutex);
+    shared_decodes.drop_unused();
+}
+
 PlanetImageCache::PlanetImageCache(std::filesystem::path folder, std::function<std::string()> site_base,
                                    std::chrono::milliseconds timeout, int64_t max_bytes)
     : folder_(std::move(folder)),
@@ -67,7 +121,7 @@ std::filesystem::path PlanetImageCache::file_for(std::string_view slug) const {
 
 PlanetImageResult PlanetImageCache::load(std::string_view slug) {
     if (slug.empty()) return {};
-    if (auto cached = decode_image_file(file_for(slug))) return {std::move(cached), {}, {}};
+    if (auto cached = decode_shared(file_for(slug))) return {std::move(cached), {}, {}};
     return download(std::string(slug));
 }
 
@@ -122,7 +176,7 @@ PlanetImageResult PlanetImageCache::download(const std::string& slug) {
         result.error = "cannot write " + target.string() + ": " + file.errorString().toStdString();
         return result;
     }
-    result.image = decode_image_file(target);
+    result.image = decode_shared(target);
     if (!result.image) result.error = "image does not decode";
     return result;
 }

@@ -54,7 +54,9 @@ public:
     PlanetImageCache& operator=(const PlanetImageCache&) = delete;
 
     // The cached picture when it decodes, else a fresh download. An empty
-    // slug gives nothing, with no request and no file.
+    // slug gives nothing, with no request and no file. While any view holds a
+    // picture, a load of the same file gets the same image data, not a
+    // decode of its own.
     PlanetImageResult load(std::string_view slug);
 
     const std::filesystem::path& folder() const { return folder_; }
@@ -69,6 +71,10 @@ private:
     int64_t max_bytes_;
     std::unique_ptr<api::HttpClient> http_;
 };
+
+// Drops the shared pictures that no view holds any more; a view that lets
+// its picture go calls it. Any thread.
+void release_unused_planet_pictures();
 
 // Decodes a picture file; nothing when it is missing or does not decode.
 // Raises Qt's decoder allocation limit on first use (see the .cpp).

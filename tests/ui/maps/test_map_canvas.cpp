@@ -60,10 +60,10 @@ Json rectangle(int64_t id, const char* type, double left, double top, double wid
                 {"height", height * kUnits}}}}}};
 }
 
-QPixmap picture(QColor color = Qt::black, int size = 512) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(color);
-    return pixmap;
+QImage picture(QColor color = Qt::black, int size = 512) {
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
 }
 
 class MapCanvasTest : public ::testing::Test {
@@ -137,7 +137,7 @@ TEST(MapCanvasGeometry, ScaleTransformAndDegenerateMaps) {
 }
 
 TEST_F(MapCanvasTest, DegenerateInputFailsNothing) {
-    canvas_.set_planet(planet(nullptr), QPixmap(),
+    canvas_.set_planet(planet(nullptr), QImage(),
                        std::make_shared<const Json>(Json::array({point(1, "Teleporter", 0, 0)})));
     EXPECT_EQ(pixel(QPoint(10, 10)), QColor(Qt::black));
     EXPECT_EQ(clicked_at(QPoint(0, 0)), std::nullopt);

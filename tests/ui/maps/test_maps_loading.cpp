@@ -22,6 +22,7 @@
 #include "client/core/logger.h"
 #include "client/core/thread.h"
 #include "client/ui/pages/maps/planet_loader.h"
+#include "client/ui/widgets/map_canvas.h"
 #include "client/ui/widgets/planet_image_cache.h"
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/fake_service.h"
@@ -238,6 +239,32 @@ TEST_F(MapsLoadingTest, CorruptCacheFileIsDownloadedAgainAndReplaced) {
     EXPECT_EQ(result.image->size(), QSize(512, 512));
     EXPECT_EQ(read_file(folder_ / "calypso.jpg"), read_file(fixture_path("maps/service/maps/calypso.jpg")));
     EXPECT_EQ(fake_.requests_to("GET", "/calypso.jpg").size(), 1u);
+}
+
+// The page, the overlay and an item card showing one planet hold one decoded
+// picture; once none holds it, it is let go, and a new file is decoded anew.
+TEST_F(MapsLoadingTest, LoadsOfOneFileShareOnePictureWhileAViewHoldsIt) {
+    std::optional<QImage> first = images_->load("calypso").image;
+    ASSERT_TRUE(first);
+    const std::optional<QImage> second = images_->load("calypso").image;
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->cacheKey(), first->cacheKey()) << "the second view decoded a copy of its own";
+
+    ui::MapCanvas page_canvas;
+    ui::MapCanvas overlay_canvas;
+    page_canvas.set_planet(Json::object(), *first, nullptr);
+    overlay_canvas.set_planet(Json::object(), *second, nullptr);
+    ASSERT_TRUE(page_canvas.levels());
+    EXPECT_EQ(page_canvas.levels(), overlay_canvas.levels()) << "each canvas made its own halvings";
+
+    const qint64 shown = first->cacheKey();
+    first.reset();
+    page_canvas.set_planet(Json::object(), QImage(), nullptr);
+    EXPECT_EQ(images_->load("calypso").image->cacheKey(), shown) << "the overlay still shows it";
+
+    // A file written since (a new download) is not taken for the picture shown.
+    write_file(folder_ / "calypso.jpg", read_file(fixture_path("maps/service/maps/calypso.jpg")) + " ");
+    EXPECT_NE(images_->load("calypso").image->cacheKey(), shown);
 }
 
 TEST_F(MapsLoadingTest, ConcurrentLoadsLeaveOneWholeFile) {

@@ -223,7 +223,7 @@ void MapViewLogic::on_planet_data_ready(const QString& slug, const Json& planet,
     parts_.loading->hide();
     failure_->hide();
     hide_info_panel();
-    parts_.canvas->set_planet(planet, QPixmap::fromImage(image), std::move(locations));
+    parts_.canvas->set_planet(planet, image, std::move(locations));
     on_layer_toggled();
     apply_search();
     if (hooks_.planet_accepted) hooks_.planet_accepted(planet);
