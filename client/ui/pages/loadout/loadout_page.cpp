@@ -68,7 +68,6 @@ QWidget* scrolled(QWidget* content) {
     auto* area = new QScrollArea;
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     area->setWidget(content);
     return area;
 }
