@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QStackedWidget>
 #include <QTreeView>
@@ -19,6 +20,7 @@
 #include "client/api/access_token_source.h"
 #include "client/api/vardant_client.h"
 #include "client/core/app_services.h"
+#include "client/core/thread.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
 #include "client/overlay/exchange/exchange_overlay.h"
@@ -203,7 +205,16 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
         store = std::make_shared<exchange::ExchangeStore>(
             signed_out, nullptr, exchange::ExchangeStoreOptions{&services.clock(), {}});
     } else if (view == ExchangeOverlayView::large) {
-        context.fake.add_fault(fake::Fault::reply("GET", "/api/market/exchange", 200, large_catalogue()));
+        // Made on a thread of its own: the shot's own work is no stall of the
+        // window's (the stall record runs this view).
+        std::optional<fake::Fault> large;
+        ThreadHandle maker = start_thread("shot-catalogue", [&large] {
+            large.emplace(fake::Fault::reply("GET", "/api/market/exchange", 200, large_catalogue()));
+        });
+        (void)QTest::qWaitFor([&] { return !maker.alive(); }, 120'000);
+        maker.join();
+        if (!large) return QImage();
+        context.fake.add_fault(std::move(*large));
         store = std::make_shared<exchange::ExchangeStore>(
             services.vardant_client(), nullptr, exchange::ExchangeStoreOptions{&services.clock(), {}});
     } else {
