@@ -92,13 +92,12 @@ void ExchangeItemModel::set_now(TimePoint now) {
 }
 
 void ExchangeItemModel::resort() {
-    const int column = sort_cell_;
-    const auto less = [this, column](int a, int b) {
-        const Row& left = rows_[size_t(a)];
-        const Row& right = rows_[size_t(b)];
-        return sortable_less(left.keys[size_t(column)], right.keys[size_t(column)],
-                             left.texts[size_t(column)], right.texts[size_t(column)]);
-    };
+    const size_t column = size_t(sort_cell_);
+    // Each row's key read once: a sort compares each row many times.
+    std::vector<SortKey> keys;
+    keys.reserve(rows_.size());
+    for (const Row& row : rows_) keys.push_back(make_sort_key(row.keys[column], row.texts[column]));
+    const auto less = [&keys](int a, int b) { return sort_key_less(keys[size_t(a)], keys[size_t(b)]); };
     std::sort(order_.begin(), order_.end());
     if (sort_order_ == Qt::AscendingOrder)
         std::stable_sort(order_.begin(), order_.end(), less);

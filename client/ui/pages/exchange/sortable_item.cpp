@@ -10,27 +10,6 @@
 
 namespace vardant::ui {
 
-namespace {
-
-enum class KeyKind { none, number, text, pair };
-
-KeyKind kind_of(const QVariant& key) {
-    switch (key.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            return KeyKind::number;
-        case QMetaType::QString:
-            return KeyKind::text;
-        case QMetaType::QVariantList:
-            return key.toList().size() == 2 ? KeyKind::pair : KeyKind::none;
-        default:
-            return KeyKind::none;
-    }
-}
-
-}  // namespace
-
 double time_sort_key(const Json& value) {
     if (!value.is_string()) return 0.0;
     const auto parsed = parse_iso_time(value.get<std::string>());
@@ -38,26 +17,53 @@ double time_sort_key(const Json& value) {
     return std::chrono::duration<double>(to_utc(*parsed, NaiveTime::local).time_since_epoch()).count();
 }
 
-bool sortable_less(const QVariant& left_key, const QVariant& right_key, const QString& left_text,
-                   const QString& right_text) {
-    const KeyKind kind = kind_of(left_key);
-    if (kind == KeyKind::none || kind != kind_of(right_key))
-        return QString::compare(left_text, right_text) < 0;
-    switch (kind) {
-        case KeyKind::number:
-            return left_key.toDouble() < right_key.toDouble();
-        case KeyKind::text:
-            return QString::compare(left_key.toString(), right_key.toString()) < 0;
-        case KeyKind::pair: {
-            const QVariantList left = left_key.toList();
-            const QVariantList right = right_key.toList();
-            if (left[0].toDouble() != right[0].toDouble()) return left[0].toDouble() < right[0].toDouble();
-            return left[1].toDouble() < right[1].toDouble();
-        }
-        case KeyKind::none:
+SortKey make_sort_key(const QVariant& key, const QString& text) {
+    SortKey sort_key;
+    sort_key.cell_text = text;
+    switch (key.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            sort_key.kind = SortKey::Kind::number;
+            sort_key.first = key.toDouble();
+            break;
+        case QMetaType::QString:
+            sort_key.kind = SortKey::Kind::text;
+            sort_key.key_text = key.toString();
+            break;
+        case QMetaType::QVariantList:
+            if (const QVariantList pair = key.toList(); pair.size() == 2) {
+                sort_key.kind = SortKey::Kind::pair;
+                sort_key.first = pair[0].toDouble();
+                sort_key.second = pair[1].toDouble();
+            }
+            break;
+        default:
+            break;
+    }
+    return sort_key;
+}
+
+bool sort_key_less(const SortKey& left, const SortKey& right) {
+    if (left.kind == SortKey::Kind::none || left.kind != right.kind)
+        return QString::compare(left.cell_text, right.cell_text) < 0;
+    switch (left.kind) {
+        case SortKey::Kind::number:
+            return left.first < right.first;
+        case SortKey::Kind::text:
+            return QString::compare(left.key_text, right.key_text) < 0;
+        case SortKey::Kind::pair:
+            if (left.first != right.first) return left.first < right.first;
+            return left.second < right.second;
+        case SortKey::Kind::none:
             break;
     }
     return false;
+}
+
+bool sortable_less(const QVariant& left_key, const QVariant& right_key, const QString& left_text,
+                   const QString& right_text) {
+    return sort_key_less(make_sort_key(left_key, left_text), make_sort_key(right_key, right_text));
 }
 
 bool SortableItem::operator<(const QTreeWidgetItem& other) const {

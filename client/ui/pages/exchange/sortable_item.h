@@ -20,6 +20,20 @@ double time_sort_key(const Json& value);
 bool sortable_less(const QVariant& left_key, const QVariant& right_key, const QString& left_text,
                    const QString& right_text);
 
+// A row's key and cell text read once, for sorting many rows: comparing two
+// gives what sortable_less gives for their keys and texts, without reading
+// the variants again at every comparison.
+struct SortKey {
+    enum class Kind { none, number, text, pair };
+    Kind kind = Kind::none;
+    double first = 0.0;
+    double second = 0.0;
+    QString key_text;
+    QString cell_text;
+};
+SortKey make_sort_key(const QVariant& key, const QString& text);
+bool sort_key_less(const SortKey& left, const SortKey& right);
+
 class SortableItem : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
