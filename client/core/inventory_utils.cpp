@@ -20,24 +20,22 @@ std::optional<double> number(const Json& value) {
     return value.get<double>();
 }
 
-std::optional<double> number_of(const Json& object, const char* key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto found = object.find(key);
-    return found == object.end() ? std::nullopt : number(*found);
+std::optional<double> number_of(const Json& object, std::string_view key) {
+    const Json* found = find_member(object, key);
+    return found ? number(*found) : std::nullopt;
 }
 
 std::string_view type_of(const Json& slim) { return string_member_view(slim, "t"); }
 
 bool has_condition(const Json& slim) {
-    if (is_blueprint(slim)) return !is_limited(string_member_view(slim, "n"));
-    return contains(CONDITION_TYPES, type_of(slim));
+    const std::string_view type = type_of(slim);
+    if (type == "Blueprint") return !is_limited(string_member_view(slim, "n"));
+    return contains(CONDITION_TYPES, type);
 }
 
 std::optional<double> quality_rating(const Json& details) {
-    if (!details.is_object()) return std::nullopt;
-    const auto found = details.find("QualityRating");
-    if (found == details.end()) return std::nullopt;
-    return number_from(*found);
+    const Json* found = find_member(details, "QualityRating");
+    return found ? number_from(*found) : std::nullopt;
 }
 
 // The TT of one unit of a non-limited blueprint: its quality rating / 100.
@@ -118,8 +116,9 @@ bool is_blueprint_non_l(const Json& slim) {
 bool is_pet(const Json& slim) { return type_of(slim) == "Pet"; }
 
 bool is_stackable(const Json& slim) {
-    if (contains(STACKABLE_TYPES, type_of(slim))) return true;
-    return is_blueprint(slim) && is_limited(string_member_view(slim, "n"));
+    const std::string_view type = type_of(slim);
+    if (contains(STACKABLE_TYPES, type)) return true;
+    return type == "Blueprint" && is_limited(string_member_view(slim, "n"));
 }
 
 bool is_percent_markup(const Json& slim) {
@@ -132,9 +131,10 @@ bool is_absolute_markup(const Json& slim) { return !is_percent_markup(slim); }
 
 std::optional<double> get_max_tt(const Json& slim) {
     if (!slim.is_object()) return std::nullopt;
-    if (is_blueprint(slim) && is_limited(string_member_view(slim, "n"))) return 0.01;
+    const std::string_view type = type_of(slim);
+    if (type == "Blueprint" && is_limited(string_member_view(slim, "n"))) return 0.01;
     if (const auto v = number_of(slim, "v")) return v;
-    if (is_pet(slim)) {
+    if (type == "Pet") {
         if (const auto nutrio = number_of(slim, "nutrio")) return *nutrio / 100;
         return PET_DEFAULT_MAX_TT;
     }

@@ -159,10 +159,9 @@ std::string write_json(const Json& value, const JsonStyle& style) {
 }
 
 std::string text_member(const Json& record, const char* key, std::string_view fallback) {
-    if (!record.is_object()) return std::string(fallback);
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return std::string(fallback);
-    return it->is_string() ? it->get<std::string>() : write_json(*it);
+    const Json* found = find_member(record, key);
+    if (!found || found->is_null()) return std::string(fallback);
+    return found->is_string() ? found->get<std::string>() : write_json(*found);
 }
 
 std::string string_member(const Json& record, const char* key) {
@@ -216,8 +215,14 @@ std::string string_or_number_text(const Json& value) {
 
 const Json* find_member(const Json& record, std::string_view key) {
     if (!record.is_object()) return nullptr;
-    const auto it = record.find(key);
-    return it == record.end() ? nullptr : &*it;
+    // The members in order, compared as views (basic_json::find would build
+    // and compare iterators at every step); the first letters are compared
+    // before the whole names, as most keys are one or two letters long.
+    for (const auto& [name, value] : record.get_ref<const Json::object_t&>()) {
+        if (name.size() == key.size() && (key.empty() || name.front() == key.front()) && name == key)
+            return &value;
+    }
+    return nullptr;
 }
 
 const Json& list_or_empty(const Json& value) {

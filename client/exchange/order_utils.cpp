@@ -22,11 +22,10 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view valu
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-const Json& member(const Json& object, const char* key) {
+const Json& member(const Json& object, std::string_view key) {
     static const Json kNull;
-    if (!object.is_object()) return kNull;
-    const auto found = object.find(key);
-    return found == object.end() ? kNull : *found;
+    const Json* found = find_member(object, key);
+    return found ? *found : kNull;
 }
 
 std::string_view type_of(const Json& slim) {
@@ -48,8 +47,52 @@ double quantity_of(const Json& order) {
     return value == 0 ? 1 : value;
 }
 
-bool is_plate_set(const Json& slim, const Json& order) {
-    return order.is_object() && type_of(slim) == "ArmorPlating" && quantity_of(order) == PLATE_SET_SIZE;
+// What the price rules read of a slim item, read once for all of them.
+struct ItemFacts {
+    const Json& slim;
+    bool blueprint_non_l;
+    bool stackable;
+    bool absolute;
+    bool plating;
+    std::optional<double> max_tt;
+
+    explicit ItemFacts(const Json& item)
+        : slim(item),
+          blueprint_non_l(is_blueprint_non_l(item)),
+          stackable(is_stackable(item)),
+          absolute(is_absolute_markup(item)),
+          plating(type_of(item) == "ArmorPlating"),
+          max_tt(get_max_tt(item)) {}
+};
+
+bool is_plate_set(const ItemFacts& item, const Json& order) {
+    return order.is_object() && item.plating && quantity_of(order) == PLATE_SET_SIZE;
+}
+
+std::optional<double> order_value(const ItemFacts& item, const Json& order) {
+    if (const auto tt = current_tt(order)) return tt;
+    if (item.blueprint_non_l) return get_unit_tt(item.slim, member(order, "details"));
+    return item.max_tt;
+}
+
+std::optional<double> unit_tt(const ItemFacts& item, const Json& order) {
+    if (item.blueprint_non_l) return get_unit_tt(item.slim, member(order, "details"));
+    auto tt = item.max_tt;
+    if (!tt) return std::nullopt;
+    if (!item.stackable) {
+        if (const auto current = current_tt(order)) tt = current;
+    }
+    if (is_plate_set(item, order)) *tt *= PLATE_SET_SIZE;
+    return tt;
+}
+
+std::optional<double> unit_price(const ItemFacts& item, std::optional<double> markup, const Json& order) {
+    if (!markup || !item.slim.is_object()) return std::nullopt;
+    const auto tt = unit_tt(item, order);
+    if (item.blueprint_non_l) return tt && *tt > 0 ? *tt + *markup : *markup;
+    if (!tt) return std::nullopt;
+    if (item.absolute) return *tt + *markup;
+    return *tt * (*markup / 100);
 }
 
 // Seconds from `time` to `now`; nothing for what is no readable ISO time.
@@ -72,40 +115,72 @@ std::string whole_text(double value, const char* unit) {
 Json optional_json(std::optional<double> value) { return value ? Json(*value) : Json(nullptr); }
 
 std::string item_name(const Json* slim, int64_t item_id) {
-    const std::string fallback = "Item #" + std::to_string(item_id);
-    if (!slim) return fallback;
-    const auto name = slim->find("n");
-    std::string text = name == slim->end() ? fallback : text_member(*slim, "n");
+    const Json* name = slim ? find_member(*slim, "n") : nullptr;
+    if (!name) return "Item #" + std::to_string(item_id);
+    std::string text = text_member(*slim, "n");
     if (type_of(*slim) == "ArmorSet") text += "  [Set]";
     return text;
 }
 
+// The display keys enrich_order appends.
+constexpr std::size_t kDisplayKeys = 10;
+
+// A copy of the order's members with room for the display keys, so that
+// appending them moves none of the copied values again; whether any copied
+// key is already a display key ("_" first) and so has to be looked up.
+struct Enriched {
+    Json value = Json::object();
+    bool holds_display_keys = false;
+
+    explicit Enriched(const Json& order) {
+        if (!order.is_object()) return;
+        const auto& source = order.get_ref<const Json::object_t&>();
+        auto& members = value.get_ref<Json::object_t&>();
+        members.reserve(source.size() + kDisplayKeys);
+        for (const auto& member : source) {
+            members.Container::emplace_back(member.first, member.second);
+            holds_display_keys = holds_display_keys || (!member.first.empty() && member.first.front() == '_');
+        }
+    }
+
+    // As value[key] = item would, without the search when the key cannot be there yet.
+    void set(const char* key, Json item) {
+        if (holds_display_keys) {
+            value[key] = std::move(item);
+            return;
+        }
+        value.get_ref<Json::object_t&>().Container::emplace_back(key, std::move(item));
+    }
+};
+
 Json enrich_order(const Json& order, const ItemLookup& lookup, TimePoint now) {
     static const Json kNoItem;
-    Json enriched = order.is_object() ? order : Json::object();
+    Enriched enriched(order);
     const int64_t item_id = whole_number(member(order, "item_id")).value_or(0);
     const auto found = lookup.find(item_id);
     const Json* slim_item = found == lookup.end() ? nullptr : found->second;
     const Json& slim = slim_item ? *slim_item : kNoItem;
 
+    const ItemFacts item(slim);
     const Json& state = member(order, "state");
     const std::string_view category = slim_item ? get_top_category(type_of(slim)) : "Other";
-    enriched["_state"] = state == "closed" ? "closed" : compute_state(member(order, "bumped_at"), now);
-    enriched["_slim"] = slim;
-    enriched["_category"] = category;
-    enriched["_category_order"] = get_category_order(category);
-    enriched["_value"] = optional_json(get_order_value(slim, order));
+    enriched.set("_state", state == "closed" ? "closed" : compute_state(member(order, "bumped_at"), now));
+    enriched.set("_slim", slim);
+    enriched.set("_category", category);
+    enriched.set("_category_order", get_category_order(category));
+    enriched.set("_value", optional_json(order_value(item, order)));
 
-    const auto markup = number_from(member(order, "markup"));
-    if (markup && !enriched["markup"].is_number()) enriched["markup"] = *markup;
-    const auto unit_price = compute_order_unit_price(slim, markup, order);
-    enriched["_unit_price"] = optional_json(unit_price);
-    std::optional<double> total = unit_price;
-    if (total && is_stackable(slim)) *total *= quantity_of(order);
-    enriched["_total"] = optional_json(total);
-    enriched["_is_absolute"] = slim_item ? is_absolute_markup(slim) : true;
-    enriched["_item_name"] = item_name(slim_item, item_id);
-    return enriched;
+    const Json& given_markup = member(order, "markup");
+    const auto markup = number_from(given_markup);
+    if (markup && !given_markup.is_number()) enriched.value["markup"] = *markup;
+    const auto price = unit_price(item, markup, order);
+    enriched.set("_unit_price", optional_json(price));
+    std::optional<double> total = price;
+    if (total && item.stackable) *total *= quantity_of(order);
+    enriched.set("_total", optional_json(total));
+    enriched.set("_is_absolute", slim_item ? item.absolute : true);
+    enriched.set("_item_name", item_name(slim_item, item_id));
+    return std::move(enriched.value);
 }
 
 }  // namespace
@@ -193,40 +268,25 @@ bool item_has_condition(const Json& slim) {
 }
 
 std::optional<double> get_order_value(const Json& slim, const Json& order) {
-    if (const auto tt = current_tt(order)) return tt;
-    return get_unit_tt(slim, member(order, "details"));
+    return order_value(ItemFacts(slim), order);
 }
 
 std::optional<double> get_order_stack_value(const Json& slim, const Json& order) {
+    const ItemFacts item(slim);
     const double quantity = order.is_object() ? quantity_of(order) : 1;
-    if (is_stackable(slim)) {
-        const auto max_tt = get_max_tt(slim);
-        return max_tt ? std::optional<double>(*max_tt * quantity) : std::nullopt;
-    }
-    auto value = get_order_value(slim, order);
-    if (value && is_plate_set(slim, order)) *value *= PLATE_SET_SIZE;
+    if (item.stackable) return item.max_tt ? std::optional<double>(*item.max_tt * quantity) : std::nullopt;
+    auto value = order_value(item, order);
+    if (value && is_plate_set(item, order)) *value *= PLATE_SET_SIZE;
     return value;
 }
 
 std::optional<double> order_unit_tt(const Json& slim, const Json& order) {
-    if (is_blueprint_non_l(slim)) return get_unit_tt(slim, member(order, "details"));
-    auto tt = get_max_tt(slim);
-    if (!tt) return std::nullopt;
-    if (!is_stackable(slim)) {
-        if (const auto current = current_tt(order)) tt = current;
-    }
-    if (is_plate_set(slim, order)) *tt *= PLATE_SET_SIZE;
-    return tt;
+    return unit_tt(ItemFacts(slim), order);
 }
 
 std::optional<double> compute_order_unit_price(const Json& slim, std::optional<double> markup,
                                                const Json& order) {
-    if (!markup || !slim.is_object()) return std::nullopt;
-    const auto tt = order_unit_tt(slim, order);
-    if (is_blueprint_non_l(slim)) return tt && *tt > 0 ? *tt + *markup : *markup;
-    if (!tt) return std::nullopt;
-    if (is_absolute_markup(slim)) return *tt + *markup;
-    return *tt * (*markup / 100);
+    return unit_price(ItemFacts(slim), markup, order);
 }
 
 std::string format_ped_value(const Json& value) {
@@ -246,6 +306,7 @@ int smart_decimals(double value) {
 Json enrich_orders(const Json& orders, const ItemLookup& lookup, TimePoint now) {
     Json enriched = Json::array();
     if (!orders.is_array()) return enriched;
+    enriched.get_ref<Json::array_t&>().reserve(orders.size());
     for (const Json& order : orders) enriched.push_back(enrich_order(order, lookup, now));
     return enriched;
 }
