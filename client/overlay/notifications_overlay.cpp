@@ -74,7 +74,11 @@ void show_elided(QLabel* label, const std::string& text, int width) {
 OverlayNotificationRow::OverlayNotificationRow(notifications::Notification notification,
                                                std::optional<ToastAction> action, const std::string& age,
                                                platform::UrlOpener* url_opener, QWidget* parent)
-    : QWidget(parent), notif_(std::move(notification)), marked_read_(notif_.read) {
+    : QWidget(parent),
+      notif_(std::move(notification)),
+      action_(std::move(action)),
+      url_opener_(url_opener),
+      marked_read_(notif_.read) {
     setObjectName("notificationRow");
     setProperty("read", marked_read_);
     setAttribute(Qt::WA_StyledBackground);
@@ -114,7 +118,11 @@ OverlayNotificationRow::OverlayNotificationRow(notifications::Notification notif
     body_line_ = row_label(this, "rowDim");
     show_elided(body_line_, notif_.body, 260);
     layout->addWidget(body_line_);
+    if (action_ && url_opener_) make_unfolded();
+}
 
+void OverlayNotificationRow::make_unfolded() {
+    if (unfolded_) return;
     unfolded_ = new QWidget(this);
     unfolded_->setObjectName("rowUnfolded");
     auto* unfolded = new QVBoxLayout(unfolded_);
@@ -130,18 +138,18 @@ OverlayNotificationRow::OverlayNotificationRow(notifications::Notification notif
         ui::show_plain(full_body, QString::fromStdString(notif_.body));
         unfolded->addWidget(full_body);
     }
-    if (action && url_opener) {
-        action_button_ = new QPushButton(QString::fromStdString(action->label), unfolded_);
+    if (action_ && url_opener_) {
+        action_button_ = new QPushButton(QString::fromStdString(action_->label), unfolded_);
         action_button_->setFixedWidth(110);
         action_button_->setCursor(Qt::PointingHandCursor);
         action_button_->setObjectName("rowAction");
-        const std::string url = action->data;
+        const std::string url = action_->data;
         connect(action_button_, &QPushButton::clicked, this,
-                [url_opener, url] { ui::open_web_link(*url_opener, url); });
+                [opener = url_opener_, url] { ui::open_web_link(*opener, url); });
         unfolded->addWidget(action_button_);
     }
     unfolded_->hide();
-    layout->addWidget(unfolded_);
+    layout()->addWidget(unfolded_);
 }
 
 void OverlayNotificationRow::apply_read_look() {
@@ -161,6 +169,7 @@ void OverlayNotificationRow::mousePressEvent(QMouseEvent* event) {
         emit clicked(QString::fromStdString(notif_.id));
     }
     expanded_ = !expanded_;
+    if (expanded_) make_unfolded();
     title_->setVisible(!expanded_);
     body_line_->setVisible(!expanded_);
     unfolded_->setVisible(expanded_);

@@ -65,8 +65,14 @@ protected:
 
 private:
     void apply_read_look();
+    // The whole title, body and button. A row without a button makes them on
+    // its first unfold, as most rows are never unfolded; a row with one makes
+    // them at once, so that the buttons keep the rows' order in the focus chain.
+    void make_unfolded();
 
     notifications::Notification notif_;
+    std::optional<ToastAction> action_;
+    platform::UrlOpener* url_opener_;
     bool expanded_ = false;
     bool marked_read_;
     QWidget* dot_ = nullptr;
