@@ -286,6 +286,8 @@ std::optional<double> order_unit_tt(const Json& slim, const Json& order) {
 
 std::optional<double> compute_order_unit_price(const Json& slim, std::optional<double> markup,
                                                const Json& order) {
+    // Without a markup no fact of the item is needed.
+    if (!markup || !slim.is_object()) return std::nullopt;
     return unit_price(ItemFacts(slim), markup, order);
 }
 
