@@ -37,8 +37,12 @@ public:
                          loadout::LoadoutEntities entities)
         : calculator_(std::move(calculator)), entities_(std::move(entities)) {}
 
+    // An evaluation the scripts failed gives no figures: zeros would read as
+    // a weapon that costs nothing.
     LoadoutFigures evaluate(const Json& loadout) override {
-        return figures_of(calculator_->evaluate(loadout, entities_));
+        loadout::LoadoutEvaluation evaluation = calculator_->evaluate_reporting(loadout, entities_);
+        if (!evaluation.failure.empty()) throw std::runtime_error(evaluation.failure);
+        return figures_of(evaluation.stats);
     }
 
 private:

@@ -2,6 +2,7 @@
 // contract scripts, fed with the thirteen lists of a data client on the fake.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -71,6 +72,26 @@ TEST_F(HuntCalculatorTest, NoScriptOrNoDataClientIsNoCalculator) {
                  std::runtime_error);
     config_.set_js_utils_path(test::loadout_scripts("contract").string());
     EXPECT_THROW(loadout_calculator_factory(config_, nullptr, test::engine_options())(), std::runtime_error);
+}
+
+// So is an evaluation the scripts fail: it fails with the engine's words, and
+// the next one answers.
+TEST_F(HuntCalculatorTest, AnEvaluationTheScriptsFailGivesNoFigures) {
+    test::TempDir scripts("hunt-calculator-failing-scripts");
+    for (const char* file : {"loadoutCalculations.js", "loadoutEffects.js"})
+        std::filesystem::copy_file(test::loadout_scripts("contract") / file, scripts.path() / file);
+    // Answers by the record's name; "throws" throws.
+    std::filesystem::copy_file(test::loadout_scripts("edge") / "loadoutEvaluator.js",
+                               scripts.path() / "loadoutEvaluator.js");
+    config_.set_js_utils_path(scripts.path().string());
+    const auto evaluation = loadout_calculator_factory(config_, data_client_, test::engine_options())();
+    try {
+        (void)evaluation->evaluate(test::named_loadout("throws"));
+        FAIL() << "a failed evaluation gave figures";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_NE(std::string(failure.what()).find("boom"), std::string::npos) << failure.what();
+    }
+    EXPECT_GT(evaluation->evaluate(test::named_loadout("fine")).total_damage, 0.0);
 }
 
 }  // namespace
