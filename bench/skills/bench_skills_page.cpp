@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -20,6 +21,8 @@
 #include "client/ocr/scan_records.h"
 #include "client/platform/file_system.h"
 #include "client/skills/skill_data_manager.h"
+#include "client/skills/skill_listing.h"
+#include "client/skills/skill_ranks.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/pages/skills/scanning_tab.h"
 #include "client/ui/pages/skills/skills_page.h"
@@ -75,6 +78,15 @@ struct World {
         return *page;
     }
 
+    // The page once its load brought the data, as the background load hands it over.
+    ui::SkillsPage& make_loaded_page() {
+        ui::SkillsPage& shown = make_page();
+        shown.manager_->refresh_metadata();
+        shown.on_data_loaded(skills::load_rank_thresholds(shown.manager_->skill_ranks()));
+        QCoreApplication::processEvents();
+        return shown;
+    }
+
     test::TempDir fixtures{"vardant-bench-skills"};
     test::TempDir cache{"vardant-bench-skills-cache"};
     AppConfig config;
@@ -89,8 +101,7 @@ struct World {
 
 void BM_refresh_skills_display(benchmark::State& state) {
     World world;
-    ui::SkillsPage& page = world.make_page();
-    page.manager_->refresh_metadata();
+    ui::SkillsPage& page = world.make_loaded_page();
     for (auto _ : state) {
         page.skills_tab_->refresh();
         QCoreApplication::processEvents();
@@ -101,8 +112,7 @@ BENCHMARK(BM_refresh_skills_display)->Unit(benchmark::kMillisecond);
 // Every skill held: no card is dimmed, so none paints through an opacity effect.
 void BM_refresh_skills_display_all_held(benchmark::State& state) {
     World world;
-    ui::SkillsPage& page = world.make_page();
-    page.manager_->refresh_metadata();
+    ui::SkillsPage& page = world.make_loaded_page();
     skills::SkillValues values;
     for (int i = 0; i < kSkills; ++i) values["Skill number " + std::to_string(i)] = 100.0 + i;
     page.manager_->apply_imported_values(values);
@@ -113,11 +123,57 @@ void BM_refresh_skills_display_all_held(benchmark::State& state) {
 }
 BENCHMARK(BM_refresh_skills_display_all_held)->Unit(benchmark::kMillisecond);
 
+// Each refresh on other values: every card's figures change, and half the
+// cards swap between dimmed and held.
+void BM_refresh_skills_display_new_values(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_loaded_page();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        skills::SkillValues values;
+        for (int i = 0; i < kSkills; ++i)
+            values["Skill number " + std::to_string(i)] = (i + round) % 2 == 0 ? 0.0 : 500.0 * i + round;
+        page.manager_->apply_imported_values(values);
+        ++round;
+        state.ResumeTiming();
+        page.skills_tab_->refresh();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_refresh_skills_display_new_values)->Unit(benchmark::kMillisecond);
+
+// The sort box between Category (with headers) and HP Contribution: every card moves.
+void BM_refresh_skills_display_resorted(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_loaded_page();
+    int sort = 0;
+    for (auto _ : state) {
+        sort = sort == 0 ? static_cast<int>(skills::SkillSort::hp_contribution) : 0;
+        page.skills_tab_->sort_combo_->setCurrentIndex(sort);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_refresh_skills_display_resorted)->Unit(benchmark::kMillisecond);
+
+// The profession filter between none and one that every skill lists: each
+// card gains or loses its weight.
+void BM_refresh_skills_display_filter_toggled(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_loaded_page();
+    for (auto _ : state) {
+        page.skill_filter_profession_ =
+            page.skill_filter_profession_ ? std::nullopt : std::optional<QString>(QStringLiteral("Evader"));
+        page.skills_tab_->refresh();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_refresh_skills_display_filter_toggled)->Unit(benchmark::kMillisecond);
+
 // The rebuild alone, without the layout and paint that follow it.
 void BM_refresh_skills_display_build_only(benchmark::State& state) {
     World world;
-    ui::SkillsPage& page = world.make_page();
-    page.manager_->refresh_metadata();
+    ui::SkillsPage& page = world.make_loaded_page();
     for (auto _ : state) page.skills_tab_->refresh();
 }
 BENCHMARK(BM_refresh_skills_display_build_only)->Unit(benchmark::kMillisecond);
@@ -125,10 +181,7 @@ BENCHMARK(BM_refresh_skills_display_build_only)->Unit(benchmark::kMillisecond);
 // A resize that keeps the cards per row: the page rebuilds nothing.
 void BM_resize_keeping_columns(benchmark::State& state) {
     World world;
-    ui::SkillsPage& page = world.make_page();
-    page.manager_->refresh_metadata();
-    page.skills_tab_->refresh();
-    QCoreApplication::processEvents();
+    ui::SkillsPage& page = world.make_loaded_page();
     int width = 1200;
     for (auto _ : state) {
         width = width == 1200 ? 1210 : 1200;
@@ -137,6 +190,19 @@ void BM_resize_keeping_columns(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_resize_keeping_columns)->Unit(benchmark::kMillisecond);
+
+// A resize that changes the cards per row: the grid is built again.
+void BM_resize_changing_columns(benchmark::State& state) {
+    World world;
+    ui::SkillsPage& page = world.make_loaded_page();
+    int width = 1200;
+    for (auto _ : state) {
+        width = width == 1200 ? 900 : 1200;
+        page.resize(width, 800);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_resize_changing_columns)->Unit(benchmark::kMillisecond);
 
 void BM_skill_scanned(benchmark::State& state) {
     World world;

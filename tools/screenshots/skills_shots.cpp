@@ -77,6 +77,8 @@ QImage card_shot(ShotContext& context, bool editing) {
         holder->show();
     }
     if (editing) card->start_editing();
+    // The card as laid out on screen, not as it stands before the grid's layout ran.
+    context.wait_until_quiet();
     QImage image = card->grab().toImage();
     if (editing) card->editor_->clearFocus();
     return image;

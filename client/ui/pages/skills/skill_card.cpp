@@ -33,18 +33,13 @@ constexpr double DIMMED_OPACITY = 0.6;
 SkillCard::SkillCard(const QString& skill_name, double points, const QString& rank, double progress,
                      const std::vector<skills::Badge>& badges, bool dimmed, std::optional<QString> weight,
                      QWidget* parent)
-    : QFrame(parent), skill_name_(skill_name), points_(points) {
+    : QFrame(parent), skill_name_(skill_name), badges_(badges), points_(points) {
     setObjectName(SKILL_CARD);
     setFrameShape(QFrame::NoFrame);
     setMinimumWidth(skills::CARD_MIN_WIDTH);
     setMaximumWidth(skills::CARD_MAX_WIDTH);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Click to see related professions. Double-click value to edit."));
-    if (dimmed) {
-        auto* effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(DIMMED_OPACITY);
-        setGraphicsEffect(effect);
-    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 14);
@@ -60,23 +55,51 @@ SkillCard::SkillCard(const QString& skill_name, double points, const QString& ra
 
     auto* info = new QHBoxLayout;
     info->setSpacing(4);
-    rank_label_ = make_card_label(rank, CARD_MUTED);
+    rank_label_ = make_card_label(QString(), CARD_MUTED);
     info->addWidget(rank_label_);
-    if (weight) {
-        weight_label_ = make_card_label(QStringLiteral("w:") + *weight, CARD_WEIGHT);
-        info->addWidget(weight_label_);
-    }
     info->addStretch();
-    points_label_ = make_card_label(two_decimals(points), CARD_VALUE);
+    points_label_ = make_card_label(QString(), CARD_VALUE);
     info->addWidget(points_label_);
     info_row_ = info;
     layout->addLayout(info);
 
-    bar_ = make_card_bar(skills::progress_bar_value(progress));
+    bar_ = make_card_bar(0);
     layout->addWidget(bar_);
 
     click_timer_.setSingleShot(true);
     connect(&click_timer_, &QTimer::timeout, this, [this] { emit clicked(skill_name_); });
+    show_figures(points, rank, progress, dimmed, weight);
+}
+
+void SkillCard::show_figures(double points, const QString& rank, double progress, bool dimmed,
+                             const std::optional<QString>& weight) {
+    click_timer_.stop();
+    points_ = points;
+    if (dimmed != (graphicsEffect() != nullptr)) {
+        QGraphicsOpacityEffect* effect = nullptr;
+        if (dimmed) {
+            effect = new QGraphicsOpacityEffect(this);
+            effect->setOpacity(DIMMED_OPACITY);
+        }
+        setGraphicsEffect(effect);  // deletes the one it replaces
+    }
+    show_plain(rank_label_, rank);
+    if (weight) {
+        const QString text = QStringLiteral("w:") + *weight;
+        if (weight_label_) {
+            show_plain(weight_label_, text);
+        } else {
+            weight_label_ = make_card_label(text, CARD_WEIGHT);
+            info_row_->insertWidget(1, weight_label_);  // right of the rank
+            // Shown now, while the grid being filled lays nothing out.
+            weight_label_->show();
+        }
+    } else if (weight_label_) {
+        delete weight_label_;
+        weight_label_ = nullptr;
+    }
+    show_plain(points_label_, two_decimals(points));
+    bar_->setValue(skills::progress_bar_value(progress));
 }
 
 void SkillCard::mousePressEvent(QMouseEvent* event) {

@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "client/skills/skill_calculations.h"
+
 class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
 class QProgressBar;
-
-namespace vardant::skills {
-struct Badge;
-}  // namespace vardant::skills
 
 namespace vardant::ui {
 
@@ -30,10 +28,17 @@ public:
               const std::vector<skills::Badge>& badges, bool dimmed = false,
               std::optional<QString> weight = std::nullopt, QWidget* parent = nullptr);
 
+    // New figures on the same card: points, rank, progress, dimming and the
+    // weight. A click still pending is dropped, as it was with the card a
+    // grid rebuild threw away.
+    void show_figures(double points, const QString& rank, double progress, bool dimmed,
+                      const std::optional<QString>& weight);
+
     void start_editing();
     bool is_editing() const { return editing_; }
 
     QString skill_name_;
+    std::vector<skills::Badge> badges_;
     double points_;
     bool editing_ = false;
     QLabel* points_label_ = nullptr;

@@ -87,9 +87,10 @@ QLabel* make_card_label(const QString& text, const char* object_name) {
     return label;
 }
 
-void clear_grid(QGridLayout* grid) {
+void clear_grid(QGridLayout* grid, const std::function<bool(QWidget*)>& keep) {
     while (QLayoutItem* item = grid->takeAt(0)) {
-        if (QWidget* widget = item->widget()) delete widget;
+        QWidget* widget = item->widget();
+        if (widget && !(keep && keep(widget))) delete widget;
         delete item;
     }
     grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -105,17 +106,27 @@ QLabel* make_category_header(const std::optional<std::string>& category) {
     return make_card_label(qs(skills::category_heading(category)), kHeader);
 }
 
+CardGridFiller::CardGridFiller(QGridLayout* grid, int columns, bool with_headers)
+    : grid_(grid), columns_(columns), with_headers_(with_headers) {
+    grid_->setEnabled(false);
+}
+
+CardGridFiller::~CardGridFiller() { grid_->setEnabled(true); }
+
 void CardGridFiller::add(const std::optional<std::string>& category, QWidget* card) {
     if (with_headers_ && (first_ || category != category_)) {
         if (column_ > 0) {
             ++row_;
             column_ = 0;
         }
-        grid_->addWidget(make_category_header(category), row_++, 0, 1, columns_);
+        QLabel* header = make_category_header(category);
+        grid_->addWidget(header, row_++, 0, 1, columns_);
+        header->show();
         category_ = category;
     }
     first_ = false;
     grid_->addWidget(card, row_, column_, Qt::AlignTop);
+    card->show();
     if (++column_ >= columns_) {
         column_ = 0;
         ++row_;

@@ -3,6 +3,7 @@
 // header, the centred notices and the emptying of a grid. GUI thread only.
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,19 +31,25 @@ BadgeStyle badge_colors(std::string_view badge_type, std::string_view level);
 QString badge_style(std::string_view badge_type, std::string_view level);
 QLabel* make_badge_label(const skills::Badge& badge, QWidget* parent = nullptr);
 
-// Removes and deletes every item of the grid and aligns it to the top left.
-void clear_grid(QGridLayout* grid);
+// Removes every item of the grid and aligns it to the top left. The widgets
+// are deleted, but for those `keep` takes (it then owns them).
+void clear_grid(QGridLayout* grid, const std::function<bool(QWidget*)>& keep = {});
 // A centred notice across the grid ("Loading...", "No skills to display. ...").
 QLabel* make_grid_notice(const QString& text);
 // A category header spanning the grid's columns.
 QLabel* make_category_header(const std::optional<std::string>& category);
 
 // Places cards row by row, with a category header before each new category
-// when `with_headers` (a partly filled row is closed first).
+// when `with_headers` (a partly filled row is closed first). While it lives
+// the grid lays nothing out, and each widget it adds shows at once: shown
+// later one at a time, as a layout shows what it is given, each had the
+// whole grid laid out again.
 class CardGridFiller {
 public:
-    CardGridFiller(QGridLayout* grid, int columns, bool with_headers)
-        : grid_(grid), columns_(columns), with_headers_(with_headers) {}
+    CardGridFiller(QGridLayout* grid, int columns, bool with_headers);
+    ~CardGridFiller();
+    CardGridFiller(const CardGridFiller&) = delete;
+    CardGridFiller& operator=(const CardGridFiller&) = delete;
     void add(const std::optional<std::string>& category, QWidget* card);
 
 private:

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -64,17 +65,21 @@ SkillsTab::SkillsTab(SkillsPage& page)
 }
 
 void SkillsTab::populate_grid() {
-    clear_grid(grid_);
+    // The cards of skills shown again are kept and given their new figures:
+    // making a card and its labels anew was most of what a refresh cost. A
+    // card being edited goes, its editor with it, as does every card left over.
+    QHash<QString, SkillCard*> kept;
+    clear_grid(grid_, [&kept](QWidget* widget) {
+        auto* card = qobject_cast<SkillCard*>(widget);
+        if (!card || card->is_editing() || kept.contains(card->skill_name_)) return false;
+        kept.insert(card->skill_name_, card);
+        return true;
+    });
     auto metadata = page_.manager_->loaded_skill_metadata();
     skills::SkillValues values = page_.manager_->skill_values();
     auto filter = filter_text();
     auto sort = static_cast<skills::SkillSort>(sort_index());
     skills::SkillEntries shown = skills::filtered_skills(*metadata, values, sort, filter);
-    if (shown.empty()) {
-        grid_->addWidget(make_grid_notice(QStringLiteral("No skills to display. Login to sync your skills.")),
-                         0, 0);
-        return;
-    }
     CardGridFiller filler(grid_, grid_columns(), sort == skills::SkillSort::category);
     for (const auto& entry : shown) {
         auto held = values.find(entry.name);
@@ -86,11 +91,24 @@ void SkillsTab::populate_grid() {
                 weight = qs(element->weight_text());
             }
         }
-        auto* card = new SkillCard(qs(entry.name), points, qs(rank.rank), rank.progress,
-                                   skills::get_skill_badges(entry.name, *metadata), points == 0.0, weight);
-        connect(card, &SkillCard::clicked, &page_, &SkillsPage::navigate_to_professions_for_skill);
-        connect(card, &SkillCard::value_edited, &page_, &SkillsPage::on_skill_value_edited);
+        QString name = qs(entry.name);
+        std::vector<skills::Badge> badges = skills::get_skill_badges(entry.name, *metadata);
+        SkillCard* card = nullptr;
+        if (auto found = kept.find(name); found != kept.end() && found.value()->badges_ == badges) {
+            card = found.value();
+            kept.erase(found);
+            card->show_figures(points, qs(rank.rank), rank.progress, points == 0.0, weight);
+        } else {
+            card = new SkillCard(name, points, qs(rank.rank), rank.progress, badges, points == 0.0, weight);
+            connect(card, &SkillCard::clicked, &page_, &SkillsPage::navigate_to_professions_for_skill);
+            connect(card, &SkillCard::value_edited, &page_, &SkillsPage::on_skill_value_edited);
+        }
         filler.add(entry.category, card);
+    }
+    qDeleteAll(kept);
+    if (shown.empty()) {
+        grid_->addWidget(make_grid_notice(QStringLiteral("No skills to display. Login to sync your skills.")),
+                         0, 0);
     }
 }
 
