@@ -60,7 +60,13 @@ void GlobalsTicker::rerender() {
     // out again each time.
     std::string lines;
     for (const auto& global : kept_) lines += line_of(global);
+    // Emptied and filled again, the log would drop its scroll bar and bring it
+    // back, laying every line out a second time at the width in between.
+    QScrollBar* bar = verticalScrollBar();
+    const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
+    if (bar->minimum() < bar->maximum()) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHtml(QString::fromStdString(lines));
+    setVerticalScrollBarPolicy(policy);
     line_count_ = static_cast<int>(kept_.size());
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
