@@ -77,17 +77,22 @@ EvaluationWorker::EvaluationWorker(std::string thread_name, std::function<void(A
     : state_(std::make_shared<State>()) {
     state_->evaluator = std::move(evaluator);
     state_->deliver = std::move(deliver);
-    start_thread(
+    thread_ = start_thread(
         std::move(thread_name), [state = state_] { state->run(); }, true);
 }
 
 EvaluationWorker::~EvaluationWorker() {
+    bool busy = false;
     {
         const std::lock_guard lock(state_->mutex);
         state_->owner_gone = true;
         state_->mailbox.reset();
+        busy = state_->busy;
     }
     state_->wake.notify_all();
+    // An idle thread ends at once: wait for it, so that nothing of it
+    // outlives its owner. A busy one ends after its evaluation, on its own.
+    if (!busy) thread_.join();
 }
 
 std::uint64_t EvaluationWorker::submit(Request request) {

@@ -22,6 +22,7 @@
 #include "client/loadout/evaluation_worker.h"
 #include "client/loadout/loadout_record.h"
 #include "client/overlay/item_card/calc_palette.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
 
 namespace vardant::overlay::item_card {
@@ -297,9 +298,9 @@ void CalcTab::on_data_loaded(std::shared_ptr<const Lists> lists,
     evaluation_ = std::make_unique<loadout::EvaluationWorker>(
         "detail-overlay-eval",
         [tab = QPointer<CalcTab>(this)](loadout::EvaluationWorker::Answer answer) {
-            vardant::post_to_gui([tab, answer = std::move(answer)] {
-                if (tab && !answer.evaluations.empty())
-                    tab->on_stats_ready(answer.generation, answer.evaluations.front().stats);
+            ui::post_to_gui(tab, [answer = std::move(answer)](CalcTab& shown) {
+                if (!answer.evaluations.empty())
+                    shown.on_stats_ready(answer.generation, answer.evaluations.front().stats);
             });
         },
         std::move(evaluator));

@@ -92,6 +92,10 @@ std::optional<QImage> decode_shared(const std::filesystem::path& file) {
     }
     std::optional<QImage> image = decode_image_file(file);
     if (!image) return image;
+    // In the form the map canvases draw, made here on the loading thread: the
+    // canvases then share this data instead of converting a copy each.
+    *image = std::move(*image).convertToFormat(image->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                        : QImage::Format_RGB32);
     const std::lock_guard lock(shared_decodes.mutex);
     // Another load may have decoded the file meanwhile: its copy is the shared one.
     const auto [entry, added] = shared_decodes.images.try_emplace(key, *image);

@@ -41,6 +41,7 @@
 #include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/fuzzy_line_edit.h"
+#include "client/ui/gui_post.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/loadout/accessories_tab.h"
@@ -464,8 +465,8 @@ void LoadoutPage::request_evaluation(Publish publish) {
         QPointer<LoadoutPage> page(this);
         evaluation_ = std::make_unique<loadout::EvaluationWorker>(
             "loadout-eval", [page](loadout::EvaluationWorker::Answer answer) {
-                vardant::post_to_gui([page, answer = std::move(answer)]() mutable {
-                    if (page) page->on_evaluated(std::move(answer));
+                post_to_gui(page, [answer = std::move(answer)](LoadoutPage& shown) mutable {
+                    shown.on_evaluated(std::move(answer));
                 });
             });
     }
