@@ -49,6 +49,10 @@ const QImage& image_4096() {
     return image;
 }
 
+QImage picture_of_size(int size) {
+    return size == 4096 ? image_4096() : test::synthetic_planet_picture(size);
+}
+
 std::set<std::string> all_layers() { return ui::maps::visible_types({true, true, true, true, true}); }
 
 // A 1920 x 1080 canvas on the synthetic planet, centred, at `zoom` (0: the smallest).
@@ -93,22 +97,35 @@ void BM_HitTest(benchmark::State& state) {
 }
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 
-// The precompute of 20 000 records with the picture's halvings, for a picture of range(0) pixels.
+// A planet's hand-over on the window's thread: the precompute of 20 000
+// records, for a picture of range(0) pixels whose halvings the loading thread
+// made (BM_PlanetLevels).
 void BM_SetPlanet(benchmark::State& state) {
     ui::MapCanvas canvas;
     canvas.resize(1920, 1080);
-    const QImage picture = state.range(0) == 4096
-                               ? image_4096()
-                               : test::synthetic_planet_picture(static_cast<int>(state.range(0)));
+    const QImage picture = picture_of_size(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         // A picture of its own each time: canvases share the halvings of one.
         state.PauseTiming();
         const QImage decoded = picture.copy();
+        const auto levels = ui::planet_levels(decoded);
         state.ResumeTiming();
         canvas.set_planet(planet().planet, decoded, planet().locations);
     }
 }
 BENCHMARK(BM_SetPlanet)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+// The halvings of a new picture of range(0) pixels, made on the loading thread.
+void BM_PlanetLevels(benchmark::State& state) {
+    const QImage picture = picture_of_size(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QImage decoded = picture.copy();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ui::planet_levels(decoded));
+    }
+}
+BENCHMARK(BM_PlanetLevels)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 void BM_LocationSearch(benchmark::State& state, const char* query) {
     for (auto _ : state) benchmark::DoNotOptimize(ui::maps::rank_locations(*planet().locations, query));
@@ -204,9 +221,11 @@ void BM_PageHandover(benchmark::State& state) {
     page.search_field()->setText("cal");
     const QImage image = test::synthetic_planet_picture(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        // A picture of its own each time, as a planet shown first.
+        // A picture of its own each time, as a planet shown first, with the
+        // halvings its loading thread made.
         state.PauseTiming();
         const QImage decoded = image.copy();
+        const auto levels = ui::planet_levels(decoded);
         state.ResumeTiming();
         page.logic().on_planet_data_ready("calypso", planet().planet, decoded, planet().locations);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

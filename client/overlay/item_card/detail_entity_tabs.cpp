@@ -687,8 +687,9 @@ void DetailOverlayWidget::fetch_map_data(const std::string& planet) {
             if (!result.image)
                 return fail("Failed to load map: " +
                             (result.error.empty() ? std::string("no picture") : result.error));
-            ui::post_to_gui(self, [planet_record = *found, image = *result.image, merged,
-                                   canvas](DetailOverlayWidget& card) {
+            // The levels travel with the picture, so the canvas finds them made.
+            ui::post_to_gui(self, [planet_record = *found, image = *result.image, levels = result.levels,
+                                   merged, canvas](DetailOverlayWidget& card) {
                 if (card.map_canvas_ != canvas) return;
                 card.on_map_data_ready(planet_record, image, merged);
             });

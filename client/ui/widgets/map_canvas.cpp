@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 
 #include "client/ui/outside_text.h"
@@ -26,33 +25,6 @@ namespace {
 const Json& null_record() {
     static const Json null;
     return null;
-}
-
-constexpr int kSmallestLevel = 512;
-
-// The levels of every picture a canvas shows, by the picture's data:
-// canvases that show one decoded picture (the page, the overlay, an item
-// card's map) share one set. Window thread only.
-std::map<qint64, std::weak_ptr<const PlanetLevels>> shared_levels;
-
-std::shared_ptr<const PlanetLevels> levels_of(const QImage& image) {
-    std::erase_if(shared_levels, [](const auto& entry) { return entry.second.expired(); });
-    if (const auto found = shared_levels.find(image.cacheKey()); found != shared_levels.end())
-        return found->second.lock();
-    auto levels = std::make_shared<PlanetLevels>();
-    // The form a paint draws without converting it each time; a picture
-    // already in it is shared, not copied.
-    levels->push_back(image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                    : QImage::Format_RGB32));
-    // Halvings down to about a small screen's height; below that the picture
-    // is never drawn smaller than its own pixels.
-    while (levels->back().width() >= 2 * kSmallestLevel && levels->back().height() >= 2 * kSmallestLevel) {
-        const QImage& last = levels->back();
-        levels->push_back(last.scaled(last.width() / 2, last.height() / 2, Qt::IgnoreAspectRatio,
-                                      Qt::SmoothTransformation));
-    }
-    shared_levels[image.cacheKey()] = levels;
-    return levels;
 }
 
 bool outside(const QRectF& box, const QRectF& cull) {
@@ -97,7 +69,7 @@ void MapCanvas::set_planet(const Json& planet, const QImage& image, std::shared_
     animation_->stop();  // its target lies in the old picture
     planet_ = planet;
     image_ = image;
-    levels_ = image_.isNull() ? nullptr : levels_of(image_);
+    levels_ = planet_levels(image_);
     // The picture this canvas showed before may be unused now.
     release_unused_planet_pictures();
     locations_ = locations && locations->is_array() ? std::move(locations)

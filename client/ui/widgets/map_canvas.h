@@ -23,15 +23,13 @@
 
 #include "client/core/json.h"
 #include "client/ui/widgets/map_geometry.h"
+#include "client/ui/widgets/planet_image_cache.h"
 
 class QLabel;
 class QPainter;
 class QTimeLine;
 
 namespace vardant::ui {
-
-// A planet picture and its pre-scaled halvings, largest first.
-using PlanetLevels = std::vector<QImage>;
 
 class MapCanvas : public QWidget {
     Q_OBJECT

@@ -102,7 +102,52 @@ std::optional<QImage> decode_shared(const std::filesystem::path& file) {
     return entry->second;
 }
 
+constexpr int kSmallestLevel = 512;
+
+// The levels made for each picture's data while somebody holds them.
+struct SharedLevels {
+    std::mutex mutex;
+    std::map<qint64, std::weak_ptr<const PlanetLevels>> by_image;
+};
+
+SharedLevels shared_levels;
+
+std::shared_ptr<const PlanetLevels> make_levels(const QImage& image) {
+    auto levels = std::make_shared<PlanetLevels>();
+    // The form a paint draws without converting it each time; a picture
+    // already in it is shared, not copied.
+    levels->push_back(image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_RGB32));
+    // Halvings down to about a small screen's height; below that the picture
+    // is never drawn smaller than its own pixels.
+    while (levels->back().width() >= 2 * kSmallestLevel && levels->back().height() >= 2 * kSmallestLevel) {
+        const QImage& last = levels->back();
+        levels->push_back(last.scaled(last.width() / 2, last.height() / 2, Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation));
+    }
+    return levels;
+}
+
 }  // namespace
+
+std::shared_ptr<const PlanetLevels> planet_levels(const QImage& image) {
+    if (image.isNull()) return nullptr;
+    const qint64 key = image.cacheKey();
+    {
+        const std::lock_guard lock(shared_levels.mutex);
+        std::erase_if(shared_levels.by_image, [](const auto& entry) { return entry.second.expired(); });
+        if (const auto found = shared_levels.by_image.find(key); found != shared_levels.by_image.end())
+            return found->second.lock();
+    }
+    // Made outside the lock: another picture's levels are not held up.
+    std::shared_ptr<const PlanetLevels> made = make_levels(image);
+    const std::lock_guard lock(shared_levels.mutex);
+    // Another holder may have made them meanwhile: theirs are the shared ones.
+    auto& entry = shared_levels.by_image[key];
+    if (auto existing = entry.lock()) return existing;
+    entry = made;
+    return made;
+}
 
 void release_unused_planet_pictures() {
     const std::lock_guard lock(shared_decodes.mutex);
@@ -125,8 +170,14 @@ std::filesystem::path PlanetImageCache::file_for(std::string_view slug) const {
 
 PlanetImageResult PlanetImageCache::load(std::string_view slug) {
     if (slug.empty()) return {};
-    if (auto cached = decode_shared(file_for(slug))) return {std::move(cached), {}, {}};
-    return download(std::string(slug));
+    PlanetImageResult result;
+    if (auto cached = decode_shared(file_for(slug))) {
+        result.image = std::move(cached);
+    } else {
+        result = download(std::string(slug));
+    }
+    if (result.image) result.levels = planet_levels(*result.image);
+    return result;
 }
 
 PlanetImageResult PlanetImageCache::download(const std::string& slug) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vardant::api {
 class HttpClient;
@@ -27,8 +28,16 @@ std::string planet_slug(std::string_view name);
 // The picture folder's name inside the data client's cache folder.
 inline constexpr std::string_view IMAGE_CACHE_DIR = "maps";
 
+// A planet picture in the form the map canvases draw, and its pre-scaled
+// halvings, largest first.
+using PlanetLevels = std::vector<QImage>;
+
 struct PlanetImageResult {
     std::optional<QImage> image;
+    // The picture's levels, made on the loading thread; a view that keeps
+    // them until its canvas takes the picture spares the window's thread the
+    // scaling.
+    std::shared_ptr<const PlanetLevels> levels;
     // The address asked, empty when nothing was downloaded.
     std::string url;
     // Why a download gave no picture, empty otherwise.
@@ -75,6 +84,12 @@ private:
 // Drops the shared pictures that no view holds any more; a view that lets
 // its picture go calls it. Any thread.
 void release_unused_planet_pictures();
+
+// The levels of a picture, shared by everyone holding them for the same
+// image data (the page, the overlay, an item card's map): made by the first
+// call while nobody holds them. Any thread. Making them takes a while for a
+// large picture (about 130 ms for 8192 x 8192).
+std::shared_ptr<const PlanetLevels> planet_levels(const QImage& image);
 
 // Decodes a picture file; nothing when it is missing or does not decode.
 // Raises Qt's decoder allocation limit on first use (see the .cpp).

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "client/api/data_client.h"
@@ -243,9 +244,13 @@ TEST_F(MapsLoadingTest, CorruptCacheFileIsDownloadedAgainAndReplaced) {
 
 // The page, the overlay and an item card showing one planet hold one decoded
 // picture; once none holds it, it is let go, and a new file is decoded anew.
+// The halvings are made by the load, on its thread, not by the canvas.
 TEST_F(MapsLoadingTest, LoadsOfOneFileShareOnePictureWhileAViewHoldsIt) {
-    std::optional<QImage> first = images_->load("calypso").image;
+    ui::PlanetImageResult loaded;
+    std::thread([&] { loaded = images_->load("calypso"); }).join();
+    std::optional<QImage> first = loaded.image;
     ASSERT_TRUE(first);
+    ASSERT_TRUE(loaded.levels);
     const std::optional<QImage> second = images_->load("calypso").image;
     ASSERT_TRUE(second);
     EXPECT_EQ(second->cacheKey(), first->cacheKey()) << "the second view decoded a copy of its own";
@@ -254,8 +259,9 @@ TEST_F(MapsLoadingTest, LoadsOfOneFileShareOnePictureWhileAViewHoldsIt) {
     ui::MapCanvas overlay_canvas;
     page_canvas.set_planet(Json::object(), *first, nullptr);
     overlay_canvas.set_planet(Json::object(), *second, nullptr);
-    ASSERT_TRUE(page_canvas.levels());
+    EXPECT_EQ(page_canvas.levels(), loaded.levels) << "the canvas made the halvings the load had made";
     EXPECT_EQ(page_canvas.levels(), overlay_canvas.levels()) << "each canvas made its own halvings";
+    loaded = {};
 
     const qint64 shown = first->cacheKey();
     first.reset();

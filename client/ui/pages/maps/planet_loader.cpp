@@ -237,8 +237,9 @@ ThreadHandle PlanetLoader::fetch_planet_data(const std::string& slug, QObject* r
                 return fail("Failed to load map: " +
                             (image.error.empty() ? std::string("no picture") : image.error));
             }
+            // The levels travel with the picture, so the canvas finds them made.
             hand_over(guard, [on_data, slug = QString::fromStdString(slug), planet = *planet,
-                              picture = std::move(*image.image),
+                              picture = std::move(*image.image), levels = std::move(image.levels),
                               shared] { on_data(slug, planet, picture, shared); });
         },
         true);
