@@ -73,5 +73,7 @@ bool flag_member(const Json& record, const char* key);
 // list; either way one warning line on `log` names `list_name` and what was
 // left out. No value (null) gives an empty list without a warning.
 Json object_elements(const Json& value, std::string_view list_name, log::Logger& log);
+// The same, moving the records out of `value` instead of copying them.
+Json object_elements(Json&& value, std::string_view list_name, log::Logger& log);
 
 }  // namespace vardant

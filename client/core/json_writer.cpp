@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "client/core/json.h"
 #include "client/core/json_text.h"
@@ -236,6 +237,16 @@ const Json& list_member(const Json& record, const char* key) {
     return list_or_empty(member ? *member : none);
 }
 
+namespace {
+
+void report_skipped(size_t kept, size_t total, std::string_view list_name, log::Logger& log) {
+    if (kept != total)
+        log.warning("Skipped {} of {} elements of the {} that were no records", total - kept, total,
+                    list_name);
+}
+
+}  // namespace
+
 Json object_elements(const Json& value, std::string_view list_name, log::Logger& log) {
     Json objects = Json::array();
     if (value.is_null()) return objects;
@@ -246,10 +257,18 @@ Json object_elements(const Json& value, std::string_view list_name, log::Logger&
     for (const Json& element : value) {
         if (element.is_object()) objects.push_back(element);
     }
-    if (objects.size() != value.size()) {
-        log.warning("Skipped {} of {} elements of the {} that were no records", value.size() - objects.size(),
-                    value.size(), list_name);
+    report_skipped(objects.size(), value.size(), list_name, log);
+    return objects;
+}
+
+Json object_elements(Json&& value, std::string_view list_name, log::Logger& log) {
+    if (!value.is_array()) return object_elements(std::as_const(value), list_name, log);
+    Json objects = Json::array();
+    objects.get_ref<Json::array_t&>().reserve(value.size());
+    for (Json& element : value) {
+        if (element.is_object()) objects.push_back(std::move(element));
     }
+    report_skipped(objects.size(), value.size(), list_name, log);
     return objects;
 }
 

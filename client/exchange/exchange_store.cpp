@@ -29,6 +29,10 @@ Json records_of(const Json& value, std::string_view list_name) {
     return object_elements(value, list_name, exchange_store_log());
 }
 
+Json records_of(Json&& value, std::string_view list_name) {
+    return object_elements(std::move(value), list_name, exchange_store_log());
+}
+
 Json member_records(const Json& record, const char* key, std::string_view list_name) {
     const Json* member = find_member(record, key);
     return member ? records_of(*member, list_name) : Json::array();
@@ -93,16 +97,18 @@ Json ExchangeStore::enrich(const Json& orders) const {
     return order_utils::enrich_orders(orders, lookup_, now());
 }
 
-void ExchangeStore::run(const char* thread_name, Call call, Apply apply) {
+void ExchangeStore::run(const char* thread_name, Call call, Apply apply, Prepare prepare) {
     QPointer<ExchangeStore> self(this);
     start_thread(
         thread_name,
-        [client = client_, call = std::move(call), apply = std::move(apply), self]() mutable {
+        [client = client_, call = std::move(call), apply = std::move(apply), prepare = std::move(prepare),
+         self]() mutable {
             Outcome outcome;
             try {
                 outcome.reply = call(*client);
                 if (const auto failed = client->last_failure())
                     outcome.call_failure = api::failure_reason(*failed);
+                if (prepare) prepare(outcome);
             } catch (...) {
                 outcome.failure = exchange_failure_text(std::current_exception());
             }
@@ -142,22 +148,29 @@ void ExchangeStore::load_items() {
                                      *outcome.failure);
                 return;
             }
-            Json items = records_of(outcome.reply.value_or(Json::array()), "exchange items");
             // An empty catalogue because the call failed is no empty market: the list held stays.
-            if (items.empty() && outcome.call_failure) {
+            if (outcome.catalogue->items->empty() && outcome.call_failure) {
                 store.report_failure("items", "items",
                                      "Failed to load exchange items: " + *outcome.call_failure,
                                      "Failed to load exchange items: " + *outcome.call_failure);
                 return;
             }
-            store.apply_items(std::move(items));
+            store.apply_items(std::move(*outcome.catalogue));
+        },
+        // The records and their lookup are made here, off the window's thread.
+        [](Outcome& outcome) {
+            auto catalogue = std::make_shared<Catalogue>();
+            catalogue->items = std::make_shared<const Json>(
+                records_of(outcome.reply ? std::move(*outcome.reply) : Json::array(), "exchange items"));
+            outcome.reply.reset();
+            catalogue->lookup = order_utils::make_item_lookup(*catalogue->items);
+            outcome.catalogue = std::move(catalogue);
         });
 }
 
-void ExchangeStore::apply_items(Json items) {
-    auto held = std::make_shared<const Json>(std::move(items));
-    lookup_ = order_utils::make_item_lookup(*held);
-    items_ = std::move(held);
+void ExchangeStore::apply_items(Catalogue catalogue) {
+    lookup_ = std::move(catalogue.lookup);
+    items_ = std::move(catalogue.items);
     set_loading("items", false);
     emit items_changed();
     if (!my_orders_.empty()) {

@@ -82,6 +82,8 @@ public:
     const std::shared_ptr<api::VardantClient>& client() const { return client_; }
     // Not changed after a load: a new load replaces the list and its lookup.
     const Json& items() const { return *items_; }
+    // The same list, for a view that keeps it while it shows it.
+    std::shared_ptr<const Json> shared_items() const { return items_; }
     const order_utils::ItemLookup& item_lookup() const { return lookup_; }
     const Json& my_orders() const { return my_orders_; }
     const Json& inventory() const { return inventory_; }
@@ -132,8 +134,15 @@ signals:
 private:
     // What a worker hands back: the reply (none: the client's failure value),
     // or the text of what it threw.
+    // The catalogue made ready on its loading thread: the records and their lookup.
+    struct Catalogue {
+        std::shared_ptr<const Json> items;
+        order_utils::ItemLookup lookup;
+    };
     struct Outcome {
         std::optional<Json> reply;
+        // The items load's answer, in place of `reply`.
+        std::shared_ptr<Catalogue> catalogue;
         std::optional<std::string> failure;
         // The line to show when the client answered its empty value for a
         // failed call (read beside the reply, on the call's thread).
@@ -141,8 +150,10 @@ private:
     };
     using Call = std::function<std::optional<Json>(api::VardantClient&)>;
     using Apply = std::function<void(ExchangeStore&, Outcome)>;
+    // Work on an answer that is done on the worker, before the hand-over.
+    using Prepare = std::function<void(Outcome&)>;
 
-    void run(const char* thread_name, Call call, Apply apply);
+    void run(const char* thread_name, Call call, Apply apply, Prepare prepare = {});
     bool signed_in() const;
     void set_loading(const std::string& key, bool loading);
     // Clears the flag, logs, and tells the views; the cached data stays.
@@ -154,7 +165,7 @@ private:
     // The user's own lists: only while signed in; the context of a failure is the key.
     void load_user_list(const char* key, const char* failure_log, Call call,
                         void (ExchangeStore::*apply)(const Json&), void (ExchangeStore::*changed)());
-    void apply_items(Json items);
+    void apply_items(Catalogue catalogue);
     void apply_my_orders(const Json& reply);
     void apply_inventory(const Json& reply);
     void apply_trade_requests(const Json& reply);

@@ -2,9 +2,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "client/core/json.h"
+#include "client/core/logger.h"
 #include "tests/core/json_writer_cases.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scoped_home.h"
 
 namespace vardant {
@@ -137,6 +142,41 @@ TEST_F(JsonWriterTest, OutputParsesBackToTheSameValue) {
 
 TEST_F(JsonWriterTest, RejectsBinaryValues) {
     EXPECT_THROW(write_json(Json::binary({1, 2, 3})), std::invalid_argument);
+}
+
+// A list from the service keeps its records; the rest is left out with one
+// warning. Copying and moving the records out give the same.
+TEST_F(JsonWriterTest, ObjectElementsKeepTheRecordsOfAList) {
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* expected;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"no value", "null", "[]", {}},
+        {"records only", R"([{"i":1},{"i":2}])", R"([{"i":1},{"i":2}])", {}},
+        {"mixed",
+         R"([{"i":1},null,"x",[{"i":3}],{"i":2}])",
+         R"([{"i":1},{"i":2}])",
+         {"[Vardant.Tests] Skipped 3 of 5 elements of the test list that were no records"}},
+        {"no list",
+         R"({"i":1})",
+         "[]",
+         {"[Vardant.Tests] Ignored the test list: a list was expected, not object"}},
+    };
+    log::init(false);
+    log::Logger& logger = log::get_logger("Tests");
+    for (const Case& c : cases) {
+        for (const bool moved : {false, true}) {
+            test::LogCapture capture;
+            Json input = Json::parse(c.input);
+            const Json records = moved ? object_elements(std::move(input), "test list", logger)
+                                       : object_elements(std::as_const(input), "test list", logger);
+            EXPECT_EQ(records, Json::parse(c.expected)) << c.name << (moved ? " (moved)" : "");
+            EXPECT_EQ(capture.lines(), c.warnings) << c.name << (moved ? " (moved)" : "");
+        }
+    }
 }
 
 }  // namespace

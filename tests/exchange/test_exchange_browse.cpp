@@ -31,7 +31,7 @@ protected:
         QSignalSpy loaded(store_.get(), &exchange::ExchangeStore::items_changed);
         store_->load_items();
         EXPECT_TRUE(loaded.wait(test::kWaitMs));
-        model_.set_items(store_->items(), clock_.utc_now());
+        model_.set_items(store_->shared_items(), clock_.utc_now());
     }
 
     std::vector<QString> names(int limit = 1000) const {
@@ -124,14 +124,14 @@ TEST_F(ExchangeBrowseTest, CellsAndSortKeys) {
 TEST(ExchangeItemModelNames, EntriesWithoutANameOrIdAreNotListed) {
     // A nested list, a bare value and an empty record name nothing; a record
     // with an id but no name is named after its id.
-    const Json items = Json::parse(R"([
+    const auto items = std::make_shared<const Json>(Json::parse(R"([
         {"i": 5, "n": "Opalo", "t": "Weapon", "s": 1, "b": 0},
         [{"i": 6, "n": "Nested"}],
         7,
         {},
         {"s": 0, "b": 0},
         {"i": 701, "t": "Material", "s": 0, "b": 2}
-    ])");
+    ])"));
     ExchangeItemModel model;
     model.set_items(items, std::chrono::system_clock::now());
     std::vector<QString> shown;

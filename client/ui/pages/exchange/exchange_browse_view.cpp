@@ -95,7 +95,7 @@ void ExchangeBrowseView::rebuild_items() {
     if (!views_.store()) return;
     items_failure->hide();
     item_tree->show();
-    item_model->set_items(views_.store()->items(), views_.clock().utc_now());
+    item_model->set_items(views_.store()->shared_items(), views_.clock().utc_now());
     filter_items();
 }
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "client/exchange/order_utils.h"
 #include "client/ui/pages/exchange/exchange_dialog_frame.h"
@@ -25,6 +28,15 @@ int64_t count_of(const Json& slim, const char* key) {
     return value ? int64_t(*value) : 0;
 }
 
+// The markup a slim item shows: the first of "m", "bb" and "bs" it has.
+const Json* markup_value(const Json& slim) {
+    for (const char* key : {"m", "bb", "bs"}) {
+        const Json& value = member(slim, key);
+        if (!value.is_null()) return &value;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 ExchangeItemModel::ExchangeItemModel(QObject* parent, bool split_counts)
@@ -36,46 +48,39 @@ int ExchangeItemModel::sort_column() const {
     return int(std::find(cells_.begin(), cells_.end(), sort_cell_) - cells_.begin());
 }
 
-void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
+void ExchangeItemModel::set_items(std::shared_ptr<const Json> items, TimePoint now) {
     beginResetModel();
     now_ = now;
     rows_.clear();
-    if (items.is_array()) {
-        rows_.reserve(items.size());
-        for (const Json& slim : items) {
+    items_ = std::move(items);
+    if (items_ && items_->is_array()) {
+        rows_.reserve(items_->size());
+        // Types and categories repeat: one text each, shared by their rows.
+        std::unordered_map<std::string, QString> shared_texts;
+        const auto shared = [&shared_texts](std::string_view text) {
+            auto [entry, added] = shared_texts.try_emplace(std::string(text));
+            if (added) entry->second = qs(entry->first);
+            return entry->second;
+        };
+        for (const Json& slim : *items_) {
             // An entry with neither name nor id (a stray list or value in the
             // reply) names nothing a user could trade.
-            const QString name = qs(exchange::order_utils::item_display_name(slim));
-            if (!slim.is_object() || name.isEmpty()) continue;
+            if (!slim.is_object()) continue;
+            QString name = qs(exchange::order_utils::item_display_name(slim));
+            if (name.isEmpty()) continue;
             Row row;
+            row.slim = &slim;
             row.id = exchange::order_utils::whole_number(member(slim, "i"));
             const std::string type = string_member(slim, "t");
-            const int64_t sells = count_of(slim, "s");
-            const int64_t buys = count_of(slim, "b");
-            row.texts[COL_NAME] = name;
-            row.keys[COL_NAME] = name;
-            row.texts[COL_TYPE] = qs(type);
-            row.keys[COL_TYPE] = row.texts[COL_TYPE];
-            row.texts[COL_SB] = QStringLiteral("%1/%2").arg(sells).arg(buys);
-            row.keys[COL_SB] = double(sells + buys);
-            row.texts[CELL_SELL] = sells > 0 ? QString::number(sells) : QString();
-            row.keys[CELL_SELL] = double(sells);
-            row.texts[CELL_BUY] = buys > 0 ? QString::number(buys) : QString();
-            row.keys[CELL_BUY] = double(buys);
-            double markup_key = 0.0;
-            for (const char* key : {"m", "bb", "bs"}) {
-                const Json& value = member(slim, key);
-                if (value.is_null()) continue;
-                row.texts[COL_MARKUP] = qs(exchange::order_utils::format_markup(
-                    value, exchange::order_utils::is_absolute_markup(slim)));
-                markup_key = exchange::order_utils::number_from(value).value_or(0.0);
-                break;
-            }
-            row.keys[COL_MARKUP] = markup_key;
-            row.updated = member(slim, "u");
-            row.keys[COL_UPDATED] = QVariantList{sells + buys > 0 ? 1.0 : 0.0, time_sort_key(row.updated)};
+            row.category = shared(exchange::order_utils::get_top_category(type));
+            row.type = shared(type);
+            row.sells = count_of(slim, "s");
+            row.buys = count_of(slim, "b");
+            if (const Json* value = markup_value(slim))
+                row.markup = exchange::order_utils::number_from(*value).value_or(0.0);
+            row.updated = time_sort_key(member(slim, "u"));
             row.lower_name = name.toLower();
-            row.category = qs(exchange::order_utils::get_top_category(type));
+            row.name = std::move(name);
             rows_.push_back(std::move(row));
         }
     }
@@ -86,17 +91,81 @@ void ExchangeItemModel::set_items(const Json& items, TimePoint now) {
     endResetModel();
 }
 
+QString ExchangeItemModel::text(const Row& row, int cell) const {
+    switch (cell) {
+        case COL_NAME:
+            return row.name;
+        case COL_TYPE:
+            return row.type;
+        case COL_SB:
+            return QStringLiteral("%1/%2").arg(row.sells).arg(row.buys);
+        case COL_MARKUP: {
+            const Json* value = markup_value(*row.slim);
+            return value ? qs(exchange::order_utils::format_markup(
+                               *value, exchange::order_utils::is_absolute_markup(*row.slim)))
+                         : QString();
+        }
+        case COL_UPDATED:
+            return qs(exchange::order_utils::format_age(member(*row.slim, "u"), now_));
+        case CELL_SELL:
+            return row.sells > 0 ? QString::number(row.sells) : QString();
+        case CELL_BUY:
+            return row.buys > 0 ? QString::number(row.buys) : QString();
+        default:
+            return {};
+    }
+}
+
+QVariant ExchangeItemModel::sort_value(const Row& row, int cell) const {
+    switch (cell) {
+        case COL_NAME:
+            return row.name;
+        case COL_TYPE:
+            return row.type;
+        case COL_SB:
+            return double(row.sells + row.buys);
+        case COL_MARKUP:
+            return row.markup;
+        case COL_UPDATED:
+            return QVariantList{row.sells + row.buys > 0 ? 1.0 : 0.0, row.updated};
+        case CELL_SELL:
+            return double(row.sells);
+        case CELL_BUY:
+            return double(row.buys);
+        default:
+            return {};
+    }
+}
+
 void ExchangeItemModel::set_now(TimePoint now) {
     now_ = now;
     if (!shown_.empty()) emit dataChanged(index(0, 0), index(int(shown_.size()) - 1, columnCount() - 1));
 }
 
 void ExchangeItemModel::resort() {
-    const size_t column = size_t(sort_cell_);
-    // Each row's key read once: a sort compares each row many times.
-    std::vector<SortKey> keys;
-    keys.reserve(rows_.size());
-    for (const Row& row : rows_) keys.push_back(make_sort_key(row.keys[column], row.texts[column]));
+    // Each row's key made once: a sort compares each row many times. Every
+    // row of a column has a key of one kind, so the cell texts never decide.
+    std::vector<SortKey> keys(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const Row& row = rows_[i];
+        SortKey& key = keys[i];
+        switch (sort_cell_) {
+            case COL_NAME:
+            case COL_TYPE:
+                key.kind = SortKey::Kind::text;
+                key.key_text = sort_cell_ == COL_NAME ? row.name : row.type;
+                break;
+            case COL_UPDATED:
+                key.kind = SortKey::Kind::pair;
+                key.first = row.sells + row.buys > 0 ? 1.0 : 0.0;
+                key.second = row.updated;
+                break;
+            default:
+                key.kind = SortKey::Kind::number;
+                key.first = sort_value(row, sort_cell_).toDouble();
+                break;
+        }
+    }
     const auto less = [&keys](int a, int b) { return sort_key_less(keys[size_t(a)], keys[size_t(b)]); };
     std::sort(order_.begin(), order_.end());
     if (sort_order_ == Qt::AscendingOrder)
@@ -149,16 +218,15 @@ QVariant ExchangeItemModel::data(const QModelIndex& index, int role) const {
     const int cell = cells_[size_t(index.column())];
     switch (role) {
         case Qt::DisplayRole:
-            if (cell == COL_UPDATED) return qs(exchange::order_utils::format_age(row.updated, now_));
-            return row.texts[size_t(cell)];
+            return text(row, cell);
         case Qt::UserRole:
             if (cell == COL_NAME && row.id) return qint64(*row.id);
             return {};
         case SORT_ROLE:
-            return row.keys[size_t(cell)];
+            return sort_value(row, cell);
         case Qt::ForegroundRole:
-            if (cell == CELL_SELL && !row.texts[size_t(cell)].isEmpty()) return kSellColour;
-            if (cell == CELL_BUY && !row.texts[size_t(cell)].isEmpty()) return kBuyColour;
+            if (cell == CELL_SELL && row.sells > 0) return kSellColour;
+            if (cell == CELL_BUY && row.buys > 0) return kBuyColour;
             return {};
         case Qt::TextAlignmentRole:
             if (cell == COL_SB) return int(Qt::AlignCenter);

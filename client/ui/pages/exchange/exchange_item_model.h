@@ -1,15 +1,17 @@
 #pragma once
-// The exchange catalogue as one table: every slim item of the store with its
-// texts and sort keys computed once per catalogue load, one stable sorted
-// order, and a filter pass over that order per keystroke. The S/B column is
-// painted by SellBuyDelegate.
+// The exchange catalogue as one table: every slim item of the store with what
+// its sorting and filtering read computed once per catalogue load, one stable
+// sorted order, and a filter pass over that order per keystroke. A row keeps
+// only those figures and its place in the catalogue it shares with the store;
+// the other texts are made when a cell is shown. The S/B column is painted by
+// SellBuyDelegate.
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QVariant>
 
-#include <array>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,8 +33,9 @@ public:
     // `split_counts`: the page's six columns, with Sell and Buy in place of S/B.
     explicit ExchangeItemModel(QObject* parent = nullptr, bool split_counts = false);
 
-    // Recomputes every row of `items` and sorts them; ages read against `now`.
-    void set_items(const Json& items, TimePoint now);
+    // Recomputes every row of `items` (held, not copied) and sorts them;
+    // ages read against `now`.
+    void set_items(std::shared_ptr<const Json> items, TimePoint now);
     // Ages read against `now` from here on; the rows stay.
     void set_now(TimePoint now);
     // Lists the rows whose lower-cased name holds the trimmed, lower-cased
@@ -54,19 +57,29 @@ private:
     // Every cell either layout shows: the window's five, then Sell and Buy.
     enum Cell { CELL_SELL = ITEM_COLUMNS, CELL_BUY, CELLS };
     struct Row {
+        // The slim item, inside `items_`.
+        const Json* slim = nullptr;
         std::optional<int64_t> id;
-        std::array<QString, CELLS> texts;
-        std::array<QVariant, CELLS> keys;
+        QString name;
         QString lower_name;
+        // Shared by the rows of one type or category.
+        QString type;
         QString category;
-        // "u": its age is worked out when shown, so a new "now" needs no rebuild.
-        Json updated;
+        int64_t sells = 0;
+        int64_t buys = 0;
+        double markup = 0.0;
+        // When it was updated (see time_sort_key); its age is worked out when
+        // shown, so a new "now" needs no rebuild.
+        double updated = 0.0;
     };
+    QString text(const Row& row, int cell) const;
+    QVariant sort_value(const Row& row, int cell) const;
     void resort();
     void refilter();
 
     // The cell shown in each column.
     std::vector<int> cells_;
+    std::shared_ptr<const Json> items_;
     std::vector<Row> rows_;
     // Row indices in sort order, and the shown ones among them.
     std::vector<int> order_;
