@@ -4,9 +4,9 @@
 //                                     loads a planet as a map view does and
 //                                     prints "<Name>: <n> records, image WxH"
 //   pan-bench [--records N] [--image 4096|8192]
-//                                     replays 300 drag and 40 wheel steps on a
+//                                     replays drags, hovers and wheel steps on a
 //                                     1920 x 1080 canvas on the synthetic planet
-//                                     and prints the paint times
+//                                     and prints the paint times by kind
 #include <CLI/CLI.hpp>
 
 #include <QApplication>
@@ -21,16 +21,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "client/core/logger.h"
+#include "client/ui/pages/maps/location_search.h"
 #include "client/ui/pages/maps/maps_tables.h"
 #include "client/ui/pages/maps/planet_loader.h"
 #include "client/ui/widgets/map_canvas.h"
@@ -97,60 +100,93 @@ int load_command(const std::string& planet, const std::string& site_base, const 
     return 0;
 }
 
+struct PaintTimes {
+    std::vector<double> times;
+    double drawn = 0;
+};
+
+void print_times(const std::string& label, PaintTimes& sample) {
+    std::vector<double>& sorted = sample.times;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at_fraction = [&](double p) { return sorted[static_cast<size_t>(p * (sorted.size() - 1))]; };
+    std::printf("%-24s %3zu frames: p50 %6.2f, p95 %6.2f, max %6.2f ms; mean drawn %.1f\n", label.c_str(),
+                sorted.size(), at_fraction(0.5), at_fraction(0.95), sorted.back(),
+                sample.drawn / static_cast<double>(sorted.size()));
+}
+
+// Replays, on the synthetic planet with every layer on, with and without a
+// search dimming the rest: a drag of 300 steps and a hover over 300 spots at
+// the smallest zoom, zoom 1 and zoom 5 (whole pixels, as a pointer moves),
+// then 20 wheel steps out and 20 in.
+// Times one paint after each step.
 int pan_bench_command(int records, int image_size) {
     if (image_size != 4096 && image_size != 8192) {
         std::cerr << "--image must be 4096 or 8192\n";
         return 2;
     }
     const test::SyntheticPlanet planet = test::make_synthetic_planet(7, records);
-    ui::MapCanvas canvas;
-    canvas.resize(1920, 1080);
-    canvas.set_planet(planet.planet, test::synthetic_planet_picture(image_size), planet.locations);
-    canvas.set_layers(ui::maps::visible_types({true, true, true, true, true}));
-    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> times;
-    double drawn = 0;
-    const auto paint = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        canvas.render(&target);
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        drawn += canvas.last_drawn();
-    };
-    const auto send_mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButton button,
-                                Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, at, button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(&canvas, &event);
-    };
-    // At zoom 1 at the map's centre, as a user looking around a region.
-    const ui::MapScale& scale = canvas.scale();
-    canvas.center_on({{"Properties",
-                       {{"Coordinates",
-                         {{"Longitude", scale.px + canvas.center().x() * scale.r},
-                          {"Latitude", scale.py + scale.ph - canvas.center().y() * scale.r}}}}}},
-                     1.0);
-    QPointF at(960, 540);
-    send_mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    for (int step = 0; step < 300; ++step) {
-        const double angle = step * 0.05;
-        at += QPointF(6 * std::cos(angle), 6 * std::sin(angle));
-        send_mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
-        paint();
+    const QImage picture = test::synthetic_planet_picture(image_size);
+    for (const bool dimmed : {false, true}) {
+        ui::MapCanvas canvas;
+        canvas.resize(1920, 1080);
+        canvas.set_planet(planet.planet, picture, planet.locations);
+        canvas.set_layers(ui::maps::visible_types({true, true, true, true, true}));
+        if (dimmed) canvas.set_search_results(ui::maps::rank_locations(*planet.locations, "cal").ids);
+        QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        const auto paint = [&](PaintTimes& sample) {
+            const auto start = std::chrono::steady_clock::now();
+            canvas.render(&target);
+            sample.times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            sample.drawn += canvas.last_drawn();
+        };
+        const auto send_mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                                    Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, at, button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(&canvas, &event);
+        };
+        const ui::MapScale& scale = canvas.scale();
+        const QPointF middle = canvas.center();
+        const Json centre = {{"Properties",
+                              {{"Coordinates",
+                                {{"Longitude", scale.px + middle.x() * scale.r},
+                                 {"Latitude", scale.py + scale.ph - middle.y() * scale.r}}}}}};
+        const std::string kind = dimmed ? ", dimmed" : "";
+        for (const double zoom : {0.0, 1.0, 5.0}) {
+            canvas.center_on(centre, zoom > 0 ? zoom : canvas.min_zoom());
+            const std::string at_zoom = zoom > 0 ? "zoom " + std::to_string(int(zoom)) : "smallest zoom";
+            PaintTimes first;  // the first showing of this zoom
+            paint(first);
+            PaintTimes pan;
+            QPointF at(960, 540);
+            send_mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            for (int step = 0; step < 300; ++step) {
+                const double angle = step * 0.05;
+                at += QPointF(std::round(6 * std::cos(angle)), std::round(6 * std::sin(angle)));
+                send_mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+                paint(pan);
+            }
+            send_mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            print_times("pan, " + at_zoom + kind, pan);
+            PaintTimes hover;
+            for (int step = 0; step < 300; ++step) {
+                const QPointF spot(960 + 700 * std::sin(step * 0.021), 540 + 400 * std::sin(step * 0.037));
+                send_mouse(QEvent::MouseMove, spot, Qt::NoButton, Qt::NoButton);
+                paint(hover);
+            }
+            print_times("hover, " + at_zoom + kind, hover);
+        }
+        PaintTimes wheel;
+        const QPointF at(960, 540);
+        for (int step = 0; step < 40; ++step) {
+            const int delta = step < 20 ? -120 : 120;
+            QWheelEvent event(at, at, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&canvas, &event);
+            paint(wheel);
+        }
+        print_times("wheel steps" + kind, wheel);
     }
-    send_mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    for (int step = 0; step < 40; ++step) {
-        const int delta = step < 20 ? -120 : 120;
-        QWheelEvent wheel(at, at, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
-        QCoreApplication::sendEvent(&canvas, &wheel);
-        paint();
-    }
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    const auto at_fraction = [&](double p) { return sorted[static_cast<size_t>(p * (sorted.size() - 1))]; };
-    std::printf("paint ms over %zu frames: p50 %.2f, p95 %.2f, max %.2f; mean drawn %.1f\n", sorted.size(),
-                at_fraction(0.5), at_fraction(0.95), sorted.back(),
-                drawn / static_cast<double>(times.size()));
     return 0;
 }
 
@@ -184,7 +220,7 @@ int main(int argc, char** argv) {
 
     int records = 20000;
     int image_size = 4096;
-    auto* pan = cli.add_subcommand("pan-bench", "Time canvas paints while panning and zooming");
+    auto* pan = cli.add_subcommand("pan-bench", "Time canvas paints while panning, hovering and zooming");
     pan->add_option("--records", records, "Locations of the synthetic planet")->capture_default_str();
     pan->add_option("--image", image_size, "Picture size, 4096 or 8192")->capture_default_str();
 

@@ -1,5 +1,6 @@
 #include "client/ui/widgets/map_canvas.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +27,9 @@ const Json& null_record() {
     static const Json null;
     return null;
 }
+
+// Widget pixels drawn around the view for a pan to reuse.
+constexpr int kSceneMargin = 256;
 
 bool outside(const QRectF& box, const QRectF& cull) {
     return box.right() < cull.left() || box.left() > cull.right() || box.bottom() < cull.top() ||
@@ -85,7 +89,7 @@ void MapCanvas::set_planet(const Json& planet, const QImage& image, std::shared_
     refresh_layer_flags();
     center_ = QPointF(scale_.image_size.width() / 2, scale_.image_size.height() / 2);
     zoom_ = scale_.min_zoom;
-    update();
+    forget_scene();
 }
 
 std::optional<size_t> MapCanvas::index_of(std::optional<int64_t> id) const {
@@ -102,8 +106,13 @@ const Json* MapCanvas::find_by_id(int64_t location_id) const {
 }
 
 void MapCanvas::set_selected(std::optional<int64_t> location_id) {
-    selected_ = index_of(location_id) ? location_id : std::nullopt;
-    update();
+    const std::optional<int64_t> selected = index_of(location_id) ? location_id : std::nullopt;
+    if (selected == selected_) {
+        update();
+        return;
+    }
+    selected_ = selected;
+    forget_scene();
 }
 
 void MapCanvas::set_hovered(std::optional<int64_t> location_id) {
@@ -114,7 +123,7 @@ void MapCanvas::set_hovered(std::optional<int64_t> location_id) {
 void MapCanvas::set_layers(std::set<std::string> visible_types) {
     visible_types_ = std::move(visible_types);
     refresh_layer_flags();
-    update();
+    forget_scene();
 }
 
 void MapCanvas::refresh_layer_flags() {
@@ -133,7 +142,7 @@ bool MapCanvas::passes(size_t index) const {
 
 void MapCanvas::set_search_results(std::set<int64_t> ids) {
     search_ids_ = std::move(ids);
-    update();
+    forget_scene();
 }
 
 bool MapCanvas::animating() const { return animation_->state() == QTimeLine::Running; }
@@ -236,8 +245,96 @@ void MapCanvas::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const ViewTransform view = refresh_view();
     if (!view.valid()) return;
+    draw_scene(painter, view);
+    // The selected and the hovered location over the others.
+    std::vector<size_t> on_top;
+    if (const auto index = index_of(selected_)) on_top.push_back(*index);
+    if (const auto index = index_of(hovered_); index && hovered_ != selected_ && passes(*index))
+        on_top.push_back(*index);
+    const bool searching = !search_ids_.empty();
+    const QRectF cull = view.image_rect(map_canvas::CULL_MARGIN);
+    for (const size_t index : on_top) {
+        const LocationGeometry& location = geometry_[index];
+        if (location.bbox && outside(*location.bbox, cull)) continue;
+        draw_location(painter, index, view, searching, location.id == hovered_, location.id == selected_);
+    }
+}
 
-    const QRectF source = view.image_rect().intersected(QRectF(QPointF(0, 0), scale_.image_size));
+void MapCanvas::forget_scene() {
+    scene_ = {};
+    update();
+}
+
+void MapCanvas::draw_scene(QPainter& painter, const ViewTransform& view) {
+    // Where the scene's corner lies in the widget, in whole pixels.
+    const auto corner = [&] {
+        const double margin = scene_.margin;
+        return QPoint(qRound((scene_.view.left - view.left) * view.scale - margin),
+                      qRound((scene_.view.top - view.top) * view.scale - margin));
+    };
+    const bool same_scale =
+        !scene_.image.isNull() && scene_.picture == image_.cacheKey() && scene_.view.scale == view.scale;
+    QPoint at;
+    bool covers = false;
+    if (same_scale) {
+        at = corner();
+        const QSize drawn = scene_.image.deviceIndependentSize().toSize();
+        covers = at.x() <= 0 && at.y() <= 0 && at.x() + drawn.width() >= width() &&
+                 at.y() + drawn.height() >= height();
+    }
+    if (covers && scene_.hovered != hovered_ && !repaint_hover_region()) covers = false;
+    if (!covers) {
+        // A new scale is drawn for the view alone, as a zoom step needs it at
+        // once; a pan beyond the drawn part draws a margin around the view,
+        // which the next steps of the pan reuse.
+        render_scene(view, same_scale ? kSceneMargin : 0);
+        at = corner();
+    }
+    painter.drawImage(at, scene_.image);
+}
+
+void MapCanvas::render_scene(const ViewTransform& view, int margin) {
+    const double ratio = devicePixelRatioF();
+    QImage image(QSize(width() + 2 * margin, height() + 2 * margin) * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    paint_scene(painter, view, margin, nullptr);
+    painter.end();
+    scene_ = {std::move(image), image_.cacheKey(), view, margin, hovered_};
+}
+
+bool MapCanvas::repaint_hover_region() {
+    // The widget pixels (of the scene's view) that either location covers,
+    // with room for the hover's wide outline.
+    constexpr double kReach = 24;
+    QRectF region;
+    for (const std::optional<int64_t>& id : {scene_.hovered, hovered_}) {
+        const auto index = index_of(id);
+        if (!index) continue;
+        const LocationGeometry& location = geometry_[*index];
+        if (!location.bbox) return false;
+        const QRectF box(scene_.view.to_widget(location.bbox->topLeft()),
+                         scene_.view.to_widget(location.bbox->bottomRight()));
+        region |= box.normalized().adjusted(-kReach, -kReach, kReach, kReach);
+    }
+    scene_.hovered = hovered_;
+    if (region.isEmpty()) return true;
+    // Whole pixels, so that what is drawn again meets what stays.
+    const QRectF only = QRectF(region.toAlignedRect());
+    QPainter painter(&scene_.image);
+    painter.fillRect(only.translated(scene_.margin, scene_.margin), Qt::black);
+    paint_scene(painter, scene_.view, scene_.margin, &only);
+    return true;
+}
+
+void MapCanvas::paint_scene(QPainter& painter, const ViewTransform& view, int margin, const QRectF* only) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(margin, margin);
+    if (only) painter.setClipRect(*only);
+
+    const QRectF source = view.image_rect(margin).intersected(QRectF(QPointF(0, 0), scale_.image_size));
     if (!source.isEmpty()) {
         const PlanetLevels& levels = *levels_;
         size_t level = 0;
@@ -251,31 +348,46 @@ void MapCanvas::paintEvent(QPaintEvent*) {
                           levels[level], level_source);
     }
 
-    const QRectF cull = view.image_rect(map_canvas::CULL_MARGIN);
+    // Every location its layer or the search shows but the selected and the
+    // hovered one: areas first, then points.
+    const QRectF cull =
+        only ? QRectF(view.to_image(only->topLeft()), view.to_image(only->bottomRight()))
+                   .adjusted(-map_canvas::CULL_MARGIN / view.scale, -map_canvas::CULL_MARGIN / view.scale,
+                             map_canvas::CULL_MARGIN / view.scale, map_canvas::CULL_MARGIN / view.scale)
+             : view.image_rect(map_canvas::CULL_MARGIN + margin);
     for (QPolygonF& polygon : widget_polygons_) polygon.clear();
     std::vector<size_t> passing;
     passing.reserve(geometry_.size());
     for (size_t i = 0; i < geometry_.size(); ++i) {
-        if (passes(i)) passing.push_back(i);
+        const std::optional<int64_t>& id = geometry_[i].id;
+        if (id && (id == selected_ || id == hovered_)) continue;  // drawn over the scene
+        if (layer_on_[i] != 0 || (id && search_ids_.count(*id) != 0)) passing.push_back(i);
     }
-    last_passing_ = static_cast<int>(passing.size());
-    last_drawn_ = 0;
     const bool searching = !search_ids_.empty();
+    int drawn = 0;
     for (const bool areas : {true, false}) {
         for (const size_t i : passing) {
             const LocationGeometry& location = geometry_[i];
             if (location.is_area() != areas) continue;
             if (location.bbox && outside(*location.bbox, cull)) continue;
-            ++last_drawn_;
-            draw_location(painter, i, view, searching);
+            ++drawn;
+            draw_location(painter, i, view, searching, false, false);
         }
+    }
+    if (!only) {
+        last_passing_ = static_cast<int>(passing.size());
+        last_drawn_ = drawn;
     }
 }
 
-void MapCanvas::draw_location(QPainter& painter, size_t index, const ViewTransform& view, bool searching) {
+void MapCanvas::hideEvent(QHideEvent* event) {
+    scene_ = {};
+    QWidget::hideEvent(event);
+}
+
+void MapCanvas::draw_location(QPainter& painter, size_t index, const ViewTransform& view, bool searching,
+                              bool hovered, bool selected) {
     const LocationGeometry& location = geometry_[index];
-    const bool hovered = location.id && location.id == hovered_;
-    const bool selected = location.id && location.id == selected_;
     const bool dimmed = searching && !(location.id && search_ids_.count(*location.id) != 0) && !hovered &&
                         !selected && location.type != "Teleporter";
 
@@ -430,7 +542,11 @@ void MapCanvas::mouseReleaseEvent(QMouseEvent* event) {
     setCursor(Qt::ArrowCursor);
     if (moved_) return;
     const auto hit = hit_index(event->position());
-    selected_ = hit ? geometry_[*hit].id : std::nullopt;
+    const std::optional<int64_t> selected = hit ? geometry_[*hit].id : std::nullopt;
+    if (selected != selected_) {
+        selected_ = selected;
+        forget_scene();
+    }
     emit location_clicked(hit ? (*locations_)[*hit] : null_record());
     update();
 }

@@ -92,6 +92,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Target {
@@ -111,13 +112,40 @@ private:
     void on_animation_value(double progress);
     void on_animation_finished();
     void update_tooltip(std::optional<size_t> hit, QPoint position);
-    void draw_location(QPainter& painter, size_t index, const ViewTransform& view, bool dimmed_search);
+    void draw_location(QPainter& painter, size_t index, const ViewTransform& view, bool searching,
+                       bool hovered, bool selected);
+    // The picture and the locations under the view but the selected and the
+    // hovered one: from the drawn scene when it covers the view at this scale
+    // (a pan), else drawn anew; a new hover redraws only around the two.
+    void draw_scene(QPainter& painter, const ViewTransform& view);
+    void render_scene(const ViewTransform& view, int margin);
+    // Draws the scene's picture and locations into `painter`, set up as the
+    // scene's own; `only`: just what lies in that rectangle of widget pixels.
+    void paint_scene(QPainter& painter, const ViewTransform& view, int margin, const QRectF* only);
+    // The scene after the hovered location changed: the old one's and the
+    // new one's surroundings drawn again; false when that cannot be done.
+    bool repaint_hover_region();
+    // The drawn scene no longer shows what the view shows.
+    void forget_scene();
 
     Json planet_;
     QImage image_;
     // The picture and its pre-scaled halvings, largest first: a paint draws
     // from the smallest one that still has the widget's resolution.
     std::shared_ptr<const PlanetLevels> levels_;
+    // The scene as last drawn: the picture, black around it, and the
+    // locations but the selected and the hovered one, at one scale, with the
+    // view and margin it was drawn for. A pan draws it moved instead of
+    // drawing everything again; the two left out are drawn over it. Let go
+    // while the canvas is hidden.
+    struct SceneView {
+        QImage image;
+        qint64 picture = 0;
+        ViewTransform view;
+        int margin = 0;
+        std::optional<int64_t> hovered;
+    };
+    SceneView scene_;
     std::shared_ptr<const Json> locations_;
     std::vector<LocationGeometry> geometry_;
     // Per paint: each polygon's widget form, empty for the rest.

@@ -9,13 +9,18 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "client/ui/widgets/map_canvas.h"
 #include "client/ui/widgets/map_geometry.h"
+#include "tests/ui/maps/synthetic_planet.h"
 
 namespace vardant::test {
 namespace {
@@ -344,6 +349,84 @@ TEST_F(MapCanvasTest, TooltipShowsOutsideTextPlainly) {
     EXPECT_LT(tooltip->x() + tooltip->width(), 420);  // flipped to the pointer's left at the right edge
     move(QPointF(20, 480));
     EXPECT_FALSE(tooltip->isVisible());
+}
+
+int max_channel_difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// A pan draws the scene it drew before, moved, and draws anew only past it;
+// a hover draws anew only around the old and the new hovered location. After
+// either, the canvas shows what it shows drawn afresh.
+TEST(MapCanvasScene, PansAndHoversShowWhatAFreshDrawingShows) {
+    const SyntheticPlanet synthetic = make_synthetic_planet(3, 3000);
+    const QImage image = synthetic_planet_picture(2048);
+    const std::set<std::string> layers{"Teleporter", "LandArea", "OtherLocation",
+                                       "OtherArea",  "MobArea",  "PvpArea"};
+    for (const double zoom : {0.0, 1.0}) {
+        MapCanvas canvas;
+        canvas.resize(640, 480);
+        canvas.set_planet(synthetic.planet, image, synthetic.locations);
+        canvas.set_layers(layers);
+        if (zoom > 0) {
+            const ui::MapScale& scale = canvas.scale();
+            canvas.center_on({{"Properties",
+                               {{"Coordinates",
+                                 {{"Longitude", scale.px + canvas.center().x() * scale.r},
+                                  {"Latitude", scale.py + scale.ph - canvas.center().y() * scale.r}}}}}},
+                             zoom);
+        }
+        const auto draw = [&canvas] {
+            QImage target(canvas.size(), QImage::Format_RGB32);
+            canvas.render(&target);
+            return target;
+        };
+        const auto send = [&canvas](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                                    Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, at, button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(&canvas, &event);
+        };
+        draw();
+        // A drag far past the margin drawn around the view, drawn at each step.
+        QPointF at(320, 240);
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 0; step < 80; ++step) {
+            at += QPointF(step < 40 ? 9 : -4, step < 40 ? -6 : 8);
+            send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+            draw();
+        }
+        send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        // Hovers over the points in view, drawn at each step.
+        std::set<int64_t> hovered;
+        for (const Json& record : *synthetic.locations) {
+            const Json* coordinates = member_at(record, {"Properties", "Coordinates"});
+            if (coordinates == nullptr || !coordinates->contains("Longitude")) continue;
+            const QPointF spot = canvas.image_to_widget(canvas.scale().to_image(
+                (*coordinates)["Longitude"].get<double>(), (*coordinates)["Latitude"].get<double>()));
+            if (!QRectF(canvas.rect()).contains(spot)) continue;
+            send(QEvent::MouseMove, spot, Qt::NoButton, Qt::NoButton);
+            if (canvas.hovered_id()) hovered.insert(*canvas.hovered_id());
+            draw();
+            if (hovered.size() == 12) break;
+        }
+        EXPECT_GE(hovered.size(), 2u) << "zoom " << zoom << ": the sweep hovered too little to tell";
+        const QImage kept = draw();
+        canvas.set_layers(layers);  // the same layers: the scene is drawn afresh
+        const QImage fresh = draw();
+        // The picture scaled for the larger area drawn around a view may
+        // round a channel one step apart; anything drawn out of place differs more.
+        EXPECT_LE(max_channel_difference(kept, fresh), 1) << "zoom " << zoom;
+    }
 }
 
 }  // namespace
