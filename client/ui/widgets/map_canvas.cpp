@@ -28,7 +28,7 @@ const Json& null_record() {
     return null;
 }
 
-// Widget pixels drawn around the view for a pan to reuse.
+// Pixels drawn beyond the view in a pan's direction, for its next steps to reuse.
 constexpr int kSceneMargin = 256;
 
 bool outside(const QRectF& box, const QRectF& cull) {
@@ -266,83 +266,97 @@ void MapCanvas::forget_scene() {
 }
 
 void MapCanvas::draw_scene(QPainter& painter, const ViewTransform& view) {
-    // Where the scene's corner lies in the widget, in whole pixels.
-    const auto corner = [&] {
-        const double margin = scene_.margin;
-        return QPoint(qRound((scene_.view.left - view.left) * view.scale - margin),
-                      qRound((scene_.view.top - view.top) * view.scale - margin));
-    };
     const bool same_scale =
         !scene_.image.isNull() && scene_.picture == image_.cacheKey() && scene_.view.scale == view.scale;
-    QPoint at;
-    bool covers = false;
-    if (same_scale) {
-        at = corner();
-        const QSize drawn = scene_.image.deviceIndependentSize().toSize();
-        covers = at.x() <= 0 && at.y() <= 0 && at.x() + drawn.width() >= width() &&
-                 at.y() + drawn.height() >= height();
+    if (!same_scale) {
+        // A new scale is drawn for the view alone, as a zoom step needs it at once.
+        const double ratio = devicePixelRatioF();
+        scene_ = {QImage(size() * ratio, QImage::Format_RGB32), image_.cacheKey(), view, rect(), hovered_};
+        scene_.image.setDevicePixelRatio(ratio);
+        paint_scene_part(scene_.area, true);
+    } else {
+        // The view's place in the scene, in whole pixels of the scene's view.
+        const QPoint place(qRound((view.left - scene_.view.left) * view.scale),
+                           qRound((view.top - scene_.view.top) * view.scale));
+        const QRect shown(place, size());
+        if (!scene_.area.contains(shown)) extend_scene(shown);
+        if (scene_.hovered != hovered_) repaint_hover_region();
+        painter.drawImage(scene_.area.topLeft() - place, scene_.image);
+        return;
     }
-    if (covers && scene_.hovered != hovered_ && !repaint_hover_region()) covers = false;
-    if (!covers) {
-        // A new scale is drawn for the view alone, as a zoom step needs it at
-        // once; a pan beyond the drawn part draws a margin around the view,
-        // which the next steps of the pan reuse.
-        render_scene(view, same_scale ? kSceneMargin : 0);
-        at = corner();
-    }
-    painter.drawImage(at, scene_.image);
+    painter.drawImage(QPoint(0, 0), scene_.image);
 }
 
-void MapCanvas::render_scene(const ViewTransform& view, int margin) {
-    const double ratio = devicePixelRatioF();
-    QImage image(QSize(width() + 2 * margin, height() + 2 * margin) * ratio, QImage::Format_RGB32);
+void MapCanvas::extend_scene(const QRect& shown) {
+    // The scene grows past the view by a margin on the sides the view went
+    // beyond it, and keeps no more than a margin around the view.
+    QRect wanted = scene_.area;
+    if (shown.left() < wanted.left()) wanted.setLeft(shown.left() - kSceneMargin);
+    if (shown.right() > wanted.right()) wanted.setRight(shown.right() + kSceneMargin);
+    if (shown.top() < wanted.top()) wanted.setTop(shown.top() - kSceneMargin);
+    if (shown.bottom() > wanted.bottom()) wanted.setBottom(shown.bottom() + kSceneMargin);
+    wanted &= shown.adjusted(-kSceneMargin, -kSceneMargin, kSceneMargin, kSceneMargin);
+
+    const double ratio = scene_.image.devicePixelRatio();
+    QImage image(wanted.size() * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    paint_scene(painter, view, margin, nullptr);
-    painter.end();
-    scene_ = {std::move(image), image_.cacheKey(), view, margin, hovered_};
+    {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(scene_.area.topLeft() - wanted.topLeft(), scene_.image);
+    }
+    const QRegion uncovered = QRegion(wanted) - QRegion(scene_.area);
+    scene_.image = std::move(image);
+    scene_.area = wanted;
+    for (const QRect& part : uncovered) paint_scene_part(part, true);
 }
 
-bool MapCanvas::repaint_hover_region() {
-    // The widget pixels (of the scene's view) that either location covers,
-    // with room for the hover's wide outline.
+void MapCanvas::repaint_hover_region() {
+    // The pixels either location covers, with room for the hover's wide outline.
     constexpr double kReach = 24;
     QRectF region;
     for (const std::optional<int64_t>& id : {scene_.hovered, hovered_}) {
         const auto index = index_of(id);
         if (!index) continue;
         const LocationGeometry& location = geometry_[*index];
-        if (!location.bbox) return false;
+        // A location without a box covers nothing drawn.
+        if (!location.bbox) continue;
         const QRectF box(scene_.view.to_widget(location.bbox->topLeft()),
                          scene_.view.to_widget(location.bbox->bottomRight()));
         region |= box.normalized().adjusted(-kReach, -kReach, kReach, kReach);
     }
     scene_.hovered = hovered_;
-    if (region.isEmpty()) return true;
-    // Whole pixels, so that what is drawn again meets what stays.
-    const QRectF only = QRectF(region.toAlignedRect());
-    QPainter painter(&scene_.image);
-    painter.fillRect(only.translated(scene_.margin, scene_.margin), Qt::black);
-    paint_scene(painter, scene_.view, scene_.margin, &only);
-    return true;
+    const QRect part = region.toAlignedRect() & scene_.area;
+    if (!part.isEmpty()) paint_scene_part(part, false);
 }
 
-void MapCanvas::paint_scene(QPainter& painter, const ViewTransform& view, int margin, const QRectF* only) {
+void MapCanvas::paint_scene_part(const QRect& part, bool whole) {
+    QPainter painter(&scene_.image);
+    painter.translate(-scene_.area.topLeft());
+    painter.setClipRect(part);
+    painter.fillRect(part, Qt::black);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(margin, margin);
-    if (only) painter.setClipRect(*only);
+    const ViewTransform& view = scene_.view;
+    // The part in image pixels; for the view's own rectangle, exactly the view's.
+    const QRectF seen = part == rect() ? view.image_rect()
+                                       : QRectF(view.to_image(part.topLeft()),
+                                                view.to_image(QPointF(part.right() + 1, part.bottom() + 1)));
 
-    const QRectF source = view.image_rect(margin).intersected(QRectF(QPointF(0, 0), scale_.image_size));
+    const PlanetLevels& levels = *levels_;
+    size_t level = 0;
+    while (level + 1 < levels.size() &&
+           static_cast<double>(levels[level + 1].width()) / image_.width() >= view.scale) {
+        ++level;
+    }
+    const double factor = static_cast<double>(levels[level].width()) / image_.width();
+    // A few of the level's pixels more than the part: the smoothing at the
+    // part's edge reads the picture beyond it, as it does inside a part, so
+    // parts drawn apart meet without a seam.
+    const double beyond = 2 / factor;
+    const QRectF source =
+        seen.adjusted(-beyond, -beyond, beyond, beyond).intersected(QRectF(QPointF(0, 0), scale_.image_size));
     if (!source.isEmpty()) {
-        const PlanetLevels& levels = *levels_;
-        size_t level = 0;
-        while (level + 1 < levels.size() &&
-               static_cast<double>(levels[level + 1].width()) / image_.width() >= view.scale) {
-            ++level;
-        }
-        const double factor = static_cast<double>(levels[level].width()) / image_.width();
         const QRectF level_source(source.topLeft() * factor, source.size() * factor);
         painter.drawImage(QRectF(view.to_widget(source.topLeft()), view.to_widget(source.bottomRight())),
                           levels[level], level_source);
@@ -350,11 +364,8 @@ void MapCanvas::paint_scene(QPainter& painter, const ViewTransform& view, int ma
 
     // Every location its layer or the search shows but the selected and the
     // hovered one: areas first, then points.
-    const QRectF cull =
-        only ? QRectF(view.to_image(only->topLeft()), view.to_image(only->bottomRight()))
-                   .adjusted(-map_canvas::CULL_MARGIN / view.scale, -map_canvas::CULL_MARGIN / view.scale,
-                             map_canvas::CULL_MARGIN / view.scale, map_canvas::CULL_MARGIN / view.scale)
-             : view.image_rect(map_canvas::CULL_MARGIN + margin);
+    const double reach = map_canvas::CULL_MARGIN / view.scale;
+    const QRectF cull = seen.adjusted(-reach, -reach, reach, reach);
     for (QPolygonF& polygon : widget_polygons_) polygon.clear();
     std::vector<size_t> passing;
     passing.reserve(geometry_.size());
@@ -374,7 +385,7 @@ void MapCanvas::paint_scene(QPainter& painter, const ViewTransform& view, int ma
             draw_location(painter, i, view, searching, false, false);
         }
     }
-    if (!only) {
+    if (whole) {
         last_passing_ = static_cast<int>(passing.size());
         last_drawn_ = drawn;
     }

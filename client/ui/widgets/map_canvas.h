@@ -118,13 +118,15 @@ private:
     // hovered one: from the drawn scene when it covers the view at this scale
     // (a pan), else drawn anew; a new hover redraws only around the two.
     void draw_scene(QPainter& painter, const ViewTransform& view);
-    void render_scene(const ViewTransform& view, int margin);
-    // Draws the scene's picture and locations into `painter`, set up as the
-    // scene's own; `only`: just what lies in that rectangle of widget pixels.
-    void paint_scene(QPainter& painter, const ViewTransform& view, int margin, const QRectF* only);
+    // Grows the scene to cover `shown` (pixels of the scene's view), drawing
+    // only what it did not cover.
+    void extend_scene(const QRect& shown);
     // The scene after the hovered location changed: the old one's and the
-    // new one's surroundings drawn again; false when that cannot be done.
-    bool repaint_hover_region();
+    // new one's surroundings drawn again.
+    void repaint_hover_region();
+    // Draws the picture and the locations into a part of the scene (pixels of
+    // its view); `whole`: the part stands for the scene in the paint counts.
+    void paint_scene_part(const QRect& part, bool whole);
     // The drawn scene no longer shows what the view shows.
     void forget_scene();
 
@@ -134,15 +136,17 @@ private:
     // from the smallest one that still has the widget's resolution.
     std::shared_ptr<const PlanetLevels> levels_;
     // The scene as last drawn: the picture, black around it, and the
-    // locations but the selected and the hovered one, at one scale, with the
-    // view and margin it was drawn for. A pan draws it moved instead of
-    // drawing everything again; the two left out are drawn over it. Let go
-    // while the canvas is hidden.
+    // locations but the selected and the hovered one, at one scale. A pan
+    // draws it moved, drawing only what the view uncovers (with a margin in
+    // the pan's direction), instead of drawing everything again; the two left
+    // out are drawn over it. Let go while the canvas is hidden.
     struct SceneView {
         QImage image;
         qint64 picture = 0;
+        // Pixel (0, 0) of this view is the scene's origin; `area` is the part
+        // of the plane of its pixels that `image` holds.
         ViewTransform view;
-        int margin = 0;
+        QRect area;
         std::optional<int64_t> hovered;
     };
     SceneView scene_;

@@ -423,9 +423,9 @@ TEST(MapCanvasScene, PansAndHoversShowWhatAFreshDrawingShows) {
         const QImage kept = draw();
         canvas.set_layers(layers);  // the same layers: the scene is drawn afresh
         const QImage fresh = draw();
-        // The picture scaled for the larger area drawn around a view may
-        // round a channel one step apart; anything drawn out of place differs more.
-        EXPECT_LE(max_channel_difference(kept, fresh), 1) << "zoom " << zoom;
+        // The picture scaled for parts drawn apart may round a channel a step
+        // or two apart where they meet; anything drawn out of place differs more.
+        EXPECT_LE(max_channel_difference(kept, fresh), 2) << "zoom " << zoom;
     }
 }
 
