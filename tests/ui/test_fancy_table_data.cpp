@@ -134,6 +134,30 @@ TEST(FancyTableData, CacheBuiltOnAWorkerShowsTheSameTexts) {
     EXPECT_EQ(from_worker.column_texts(1), (std::vector<std::string>{"", "", ""}));
 }
 
+// A table showing two of three cached columns reads their cells where the
+// cache holds them: texts, sort keys, filters and widths follow the map.
+TEST(FancyTableData, ColumnsReadTheirCellsOutOfAWiderCache) {
+    const auto items = items_from(
+        R"([{"n": 3, "name": "c", "note": "a long note text"}, {"n": 1, "name": "a", "note": "x"},
+            {"n": 2, "name": "b", "note": "y"}])");
+    const FancyCache all = build_fancy_cache(items, {column("n"), column("name"), column("note")});
+    TableHost host({column("note"), column("n")});
+    host.table->set_data(items, all.rows, std::vector<bool>{false, true}, {2, 0});
+    TableHost::settle();
+    EXPECT_EQ(host.column_texts(0), (std::vector<std::string>{"a long note text", "x", "y"}));
+    EXPECT_EQ(host.column_texts(1), (std::vector<std::string>{"3", "1", "2"}));
+    EXPECT_GT(host.table->header_cells().at(0)->width(), host.table->header_cells().at(1)->width())
+        << "the note column was measured on another cell";
+
+    host.click_header(1);  // sorts by "n", cell 0
+    TableHost::settle();
+    EXPECT_EQ(host.column_texts(1), (std::vector<std::string>{"1", "2", "3"}));
+    ASSERT_TRUE(host.type_filter(0, "y"));  // filters on "note", cell 2
+    EXPECT_EQ(host.column_texts(0), (std::vector<std::string>{"y"}));
+    ASSERT_TRUE(host.type_filter(1, ">2"));
+    EXPECT_EQ(host.column_texts(1), (std::vector<std::string>{}));
+}
+
 TEST(FancyTableData, FooterRowsShowLikeCellsWithAMutedLabelColumn) {
     TableHost host({column("label"), column("n")});
     host.show_items(items_from(R"([{"label": "x", "n": 1}])"));

@@ -21,6 +21,13 @@ struct FancyCell {
 // One row per item in item order, one cell per column in column order.
 using FancyCacheRows = std::vector<std::vector<FancyCell>>;
 
+// Which cell of a cache row each shown column reads: `cells[column]`, or the
+// column's own position when `cells` is empty. A view showing some of the
+// columns a cache was built for reads that cache through it, without a copy.
+inline size_t fancy_cell_index(const std::vector<size_t>& cells, size_t column) {
+    return column < cells.size() ? cells[column] : column;
+}
+
 struct FancyCache {
     std::shared_ptr<const FancyCacheRows> rows;
     // Per column: its first non-null raw value is a number (a boolean counts).

@@ -208,11 +208,12 @@ bool matches_filter(const Json& raw, const QString& display, const QString& filt
 }
 
 std::vector<int> fancy_filtered_order(const FancyCacheRows& rows, const std::vector<int>& sorted,
-                                      const std::vector<QString>& filter_texts) {
+                                      const std::vector<QString>& filter_texts,
+                                      const std::vector<size_t>& cells) {
     std::vector<std::pair<size_t, CellFilter>> filters;
     for (size_t column = 0; column < filter_texts.size(); ++column) {
         CellFilter filter(filter_texts[column]);
-        if (!filter.blank()) filters.emplace_back(column, std::move(filter));
+        if (!filter.blank()) filters.emplace_back(fancy_cell_index(cells, column), std::move(filter));
     }
     if (filters.empty()) return sorted;
     std::vector<int> kept;

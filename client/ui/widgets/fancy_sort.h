@@ -62,9 +62,11 @@ private:
 
 bool matches_filter(const Json& raw, const QString& display, const QString& filter_text);
 
-// `sorted` less the rows failing a non-blank filter; filter i tests cache
-// column i, and is skipped for rows whose cache row is shorter.
+// `sorted` less the rows failing a non-blank filter; filter i tests the
+// cache cell of column i (see fancy_cell_index), and is skipped for rows
+// whose cache row is shorter.
 std::vector<int> fancy_filtered_order(const FancyCacheRows& rows, const std::vector<int>& sorted,
-                                      const std::vector<QString>& filter_texts);
+                                      const std::vector<QString>& filter_texts,
+                                      const std::vector<size_t>& cells = {});
 
 }  // namespace vardant::ui

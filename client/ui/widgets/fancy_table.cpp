@@ -216,7 +216,7 @@ void FancyTable::build_strips(QVBoxLayout* layout) {
 }
 
 void FancyTable::set_data(FancyItems items, std::shared_ptr<const FancyCacheRows> cache,
-                          std::optional<std::vector<bool>> numeric) {
+                          std::optional<std::vector<bool>> numeric, std::vector<size_t> cells) {
     columns_timer_->stop();
     loading_ = false;
     // Compact mode off always means all columns; the check below turns it on
@@ -227,10 +227,12 @@ void FancyTable::set_data(FancyItems items, std::shared_ptr<const FancyCacheRows
     if (cache && numeric) {
         cache_ = std::move(cache);
         numeric_ = std::move(*numeric);
+        cells_ = std::move(cells);
     } else {
         FancyCache built = build_fancy_cache(items_, active_columns_);
         cache_ = std::move(built.rows);
         numeric_ = std::move(built.numeric);
+        cells_.clear();
     }
     filters_.assign(active_columns_.size(), QString());
 
@@ -262,6 +264,7 @@ void FancyTable::set_loading() {
     loading_ = true;
     items_.reset();
     cache_.reset();
+    cells_.clear();
     sorted_.clear();
     filtered_.clear();
     recycle_all_rows();
@@ -370,20 +373,21 @@ void FancyTable::sort_rows() {
         return;
     }
     const std::string direction = sort_direction_.toStdString();
-    sorted_ = fancy_sorted_order(
-        fancy_item_list(items_), *cache_,
-        FancySortSpec{&active_columns_[*sort_column_], *sort_column_, direction, sort_phase_});
+    sorted_ =
+        fancy_sorted_order(fancy_item_list(items_), *cache_,
+                           FancySortSpec{&active_columns_[*sort_column_],
+                                         fancy_cell_index(cells_, *sort_column_), direction, sort_phase_});
 }
 
 void FancyTable::filter_rows() {
-    filtered_ = cache_ ? fancy_filtered_order(*cache_, sorted_, filters_) : std::vector<int>();
+    filtered_ = cache_ ? fancy_filtered_order(*cache_, sorted_, filters_, cells_) : std::vector<int>();
 }
 
 void FancyTable::auto_size_columns() {
     ensurePolished();
     static const FancyCacheRows no_rows;
     ColumnLayout layout = measure_columns(active_columns_, cache_ ? *cache_ : no_rows, numeric_,
-                                          fontMetrics().horizontalAdvance(QLatin1Char('x')));
+                                          fontMetrics().horizontalAdvance(QLatin1Char('x')), cells_);
     widths_ = std::move(layout.widths);
     alignments_ = std::move(layout.alignments);
     // Counted characters are no measure of a bold caption: never narrower than it.
@@ -521,8 +525,11 @@ void FancyTable::render_visible() {
         const int item = filtered_[static_cast<size_t>(display)];
         const auto& cells = (*cache_)[static_cast<size_t>(item)];
         texts.clear();
-        for (size_t c = 0; c < active_columns_.size() && c < cells.size(); ++c)
-            texts.push_back(&cells[c].display);
+        for (size_t c = 0; c < active_columns_.size(); ++c) {
+            const size_t cell = fancy_cell_index(cells_, c);
+            if (cell >= cells.size()) break;
+            texts.push_back(&cells[cell].display);
+        }
         row->set_data(display, item, texts, row_background(display));
         row->configure_columns(widths_, alignments_);
         row->move(0, display * row_height);
@@ -655,6 +662,7 @@ void FancyTable::rebuild_after_column_change() {
     FancyCache built = build_fancy_cache(items_, active_columns_);
     cache_ = std::move(built.rows);
     numeric_ = std::move(built.numeric);
+    cells_.clear();
     if (sort_column_ && *sort_column_ >= active_columns_.size()) sort_column_.reset();
     filters_.assign(active_columns_.size(), QString());
     sort_rows();

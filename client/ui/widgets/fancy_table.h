@@ -74,11 +74,14 @@ public:
     ~FancyTable() override;
 
     // Shows a new item list. A precomputed cache is used only when both the
-    // rows and the numeric flags are given; it must match the active columns
-    // (call set_columns first). All columns become active; a narrow window
-    // turns compact mode on again on the next turn of the event loop.
+    // rows and the numeric flags (one per column) are given; column i reads
+    // the cell `cells[i]` of its rows (its own position when `cells` is
+    // empty), so a cache built for more columns is shown without a copy. The
+    // columns must be set first (set_columns). All columns become active; a
+    // narrow window turns compact mode on again on the next turn of the event
+    // loop.
     void set_data(FancyItems items, std::shared_ptr<const FancyCacheRows> cache = nullptr,
-                  std::optional<std::vector<bool>> numeric = std::nullopt);
+                  std::optional<std::vector<bool>> numeric = std::nullopt, std::vector<size_t> cells = {});
     void set_loading();
     // Replaces the columns and leaves compact mode. Held items are shown with
     // the new columns on the next turn of the event loop, unless a set_data
@@ -160,6 +163,8 @@ private:
     FancyItems items_;
     std::shared_ptr<const FancyCacheRows> cache_;
     std::vector<bool> numeric_;
+    // Which cell of a cache row each active column reads (fancy_cell_index).
+    std::vector<size_t> cells_;
     std::vector<int> widths_;
     std::vector<Qt::Alignment> alignments_;
 

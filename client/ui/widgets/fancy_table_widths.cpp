@@ -42,7 +42,8 @@ std::optional<int> fixed_column_width(const std::optional<std::string>& width) {
 }
 
 ColumnLayout measure_columns(const std::vector<ColumnDef>& columns, const FancyCacheRows& rows,
-                             const std::vector<bool>& numeric, int x_advance) {
+                             const std::vector<bool>& numeric, int x_advance,
+                             const std::vector<size_t>& cells) {
     ColumnLayout layout;
     for (size_t i = 0; i < columns.size(); ++i) {
         const ColumnDef& column = columns[i];
@@ -52,7 +53,8 @@ ColumnLayout measure_columns(const std::vector<ColumnDef>& columns, const FancyC
         layout.alignments.push_back(automatic ? (is_numeric ? Qt::AlignRight : Qt::AlignLeft) : horizontal);
 
         int width = fixed_column_width(column.width)
-                        .value_or(x_advance * measured_characters(column, i, rows) + COLUMN_WIDTH_PADDING);
+                        .value_or(x_advance * measured_characters(column, fancy_cell_index(cells, i), rows) +
+                                  COLUMN_WIDTH_PADDING);
         width = std::max(width, column.main ? MIN_MAIN_COLUMN_WIDTH : MIN_COLUMN_WIDTH);
         layout.widths.push_back(width);
     }

@@ -30,10 +30,12 @@ struct ColumnLayout {
 std::optional<int> fixed_column_width(const std::optional<std::string>& width);
 
 // Widths from the fixed width or the measured characters of the header and
-// the first 200 cache rows (item order), then widened to the minimums; an
-// automatic alignment is right for numeric columns. One entry per column.
+// the first 200 cache rows (item order; each column's cell as
+// fancy_cell_index picks it), then widened to the minimums; an automatic
+// alignment is right for numeric columns. One entry per column.
 ColumnLayout measure_columns(const std::vector<ColumnDef>& columns, const FancyCacheRows& rows,
-                             const std::vector<bool>& numeric, int x_advance);
+                             const std::vector<bool>& numeric, int x_advance,
+                             const std::vector<size_t>& cells = {});
 
 // The first main column takes up (viewport − sum of widths), never going
 // below its minimum; nothing changes without a main column or a viewport.

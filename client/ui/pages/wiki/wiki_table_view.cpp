@@ -123,20 +123,13 @@ void WikiTableView::rebuild() {
             }
         }
     }
-    auto visible = std::make_shared<FancyCacheRows>();
-    if (full_cache_.rows) {
-        visible->reserve(full_cache_.rows->size());
-        for (const auto& row : *full_cache_.rows) {
-            auto& out = visible->emplace_back();
-            out.reserve(kept.size());
-            for (size_t index : kept) out.push_back(index < row.size() ? row[index] : FancyCell{});
-        }
-    }
+    // The table reads the chosen columns' cells out of the cache of all of them.
     std::vector<bool> numeric;
     for (size_t index : kept)
         numeric.push_back(index < full_cache_.numeric.size() && full_cache_.numeric[index]);
+    auto rows = full_cache_.rows ? full_cache_.rows : std::make_shared<const FancyCacheRows>();
     table_->set_columns(std::move(columns));
-    table_->set_data(items_, std::move(visible), std::move(numeric));
+    table_->set_data(items_, std::move(rows), std::move(numeric), std::move(kept));
 }
 
 void WikiTableView::apply_column_choice(const std::vector<std::string>& keys) {
