@@ -245,7 +245,9 @@ void MapCanvas::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const ViewTransform view = refresh_view();
     if (!view.valid()) return;
-    draw_scene(painter, view);
+    // Drawn in whole pixels, the scene may sit a fraction of a pixel off the
+    // view; what is drawn over it sits with it.
+    painter.translate(draw_scene(painter, view));
     // The selected and the hovered location over the others.
     std::vector<size_t> on_top;
     if (const auto index = index_of(selected_)) on_top.push_back(*index);
@@ -265,7 +267,7 @@ void MapCanvas::forget_scene() {
     update();
 }
 
-void MapCanvas::draw_scene(QPainter& painter, const ViewTransform& view) {
+QPointF MapCanvas::draw_scene(QPainter& painter, const ViewTransform& view) {
     const bool same_scale =
         !scene_.image.isNull() && scene_.picture == image_.cacheKey() && scene_.view.scale == view.scale;
     if (!same_scale) {
@@ -276,15 +278,17 @@ void MapCanvas::draw_scene(QPainter& painter, const ViewTransform& view) {
         paint_scene_part(scene_.area, true);
     } else {
         // The view's place in the scene, in whole pixels of the scene's view.
-        const QPoint place(qRound((view.left - scene_.view.left) * view.scale),
-                           qRound((view.top - scene_.view.top) * view.scale));
+        const QPointF exact((view.left - scene_.view.left) * view.scale,
+                            (view.top - scene_.view.top) * view.scale);
+        const QPoint place = exact.toPoint();
         const QRect shown(place, size());
         if (!scene_.area.contains(shown)) extend_scene(shown);
         if (scene_.hovered != hovered_) repaint_hover_region();
         painter.drawImage(scene_.area.topLeft() - place, scene_.image);
-        return;
+        return exact - place;
     }
     painter.drawImage(QPoint(0, 0), scene_.image);
+    return {};
 }
 
 void MapCanvas::extend_scene(const QRect& shown) {

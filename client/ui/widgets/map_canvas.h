@@ -117,7 +117,8 @@ private:
     // The picture and the locations under the view but the selected and the
     // hovered one: from the drawn scene when it covers the view at this scale
     // (a pan), else drawn anew; a new hover redraws only around the two.
-    void draw_scene(QPainter& painter, const ViewTransform& view);
+    // Gives how far the scene was drawn off the exact view (under a pixel).
+    QPointF draw_scene(QPainter& painter, const ViewTransform& view);
     // Grows the scene to cover `shown` (pixels of the scene's view), drawing
     // only what it did not cover.
     void extend_scene(const QRect& shown);
