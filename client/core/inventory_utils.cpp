@@ -27,11 +27,26 @@ std::optional<double> number_of(const Json& object, std::string_view key) {
 
 std::string_view type_of(const Json& slim) { return string_member_view(slim, "t"); }
 
-bool has_condition(const Json& slim) {
-    const std::string_view type = type_of(slim);
-    if (type == "Blueprint") return !is_limited(string_member_view(slim, "n"));
-    return contains(CONDITION_TYPES, type);
-}
+// What the value rules ask of a slim item, read once: valuing a row asks most
+// of them several times.
+struct SlimKind {
+    std::string_view type;
+    bool limited = false;  // of the name
+    bool blueprint_non_l = false;
+    bool stackable = false;
+    bool percent_markup = false;
+
+    explicit SlimKind(const Json& slim) : type(type_of(slim)) {
+        if (!slim.is_object()) return;
+        limited = is_limited(string_member_view(slim, "n"));
+        const bool blueprint = type == "Blueprint";
+        blueprint_non_l = blueprint && !limited;
+        stackable = contains(STACKABLE_TYPES, type) || (blueprint && limited);
+        const bool has_condition = blueprint ? !limited : contains(CONDITION_TYPES, type);
+        percent_markup = stackable ? !contains(ABSOLUTE_MARKUP_MATERIAL_TYPES, string_member_view(slim, "st"))
+                                   : has_condition && limited;
+    }
+};
 
 std::optional<double> quality_rating(const Json& details) {
     const Json* found = find_member(details, "QualityRating");
@@ -43,6 +58,32 @@ std::optional<double> blueprint_tt(const Json& details) {
     const double rating = quality_rating(details).value_or(0);
     if (rating > 0) return rating / 100;
     return std::nullopt;
+}
+
+// Maximum TT value in PED.
+std::optional<double> max_tt_of(const Json& slim, const SlimKind& kind) {
+    if (!slim.is_object()) return std::nullopt;
+    if (kind.type == "Blueprint" && kind.limited) return 0.01;
+    if (const auto v = number_of(slim, "v")) return v;
+    if (kind.type == "Pet") {
+        if (const auto nutrio = number_of(slim, "nutrio")) return *nutrio / 100;
+        return PET_DEFAULT_MAX_TT;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> unit_price(const Json& slim, const SlimKind& kind, std::optional<double> markup,
+                                 std::optional<double> current_tt) {
+    if (!markup || !slim.is_object()) return std::nullopt;
+    if (kind.blueprint_non_l) {
+        const double tt = current_tt.value_or(0);
+        return tt > 0 ? tt + *markup : *markup;
+    }
+    std::optional<double> base = max_tt_of(slim, kind);
+    if (!base) return std::nullopt;
+    if (!kind.stackable && current_tt) base = current_tt;
+    if (!kind.percent_markup) return *base + *markup;
+    return *base * *markup / 100;
 }
 
 // Decimals between 2 and 4, or none for the scientific form.
@@ -73,6 +114,9 @@ std::string write_number(double value, bool precise) {
     if (!decimals) return scientific(value);
     return format_grouped(value, *decimals);
 }
+
+// The keys enrich_item appends.
+constexpr std::size_t kComputedKeys = 10;
 
 Json optional_json(std::optional<double> value) { return value ? Json(*value) : Json(nullptr); }
 
@@ -109,55 +153,27 @@ bool is_limited(std::string_view name) {
 
 bool is_blueprint(const Json& slim) { return type_of(slim) == "Blueprint"; }
 
-bool is_blueprint_non_l(const Json& slim) {
-    return is_blueprint(slim) && !is_limited(string_member_view(slim, "n"));
-}
+bool is_blueprint_non_l(const Json& slim) { return SlimKind(slim).blueprint_non_l; }
 
 bool is_pet(const Json& slim) { return type_of(slim) == "Pet"; }
 
-bool is_stackable(const Json& slim) {
-    const std::string_view type = type_of(slim);
-    if (contains(STACKABLE_TYPES, type)) return true;
-    return type == "Blueprint" && is_limited(string_member_view(slim, "n"));
-}
+bool is_stackable(const Json& slim) { return SlimKind(slim).stackable; }
 
-bool is_percent_markup(const Json& slim) {
-    if (!slim.is_object()) return false;
-    if (is_stackable(slim)) return !contains(ABSOLUTE_MARKUP_MATERIAL_TYPES, string_member_view(slim, "st"));
-    return has_condition(slim) && is_limited(string_member_view(slim, "n"));
-}
+bool is_percent_markup(const Json& slim) { return SlimKind(slim).percent_markup; }
 
 bool is_absolute_markup(const Json& slim) { return !is_percent_markup(slim); }
 
-std::optional<double> get_max_tt(const Json& slim) {
-    if (!slim.is_object()) return std::nullopt;
-    const std::string_view type = type_of(slim);
-    if (type == "Blueprint" && is_limited(string_member_view(slim, "n"))) return 0.01;
-    if (const auto v = number_of(slim, "v")) return v;
-    if (type == "Pet") {
-        if (const auto nutrio = number_of(slim, "nutrio")) return *nutrio / 100;
-        return PET_DEFAULT_MAX_TT;
-    }
-    return std::nullopt;
-}
+std::optional<double> get_max_tt(const Json& slim) { return max_tt_of(slim, SlimKind(slim)); }
 
 std::optional<double> get_unit_tt(const Json& slim, const Json& details) {
-    if (is_blueprint_non_l(slim)) return blueprint_tt(details);
-    return get_max_tt(slim);
+    const SlimKind kind(slim);
+    if (kind.blueprint_non_l) return blueprint_tt(details);
+    return max_tt_of(slim, kind);
 }
 
 std::optional<double> compute_unit_price(const Json& slim, std::optional<double> markup,
                                          std::optional<double> current_tt) {
-    if (!markup || !slim.is_object()) return std::nullopt;
-    if (is_blueprint_non_l(slim)) {
-        const double tt = current_tt.value_or(0);
-        return tt > 0 ? tt + *markup : *markup;
-    }
-    std::optional<double> base = get_max_tt(slim);
-    if (!base) return std::nullopt;
-    if (!is_stackable(slim) && current_tt) base = current_tt;
-    if (is_absolute_markup(slim)) return *base + *markup;
-    return *base * *markup / 100;
+    return unit_price(slim, SlimKind(slim), markup, current_tt);
 }
 
 std::string_view get_top_category(std::string_view item_type) {
@@ -190,23 +206,18 @@ std::string format_markup(const Json& value, bool absolute) {
 }
 
 Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup) {
-    Json enriched = item.is_object() ? item : Json::object();
     const int64_t id = item_id_of(item);
 
-    static const Json kNoSlim;
+    static const Json kNull;
     const auto slim_found = slim_lookup.find(id);
-    const Json& slim = slim_found != slim_lookup.end() ? slim_found->second : kNoSlim;
+    const Json& slim = slim_found != slim_lookup.end() ? slim_found->second : kNull;
     const bool has_slim = slim.is_object();
-    const auto markup_found = markup_lookup.find(id);
-    const std::optional<double> markup =
-        markup_found != markup_lookup.end() ? std::optional<double>(markup_found->second) : std::nullopt;
+    std::optional<double> markup;
+    if (const auto found = markup_lookup.find(id); found != markup_lookup.end()) markup = found->second;
 
-    const auto container = enriched.find("container");
-    if (container == enriched.end() || container->is_null() || *container == "")
-        enriched["container"] = "Carried";
-
-    const std::string_view type = type_of(slim);
-    const std::optional<double> max_tt = has_slim ? get_max_tt(slim) : std::nullopt;
+    const SlimKind kind(slim);
+    const std::string_view type = kind.type;
+    const std::optional<double> max_tt = has_slim ? max_tt_of(slim, kind) : std::nullopt;
     std::optional<double> market_price;
     if (has_slim) {
         const auto w = number_of(slim, "w");
@@ -214,7 +225,7 @@ Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLo
     }
     const double quantity_value = number_of(item, "quantity").value_or(0);
     const double quantity = quantity_value == 0 ? 1 : quantity_value;
-    const bool stackable = is_stackable(slim);
+    const bool stackable = kind.stackable;
     const std::optional<double> value = number_of(item, "value");
 
     std::optional<double> tt_value = value;
@@ -222,18 +233,21 @@ Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLo
 
     std::optional<double> current_tt;
     if (has_slim && !stackable && value) current_tt = value;
-    if (is_blueprint_non_l(slim)) current_tt = blueprint_tt(enriched.value("details", Json()));
+    if (kind.blueprint_non_l) {
+        const Json* details = find_member(item, "details");
+        current_tt = blueprint_tt(details ? *details : kNull);
+    }
 
     std::optional<double> total;
     std::string_view source = "default";
     if (markup && has_slim) {
-        if (const auto price = compute_unit_price(slim, markup, current_tt)) {
+        if (const auto price = unit_price(slim, kind, markup, current_tt)) {
             total = stackable ? *price * quantity : *price;
             source = "custom";
         }
     }
     if (!total && market_price && has_slim) {
-        const auto price = compute_unit_price(slim, market_price, current_tt);
+        const auto price = unit_price(slim, kind, market_price, current_tt);
         if (price && *price > 0) {
             total = stackable ? *price * quantity : *price;
             source = "market";
@@ -241,16 +255,45 @@ Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLo
     }
     if (!total) total = tt_value;
 
-    enriched["_slim"] = has_slim ? slim : Json(nullptr);
-    enriched["_type"] = type.empty() ? Json(nullptr) : Json(std::string(type));
-    enriched["_category"] = std::string(get_top_category(type));
-    enriched["_max_tt"] = optional_json(max_tt);
-    enriched["_markup"] = optional_json(markup);
-    enriched["_market_price"] = optional_json(market_price);
-    enriched["_tt_value"] = optional_json(tt_value);
-    enriched["_total_value"] = optional_json(total);
-    enriched["_value_source"] = std::string(source);
-    enriched["_is_absolute"] = has_slim ? is_absolute_markup(slim) : true;
+    // The record is built in one allocation of members: growing it key by key
+    // moved every member twice and cost more than the valuing itself.
+    Json enriched(Json::value_t::object);
+    Json::object_t& members = enriched.get_ref<Json::object_t&>();
+    bool has_computed_key = false;
+    if (item.is_object()) {
+        const auto& source_members = item.get_ref<const Json::object_t&>();
+        const bool adds_container = find_member(item, "container") == nullptr;
+        members.reserve(source_members.size() + kComputedKeys + (adds_container ? 1 : 0));
+        for (const auto& member : source_members) {
+            has_computed_key = has_computed_key || (!member.first.empty() && member.first.front() == '_');
+            members.push_back(member);
+        }
+    } else {
+        members.reserve(kComputedKeys + 1);
+    }
+    // A computed key the row already holds is overwritten where it stands.
+    const auto put = [&](const char* key, Json computed) {
+        if (has_computed_key)
+            enriched[key] = std::move(computed);
+        else
+            members.emplace_back(key, std::move(computed));
+    };
+
+    const auto container = enriched.find("container");
+    if (container == enriched.end() || container->is_null() ||
+        (container->is_string() && container->get_ref<const std::string&>().empty()))
+        enriched["container"] = "Carried";
+
+    put("_slim", has_slim ? slim : Json(nullptr));
+    put("_type", type.empty() ? Json(nullptr) : Json(std::string(type)));
+    put("_category", std::string(get_top_category(type)));
+    put("_max_tt", optional_json(max_tt));
+    put("_markup", optional_json(markup));
+    put("_market_price", optional_json(market_price));
+    put("_tt_value", optional_json(tt_value));
+    put("_total_value", optional_json(total));
+    put("_value_source", std::string(source));
+    put("_is_absolute", !kind.percent_markup);
     return enriched;
 }
 

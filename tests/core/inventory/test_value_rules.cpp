@@ -290,6 +290,20 @@ TEST(ValueRulesTest, EnrichedInventoryRows) {
          R"j({"item_id":6.0,"container":"Carried","_slim":{"n":"Pet","t":"Pet","nutrio":2500},"_type":"Pet",)j"
          R"j("_category":"Pets","_max_tt":25.0,"_markup":null,"_market_price":null,"_tt_value":25.0,)j"
          R"j("_total_value":25.0,"_value_source":"default","_is_absolute":true})j"},
+        {"computed keys the row holds are overwritten in place",
+         Json{{"_category", "mine"},
+              {"item_id", 2},
+              {"container", nullptr},
+              {"_slim", 1},
+              {"_value_source", "x"}},
+         R"j({"_category":"Weapons","item_id":2,"container":"Carried",)j"
+         R"j("_slim":{"n":"Opalo","t":"Weapon","v":4.0,"w":2.5},"_value_source":"custom","_type":"Weapon",)j"
+         R"j("_max_tt":4.0,"_markup":1.5,"_market_price":2.5,"_tt_value":4.0,"_total_value":5.5,)j"
+         R"j("_is_absolute":true})j"},
+        {"a row that is no object", Json::array({1, 2}),
+         R"j({"container":"Carried","_slim":null,"_type":null,"_category":"Other","_max_tt":null,)j"
+         R"j("_markup":null,"_market_price":null,"_tt_value":null,"_total_value":null,)j"
+         R"j("_value_source":"default","_is_absolute":true})j"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(write_json(enrich_item(c.row, slims, markups)), c.enriched) << c.name;
