@@ -28,14 +28,28 @@ QString ped_text(const std::optional<double>& amount, bool unit) {
     return qs(inventory_utils::format_ped(*amount)) + (unit ? QStringLiteral(" PED") : QString());
 }
 
+// Made once: a brush made per cell costs an allocation each.
+const QBrush& accent_brush() {
+    static const QBrush brush{QColor(theme::ACCENT)};
+    return brush;
+}
+
+const QBrush& muted_brush() {
+    static const QBrush brush{QColor(theme::TEXT_MUTED)};
+    return brush;
+}
+
 void set_record(QTreeWidgetItem* item, std::size_t index) {
     item->setData(COL_NAME, RECORD_ROLE, static_cast<qulonglong>(index));
 }
 
 QTreeWidgetItem* list_row(const Json& record, std::size_t index) {
     auto* item = new NumericItem();
+    // The last columns first: Qt then sizes the item's lists of columns once.
+    item->setText(COL_TYPE, qs(string_member_view(record, "_category")));
+    item->setText(COL_CONTAINER, qs(string_member_view(record, "container")));
     set_record(item, index);
-    const QString name = qs(string_member(record, "item_name"));
+    const QString name = qs(string_member_view(record, "item_name"));
     item->setText(COL_NAME, name);
     item->setData(COL_NAME, SORT_ROLE, qs(lower_text(name.toStdString())));
     const int64_t quantity = quantity_of(record);
@@ -49,20 +63,18 @@ QTreeWidgetItem* list_row(const Json& record, std::size_t index) {
     const auto market = optional_number_member(record, "_market_price");
     if (custom) {
         set_number(item, COL_MARKUP, qs(inventory_utils::format_markup(*custom, absolute)), *custom);
-        item->setForeground(COL_MARKUP, QColor(theme::ACCENT));
+        item->setForeground(COL_MARKUP, accent_brush());
     } else {
         const QString text =
             market ? qs(inventory_utils::format_markup(*market, absolute)) : QStringLiteral("—");
         set_number(item, COL_MARKUP, text, market && *market != 0 ? *market : -1);
-        item->setForeground(COL_MARKUP, QColor(theme::TEXT_MUTED));
+        item->setForeground(COL_MARKUP, muted_brush());
     }
 
     const auto total = optional_number_member(record, "_total_value");
     set_number(item, COL_TOTAL, ped_text(total, false), total.value_or(-1));
     if (record.value("_value_source", std::string()) == "custom")
-        item->setForeground(COL_TOTAL, QColor(theme::ACCENT));
-    item->setText(COL_CONTAINER, qs(string_member(record, "container")));
-    item->setText(COL_TYPE, qs(string_member(record, "_category")));
+        item->setForeground(COL_TOTAL, accent_brush());
     return item;
 }
 
@@ -76,8 +88,7 @@ QTreeWidgetItem* tree_leaf(const Json& record, std::size_t index) {
         set_number(item, 2, ped_text(tt, true), *tt);
     if (const auto total = optional_number_member(record, "_total_value")) {
         set_number(item, 3, ped_text(total, true), *total);
-        if (record.value("_value_source", std::string()) == "custom")
-            item->setForeground(3, QColor(theme::ACCENT));
+        if (record.value("_value_source", std::string()) == "custom") item->setForeground(3, accent_brush());
     }
     return item;
 }
@@ -95,7 +106,7 @@ QTreeWidgetItem* tree_node(const ContainerNode& node, const std::string& key, bo
         item->setFont(COL_NAME, font);
         item->setForeground(COL_NAME, QColor(theme::TEXT));
     } else {
-        item->setForeground(COL_NAME, QColor(theme::TEXT_MUTED));
+        item->setForeground(COL_NAME, muted_brush());
     }
     return item;
 }
@@ -162,6 +173,33 @@ QStringList tree_headers() {
             QStringLiteral("Est. Value")};
 }
 
+QVariant NumericItem::data(int column, int role) const {
+    const QVariant* value = kept(column, role);
+    return value ? *value : QTreeWidgetItem::data(column, role);
+}
+
+void NumericItem::setData(int column, int role, const QVariant& value) {
+    QVariant* slot = kept(column, role);
+    if (slot == nullptr) {
+        QTreeWidgetItem::setData(column, role, value);
+        return;
+    }
+    if (*slot == value) return;
+    *slot = value;
+    if (treeWidget() != nullptr) emitDataChanged();
+}
+
+const QVariant* NumericItem::kept(int column, int role) const {
+    if (role == SORT_ROLE && column >= 0 && column < kKeptColumns)
+        return &sort_values_[static_cast<std::size_t>(column)];
+    if (role == RECORD_ROLE && column == COL_NAME) return &record_;
+    return nullptr;
+}
+
+QVariant* NumericItem::kept(int column, int role) {
+    return const_cast<QVariant*>(std::as_const(*this).kept(column, role));
+}
+
 bool NumericItem::operator<(const QTreeWidgetItem& other) const {
     const bool mine = is_container(*this);
     if (mine != is_container(other)) {
@@ -172,14 +210,23 @@ bool NumericItem::operator<(const QTreeWidgetItem& other) const {
     }
     const QTreeWidget* view = treeWidget();
     const int column = view ? view->sortColumn() : 0;
-    const QVariant a = data(column, SORT_ROLE);
-    const QVariant b = other.data(column, SORT_ROLE);
-    if (a.isValid() && b.isValid()) {
-        if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double)
-            return a.toDouble() < b.toDouble();
-        return a.toString() < b.toString();
-    }
-    return QTreeWidgetItem::operator<(other);
+    const QVariant* a = kept(column, SORT_ROLE);
+    const auto* numeric = dynamic_cast<const NumericItem*>(&other);
+    const QVariant* b = numeric ? numeric->kept(column, SORT_ROLE) : nullptr;
+    if (a == nullptr || b == nullptr)
+        return less(data(column, SORT_ROLE), other.data(column, SORT_ROLE), other);
+    return less(*a, *b, other);
+}
+
+bool NumericItem::less(const QVariant& a, const QVariant& b, const QTreeWidgetItem& other) const {
+    if (!a.isValid() || !b.isValid()) return QTreeWidgetItem::operator<(other);
+    const QMetaType real = QMetaType::fromType<double>();
+    if (a.metaType() == real && b.metaType() == real)
+        return *static_cast<const double*>(a.constData()) < *static_cast<const double*>(b.constData());
+    const QMetaType text = QMetaType::fromType<QString>();
+    if (a.metaType() == text && b.metaType() == text)
+        return *static_cast<const QString*>(a.constData()) < *static_cast<const QString*>(b.constData());
+    return a.toString() < b.toString();
 }
 
 int record_index(const QTreeWidgetItem* item) {

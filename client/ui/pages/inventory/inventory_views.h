@@ -11,7 +11,9 @@
 
 #include <QStringList>
 #include <QTreeWidgetItem>
+#include <QVariant>
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -38,10 +40,27 @@ QStringList tree_headers();
 inline constexpr int LEAF_ITEM = QTreeWidgetItem::UserType + 1;
 inline constexpr int CONTAINER_ITEM = QTreeWidgetItem::UserType + 2;
 
+// Keeps SORT_ROLE and RECORD_ROLE in the item itself, every other role as Qt
+// does: a sort reads the sort values without Qt's role lookup and copies, and
+// a row costs fewer allocations.
 class NumericItem : public QTreeWidgetItem {
 public:
     explicit NumericItem(int type = LEAF_ITEM) : QTreeWidgetItem(type) {}
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant& value) override;
     bool operator<(const QTreeWidgetItem& other) const override;
+
+private:
+    static constexpr int kKeptColumns = COL_TYPE + 1;
+
+    // The slot of a role kept here, or null for one Qt keeps.
+    const QVariant* kept(int column, int role) const;
+    QVariant* kept(int column, int role);
+    // Sort values compared as doubles when both are, else as texts.
+    bool less(const QVariant& a, const QVariant& b, const QTreeWidgetItem& other) const;
+
+    std::array<QVariant, kKeptColumns> sort_values_;
+    QVariant record_;
 };
 
 // The record index of a list row or tree leaf; -1 for a container node.

@@ -156,6 +156,29 @@ TEST_F(InventoryPageTest, EverySortKeepsContainerNodesFirst) {
     EXPECT_EQ(test::column_texts(page.list_view(), COL_TT).last(), "42.50");
 }
 
+// A row keeps its sort values and record index itself: a sort value set on a
+// shown row still moves it, and roles it does not keep stay with Qt.
+TEST(InventoryListRowTest, SortValueSetOnAShownRowMovesIt) {
+    const std::vector<Json> records = {{{"item_name", "Gamma"}, {"_tt_value", 3.0}},
+                                       {{"item_name", "Alpha"}, {"_tt_value", 1.0}},
+                                       {{"item_name", "Beta"}, {"_tt_value", 2.0}}};
+    const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
+    list->sortByColumn(COL_TT, Qt::AscendingOrder);
+    fill_list(list.get(), records, {0, 1, 2});
+    EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Alpha", "Beta", "Gamma"}));
+    list->topLevelItem(0)->setData(COL_TT, SORT_ROLE, 9.0);
+    EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Beta", "Gamma", "Alpha"}));
+
+    QTreeWidgetItem* alpha = list->topLevelItem(2);
+    EXPECT_EQ(record_index(alpha), 1);
+    EXPECT_EQ(alpha->data(COL_TT, SORT_ROLE).toDouble(), 9.0);
+    alpha->setData(COL_QTY, RECORD_ROLE, 7);
+    EXPECT_EQ(alpha->data(COL_QTY, RECORD_ROLE).toInt(), 7);
+    EXPECT_EQ(record_index(alpha), 1);
+    alpha->setData(COL_TYPE + 1, SORT_ROLE, QStringLiteral("past the columns"));
+    EXPECT_EQ(alpha->data(COL_TYPE + 1, SORT_ROLE).toString(), "past the columns");
+}
+
 TEST_F(InventoryPageTest, FiltersRefillTheViewAndSummary) {
     InventoryPage& page = loaded_page();
     page.planet_box()->setCurrentIndex(page.planet_box()->findData("Arkadia"));
