@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "client/api/url_encoding.h"
 #include "client/core/config.h"
@@ -39,7 +40,64 @@ QPushButton* title_button(QWidget* parent, const char* icon, const QString& tool
     return button;
 }
 
+// Each look's name and rule, in the order of CommunityCard::Look.
+struct LookRule {
+    const char* name;
+    QString css;
+};
+
+const std::vector<LookRule>& look_rules() {
+    auto text = [](const char* colour, int pixels, const char* extra = "") {
+        return QStringLiteral("color: %1; font-size: %2px; %3background: transparent;")
+            .arg(css(colour))
+            .arg(pixels)
+            .arg(css(extra));
+    };
+    auto link = [](int pixels) {
+        return QStringLiteral(
+                   "color: %1; font-size: %2px; background: transparent; border: none; text-align: left;"
+                   " padding: 0;")
+            .arg(css(ACCENT))
+            .arg(pixels);
+    };
+    static const std::vector<LookRule> rules{
+        {"section", text(SECTION_COLOR, 10, "font-weight: bold; ")},
+        {"separator", QStringLiteral("background: %1; border: none;").arg(css(SEPARATOR_COLOR))},
+        {"text11", text(TEXT_COLOR, 11)},
+        {"text12", text(TEXT_COLOR, 12)},
+        {"dim10", text(TEXT_DIM, 10)},
+        {"dim11", text(TEXT_DIM, 11)},
+        {"dim12", text(TEXT_DIM, 12)},
+        {"group10", text(TEXT_DIM, 10, "font-weight: bold; margin-top: 4px; ")},
+        {"statValue", text(TEXT_BRIGHT, 12, "font-weight: bold; ")},
+        {"stale10", text(STALE_COLOR, 10)},
+        {"error10", text(ERROR_COLOR, 10)},
+        {"link11", link(11)},
+        {"link12", link(12)},
+    };
+    return rules;
+}
+
+// The page stack's sheet: its own background and every look.
+QString page_sheet() {
+    QString sheet = QStringLiteral("QStackedWidget { background: transparent; }");
+    for (const LookRule& rule : look_rules())
+        sheet += QStringLiteral("*[look=\"%1\"] { %2 }").arg(QLatin1String(rule.name), rule.css);
+    return sheet;
+}
+
 }  // namespace
+
+void CommunityCard::set_look(QWidget* widget, Look look) {
+    widget->setProperty("look", QLatin1String(look_rules().at(static_cast<size_t>(look)).name));
+}
+
+QLabel* CommunityCard::text_label(const QString& text, Look look, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    ui::show_plain(label, text);
+    set_look(label, look);
+    return label;
+}
 
 CommunityCard::CommunityCard(const ProfileOverlayArgs& args, const std::string& position_key,
                              const Shell& shell)
@@ -69,7 +127,7 @@ CommunityCard::CommunityCard(const ProfileOverlayArgs& args, const std::string& 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     content_stack_ = new QStackedWidget(body_);
-    content_stack_->setStyleSheet(QStringLiteral("QStackedWidget { background: transparent; }"));
+    content_stack_->setStyleSheet(page_sheet());
     row->addWidget(content_stack_, 1);
     body_column->addLayout(row, 1);
     build_footer(shell.footer_text);
@@ -162,8 +220,8 @@ QSize CommunityCard::sizeHint() const {
     return hint;
 }
 
-QWidget* CommunityCard::make_scroll(QVBoxLayout** column) {
-    auto* scroll = new QScrollArea();
+QWidget* CommunityCard::make_scroll(QVBoxLayout** column, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent != nullptr ? parent : content_stack_);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
@@ -293,55 +351,39 @@ void CommunityCard::restyle_tabs() {
     }
 }
 
-QLabel* CommunityCard::section_label(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+QLabel* CommunityCard::section_label(const QString& text, QWidget* parent) {
+    QLabel* label = text_label(text, Look::section, parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 10px; font-weight: bold; background: transparent;")
-            .arg(css(SECTION_COLOR)));
     return label;
 }
 
-QWidget* CommunityCard::stat_row(const QString& label, const QString& value) {
-    auto* row = new QWidget();
+QWidget* CommunityCard::stat_row(const QString& label, const QString& value, QWidget* parent) {
+    auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 1, 0, 1);
-    auto* name = new QLabel(label, row);
-    name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(css(TEXT_DIM)));
-    auto* shown = new QLabel(row);
-    ui::show_plain(shown, value);
+    QLabel* name = text_label(label, Look::dim12, row);
+    QLabel* shown = text_label(value, Look::stat_value, row);
     shown->setObjectName(QStringLiteral("statValue"));
-    shown->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px; font-weight: bold; background: transparent;")
-            .arg(css(TEXT_BRIGHT)));
     layout->addWidget(name);
     layout->addStretch(1);
     layout->addWidget(shown);
     return row;
 }
 
-QFrame* CommunityCard::separator() {
-    auto* line = new QFrame();
+QFrame* CommunityCard::separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(SEPARATOR_COLOR)));
+    set_look(line, Look::separator);
     return line;
 }
 
-QPushButton* CommunityCard::link_button(const QString& text, int pixel_size, bool bold) {
-    auto* button = new QPushButton();
+QPushButton* CommunityCard::link_button(const QString& text, Look look, QWidget* parent) {
+    auto* button = new QPushButton(parent);
     // A push button shows no markup, so outside text stays plain; "&" would be a shortcut.
     button->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-size: %2px; %3 background: transparent;"
-                       " border: none; text-align: left; padding: 0; }")
-            .arg(css(ACCENT))
-            .arg(pixel_size)
-            .arg(bold ? QStringLiteral("font-weight: bold;") : QString()));
+    set_look(button, look);
     return button;
 }
 

@@ -124,18 +124,43 @@ protected:
     };
     CommunityCard(const ProfileOverlayArgs& args, const std::string& position_key, const Shell& shell);
 
-    // Pages and rows.
-    QWidget* make_scroll(QVBoxLayout** column);
+    // The looks of the pages' texts, links and lines. The page stack carries
+    // one sheet with a rule per look, which a widget takes by its "look"
+    // property: a sheet of a widget's own is parsed for that widget alone and
+    // restyles it anew on every move into the card, which made long lists slow.
+    enum class Look {
+        section,    // a section's caption
+        separator,  // the line between sections
+        text11,
+        text12,
+        dim10,
+        dim11,
+        dim12,
+        group10,     // a group's caption inside a list
+        stat_value,  // the value of a stat row
+        stale10,
+        error10,
+        link11,
+        link12,
+    };
+    static void set_look(QWidget* widget, Look look);
+    // A plain-text label of one look.
+    static QLabel* text_label(const QString& text, Look look, QWidget* parent = nullptr);
+
+    // Pages and rows. A page is made in its parent (the page stack unless
+    // given) and its rows in the page, so that each widget is styled once.
+    QWidget* make_scroll(QVBoxLayout** column, QWidget* parent = nullptr);
     QWidget* loading_page();
     QWidget* error_page(const QString& message, std::function<void()> retry);
     void show_single_page(QWidget* page);
     void rebuild_tab_strip(std::vector<TabDef> tabs);
     void add_page(QWidget* page);
-    QLabel* section_label(const QString& text);
-    QWidget* stat_row(const QString& label, const QString& value);
-    QFrame* separator();
-    // A flat link-coloured button with a pointing hand; its text is plain.
-    QPushButton* link_button(const QString& text, int pixel_size, bool bold = false);
+    QLabel* section_label(const QString& text, QWidget* parent = nullptr);
+    QWidget* stat_row(const QString& label, const QString& value, QWidget* parent = nullptr);
+    QFrame* separator(QWidget* parent = nullptr);
+    // A flat link-coloured button (Look::link11 or Look::link12) with a
+    // pointing hand; its text is plain.
+    QPushButton* link_button(const QString& text, Look look, QWidget* parent = nullptr);
     // Opens the site base + `path` (already encoded) in the system browser.
     void open_site_path(const std::string& path);
     void open_address(const std::string& address);

@@ -283,15 +283,11 @@ QWidget* ProfileOverlayWidget::build_general_tab(const Json& reply) {
     names->addWidget(name);
     const std::string discord = string_of(profile, "discordName");
     if (!discord.empty()) {
-        auto* label = new QLabel();
-        ui::show_plain(label, ui::qs(discord));
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; background: transparent;")
-                                 .arg(QLatin1String(TEXT_DIM)));
-        names->addWidget(label);
+        names->addWidget(text_label(ui::qs(discord), Look::dim11));
     }
     const Json& society = member_of(profile, "society");
     if (society.is_object()) {
-        auto* link = link_button(society_caption(society), 11);
+        auto* link = link_button(society_caption(society), Look::link11);
         link->setObjectName(QStringLiteral("societyLink"));
         connect(link, &QPushButton::clicked, this, [this, society_name = string_of(society, "name")] {
             emit open_entity(Json{{"Name", society_name}, {"Type", "Society"}});

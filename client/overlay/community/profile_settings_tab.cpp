@@ -127,8 +127,10 @@ std::string upload_content_type(const std::filesystem::path& file) {
 }
 
 void ProfileOverlayWidget::build_settings_tab(const Json& reply) {
+    // The tab holds the scroll area and, under it, the save button.
+    auto* tab = new QWidget(content_stack());
     QVBoxLayout* column = nullptr;
-    QWidget* page = make_scroll(&column);
+    QWidget* page = make_scroll(&column, tab);
     const Json& profile = member_of(reply, "profile");
     auto caption = [&](const char* text) { column->addWidget(section_label(QLatin1String(text))); };
     auto small_button = [](const QString& text, const char* colour, const char* border,
@@ -251,7 +253,6 @@ void ProfileOverlayWidget::build_settings_tab(const Json& reply) {
     settings_widgets_.save_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     column->addStretch(1);
 
-    auto* tab = new QWidget();
     auto* tab_column = new QVBoxLayout(tab);
     tab_column->setContentsMargins(0, 0, 0, 0);
     tab_column->setSpacing(0);

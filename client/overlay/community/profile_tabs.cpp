@@ -23,17 +23,6 @@ namespace vardant::overlay::community {
 
 namespace {
 
-QLabel* plain_label(const QString& text, const QString& style) {
-    auto* label = new QLabel();
-    ui::show_plain(label, text);
-    label->setStyleSheet(style + QStringLiteral(" background: transparent;"));
-    return label;
-}
-
-QString dim(int pixels) {
-    return QStringLiteral("color: %1; font-size: %2px;").arg(QLatin1String(TEXT_DIM)).arg(pixels);
-}
-
 double number_of(const Json& record, const char* key) {
     const Json& value = member_of(record, key);
     return value.is_number() ? value.get<double>() : 0.0;
@@ -61,21 +50,18 @@ QString capitalised(const std::string& word) {
 QWidget* ProfileOverlayWidget::clickable_row(const QString& text, const QString& sub_text,
                                              const std::string& address) {
     auto* row = new QWidget();
-    row->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(6);
     if (!address.empty()) {
-        auto* link = link_button(text, 12);
+        auto* link = link_button(text, Look::link12, row);
         connect(link, &QPushButton::pressed, this, [this, address] { open_address(address); });
         link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         layout->addWidget(link, 1);
     } else {
-        auto* label =
-            plain_label(text, QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_COLOR)));
-        layout->addWidget(label, 1);
+        layout->addWidget(text_label(text, Look::text12, row), 1);
     }
-    if (!sub_text.isEmpty()) layout->addWidget(plain_label(sub_text, dim(11)), 0, Qt::AlignRight);
+    if (!sub_text.isEmpty()) layout->addWidget(text_label(sub_text, Look::dim11, row), 0, Qt::AlignRight);
     return row;
 }
 
@@ -96,9 +82,7 @@ void ProfileOverlayWidget::build_services_tab(const Json& services) {
         it->second.push_back(&service);
     }
     for (const auto& [type, entries] : groups) {
-        auto* caption =
-            plain_label(ui::qs(type), dim(10) + QStringLiteral(" font-weight: bold; margin-top: 4px;"));
-        column->addWidget(caption);
+        column->addWidget(text_label(ui::qs(type), Look::group10));
         for (const Json* service : entries) {
             column->addWidget(clickable_row(ui::qs(string_of(*service, "title")), {},
                                             site_base() + id_path("/services/", member_of(*service, "id"))));
@@ -124,7 +108,6 @@ void ProfileOverlayWidget::build_shops_tab(const Json& shops) {
 
 QWidget* ProfileOverlayWidget::build_order_row(const Json& order, const std::string& base) {
     auto* row = new QWidget();
-    row->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(4, 3, 4, 3);
     column->setSpacing(1);
@@ -142,14 +125,13 @@ QWidget* ProfileOverlayWidget::build_order_row(const Json& order, const std::str
     auto* top = new QHBoxLayout();
     top->setSpacing(6);
     if (!link.empty()) {
-        auto* button = link_button(ui::qs(name), 12);
+        auto* button = link_button(ui::qs(name), Look::link12, row);
         button->setObjectName(QStringLiteral("orderName"));
         connect(button, &QPushButton::pressed, this, [this, link] { open_address(link); });
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         top->addWidget(button, 1);
     } else {
-        auto* label = plain_label(
-            ui::qs(name), QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(TEXT_COLOR)));
+        QLabel* label = text_label(ui::qs(name), Look::text12, row);
         label->setObjectName(QStringLiteral("orderName"));
         top->addWidget(label, 1);
     }
@@ -158,8 +140,7 @@ QWidget* ProfileOverlayWidget::build_order_row(const Json& order, const std::str
     if (quantity.is_number() && quantity.get<double>() > 1)
         amount = "x" + text_member(order, "quantity") + "  ";
     amount += text_member(order, "markup", "100") + "%";
-    auto* amount_label = plain_label(
-        ui::qs(amount), QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(TEXT_COLOR)));
+    QLabel* amount_label = text_label(ui::qs(amount), Look::text11, row);
     amount_label->setObjectName(QStringLiteral("orderAmount"));
     top->addWidget(amount_label, 0, Qt::AlignRight);
     column->addLayout(top);
@@ -173,16 +154,15 @@ QWidget* ProfileOverlayWidget::build_order_row(const Json& order, const std::str
     if (!sub_text.empty() || state != "active") {
         auto* bottom = new QHBoxLayout();
         if (!sub_text.empty()) {
-            auto* sub = plain_label(ui::qs(sub_text), dim(10));
+            QLabel* sub = text_label(ui::qs(sub_text), Look::dim10, row);
             sub->setObjectName(QStringLiteral("orderSubText"));
             bottom->addWidget(sub, 1);
         } else {
             bottom->addStretch(1);
         }
         if (!state.empty() && state != "active") {
-            const char* colour = state == "stale" ? STALE_COLOR : ERROR_COLOR;
-            auto* label = plain_label(
-                capitalised(state), QStringLiteral("color: %1; font-size: 10px;").arg(QLatin1String(colour)));
+            QLabel* label =
+                text_label(capitalised(state), state == "stale" ? Look::stale10 : Look::error10, row);
             label->setObjectName(QStringLiteral("orderState"));
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             bottom->addWidget(label, 0, Qt::AlignRight);
@@ -202,7 +182,7 @@ void ProfileOverlayWidget::build_orders_tab(const Json& orders) {
         else if (type == "BUY")
             buy.push_back(&order);
     }
-    auto* page = new QWidget();
+    auto* page = new QWidget(content_stack());
     page->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -230,9 +210,9 @@ void ProfileOverlayWidget::build_orders_tab(const Json& orders) {
         bar_row->addWidget(button, 1);
         buttons.push_back(button);
         QVBoxLayout* list = nullptr;
-        QWidget* list_page = make_scroll(&list);
+        QWidget* list_page = make_scroll(&list, sides);
         if (entries->empty()) {
-            auto* none = plain_label(QStringLiteral("No orders"), dim(11));
+            QLabel* none = text_label(QStringLiteral("No orders"), Look::dim11);
             none->setAlignment(Qt::AlignCenter);
             none->setContentsMargins(0, 8, 0, 8);
             list->addWidget(none);
@@ -309,7 +289,7 @@ void ProfileOverlayWidget::on_globals_loaded(const Json& reply) {
 
 QWidget* ProfileOverlayWidget::build_globals_content(const Json& reply) {
     if (!reply.is_object() || reply.empty() || !reply.contains("summary")) {
-        auto* none = plain_label(QStringLiteral("No globals recorded"), dim(12));
+        QLabel* none = text_label(QStringLiteral("No globals recorded"), Look::dim12);
         none->setAlignment(Qt::AlignCenter);
         return none;
     }

@@ -30,13 +30,6 @@ namespace vardant::overlay::community {
 
 namespace {
 
-// Dim text on a transparent background.
-QString dim_clear(int pixels) {
-    return QStringLiteral("color: %1; font-size: %2px; background: transparent;")
-        .arg(QLatin1String(TEXT_DIM))
-        .arg(pixels);
-}
-
 std::string first_text(const Json& record, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
         std::string text = string_of(record, key);
@@ -137,8 +130,8 @@ void SocietyOverlayWidget::on_society_loaded(const Json& reply) {
     switch_tab(0);
 }
 
-QPushButton* SocietyOverlayWidget::user_link(const std::string& name, int pixel_size) {
-    auto* button = link_button(ui::qs(name), pixel_size);
+QPushButton* SocietyOverlayWidget::user_link(const std::string& name, QWidget* parent) {
+    auto* button = link_button(ui::qs(name), Look::link12, parent);
     connect(button, &QPushButton::clicked, this, [this, name] {
         emit open_entity(Json{{"Name", name}, {"Type", "User"}});
     });
@@ -169,10 +162,8 @@ QWidget* SocietyOverlayWidget::build_general_tab(const Json& reply) {
             auto* row = new QHBoxLayout();
             row->setContentsMargins(0, 2, 0, 2);
             row->setSpacing(4);
-            auto* label = new QLabel(QStringLiteral("Leader:"));
-            label->setStyleSheet(dim_clear(12));
-            row->addWidget(label);
-            auto* link = user_link(leader, 12);
+            row->addWidget(text_label(QStringLiteral("Leader:"), Look::dim12));
+            auto* link = user_link(leader);
             link->setObjectName(QStringLiteral("leaderLink"));
             row->addWidget(link);
             row->addStretch(1);
@@ -202,7 +193,7 @@ QWidget* SocietyOverlayWidget::build_general_tab(const Json& reply) {
     if (!code.empty() && (flag_member(society, "discord_public") || flag_member(reply, "isMember"))) {
         column->addWidget(separator());
         column->addWidget(section_label(QStringLiteral("DISCORD")));
-        auto* invite = link_button(ui::qs(std::string(INVITE_HOST) + "/" + code), 12);
+        auto* invite = link_button(ui::qs(std::string(INVITE_HOST) + "/" + code), Look::link12);
         invite->setObjectName(QStringLiteral("discordInvite"));
         connect(invite, &QPushButton::clicked, this, [this, code] {
             open_address("https://" + std::string(INVITE_HOST) + "/" + api::encode_path_segment(code));
@@ -234,11 +225,12 @@ QWidget* SocietyOverlayWidget::build_members_tab(const Json& reply) {
         if (a.leader != b.leader) return a.leader;
         return a.key < b.key;
     });
+    QWidget* list = column->parentWidget();
     for (const Entry& entry : entries) {
         auto* row = new QHBoxLayout();
         row->setContentsMargins(0, 2, 0, 2);
         row->setSpacing(4);
-        auto* link = user_link(entry.name, 12);
+        auto* link = user_link(entry.name, list);
         link->setObjectName(QStringLiteral("memberLink"));
         link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         row->addWidget(link, 1);
@@ -271,9 +263,7 @@ QWidget* SocietyOverlayWidget::build_requests_tab(const Json& pending) {
     column->addWidget(section_label(QStringLiteral("PENDING REQUESTS (%1)").arg(requests.size())));
     request_rows_.clear();
     if (requests.empty()) {
-        auto* none = new QLabel(QStringLiteral("No pending requests"));
-        none->setStyleSheet(dim_clear(12));
-        column->addWidget(none);
+        column->addWidget(text_label(QStringLiteral("No pending requests"), Look::dim12));
     }
     auto decision_button = [](const QString& text, const char* colour, const char* border) {
         auto* button = new QPushButton(text);
@@ -294,15 +284,13 @@ QWidget* SocietyOverlayWidget::build_requests_tab(const Json& pending) {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 3, 0, 3);
         layout->setSpacing(4);
-        auto* name = user_link(first_text(request, {"eu_name", "global_name"}), 12);
+        auto* name = user_link(first_text(request, {"eu_name", "global_name"}), row);
         name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         layout->addWidget(name, 1);
         const std::string created = string_of(request, "created_at");
         if (!created.empty()) {
-            auto* date = new QLabel();
-            ui::show_plain(date, ui::qs(created.substr(0, 10)));
+            QLabel* date = text_label(ui::qs(created.substr(0, 10)), Look::dim10, row);
             date->setObjectName(QStringLiteral("requestDate"));
-            date->setStyleSheet(dim_clear(10));
             layout->addWidget(date);
         }
         auto* approve = decision_button(QStringLiteral("Approve"), SUCCESS_COLOR, "rgba(22, 163, 74, 150)");

@@ -54,7 +54,8 @@ private:
     QWidget* build_settings_tab(const Json& reply);
     void on_request_result(qint64 id, bool ok);
     void on_save_result(bool ok, const QString& message);
-    QPushButton* user_link(const std::string& name, int pixel_size);
+    // A link to a user's card (Look::link12).
+    QPushButton* user_link(const std::string& name, QWidget* parent = nullptr);
 
     Json society_data_;
     std::map<int64_t, QWidget*> request_rows_;
