@@ -1,6 +1,7 @@
 // The profile card's list tabs and its globals tab.
 #include <gtest/gtest.h>
 
+#include "client/overlay/community/community_palette.h"
 #include "tests/overlay/community_card_rig.h"
 
 namespace vardant::overlay::community {
@@ -132,6 +133,34 @@ TEST_F(ProfileTabsTest, GlobalsArrivingBehindAnotherTabStayBehind) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->globals_fetched(); }, kCardDeadline));
     EXPECT_EQ(card->content_stack()->currentIndex(), 0);
     EXPECT_TRUE(test::has_text(card->content_stack()->widget(globals), "SUMMARY"));
+}
+
+// The pages take their looks from the page stack and are laid out when first
+// shown: a tab first opened once the card is up fills the stack, its rows in
+// their looks.
+TEST_F(ProfileTabsTest, ATabFirstOpenedLaterFillsTheCardWithItsRowsInTheirLooks) {
+    auto card = loaded("Jane Doe", 7);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+    const int shops = index_of(*card, "Shops");
+    ASSERT_NE(card->current_tab(), shops);
+    card->switch_tab(shops);
+    QWidget* page = card->content_stack()->currentWidget();
+    ASSERT_EQ(page, this->page(*card, "Shops"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return page->geometry() == card->content_stack()->rect(); }, kCardDeadline));
+
+    auto* link = test::button_with_text(page, "Jane's Shop");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->font().pixelSize(), 12);
+    EXPECT_EQ(link->palette().color(QPalette::ButtonText), QColor(ACCENT));
+    EXPECT_GT(link->width(), page->width() / 2);
+    const auto labels = page->findChildren<QLabel*>();
+    const auto planet = std::find_if(labels.begin(), labels.end(),
+                                     [](const QLabel* label) { return label->text() == "Calypso"; });
+    ASSERT_NE(planet, labels.end());
+    EXPECT_EQ((*planet)->font().pixelSize(), 11);
+    EXPECT_EQ((*planet)->palette().color(QPalette::WindowText), QColor(TEXT_DIM));
+    EXPECT_TRUE((*planet)->isVisible());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "client/core/config.h"
 #include "client/overlay/card_icons.h"
 #include "client/overlay/community/community_palette.h"
+#include "client/overlay/community/page_stack.h"
 #include "client/overlay/elided_label.h"
 #include "client/ui/icons.h"
 #include "client/ui/outside_text.h"
@@ -126,7 +127,7 @@ CommunityCard::CommunityCard(const ProfileOverlayArgs& args, const std::string& 
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    content_stack_ = new QStackedWidget(body_);
+    content_stack_ = new PageStack(body_);
     content_stack_->setStyleSheet(page_sheet());
     row->addWidget(content_stack_, 1);
     body_column->addLayout(row, 1);

@@ -13,6 +13,7 @@
 #include "client/core/thread.h"
 #include "client/overlay/community/community_card_text.h"
 #include "client/overlay/community/community_palette.h"
+#include "client/overlay/community/page_stack.h"
 #include "client/overlay/community/profile_overlay.h"
 #include "client/ui/gui_post.h"
 #include "client/ui/outside_text.h"
@@ -196,7 +197,7 @@ void ProfileOverlayWidget::build_orders_tab(const Json& orders) {
     auto* bar_row = new QHBoxLayout(bar);
     bar_row->setContentsMargins(0, 0, 0, 0);
     bar_row->setSpacing(0);
-    auto* sides = new QStackedWidget(page);
+    auto* sides = new PageStack(page);
     const std::string base = site_base();
     std::vector<QPushButton*> buttons;
     const std::pair<const char*, std::vector<const Json*>*> side_list[] = {{"Sell Orders", &sell},
