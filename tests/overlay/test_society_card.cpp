@@ -142,9 +142,15 @@ TEST_F(SocietyCardTest, FailureOffersRetry) {
 
 TEST_F(SocietyCardTest, EmptyPendingListSaysSo) {
     auto card = loaded("Iron Wolves", 4);
+    // A reply while a middle tab shows replaces every page and opens on General.
+    card->switch_tab(2);
+    QWidget* old_requests = card->content_stack()->widget(2);
     Json reply = card->society_data();
     reply["pending"] = Json::array();
     emit card->society_loaded(reply);
+    EXPECT_EQ(card->content_stack()->count(), 4);
+    EXPECT_EQ(card->content_stack()->currentIndex(), 0);
+    EXPECT_EQ(card->content_stack()->indexOf(old_requests), -1);
     QWidget* requests = card->content_stack()->widget(2);
     EXPECT_TRUE(test::has_text(requests, "PENDING REQUESTS (0)"));
     EXPECT_TRUE(test::has_text(requests, "No pending requests"));

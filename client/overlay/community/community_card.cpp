@@ -278,12 +278,20 @@ QWidget* CommunityCard::error_page(const QString& message, std::function<void()>
     return page;
 }
 
-void CommunityCard::show_single_page(QWidget* page) {
+void CommunityCard::clear_pages() {
+    // The shown page goes last: taking it out while others remain would show
+    // and lay out another page only to delete it.
+    QWidget* shown = content_stack_->currentWidget();
     while (content_stack_->count() > 0) {
-        QWidget* old = content_stack_->widget(0);
+        QWidget* old = content_stack_->widget(content_stack_->count() - 1);
+        if (old == shown && content_stack_->count() > 1) old = content_stack_->widget(0);
         content_stack_->removeWidget(old);
         old->deleteLater();
     }
+}
+
+void CommunityCard::show_single_page(QWidget* page) {
+    clear_pages();
     content_stack_->addWidget(page);
     content_stack_->setCurrentIndex(0);
     current_tab_ = 0;
@@ -295,11 +303,7 @@ void CommunityCard::rebuild_tab_strip(std::vector<TabDef> tabs) {
         tab_strip_->hide();
         tab_strip_->deleteLater();
     }
-    while (content_stack_->count() > 0) {
-        QWidget* old = content_stack_->widget(0);
-        content_stack_->removeWidget(old);
-        old->deleteLater();
-    }
+    clear_pages();
     tab_defs_ = std::move(tabs);
     tab_ids_.clear();
     tab_buttons_.clear();

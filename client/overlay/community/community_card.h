@@ -178,6 +178,8 @@ protected:
 private:
     void build_title_bar(const Shell& shell);
     void build_footer(const QString& text);
+    // Takes every page out of the stack and deletes it later.
+    void clear_pages();
     void restyle_tabs();
     void redraw_pin();
 

@@ -283,9 +283,10 @@ void ProfileOverlayWidget::on_globals_loaded(const Json& reply) {
     const bool showing = content_stack()->currentIndex() == globals_index_;
     QWidget* content = build_globals_content(reply);
     content_stack()->insertWidget(globals_index_, content);
+    // Shown before the placeholder goes, so that no other page shows meanwhile.
+    if (showing) content_stack()->setCurrentIndex(globals_index_);
     content_stack()->removeWidget(placeholder);
     placeholder->deleteLater();
-    if (showing) content_stack()->setCurrentIndex(globals_index_);
 }
 
 QWidget* ProfileOverlayWidget::build_globals_content(const Json& reply) {
