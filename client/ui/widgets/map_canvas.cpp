@@ -85,7 +85,6 @@ void MapCanvas::set_planet(const Json& planet, const QImage& image, std::shared_
     geometry_.clear();
     geometry_.reserve(locations_->size());
     for (const Json& record : *locations_) geometry_.push_back(make_location_geometry(record, scale_));
-    widget_polygons_.assign(geometry_.size(), QPolygonF());
     refresh_layer_flags();
     center_ = QPointF(scale_.image_size.width() / 2, scale_.image_size.height() / 2);
     zoom_ = scale_.min_zoom;
@@ -268,12 +267,12 @@ void MapCanvas::forget_scene() {
 }
 
 QPointF MapCanvas::draw_scene(QPainter& painter, const ViewTransform& view) {
-    const bool same_scale =
-        !scene_.image.isNull() && scene_.picture == image_.cacheKey() && scene_.view.scale == view.scale;
+    // A new planet, layers, search or selection let the scene go already.
+    const bool same_scale = !scene_.image.isNull() && scene_.view.scale == view.scale;
     if (!same_scale) {
         // A new scale is drawn for the view alone, as a zoom step needs it at once.
         const double ratio = devicePixelRatioF();
-        scene_ = {QImage(size() * ratio, QImage::Format_RGB32), image_.cacheKey(), view, rect(), hovered_};
+        scene_ = {QImage(size() * ratio, QImage::Format_RGB32), view, rect(), hovered_};
         scene_.image.setDevicePixelRatio(ratio);
         paint_scene_part(scene_.area, true);
     } else {
@@ -370,7 +369,6 @@ void MapCanvas::paint_scene_part(const QRect& part, bool whole) {
     // hovered one: areas first, then points.
     const double reach = map_canvas::CULL_MARGIN / view.scale;
     const QRectF cull = seen.adjusted(-reach, -reach, reach, reach);
-    for (QPolygonF& polygon : widget_polygons_) polygon.clear();
     std::vector<size_t> passing;
     passing.reserve(geometry_.size());
     for (size_t i = 0; i < geometry_.size(); ++i) {
@@ -406,9 +404,9 @@ void MapCanvas::draw_location(QPainter& painter, size_t index, const ViewTransfo
     const bool dimmed = searching && !(location.id && search_ids_.count(*location.id) != 0) && !hovered &&
                         !selected && location.type != "Teleporter";
 
-    if (location.kind == ShapeKind::polygon && !location.polygon.isEmpty()) {
-        widget_polygons_[index] = widget_polygon(location, view);
-    }
+    const QPolygonF polygon = location.kind == ShapeKind::polygon && !location.polygon.isEmpty()
+                                  ? widget_polygon(location, view)
+                                  : QPolygonF();
     // The shape in widget pixels, grown by `g` (polygons are not grown).
     const auto draw_shape = [&](double g) {
         switch (location.kind) {
@@ -424,7 +422,7 @@ void MapCanvas::draw_location(QPainter& painter, size_t index, const ViewTransfo
                                      .adjusted(-g, -g, g, g));
                 break;
             case ShapeKind::polygon:
-                if (!widget_polygons_[index].isEmpty()) painter.drawPolygon(widget_polygons_[index]);
+                if (!polygon.isEmpty()) painter.drawPolygon(polygon);
                 break;
             case ShapeKind::point: {
                 const QPointF at = view.to_widget(location.point);

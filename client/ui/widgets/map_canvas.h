@@ -143,7 +143,6 @@ private:
     // out are drawn over it. Let go while the canvas is hidden.
     struct SceneView {
         QImage image;
-        qint64 picture = 0;
         // Pixel (0, 0) of this view is the scene's origin; `area` is the part
         // of the plane of its pixels that `image` holds.
         ViewTransform view;
@@ -153,8 +152,6 @@ private:
     SceneView scene_;
     std::shared_ptr<const Json> locations_;
     std::vector<LocationGeometry> geometry_;
-    // Per paint: each polygon's widget form, empty for the rest.
-    std::vector<QPolygonF> widget_polygons_;
     MapScale scale_;
     QPointF center_{0, 0};
     double zoom_ = 0.1;

@@ -55,6 +55,14 @@ std::optional<QImage> decode_image_file(const std::filesystem::path& file) {
 
 namespace {
 
+// The form a paint draws without converting it each time; a picture already
+// in it is shared, not copied.
+QImage in_drawing_form(QImage image) {
+    const QImage::Format form =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return std::move(image).convertToFormat(form);
+}
+
 // The pictures decoded from the map folder while a view shows one: every
 // load of the same file (its path, time and size unchanged) gets the same
 // image data instead of a decode of its own. An entry whose image nobody else
@@ -94,8 +102,7 @@ std::optional<QImage> decode_shared(const std::filesystem::path& file) {
     if (!image) return image;
     // In the form the map canvases draw, made here on the loading thread: the
     // canvases then share this data instead of converting a copy each.
-    *image = std::move(*image).convertToFormat(image->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                        : QImage::Format_RGB32);
+    *image = in_drawing_form(std::move(*image));
     const std::lock_guard lock(shared_decodes.mutex);
     // Another load may have decoded the file meanwhile: its copy is the shared one.
     const auto [entry, added] = shared_decodes.images.try_emplace(key, *image);
@@ -114,10 +121,7 @@ SharedLevels shared_levels;
 
 std::shared_ptr<const PlanetLevels> make_levels(const QImage& image) {
     auto levels = std::make_shared<PlanetLevels>();
-    // The form a paint draws without converting it each time; a picture
-    // already in it is shared, not copied.
-    levels->push_back(image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                    : QImage::Format_RGB32));
+    levels->push_back(in_drawing_form(image));
     // Halvings down to about a small screen's height; below that the picture
     // is never drawn smaller than its own pixels.
     while (levels->back().width() >= 2 * kSmallestLevel && levels->back().height() >= 2 * kSmallestLevel) {
