@@ -5,28 +5,37 @@
 // all <= 50 ms; a header click <= 100 ms; items_changed <= 300 ms; filling a
 // held book <= 30 ms (through the fake: a figure); My Orders <= 50 ms;
 // favourites with 200 items in 10 folders <= 10 ms; the inventory filter
-// <= 200 ms; the window wanted with 50 000 items <= 50 ms.
+// <= 200 ms; the window wanted with 50 000 items <= 50 ms. And the user's
+// orders as a 20 MB reply (119 157 orders): the window's thread blocked at
+// most 100 ms, at most 60 MB held after the load and 100 MB at its peak
+// above what was held before.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "bench/api/process_memory.h"
 #include "client/api/vardant_client.h"
 #include "client/core/config.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
 #include "client/overlay/exchange/exchange_overlay.h"
 #include "client/platform/file_system.h"
+#include "client/platform/process.h"
 #include "client/ui/pages/exchange/exchange_browse_view.h"
 #include "client/ui/pages/exchange/exchange_favourites_view.h"
 #include "client/ui/pages/exchange/exchange_inventory_view.h"
@@ -52,6 +61,8 @@ constexpr int kOwnOrders = 1000;
 constexpr int kInventoryRows = 30000;
 constexpr int64_t kBookItem = 1;
 constexpr int kWaitMs = 60000;
+// As compact JSON about 20 MB.
+constexpr int kLargeOwnOrders = 119157;
 
 void write_fixture(const std::filesystem::path& dir, const char* name, const Json& value) {
     platform::write_file_atomically(dir / "site" / name, value.dump());
@@ -65,17 +76,21 @@ Json catalogue() {
 }
 
 struct World {
-    World() {
+    // `own_orders` orders of the user, loaded at the start when `load_orders`;
+    // the views in the page's look, or the window's.
+    explicit World(int own_orders = kOwnOrders, bool load_orders = true, bool window_look = false) {
         std::filesystem::create_directories(fixtures.path() / "site");
         write_fixture(fixtures.path(), "exchange.json", catalogue());
-        std::vector<int64_t> ids;
-        for (int64_t id = 1; id <= kItems; ++id) ids.push_back(id);
+        std::vector<int64_t> ids(kItems);
+        std::iota(ids.begin(), ids.end(), int64_t{1});
         Json book_orders = test::generate_orders(2 * kBookSide, {kBookItem}, 3);
         Json book = {{"buy", Json::array()}, {"sell", Json::array()}};
         for (Json& order : book_orders)
             book[order["type"] == "SELL" ? "sell" : "buy"].push_back(std::move(order));
         write_fixture(fixtures.path(), "item_orders.json", Json{{std::to_string(kBookItem), book}});
-        write_fixture(fixtures.path(), "my_orders.json", test::generate_orders(kOwnOrders, ids, 2));
+        const std::string mine = test::generate_orders(own_orders, ids, 2).dump();
+        own_orders_bytes = mine.size();
+        platform::write_file_atomically(fixtures.path() / "site" / "my_orders.json", mine);
         Json inventory = Json::array();
         for (int i = 0; i < kInventoryRows; ++i)
             inventory.push_back(
@@ -97,14 +112,17 @@ struct World {
             for (int item = 0; item < 20; ++item) favourites->add_favourite(folder * 20 + item + 1, id);
         }
         views = std::make_unique<ui::ExchangeViews>(
-            ui::ExchangeViewsArgs{ui::ExchangeLook::page(), host, store, favourites, dialogs, clock}, &owner);
+            ui::ExchangeViewsArgs{window_look ? ui::ExchangeLook::overlay() : ui::ExchangeLook::page(), host,
+                                  store, favourites, dialogs, clock},
+            &owner);
         auto* column = new QVBoxLayout(&owner);
         column->addWidget(views->tabs);
         column->addWidget(views->stack, 1);
         owner.resize(1100, 700);
         owner.show();
         await(&exchange::ExchangeStore::items_changed, [this] { store->load_items(); });
-        await(&exchange::ExchangeStore::my_orders_changed, [this] { store->load_my_orders(); });
+        if (load_orders)
+            await(&exchange::ExchangeStore::my_orders_changed, [this] { store->load_my_orders(); });
         await(&exchange::ExchangeStore::inventory_changed, [this] { store->load_inventory(); });
         await(&exchange::ExchangeStore::item_orders_changed, [this] { views->show_order_book(kBookItem); });
     }
@@ -122,6 +140,7 @@ struct World {
     }
 
     test::TempDir fixtures{"vardant-bench-exchange-views"};
+    size_t own_orders_bytes = 0;
     std::unique_ptr<fake::FakeService> fake;
     AppConfig config;
     test::FakeClock clock;
@@ -221,6 +240,54 @@ void BM_WantedWithFullCatalogue(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WantedWithFullCatalogue)->Unit(benchmark::kMillisecond);
+
+// The user's orders as one large reply, loaded as My Orders is opened, on
+// the page (its list in state order) or in the window (sorted by age).
+// "stall_ms": the longest time the window's thread did not turn (the longest
+// gap of a 1 ms timer); "held_MB": resident memory after the load minus
+// before; "peak_MB": the high mark during the load minus before (the fake
+// service runs in this process: its answer's text, 20-30 MB, counts here).
+void BM_LargeMyOrdersReply(benchmark::State& state) {
+    World w(kLargeOwnOrders, false, state.range(0) == 1);
+    {
+        // The fake service reads its orders at the first call: not counted.
+        exchange::ExchangeStore seed(w.client, nullptr, exchange::ExchangeStoreOptions{&w.clock, {}});
+        QSignalSpy loaded(&seed, &exchange::ExchangeStore::my_orders_changed);
+        seed.load_my_orders();
+        if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kWaitMs)) std::abort();
+    }
+    QCoreApplication::processEvents();
+    platform::release_free_memory();
+    const double before = bench::status_mib("VmRSS");
+    const bool peak_reset = bench::reset_peak();
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer since_last;
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, since_last.restart()); });
+        since_last.start();
+        beat.start(1);
+        w.await(&exchange::ExchangeStore::my_orders_changed,
+                [&w] { w.views->set_tab(ui::ExchangeViews::TAB_ORDERS); });
+        // What the arrival left to the event loop: the view's layout and paint.
+        QTest::qWait(50);
+        longest = std::max(longest, since_last.elapsed());
+    }
+    platform::release_free_memory();
+    state.counters["reply_MB"] = double(w.own_orders_bytes) / 1e6;
+    state.counters["rows"] = w.views->orders_view->tree->model()->rowCount();
+    state.counters["stall_ms"] = double(longest);
+    state.counters["held_MB"] = (bench::status_mib("VmRSS") - before) * 1.048576;
+    if (peak_reset) state.counters["peak_MB"] = (bench::status_mib("VmHWM") - before) * 1.048576;
+}
+BENCHMARK(BM_LargeMyOrdersReply)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"window"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

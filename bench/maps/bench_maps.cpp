@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/api/process_memory.h"
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "client/overlay/maps/map_overlay.h"
@@ -234,18 +235,6 @@ void BM_PageHandover(benchmark::State& state) {
 }
 BENCHMARK(BM_PageHandover)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
-// A "Vm…" line of this process's status in MiB; 0 where there is none.
-double status_mib(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    double kib = 0;
-    while (status >> name) {
-        if (name == key + ":" && status >> kib) return kib / 1024.0;
-        status.ignore(1 << 10, '\n');
-    }
-    return 0;
-}
-
 // Both map views on the same 8192 px planet, each loading its picture from
 // the map folder as its loader does. "held" is what the views keep; "peak"
 // is the process's high mark, meaningful when this benchmark runs alone
@@ -261,7 +250,7 @@ void BM_PageAndOverlayMemory(benchmark::State& state) {
         state.SkipWithError("the picture could not be written");
         return;
     }
-    const double before = status_mib("VmRSS");
+    const double before = bench::status_mib("VmRSS");
     for (auto _ : state) {
         ui::maps::MapsPage page(ui::maps::MapsPageArgs{data_client, config, opener, {}, nothing});
         overlay::MapOverlay map(overlay::MapOverlayArgs{.config = config,
@@ -283,8 +272,8 @@ void BM_PageAndOverlayMemory(benchmark::State& state) {
             logic->on_planet_data_ready("calypso", planet().planet, *loaded.image, planet().locations);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.counters["held_MiB"] = status_mib("VmRSS") - before;
-        state.counters["peak_MiB"] = status_mib("VmHWM");
+        state.counters["held_MiB"] = bench::status_mib("VmRSS") - before;
+        state.counters["peak_MiB"] = bench::status_mib("VmHWM");
     }
     data_client->close();
 }

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/api/process_memory.h"
 #include "bench/ui/offscreen_benchmarks.h"
 #include "client/api/data_client.h"
 #include "client/core/config.h"
@@ -35,30 +36,13 @@ namespace {
 
 using namespace vardant;
 using WallClock = std::chrono::steady_clock;
+using bench::reset_peak;
+using bench::status_kib;
 
 // As compact JSON, 60,000 generated weapons make about 25 MB and 180,000
 // materials about 25 MB more.
 constexpr int kWeapons = 60000;
 constexpr int kMaterials = 180000;
-
-// A "Vm…:" line of /proc/self/status in KiB (0 when absent).
-long status_kib(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    }
-    return 0;
-}
-
-// Lets VmHWM start again from the present resident size; false where the
-// kernel does not allow it (the peak then covers the whole run).
-bool reset_peak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
 
 double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
 
