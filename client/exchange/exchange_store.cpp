@@ -16,6 +16,7 @@
 #include "client/core/failure_text.h"
 #include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
+#include "client/core/release_elsewhere.h"
 #include "client/core/thread.h"
 
 namespace vardant::exchange {
@@ -40,6 +41,19 @@ Json member_records(const Json& record, const char* key, std::string_view list_n
 
 std::string item_orders_key(int64_t item_id) { return "item_orders_" + std::to_string(item_id); }
 
+// The orders as the service sent them: without the keys an enrichment added.
+Json without_enrichment(const Json& orders) {
+    Json stripped = Json::array();
+    for (const Json& order : orders) {
+        Json own = Json::object();
+        for (const auto& [key, value] : order.items()) {
+            if (key.empty() || key.front() != '_') own[key] = value;
+        }
+        stripped.push_back(std::move(own));
+    }
+    return stripped;
+}
+
 }  // namespace
 
 std::string exchange_failure_text(const std::exception_ptr& failure) {
@@ -59,8 +73,9 @@ ExchangeStore::ExchangeStore(std::shared_ptr<api::VardantClient> vardant_client,
     : client_(std::move(vardant_client)),
       bus_(event_bus),
       clock_(options.clock ? *options.clock : system_clock()),
-      items_(std::make_shared<const Json>(Json::array())),
-      my_orders_(Json::array()),
+      catalogue_(
+          std::make_shared<const Catalogue>(Catalogue{std::make_shared<const Json>(Json::array()), {}})),
+      my_orders_(std::make_shared<const Json>(Json::array())),
       inventory_(Json::array()),
       trade_requests_(Json::array()) {
     prepare_gui_handoff();
@@ -93,8 +108,8 @@ bool ExchangeStore::signed_in() const { return client_ && client_->is_authentica
 
 std::chrono::system_clock::time_point ExchangeStore::now() const { return clock_.utc_now(); }
 
-Json ExchangeStore::enrich(const Json& orders) const {
-    return order_utils::enrich_orders(orders, lookup_, now());
+Json ExchangeStore::enrich(Json orders) const {
+    return order_utils::enrich_orders(std::move(orders), catalogue_->lookup, now());
 }
 
 void ExchangeStore::run(const char* thread_name, Call call, Apply apply, Prepare prepare) {
@@ -155,7 +170,7 @@ void ExchangeStore::load_items() {
                                      "Failed to load exchange items: " + *outcome.call_failure);
                 return;
             }
-            store.apply_items(std::move(*outcome.catalogue));
+            store.apply_items(std::move(outcome.catalogue));
         },
         // The records and their lookup are made here, off the window's thread.
         [](Outcome& outcome) {
@@ -168,32 +183,25 @@ void ExchangeStore::load_items() {
         });
 }
 
-void ExchangeStore::apply_items(Catalogue catalogue) {
-    lookup_ = std::move(catalogue.lookup);
-    items_ = std::move(catalogue.items);
+void ExchangeStore::apply_items(std::shared_ptr<const Catalogue> catalogue) {
+    release_elsewhere(std::exchange(catalogue_, std::move(catalogue)));
     set_loading("items", false);
     emit items_changed();
-    if (!my_orders_.empty()) {
-        Json stripped = Json::array();
-        for (const Json& order : my_orders_) {
-            Json own = Json::object();
-            for (const auto& [key, value] : order.items()) {
-                if (key.empty() || key.front() != '_') own[key] = value;
-            }
-            stripped.push_back(std::move(own));
-        }
-        my_orders_ = enrich(stripped);
+    if (!my_orders_->empty()) {
+        release_elsewhere(
+            std::exchange(my_orders_, std::make_shared<const Json>(enrich(without_enrichment(*my_orders_)))));
         emit my_orders_changed();
     }
     if (!inventory_.empty()) emit inventory_changed();
 }
 
 void ExchangeStore::load_user_list(const char* key, const char* failure_log, Call call,
-                                   void (ExchangeStore::*apply)(const Json&),
-                                   void (ExchangeStore::*changed)()) {
+                                   void (ExchangeStore::*apply)(Outcome&), void (ExchangeStore::*changed)(),
+                                   Prepare prepare) {
     if (!signed_in()) return;
     set_loading(key, true);
-    run("exchange-load", std::move(call),
+    run(
+        "exchange-load", std::move(call),
         [key, failure_log, apply, changed](ExchangeStore& store, Outcome outcome) {
             if (outcome.failure) {
                 store.report_failure(key, key, std::string(failure_log) + ": " + *outcome.failure,
@@ -201,8 +209,9 @@ void ExchangeStore::load_user_list(const char* key, const char* failure_log, Cal
                 return;
             }
             // No data keeps what is held; the views hear of the load anyway.
+            const bool answered = outcome.reply || outcome.orders;
             try {
-                if (outcome.reply) (store.*apply)(*outcome.reply);
+                if (answered) (store.*apply)(outcome);
             } catch (const std::exception& error) {
                 // An answer that cannot be read must not leave the list loading for good.
                 store.report_failure(key, key, std::string(failure_log) + ": " + error.what(), error.what());
@@ -210,17 +219,27 @@ void ExchangeStore::load_user_list(const char* key, const char* failure_log, Cal
             }
             store.set_loading(key, false);
             emit(store.*changed)();
-            if (!outcome.reply && outcome.call_failure)
+            if (!answered && outcome.call_failure)
                 emit store.error_occurred(key,
                                           qtext(std::string(failure_log) + ": " + *outcome.call_failure));
-        });
+        },
+        std::move(prepare));
 }
 
 void ExchangeStore::load_my_orders() {
+    // Enriched on the worker against the catalogue held now, with the ages
+    // read at the request.
     load_user_list(
         "orders", "Failed to load my orders",
         [](api::VardantClient& client) { return client.get_my_orders(); }, &ExchangeStore::apply_my_orders,
-        &ExchangeStore::my_orders_changed);
+        &ExchangeStore::my_orders_changed,
+        [catalogue = catalogue_, now = now()](Outcome& outcome) {
+            if (!outcome.reply) return;
+            outcome.orders = std::make_shared<const Json>(order_utils::enrich_orders(
+                records_of(std::move(*outcome.reply), "my orders"), catalogue->lookup, now));
+            outcome.reply.reset();
+            outcome.catalogue = catalogue;
+        });
 }
 
 void ExchangeStore::load_inventory() {
@@ -237,16 +256,20 @@ void ExchangeStore::load_trade_requests() {
         &ExchangeStore::apply_trade_requests, &ExchangeStore::trade_requests_changed);
 }
 
-void ExchangeStore::apply_my_orders(const Json& reply) {
-    my_orders_ = enrich(records_of(reply, "my orders"));
+void ExchangeStore::apply_my_orders(Outcome& outcome) {
+    // A catalogue that arrived meanwhile enriches them again.
+    release_elsewhere(std::exchange(
+        my_orders_, outcome.catalogue == catalogue_
+                        ? std::move(outcome.orders)
+                        : std::make_shared<const Json>(enrich(without_enrichment(*outcome.orders)))));
 }
 
-void ExchangeStore::apply_inventory(const Json& reply) {
-    inventory_ = records_of(reply, "exchange inventory");
+void ExchangeStore::apply_inventory(Outcome& outcome) {
+    inventory_ = records_of(std::move(*outcome.reply), "exchange inventory");
 }
 
-void ExchangeStore::apply_trade_requests(const Json& reply) {
-    Json requests = records_of(reply, "trade requests");
+void ExchangeStore::apply_trade_requests(Outcome& outcome) {
+    Json requests = records_of(std::move(*outcome.reply), "trade requests");
     if (bus_ && !initial_trade_load_) {
         std::vector<Json> known;
         for (const Json& request : trade_requests_) known.push_back(request.value("id", Json(nullptr)));

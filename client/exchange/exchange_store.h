@@ -81,11 +81,13 @@ public:
     // The views ask it whether the user is signed in.
     const std::shared_ptr<api::VardantClient>& client() const { return client_; }
     // Not changed after a load: a new load replaces the list and its lookup.
-    const Json& items() const { return *items_; }
+    const Json& items() const { return *catalogue_->items; }
     // The same list, for a view that keeps it while it shows it.
-    std::shared_ptr<const Json> shared_items() const { return items_; }
-    const order_utils::ItemLookup& item_lookup() const { return lookup_; }
-    const Json& my_orders() const { return my_orders_; }
+    std::shared_ptr<const Json> shared_items() const { return catalogue_->items; }
+    const order_utils::ItemLookup& item_lookup() const { return catalogue_->lookup; }
+    // Enriched against the catalogue held; not changed after a load either.
+    const Json& my_orders() const { return *my_orders_; }
+    std::shared_ptr<const Json> shared_my_orders() const { return my_orders_; }
     const Json& inventory() const { return inventory_; }
     const Json& trade_requests() const { return trade_requests_; }
     // Null before the item's first load with a reply.
@@ -132,17 +134,21 @@ signals:
     void error_occurred(const QString& context, const QString& message);
 
 private:
-    // What a worker hands back: the reply (none: the client's failure value),
-    // or the text of what it threw.
-    // The catalogue made ready on its loading thread: the records and their lookup.
+    // The catalogue made ready on its loading thread: the records and their
+    // lookup, never changed once made, so that a worker may read it.
     struct Catalogue {
         std::shared_ptr<const Json> items;
         order_utils::ItemLookup lookup;
     };
+    // What a worker hands back: the reply (none: the client's failure value),
+    // or the text of what it threw.
     struct Outcome {
         std::optional<Json> reply;
         // The items load's answer, in place of `reply`.
-        std::shared_ptr<Catalogue> catalogue;
+        std::shared_ptr<const Catalogue> catalogue;
+        // The user's orders enriched on the worker, in place of `reply`,
+        // against `catalogue`.
+        std::shared_ptr<const Json> orders;
         std::optional<std::string> failure;
         // The line to show when the client answered its empty value for a
         // failed call (read beside the reply, on the call's thread).
@@ -160,15 +166,16 @@ private:
     void report_failure(const std::string& key, const char* context, const std::string& log_line,
                         const std::string& text);
     std::chrono::system_clock::time_point now() const;
-    Json enrich(const Json& orders) const;
+    Json enrich(Json orders) const;
 
     // The user's own lists: only while signed in; the context of a failure is the key.
     void load_user_list(const char* key, const char* failure_log, Call call,
-                        void (ExchangeStore::*apply)(const Json&), void (ExchangeStore::*changed)());
-    void apply_items(Catalogue catalogue);
-    void apply_my_orders(const Json& reply);
-    void apply_inventory(const Json& reply);
-    void apply_trade_requests(const Json& reply);
+                        void (ExchangeStore::*apply)(Outcome&), void (ExchangeStore::*changed)(),
+                        Prepare prepare = {});
+    void apply_items(std::shared_ptr<const Catalogue> catalogue);
+    void apply_my_orders(Outcome& outcome);
+    void apply_inventory(Outcome& outcome);
+    void apply_trade_requests(Outcome& outcome);
     // A write's common ending: reload with `reload`, then the callback.
     void finish_write(const Outcome& outcome, const WriteCallback& callback, const std::string& failure_log,
                       void (ExchangeStore::*reload)(), std::optional<Json> success_reply,
@@ -181,9 +188,8 @@ private:
     EventBus* bus_;
     const Clock& clock_;
 
-    std::shared_ptr<const Json> items_;
-    order_utils::ItemLookup lookup_;
-    Json my_orders_;
+    std::shared_ptr<const Catalogue> catalogue_;
+    std::shared_ptr<const Json> my_orders_;
     Json inventory_;
     Json trade_requests_;
     std::unordered_map<int64_t, OrderBook> item_orders_;

@@ -313,4 +313,16 @@ Json enrich_orders(const Json& orders, const ItemLookup& lookup, TimePoint now) 
     return enriched;
 }
 
+Json enrich_orders(Json&& orders, const ItemLookup& lookup, TimePoint now) {
+    Json enriched = Json::array();
+    if (!orders.is_array()) return enriched;
+    enriched.get_ref<Json::array_t&>().reserve(orders.size());
+    for (Json& order : orders) {
+        enriched.push_back(enrich_order(order, lookup, now));
+        // Let go at once: the list is not held twice over.
+        order = nullptr;
+    }
+    return enriched;
+}
+
 }  // namespace vardant::exchange::order_utils

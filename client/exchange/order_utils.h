@@ -109,5 +109,7 @@ int smart_decimals(double value);
 // Copies of the orders with the display keys appended (see the .cpp), in
 // the same order; a markup text that reads as a number becomes that number.
 Json enrich_orders(const Json& orders, const ItemLookup& lookup, TimePoint now);
+// The same, letting each given order go once its copy is made.
+Json enrich_orders(Json&& orders, const ItemLookup& lookup, TimePoint now);
 
 }  // namespace vardant::exchange::order_utils

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "client/core/crash_handler.h"
 #include "client/core/process_exit.h"
+#include "client/core/release_elsewhere.h"
 #include "client/core/thread.h"
 #include "tests/support/fake_crash_presenter.h"
 #include "tests/support/scoped_home.h"
@@ -115,6 +117,26 @@ TEST_F(ThreadTest, DroppedHandleLeavesTheThreadRunning) {
     EXPECT_TRUE(is_listed("dropped"));
     gate.release();
     EXPECT_TRUE(test::wait_until([&] { return done && !is_listed("dropped"); }));
+}
+
+// The destructor's thread, written where a test reads it.
+struct Noted {
+    std::atomic<std::thread::id>* destroyed_on;
+    ~Noted() { destroyed_on->store(std::this_thread::get_id()); }
+};
+
+TEST_F(ThreadTest, ReleasedElsewhereTheLastHolderIsDestroyedOnAnotherThread) {
+    std::atomic<std::thread::id> destroyed_on{};
+    auto value = std::make_shared<const Noted>(&destroyed_on);
+    auto other = value;
+    // Not the last holder: only this share goes, nothing is destroyed.
+    release_elsewhere(std::move(other));
+    EXPECT_EQ(destroyed_on.load(), std::thread::id());
+    EXPECT_EQ(value.use_count(), 1);
+    release_elsewhere(std::move(value));
+    ASSERT_TRUE(test::wait_until([&] { return destroyed_on.load() != std::thread::id(); }));
+    EXPECT_NE(destroyed_on.load(), std::this_thread::get_id());
+    release_elsewhere(std::shared_ptr<const Noted>());
 }
 
 TEST_F(ThreadTest, EscapingExceptionIsReportedAndOnlyThatThreadEnds) {

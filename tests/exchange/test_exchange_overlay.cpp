@@ -142,7 +142,7 @@ TEST_F(ExchangeOverlayTest, EachTabLoadsItsList) {
         ASSERT_TRUE(changed.wait(test::kWaitMs));
         EXPECT_EQ(requests("GET", c.path), 1u);
     }
-    EXPECT_EQ(overlay->views->orders_view->tree->topLevelItemCount(), 6);
+    EXPECT_EQ(overlay->views->orders_view->tree->model()->rowCount(), 6);
     EXPECT_EQ(overlay->views->trades_view->tree->topLevelItemCount(), 2);
 }
 

@@ -151,13 +151,12 @@ TEST_F(ExchangePageTest, MyOrdersByStateThenCategoryWhateverTheHeader) {
     ASSERT_TRUE(loaded.wait(test::kWaitMs));
     QSignalSpy orders(store_.get(), &exchange::ExchangeStore::my_orders_changed);
     page->set_tab(ExchangeViews::TAB_ORDERS);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->views->orders_view->tree->topLevelItemCount() == 6; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->views->orders_view->tree->model()->rowCount() == 6; },
                                 test::kWaitMs));
     const auto ids = [&] {
         std::vector<int64_t> shown;
-        QTreeWidget* tree = page->views->orders_view->tree;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            shown.push_back(tree->topLevelItem(i)->data(0, Qt::UserRole).value<Json>().get<int64_t>());
+        const ExchangeOrdersModel& orders = *page->views->orders_view->orders;
+        for (int i = 0; i < orders.rowCount(); ++i) shown.push_back(orders.order(i)->at("id").get<int64_t>());
         return shown;
     };
     const std::vector<int64_t> expected = {7001, 7002, 7003, 7004, 7006, 7005};

@@ -197,6 +197,23 @@ TEST_F(ExchangeStoreTest, ACatalogueLoadReEnrichesTheHeldOrders) {
     EXPECT_EQ(lysterium.begin().key(), "id");
 }
 
+// The orders are enriched on their loading thread against the catalogue held
+// when they were asked for; one that arrived meanwhile enriches them again.
+TEST_F(ExchangeStoreTest, OrdersAskedForBeforeTheCatalogueArrivedAreEnrichedAgainstIt) {
+    auto store = make_store(&bus_);
+    fake_.add_fault(Fault::delayed("GET", kOrders, 1000ms));
+    QSignalSpy orders(store.get(), &ExchangeStore::my_orders_changed);
+    store->load_my_orders();
+    load_and_wait(*store, &ExchangeStore::load_items, &ExchangeStore::items_changed);
+    ASSERT_TRUE(orders.isEmpty()) << "the orders came back before the catalogue";
+    ASSERT_TRUE(orders.wait(test::kWaitMs));
+    ASSERT_EQ(store->my_orders().size(), 6u);
+    const Json& lysterium = store->my_orders()[1];
+    EXPECT_EQ(lysterium["_item_name"], "Lysterium Ingot");
+    EXPECT_EQ(lysterium["_slim"]["i"], 1000301);
+    EXPECT_EQ(lysterium.size(), 21u);
+}
+
 TEST_F(ExchangeStoreTest, ABookStaysWhenItsReloadFails) {
     auto store = make_store(&bus_);
     EXPECT_EQ(store->get_item_orders(2000101), nullptr);

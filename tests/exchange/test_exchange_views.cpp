@@ -11,12 +11,14 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "client/exchange/constants.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
 #include "client/exchange/order_utils.h"
@@ -95,12 +97,15 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
 
-    QTreeWidgetItem* order_row(int64_t id) {
-        QTreeWidget* tree = views_->orders_view->tree;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (tree->topLevelItem(i)->data(0, Qt::UserRole).value<Json>() == id)
-                return tree->topLevelItem(i);
-        return nullptr;
+    // The shown row of order `id`; -1 for none.
+    int order_row(int64_t id) {
+        const ExchangeOrdersModel& orders = *views_->orders_view->orders;
+        for (int i = 0; i < orders.rowCount(); ++i)
+            if (member(*orders.order(i), "id") == id) return i;
+        return -1;
+    }
+    QString order_text(int row, int column) {
+        return views_->orders_view->orders->index(row, column).data().toString();
     }
 
     std::vector<Json> entities_;
@@ -227,23 +232,26 @@ TEST_F(ExchangeViewsTest, MyOrdersSummaryFilterAndStatusSort) {
     load(&exchange::ExchangeStore::my_orders_changed, [this] { views_->set_tab(ExchangeViews::TAB_ORDERS); });
     ExchangeOrdersView& view = *views_->orders_view;
     EXPECT_EQ(view.summary->text(), "3 sell · 2 buy orders");
-    EXPECT_EQ(view.tree->topLevelItemCount(), 6);
-    QTreeWidgetItem* rifle = order_row(7001);
-    ASSERT_NE(rifle, nullptr);
-    EXPECT_EQ((QStringList{rifle->text(0), rifle->text(1), rifle->text(2), rifle->text(3), rifle->text(4),
-                           rifle->text(5), rifle->text(6)}),
-              (QStringList{"Opalo Rifle (L)", "SELL", "1", "125.00%", "Calypso", "Active", "1d"}));
-    EXPECT_EQ(order_row(7004)->text(ExchangeOrdersView::COL_PLANET), "Any");
+    EXPECT_EQ(view.tree->model()->rowCount(), 6);
+    const int rifle = order_row(7001);
+    ASSERT_GE(rifle, 0);
+    QStringList cells;
+    for (int column = 0; column < ExchangeOrdersModel::COLUMNS; ++column) cells << order_text(rifle, column);
+    EXPECT_EQ(cells, (QStringList{"Opalo Rifle (L)", "SELL", "1", "125.00%", "Calypso", "Active", "1d"}));
+    EXPECT_EQ(order_text(order_row(7004), ExchangeOrdersView::COL_PLANET), "Any");
+    EXPECT_EQ(
+        view.orders->index(rifle, ExchangeOrdersView::COL_STATUS).data(Qt::ForegroundRole).value<QColor>(),
+        QColor(QString::fromUtf8(exchange::constants::status_color("active"))));
 
     view.buy_button->click();
-    EXPECT_EQ(view.tree->topLevelItemCount(), 2);
+    EXPECT_EQ(view.tree->model()->rowCount(), 2);
     EXPECT_EQ(view.summary->text(), "3 sell · 2 buy orders");
     view.all_button->click();
 
     view.tree->sortByColumn(ExchangeOrdersView::COL_STATUS, Qt::AscendingOrder);
     QStringList states;
-    for (int i = 0; i < view.tree->topLevelItemCount(); ++i)
-        states << view.tree->topLevelItem(i)->text(ExchangeOrdersView::COL_STATUS);
+    for (int i = 0; i < view.tree->model()->rowCount(); ++i)
+        states << order_text(i, ExchangeOrdersView::COL_STATUS);
     EXPECT_EQ(states, (QStringList{"Active", "Stale", "Expired", "Terminated", "Terminated", "Closed"}));
 }
 
@@ -260,6 +268,61 @@ TEST(ExchangeLists, HeaderAndCellTextStartTogether) {
         ASSERT_TRUE(starts.has_value()) << (look == &ExchangeLook::page() ? "page" : "overlay");
         EXPECT_NEAR(starts->header, starts->cell, 2) << (look == &ExchangeLook::page() ? "page" : "overlay");
     }
+}
+
+// Each column sorts by its own key, as the window's header asks; the page's
+// list keeps state-then-category order whatever is asked.
+TEST(ExchangeOrdersModelTest, EachColumnSortsByItsKey) {
+    auto orders = std::make_shared<const Json>(Json::parse(R"([
+        {"id": 1, "type": "SELL", "_item_name": "Beta", "quantity": 5, "markup": 110, "planet": "Calypso",
+         "_state": "active", "bumped_at": "2024-01-02T00:00:00Z", "updated": "2023-01-01T00:00:00Z"},
+        {"id": 2, "type": "BUY", "_item_name": "Alpha", "quantity": null, "markup": 120, "planet": "",
+         "_state": "closed", "updated": "2024-01-03T00:00:00Z"},
+        {"id": 3, "type": "SELL", "_item_name": "Gamma", "quantity": 2, "markup": 105.5, "planet": "Arkadia",
+         "_state": "stale", "bumped_at": "2024-01-01T00:00:00Z"}])"));
+    const auto ids = [](const ExchangeOrdersModel& model) {
+        std::vector<int> shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown.push_back(model.order(row)->at("id").get<int>());
+        return shown;
+    };
+    ExchangeOrdersModel model(/*sortable*/ true);
+    model.set_orders(orders, "all", std::chrono::system_clock::now());
+    EXPECT_EQ(ids(model), (std::vector<int>{2, 1, 3})) << "newest first at the start";
+    EXPECT_EQ(model.open_sells(), 2);
+    EXPECT_EQ(model.open_buys(), 0);
+    struct Case {
+        int column;
+        Qt::SortOrder order;
+        std::vector<int> ids;
+    };
+    const std::vector<Case> cases = {
+        {ExchangeOrdersModel::COL_ITEM, Qt::AscendingOrder, {2, 1, 3}},
+        {ExchangeOrdersModel::COL_SIDE, Qt::AscendingOrder, {2, 1, 3}},
+        {ExchangeOrdersModel::COL_QTY, Qt::AscendingOrder, {2, 3, 1}},
+        {ExchangeOrdersModel::COL_MARKUP, Qt::DescendingOrder, {2, 1, 3}},
+        {ExchangeOrdersModel::COL_PLANET, Qt::AscendingOrder, {2, 3, 1}},
+        {ExchangeOrdersModel::COL_STATUS, Qt::AscendingOrder, {1, 3, 2}},
+        {ExchangeOrdersModel::COL_UPDATED, Qt::AscendingOrder, {3, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        model.sort(c.column, c.order);
+        EXPECT_EQ(ids(model), c.ids);
+    }
+    // A new list keeps the sort asked for last; a side lists only its orders.
+    model.set_orders(orders, "SELL", std::chrono::system_clock::now());
+    EXPECT_EQ(ids(model), (std::vector<int>{3, 1}));
+    EXPECT_EQ(model.open_sells(), 2);
+
+    ExchangeOrdersModel page(/*sortable*/ false);
+    page.set_orders(orders, "all", std::chrono::system_clock::now());
+    page.sort(ExchangeOrdersModel::COL_ITEM, Qt::AscendingOrder);
+    EXPECT_EQ(ids(page), (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(page.index(0, ExchangeOrdersModel::COL_QTY).data().toString(), "5");
+    EXPECT_EQ(page.index(2, ExchangeOrdersModel::COL_QTY).data().toString(), "1");
+    EXPECT_EQ(page.index(2, ExchangeOrdersModel::COL_PLANET).data().toString(), "Any");
+    EXPECT_EQ(page.order(3), nullptr);
 }
 
 TEST(ExchangeOrdersOrder, ByStateThenTheEnrichedCategoryOrder) {
@@ -418,7 +481,7 @@ TEST_F(ExchangeViewsTest, SignedOutShowsLogInLabelsAndOpensNothing) {
     EXPECT_FALSE(views_->orders_view->login_label->isHidden());
     EXPECT_FALSE(views_->orders_view->bump_all_button->isEnabled());
     // The hidden tree keeps its rows.
-    EXPECT_EQ(views_->orders_view->tree->topLevelItemCount(), 6);
+    EXPECT_EQ(views_->orders_view->tree->model()->rowCount(), 6);
     views_->orders_view->on_order_double_clicked(order_row(7001));
     views_->inventory_view->sell_inventory_item(kLysterium);
     EXPECT_TRUE(opened.isEmpty());

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
+#include "client/core/release_elsewhere.h"
 #include "client/exchange/order_utils.h"
 #include "client/ui/pages/exchange/exchange_dialog_frame.h"
 #include "client/ui/pages/exchange/exchange_look.h"
@@ -52,7 +54,8 @@ void ExchangeItemModel::set_items(std::shared_ptr<const Json> items, TimePoint n
     beginResetModel();
     now_ = now;
     rows_.clear();
-    items_ = std::move(items);
+    // The catalogue replaced may be the last copy of a large one.
+    release_elsewhere(std::exchange(items_, std::move(items)));
     if (items_ && items_->is_array()) {
         rows_.reserve(items_->size());
         // Types and categories repeat: one text each, shared by their rows.

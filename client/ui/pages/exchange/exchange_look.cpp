@@ -243,11 +243,7 @@ QVBoxLayout* ExchangeLook::view_layout(QWidget* view) const {
     return column;
 }
 
-QTreeWidget* ExchangeLook::list_tree(const QStringList& headers, const int* widths, int count,
-                                     QWidget* parent) const {
-    auto* tree = new QTreeWidget(parent);
-    tree->setColumnCount(int(headers.size()));
-    tree->setHeaderLabels(headers);
+void ExchangeLook::style_list(QTreeView* tree, const int* widths, int count) const {
     tree->setRootIsDecorated(false);
     tree->setUniformRowHeights(true);
     tree->setStyleSheet(tree_style);
@@ -256,15 +252,40 @@ QTreeWidget* ExchangeLook::list_tree(const QStringList& headers, const int* widt
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int i = 0; i < count; ++i) fit_column(header, i + 1, widths[i]);
+}
+
+QTreeWidget* ExchangeLook::list_tree(const QStringList& headers, const int* widths, int count,
+                                     QWidget* parent) const {
+    auto* tree = new QTreeWidget(parent);
+    tree->setColumnCount(int(headers.size()));
+    tree->setHeaderLabels(headers);
+    style_list(tree, widths, count);
+    return tree;
+}
+
+QTreeView* ExchangeLook::list_view(QAbstractItemModel* model, const int* widths, int count,
+                                   QWidget* parent) const {
+    auto* tree = new QTreeView(parent);
+    tree->setModel(model);
+    style_list(tree, widths, count);
     return tree;
 }
 
 namespace {
 
+// The rows a fitted column measures: the shown ones and those around them
+// up to this many. Measuring a cell lays out its text, and a list's columns
+// are fitted again at every change of its geometry: Qt's 1,000 rows made a
+// list of thousands of orders or items stall the window for a third of a
+// second.
+constexpr int kFittedRows = 100;
+
 // Sections as wide as their caption and cells need, never narrower than their floor.
 class FittedHeader : public QHeaderView {
 public:
-    explicit FittedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    explicit FittedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setResizeContentsPrecision(kFittedRows);
+    }
     void set_floor(int section, int width) { floors_[section] = width; }
 
 protected:

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QAbstractItemModel;
 class QHeaderView;
 class QLabel;
 class QPushButton;
@@ -75,6 +76,14 @@ struct ExchangeLook {
         return list_tree(headers, widths.data(), int(N), parent);
     }
     QTreeWidget* list_tree(const QStringList& headers, const int* widths, int count, QWidget* parent) const;
+    // The same list over a model, which gives the captions.
+    template <size_t N>
+    QTreeView* list_view(QAbstractItemModel* model, const std::array<int, N>& widths, QWidget* parent) const {
+        return list_view(model, widths.data(), int(N), parent);
+    }
+    QTreeView* list_view(QAbstractItemModel* model, const int* widths, int count, QWidget* parent) const;
+    // What both lists share: the look, the stretching first column and the fitted others.
+    void style_list(QTreeView* tree, const int* widths, int count) const;
     // A centred note such as "Log in to view your orders".
     static QLabel* note(const QString& text, const QString& style, QWidget* parent);
 

@@ -6,62 +6,30 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <array>
 #include <memory>
-#include <string_view>
-#include <vector>
+#include <string>
 
 #include "client/core/clock.h"
-#include "client/exchange/constants.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/order_utils.h"
 #include "client/ui/pages/exchange/exchange_dialog_frame.h"
 #include "client/ui/pages/exchange/exchange_look.h"
 #include "client/ui/pages/exchange/exchange_views.h"
-#include "client/ui/pages/exchange/sortable_item.h"
-#include "client/ui/payloads.h"
 #include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
 
 namespace {
 
-constexpr int kOrderRole = Qt::UserRole + 1;
-const std::array<std::string_view, 5> kStateOrder = {"active", "stale", "expired", "terminated", "closed"};
-
-int state_rank(std::string_view state) {
-    const auto found = std::find(kStateOrder.begin(), kStateOrder.end(), state);
-    return int(found - kStateOrder.begin());
-}
-
 bool editable(const Json& order) {
     const std::string state = string_member(order, "_state");
     return state == "active" || state == "stale";
 }
 
-Json order_of(const QTreeWidgetItem* row) {
-    return row ? row->data(0, kOrderRole).value<Json>() : Json(nullptr);
-}
-
 }  // namespace
-
-std::vector<const Json*> orders_by_state_and_category(std::vector<const Json*> orders) {
-    const auto category_of = [](const Json& order) {
-        // The enrichment's order, which places an unknown item with "Other".
-        return exchange::order_utils::whole_number(member(order, "_category_order")).value_or(99);
-    };
-    std::stable_sort(orders.begin(), orders.end(), [&](const Json* a, const Json* b) {
-        const int left = state_rank(string_member(*a, "_state"));
-        const int right = state_rank(string_member(*b, "_state"));
-        if (left != right) return left < right;
-        return category_of(*a) < category_of(*b);
-    });
-    return orders;
-}
 
 ExchangeOrdersView::ExchangeOrdersView(ExchangeViews& views, QWidget* parent)
     : QWidget(parent), views_(views) {
@@ -85,8 +53,8 @@ ExchangeOrdersView::ExchangeOrdersView(ExchangeViews& views, QWidget* parent)
     summary->setStyleSheet(look.summary_style);
     column->addWidget(summary);
 
-    tree = look.list_tree({"Item", "Side", "Qty", "Markup", "Planet", "Status", "Updated"},
-                          look.order_tree_widths, this);
+    orders = new ExchangeOrdersModel(look.sortable_orders, this);
+    tree = look.list_view(orders, look.order_tree_widths, this);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     if (look.sortable_orders) {
         tree->setSortingEnabled(true);
@@ -101,9 +69,9 @@ ExchangeOrdersView::ExchangeOrdersView(ExchangeViews& views, QWidget* parent)
     connect(buy_button, &QPushButton::clicked, this, [this] { set_order_filter("BUY"); });
     connect(sell_button, &QPushButton::clicked, this, [this] { set_order_filter("SELL"); });
     connect(bump_all_button, &QPushButton::clicked, this, [this] { on_bump_all(); });
-    connect(tree, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* row) { on_order_double_clicked(row); });
-    connect(tree, &QTreeWidget::customContextMenuRequested, this,
+    connect(tree, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& index) { on_order_double_clicked(index.row()); });
+    connect(tree, &QTreeView::customContextMenuRequested, this,
             [this](const QPoint& pos) { on_orders_context_menu(pos); });
 }
 
@@ -116,63 +84,14 @@ void ExchangeOrdersView::populate_orders_tree() {
     views_.update_auth_visibility();
     exchange::ExchangeStore* store = views_.store();
     if (!views_.signed_in() || !store) return;
-    const ExchangeLook& look = views_.look();
-    tree->setSortingEnabled(false);
-    tree->clear();
-    const Json& mine = store->my_orders();
-    std::vector<const Json*> orders;
-    int sells = 0;
-    int buys = 0;
-    if (mine.is_array()) {
-        for (const Json& order : mine) {
-            const std::string type = string_member(order, "type");
-            if (string_member(order, "_state") != "closed") {
-                if (type == "SELL") ++sells;
-                if (type == "BUY") ++buys;
-            }
-            if (filter_ == "all" || qs(type) == filter_) orders.push_back(&order);
-        }
-    }
-    summary->setText(QStringLiteral("%1 sell · %2 buy orders").arg(sells).arg(buys));
-    if (!look.sortable_orders) orders = orders_by_state_and_category(std::move(orders));
+    orders->set_orders(store->shared_my_orders(), filter_, views_.clock().utc_now());
+    summary->setText(
+        QStringLiteral("%1 sell · %2 buy orders").arg(orders->open_sells()).arg(orders->open_buys()));
+}
 
-    const auto now = views_.clock().utc_now();
-    for (const Json* order : orders) {
-        auto* row = look.sortable_orders ? new SortableItem(tree) : new QTreeWidgetItem(tree);
-        const auto key = [&](int column, const QVariant& value) {
-            if (look.sortable_orders) row->setData(column, SORT_ROLE, value);
-        };
-        const QString name = qs(string_member(*order, "_item_name"));
-        row->setText(COL_ITEM, name);
-        key(COL_ITEM, name);
-        row->setText(COL_SIDE, qs(string_member(*order, "type")));
-        key(COL_SIDE, row->text(COL_SIDE));
-        const Json& quantity = member(*order, "quantity");
-        row->setText(COL_QTY, quantity.is_null() ? "1" : value_text(quantity));
-        key(COL_QTY, exchange::order_utils::number_from(quantity).value_or(1.0));
-        const Json& markup = member(*order, "markup");
-        if (!markup.is_null()) {
-            const Json& absolute = member(*order, "_is_absolute");
-            row->setText(COL_MARKUP, qs(exchange::order_utils::format_markup(
-                                         markup, absolute.is_boolean() ? absolute.get<bool>() : true)));
-            if (auto number = exchange::order_utils::number_from(markup)) key(COL_MARKUP, *number);
-        }
-        QString planet = qs(string_member(*order, "planet"));
-        row->setText(COL_PLANET, planet.isEmpty() ? "Any" : planet);
-        key(COL_PLANET, row->text(COL_PLANET));
-        const std::string state = string_member(*order, "_state");
-        row->setText(COL_STATUS, capitalised(state));
-        const std::string_view colour = exchange::constants::status_color(state);
-        row->setForeground(COL_STATUS, QColor(colour.empty() ? QString("#666") : qs(colour)));
-        key(COL_STATUS, double(state_rank(state)));
-        const Json& bumped = member(*order, "bumped_at");
-        const Json& when = bumped.is_null() ? member(*order, "updated") : bumped;
-        row->setText(COL_UPDATED, qs(exchange::order_utils::format_age(when, now)));
-        key(COL_UPDATED, time_sort_key(when));
-        row->setData(0, Qt::UserRole, QVariant::fromValue(member(*order, "id")));
-        row->setData(0, kOrderRole, QVariant::fromValue(*order));
-    }
-    if (look.sortable_orders) tree->setSortingEnabled(true);
+Json ExchangeOrdersView::order_of(int row) const {
+    const Json* order = orders->order(row);
+    return order ? *order : Json(nullptr);
 }
 
 void ExchangeOrdersView::edit(const Json& order) {
@@ -187,7 +106,7 @@ void ExchangeOrdersView::view_book(const Json& order) {
         views_.view_order_book(*item_id);
 }
 
-void ExchangeOrdersView::on_order_double_clicked(QTreeWidgetItem* row) {
+void ExchangeOrdersView::on_order_double_clicked(int row) {
     const Json order = order_of(row);
     if (editable(order))
         edit(order);
@@ -195,8 +114,7 @@ void ExchangeOrdersView::on_order_double_clicked(QTreeWidgetItem* row) {
         view_book(order);
 }
 
-QMenu* ExchangeOrdersView::make_orders_menu(QTreeWidgetItem* row) {
-    if (!row) return nullptr;
+QMenu* ExchangeOrdersView::make_orders_menu(int row) {
     const Json order = order_of(row);
     if (!order.is_object()) return nullptr;
     auto menu = std::make_unique<QMenu>(tree);
@@ -216,7 +134,8 @@ QMenu* ExchangeOrdersView::make_orders_menu(QTreeWidgetItem* row) {
 }
 
 void ExchangeOrdersView::on_orders_context_menu(const QPoint& pos) {
-    std::unique_ptr<QMenu> menu(make_orders_menu(tree->itemAt(pos)));
+    const QModelIndex index = tree->indexAt(pos);
+    std::unique_ptr<QMenu> menu(make_orders_menu(index.isValid() ? index.row() : -1));
     if (menu) menu->exec(tree->viewport()->mapToGlobal(pos));
 }
 

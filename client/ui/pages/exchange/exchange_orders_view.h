@@ -6,28 +6,29 @@
 #include <QWidget>
 
 #include "client/core/json.h"
-
-#include <vector>
+#include "client/ui/pages/exchange/exchange_orders_model.h"
 
 class QLabel;
 class QMenu;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace vardant::ui {
 
 class ExchangeViews;
 
-// The page's order of enriched orders: by state (active, stale, expired,
-// terminated, closed, then any other), then by `_category_order` (99 when
-// absent), keeping the given order among equals.
-std::vector<const Json*> orders_by_state_and_category(std::vector<const Json*> orders);
-
 class ExchangeOrdersView : public QWidget {
     Q_OBJECT
 public:
-    enum Column { COL_ITEM = 0, COL_SIDE, COL_QTY, COL_MARKUP, COL_PLANET, COL_STATUS, COL_UPDATED };
+    enum Column {
+        COL_ITEM = ExchangeOrdersModel::COL_ITEM,
+        COL_SIDE = ExchangeOrdersModel::COL_SIDE,
+        COL_QTY = ExchangeOrdersModel::COL_QTY,
+        COL_MARKUP = ExchangeOrdersModel::COL_MARKUP,
+        COL_PLANET = ExchangeOrdersModel::COL_PLANET,
+        COL_STATUS = ExchangeOrdersModel::COL_STATUS,
+        COL_UPDATED = ExchangeOrdersModel::COL_UPDATED
+    };
 
     explicit ExchangeOrdersView(ExchangeViews& views, QWidget* parent = nullptr);
 
@@ -35,20 +36,24 @@ public:
     // "all", "BUY" or "SELL".
     void set_order_filter(const QString& filter);
     void on_bump_all();
-    void on_order_double_clicked(QTreeWidgetItem* row);
+    // A shown row; -1 for none.
+    void on_order_double_clicked(int row);
     void on_orders_context_menu(const QPoint& pos);
     // The row's menu, its entries connected; null for a row without one. The caller owns it.
-    QMenu* make_orders_menu(QTreeWidgetItem* row);
+    QMenu* make_orders_menu(int row);
 
     QPushButton* all_button = nullptr;
     QPushButton* buy_button = nullptr;
     QPushButton* sell_button = nullptr;
     QPushButton* bump_all_button = nullptr;
     QLabel* summary = nullptr;
-    QTreeWidget* tree = nullptr;
+    ExchangeOrdersModel* orders = nullptr;
+    QTreeView* tree = nullptr;
     QLabel* login_label = nullptr;
 
 private:
+    // A copy of the shown row's order; null for none.
+    Json order_of(int row) const;
     void edit(const Json& order);
     void view_book(const Json& order);
 

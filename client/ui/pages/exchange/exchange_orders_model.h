@@ -1,0 +1,63 @@
+#pragma once
+// The user's own orders as one table: a row keeps its order's place in the
+// list it shares with the store and what its sorting reads; the cell texts
+// are made when a cell is shown. Sorted by a column (the window), or by state
+// then category whatever the header says (the page).
+#include <QAbstractTableModel>
+#include <QString>
+#include <QVariant>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "client/core/json.h"
+
+namespace vardant::ui {
+
+// The page's order of enriched orders: by state (active, stale, expired,
+// terminated, closed, then any other), then by `_category_order` (99 when
+// absent), keeping the given order among equals.
+std::vector<const Json*> orders_by_state_and_category(std::vector<const Json*> orders);
+
+class ExchangeOrdersModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { COL_ITEM = 0, COL_SIDE, COL_QTY, COL_MARKUP, COL_PLANET, COL_STATUS, COL_UPDATED, COLUMNS };
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    // `sortable`: the header sorts; else the rows keep state-then-category order.
+    explicit ExchangeOrdersModel(bool sortable, QObject* parent = nullptr);
+
+    // Lists the orders of `orders` (held, not copied) on `side` ("all",
+    // "BUY" or "SELL"); ages read against `now`.
+    void set_orders(std::shared_ptr<const Json> orders, const QString& side, TimePoint now);
+    // Of every order set, whatever the side listed: those not closed, per side.
+    int open_sells() const { return open_sells_; }
+    int open_buys() const { return open_buys_; }
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The enriched order of a shown row; null for no row.
+    const Json* order(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QString text(const Json& order, int column) const;
+    void resort();
+
+    bool sortable_;
+    std::shared_ptr<const Json> orders_;
+    // The shown orders, inside `orders_`, in their shown order.
+    std::vector<const Json*> rows_;
+    TimePoint now_{};
+    int open_sells_ = 0;
+    int open_buys_ = 0;
+    int sort_column_ = COL_UPDATED;
+    Qt::SortOrder sort_order_ = Qt::DescendingOrder;
+};
+
+}  // namespace vardant::ui
