@@ -63,6 +63,8 @@ constexpr int64_t kBookItem = 1;
 constexpr int kWaitMs = 60000;
 // As compact JSON about 20 MB.
 constexpr int kLargeOwnOrders = 119157;
+// With the members an inventory reply carries, about 20 MB.
+constexpr int kLargeInventoryRows = 120419;
 
 void write_fixture(const std::filesystem::path& dir, const char* name, const Json& value) {
     platform::write_file_atomically(dir / "site" / name, value.dump());
@@ -75,10 +77,29 @@ Json catalogue() {
     return items;
 }
 
+// What the fake service holds and what the world loads at its start.
+struct Shape {
+    int own_orders = kOwnOrders;
+    bool load_orders = true;
+    int inventory_rows = kInventoryRows;
+    bool load_inventory = true;
+    // The views in the window's look, else the page's.
+    bool window_look = false;
+};
+
+// An inventory entry with the members the service sends beside the three the views read.
+Json inventory_entry(int i) {
+    return {{"item_id", i % kItems + 1},
+            {"quantity", i % 7 + 1},
+            {"value", 0.5 * (i % 40)},
+            {"name", "Generated Item " + std::to_string(i)},
+            {"container", "CARRIED"},
+            {"location", "Calypso"},
+            {"imported_at", "2024-03-01T10:20:00Z"}};
+}
+
 struct World {
-    // `own_orders` orders of the user, loaded at the start when `load_orders`;
-    // the views in the page's look, or the window's.
-    explicit World(int own_orders = kOwnOrders, bool load_orders = true, bool window_look = false) {
+    explicit World(Shape shape = {}) {
         std::filesystem::create_directories(fixtures.path() / "site");
         write_fixture(fixtures.path(), "exchange.json", catalogue());
         std::vector<int64_t> ids(kItems);
@@ -88,14 +109,14 @@ struct World {
         for (Json& order : book_orders)
             book[order["type"] == "SELL" ? "sell" : "buy"].push_back(std::move(order));
         write_fixture(fixtures.path(), "item_orders.json", Json{{std::to_string(kBookItem), book}});
-        const std::string mine = test::generate_orders(own_orders, ids, 2).dump();
+        const std::string mine = test::generate_orders(shape.own_orders, ids, 2).dump();
         own_orders_bytes = mine.size();
         platform::write_file_atomically(fixtures.path() / "site" / "my_orders.json", mine);
         Json inventory = Json::array();
-        for (int i = 0; i < kInventoryRows; ++i)
-            inventory.push_back(
-                {{"item_id", i % kItems + 1}, {"quantity", i % 7 + 1}, {"value", 0.5 * (i % 40)}});
-        write_fixture(fixtures.path(), "inventory.json", inventory);
+        for (int i = 0; i < shape.inventory_rows; ++i) inventory.push_back(inventory_entry(i));
+        const std::string held = inventory.dump();
+        inventory_bytes = held.size();
+        platform::write_file_atomically(fixtures.path() / "site" / "inventory.json", held);
 
         fake = std::make_unique<fake::FakeService>(fake::FakeServiceOptions{fixtures.path(), true});
         fake->start();
@@ -112,8 +133,8 @@ struct World {
             for (int item = 0; item < 20; ++item) favourites->add_favourite(folder * 20 + item + 1, id);
         }
         views = std::make_unique<ui::ExchangeViews>(
-            ui::ExchangeViewsArgs{window_look ? ui::ExchangeLook::overlay() : ui::ExchangeLook::page(), host,
-                                  store, favourites, dialogs, clock},
+            ui::ExchangeViewsArgs{shape.window_look ? ui::ExchangeLook::overlay() : ui::ExchangeLook::page(),
+                                  host, store, favourites, dialogs, clock},
             &owner);
         auto* column = new QVBoxLayout(&owner);
         column->addWidget(views->tabs);
@@ -121,9 +142,10 @@ struct World {
         owner.resize(1100, 700);
         owner.show();
         await(&exchange::ExchangeStore::items_changed, [this] { store->load_items(); });
-        if (load_orders)
+        if (shape.load_orders)
             await(&exchange::ExchangeStore::my_orders_changed, [this] { store->load_my_orders(); });
-        await(&exchange::ExchangeStore::inventory_changed, [this] { store->load_inventory(); });
+        if (shape.load_inventory)
+            await(&exchange::ExchangeStore::inventory_changed, [this] { store->load_inventory(); });
         await(&exchange::ExchangeStore::item_orders_changed, [this] { views->show_order_book(kBookItem); });
     }
     ~World() {
@@ -141,6 +163,7 @@ struct World {
 
     test::TempDir fixtures{"vardant-bench-exchange-views"};
     size_t own_orders_bytes = 0;
+    size_t inventory_bytes = 0;
     std::unique_ptr<fake::FakeService> fake;
     AppConfig config;
     test::FakeClock clock;
@@ -220,11 +243,15 @@ void BM_FavouritesRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_FavouritesRebuild)->Unit(benchmark::kMillisecond);
 
+// Every row listed, or those whose name holds a search (one in a hundred).
 void BM_InventoryFilter(benchmark::State& state) {
     World& w = world();
+    w.views->inventory_view->search->setText(state.range(0) == 1 ? "opalo" : "");
     for (auto _ : state) w.views->inventory_view->filter_inventory();
+    state.counters["rows"] = w.views->inventory_view->tree->model()->rowCount();
+    w.views->inventory_view->search->clear();
 }
-BENCHMARK(BM_InventoryFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InventoryFilter)->Arg(0)->Arg(1)->ArgNames({"search"})->Unit(benchmark::kMillisecond);
 
 // Ctrl+E on a window whose store already holds the catalogue.
 void BM_WantedWithFullCatalogue(benchmark::State& state) {
@@ -241,20 +268,20 @@ void BM_WantedWithFullCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_WantedWithFullCatalogue)->Unit(benchmark::kMillisecond);
 
-// The user's orders as one large reply, loaded as My Orders is opened, on
-// the page (its list in state order) or in the window (sorted by age).
+// One of the user's lists as one large reply, loaded as its tab is opened.
 // "stall_ms": the longest time the window's thread did not turn (the longest
 // gap of a 1 ms timer); "held_MB": resident memory after the load minus
 // before; "peak_MB": the high mark during the load minus before (the fake
 // service runs in this process: its answer's text, 20-30 MB, counts here).
-void BM_LargeMyOrdersReply(benchmark::State& state) {
-    World w(kLargeOwnOrders, false, state.range(0) == 1);
+template <class Signal>
+void large_reply(benchmark::State& state, World& w, void (exchange::ExchangeStore::*load)(), Signal loaded,
+                 int tab, const QTreeView* list, size_t reply_bytes) {
     {
-        // The fake service reads its orders at the first call: not counted.
+        // The fake service reads its lists at the first call: not counted.
         exchange::ExchangeStore seed(w.client, nullptr, exchange::ExchangeStoreOptions{&w.clock, {}});
-        QSignalSpy loaded(&seed, &exchange::ExchangeStore::my_orders_changed);
-        seed.load_my_orders();
-        if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, kWaitMs)) std::abort();
+        QSignalSpy done(&seed, loaded);
+        (seed.*load)();
+        if (!QTest::qWaitFor([&] { return !done.isEmpty(); }, kWaitMs)) std::abort();
     }
     QCoreApplication::processEvents();
     platform::release_free_memory();
@@ -268,18 +295,25 @@ void BM_LargeMyOrdersReply(benchmark::State& state) {
         QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, since_last.restart()); });
         since_last.start();
         beat.start(1);
-        w.await(&exchange::ExchangeStore::my_orders_changed,
-                [&w] { w.views->set_tab(ui::ExchangeViews::TAB_ORDERS); });
+        w.await(loaded, [&w, tab] { w.views->set_tab(tab); });
         // What the arrival left to the event loop: the view's layout and paint.
         QTest::qWait(50);
         longest = std::max(longest, since_last.elapsed());
     }
     platform::release_free_memory();
-    state.counters["reply_MB"] = double(w.own_orders_bytes) / 1e6;
-    state.counters["rows"] = w.views->orders_view->tree->model()->rowCount();
+    state.counters["reply_MB"] = double(reply_bytes) / 1e6;
+    state.counters["rows"] = list->model()->rowCount();
     state.counters["stall_ms"] = double(longest);
     state.counters["held_MB"] = (bench::status_mib("VmRSS") - before) * 1.048576;
     if (peak_reset) state.counters["peak_MB"] = (bench::status_mib("VmHWM") - before) * 1.048576;
+}
+
+// The user's orders, on the page (its list in state order) or in the window (sorted by age).
+void BM_LargeMyOrdersReply(benchmark::State& state) {
+    World w({.own_orders = kLargeOwnOrders, .load_orders = false, .window_look = state.range(0) == 1});
+    large_reply(state, w, &exchange::ExchangeStore::load_my_orders,
+                &exchange::ExchangeStore::my_orders_changed, ui::ExchangeViews::TAB_ORDERS,
+                w.views->orders_view->tree, w.own_orders_bytes);
 }
 BENCHMARK(BM_LargeMyOrdersReply)
     ->Arg(0)
@@ -288,6 +322,14 @@ BENCHMARK(BM_LargeMyOrdersReply)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_LargeInventoryReply(benchmark::State& state) {
+    World w({.inventory_rows = kLargeInventoryRows, .load_inventory = false});
+    large_reply(state, w, &exchange::ExchangeStore::load_inventory,
+                &exchange::ExchangeStore::inventory_changed, ui::ExchangeViews::TAB_INVENTORY,
+                w.views->inventory_view->tree, w.inventory_bytes);
+}
+BENCHMARK(BM_LargeInventoryReply)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

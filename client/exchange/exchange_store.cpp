@@ -76,7 +76,7 @@ ExchangeStore::ExchangeStore(std::shared_ptr<api::VardantClient> vardant_client,
       catalogue_(
           std::make_shared<const Catalogue>(Catalogue{std::make_shared<const Json>(Json::array()), {}})),
       my_orders_(std::make_shared<const Json>(Json::array())),
-      inventory_(Json::array()),
+      inventory_(std::make_shared<const Json>(Json::array())),
       trade_requests_(Json::array()) {
     prepare_gui_handoff();
     orders_timer_.setInterval(options.timing.orders);
@@ -192,7 +192,7 @@ void ExchangeStore::apply_items(std::shared_ptr<const Catalogue> catalogue) {
             std::exchange(my_orders_, std::make_shared<const Json>(enrich(without_enrichment(*my_orders_)))));
         emit my_orders_changed();
     }
-    if (!inventory_.empty()) emit inventory_changed();
+    if (!inventory_->empty()) emit inventory_changed();
 }
 
 void ExchangeStore::load_user_list(const char* key, const char* failure_log, Call call,
@@ -209,7 +209,7 @@ void ExchangeStore::load_user_list(const char* key, const char* failure_log, Cal
                 return;
             }
             // No data keeps what is held; the views hear of the load anyway.
-            const bool answered = outcome.reply || outcome.orders;
+            const bool answered = outcome.reply || outcome.list;
             try {
                 if (answered) (store.*apply)(outcome);
             } catch (const std::exception& error) {
@@ -235,7 +235,7 @@ void ExchangeStore::load_my_orders() {
         &ExchangeStore::my_orders_changed,
         [catalogue = catalogue_, now = now()](Outcome& outcome) {
             if (!outcome.reply) return;
-            outcome.orders = std::make_shared<const Json>(order_utils::enrich_orders(
+            outcome.list = std::make_shared<const Json>(order_utils::enrich_orders(
                 records_of(std::move(*outcome.reply), "my orders"), catalogue->lookup, now));
             outcome.reply.reset();
             outcome.catalogue = catalogue;
@@ -246,7 +246,13 @@ void ExchangeStore::load_inventory() {
     load_user_list(
         "inventory", "Failed to load inventory",
         [](api::VardantClient& client) { return client.get_inventory(); }, &ExchangeStore::apply_inventory,
-        &ExchangeStore::inventory_changed);
+        &ExchangeStore::inventory_changed,
+        [](Outcome& outcome) {
+            if (!outcome.reply) return;
+            outcome.list =
+                std::make_shared<const Json>(records_of(std::move(*outcome.reply), "exchange inventory"));
+            outcome.reply.reset();
+        });
 }
 
 void ExchangeStore::load_trade_requests() {
@@ -260,12 +266,12 @@ void ExchangeStore::apply_my_orders(Outcome& outcome) {
     // A catalogue that arrived meanwhile enriches them again.
     release_elsewhere(std::exchange(
         my_orders_, outcome.catalogue == catalogue_
-                        ? std::move(outcome.orders)
-                        : std::make_shared<const Json>(enrich(without_enrichment(*outcome.orders)))));
+                        ? std::move(outcome.list)
+                        : std::make_shared<const Json>(enrich(without_enrichment(*outcome.list)))));
 }
 
 void ExchangeStore::apply_inventory(Outcome& outcome) {
-    inventory_ = records_of(std::move(*outcome.reply), "exchange inventory");
+    release_elsewhere(std::exchange(inventory_, std::move(outcome.list)));
 }
 
 void ExchangeStore::apply_trade_requests(Outcome& outcome) {

@@ -88,7 +88,8 @@ public:
     // Enriched against the catalogue held; not changed after a load either.
     const Json& my_orders() const { return *my_orders_; }
     std::shared_ptr<const Json> shared_my_orders() const { return my_orders_; }
-    const Json& inventory() const { return inventory_; }
+    const Json& inventory() const { return *inventory_; }
+    std::shared_ptr<const Json> shared_inventory() const { return inventory_; }
     const Json& trade_requests() const { return trade_requests_; }
     // Null before the item's first load with a reply.
     const OrderBook* get_item_orders(int64_t item_id) const;
@@ -146,9 +147,9 @@ private:
         std::optional<Json> reply;
         // The items load's answer, in place of `reply`.
         std::shared_ptr<const Catalogue> catalogue;
-        // The user's orders enriched on the worker, in place of `reply`,
-        // against `catalogue`.
-        std::shared_ptr<const Json> orders;
+        // A user's list made ready on the worker, in place of `reply`: the
+        // records, and the orders enriched against `catalogue`.
+        std::shared_ptr<const Json> list;
         std::optional<std::string> failure;
         // The line to show when the client answered its empty value for a
         // failed call (read beside the reply, on the call's thread).
@@ -190,7 +191,7 @@ private:
 
     std::shared_ptr<const Catalogue> catalogue_;
     std::shared_ptr<const Json> my_orders_;
-    Json inventory_;
+    std::shared_ptr<const Json> inventory_;
     Json trade_requests_;
     std::unordered_map<int64_t, OrderBook> item_orders_;
     std::unordered_map<int64_t, Json> exchange_prices_;

@@ -68,7 +68,7 @@ protected:
         ASSERT_TRUE(changed.wait(test::kWaitMs));
     }
 
-    static QStringList texts(const QTreeWidget* tree, int column = 0) {
+    static QStringList texts(const QTreeView* tree, int column = 0) {
         QStringList shown;
         const QAbstractItemModel* model = tree->model();
         for (int row = 0; row < model->rowCount(); ++row) {
@@ -390,24 +390,26 @@ TEST_F(ExchangeViewsTest, BumpAllComesBackAfterAFailure) {
 TEST_F(ExchangeViewsTest, InventoryDemandMissingItemsAndMenus) {
     load(&exchange::ExchangeStore::inventory_changed,
          [this] { views_->set_tab(ExchangeViews::TAB_INVENTORY); });
-    QTreeWidget* tree = views_->inventory_view->tree;
-    ASSERT_EQ(tree->topLevelItemCount(), 6);
+    const QAbstractItemModel* model = views_->inventory_view->tree->model();
+    ASSERT_EQ(model->rowCount(), 6);
     const auto row = [&](int i) {
         QStringList cells;
-        for (int column = 0; column < 5; ++column) cells << tree->topLevelItem(i)->text(column);
+        for (int column = 0; column < 5; ++column) cells << model->index(i, column).data().toString();
         return cells;
     };
     EXPECT_EQ(row(0), (QStringList{"Lysterium Ingot", "Material", "1200", "12.00", "101.50% (7)"}));
     EXPECT_EQ(row(1), (QStringList{"Sollomate Opalo", "Weapon", "1", "12.50", ""}));
     EXPECT_EQ(row(2)[4], "+40.00 (2)");
-    EXPECT_EQ(tree->topLevelItem(0)->foreground(4).color(), QColor("#4ade80"));
+    EXPECT_EQ(model->index(0, 4).data(Qt::ForegroundRole).value<QColor>(), QColor("#4ade80"));
+    EXPECT_FALSE(model->index(1, 4).data(Qt::ForegroundRole).isValid());
     EXPECT_EQ(row(4), (QStringList{"#424242", "", "1", "", ""}));
     EXPECT_EQ(row(5)[0], "#0");
 
-    std::unique_ptr<QMenu> menu(views_->inventory_view->make_inv_menu(tree->topLevelItem(0)));
+    std::unique_ptr<QMenu> menu(views_->inventory_view->make_inv_menu(0));
     EXPECT_EQ(entries(menu.get()), (QStringList{"Sell", "View Order Book"}));
-    EXPECT_EQ(views_->inventory_view->make_inv_menu(tree->topLevelItem(5)), nullptr);
-    views_->inventory_view->on_inv_double_clicked(tree->topLevelItem(5));
+    EXPECT_EQ(views_->inventory_view->make_inv_menu(5), nullptr);
+    EXPECT_EQ(views_->inventory_view->make_inv_menu(-1), nullptr);
+    views_->inventory_view->on_inv_double_clicked(5);
     EXPECT_EQ(views_->active_tab(), ExchangeViews::TAB_INVENTORY);
 
     QSignalSpy opened(views_.get(), &ExchangeViews::dialog_opened);
@@ -428,7 +430,7 @@ TEST_F(ExchangeViewsTest, InventorySearchRunsOnceAfterTheLastKeystroke) {
     QSignalSpy filtered(&view, &ExchangeInventoryView::filtered);
     for (const char* text : {"l", "ly", "lys"}) view.search->setText(text);
     EXPECT_TRUE(filtered.isEmpty());
-    EXPECT_EQ(view.tree->topLevelItemCount(), 6);
+    EXPECT_EQ(view.tree->model()->rowCount(), 6);
     ASSERT_TRUE(filtered.wait(test::kWaitMs));
     EXPECT_FALSE(view.search_timer->isActive());
     EXPECT_EQ(filtered.size(), 1);

@@ -10,12 +10,11 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace vardant::ui {
 class EmptyState;
-
+class ExchangeInventoryModel;
 class ExchangeViews;
 
 inline constexpr char NO_INVENTORY_TEXT[] =
@@ -31,15 +30,17 @@ public:
 
     void populate_inventory_tree();
     void filter_inventory();
-    void on_inv_double_clicked(QTreeWidgetItem* row);
+    // A shown row; -1 for none.
+    void on_inv_double_clicked(int row);
     void sell_inventory_item(int64_t item_id);
     void on_inv_context_menu(const QPoint& pos);
     // The row's menu, its entries connected; null for a row without one. The caller owns it.
-    QMenu* make_inv_menu(QTreeWidgetItem* row);
+    QMenu* make_inv_menu(int row);
 
     QLineEdit* search = nullptr;
     QTimer* search_timer = nullptr;
-    QTreeWidget* tree = nullptr;
+    ExchangeInventoryModel* inventory = nullptr;
+    QTreeView* tree = nullptr;
     QLabel* login_label = nullptr;
     ui::EmptyState* empty_state = nullptr;
 

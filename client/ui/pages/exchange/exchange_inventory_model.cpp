@@ -1,0 +1,113 @@
+#include "client/ui/pages/exchange/exchange_inventory_model.h"
+
+#include <QColor>
+
+#include <array>
+#include <utility>
+
+#include "client/core/release_elsewhere.h"
+#include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/utf8_text.h"
+
+namespace vardant::ui {
+
+namespace {
+
+const std::array<QString, ExchangeInventoryModel::COLUMNS> kInventoryHeaders = {"Name", "Type", "Qty",
+                                                                                "TT Value", "Demand"};
+
+QString item_name(const Json* slim, int64_t id) {
+    return slim ? qs(string_member(*slim, "n")) : QStringLiteral("#%1").arg(id);
+}
+
+int64_t buy_orders(const Json* slim) {
+    return slim ? exchange::order_utils::whole_number(member(*slim, "b")).value_or(0) : 0;
+}
+
+}  // namespace
+
+void ExchangeInventoryModel::set_rows(std::shared_ptr<const Json> rows, std::shared_ptr<const Json> catalogue,
+                                      const exchange::order_utils::ItemLookup& lookup,
+                                      const QString& search) {
+    beginResetModel();
+    rows_.clear();
+    // What is replaced may be the last copy of a large list.
+    release_elsewhere(std::exchange(rows_held_, std::move(rows)));
+    release_elsewhere(std::exchange(catalogue_, std::move(catalogue)));
+    if (rows_held_ && rows_held_->is_array()) {
+        rows_.reserve(search.isEmpty() ? rows_held_->size() : 0);
+        for (const Json& entry : *rows_held_) {
+            Row row;
+            row.entry = &entry;
+            row.id = exchange::order_utils::whole_number(member(entry, "item_id")).value_or(0);
+            const auto found = lookup.find(row.id);
+            row.slim = found == lookup.end() ? nullptr : found->second;
+            if (!search.isEmpty() && !item_name(row.slim, row.id).toLower().contains(search)) continue;
+            rows_.push_back(row);
+        }
+    }
+    endResetModel();
+}
+
+QString ExchangeInventoryModel::text(const Row& row, int column) const {
+    switch (column) {
+        case COL_NAME:
+            return item_name(row.slim, row.id);
+        case COL_TYPE:
+            return row.slim ? qs(string_member(*row.slim, "t")) : QString();
+        case COL_QTY: {
+            const Json& quantity = member(*row.entry, "quantity");
+            return quantity.is_null() ? QStringLiteral("1") : value_text(quantity);
+        }
+        case COL_VALUE: {
+            const auto value = exchange::order_utils::number_from(member(*row.entry, "value"));
+            return value ? qs(exchange::order_utils::format_ped(*value)) : QString();
+        }
+        case COL_DEMAND: {
+            const int64_t buys = buy_orders(row.slim);
+            if (buys <= 0) return {};
+            const Json& best = member(*row.slim, "bb");
+            if (best.is_null()) return QString::number(buys);
+            return QStringLiteral("%1 (%2)")
+                .arg(qs(exchange::order_utils::format_markup(
+                    best, exchange::order_utils::is_absolute_markup(*row.slim))))
+                .arg(buys);
+        }
+        default:
+            return {};
+    }
+}
+
+int64_t ExchangeInventoryModel::item_id(int row) const {
+    return row >= 0 && row < int(rows_.size()) ? rows_[size_t(row)].id : 0;
+}
+
+int ExchangeInventoryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int ExchangeInventoryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : COLUMNS;
+}
+
+QVariant ExchangeInventoryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(rows_.size()) || index.column() >= COLUMNS) return {};
+    const Row& row = rows_[size_t(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+            return text(row, index.column());
+        case Qt::ForegroundRole:
+            if (index.column() == COL_DEMAND && buy_orders(row.slim) > 0) return QColor("#4ade80");
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant ExchangeInventoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= COLUMNS)
+        return {};
+    return kInventoryHeaders[size_t(section)];
+}
+
+}  // namespace vardant::ui
