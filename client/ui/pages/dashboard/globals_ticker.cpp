@@ -1,13 +1,16 @@
 #include "client/ui/pages/dashboard/globals_ticker.h"
 
+#include <optional>
+
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
 
 #include "client/notifications/notification_texts.h"
-#include "client/ui/pages/dashboard/ticker_lines.h"
 
 namespace vardant::ui {
 
@@ -24,6 +27,37 @@ void remove_top_line(QTextDocument& document) {
         cursor.setPosition(frames.front()->lastPosition() + 1, QTextCursor::KeepAnchor);
     }
     cursor.removeSelectedText();
+}
+
+// Columns of a global's row that hold the two names.
+constexpr int kPlayerColumn = 1;
+constexpr int kTargetColumn = 2;
+
+// A shown name as the HTML import leaves it in a cell that does not wrap,
+// where that is plain to tell: its blanks become no-break spaces. A name with
+// other white space, a run of blanks, a blank at either end or an invisible or
+// control character gets none (such a log is rendered whole).
+std::optional<QString> cell_text(const std::string& name) {
+    QString text = QString::fromStdString(name);
+    if (text.isEmpty() || text.front() == u' ' || text.back() == u' ') return std::nullopt;
+    bool after_blank = false;
+    for (QChar& c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Other_NotAssigned || c == QChar::ObjectReplacementCharacter) {
+            return std::nullopt;
+        }
+        if (c == u' ') {
+            if (after_blank) return std::nullopt;
+            after_blank = true;
+            c = QChar::Nbsp;
+        } else if (c.isSpace()) {
+            return std::nullopt;
+        } else {
+            after_blank = false;
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -56,31 +90,93 @@ bool GlobalsTicker::add_global(const notifications::GlobalFacts& global) {
 }
 
 void GlobalsTicker::rerender() {
-    // One document for all lines: appending them one by one lays the log
-    // out again each time.
-    std::string lines;
-    for (const auto& global : kept_) lines += line_of(global);
-    // Emptied and filled again, the log would drop its scroll bar and bring it
-    // back, laying every line out a second time at the width in between.
-    QScrollBar* bar = verticalScrollBar();
-    const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
-    if (bar->minimum() < bar->maximum()) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHtml(QString::fromStdString(lines));
-    setVerticalScrollBarPolicy(policy);
+    std::vector<ShownNames> names;
+    names.reserve(kept_.size());
+    for (const auto& global : kept_) names.push_back(names_of(global));
+    if (!rename_in_place(names)) {
+        // One document for all lines: appending them one by one lays the log
+        // out again each time.
+        std::string lines;
+        for (size_t i = 0; i < kept_.size(); ++i) lines += global_line(kept_[i], names[i]);
+        // Emptied and filled again, the log would drop its scroll bar and bring
+        // it back, laying every line out a second time at the width in between.
+        QScrollBar* bar = verticalScrollBar();
+        const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
+        if (bar->minimum() < bar->maximum()) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setHtml(QString::fromStdString(lines));
+        setVerticalScrollBarPolicy(policy);
+    }
+    rendered_ = std::move(names);
     line_count_ = static_cast<int>(kept_.size());
+    // As with a document set anew: no selection, the cursor at the start.
+    if (textCursor().hasSelection() || textCursor().position() != 0) setTextCursor(QTextCursor(document()));
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-std::string GlobalsTicker::line_of(const notifications::GlobalFacts& global) const {
-    const QFontMetrics metrics(document()->defaultFont());
-    const TextWidth width = [&metrics](std::string_view text) {
-        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+bool GlobalsTicker::rename_in_place(const std::vector<ShownNames>& names) {
+    if (!rendered_ || rendered_->size() != names.size()) return false;
+    const QList<QTextFrame*> frames = document()->rootFrame()->childFrames();
+    if (frames.size() != static_cast<qsizetype>(names.size())) return false;
+    struct Rename {
+        QTextTable* table;
+        int column;
+        QString text;
     };
-    return global_line(global, viewport()->width(), width);
+    std::vector<Rename> renames;
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto* table = qobject_cast<QTextTable*>(frames[static_cast<qsizetype>(i)]);
+        if (table == nullptr) return false;
+        const ShownNames& before = (*rendered_)[i];
+        const std::pair<const std::string&, const std::string&> columns[] = {
+            {before.player, names[i].player}, {before.target, names[i].target}};
+        for (int column = 0; column < 2; ++column) {
+            const auto& [shown, wanted] = columns[column];
+            if (shown == wanted) continue;
+            std::optional<QString> text = cell_text(wanted);
+            // An empty cell has no character to take the format from.
+            if (shown.empty() || !text) return false;
+            renames.push_back({table, column == 0 ? kPlayerColumn : kTargetColumn, std::move(*text)});
+        }
+    }
+    if (renames.empty()) return true;
+    // One edit: the log is laid out once, for the lines between the first and
+    // the last renamed.
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    for (const Rename& rename : renames) {
+        const QTextTableCell cell = rename.table->cellAt(0, rename.column);
+        QTextCursor cursor = cell.firstCursorPosition();
+        const QTextCharFormat format = cursor.charFormat();
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        cursor.insertText(rename.text, format);
+    }
+    edit.endEditBlock();
+    return true;
+}
+
+ShownNames GlobalsTicker::names_of(const notifications::GlobalFacts& global) const {
+    const QFont font = document()->defaultFont();
+    if (font != widths_font_) {
+        widths_.clear();
+        widths_font_ = font;
+    }
+    const QFontMetrics metrics(font);
+    const TextWidth width = [this, &metrics](std::string_view text) {
+        if (widths_.size() >= MAX_REMEMBERED_WIDTHS) widths_.clear();
+        const auto [found, added] = widths_.try_emplace(std::string(text), 0);
+        if (added) {
+            found->second = metrics.horizontalAdvance(
+                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        }
+        return found->second;
+    };
+    return shown_names(global, viewport()->width(), width);
 }
 
 void GlobalsTicker::render(const notifications::GlobalFacts& global) {
-    append_ticker_line(*this, QString::fromStdString(line_of(global)), line_count_, MAX_TICKER_LINES);
+    rendered_.reset();
+    append_ticker_line(*this, QString::fromStdString(global_line(global, names_of(global))), line_count_,
+                       MAX_TICKER_LINES);
 }
 
 }  // namespace vardant::ui

@@ -3,12 +3,17 @@
 // log, another player's upload or the start-up history; the last 200 lines,
 // re-rendered at a new width once resizing has settled. GUI thread only.
 #include <deque>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include <QFont>
 #include <QTextEdit>
 
 #include "client/notifications/fingerprint_memory.h"
 #include "client/notifications/rules_engine.h"
+#include "client/ui/pages/dashboard/ticker_lines.h"
 
 namespace vardant::ui {
 
@@ -17,24 +22,40 @@ class GlobalsTicker : public QTextEdit {
 public:
     static constexpr int MAX_TICKER_LINES = 200;
     static constexpr size_t MAX_GLOBAL_FINGERPRINTS = 500;
+    static constexpr size_t MAX_REMEMBERED_WIDTHS = 8192;
 
     explicit GlobalsTicker(QWidget* parent = nullptr);
 
     // False when the same global was shown lately.
     bool add_global(const notifications::GlobalFacts& global);
-    // Clears the log and renders the kept globals again at the current width.
+    // Renders the kept globals again at the current width, as one document
+    // of their lines. When the log already is that document (no global came
+    // since the last re-render), only the names whose shortening changed are
+    // written into their cells.
     void rerender();
 
     int line_count() const { return line_count_; }
     const std::deque<notifications::GlobalFacts>& kept() const { return kept_; }
 
 private:
-    std::string line_of(const notifications::GlobalFacts& global) const;
+    ShownNames names_of(const notifications::GlobalFacts& global) const;
     void render(const notifications::GlobalFacts& global);
+    // Writes the names that changed into their cells when the log holds the
+    // document of the last re-render; false, having changed nothing, when it
+    // does not or a name cannot be written so.
+    bool rename_in_place(const std::vector<ShownNames>& names);
 
     notifications::FingerprintMemory fingerprints_{MAX_GLOBAL_FINGERPRINTS};
     std::deque<notifications::GlobalFacts> kept_;
     int line_count_ = 0;
+    // The names each line shows while the log holds exactly the document the
+    // last re-render set (renamed in place since or not); none once a line was
+    // appended after it.
+    std::optional<std::vector<ShownNames>> rendered_;
+    // Widths of names and their beginnings in `widths_font_`, which
+    // shortening asks for again at every re-render.
+    mutable std::unordered_map<std::string, int> widths_;
+    mutable QFont widths_font_;
 };
 
 // Appends `html` as a new paragraph and drops the log's top line once it

@@ -46,12 +46,19 @@ int player_width(int log_width) { return static_cast<int>(log_width * 0.27 * 0.9
 
 int target_width(int log_width) { return static_cast<int>(log_width * 0.35 * 0.95) - 8; }
 
+ShownNames shown_names(const notifications::GlobalFacts& global, int log_width, const TextWidth& width) {
+    return {shorten_to_width(global.player_name, player_width(log_width), width),
+            shorten_to_width(global.target_name, target_width(log_width), width)};
+}
+
 std::string global_line(const notifications::GlobalFacts& global, int log_width, const TextWidth& width) {
+    return global_line(global, shown_names(global, log_width, width));
+}
+
+std::string global_line(const notifications::GlobalFacts& global, const ShownNames& names) {
     const GlobalLabel label = global_label(global.global_type);
-    const std::string player =
-        escape_html(shorten_to_width(global.player_name, player_width(log_width), width));
-    const std::string target =
-        escape_html(shorten_to_width(global.target_name, target_width(log_width), width));
+    const std::string player = escape_html(names.player);
+    const std::string target = escape_html(names.target);
     std::string badge;
     if (global.is_ath) {
         badge = "ATH";

@@ -28,6 +28,17 @@ std::string shorten_to_width(std::string_view text, int max_width, const TextWid
 int player_width(int log_width);
 int target_width(int log_width);
 
+// A global's two names as its line shows them: each shortened to its column.
+struct ShownNames {
+    std::string player;
+    std::string target;
+
+    bool operator==(const ShownNames&) const = default;
+};
+
+ShownNames shown_names(const notifications::GlobalFacts& global, int log_width, const TextWidth& width);
+
+std::string global_line(const notifications::GlobalFacts& global, const ShownNames& names);
 std::string global_line(const notifications::GlobalFacts& global, int log_width, const TextWidth& width);
 
 // `message_html` is already formatted (format_trade_message).

@@ -1,8 +1,11 @@
 // The two tickers on the page: each global once whatever its source, the
 // 200-line limit and re-rendering, live trade lines only after the catch-up,
 // the start-up history, and the waypoint link.
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -46,6 +49,71 @@ QString first_cell(const QTextDocument& document, int column) {
         }
     }
     return {};
+}
+
+// Every line's table, top first.
+std::vector<QPointer<QTextFrame>> line_tables(const QTextDocument& document) {
+    std::vector<QPointer<QTextFrame>> frames;
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) frames.emplace_back(frame);
+    return frames;
+}
+
+bool all_kept(const std::vector<QPointer<QTextFrame>>& frames) {
+    return std::all_of(frames.begin(), frames.end(),
+                       [](const QPointer<QTextFrame>& f) { return !f.isNull(); });
+}
+
+// A log whose lines arrived at `width`, rendered whole there.
+std::unique_ptr<ui::GlobalsTicker> rendered_ticker(const std::vector<notifications::GlobalFacts>& globals,
+                                                   int width) {
+    auto ticker = std::make_unique<ui::GlobalsTicker>();
+    ticker->resize(width, 300);
+    ticker->show();
+    for (const auto& global : globals) ticker->add_global(global);
+    ticker->rerender();
+    return ticker;
+}
+
+// A re-render after another re-render writes the changed names into their
+// cells: the log must then hold and draw what rendering it whole gives.
+TEST(GlobalsTickerRerender, NamesRewrittenInPlaceMatchAWholeRender) {
+    const auto fact = [](std::string player, std::string target) {
+        return notifications::GlobalFacts{"kill", std::move(player), std::move(target), 12.5, "PED", false,
+                                          true};
+    };
+    struct Case {
+        const char* what;
+        std::vector<notifications::GlobalFacts> globals;
+        bool in_place;
+    };
+    const std::vector<Case> cases{
+        {"names shortened at one width only",
+         {fact("Player Number One Long", "Atrox Young Target Long"), fact("Short", "Atrox"),
+          fact("<b>Tom & Jerry</b> Long", "\u00c4rger \u00dcber Alles Lang Lang"),
+          fact("Ann", "A Very Long Target Name That Never Fits")},
+         true},
+        {"a run of blanks is left to a whole render",
+         {fact("Player Number One Long", "Atrox"), fact("Two  Blanks In A Long Name", "Atrox")},
+         false},
+        {"an empty name beside renamed ones", {fact("Player Number One Long", ""), fact("", "Atrox")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ticker = rendered_ticker(c.globals, 700);
+        ticker->selectAll();
+        for (const int width : {300, 700}) {
+            const std::vector<QPointer<QTextFrame>> before = line_tables(*ticker->document());
+            ticker->resize(width, 300);
+            ticker->rerender();
+            EXPECT_EQ(all_kept(before), c.in_place) << width;
+            auto whole = rendered_ticker(c.globals, width);
+            EXPECT_EQ(ticker->document()->toHtml(), whole->document()->toHtml()) << width;
+            EXPECT_EQ(ticker->grab().toImage(), whole->grab().toImage()) << width;
+            EXPECT_EQ(ticker->line_count(), static_cast<int>(c.globals.size()));
+            EXPECT_FALSE(ticker->textCursor().hasSelection());
+        }
+        EXPECT_EQ(first_cell(*ticker->document(), 1), QString::fromStdString(c.globals[0].player_name));
+    }
 }
 
 class NewsTickers : public DashboardRig {
