@@ -106,7 +106,7 @@ void GlobalsTicker::rerender() {
         setHtml(QString::fromStdString(lines));
         setVerticalScrollBarPolicy(policy);
     }
-    rendered_ = std::move(names);
+    shown_.assign(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
     line_count_ = static_cast<int>(kept_.size());
     // As with a document set anew: no selection, the cursor at the start.
     if (textCursor().hasSelection() || textCursor().position() != 0) setTextCursor(QTextCursor(document()));
@@ -114,7 +114,7 @@ void GlobalsTicker::rerender() {
 }
 
 bool GlobalsTicker::rename_in_place(const std::vector<ShownNames>& names) {
-    if (!rendered_ || rendered_->size() != names.size()) return false;
+    if (shown_.size() != names.size()) return false;
     const QList<QTextFrame*> frames = document()->rootFrame()->childFrames();
     if (frames.size() != static_cast<qsizetype>(names.size())) return false;
     struct Rename {
@@ -126,7 +126,7 @@ bool GlobalsTicker::rename_in_place(const std::vector<ShownNames>& names) {
     for (size_t i = 0; i < names.size(); ++i) {
         auto* table = qobject_cast<QTextTable*>(frames[static_cast<qsizetype>(i)]);
         if (table == nullptr) return false;
-        const ShownNames& before = (*rendered_)[i];
+        const ShownNames& before = shown_[i];
         const std::pair<const std::string&, const std::string&> columns[] = {
             {before.player, names[i].player}, {before.target, names[i].target}};
         for (int column = 0; column < 2; ++column) {
@@ -174,9 +174,22 @@ ShownNames GlobalsTicker::names_of(const notifications::GlobalFacts& global) con
 }
 
 void GlobalsTicker::render(const notifications::GlobalFacts& global) {
-    rendered_.reset();
-    append_ticker_line(*this, QString::fromStdString(global_line(global, names_of(global))), line_count_,
-                       MAX_TICKER_LINES);
+    ShownNames names = names_of(global);
+    // Written into the log's last paragraph, which is empty, the table leaves
+    // the log as a re-render sets it; appended as a paragraph of its own, it
+    // would leave an empty one before each line.
+    QScrollBar* bar = verticalScrollBar();
+    const bool at_bottom = bar->value() >= bar->maximum();
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertHtml(QString::fromStdString(global_line(global, names)));
+    if (at_bottom) bar->setValue(bar->maximum());
+    shown_.push_back(std::move(names));
+    if (++line_count_ > MAX_TICKER_LINES) {
+        remove_top_line(*document());
+        shown_.pop_front();
+        line_count_ = MAX_TICKER_LINES;
+    }
 }
 
 }  // namespace vardant::ui

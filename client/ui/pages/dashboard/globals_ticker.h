@@ -3,7 +3,6 @@
 // log, another player's upload or the start-up history; the last 200 lines,
 // re-rendered at a new width once resizing has settled. GUI thread only.
 #include <deque>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,9 +28,8 @@ public:
     // False when the same global was shown lately.
     bool add_global(const notifications::GlobalFacts& global);
     // Renders the kept globals again at the current width, as one document
-    // of their lines. When the log already is that document (no global came
-    // since the last re-render), only the names whose shortening changed are
-    // written into their cells.
+    // of their lines: only the names whose shortening changed are written
+    // into their cells, unless such a name is one the log must render whole.
     void rerender();
 
     int line_count() const { return line_count_; }
@@ -40,18 +38,15 @@ public:
 private:
     ShownNames names_of(const notifications::GlobalFacts& global) const;
     void render(const notifications::GlobalFacts& global);
-    // Writes the names that changed into their cells when the log holds the
-    // document of the last re-render; false, having changed nothing, when it
-    // does not or a name cannot be written so.
+    // Writes the names that changed into their cells; false, having changed
+    // nothing, when a name cannot be written so.
     bool rename_in_place(const std::vector<ShownNames>& names);
 
     notifications::FingerprintMemory fingerprints_{MAX_GLOBAL_FINGERPRINTS};
     std::deque<notifications::GlobalFacts> kept_;
     int line_count_ = 0;
-    // The names each line shows while the log holds exactly the document the
-    // last re-render set (renamed in place since or not); none once a line was
-    // appended after it.
-    std::optional<std::vector<ShownNames>> rendered_;
+    // The names each line of the log shows, top first.
+    std::deque<ShownNames> shown_;
     // Widths of names and their beginnings in `widths_font_`, which
     // shortening asks for again at every re-render.
     mutable std::unordered_map<std::string, int> widths_;

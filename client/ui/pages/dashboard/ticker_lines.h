@@ -32,8 +32,6 @@ int target_width(int log_width);
 struct ShownNames {
     std::string player;
     std::string target;
-
-    bool operator==(const ShownNames&) const = default;
 };
 
 ShownNames shown_names(const notifications::GlobalFacts& global, int log_width, const TextWidth& width);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -14,6 +15,7 @@
 
 #include "client/chat_parser/chat_records.h"
 #include "client/ui/pages/dashboard/globals_ticker.h"
+#include "client/ui/pages/dashboard/ticker_lines.h"
 #include "client/ui/pages/dashboard/trade_ticker.h"
 #include "client/ui/widgets/empty_state.h"
 #include "tests/ui/pages/dashboard/dashboard_rig.h"
@@ -58,25 +60,30 @@ std::vector<QPointer<QTextFrame>> line_tables(const QTextDocument& document) {
     return frames;
 }
 
+// True while none of `frames` was deleted.
 bool all_kept(const std::vector<QPointer<QTextFrame>>& frames) {
     return std::all_of(frames.begin(), frames.end(),
                        [](const QPointer<QTextFrame>& f) { return !f.isNull(); });
 }
 
-// A log whose lines arrived at `width`, rendered whole there.
-std::unique_ptr<ui::GlobalsTicker> rendered_ticker(const std::vector<notifications::GlobalFacts>& globals,
-                                                   int width) {
-    auto ticker = std::make_unique<ui::GlobalsTicker>();
-    ticker->resize(width, 300);
-    ticker->show();
-    for (const auto& global : globals) ticker->add_global(global);
-    ticker->rerender();
-    return ticker;
+// The ticker's lines at its width as one document set at once.
+std::unique_ptr<ui::GlobalsTicker> whole_render(const ui::GlobalsTicker& ticker) {
+    auto log = std::make_unique<ui::GlobalsTicker>();
+    log->resize(ticker.size());
+    log->show();
+    const QFontMetrics metrics(log->document()->defaultFont());
+    const ui::TextWidth width = [&metrics](std::string_view text) {
+        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    std::string html;
+    for (const auto& global : ticker.kept()) html += ui::global_line(global, log->viewport()->width(), width);
+    log->setHtml(QString::fromStdString(html));
+    return log;
 }
 
-// A re-render after another re-render writes the changed names into their
-// cells: the log must then hold and draw what rendering it whole gives.
-TEST(GlobalsTickerRerender, NamesRewrittenInPlaceMatchAWholeRender) {
+// Lines that arrive one by one and names rewritten in their cells by a
+// re-render must leave the log as setting all its lines at once would.
+TEST(GlobalsTickerRerender, ArrivalsAndRenamesInPlaceMatchAWholeRender) {
     const auto fact = [](std::string player, std::string target) {
         return notifications::GlobalFacts{"kill", std::move(player), std::move(target), 12.5, "PED", false,
                                           true};
@@ -99,20 +106,32 @@ TEST(GlobalsTickerRerender, NamesRewrittenInPlaceMatchAWholeRender) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto ticker = rendered_ticker(c.globals, 700);
-        ticker->selectAll();
+        ui::GlobalsTicker ticker;
+        ticker.resize(700, 300);
+        ticker.show();
+        const auto same_as_whole = [&ticker](const char* when) {
+            auto whole = whole_render(ticker);
+            EXPECT_EQ(ticker.document()->toHtml(), whole->document()->toHtml()) << when;
+            EXPECT_EQ(ticker.grab().toImage(), whole->grab().toImage()) << when;
+        };
+        for (const auto& global : c.globals) ticker.add_global(global);
+        same_as_whole("arrived");
+        ticker.selectAll();
         for (const int width : {300, 700}) {
-            const std::vector<QPointer<QTextFrame>> before = line_tables(*ticker->document());
-            ticker->resize(width, 300);
-            ticker->rerender();
+            const std::vector<QPointer<QTextFrame>> before = line_tables(*ticker.document());
+            ticker.resize(width, 300);
+            ticker.rerender();
             EXPECT_EQ(all_kept(before), c.in_place) << width;
-            auto whole = rendered_ticker(c.globals, width);
-            EXPECT_EQ(ticker->document()->toHtml(), whole->document()->toHtml()) << width;
-            EXPECT_EQ(ticker->grab().toImage(), whole->grab().toImage()) << width;
-            EXPECT_EQ(ticker->line_count(), static_cast<int>(c.globals.size()));
-            EXPECT_FALSE(ticker->textCursor().hasSelection());
+            same_as_whole(width == 300 ? "narrower" : "wider");
+            EXPECT_FALSE(ticker.textCursor().hasSelection());
         }
-        EXPECT_EQ(first_cell(*ticker->document(), 1), QString::fromStdString(c.globals[0].player_name));
+        ticker.add_global(fact("Late Arrival With A Long Name", "Atrox"));
+        same_as_whole("arrived after a re-render");
+        ticker.resize(300, 300);
+        ticker.rerender();
+        same_as_whole("narrower again");
+        EXPECT_EQ(ticker.line_count(), static_cast<int>(c.globals.size()) + 1);
+        EXPECT_NE(first_cell(*ticker.document(), 1).indexOf(QChar(0x2026)), -1);
     }
 }
 
@@ -241,17 +260,23 @@ TEST_F(NewsTickers, TwoHundredLinesAtMostAndAResizeRendersTheLast200) {
     EXPECT_EQ(globals.toPlainText().indexOf("Player 0\n"), -1);
     // The log stays the same size however many more arrive.
     const int blocks = globals.document()->blockCount();
-    for (int i = 201; i < 260; ++i) emit signals_.global_event(kill("Player " + std::to_string(i), i + 1.0));
+    // The last name is shortened at either width, to a different length.
+    const std::string last = "Player 259 " + std::string(60, 'x');
+    for (int i = 201; i < 260; ++i)
+        emit signals_.global_event(kill(i == 259 ? last : "Player " + std::to_string(i), i + 1.0));
     EXPECT_EQ(globals.document()->blockCount(), blocks);
     EXPECT_EQ(first_cell(*globals.document(), 1), "Player 60");
+    const QString wide = globals.toPlainText();
     QSignalSpy rendered(globals.document(), &QTextDocument::contentsChanged);
     page->resize(900, 700);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.count() > 0; }, kNewsDeadline));
     QCoreApplication::processEvents();
     EXPECT_EQ(globals.line_count(), 200);
     EXPECT_EQ(tables(*globals.document()), 200);
-    EXPECT_EQ(globals.kept().back().player_name, "Player 259");
+    EXPECT_EQ(globals.kept().back().player_name, last);
     EXPECT_EQ(first_cell(*globals.document(), 1), "Player 60");
+    EXPECT_NE(globals.toPlainText(), wide);
+    EXPECT_EQ(globals.toPlainText().count(QChar(0x2026)), 1);
 }
 
 TEST_F(NewsTickers, LabelsAndBadges) {
