@@ -29,14 +29,15 @@ void remove_top_line(QTextDocument& document) {
     cursor.removeSelectedText();
 }
 
-// Columns of a global's row that hold the two names.
+// Columns of a global's row that hold the two names and the value.
 constexpr int kPlayerColumn = 1;
 constexpr int kTargetColumn = 2;
+constexpr int kValueColumn = 3;
 
-// A shown name as the HTML import leaves it in a cell that does not wrap,
-// where that is plain to tell: its blanks become no-break spaces. A name with
+// A cell's text as the HTML import leaves it in a cell that does not wrap,
+// where that is plain to tell: its blanks become no-break spaces. A text with
 // other white space, a run of blanks, a blank at either end or an invisible or
-// control character gets none (such a log is rendered whole).
+// control character gets none (its line is left to the HTML import).
 std::optional<QString> cell_text(const std::string& name) {
     QString text = QString::fromStdString(name);
     if (text.isEmpty() || text.front() == u' ' || text.back() == u' ') return std::nullopt;
@@ -154,11 +155,12 @@ bool GlobalsTicker::rename_in_place(const std::vector<ShownNames>& names) {
     return true;
 }
 
-ShownNames GlobalsTicker::names_of(const notifications::GlobalFacts& global) const {
+ShownNames GlobalsTicker::names_of(const notifications::GlobalFacts& global) {
     const QFont font = document()->defaultFont();
-    if (font != widths_font_) {
+    if (font != font_) {
         widths_.clear();
-        widths_font_ = font;
+        looks_.clear();
+        font_ = font;
     }
     const QFontMetrics metrics(font);
     const TextWidth width = [this, &metrics](std::string_view text) {
@@ -180,9 +182,11 @@ void GlobalsTicker::render(const notifications::GlobalFacts& global) {
     // would leave an empty one before each line.
     QScrollBar* bar = verticalScrollBar();
     const bool at_bottom = bar->value() >= bar->maximum();
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.insertHtml(QString::fromStdString(global_line(global, names)));
+    if (!insert_line(global, names)) {
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        end.insertHtml(QString::fromStdString(global_line(global, names)));
+    }
     if (at_bottom) bar->setValue(bar->maximum());
     shown_.push_back(std::move(names));
     if (++line_count_ > MAX_TICKER_LINES) {
@@ -190,6 +194,57 @@ void GlobalsTicker::render(const notifications::GlobalFacts& global) {
         shown_.pop_front();
         line_count_ = MAX_TICKER_LINES;
     }
+}
+
+bool GlobalsTicker::insert_line(const notifications::GlobalFacts& global, const ShownNames& names) {
+    std::optional<QString> player = cell_text(names.player);
+    std::optional<QString> target = cell_text(names.target);
+    std::optional<QString> value = cell_text(value_text(global));
+    if (!player || !target || !value) return false;
+    const LineLook& look = look_of(global);
+    std::array<QString, COLUMNS> texts = look.texts;
+    texts[kPlayerColumn] = std::move(*player);
+    texts[kTargetColumn] = std::move(*target);
+    texts[kValueColumn] = std::move(*value);
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    QTextTable* table = end.insertTable(1, COLUMNS, look.table);
+    for (int column = 0; column < COLUMNS; ++column) {
+        QTextTableCell cell = table->cellAt(0, column);
+        cell.setFormat(look.cells[column]);
+        QTextCursor cursor = cell.firstCursorPosition();
+        cursor.setBlockFormat(look.blocks[column]);
+        if (!texts[column].isEmpty()) cursor.insertText(texts[column], look.chars[column]);
+    }
+    end.endEditBlock();
+    return true;
+}
+
+const GlobalsTicker::LineLook& GlobalsTicker::look_of(const notifications::GlobalFacts& global) {
+    const std::string key = std::string(global_label(global.global_type).text) +
+                            (global.is_ath ? "|ATH" : "") + (global.is_hof ? "|HoF" : "");
+    const auto found = looks_.find(key);
+    if (found != looks_.end()) return found->second;
+    // Every text that is not the label's or the badge's a plain character.
+    notifications::GlobalFacts sample = global;
+    sample.value_unit = "x";
+    QTextDocument scratch;
+    scratch.setDefaultFont(document()->defaultFont());
+    scratch.setDefaultStyleSheet(document()->defaultStyleSheet());
+    scratch.setHtml(QString::fromStdString(global_line(sample, ShownNames{"x", "x"})));
+    LineLook look;
+    const auto* table = qobject_cast<QTextTable*>(scratch.rootFrame()->childFrames().front());
+    look.table = table->format();
+    for (int column = 0; column < COLUMNS; ++column) {
+        const QTextTableCell cell = table->cellAt(0, column);
+        const QTextCursor cursor = cell.firstCursorPosition();
+        look.cells[column] = cell.format().toTableCellFormat();
+        look.blocks[column] = cursor.blockFormat();
+        look.chars[column] = cursor.charFormat();
+        look.texts[column] = cursor.block().text();
+    }
+    return looks_.emplace(key, std::move(look)).first->second;
 }
 
 }  // namespace vardant::ui

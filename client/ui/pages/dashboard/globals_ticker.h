@@ -2,13 +2,16 @@
 // The globals ticker: each global once, whether it came from the user's chat
 // log, another player's upload or the start-up history; the last 200 lines,
 // re-rendered at a new width once resizing has settled. GUI thread only.
+#include <array>
 #include <deque>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <QFont>
 #include <QTextEdit>
+#include <QTextFormat>
 
 #include "client/notifications/fingerprint_memory.h"
 #include "client/notifications/rules_engine.h"
@@ -36,8 +39,25 @@ public:
     const std::deque<notifications::GlobalFacts>& kept() const { return kept_; }
 
 private:
-    ShownNames names_of(const notifications::GlobalFacts& global) const;
+    static constexpr int COLUMNS = 5;
+
+    // The formats the HTML import gives a line of one label and badge, and
+    // the texts of those two cells: a new line of that look is built from
+    // them without parsing its HTML.
+    struct LineLook {
+        QTextTableFormat table;
+        std::array<QTextTableCellFormat, COLUMNS> cells;
+        std::array<QTextBlockFormat, COLUMNS> blocks;
+        std::array<QTextCharFormat, COLUMNS> chars;
+        std::array<QString, COLUMNS> texts;
+    };
+
+    ShownNames names_of(const notifications::GlobalFacts& global);
     void render(const notifications::GlobalFacts& global);
+    // Builds the line at the end of the log from its look; false, having
+    // changed nothing, when a text of it cannot be written so.
+    bool insert_line(const notifications::GlobalFacts& global, const ShownNames& names);
+    const LineLook& look_of(const notifications::GlobalFacts& global);
     // Writes the names that changed into their cells; false, having changed
     // nothing, when a name cannot be written so.
     bool rename_in_place(const std::vector<ShownNames>& names);
@@ -47,10 +67,11 @@ private:
     int line_count_ = 0;
     // The names each line of the log shows, top first.
     std::deque<ShownNames> shown_;
-    // Widths of names and their beginnings in `widths_font_`, which
-    // shortening asks for again at every re-render.
-    mutable std::unordered_map<std::string, int> widths_;
-    mutable QFont widths_font_;
+    // Widths of names and their beginnings, which shortening asks for again
+    // at every re-render, and the looks by label and badge; both in `font_`.
+    std::unordered_map<std::string, int> widths_;
+    std::map<std::string, LineLook> looks_;
+    QFont font_;
 };
 
 // Appends `html` as a new paragraph and drops the log's top line once it

@@ -46,6 +46,10 @@ int player_width(int log_width) { return static_cast<int>(log_width * 0.27 * 0.9
 
 int target_width(int log_width) { return static_cast<int>(log_width * 0.35 * 0.95) - 8; }
 
+std::string value_text(const notifications::GlobalFacts& global) {
+    return format_fixed(global.value, 2) + " " + global.value_unit;
+}
+
 ShownNames shown_names(const notifications::GlobalFacts& global, int log_width, const TextWidth& width) {
     return {shorten_to_width(global.player_name, player_width(log_width), width),
             shorten_to_width(global.target_name, target_width(log_width), width)};
@@ -72,7 +76,7 @@ std::string global_line(const notifications::GlobalFacts& global, const ShownNam
     line += cell("8%", label.text, std::string(";color:") + label.color);
     line += cell("27%", player);
     line += cell("35%", target, std::string(";color:") + theme::TEXT_MUTED);
-    line += cell("22%", format_fixed(global.value, 2) + " " + escape_html(global.value_unit), {}, true);
+    line += cell("22%", escape_html(value_text(global)), {}, true);
     line += cell("8%", badge, {}, true);
     return line + "</tr></table>";
 }

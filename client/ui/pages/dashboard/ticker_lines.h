@@ -36,6 +36,9 @@ struct ShownNames {
 
 ShownNames shown_names(const notifications::GlobalFacts& global, int log_width, const TextWidth& width);
 
+// "12.50 PED": the value as its column shows it.
+std::string value_text(const notifications::GlobalFacts& global);
+
 std::string global_line(const notifications::GlobalFacts& global, const ShownNames& names);
 std::string global_line(const notifications::GlobalFacts& global, int log_width, const TextWidth& width);
 

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -81,12 +82,43 @@ std::unique_ptr<ui::GlobalsTicker> whole_render(const ui::GlobalsTicker& ticker)
     return log;
 }
 
+// Where two documents first differ in text or in any format of their blocks,
+// characters, frames and table cells; empty when they do not.
+std::string first_difference(const QTextDocument& a, const QTextDocument& b) {
+    if (a.blockCount() != b.blockCount()) return "block count";
+    for (QTextBlock x = a.begin(), y = b.begin(); x.isValid(); x = x.next(), y = y.next()) {
+        const std::string where = "block " + std::to_string(x.blockNumber()) + ": ";
+        if (x.text() != y.text()) return where + "text";
+        if (x.blockFormat() != y.blockFormat() || x.charFormat() != y.charFormat()) return where + "format";
+        const QList<QTextLayout::FormatRange> ranges = x.textFormats();
+        const QList<QTextLayout::FormatRange> others = y.textFormats();
+        if (ranges.size() != others.size()) return where + "format ranges";
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            if (ranges[i].start != others[i].start || ranges[i].length != others[i].length ||
+                ranges[i].format != others[i].format) {
+                return where + "format range " + std::to_string(i);
+            }
+        }
+        const QTextFrame* frame = QTextCursor(x).currentFrame();
+        const QTextFrame* other = QTextCursor(y).currentFrame();
+        if (frame->frameFormat() != other->frameFormat()) return where + "frame";
+        const auto* table = qobject_cast<const QTextTable*>(frame);
+        const auto* other_table = qobject_cast<const QTextTable*>(other);
+        if ((table == nullptr) != (other_table == nullptr)) return where + "table";
+        if (table != nullptr &&
+            table->cellAt(x.position()).format() != other_table->cellAt(y.position()).format())
+            return where + "cell";
+    }
+    return a.toHtml() == b.toHtml() ? "" : "HTML";
+}
+
 // Lines that arrive one by one and names rewritten in their cells by a
 // re-render must leave the log as setting all its lines at once would.
 TEST(GlobalsTickerRerender, ArrivalsAndRenamesInPlaceMatchAWholeRender) {
-    const auto fact = [](std::string player, std::string target) {
-        return notifications::GlobalFacts{"kill", std::move(player), std::move(target), 12.5, "PED", false,
-                                          true};
+    const auto fact = [](std::string player, std::string target, std::string kind = "kill", bool hof = true,
+                         bool ath = false, std::string unit = "PED") {
+        return notifications::GlobalFacts{
+            std::move(kind), std::move(player), std::move(target), 12.5, std::move(unit), ath, hof};
     };
     struct Case {
         const char* what;
@@ -103,6 +135,18 @@ TEST(GlobalsTickerRerender, ArrivalsAndRenamesInPlaceMatchAWholeRender) {
          {fact("Player Number One Long", "Atrox"), fact("Two  Blanks In A Long Name", "Atrox")},
          false},
         {"an empty name beside renamed ones", {fact("Player Number One Long", ""), fact("", "Atrox")}, true},
+        {"every label and badge",
+         {fact("Player Number One Long", "Atrox", "deposit", false),
+          fact("Crafter Of Long Names", "Rifle", "craft"),
+          fact("Rare Finder Long Name", "Helmet", "rare_item", true, true),
+          fact("Unknown Kind Long Name", "Atrox", "pvp", false, true),
+          fact("Hunter With A Long Name", "Atrox", "kill", false, true),
+          fact("Other Hunter With A Long Name", "Atrox", "kill", false, false)},
+         true},
+        {"values without a unit or with odd blanks",
+         {fact("Player Number One Long", "Atrox", "kill", false, false, ""),
+          fact("Player Number Two Long", "Atrox", "kill", false, false, " PED  x")},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,7 +155,7 @@ TEST(GlobalsTickerRerender, ArrivalsAndRenamesInPlaceMatchAWholeRender) {
         ticker.show();
         const auto same_as_whole = [&ticker](const char* when) {
             auto whole = whole_render(ticker);
-            EXPECT_EQ(ticker.document()->toHtml(), whole->document()->toHtml()) << when;
+            EXPECT_EQ(first_difference(*ticker.document(), *whole->document()), "") << when;
             EXPECT_EQ(ticker.grab().toImage(), whole->grab().toImage()) << when;
         };
         for (const auto& global : c.globals) ticker.add_global(global);
