@@ -187,12 +187,34 @@ void ExchangeStore::apply_items(std::shared_ptr<const Catalogue> catalogue) {
     release_elsewhere(std::exchange(catalogue_, std::move(catalogue)));
     set_loading("items", false);
     emit items_changed();
-    if (!my_orders_->empty()) {
-        release_elsewhere(
-            std::exchange(my_orders_, std::make_shared<const Json>(enrich(without_enrichment(*my_orders_)))));
-        emit my_orders_changed();
-    }
+    if (!my_orders_->empty()) enrich_held_orders_again();
     if (!inventory_->empty()) emit inventory_changed();
+}
+
+void ExchangeStore::enrich_held_orders_again() {
+    QPointer<ExchangeStore> self(this);
+    start_thread(
+        "exchange-enrich",
+        [self, held = my_orders_, catalogue = catalogue_, now = now()]() mutable {
+            std::shared_ptr<const Json> enriched;
+            try {
+                enriched = std::make_shared<const Json>(
+                    order_utils::enrich_orders(without_enrichment(*held), catalogue->lookup, now));
+            } catch (const std::exception& error) {
+                exchange_store_log().error("Failed to enrich my orders: {}", error.what());
+            }
+            post_to_gui([self, held = std::move(held), catalogue = std::move(catalogue),
+                         enriched = std::move(enriched)]() mutable {
+                // A list or catalogue that arrived meanwhile was enriched with it.
+                if (self && enriched && self->my_orders_ == held && self->catalogue_ == catalogue) {
+                    release_elsewhere(std::exchange(self->my_orders_, std::move(enriched)));
+                    emit self->my_orders_changed();
+                }
+                release_elsewhere(std::move(held));
+                release_elsewhere(std::move(enriched));
+            });
+        },
+        /*daemon*/ true);
 }
 
 void ExchangeStore::load_user_list(const char* key, const char* failure_log, Call call,
@@ -263,11 +285,9 @@ void ExchangeStore::load_trade_requests() {
 }
 
 void ExchangeStore::apply_my_orders(Outcome& outcome) {
+    release_elsewhere(std::exchange(my_orders_, std::move(outcome.list)));
     // A catalogue that arrived meanwhile enriches them again.
-    release_elsewhere(std::exchange(
-        my_orders_, outcome.catalogue == catalogue_
-                        ? std::move(outcome.list)
-                        : std::make_shared<const Json>(enrich(without_enrichment(*outcome.list)))));
+    if (outcome.catalogue != catalogue_) enrich_held_orders_again();
 }
 
 void ExchangeStore::apply_inventory(Outcome& outcome) {

@@ -7,12 +7,18 @@
 // Threads: the store lives on the GUI thread, and every read, signal and
 // callback happens there. Each web call runs on its own daemon thread
 // ("exchange-load", "exchange-write") holding the shared client; its reply
-// is applied on the GUI thread in arrival order (enrichment too, against the
-// lookup current then). A store destroyed first drops late replies.
+// is applied on the GUI thread in arrival order (a book's enrichment too,
+// against the lookup current then). A store destroyed first drops late
+// replies.
 //
 // New trade requests (ids not in the list held before, from the second load
 // with a reply on) are published as "trade_request" on the bus, on the GUI
 // thread, before the new list replaces the old one.
+//
+// The user's orders are enriched on their loading thread against the
+// catalogue held when they were asked for; when another catalogue arrived
+// meanwhile, or arrives later, the held orders are enriched again on a
+// thread of its own, and a second my_orders_changed follows once they are.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -174,6 +180,8 @@ private:
                         void (ExchangeStore::*apply)(Outcome&), void (ExchangeStore::*changed)(),
                         Prepare prepare = {});
     void apply_items(std::shared_ptr<const Catalogue> catalogue);
+    // Enriches the held orders against the catalogue held, on a thread of its own.
+    void enrich_held_orders_again();
     void apply_my_orders(Outcome& outcome);
     void apply_inventory(Outcome& outcome);
     void apply_trade_requests(Outcome& outcome);

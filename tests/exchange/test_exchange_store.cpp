@@ -180,8 +180,11 @@ TEST_F(ExchangeStoreTest, ACatalogueLoadReEnrichesTheHeldOrders) {
     QObject::connect(store.get(), &ExchangeStore::my_orders_changed, [&] { order.push_back("orders"); });
     QObject::connect(store.get(), &ExchangeStore::inventory_changed, [&] { order.push_back("inventory"); });
     QSignalSpy loading(store.get(), &ExchangeStore::loading_changed);
+    QSignalSpy orders(store.get(), &ExchangeStore::my_orders_changed);
     load_and_wait(*store, &ExchangeStore::load_items, &ExchangeStore::items_changed);
-    EXPECT_EQ(order, (std::vector<std::string>{"items", "orders", "inventory"}));
+    // The held orders are enriched again off the window's thread: they follow.
+    ASSERT_TRUE(orders.wait(test::kWaitMs));
+    EXPECT_EQ(order, (std::vector<std::string>{"items", "inventory", "orders"}));
     ASSERT_EQ(loading.count(), 2);
     EXPECT_EQ(loading[0], (QList<QVariant>{"items", true}));
     EXPECT_EQ(loading[1], (QList<QVariant>{"items", false}));
@@ -198,7 +201,8 @@ TEST_F(ExchangeStoreTest, ACatalogueLoadReEnrichesTheHeldOrders) {
 }
 
 // The orders are enriched on their loading thread against the catalogue held
-// when they were asked for; one that arrived meanwhile enriches them again.
+// when they were asked for; one that arrived meanwhile has them enriched
+// again, and they are told twice.
 TEST_F(ExchangeStoreTest, OrdersAskedForBeforeTheCatalogueArrivedAreEnrichedAgainstIt) {
     auto store = make_store(&bus_);
     fake_.add_fault(Fault::delayed("GET", kOrders, 1000ms));
@@ -206,7 +210,7 @@ TEST_F(ExchangeStoreTest, OrdersAskedForBeforeTheCatalogueArrivedAreEnrichedAgai
     store->load_my_orders();
     load_and_wait(*store, &ExchangeStore::load_items, &ExchangeStore::items_changed);
     ASSERT_TRUE(orders.isEmpty()) << "the orders came back before the catalogue";
-    ASSERT_TRUE(orders.wait(test::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orders.count() == 2; }, test::kWaitMs));
     ASSERT_EQ(store->my_orders().size(), 6u);
     const Json& lysterium = store->my_orders()[1];
     EXPECT_EQ(lysterium["_item_name"], "Lysterium Ingot");
