@@ -12,12 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -28,7 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/api/process_memory.h"
+#include "bench/process_memory.h"
+#include "bench/ui/gui_heartbeat.h"
 #include "client/api/vardant_client.h"
 #include "client/core/config.h"
 #include "client/exchange/exchange_store.h"
@@ -269,8 +268,8 @@ void BM_WantedWithFullCatalogue(benchmark::State& state) {
 BENCHMARK(BM_WantedWithFullCatalogue)->Unit(benchmark::kMillisecond);
 
 // One of the user's lists as one large reply, loaded as its tab is opened.
-// "stall_ms": the longest time the window's thread did not turn (the longest
-// gap of a 1 ms timer); "held_MB": resident memory after the load minus
+// "stall_ms": the longest time the window's thread did not answer (a beat
+// posted to it every 2 ms); "held_MB": resident memory after the load minus
 // before; "peak_MB": the high mark during the load minus before (the fake
 // service runs in this process: its answer's text, 20-30 MB, counts here).
 template <class Signal>
@@ -287,23 +286,18 @@ void large_reply(benchmark::State& state, World& w, void (exchange::ExchangeStor
     platform::release_free_memory();
     const double before = bench::status_mib("VmRSS");
     const bool peak_reset = bench::reset_peak();
-    qint64 longest = 0;
+    double longest = 0;
     for (auto _ : state) {
-        QElapsedTimer since_last;
-        QTimer beat;
-        beat.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, since_last.restart()); });
-        since_last.start();
-        beat.start(1);
+        bench::GuiHeartbeat heartbeat(std::chrono::milliseconds(2));
         w.await(loaded, [&w, tab] { w.views->set_tab(tab); });
         // What the arrival left to the event loop: the view's layout and paint.
         QTest::qWait(50);
-        longest = std::max(longest, since_last.elapsed());
+        longest = std::max(longest, heartbeat.take_worst_ms());
     }
     platform::release_free_memory();
     state.counters["reply_MB"] = double(reply_bytes) / 1e6;
     state.counters["rows"] = list->model()->rowCount();
-    state.counters["stall_ms"] = double(longest);
+    state.counters["stall_ms"] = longest;
     state.counters["held_MB"] = (bench::status_mib("VmRSS") - before) * 1.048576;
     if (peak_reset) state.counters["peak_MB"] = (bench::status_mib("VmHWM") - before) * 1.048576;
 }

@@ -5,7 +5,17 @@
 // of 2,000 points ≤ 16 ms and a hover ≤ 1 ms. Import of a 30,000-row export:
 // reading and processing ≤ 500 ms, the preview diff ≤ 50 ms, the preview
 // table ≤ 500 ms, the name lookup of 20,000 catalogue items ≤ 50 ms.
+//
+// BM_PageLoadReply is the page itself on the fake web service, loading a
+// generated inventory of 30,000 or 120,000 rows (about 20 MB of JSON): the
+// window's thread's longest step ("stall_ms", CPU time), the longest wait of
+// a beat posted to it every 2 ms ("stall_wall_ms"), its whole CPU time during
+// the load; the resident memory after the load
+// (freed memory trimmed) minus before it, and the high mark over the resident
+// size before it.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QImage>
@@ -14,18 +24,29 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include "bench/process_memory.h"
+#include "bench/ui/gui_heartbeat.h"
 #include "bench/ui/offscreen_benchmarks.h"
+#include "client/core/clock.h"
 #include "client/core/database/database.h"
 #include "client/core/inventory_utils.h"
+#include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/dialogs/inventory/inventory_import.h"
 #include "client/ui/dialogs/inventory/inventory_import_dialog.h"
 #include "client/ui/dialogs/inventory/value_chart.h"
 #include "client/ui/dialogs/inventory/value_chart_geometry.h"
+#include "client/ui/pages/inventory/inventory_page.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "tests/support/inventory/export_generator.h"
 #include "tests/support/inventory/inventory_generator.h"
+#include "tests/ui/pages/inventory/inventory_service.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -108,6 +129,110 @@ void BM_WholeLoadReply(benchmark::State& state) {
     delete list;
 }
 BENCHMARK(BM_WholeLoadReply)->Unit(benchmark::kMillisecond);
+
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The window's thread runs its events until `done`, waiting (not spinning)
+// for the next; the longest single run of events and the sum of all, in the
+// thread's CPU time.
+struct GuiSteps {
+    double longest_cpu_ms = 0;
+    double total_cpu_ms = 0;
+
+    void run_until(const std::function<bool()>& done) {
+        while (!done()) step(QEventLoop::WaitForMoreEvents);
+        // What the load left queued: layout, the first paint, deferred deletes.
+        for (int i = 0; i < 3; ++i) step(QEventLoop::AllEvents);
+    }
+
+private:
+    void step(QEventLoop::ProcessEventsFlags flags) {
+        const double cpu = thread_cpu_ms();
+        QCoreApplication::processEvents(flags);
+        const double cpu_ms = thread_cpu_ms() - cpu;
+        longest_cpu_ms = std::max(longest_cpu_ms, cpu_ms);
+        total_cpu_ms += cpu_ms;
+    }
+};
+
+// The fake service answering the inventory, catalogue and markups with a
+// generated inventory, each body serialised once.
+struct GeneratedService {
+    explicit GeneratedService(int rows) {
+        const test::GeneratedInventory generated = test::generate_inventory(rows, kItems, 7);
+        inventory_bytes = generated.rows.dump();
+        const auto answer = [this](const char* path, std::string body) {
+            service.fake.add_fault(
+                fake::Fault::reply_text("GET", path, 200, std::move(body), "application/json", 0));
+        };
+        answer("/api/users/inventory", inventory_bytes);
+        answer("/api/users/inventory/markups", generated.markups.dump());
+        answer("/api/market/exchange", generated.slims.dump());
+    }
+
+    test::InventoryService service;
+    std::string inventory_bytes;
+};
+
+void BM_PageLoadReply(benchmark::State& state) {
+    GeneratedService generated(static_cast<int>(state.range(0)));
+    AppSignals app_signals;
+    QtDialogPort dialogs;
+    const auto signed_in = [] {
+        AuthState auth;
+        auth.authenticated = true;
+        auth.scopes = {"inventory:read", "inventory:write"};
+        return auth;
+    };
+    double stall_ms = 0;
+    double stall_wall_ms = 0;
+    double gui_cpu_ms = 0;
+    double held_mib = 0;
+    double peak_mib = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = std::make_unique<InventoryPage>(InventoryPageArgs{
+            app_signals, signed_in, generated.service.client, nullptr, nullptr, {}, dialogs, system_clock()});
+        page->resize(1052, 645);
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        const double before = bench::resident_mib();
+        bench::reset_peak();
+        state.ResumeTiming();
+
+        GuiSteps steps;
+        bench::GuiHeartbeat heartbeat(std::chrono::milliseconds(2));
+        page->show();  // the first showing loads
+        steps.run_until([&] { return page->loaded() && page->status_label()->isHidden(); });
+        stall_wall_ms += heartbeat.take_worst_ms();
+
+        state.PauseTiming();
+        stall_ms += steps.longest_cpu_ms;
+        gui_cpu_ms += steps.total_cpu_ms;
+        peak_mib += bench::status_mib("VmHWM") - before;
+        malloc_trim(0);  // what the load freed is not held
+        held_mib += bench::resident_mib() - before;
+        rows = page->enriched_items().size();
+        page->cleanup();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    const auto per_run = [&](double sum) { return sum / static_cast<double>(state.iterations()); };
+    state.counters["stall_ms"] = per_run(stall_ms);
+    state.counters["stall_wall_ms"] = per_run(stall_wall_ms);
+    state.counters["gui_cpu_ms"] = per_run(gui_cpu_ms);
+    state.counters["held_MiB"] = per_run(held_mib);
+    state.counters["peak_MiB"] = per_run(peak_mib);
+    state.counters["reply_MB"] = static_cast<double>(generated.inventory_bytes.size()) / 1e6;
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_PageLoadReply)->Arg(kRows)->Arg(4 * kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // An inventory's value drifts from import to import: a seeded random walk.
 Json value_history(int points) {

@@ -18,7 +18,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench/api/process_memory.h"
+#include "bench/process_memory.h"
 #include "client/api/data_client.h"
 #include "client/core/config.h"
 #include "client/overlay/maps/map_overlay.h"

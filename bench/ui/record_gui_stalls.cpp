@@ -16,7 +16,6 @@
 // Usage: record_gui_stalls [--group NAME]... [--js-host PATH]
 // Prints one line per step and, at the end, the steps over their goal:
 // 100 ms for a step, 16 ms for an interactive one (marked "*").
-#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QComboBox>
@@ -27,11 +26,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -40,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_memory.h"
+#include "bench/ui/gui_heartbeat.h"
 #include "client/core/thread.h"
 #include "client/platform/process_runner.h"
 #include "client/ui/fuzzy_line_edit.h"
@@ -62,63 +61,10 @@ namespace vardant::bench {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr char FIXTURES_ROOT[] = VARDANT_SOURCE_DIR "/tests/fixtures";
-constexpr auto BEAT = 5ms;
 constexpr double STEP_GOAL_MS = 100;
 constexpr double INTERACTIVE_GOAL_MS = 16;
-
-// Posts to the window's thread every 5 ms and keeps the longest wait.
-class Heartbeat {
-public:
-    Heartbeat() {
-        thread_ = start_thread("stall-heartbeat", [this] {
-            while (!stop_) {
-                const auto posted = Clock::now();
-                ++posted_;
-                QTimer::singleShot(0, &receiver_, [this, posted] {
-                    const auto waited =
-                        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - posted);
-                    worst_us_ = std::max<long long>(worst_us_, waited.count());
-                    ++answered_;
-                });
-                std::this_thread::sleep_for(BEAT);
-            }
-        });
-    }
-    ~Heartbeat() {
-        stop_ = true;
-        thread_.join();
-    }
-
-    // Lets every heartbeat posted so far run, then gives the longest wait
-    // since the last call, in milliseconds.
-    double take_worst_ms() {
-        const long long posted = posted_;
-        (void)QTest::qWaitFor([&] { return answered_.load() >= posted; }, 60'000);
-        const double worst = static_cast<double>(worst_us_) / 1000.0;
-        worst_us_ = 0;
-        return worst;
-    }
-
-private:
-    QObject receiver_;
-    std::atomic<bool> stop_ = false;
-    std::atomic<long long> posted_ = 0;
-    std::atomic<long long> answered_ = 0;
-    // Written and read on the window's thread only.
-    long long worst_us_ = 0;
-    ThreadHandle thread_;
-};
-
-double resident_mib() {
-    std::ifstream statm("/proc/self/statm");
-    long long pages = 0;
-    long long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 struct Step {
     std::string name;
@@ -334,7 +280,7 @@ int run_group(const std::string& fixture, int& argc, char** argv) {
     tools::keep_requests_on_this_machine();
     qputenv("QT_QPA_PLATFORM", "xcb");
     ui::GuardedApplication app(argc, argv);
-    Heartbeat heartbeat;
+    GuiHeartbeat heartbeat(5ms);
     const auto print = [&](const std::string& step, bool interactive, bool ok) {
         std::printf("%s\t%s\t%d\t%d\t%.1f\t%.0f\n", fixture.c_str(), step.c_str(), interactive ? 1 : 0,
                     ok ? 1 : 0, heartbeat.take_worst_ms(), resident_mib());

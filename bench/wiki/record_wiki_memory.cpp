@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/api/process_memory.h"
+#include "bench/process_memory.h"
 #include "bench/ui/offscreen_benchmarks.h"
 #include "client/api/data_client.h"
 #include "client/core/config.h"
@@ -36,15 +36,11 @@ namespace {
 
 using namespace vardant;
 using WallClock = std::chrono::steady_clock;
-using bench::reset_peak;
-using bench::status_kib;
 
 // As compact JSON, 60,000 generated weapons make about 25 MB and 180,000
 // materials about 25 MB more.
 constexpr int kWeapons = 60000;
 constexpr int kMaterials = 180000;
-
-double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
 
 // Writes `count` seeded records of `page_type` to `file` through the wiki
 // tool, in a process of its own so that making them leaves this process's
@@ -80,16 +76,16 @@ QStringList leaf_path(std::string_view leaf) {
 struct PassMark {
     WallClock::time_point wall = WallClock::now();
     std::clock_t cpu = std::clock();
-    bool peak_reset = reset_peak();
-    long resident_before = status_kib("VmRSS");
+    bool peak_reset = bench::reset_peak();
+    const double resident_before = bench::status_mib("VmRSS");
 
     void print(const char* what) const {
         const double wall_s = std::chrono::duration<double>(WallClock::now() - wall).count();
         const double cpu_s = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
         std::cout << what << ": wall " << wall_s << " s, CPU " << cpu_s
                   << " s (all threads of this process), "
-                  << "resident before " << mib(resident_before) << " MiB, after " << mib(status_kib("VmRSS"))
-                  << " MiB, peak " << mib(status_kib("VmHWM")) << " MiB"
+                  << "resident before " << resident_before << " MiB, after " << bench::status_mib("VmRSS")
+                  << " MiB, peak " << bench::status_mib("VmHWM") << " MiB"
                   << (peak_reset ? "" : " (peak since the start: clear_refs refused)") << std::endl;
     }
 };
@@ -167,7 +163,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     std::cout << "after visiting " << visited << " of 36 leaves ("
               << std::chrono::duration<double>(WallClock::now() - visits_began).count() << " s): resident "
-              << mib(status_kib("VmRSS")) << " MiB, peak so far " << mib(status_kib("VmHWM")) << " MiB"
+              << bench::status_mib("VmRSS") << " MiB, peak so far " << bench::status_mib("VmHWM") << " MiB"
               << std::endl;
     if (page.warmup_passes() > 1 || weapon_fetches(fake) > 1)
         std::cout << "(the second pass began during the visits)\n";
@@ -182,7 +178,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     second.print("second pass (expired cache, every list compared with its table's)");
-    std::cout << "resident at the end: " << mib(status_kib("VmRSS")) << " MiB" << std::endl;
+    std::cout << "resident at the end: " << bench::status_mib("VmRSS") << " MiB" << std::endl;
     page.cleanup();
     client->close();
     return 0;
