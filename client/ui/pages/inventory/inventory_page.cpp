@@ -177,16 +177,18 @@ void InventoryPage::load() {
     QPointer<InventoryPage> page(this);
     workers_.push_back(start_thread(
         "inv-load",
-        [client = args_.vardant_client, page, generation = generation_] {
+        [client = args_.vardant_client, page, generation = generation_, rows_valued = args_.rows_valued] {
             LoadReply reply;
             reply.generation = generation;
             try {
-                reply.items = client->get_inventory();
-                if (!reply.items) {
+                std::optional<Json> items = client->get_inventory();
+                if (!items) {
                     reply.error = load_failed_text(client->last_failure());
                 } else {
-                    reply.slims = client->get_exchange_items();
-                    reply.markups = client->get_inventory_markups();
+                    const Json slims = client->get_exchange_items();
+                    const Json markups = client->get_inventory_markups().value_or(Json::array());
+                    reply.valued = value_reply(std::move(*items), slims, markups, inventory_log());
+                    if (rows_valued) rows_valued();
                 }
             } catch (const std::exception& error) {
                 inventory_log().error("DataLoader error: {}", error.what());
@@ -206,21 +208,14 @@ void InventoryPage::on_loaded(LoadReply reply) {
     if (reply.generation != generation_) return;  // started before a sign-out
     loading_ = false;
     refresh_->setEnabled(true);
-    if (!reply.error.isEmpty()) {
-        show_status(reply.error);
+    if (!reply.valued) {
+        // A failure whose exception told nothing still says the load failed.
+        show_status(reply.error.isEmpty() ? kLoadFailed : reply.error);
         return;
     }
-    raw_.clear();
-    if (reply.items) {
-        Json rows = object_elements(*reply.items, "inventory", inventory_log());
-        raw_.reserve(rows.size());
-        for (Json& row : rows) raw_.push_back(std::move(row));
-    }
     loaded_ = true;
-    slims_ = slim_lookup(reply.slims);
-    markups_ = markup_lookup(reply.markups.value_or(Json::array()));
-    enrich_all();
-    rebuild_planet_box();
+    inventory_ = std::move(reply.valued->inventory);
+    rebuild_planet_box(reply.valued->planets);
     // New data is no change of the user's preferences.
     suppress_pref_save_ = true;
     if (saved_planet_ != "all") select_value(planet_box_, qs(saved_planet_));
@@ -229,19 +224,11 @@ void InventoryPage::on_loaded(LoadReply reply) {
     hide_status();
 }
 
-void InventoryPage::enrich_all() {
-    enriched_.clear();
-    enriched_.reserve(raw_.size());
-    for (const Json& row : raw_) enriched_.push_back(inventory_utils::enrich_item(row, slims_, markups_));
-    names_ = lowered_names(enriched_);
-}
-
-void InventoryPage::rebuild_planet_box() {
+void InventoryPage::rebuild_planet_box(const std::vector<PlanetEntry>& entries) {
     const QSignalBlocker blocker(planet_box_);
     const QString selected = planet_box_->currentData().toString();
     planet_box_->clear();
-    for (const PlanetEntry& entry : planet_entries(enriched_))
-        planet_box_->addItem(qs(entry.label), qs(entry.value));
+    for (const PlanetEntry& entry : entries) planet_box_->addItem(qs(entry.label), qs(entry.value));
     const int again = planet_box_->findData(selected);
     planet_box_->setCurrentIndex(again >= 0 ? again : 0);
 }
@@ -262,10 +249,11 @@ InventoryFilter InventoryPage::current_filter() const {
 }
 
 void InventoryPage::apply_filter() {
-    filtered_ = filter_items(enriched_, names_, current_filter());
+    const std::vector<Json>& enriched = inventory_.enriched;
+    filtered_ = filter_items(enriched, inventory_.names, current_filter());
     std::vector<const Json*> passing;
     passing.reserve(filtered_.size());
-    for (const auto i : filtered_) passing.push_back(&enriched_[i]);
+    for (const auto i : filtered_) passing.push_back(&enriched[i]);
     summary_->setText(qs(summary_text(summarize(passing))));
     refill_view();
     schedule_pref_save();
@@ -273,9 +261,9 @@ void InventoryPage::apply_filter() {
 
 void InventoryPage::refill_view() {
     if (view_mode_ == VIEW_TREE) {
-        fill_tree(tree_, enriched_, filtered_);
+        fill_tree(tree_, inventory_.enriched, filtered_);
     } else {
-        fill_list(list_, enriched_, filtered_);
+        fill_list(list_, inventory_.enriched, filtered_);
     }
 }
 
@@ -305,9 +293,9 @@ void InventoryPage::on_auth_state_changed(const AuthState& state) {
     ++generation_;
     loading_ = false;
     refresh_->setEnabled(true);
-    raw_.clear();
-    enriched_.clear();
-    names_.clear();
+    inventory_.raw.clear();
+    inventory_.enriched.clear();
+    inventory_.names.clear();
     filtered_.clear();
     loaded_ = false;
     list_->clear();
@@ -326,15 +314,15 @@ void InventoryPage::on_item_double_clicked(QTreeWidgetItem* item) {
 }
 
 void InventoryPage::open_item_dialog(int record) {
-    if (record < 0 || static_cast<std::size_t>(record) >= enriched_.size()) return;
-    ItemDetailDialog dialog(enriched_[static_cast<std::size_t>(record)], this);
+    if (record < 0 || static_cast<std::size_t>(record) >= inventory_.enriched.size()) return;
+    ItemDetailDialog dialog(inventory_.enriched[static_cast<std::size_t>(record)], this);
     connect(&dialog, &ItemDetailDialog::open_wiki, this, &InventoryPage::open_wiki);
     dialog.exec();
 }
 
 void InventoryPage::start_markup_edit(int record) {
-    if (record < 0 || static_cast<std::size_t>(record) >= enriched_.size()) return;
-    const Json& enriched = enriched_[static_cast<std::size_t>(record)];
+    if (record < 0 || static_cast<std::size_t>(record) >= inventory_.enriched.size()) return;
+    const Json& enriched = inventory_.enriched[static_cast<std::size_t>(record)];
     const auto id = optional_number_member(enriched, "item_id");
     if (!id || *id <= 0) return;
     const auto item_id = static_cast<int64_t>(*id);
@@ -349,11 +337,11 @@ void InventoryPage::start_markup_edit(int record) {
 
 void InventoryPage::do_save_markup(int64_t item_id, std::optional<double> markup) {
     if (markup) {
-        markups_[item_id] = *markup;
+        inventory_.markups[item_id] = *markup;
     } else {
-        markups_.erase(item_id);
+        inventory_.markups.erase(item_id);
     }
-    enrich_all();
+    inventory_.value_rows();
     suppress_pref_save_ = true;
     apply_filter();
     suppress_pref_save_ = false;

@@ -8,14 +8,17 @@
 // Threads: every service call runs on a named daemon worker ("inv-load",
 // "inv-markup-save", "inv-pref-load", "inv-pref-save") that holds the client's
 // shared_ptr, catches everything and posts its result to the GUI thread behind
-// a QPointer; widgets and records change only there. A load started before a
-// sign-out belongs to an older generation and its reply is dropped.
+// a QPointer; widgets and records change only there. The loader also values
+// the rows it fetched (from its own copies of the replies) and hands the page
+// the records ready to show. A load started before a sign-out belongs to an
+// older generation and its reply is dropped.
 #include "client/core/auth_state.h"
 #include "client/core/inventory_utils.h"
 #include "client/core/json.h"
 #include "client/core/thread.h"
 #include "client/ui/page_base.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
+#include "client/ui/pages/inventory/loaded_inventory.h"
 
 #include <chrono>
 #include <cstdint>
@@ -73,6 +76,8 @@ struct InventoryPageArgs {
     InventoryTiming timing = {};
     ConfigFileOps* config_ops = nullptr;        // null: the real file operations
     platform::UrlOpener* url_opener = nullptr;  // the import help's link; null: opens nothing
+    // Tests: called on the thread that valued a load's rows, once it has.
+    std::function<void()> rows_valued = {};
 };
 
 class InventoryPage : public PageBase {
@@ -121,8 +126,8 @@ public:
     QPushButton* import_button() const { return import_; }
     bool pending_check_running() const { return pending_check_running_; }
     int view_mode() const { return view_mode_; }
-    const std::vector<Json>& enriched_items() const { return enriched_; }
-    const inventory_utils::SlimLookup& slim_items() const { return slims_; }
+    const std::vector<Json>& enriched_items() const { return inventory_.enriched; }
+    const inventory_utils::SlimLookup& slim_items() const { return inventory_.slims; }
     bool loaded() const { return loaded_; }
 
 signals:
@@ -134,16 +139,13 @@ protected:
 private:
     struct LoadReply {
         uint64_t generation = 0;
-        std::optional<Json> items;
-        Json slims;
-        std::optional<Json> markups;
+        std::optional<ValuedReply> valued;  // set when the load succeeded
         QString error;
     };
 
     void build_widgets();
     void on_loaded(LoadReply reply);
-    void rebuild_planet_box();
-    void enrich_all();
+    void rebuild_planet_box(const std::vector<PlanetEntry>& entries);
     void show_status(const QString& text);
     void hide_status();
     void refill_view();
@@ -166,12 +168,8 @@ private:
     static bool select_value(QComboBox* box, const QString& value);
 
     InventoryPageArgs args_;
-    std::vector<Json> raw_;
-    std::vector<Json> enriched_;
-    std::vector<std::string> names_;  // lower-cased item names of enriched_
-    std::vector<std::size_t> filtered_;
-    inventory_utils::SlimLookup slims_;
-    inventory_utils::MarkupLookup markups_;
+    LoadedInventory inventory_;
+    std::vector<std::size_t> filtered_;  // indices into inventory_.enriched
     bool loading_ = false;
     bool loaded_ = false;
     uint64_t generation_ = 0;

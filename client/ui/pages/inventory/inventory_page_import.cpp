@@ -67,7 +67,7 @@ void InventoryPage::on_import_clicked() {
                                                  "You can still save imports locally for later sync,\n"
                                                  "or log out and back in to grant this permission."));
     }
-    if (!slims_.empty() || !args_.vardant_client) {
+    if (!inventory_.slims.empty() || !args_.vardant_client) {
         open_import_wizard(online);
         return;
     }
@@ -88,7 +88,7 @@ void InventoryPage::on_import_clicked() {
         [online](InventoryPage& page, Json slims) {
             page.import_->setEnabled(true);
             page.unsetCursor();
-            if (page.slims_.empty()) page.slims_ = slim_lookup(slims);
+            if (page.inventory_.slims.empty()) page.inventory_.slims = slim_lookup(slims);
             page.open_import_wizard(online);
         }));
 }
@@ -112,12 +112,12 @@ auto run_modal(QPointer<InventoryPage> page, Dialog* made, Read read)
 }  // namespace
 
 void InventoryPage::open_import_wizard(bool online) {
-    const auto accepted =
-        run_modal(QPointer<InventoryPage>(this),
-                  new InventoryImportDialog(ImportDialogArgs{
-                      online ? args_.vardant_client : nullptr, online ? enriched_ : std::vector<Json>{},
-                      slims_, args_.db, online, args_.dialogs, args_.url_opener, this}),
-                  [](const InventoryImportDialog& dialog) { return dialog.result() == QDialog::Accepted; });
+    const auto accepted = run_modal(
+        QPointer<InventoryPage>(this),
+        new InventoryImportDialog(ImportDialogArgs{
+            online ? args_.vardant_client : nullptr, online ? inventory_.enriched : std::vector<Json>{},
+            inventory_.slims, args_.db, online, args_.dialogs, args_.url_opener, this}),
+        [](const InventoryImportDialog& dialog) { return dialog.result() == QDialog::Accepted; });
     if (accepted.value_or(false) && online) {
         loaded_ = false;
         load();

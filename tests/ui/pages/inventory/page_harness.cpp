@@ -34,15 +34,17 @@ PageHarness::~PageHarness() {
 }
 
 ui::InventoryPage& PageHarness::make_page(bool show, ui::InventoryTiming timing) {
-    page = std::make_unique<ui::InventoryPage>(ui::InventoryPageArgs{
-        app_signals,
-        [this] {
-            AuthState state;
-            state.authenticated = authenticated;
-            if (authenticated) state.scopes = scopes;
-            return state;
-        },
-        service.client, db, &service.config, config_path, dialogs, clock, timing, &config_ops, url_opener});
+    page = std::make_unique<ui::InventoryPage>(ui::InventoryPageArgs{app_signals,
+                                                                     [this] {
+                                                                         AuthState state;
+                                                                         state.authenticated = authenticated;
+                                                                         if (authenticated)
+                                                                             state.scopes = scopes;
+                                                                         return state;
+                                                                     },
+                                                                     service.client, db, &service.config,
+                                                                     config_path, dialogs, clock, timing,
+                                                                     &config_ops, url_opener, rows_valued});
     page->resize(1052, 645);
     if (show) page->show();
     return *page;

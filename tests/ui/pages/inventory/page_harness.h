@@ -63,6 +63,7 @@ public:
     std::vector<std::string> scopes = {"inventory:read", "inventory:write"};
     Database* db = nullptr;  // the page's database
     platform::UrlOpener* url_opener = nullptr;
+    std::function<void()> rows_valued;  // the page's hook, set before make_page
     std::filesystem::path config_path;
     std::unique_ptr<ui::InventoryPage> page;
 

@@ -3,12 +3,14 @@
 // loads and their failures, sign-in changes and the item dialog.
 #include <gtest/gtest.h>
 
+#include "client/core/gui_handoff.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/item_detail_dialog.h"
 #include "client/ui/theme.h"
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/fault_cases.h"
+#include "tests/support/inventory/inventory_generator.h"
 #include "tests/support/ui/column_text.h"
 #include "tests/support/ui/qt_print.h"
 #include "tests/ui/pages/inventory/page_harness.h"
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <atomic>
 
 namespace vardant::ui {
 namespace {
@@ -328,6 +332,48 @@ TEST_F(InventoryPageTest, AReplyFromBeforeASignOutNeverShows) {
     QCoreApplication::processEvents();
     EXPECT_EQ(test::column_texts(page.list_view(), 0), QStringList{"Other Account Rifle"});
     EXPECT_EQ(page.summary_label()->text(), "1 items  |  TT: 1.00 PED  |  Est: 16.00 PED");
+}
+
+// The loader values what it fetched and hands the page records ready to
+// show: the page holds exactly what valuing the replies gives (rows that are
+// no object left out), with the planets and the rows they make.
+TEST_F(InventoryPageTest, TheLoaderValuesTheRowsOffTheWindowsThread) {
+    test::GeneratedInventory generated = test::generate_inventory(400, 300, 5);
+    generated.rows.insert(generated.rows.begin() + 7, nullptr);
+    generated.rows.push_back(42);
+    h.service.fake.add_fault(Fault::reply("GET", kInventory, 200, generated.rows, 0));
+    h.service.fake.add_fault(Fault::reply("GET", "/api/users/inventory/markups", 200, generated.markups, 0));
+    h.service.fake.add_fault(Fault::reply("GET", "/api/market/exchange", 200, generated.slims, 0));
+    std::atomic<int> valued_on_gui = 0;
+    std::atomic<int> valued_elsewhere = 0;
+    h.rows_valued = [&] { ++(on_gui_thread() ? valued_on_gui : valued_elsewhere); };
+
+    InventoryPage& page = loaded_page();
+    EXPECT_EQ(valued_elsewhere, 1);
+    EXPECT_EQ(valued_on_gui, 0);
+    const auto slims = slim_lookup(generated.slims);
+    const auto markups = markup_lookup(generated.markups);
+    std::vector<Json> expected;
+    for (const Json& row : generated.rows) {
+        if (row.is_object()) expected.push_back(inventory_utils::enrich_item(row, slims, markups));
+    }
+    ASSERT_EQ(expected.size(), 400u);
+    EXPECT_EQ(page.enriched_items(), expected);
+    EXPECT_EQ(page.list_view()->topLevelItemCount(), 400);
+    ASSERT_EQ(page.planet_box()->count(), static_cast<int>(planet_entries(expected).size()));
+    for (int i = 0; i < page.planet_box()->count(); ++i)
+        EXPECT_EQ(page.planet_box()->itemText(i).toStdString(), planet_entries(expected)[i].label);
+
+    // A markup edit values the rows again where the page lives.
+    const auto rifle = std::find_if(expected.begin(), expected.end(), [](const Json& record) {
+        return optional_number_member(record, "item_id").value_or(0) > 0;
+    });
+    const auto item_id = static_cast<int64_t>(*optional_number_member(*rifle, "item_id"));
+    page.do_save_markup(item_id, 3.5);
+    const auto index = static_cast<std::size_t>(rifle - expected.begin());
+    EXPECT_EQ(page.enriched_items()[index].value("_markup", Json()), Json(3.5));
+    EXPECT_EQ(page.enriched_items()[index].value("_value_source", std::string()), "custom");
+    EXPECT_EQ(valued_elsewhere, 1);
 }
 
 TEST_F(InventoryPageTest, ItemDialogShowsTheItemAndOpensTheWiki) {

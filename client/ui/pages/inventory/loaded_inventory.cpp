@@ -1,0 +1,27 @@
+#include "client/ui/pages/inventory/loaded_inventory.h"
+
+#include <utility>
+
+namespace vardant::ui {
+
+void LoadedInventory::value_rows() {
+    enriched.clear();
+    enriched.reserve(raw.size());
+    for (const Json& row : raw) enriched.push_back(inventory_utils::enrich_item(row, slims, markups));
+    names = lowered_names(enriched);
+}
+
+ValuedReply value_reply(Json items, const Json& slim_items, const Json& markup_entries, log::Logger& log) {
+    ValuedReply reply;
+    LoadedInventory& inventory = reply.inventory;
+    Json rows = object_elements(std::move(items), "inventory", log);
+    inventory.raw.reserve(rows.size());
+    for (Json& row : rows) inventory.raw.push_back(std::move(row));
+    inventory.slims = slim_lookup(slim_items);
+    inventory.markups = markup_lookup(markup_entries);
+    inventory.value_rows();
+    reply.planets = planet_entries(inventory.enriched);
+    return reply;
+}
+
+}  // namespace vardant::ui

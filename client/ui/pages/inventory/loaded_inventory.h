@@ -1,0 +1,37 @@
+#pragma once
+// The inventory as the page holds it: the service's rows, each valued with
+// the catalogue and the user's markups, and the lower-cased names the search
+// reads. A load reply is made into one whole on the loading thread, which
+// owns everything it reads; the result is then moved to the GUI thread, which
+// alone changes it afterwards (a markup edit values the rows again there).
+#include "client/core/inventory_utils.h"
+#include "client/core/json.h"
+#include "client/core/logger.h"
+#include "client/ui/pages/inventory/inventory_view_logic.h"
+
+#include <string>
+#include <vector>
+
+namespace vardant::ui {
+
+struct LoadedInventory {
+    std::vector<Json> raw;  // the service's rows, valued again after a markup edit
+    std::vector<Json> enriched;
+    std::vector<std::string> names;  // lowered_names(enriched)
+    inventory_utils::SlimLookup slims;
+    inventory_utils::MarkupLookup markups;
+
+    // Values every row again with the present catalogue and markups.
+    void value_rows();
+};
+
+// A load reply made ready to show: the rows of `items` (elements that are no
+// object are logged on `log` and left out), the lookups of the catalogue and
+// of the markups, every row valued, and the planet box's entries.
+struct ValuedReply {
+    LoadedInventory inventory;
+    std::vector<PlanetEntry> planets;
+};
+ValuedReply value_reply(Json items, const Json& slim_items, const Json& markup_entries, log::Logger& log);
+
+}  // namespace vardant::ui
