@@ -13,6 +13,9 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <numeric>
+
 namespace vardant::ui {
 namespace {
 
@@ -43,15 +46,18 @@ void set_record(QTreeWidgetItem* item, std::size_t index) {
     item->setData(COL_NAME, RECORD_ROLE, static_cast<qulonglong>(index));
 }
 
-QTreeWidgetItem* list_row(const Json& record, std::size_t index) {
+// The text the list sorts a name by.
+QString name_key(const Json& record) {
+    return qs(lower_text(qs(string_member_view(record, "item_name")).toStdString()));
+}
+
+QTreeWidgetItem* list_row(const Json& record, std::size_t index, double name_order) {
     auto* item = new NumericItem();
     // The last columns first: Qt then sizes the item's lists of columns once.
     item->setText(COL_TYPE, qs(string_member_view(record, "_category")));
     item->setText(COL_CONTAINER, qs(string_member_view(record, "container")));
     set_record(item, index);
-    const QString name = qs(string_member_view(record, "item_name"));
-    item->setText(COL_NAME, name);
-    item->setData(COL_NAME, SORT_ROLE, qs(lower_text(name.toStdString())));
+    set_number(item, COL_NAME, qs(string_member_view(record, "item_name")), name_order);
     const int64_t quantity = quantity_of(record);
     set_number(item, COL_QTY, qs(format_grouped(quantity)), static_cast<double>(quantity));
 
@@ -235,11 +241,30 @@ int record_index(const QTreeWidgetItem* item) {
     return index.isValid() ? static_cast<int>(index.toULongLong()) : -1;
 }
 
-void fill_list(QTreeWidget* list, const std::vector<Json>& records, const std::vector<std::size_t>& indices) {
+std::vector<double> name_sort_values(const std::vector<Json>& records) {
+    std::vector<QString> keys;
+    keys.reserve(records.size());
+    for (const Json& record : records) keys.push_back(name_key(record));
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<double> places(records.size());
+    double place = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && keys[order[i - 1]] != keys[order[i]]) ++place;
+        places[order[i]] = place;
+    }
+    return places;
+}
+
+void fill_list(QTreeWidget* list, const std::vector<Json>& records, const std::vector<double>& name_order,
+               const std::vector<std::size_t>& indices) {
     refill(list, [&] {
         QList<QTreeWidgetItem*> rows;
         rows.reserve(static_cast<qsizetype>(indices.size()));
-        for (const auto i : indices) rows.append(list_row(records[i], i));
+        for (const auto i : indices)
+            rows.append(list_row(records[i], i, i < name_order.size() ? name_order[i] : 0));
         return rows;
     });
 }

@@ -66,8 +66,16 @@ private:
 // The record index of a list row or tree leaf; -1 for a container node.
 int record_index(const QTreeWidgetItem* item);
 
+// The list's sort value of each record's name: its place among the records'
+// lower-cased names in the order the view compares texts, equal names sharing
+// a place. Comparing these numbers orders rows as comparing the names would,
+// at a fraction of the cost. Touches no widget: any thread may call it.
+std::vector<double> name_sort_values(const std::vector<Json>& records);
+
 // Refills a view from `records[indices]`, sorting off while the items are added.
-void fill_list(QTreeWidget* list, const std::vector<Json>& records, const std::vector<std::size_t>& indices);
+// `name_order` from name_sort_values(records).
+void fill_list(QTreeWidget* list, const std::vector<Json>& records, const std::vector<double>& name_order,
+               const std::vector<std::size_t>& indices);
 void fill_tree(QTreeWidget* tree, const std::vector<Json>& records, const std::vector<std::size_t>& indices);
 
 // Builds a view with the page's look, columns and sorting by header click.

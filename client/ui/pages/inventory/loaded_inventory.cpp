@@ -1,5 +1,7 @@
 #include "client/ui/pages/inventory/loaded_inventory.h"
 
+#include "client/ui/pages/inventory/inventory_views.h"
+
 #include <utility>
 
 namespace vardant::ui {
@@ -20,6 +22,7 @@ ValuedReply value_reply(Json items, const Json& slim_items, const Json& markup_e
     inventory.slims = slim_lookup(slim_items);
     inventory.markups = markup_lookup(markup_entries);
     inventory.value_rows();
+    inventory.name_order = name_sort_values(inventory.enriched);
     reply.planets = planet_entries(inventory.enriched);
     return reply;
 }

@@ -18,16 +18,19 @@ struct LoadedInventory {
     std::vector<Json> raw;  // the service's rows, valued again after a markup edit
     std::vector<Json> enriched;
     std::vector<std::string> names;  // lowered_names(enriched)
+    std::vector<double> name_order;  // name_sort_values(enriched): the list sorts names by these
     inventory_utils::SlimLookup slims;
     inventory_utils::MarkupLookup markups;
 
-    // Values every row again with the present catalogue and markups.
+    // Values every row again with the present catalogue and markups (names
+    // stay as they are).
     void value_rows();
 };
 
 // A load reply made ready to show: the rows of `items` (elements that are no
 // object are logged on `log` and left out), the lookups of the catalogue and
-// of the markups, every row valued, and the planet box's entries.
+// of the markups, every row valued, the names' sort values and the planet
+// box's entries.
 struct ValuedReply {
     LoadedInventory inventory;
     std::vector<PlanetEntry> planets;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/gui_handoff.h"
+#include "client/core/unicode_text.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/item_detail_dialog.h"
@@ -23,7 +24,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <atomic>
+#include <numeric>
 
 namespace vardant::ui {
 namespace {
@@ -168,7 +171,7 @@ TEST(InventoryListRowTest, SortValueSetOnAShownRowMovesIt) {
                                        {{"item_name", "Beta"}, {"_tt_value", 2.0}}};
     const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
     list->sortByColumn(COL_TT, Qt::AscendingOrder);
-    fill_list(list.get(), records, {0, 1, 2});
+    fill_list(list.get(), records, name_sort_values(records), {0, 1, 2});
     EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Alpha", "Beta", "Gamma"}));
     list->topLevelItem(0)->setData(COL_TT, SORT_ROLE, 9.0);
     EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Beta", "Gamma", "Alpha"}));
@@ -181,6 +184,46 @@ TEST(InventoryListRowTest, SortValueSetOnAShownRowMovesIt) {
     EXPECT_EQ(record_index(alpha), 1);
     alpha->setData(COL_TYPE + 1, SORT_ROLE, QStringLiteral("past the columns"));
     EXPECT_EQ(alpha->data(COL_TYPE + 1, SORT_ROLE).toString(), "past the columns");
+}
+
+// The list sorts names by their places among the lower-cased names: the rows
+// come in the order of the names' texts as the view compares them (UTF-16
+// code units: an astral character before U+E000 and above), equal names in
+// their records' order, either way round.
+TEST(InventoryListRowTest, NamesSortAsTheirLowerCasedTexts) {
+    const std::vector<std::string> names = {"beta",
+                                            "Alpha",
+                                            "alpha",
+                                            "\xef\xbc\xa1 wide",
+                                            "\xf0\x9f\x98\x80 face",
+                                            "",
+                                            "Zeta\xc3\xa9",
+                                            "zeta",
+                                            "BETA",
+                                            "\xc3\x89" "clair",
+                                            "item 10",
+                                            "item 9"};
+    std::vector<Json> records;
+    for (const auto& name : names) records.push_back({{"item_name", name}});
+    records.push_back({{"item_name", nullptr}});
+    std::vector<std::size_t> all(records.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        list->sortByColumn(COL_NAME, order);
+        fill_list(list.get(), records, name_sort_values(records), all);
+        std::vector<std::size_t> expected = all;
+        const auto key = [&](std::size_t i) {
+            return QString::fromStdString(lower_text(string_member(records[i], "item_name")));
+        };
+        std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+            return order == Qt::AscendingOrder ? key(a) < key(b) : key(b) < key(a);
+        });
+        std::vector<std::size_t> shown;
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            shown.push_back(static_cast<std::size_t>(record_index(list->topLevelItem(row))));
+        EXPECT_EQ(shown, expected) << (order == Qt::AscendingOrder ? "ascending" : "descending");
+    }
 }
 
 TEST_F(InventoryPageTest, FiltersRefillTheViewAndSummary) {
