@@ -14,7 +14,10 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 namespace vardant::ui {
 namespace {
@@ -51,18 +54,38 @@ QString name_key(const Json& record) {
     return qs(lower_text(qs(string_member_view(record, "item_name")).toStdString()));
 }
 
+// The number a list row sorts by at `column`; nothing for a column sorted by its text.
+std::optional<double> list_sort_value(const Json& record, int column, double name_order) {
+    switch (column) {
+        case COL_NAME:
+            return name_order;
+        case COL_QTY:
+            return static_cast<double>(quantity_of(record));
+        case COL_TT:
+            return optional_number_member(record, "_tt_value").value_or(-1);
+        case COL_MARKUP: {
+            if (const auto custom = optional_number_member(record, "_markup")) return *custom;
+            const auto market = optional_number_member(record, "_market_price");
+            return market && *market != 0 ? *market : -1;
+        }
+        case COL_TOTAL:
+            return optional_number_member(record, "_total_value").value_or(-1);
+        default:
+            return std::nullopt;
+    }
+}
+
 QTreeWidgetItem* list_row(const Json& record, std::size_t index, double name_order) {
     auto* item = new NumericItem();
+    const auto sort_value = [&](int column) { return *list_sort_value(record, column, name_order); };
     // The last columns first: Qt then sizes the item's lists of columns once.
     item->setText(COL_TYPE, qs(string_member_view(record, "_category")));
     item->setText(COL_CONTAINER, qs(string_member_view(record, "container")));
     set_record(item, index);
     set_number(item, COL_NAME, qs(string_member_view(record, "item_name")), name_order);
-    const int64_t quantity = quantity_of(record);
-    set_number(item, COL_QTY, qs(format_grouped(quantity)), static_cast<double>(quantity));
-
-    const auto tt = optional_number_member(record, "_tt_value");
-    set_number(item, COL_TT, ped_text(tt, false), tt.value_or(-1));
+    set_number(item, COL_QTY, qs(format_grouped(quantity_of(record))), sort_value(COL_QTY));
+    set_number(item, COL_TT, ped_text(optional_number_member(record, "_tt_value"), false),
+               sort_value(COL_TT));
 
     const bool absolute = record.value("_is_absolute", true);
     const auto custom = optional_number_member(record, "_markup");
@@ -73,15 +96,42 @@ QTreeWidgetItem* list_row(const Json& record, std::size_t index, double name_ord
     } else {
         const QString text =
             market ? qs(inventory_utils::format_markup(*market, absolute)) : QStringLiteral("—");
-        set_number(item, COL_MARKUP, text, market && *market != 0 ? *market : -1);
+        set_number(item, COL_MARKUP, text, sort_value(COL_MARKUP));
         item->setForeground(COL_MARKUP, muted_brush());
     }
 
-    const auto total = optional_number_member(record, "_total_value");
-    set_number(item, COL_TOTAL, ped_text(total, false), total.value_or(-1));
+    set_number(item, COL_TOTAL, ped_text(optional_number_member(record, "_total_value"), false),
+               sort_value(COL_TOTAL));
     if (record.value("_value_source", std::string()) == "custom")
         item->setForeground(COL_TOTAL, accent_brush());
     return item;
+}
+
+// The rows in the order the list's sort leaves them (ties as they came), so
+// that the rows are made in that order, next to each other in memory, and
+// the sort Qt runs when sorting is on again finds them in order: it then
+// compares half as often and reads its items in turn. Only for a column
+// sorted by numbers, compared as NumericItem compares two numbers; the rows
+// of a column sorted by text stay as they came, for Qt's sort alone.
+std::vector<std::size_t> in_sorted_order(const QTreeWidget* list, const std::vector<Json>& records,
+                                         const std::vector<double>& name_order,
+                                         const std::vector<std::size_t>& indices) {
+    const int column = list->sortColumn();
+    const bool descending = list->header()->sortIndicatorOrder() == Qt::DescendingOrder;
+    std::vector<std::pair<double, std::size_t>> keyed;
+    keyed.reserve(indices.size());
+    for (const auto i : indices) {
+        const auto value = list_sort_value(records[i], column, i < name_order.size() ? name_order[i] : 0);
+        if (!value || std::isnan(*value)) return indices;
+        keyed.emplace_back(*value, i);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+        return descending ? b.first < a.first : a.first < b.first;
+    });
+    std::vector<std::size_t> ordered;
+    ordered.reserve(keyed.size());
+    for (const auto& [value, i] : keyed) ordered.push_back(i);
+    return ordered;
 }
 
 QTreeWidgetItem* tree_leaf(const Json& record, std::size_t index) {
@@ -263,7 +313,7 @@ void fill_list(QTreeWidget* list, const std::vector<Json>& records, const std::v
     refill(list, [&] {
         QList<QTreeWidgetItem*> rows;
         rows.reserve(static_cast<qsizetype>(indices.size()));
-        for (const auto i : indices)
+        for (const auto i : in_sorted_order(list, records, name_order, indices))
             rows.append(list_row(records[i], i, i < name_order.size() ? name_order[i] : 0));
         return rows;
     });

@@ -200,7 +200,8 @@ TEST(InventoryListRowTest, NamesSortAsTheirLowerCasedTexts) {
                                             "Zeta\xc3\xa9",
                                             "zeta",
                                             "BETA",
-                                            "\xc3\x89" "clair",
+                                            "\xc3\x89"
+                                            "clair",
                                             "item 10",
                                             "item 9"};
     std::vector<Json> records;
@@ -223,6 +224,47 @@ TEST(InventoryListRowTest, NamesSortAsTheirLowerCasedTexts) {
         for (int row = 0; row < list->topLevelItemCount(); ++row)
             shown.push_back(static_cast<std::size_t>(record_index(list->topLevelItem(row))));
         EXPECT_EQ(shown, expected) << (order == Qt::AscendingOrder ? "ascending" : "descending");
+    }
+}
+
+// Whatever column the list sorts by, either way round, rows whose sort values
+// tie stay in their records' order, as one stable sort of the records leaves
+// them (the rows are made in sorted order before Qt's own sort runs).
+TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
+    std::vector<Json> records;
+    for (int i = 0; i < 40; ++i) {
+        Json record = {{"item_name", i % 3 == 0 ? "Same" : "Name " + std::to_string(i % 5)},
+                       {"quantity", i % 4},
+                       {"container", i % 2 == 0 ? "Calypso" : "Arkadia"},
+                       {"_category", i % 3 == 0 ? "Weapons" : "Tools"}};
+        if (i % 3 != 1) record["_tt_value"] = (i % 4) * 1.5;
+        if (i % 4 == 2) record["_markup"] = 0.0;
+        if (i % 5 != 0) record["_market_price"] = i % 2 == 0 ? 0.0 : 105.0;
+        if (i % 6 != 3) record["_total_value"] = (i % 3) * 2.0;
+        records.push_back(record);
+    }
+    std::vector<std::size_t> all(records.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
+    for (int column = COL_NAME; column <= COL_TYPE; ++column) {
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            list->sortByColumn(column, order);
+            fill_list(list.get(), records, name_sort_values(records), all);
+            std::vector<QTreeWidgetItem*> by_record(records.size());
+            std::vector<std::size_t> shown;
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                QTreeWidgetItem* item = list->topLevelItem(row);
+                shown.push_back(static_cast<std::size_t>(record_index(item)));
+                by_record[shown.back()] = item;
+            }
+            std::vector<std::size_t> expected = all;
+            std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+                return order == Qt::AscendingOrder ? *by_record[a] < *by_record[b]
+                                                   : *by_record[b] < *by_record[a];
+            });
+            EXPECT_EQ(shown, expected)
+                << "column " << column << (order == Qt::AscendingOrder ? " up" : " down");
+        }
     }
 }
 
