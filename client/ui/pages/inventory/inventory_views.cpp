@@ -78,7 +78,6 @@ std::optional<double> list_sort_value(const Json& record, int column, double nam
 QTreeWidgetItem* list_row(const Json& record, std::size_t index, double name_order) {
     auto* item = new NumericItem();
     const auto sort_value = [&](int column) { return *list_sort_value(record, column, name_order); };
-    // The last columns first: Qt then sizes the item's lists of columns once.
     item->setText(COL_TYPE, qs(string_member_view(record, "_category")));
     item->setText(COL_CONTAINER, qs(string_member_view(record, "container")));
     set_record(item, index);
@@ -240,14 +239,18 @@ void NumericItem::setData(int column, int role, const QVariant& value) {
         QTreeWidgetItem::setData(column, role, value);
         return;
     }
-    if (*slot == value) return;
+    // A fresh slot holds no value: no comparison of values of two types.
+    if (slot->isValid() ? *slot == value : !value.isValid()) return;
     *slot = value;
     if (treeWidget() != nullptr) emitDataChanged();
 }
 
 const QVariant* NumericItem::kept(int column, int role) const {
-    if (role == SORT_ROLE && column >= 0 && column < kKeptColumns)
-        return &sort_values_[static_cast<std::size_t>(column)];
+    if (column >= 0 && column < kKeptColumns) {
+        if (role == SORT_ROLE) return &sort_values_[static_cast<std::size_t>(column)];
+        // Qt keeps one value for both.
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return &texts_[static_cast<std::size_t>(column)];
+    }
     if (role == RECORD_ROLE && column == COL_NAME) return &record_;
     return nullptr;
 }

@@ -40,9 +40,9 @@ QStringList tree_headers();
 inline constexpr int LEAF_ITEM = QTreeWidgetItem::UserType + 1;
 inline constexpr int CONTAINER_ITEM = QTreeWidgetItem::UserType + 2;
 
-// Keeps SORT_ROLE and RECORD_ROLE in the item itself, every other role as Qt
-// does: a sort reads the sort values without Qt's role lookup and copies, and
-// a row costs fewer allocations.
+// Keeps its texts (the display role), SORT_ROLE and RECORD_ROLE in the item
+// itself, every other role as Qt does: a sort reads the sort values without
+// Qt's role lookup and copies, and a row costs fewer allocations.
 class NumericItem : public QTreeWidgetItem {
 public:
     explicit NumericItem(int type = LEAF_ITEM) : QTreeWidgetItem(type) {}
@@ -59,6 +59,7 @@ private:
     // Sort values compared as doubles when both are, else as texts.
     bool less(const QVariant& a, const QVariant& b, const QTreeWidgetItem& other) const;
 
+    std::array<QVariant, kKeptColumns> texts_;
     std::array<QVariant, kKeptColumns> sort_values_;
     QVariant record_;
 };

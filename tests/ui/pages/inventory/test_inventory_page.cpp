@@ -163,8 +163,8 @@ TEST_F(InventoryPageTest, EverySortKeepsContainerNodesFirst) {
     EXPECT_EQ(test::column_texts(page.list_view(), COL_TT).last(), "42.50");
 }
 
-// A row keeps its sort values and record index itself: a sort value set on a
-// shown row still moves it, and roles it does not keep stay with Qt.
+// A row keeps its texts, sort values and record index itself: a sort value set
+// on a shown row still moves it, and roles it does not keep stay with Qt.
 TEST(InventoryListRowTest, SortValueSetOnAShownRowMovesIt) {
     const std::vector<Json> records = {{{"item_name", "Gamma"}, {"_tt_value", 3.0}},
                                        {{"item_name", "Alpha"}, {"_tt_value", 1.0}},
@@ -184,6 +184,19 @@ TEST(InventoryListRowTest, SortValueSetOnAShownRowMovesIt) {
     EXPECT_EQ(record_index(alpha), 1);
     alpha->setData(COL_TYPE + 1, SORT_ROLE, QStringLiteral("past the columns"));
     EXPECT_EQ(alpha->data(COL_TYPE + 1, SORT_ROLE).toString(), "past the columns");
+
+    // Texts too: one value for display and edit, and a shown row tells the view.
+    QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+    alpha->setText(COL_NAME, QStringLiteral("Alpha 2"));
+    EXPECT_EQ(alpha->data(COL_NAME, Qt::EditRole).toString(), "Alpha 2");
+    EXPECT_EQ(list->model()->index(2, COL_NAME).data().toString(), "Alpha 2");
+    EXPECT_EQ(changed.count(), 1);
+    alpha->setText(COL_NAME, QStringLiteral("Alpha 2"));
+    EXPECT_EQ(changed.count(), 1);  // no change, no signal
+    alpha->setData(COL_QTY, Qt::EditRole, 12);
+    EXPECT_EQ(alpha->text(COL_QTY), "12");
+    alpha->setText(COL_TYPE + 1, QStringLiteral("past the columns"));
+    EXPECT_EQ(alpha->text(COL_TYPE + 1), "past the columns");
 }
 
 // The list sorts names by their places among the lower-cased names: the rows
