@@ -78,13 +78,13 @@ const std::vector<Json>& enriched() {
 
 // Filter, summary and list refill, as one change of a filter does them.
 void filter_and_fill(QTreeWidget* list, const std::vector<std::string>& names,
-                     const std::vector<double>& name_order, const InventoryFilter& filter) {
+                     const std::vector<ListRow>& rows, const InventoryFilter& filter) {
     const auto passing = filter_items(enriched(), names, filter);
     std::vector<const Json*> records;
     records.reserve(passing.size());
     for (const auto i : passing) records.push_back(&enriched()[i]);
     benchmark::DoNotOptimize(summary_text(summarize(records)));
-    fill_list(list, enriched(), name_order, passing);
+    fill_list(list, rows, passing);
 }
 
 void BM_ValueInventory(benchmark::State& state) {
@@ -95,13 +95,13 @@ BENCHMARK(BM_ValueInventory)->Unit(benchmark::kMillisecond);
 void BM_FilterRefill(benchmark::State& state) {
     QTreeWidget* list = make_list_view(nullptr);
     const auto names = lowered_names(enriched());
-    const auto name_order = name_sort_values(enriched());
+    const auto rows = list_rows(enriched(), name_sort_values(enriched()));
     // "weapon item 12" passes about 140 weapons, a few hundred rows.
     InventoryFilter filter;
     if (state.range(0) != kRows) filter.search = "weapon item 12";
     std::size_t passing = 0;
     for (auto _ : state) {
-        filter_and_fill(list, names, name_order, filter);
+        filter_and_fill(list, names, rows, filter);
         passing = static_cast<std::size_t>(list->topLevelItemCount());
     }
     state.counters["rows"] = static_cast<double>(passing);
@@ -125,7 +125,7 @@ void BM_WholeLoadReply(benchmark::State& state) {
         benchmark::DoNotOptimize(planet_entries(records));
         const auto names = lowered_names(records);
         const auto passing = filter_items(records, names, {});
-        fill_list(list, records, name_sort_values(records), passing);
+        fill_list(list, list_rows(records, name_sort_values(records)), passing);
     }
     delete list;
 }

@@ -263,7 +263,7 @@ void InventoryPage::refill_view() {
     if (view_mode_ == VIEW_TREE) {
         fill_tree(tree_, inventory_.enriched, filtered_);
     } else {
-        fill_list(list_, inventory_.enriched, inventory_.name_order, filtered_);
+        fill_list(list_, inventory_.list_rows, filtered_);
     }
 }
 
@@ -297,6 +297,7 @@ void InventoryPage::on_auth_state_changed(const AuthState& state) {
     inventory_.enriched.clear();
     inventory_.names.clear();
     inventory_.name_order.clear();
+    inventory_.list_rows.clear();
     filtered_.clear();
     loaded_ = false;
     list_->clear();

@@ -54,55 +54,15 @@ QString name_key(const Json& record) {
     return qs(lower_text(qs(string_member_view(record, "item_name")).toStdString()));
 }
 
-// The number a list row sorts by at `column`; nothing for a column sorted by its text.
-std::optional<double> list_sort_value(const Json& record, int column, double name_order) {
-    switch (column) {
-        case COL_NAME:
-            return name_order;
-        case COL_QTY:
-            return static_cast<double>(quantity_of(record));
-        case COL_TT:
-            return optional_number_member(record, "_tt_value").value_or(-1);
-        case COL_MARKUP: {
-            if (const auto custom = optional_number_member(record, "_markup")) return *custom;
-            const auto market = optional_number_member(record, "_market_price");
-            return market && *market != 0 ? *market : -1;
-        }
-        case COL_TOTAL:
-            return optional_number_member(record, "_total_value").value_or(-1);
-        default:
-            return std::nullopt;
-    }
-}
-
-QTreeWidgetItem* list_row(const Json& record, std::size_t index, double name_order) {
+QTreeWidgetItem* list_item(const ListRow& row, std::size_t index) {
     auto* item = new NumericItem();
-    const auto sort_value = [&](int column) { return *list_sort_value(record, column, name_order); };
-    item->setText(COL_TYPE, qs(string_member_view(record, "_category")));
-    item->setText(COL_CONTAINER, qs(string_member_view(record, "container")));
+    for (int column = COL_NAME; column <= COL_TYPE; ++column)
+        item->setText(column, row.texts[static_cast<std::size_t>(column)]);
+    for (int column = COL_NAME; column <= COL_TOTAL; ++column)
+        item->setData(column, SORT_ROLE, row.sort_values[static_cast<std::size_t>(column)]);
     set_record(item, index);
-    set_number(item, COL_NAME, qs(string_member_view(record, "item_name")), name_order);
-    set_number(item, COL_QTY, qs(format_grouped(quantity_of(record))), sort_value(COL_QTY));
-    set_number(item, COL_TT, ped_text(optional_number_member(record, "_tt_value"), false),
-               sort_value(COL_TT));
-
-    const bool absolute = record.value("_is_absolute", true);
-    const auto custom = optional_number_member(record, "_markup");
-    const auto market = optional_number_member(record, "_market_price");
-    if (custom) {
-        set_number(item, COL_MARKUP, qs(inventory_utils::format_markup(*custom, absolute)), *custom);
-        item->setForeground(COL_MARKUP, accent_brush());
-    } else {
-        const QString text =
-            market ? qs(inventory_utils::format_markup(*market, absolute)) : QStringLiteral("—");
-        set_number(item, COL_MARKUP, text, sort_value(COL_MARKUP));
-        item->setForeground(COL_MARKUP, muted_brush());
-    }
-
-    set_number(item, COL_TOTAL, ped_text(optional_number_member(record, "_total_value"), false),
-               sort_value(COL_TOTAL));
-    if (record.value("_value_source", std::string()) == "custom")
-        item->setForeground(COL_TOTAL, accent_brush());
+    item->setForeground(COL_MARKUP, row.custom_markup ? accent_brush() : muted_brush());
+    if (row.custom_total) item->setForeground(COL_TOTAL, accent_brush());
     return item;
 }
 
@@ -112,17 +72,17 @@ QTreeWidgetItem* list_row(const Json& record, std::size_t index, double name_ord
 // compares half as often and reads its items in turn. Only for a column
 // sorted by numbers, compared as NumericItem compares two numbers; the rows
 // of a column sorted by text stay as they came, for Qt's sort alone.
-std::vector<std::size_t> in_sorted_order(const QTreeWidget* list, const std::vector<Json>& records,
-                                         const std::vector<double>& name_order,
+std::vector<std::size_t> in_sorted_order(const QTreeWidget* list, const std::vector<ListRow>& rows,
                                          const std::vector<std::size_t>& indices) {
     const int column = list->sortColumn();
+    if (column < COL_NAME || column > COL_TOTAL) return indices;
     const bool descending = list->header()->sortIndicatorOrder() == Qt::DescendingOrder;
     std::vector<std::pair<double, std::size_t>> keyed;
     keyed.reserve(indices.size());
     for (const auto i : indices) {
-        const auto value = list_sort_value(records[i], column, i < name_order.size() ? name_order[i] : 0);
-        if (!value || std::isnan(*value)) return indices;
-        keyed.emplace_back(*value, i);
+        const double value = rows[i].sort_values[static_cast<std::size_t>(column)];
+        if (std::isnan(value)) return indices;
+        keyed.emplace_back(value, i);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
         return descending ? b.first < a.first : a.first < b.first;
@@ -294,6 +254,38 @@ int record_index(const QTreeWidgetItem* item) {
     return index.isValid() ? static_cast<int>(index.toULongLong()) : -1;
 }
 
+ListRow list_row(const Json& record, double name_place) {
+    ListRow row;
+    const auto tt = optional_number_member(record, "_tt_value");
+    const auto custom = optional_number_member(record, "_markup");
+    const auto market = optional_number_member(record, "_market_price");
+    const auto total = optional_number_member(record, "_total_value");
+    const bool absolute = record.value("_is_absolute", true);
+    const int64_t quantity = quantity_of(record);
+    row.texts = {qs(string_member_view(record, "item_name")),
+                 qs(format_grouped(quantity)),
+                 ped_text(tt, false),
+                 custom   ? qs(inventory_utils::format_markup(*custom, absolute))
+                 : market ? qs(inventory_utils::format_markup(*market, absolute))
+                          : QStringLiteral("—"),
+                 ped_text(total, false),
+                 qs(string_member_view(record, "container")),
+                 qs(string_member_view(record, "_category"))};
+    row.sort_values = {name_place, static_cast<double>(quantity), tt.value_or(-1),
+                       custom ? *custom : (market && *market != 0 ? *market : -1), total.value_or(-1)};
+    row.custom_markup = custom.has_value();
+    row.custom_total = record.value("_value_source", std::string()) == "custom";
+    return row;
+}
+
+std::vector<ListRow> list_rows(const std::vector<Json>& records, const std::vector<double>& name_places) {
+    std::vector<ListRow> rows;
+    rows.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        rows.push_back(list_row(records[i], i < name_places.size() ? name_places[i] : 0));
+    return rows;
+}
+
 std::vector<double> name_sort_values(const std::vector<Json>& records) {
     std::vector<QString> keys;
     keys.reserve(records.size());
@@ -311,14 +303,12 @@ std::vector<double> name_sort_values(const std::vector<Json>& records) {
     return places;
 }
 
-void fill_list(QTreeWidget* list, const std::vector<Json>& records, const std::vector<double>& name_order,
-               const std::vector<std::size_t>& indices) {
+void fill_list(QTreeWidget* list, const std::vector<ListRow>& rows, const std::vector<std::size_t>& indices) {
     refill(list, [&] {
-        QList<QTreeWidgetItem*> rows;
-        rows.reserve(static_cast<qsizetype>(indices.size()));
-        for (const auto i : in_sorted_order(list, records, name_order, indices))
-            rows.append(list_row(records[i], i, i < name_order.size() ? name_order[i] : 0));
-        return rows;
+        QList<QTreeWidgetItem*> items;
+        items.reserve(static_cast<qsizetype>(indices.size()));
+        for (const auto i : in_sorted_order(list, rows, indices)) items.append(list_item(rows[i], i));
+        return items;
     });
 }
 

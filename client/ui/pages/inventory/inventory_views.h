@@ -9,6 +9,7 @@
 // GUI thread only.
 #include "client/core/json.h"
 
+#include <QString>
 #include <QStringList>
 #include <QTreeWidgetItem>
 #include <QVariant>
@@ -73,10 +74,25 @@ int record_index(const QTreeWidgetItem* item);
 // at a fraction of the cost. Touches no widget: any thread may call it.
 std::vector<double> name_sort_values(const std::vector<Json>& records);
 
-// Refills a view from `records[indices]`, sorting off while the items are added.
-// `name_order` from name_sort_values(records).
-void fill_list(QTreeWidget* list, const std::vector<Json>& records, const std::vector<double>& name_order,
-               const std::vector<std::size_t>& indices);
+// What a record's list row shows, made ahead of the list (it touches no
+// widget: any thread may make it): the texts of columns COL_NAME to COL_TYPE,
+// the sort values of COL_NAME to COL_TOTAL (a name's is `name_place`, from
+// name_sort_values) and which of markup and total show in the accent colour.
+struct ListRow {
+    std::array<QString, COL_TYPE + 1> texts;
+    std::array<double, COL_TOTAL + 1> sort_values{};
+    bool custom_markup = false;
+    bool custom_total = false;
+};
+ListRow list_row(const Json& record, double name_place);
+// One row per record; `name_places` from name_sort_values(records).
+std::vector<ListRow> list_rows(const std::vector<Json>& records, const std::vector<double>& name_places);
+
+// Refills a view from `rows[indices]` (the rows of the page's records: each
+// list row carries its index under RECORD_ROLE), sorting off while the items
+// are added.
+void fill_list(QTreeWidget* list, const std::vector<ListRow>& rows, const std::vector<std::size_t>& indices);
+// The same for the tree, from `records[indices]`.
 void fill_tree(QTreeWidget* tree, const std::vector<Json>& records, const std::vector<std::size_t>& indices);
 
 // Builds a view with the page's look, columns and sorting by header click.

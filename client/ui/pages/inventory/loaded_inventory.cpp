@@ -1,7 +1,5 @@
 #include "client/ui/pages/inventory/loaded_inventory.h"
 
-#include "client/ui/pages/inventory/inventory_views.h"
-
 #include <utility>
 
 namespace vardant::ui {
@@ -11,6 +9,8 @@ void LoadedInventory::value_rows() {
     enriched.reserve(raw.size());
     for (const Json& row : raw) enriched.push_back(inventory_utils::enrich_item(row, slims, markups));
     names = lowered_names(enriched);
+    if (name_order.size() != enriched.size()) name_order = name_sort_values(enriched);
+    list_rows = ui::list_rows(enriched, name_order);
 }
 
 ValuedReply value_reply(Json items, const Json& slim_items, const Json& markup_entries, log::Logger& log) {
@@ -22,7 +22,6 @@ ValuedReply value_reply(Json items, const Json& slim_items, const Json& markup_e
     inventory.slims = slim_lookup(slim_items);
     inventory.markups = markup_lookup(markup_entries);
     inventory.value_rows();
-    inventory.name_order = name_sort_values(inventory.enriched);
     reply.planets = planet_entries(inventory.enriched);
     return reply;
 }

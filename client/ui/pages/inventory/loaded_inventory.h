@@ -8,6 +8,7 @@
 #include "client/core/json.h"
 #include "client/core/logger.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
+#include "client/ui/pages/inventory/inventory_views.h"
 
 #include <string>
 #include <vector>
@@ -19,11 +20,13 @@ struct LoadedInventory {
     std::vector<Json> enriched;
     std::vector<std::string> names;  // lowered_names(enriched)
     std::vector<double> name_order;  // name_sort_values(enriched): the list sorts names by these
+    std::vector<ListRow> list_rows;  // list_rows(enriched, name_order)
     inventory_utils::SlimLookup slims;
     inventory_utils::MarkupLookup markups;
 
-    // Values every row again with the present catalogue and markups (names
-    // stay as they are).
+    // Values every row again with the present catalogue and markups, with
+    // its lowered name and list row; the names' order is worked out when the
+    // rows are new (a markup edit changes no name).
     void value_rows();
 };
 

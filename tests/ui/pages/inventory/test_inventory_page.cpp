@@ -171,7 +171,7 @@ TEST(InventoryListRowTest, SortValueSetOnAShownRowMovesIt) {
                                        {{"item_name", "Beta"}, {"_tt_value", 2.0}}};
     const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
     list->sortByColumn(COL_TT, Qt::AscendingOrder);
-    fill_list(list.get(), records, name_sort_values(records), {0, 1, 2});
+    fill_list(list.get(), list_rows(records, name_sort_values(records)), {0, 1, 2});
     EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Alpha", "Beta", "Gamma"}));
     list->topLevelItem(0)->setData(COL_TT, SORT_ROLE, 9.0);
     EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Beta", "Gamma", "Alpha"}));
@@ -225,7 +225,7 @@ TEST(InventoryListRowTest, NamesSortAsTheirLowerCasedTexts) {
     const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
         list->sortByColumn(COL_NAME, order);
-        fill_list(list.get(), records, name_sort_values(records), all);
+        fill_list(list.get(), list_rows(records, name_sort_values(records)), all);
         std::vector<std::size_t> expected = all;
         const auto key = [&](std::size_t i) {
             return QString::fromStdString(lower_text(string_member(records[i], "item_name")));
@@ -262,7 +262,7 @@ TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
     for (int column = COL_NAME; column <= COL_TYPE; ++column) {
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             list->sortByColumn(column, order);
-            fill_list(list.get(), records, name_sort_values(records), all);
+            fill_list(list.get(), list_rows(records, name_sort_values(records)), all);
             std::vector<QTreeWidgetItem*> by_record(records.size());
             std::vector<std::size_t> shown;
             for (int row = 0; row < list->topLevelItemCount(); ++row) {
