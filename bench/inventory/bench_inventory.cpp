@@ -7,7 +7,8 @@
 // table ≤ 500 ms, the name lookup of 20,000 catalogue items ≤ 50 ms.
 //
 // BM_PageLoadReply is the page itself on the fake web service, loading a
-// generated inventory of 30,000 or 120,000 rows (about 20 MB of JSON): the
+// generated inventory of 30,000 or 120,000 rows (about 20 MB of JSON) when
+// first shown (second argument 0) or again by its refresh button (1): the
 // window's thread's longest step ("stall_ms", CPU time), the longest wait of
 // a beat posted to it every 2 ms ("stall_wall_ms"), its whole CPU time during
 // the load; the resident memory after the load
@@ -44,6 +45,7 @@
 #include "tests/ui/pages/inventory/inventory_service.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include <algorithm>
 #include <chrono>
@@ -181,6 +183,7 @@ struct GeneratedService {
 
 void BM_PageLoadReply(benchmark::State& state) {
     GeneratedService generated(static_cast<int>(state.range(0)));
+    const bool refresh = state.range(1) != 0;
     AppSignals app_signals;
     QtDialogPort dialogs;
     const auto signed_in = [] {
@@ -200,6 +203,11 @@ void BM_PageLoadReply(benchmark::State& state) {
         auto page = std::make_unique<InventoryPage>(InventoryPageArgs{
             app_signals, signed_in, generated.service.client, nullptr, nullptr, {}, dialogs, system_clock()});
         page->resize(1052, 645);
+        const auto shown = [&] { return page->loaded() && page->status_label()->isHidden(); };
+        if (refresh) {
+            page->show();
+            GuiSteps().run_until(shown);
+        }
         QCoreApplication::processEvents();
         malloc_trim(0);
         const double before = bench::resident_mib();
@@ -208,8 +216,12 @@ void BM_PageLoadReply(benchmark::State& state) {
 
         GuiSteps steps;
         bench::GuiHeartbeat heartbeat(std::chrono::milliseconds(2));
-        page->show();  // the first showing loads
-        steps.run_until([&] { return page->loaded() && page->status_label()->isHidden(); });
+        if (refresh) {
+            page->refresh_button()->click();
+        } else {
+            page->show();  // the first showing loads
+        }
+        steps.run_until(shown);
         stall_wall_ms += heartbeat.take_worst_ms();
 
         state.PauseTiming();
@@ -233,7 +245,10 @@ void BM_PageLoadReply(benchmark::State& state) {
     state.counters["reply_MB"] = static_cast<double>(generated.inventory_bytes.size()) / 1e6;
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_PageLoadReply)->Arg(kRows)->Arg(4 * kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PageLoadReply)
+    ->ArgsProduct({{kRows, 4 * kRows}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // An inventory's value drifts from import to import: a seeded random walk.
 Json value_history(int points) {

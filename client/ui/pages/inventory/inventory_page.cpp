@@ -25,6 +25,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vardant::ui {
 namespace {
 
@@ -214,7 +216,7 @@ void InventoryPage::on_loaded(LoadReply reply) {
         return;
     }
     loaded_ = true;
-    inventory_ = std::move(reply.valued->inventory);
+    release_rows(std::exchange(inventory_, std::move(reply.valued->inventory)));
     rebuild_planet_box(reply.valued->planets);
     // New data is no change of the user's preferences.
     suppress_pref_save_ = true;
@@ -222,6 +224,15 @@ void InventoryPage::on_loaded(LoadReply reply) {
     apply_filter();
     suppress_pref_save_ = false;
     hide_status();
+}
+
+void InventoryPage::release_rows(LoadedInventory rows) {
+    if (rows.raw.empty() && rows.enriched.empty()) return;
+    // Some hundred thousand records take a while to free: not on the window's thread.
+    std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
+    workers_.push_back(start_thread(
+        "inv-free", [doomed = std::move(rows)]() mutable { const LoadedInventory gone = std::move(doomed); },
+        true));
 }
 
 void InventoryPage::rebuild_planet_box(const std::vector<PlanetEntry>& entries) {
@@ -293,11 +304,8 @@ void InventoryPage::on_auth_state_changed(const AuthState& state) {
     ++generation_;
     loading_ = false;
     refresh_->setEnabled(true);
-    inventory_.raw.clear();
-    inventory_.enriched.clear();
-    inventory_.names.clear();
-    inventory_.name_order.clear();
-    inventory_.list_rows.clear();
+    // The catalogue is everyone's, and a load after the next sign-in replaces the markups.
+    release_rows(inventory_.take_rows());
     filtered_.clear();
     loaded_ = false;
     list_->clear();

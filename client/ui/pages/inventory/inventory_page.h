@@ -146,6 +146,8 @@ private:
     void build_widgets();
     void on_loaded(LoadReply reply);
     void rebuild_planet_box(const std::vector<PlanetEntry>& entries);
+    // Frees rows no longer shown on a thread of their own ("inv-free").
+    void release_rows(LoadedInventory rows);
     void show_status(const QString& text);
     void hide_status();
     void refill_view();

@@ -13,6 +13,16 @@ void LoadedInventory::value_rows() {
     list_rows = ui::list_rows(enriched, name_order);
 }
 
+LoadedInventory LoadedInventory::take_rows() {
+    LoadedInventory rows;
+    rows.raw = std::exchange(raw, {});
+    rows.enriched = std::exchange(enriched, {});
+    rows.names = std::exchange(names, {});
+    rows.name_order = std::exchange(name_order, {});
+    rows.list_rows = std::exchange(list_rows, {});
+    return rows;
+}
+
 ValuedReply value_reply(Json items, const Json& slim_items, const Json& markup_entries, log::Logger& log) {
     ValuedReply reply;
     LoadedInventory& inventory = reply.inventory;

@@ -28,6 +28,8 @@ struct LoadedInventory {
     // its lowered name and list row; the names' order is worked out when the
     // rows are new (a markup edit changes no name).
     void value_rows();
+    // Moves out the rows and all made from them, leaving the lookups.
+    LoadedInventory take_rows();
 };
 
 // A load reply made ready to show: the rows of `items` (elements that are no

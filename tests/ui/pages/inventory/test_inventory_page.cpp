@@ -472,6 +472,13 @@ TEST_F(InventoryPageTest, TheLoaderValuesTheRowsOffTheWindowsThread) {
     EXPECT_EQ(page.enriched_items()[index].value("_markup", Json()), Json(3.5));
     EXPECT_EQ(page.enriched_items()[index].value("_value_source", std::string()), "custom");
     EXPECT_EQ(valued_elsewhere, 1);
+
+    // A refresh shows the service's rows again; the rows it replaces go elsewhere.
+    page.refresh_button()->click();
+    ASSERT_TRUE(h.wait_loaded());
+    EXPECT_EQ(valued_elsewhere, 2);
+    EXPECT_EQ(page.enriched_items(), expected);
+    EXPECT_EQ(page.list_view()->topLevelItemCount(), 400);
 }
 
 TEST_F(InventoryPageTest, ItemDialogShowsTheItemAndOpensTheWiki) {

@@ -17,8 +17,8 @@ using fake::Fault;
 using namespace std::chrono_literals;
 
 bool workers_done() {
-    return test::threads_ended(
-        {"inv-load", "inv-markup-save", "inv-pref-load", "inv-pref-save", "inv-history", "inv-deltas"});
+    return test::threads_ended({"inv-load", "inv-free", "inv-markup-save", "inv-pref-load", "inv-pref-save",
+                                "inv-history", "inv-deltas"});
 }
 
 class InventoryThreadsTest : public ::testing::Test {
