@@ -227,7 +227,7 @@ void InventoryPage::on_loaded(LoadReply reply) {
 }
 
 void InventoryPage::release_rows(LoadedInventory rows) {
-    if (rows.raw.empty() && rows.enriched.empty()) return;
+    if (rows.enriched.empty()) return;
     // Some hundred thousand records take a while to free: not on the window's thread.
     std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
     workers_.push_back(start_thread(

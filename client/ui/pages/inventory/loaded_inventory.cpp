@@ -5,9 +5,11 @@
 namespace vardant::ui {
 
 void LoadedInventory::value_rows() {
-    enriched.clear();
-    enriched.reserve(raw.size());
-    for (const Json& row : raw) enriched.push_back(inventory_utils::enrich_item(row, slims, markups));
+    for (Json& record : enriched) record = inventory_utils::enrich_item(record, slims, markups);
+    describe_rows();
+}
+
+void LoadedInventory::describe_rows() {
     names = lowered_names(enriched);
     if (name_order.size() != enriched.size()) name_order = name_sort_values(enriched);
     list_rows = ui::list_rows(enriched, name_order);
@@ -15,7 +17,6 @@ void LoadedInventory::value_rows() {
 
 LoadedInventory LoadedInventory::take_rows() {
     LoadedInventory rows;
-    rows.raw = std::exchange(raw, {});
     rows.enriched = std::exchange(enriched, {});
     rows.names = std::exchange(names, {});
     rows.name_order = std::exchange(name_order, {});
@@ -27,11 +28,14 @@ ValuedReply value_reply(Json items, const Json& slim_items, const Json& markup_e
     ValuedReply reply;
     LoadedInventory& inventory = reply.inventory;
     Json rows = object_elements(std::move(items), "inventory", log);
-    inventory.raw.reserve(rows.size());
-    for (Json& row : rows) inventory.raw.push_back(std::move(row));
     inventory.slims = slim_lookup(slim_items);
     inventory.markups = markup_lookup(markup_entries);
-    inventory.value_rows();
+    inventory.enriched.reserve(rows.size());
+    for (Json& row : rows) {
+        inventory.enriched.push_back(inventory_utils::enrich_item(row, inventory.slims, inventory.markups));
+        row = Json();  // a service row goes once valued: the load holds no second copy
+    }
+    inventory.describe_rows();
     reply.planets = planet_entries(inventory.enriched);
     return reply;
 }

@@ -16,8 +16,7 @@
 namespace vardant::ui {
 
 struct LoadedInventory {
-    std::vector<Json> raw;  // the service's rows, valued again after a markup edit
-    std::vector<Json> enriched;
+    std::vector<Json> enriched;      // the service's rows, valued
     std::vector<std::string> names;  // lowered_names(enriched)
     std::vector<double> name_order;  // name_sort_values(enriched): the list sorts names by these
     std::vector<ListRow> list_rows;  // list_rows(enriched, name_order)
@@ -25,9 +24,13 @@ struct LoadedInventory {
     inventory_utils::MarkupLookup markups;
 
     // Values every row again with the present catalogue and markups, with
-    // its lowered name and list row; the names' order is worked out when the
-    // rows are new (a markup edit changes no name).
+    // its lowered name and list row. Valuing a valued row gives what valuing
+    // the service's row gives (enrich_item overwrites the keys it computed),
+    // so the service's rows need not be kept beside them.
     void value_rows();
+    // The names, their order when the rows are new (a markup edit changes
+    // no name) and the list rows, from `enriched`.
+    void describe_rows();
     // Moves out the rows and all made from them, leaving the lookups.
     LoadedInventory take_rows();
 };

@@ -462,15 +462,29 @@ TEST_F(InventoryPageTest, TheLoaderValuesTheRowsOffTheWindowsThread) {
     for (int i = 0; i < page.planet_box()->count(); ++i)
         EXPECT_EQ(page.planet_box()->itemText(i).toStdString(), planet_entries(expected)[i].label);
 
-    // A markup edit values the rows again where the page lives.
+    // A markup edit values the rows again where the page lives, as valuing
+    // the service's rows with the edited markups would; and one removed.
     const auto rifle = std::find_if(expected.begin(), expected.end(), [](const Json& record) {
         return optional_number_member(record, "item_id").value_or(0) > 0;
     });
     const auto item_id = static_cast<int64_t>(*optional_number_member(*rifle, "item_id"));
+    const auto valued_with = [&](const inventory_utils::MarkupLookup& edited) {
+        std::vector<Json> records;
+        for (const Json& row : generated.rows) {
+            if (row.is_object()) records.push_back(inventory_utils::enrich_item(row, slims, edited));
+        }
+        return records;
+    };
+    auto edited = markups;
+    edited[item_id] = 3.5;
     page.do_save_markup(item_id, 3.5);
+    EXPECT_EQ(page.enriched_items(), valued_with(edited));
     const auto index = static_cast<std::size_t>(rifle - expected.begin());
-    EXPECT_EQ(page.enriched_items()[index].value("_markup", Json()), Json(3.5));
     EXPECT_EQ(page.enriched_items()[index].value("_value_source", std::string()), "custom");
+    const int64_t marked = markups.begin()->first;
+    edited.erase(marked);
+    page.do_save_markup(marked, std::nullopt);
+    EXPECT_EQ(page.enriched_items(), valued_with(edited));
     EXPECT_EQ(valued_elsewhere, 1);
 
     // A refresh shows the service's rows again; the rows it replaces go elsewhere.
