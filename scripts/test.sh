@@ -53,6 +53,7 @@ cmake --build build-tsan --parallel "$jobs" \
   loadout_calculator_threads loadout_page \
   hunt_tracker_threads \
   exchange_store exchange_favourites \
+  inventory_page \
   maps_loading \
   skills_scan_completion skills_scan_summary_overlay skills_scan_highlight_overlay \
   itemoverlay_calc_tab \
@@ -116,6 +117,10 @@ for test in exchange_store exchange_favourites; do
     VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
     "build-tsan/tests/exchange/$test"
 done
+# The inventory's loading thread values the rows it hands the page.
+TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
+  VARDANT_FIXTURES="$PWD/tests/fixtures" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/qpa/one_screen.json" \
+  build-tsan/tests/ui/pages/inventory/inventory_page
 # Mark Complete's load and upload workers, and the scan overlays' bus callbacks from other threads.
 for test in skills_scan_completion skills_scan_summary_overlay skills_scan_highlight_overlay; do
   TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/ui/tsan.supp" HOME="$(mktemp -d)" \
