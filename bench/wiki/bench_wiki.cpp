@@ -2,7 +2,8 @@
 // build_column_cache over 20,000 weapons × 22 columns ≤ 300 ms; a leaf table
 // shown from a precomputed cache of 20,000 rows ≤ 120 ms; a generic view
 // built from a record ≤ 30 ms; the search results of 50 hits ≤ 20 ms; one
-// filter keystroke on a leaf of 30,000 materials ≤ 100 ms.
+// filter keystroke on a leaf of 30,000 materials ≤ 100 ms; a shown leaf
+// given a changed list of 20,000 weapons: a figure.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "bench/ui/offscreen_benchmarks.h"
 #include "client/data/wiki_columns.h"
@@ -46,6 +49,37 @@ void BM_ShowLeafFromPrecomputedCache(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShowLeafFromPrecomputedCache)->Unit(benchmark::kMillisecond);
+
+// A leaf shown again with a changed list (a refresh that fetched new data):
+// the view takes the new list and its cache, and lets the old ones go, of
+// which it held the last copies.
+void BM_ShowChangedLeafData(benchmark::State& state) {
+    ui::WikiTableView view("weapons", [] { return Json::object(); }, {});
+    view.resize(1052, 645);
+    // Made on a thread of their own, as the data client and the page's
+    // precomputing thread make them.
+    const auto fresh = [] {
+        std::pair<ui::FancyItems, ui::FancyCache> made;
+        std::thread([&made] {
+            auto items = std::make_shared<const Json>(*weapons());
+            made = {items, ui::build_column_cache(items, "weapons")};
+        }).join();
+        return made;
+    };
+    {
+        auto [items, cache] = fresh();
+        view.set_data(std::move(items), std::move(cache));
+        QApplication::processEvents();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto [items, cache] = fresh();
+        state.ResumeTiming();
+        view.set_data(std::move(items), std::move(cache));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ShowChangedLeafData)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_OpenGenericView(benchmark::State& state) {
     const Json item = test::generate_materials(1).at(0);

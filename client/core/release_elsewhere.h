@@ -11,7 +11,9 @@ namespace vardant {
 // destroyed on a daemon thread of its own ("release"), so that letting a
 // large structure go (a list of a hundred thousand records) does not hold up
 // the caller, the window's thread above all. Where no thread can be started
-// it goes here.
+// it goes here. Meant for what another thread made: freeing, beside the
+// caller, memory the caller's own thread allocated contends with it for the
+// allocator and can cost it more than freeing it itself.
 template <class T>
 void release_elsewhere(std::shared_ptr<T> value) {
     if (!value || value.use_count() != 1) return;

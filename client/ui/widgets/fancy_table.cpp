@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
+#include "client/core/release_elsewhere.h"
 #include "client/ui/theme.h"
 #include "client/ui/widgets/empty_state.h"
 #include "client/ui/widgets/fancy_header_cell.h"
@@ -223,14 +225,15 @@ void FancyTable::set_data(FancyItems items, std::shared_ptr<const FancyCacheRows
     // again while the window stays narrow.
     active_columns_ = all_columns_;
     compact_ = false;
-    items_ = std::move(items);
+    // The list and cache replaced may be the last copies of large ones.
+    release_elsewhere(std::exchange(items_, std::move(items)));
     if (cache && numeric) {
-        cache_ = std::move(cache);
+        release_elsewhere(std::exchange(cache_, std::move(cache)));
         numeric_ = std::move(*numeric);
         cells_ = std::move(cells);
     } else {
         FancyCache built = build_fancy_cache(items_, active_columns_);
-        cache_ = std::move(built.rows);
+        release_elsewhere(std::exchange(cache_, std::move(built.rows)));
         numeric_ = std::move(built.numeric);
         cells_.clear();
     }

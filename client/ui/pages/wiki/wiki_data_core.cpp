@@ -1,5 +1,9 @@
 #include "client/ui/pages/wiki/wiki_data_core.h"
 
+#include <utility>
+
+#include "client/core/release_elsewhere.h"
+
 namespace vardant::ui {
 
 api::SharedJson WikiDataCore::leaf_items(const std::string& title) {
@@ -23,8 +27,14 @@ std::optional<PrecomputedLeaf> WikiDataCore::precomputed(const std::string& titl
 }
 
 void WikiDataCore::set_precomputed(const std::string& title, PrecomputedLeaf leaf) {
-    std::lock_guard lock(mutex_);
-    precomputed_[title] = std::move(leaf);
+    PrecomputedLeaf replaced;
+    {
+        std::lock_guard lock(mutex_);
+        replaced = std::exchange(precomputed_[title], std::move(leaf));
+    }
+    // It may hold the last copies of a large list and its cache.
+    release_elsewhere(std::move(replaced.items));
+    release_elsewhere(std::move(replaced.cache.rows));
 }
 
 bool WikiDataCore::has_table(const std::string& title) {

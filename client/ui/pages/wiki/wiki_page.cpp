@@ -19,6 +19,7 @@
 #include "client/api/vardant_client.h"
 #include "client/core/config.h"
 #include "client/core/logger.h"
+#include "client/core/release_elsewhere.h"
 #include "client/data/wiki_columns.h"
 #include "client/data/wiki_links.h"
 #include "client/platform/process.h"
@@ -336,7 +337,7 @@ void WikiPage::show_leaf(const QString& title) {
 }
 
 void WikiPage::on_data_loaded(const QString& title, const FancyItems& items, const FancyCache& cache) {
-    core_->replace_leaf_items(to_utf8(title), items);
+    release_elsewhere(core_->replace_leaf_items(to_utf8(title), items));
     const auto stored = core_->precomputed(to_utf8(title));
     if (!stored || stored->items != items)
         core_->set_precomputed(to_utf8(title), PrecomputedLeaf{items, cache, {}});
@@ -501,7 +502,7 @@ void WikiPage::show_entity_detail(const QString& category, const QString& name, 
                 return fetched;
             },
             [key, name](WikiPage& page, const api::SharedJson& fetched) {
-                page.core_->replace_leaf_items(key, fetched);
+                release_elsewhere(page.core_->replace_leaf_items(key, fetched));
                 const QString category = QString::fromStdString(key);
                 emit page.detail_items_ready(category, name);
                 if (page.path_.contains(name)) page.show_entity_detail(category, name, false);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <utility>
 
+#include "client/core/release_elsewhere.h"
 #include "client/ui/widgets/column_config_dialog.h"
 #include "client/ui/widgets/fancy_table.h"
 
@@ -88,10 +90,14 @@ WikiTableView::WikiTableView(std::string page_type_id, ColumnPrefs column_prefs,
 }
 
 void WikiTableView::set_data(FancyItems items, std::optional<FancyCache> cache) {
-    items_ = std::move(items);
+    // The list and cache replaced may be the last copies of large ones: the
+    // table lets them go in rebuild(), these here.
+    release_elsewhere(std::exchange(items_, std::move(items)));
     resolve_chosen();
-    full_cache_ = cache && cache->rows ? std::move(*cache) : build_column_cache(items_, page_type_id_);
+    FancyCache replaced = std::exchange(
+        full_cache_, cache && cache->rows ? std::move(*cache) : build_column_cache(items_, page_type_id_));
     rebuild();
+    release_elsewhere(std::move(replaced.rows));
 }
 
 void WikiTableView::resolve_chosen() {
