@@ -120,9 +120,11 @@ void ExchangeStore::run(const char* thread_name, Call call, Apply apply, Prepare
          self]() mutable {
             Outcome outcome;
             try {
-                outcome.reply = call(*client);
-                if (const auto failed = client->last_failure())
-                    outcome.call_failure = api::failure_reason(*failed);
+                if (call) {
+                    outcome.reply = call(*client);
+                    if (const auto failed = client->last_failure())
+                        outcome.call_failure = api::failure_reason(*failed);
+                }
                 if (prepare) prepare(outcome);
             } catch (...) {
                 outcome.failure = exchange_failure_text(std::current_exception());
@@ -192,29 +194,25 @@ void ExchangeStore::apply_items(std::shared_ptr<const Catalogue> catalogue) {
 }
 
 void ExchangeStore::enrich_held_orders_again() {
-    QPointer<ExchangeStore> self(this);
-    start_thread(
-        "exchange-enrich",
-        [self, held = my_orders_, catalogue = catalogue_, now = now()]() mutable {
-            std::shared_ptr<const Json> enriched;
-            try {
-                enriched = std::make_shared<const Json>(
-                    order_utils::enrich_orders(without_enrichment(*held), catalogue->lookup, now));
-            } catch (const std::exception& error) {
-                exchange_store_log().error("Failed to enrich my orders: {}", error.what());
-            }
-            post_to_gui([self, held = std::move(held), catalogue = std::move(catalogue),
-                         enriched = std::move(enriched)]() mutable {
+    // No call: the thread only enriches what is held.
+    run(
+        "exchange-enrich", {},
+        [held = my_orders_](ExchangeStore& store, Outcome outcome) mutable {
+            if (outcome.failure) {
+                exchange_store_log().error("Failed to enrich my orders: {}", *outcome.failure);
+            } else if (store.my_orders_ == held && store.catalogue_ == outcome.catalogue) {
                 // A list or catalogue that arrived meanwhile was enriched with it.
-                if (self && enriched && self->my_orders_ == held && self->catalogue_ == catalogue) {
-                    release_elsewhere(std::exchange(self->my_orders_, std::move(enriched)));
-                    emit self->my_orders_changed();
-                }
-                release_elsewhere(std::move(held));
-                release_elsewhere(std::move(enriched));
-            });
+                release_elsewhere(std::exchange(store.my_orders_, std::move(outcome.list)));
+                emit store.my_orders_changed();
+            }
+            release_elsewhere(std::move(held));
+            release_elsewhere(std::move(outcome.list));
         },
-        /*daemon*/ true);
+        [held = my_orders_, catalogue = catalogue_, now = now()](Outcome& outcome) {
+            outcome.list = std::make_shared<const Json>(
+                order_utils::enrich_orders(without_enrichment(*held), catalogue->lookup, now));
+            outcome.catalogue = catalogue;
+        });
 }
 
 void ExchangeStore::load_user_list(const char* key, const char* failure_log, Call call,

@@ -166,6 +166,7 @@ private:
     // Work on an answer that is done on the worker, before the hand-over.
     using Prepare = std::function<void(Outcome&)>;
 
+    // An empty `call` makes no web call: the thread only prepares.
     void run(const char* thread_name, Call call, Apply apply, Prepare prepare = {});
     bool signed_in() const;
     void set_loading(const std::string& key, bool loading);
