@@ -338,10 +338,10 @@ TEST(ExchangeOrdersOrder, ByStateThenTheEnrichedCategoryOrder) {
     for (Json& order : orders) order["_state"] = "active";
     orders[3].erase("_category_order");
     orders[4]["_state"] = "stale";
-    std::vector<const Json*> given;
-    for (const Json& order : orders) given.push_back(&order);
+    ExchangeOrdersModel page(/*sortable*/ false);
+    page.set_orders(std::make_shared<const Json>(std::move(orders)), "all", std::chrono::system_clock::now());
     std::vector<int> ids;
-    for (const Json* order : orders_by_state_and_category(given)) ids.push_back(order->at("id").get<int>());
+    for (int row = 0; row < page.rowCount(); ++row) ids.push_back(page.order(row)->at("id").get<int>());
     EXPECT_EQ(ids, (std::vector<int>{3, 1, 2, 4, 5}));
 }
 

@@ -61,14 +61,6 @@ std::vector<const Json*> sorted_by_state_and_category(std::vector<StateKeyed> ke
 
 }  // namespace
 
-std::vector<const Json*> orders_by_state_and_category(std::vector<const Json*> orders) {
-    std::vector<StateKeyed> keyed;
-    keyed.reserve(orders.size());
-    for (const Json* order : orders)
-        keyed.push_back(state_keyed(*order, string_member_view(*order, "_state")));
-    return sorted_by_state_and_category(std::move(keyed));
-}
-
 ExchangeOrdersModel::ExchangeOrdersModel(bool sortable, QObject* parent)
     : QAbstractTableModel(parent), sortable_(sortable) {}
 

@@ -15,18 +15,16 @@
 
 namespace vardant::ui {
 
-// The page's order of enriched orders: by state (active, stale, expired,
-// terminated, closed, then any other), then by `_category_order` (99 when
-// absent), keeping the given order among equals.
-std::vector<const Json*> orders_by_state_and_category(std::vector<const Json*> orders);
-
 class ExchangeOrdersModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { COL_ITEM = 0, COL_SIDE, COL_QTY, COL_MARKUP, COL_PLANET, COL_STATUS, COL_UPDATED, COLUMNS };
     using TimePoint = std::chrono::system_clock::time_point;
 
-    // `sortable`: the header sorts; else the rows keep state-then-category order.
+    // `sortable`: the header sorts; else the rows keep the page's order: by
+    // state (active, stale, expired, terminated, closed, then any other),
+    // then by `_category_order` (99 when absent), keeping the list's order
+    // among equals.
     explicit ExchangeOrdersModel(bool sortable, QObject* parent = nullptr);
 
     // Lists the orders of `orders` (held, not copied) on `side` ("all",
