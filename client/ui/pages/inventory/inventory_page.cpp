@@ -5,6 +5,7 @@
 #include "client/api/vardant_client.h"
 #include "client/core/gui_handoff.h"
 #include "client/core/logger.h"
+#include "client/core/release_elsewhere.h"
 #include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/dialogs/inventory/inventory_history_dialog.h"
@@ -25,6 +26,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 namespace vardant::ui {
@@ -229,10 +231,7 @@ void InventoryPage::on_loaded(LoadReply reply) {
 void InventoryPage::release_rows(LoadedInventory rows) {
     if (rows.enriched.empty()) return;
     // Some hundred thousand records take a while to free: not on the window's thread.
-    std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
-    workers_.push_back(start_thread(
-        "inv-free", [doomed = std::move(rows)]() mutable { const LoadedInventory gone = std::move(doomed); },
-        true));
+    release_elsewhere(std::make_shared<LoadedInventory>(std::move(rows)));
 }
 
 void InventoryPage::rebuild_planet_box(const std::vector<PlanetEntry>& entries) {

@@ -146,7 +146,7 @@ private:
     void build_widgets();
     void on_loaded(LoadReply reply);
     void rebuild_planet_box(const std::vector<PlanetEntry>& entries);
-    // Frees rows no longer shown on a thread of their own ("inv-free").
+    // Frees rows no longer shown on a thread of their own (release_elsewhere).
     void release_rows(LoadedInventory rows);
     void show_status(const QString& text);
     void hide_status();

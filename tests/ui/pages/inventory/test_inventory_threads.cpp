@@ -17,7 +17,7 @@ using fake::Fault;
 using namespace std::chrono_literals;
 
 bool workers_done() {
-    return test::threads_ended({"inv-load", "inv-free", "inv-markup-save", "inv-pref-load", "inv-pref-save",
+    return test::threads_ended({"inv-load", "release", "inv-markup-save", "inv-pref-load", "inv-pref-save",
                                 "inv-history", "inv-deltas"});
 }
 
