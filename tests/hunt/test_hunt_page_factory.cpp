@@ -84,7 +84,7 @@ protected:
 TEST_F(HuntPageFactoryTest, SignedInRefreshesTheCatalogueThenTheMarkups) {
     auto& window = make_window(true);
     EXPECT_EQ(window.markup_resolver_, nullptr);
-    QWidget* page = window.create_hunt_page();
+    QWidget* page = window.create_hunt_page(&window);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(window.markup_resolver_, nullptr);
     ASSERT_EQ(handed.size(), 1u);
@@ -100,14 +100,14 @@ TEST_F(HuntPageFactoryTest, SignedInRefreshesTheCatalogueThenTheMarkups) {
     EXPECT_TRUE(page->isHidden());
 
     const auto first = window.markup_resolver_;
-    window.create_hunt_page();
+    window.create_hunt_page(&window);
     EXPECT_NE(window.markup_resolver_, first);
     EXPECT_EQ(handed.back(), window.markup_resolver_);
 }
 
 TEST_F(HuntPageFactoryTest, SignedOutRefreshesOnlyTheCatalogue) {
     auto& window = make_window(false);
-    window.create_hunt_page();
+    window.create_hunt_page(&window);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !refresh_requests().empty() && !refresh_running(); }, kDeadlineMs));
     EXPECT_EQ(refresh_requests(), (std::vector<std::string>{kExchange}));
@@ -119,7 +119,7 @@ TEST_F(HuntPageFactoryTest, WithoutAHookThereIsNoPageButStillAResolver) {
     options.folder = home.path();
     harness = std::make_unique<test::WindowHarness>(options);
     auto& window = harness->make_window(test::fake_page_wiring(harness->journal));
-    EXPECT_EQ(window.create_hunt_page(), nullptr);
+    EXPECT_EQ(window.create_hunt_page(&window), nullptr);
     EXPECT_NE(window.markup_resolver_, nullptr);
 }
 

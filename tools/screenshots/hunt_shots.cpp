@@ -51,10 +51,10 @@ void seed_history(Database& db) {
 }  // namespace
 
 QImage hunt_page_shot(ShotContext& context, HuntView view) {
-    std::unique_ptr<QWidget> host(context.window.create_hunt_page());
+    // A window of its own from the start: a filled page moved is restyled whole.
+    std::unique_ptr<QWidget> host(context.window.create_hunt_page(nullptr));
     auto* page = dynamic_cast<ui::HuntPage*>(host.get());
     if (!page) return QImage();
-    page->setParent(nullptr);
     page->resize(1100, 700);
     page->show();
     if (!QTest::qWaitForWindowExposed(page)) return QImage();

@@ -214,10 +214,10 @@ public:
     // ---- Hunt page (main_window_hunt.cpp) ----
     // Makes a new markup resolver from the services into markup_resolver_,
     // builds the hunt page through the wiring's hook (nullptr when it has none)
-    // as a hidden child of the window, and refreshes the resolver's caches
-    // once on the daemon thread "hunt-markup-refresh". Nothing in the program
-    // calls it: the hunt page has no sidebar entry.
-    QWidget* create_hunt_page();
+    // as a hidden child of `parent` (null: a window of its own), and refreshes
+    // the resolver's caches once on the daemon thread "hunt-markup-refresh".
+    // Nothing in the program calls it: the hunt page has no sidebar entry.
+    QWidget* create_hunt_page(QWidget* parent);
     // The exchange catalogue, then the inventory markups.
     static void refresh_markup_caches(const std::shared_ptr<hunt::MarkupResolver>& resolver);
 

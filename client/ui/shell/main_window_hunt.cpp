@@ -8,15 +8,15 @@
 
 namespace vardant::ui {
 
-QWidget* MainWindow::create_hunt_page() {
+QWidget* MainWindow::create_hunt_page(QWidget* parent) {
     markup_resolver_ = std::make_shared<hunt::MarkupResolver>(
         services_.database(), services_.has_vardant_client() ? services_.vardant_client() : nullptr,
         services_.has_data_client() ? services_.data_client() : nullptr);
     QWidget* page = nullptr;
     if (hunt_page_factory_) {
-        page = hunt_page_factory_(page_context(), markup_resolver_, this);
-        // A child that was never hidden would appear over the window's content.
-        if (page) page->hide();
+        page = hunt_page_factory_(page_context(), markup_resolver_, parent);
+        // A child that was never hidden would appear over its parent's content.
+        if (page && parent) page->hide();
     }
     // The thread holds the resolver, so a later call cannot pull it away; the
     // window waits for the last one before it goes, the process's exit does not.

@@ -177,12 +177,13 @@ public:
     QPushButton* save_blacklist_btn_ = nullptr;
 
 private:
-    QWidget* build_current_hunt_tab();
-    QWidget* build_current_session_tab();
-    QWidget* build_analytics_tab();
-    QWidget* build_overlay_tab();
-    QWidget* build_history_tab();
-    QWidget* build_settings_tab();
+    // Each fills `tab`, already in its place on the page.
+    void build_current_hunt_tab(QWidget* tab);
+    void build_current_session_tab(QWidget* tab);
+    void build_analytics_tab(QWidget* tab);
+    void build_overlay_tab(QWidget* tab);
+    void build_history_tab(QWidget* tab);
+    void build_settings_tab(QWidget* tab);
     // The records of the selected history rows, in selection order.
     std::vector<Json> selected_history_records() const;
     // A loot table (into `table`) in its group.

@@ -47,8 +47,7 @@ void encounter_row(QTreeWidgetItem* parent, const Json& encounter) {
 
 }  // namespace
 
-QWidget* HuntPage::build_history_tab() {
-    auto* tab = new QWidget(this);
+void HuntPage::build_history_tab(QWidget* tab) {
     auto* layout = new QVBoxLayout(tab);
     auto* buttons = new QHBoxLayout();
     refresh_btn_ = new QPushButton(QStringLiteral("Refresh"), tab);
@@ -72,7 +71,6 @@ QWidget* HuntPage::build_history_tab() {
     connect(split_btn_, &QPushButton::clicked, this, &HuntPage::on_split_hunt);
     connect(delete_session_btn_, &QPushButton::clicked, this, &HuntPage::on_delete_session);
     connect(history_tree_, &QTreeWidget::itemSelectionChanged, this, &HuntPage::on_history_selection_changed);
-    return tab;
 }
 
 void HuntPage::load_history() {

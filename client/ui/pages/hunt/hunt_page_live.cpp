@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "client/core/app_services.h"
 #include "client/core/clock.h"
@@ -25,6 +25,7 @@
 #include "client/ui/app_signals.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/hunt/hunt_page_cells.h"
+#include "client/ui/scrolled_tab.h"
 #include "client/ui/widgets/empty_state.h"
 
 namespace vardant::ui {
@@ -94,12 +95,30 @@ HuntPage::HuntPage(HuntPageArgs args, QWidget* parent)
     layout->setSpacing(6);
     tabs_ = new QTabWidget(this);
     layout->addWidget(tabs_, 1);
-    tabs_->addTab(build_current_hunt_tab(), QStringLiteral("Current Hunt"));
-    tabs_->addTab(build_current_session_tab(), QStringLiteral("Current Session"));
-    tabs_->addTab(build_analytics_tab(), QStringLiteral("Analytics"));
-    tabs_->addTab(build_overlay_tab(), QStringLiteral("Overlay"));
-    tabs_->addTab(build_history_tab(), QStringLiteral("History"));
-    tabs_->addTab(build_settings_tab(), QStringLiteral("Settings"));
+    // Each tab is added empty and then filled: a filled widget moved under
+    // another is restyled whole, once for every level it moves. With a
+    // kill's details open the current hunt is taller than most windows, and
+    // the settings' four groups may be: those tabs scroll.
+    const auto add_tab = [this](const QString& title, std::optional<QFrame::Shape> scroll_frame,
+                                void (HuntPage::*build)(QWidget*)) {
+        if (!scroll_frame) {
+            auto* tab = new QWidget(tabs_);
+            tabs_->addTab(tab, title);
+            (this->*build)(tab);
+            return;
+        }
+        add_scrolled_tab(tabs_, title, *scroll_frame, [this, build](QWidget* parent) {
+            auto* tab = new QWidget(parent);
+            (this->*build)(tab);
+            return tab;
+        });
+    };
+    add_tab(QStringLiteral("Current Hunt"), QFrame::NoFrame, &HuntPage::build_current_hunt_tab);
+    add_tab(QStringLiteral("Current Session"), std::nullopt, &HuntPage::build_current_session_tab);
+    add_tab(QStringLiteral("Analytics"), QFrame::StyledPanel, &HuntPage::build_analytics_tab);
+    add_tab(QStringLiteral("Overlay"), std::nullopt, &HuntPage::build_overlay_tab);
+    add_tab(QStringLiteral("History"), std::nullopt, &HuntPage::build_history_tab);
+    add_tab(QStringLiteral("Settings"), QFrame::NoFrame, &HuntPage::build_settings_tab);
 
     connect(&signals_, &AppSignals::hunt_session_started, this, &HuntPage::on_session_started);
     connect(&signals_, &AppSignals::hunt_session_stopped, this, &HuntPage::on_session_stopped);
@@ -113,8 +132,7 @@ HuntPage::HuntPage(HuntPageArgs args, QWidget* parent)
     connect(&signals_, &AppSignals::global_event, this, &HuntPage::on_global_event);
 }
 
-QWidget* HuntPage::build_current_hunt_tab() {
-    auto* tab = new QWidget(this);
+void HuntPage::build_current_hunt_tab(QWidget* tab) {
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(make_cards(QStringLiteral("Hunt Summary"), HUNT_CARDS, hunt_cards_, tab));
 
@@ -153,12 +171,6 @@ QWidget* HuntPage::build_current_hunt_tab() {
     kill_details_->hide();
     log_layout->addWidget(kill_details_);
     layout->addWidget(log_group, 1);
-    // With a kill's details open the tab is taller than most windows: it scrolls.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(tab);
-    return scroll;
 }
 
 QGroupBox* HuntPage::make_loot_group(const QString& title, QWidget* parent, QTableWidget*& table) {
@@ -175,8 +187,7 @@ QGroupBox* HuntPage::make_loot_group(const QString& title, QWidget* parent, QTab
     return group;
 }
 
-QWidget* HuntPage::build_current_session_tab() {
-    auto* tab = new QWidget(this);
+void HuntPage::build_current_session_tab(QWidget* tab) {
     auto* layout = new QVBoxLayout(tab);
     auto* buttons = new QHBoxLayout();
     stop_btn_ = new QPushButton(QStringLiteral("Stop Session"), tab);
@@ -221,13 +232,9 @@ QWidget* HuntPage::build_current_session_tab() {
     splitter->addWidget(make_loot_group(QStringLiteral("Session Loot"), splitter, session_loot_table_));
     splitter->setSizes({100, 200, 200, 200});
     layout->addWidget(splitter, 1);
-    return tab;
 }
 
-QWidget* HuntPage::build_analytics_tab() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto* inner = new QWidget(scroll);
+void HuntPage::build_analytics_tab(QWidget* inner) {
     auto* layout = new QVBoxLayout(inner);
     layout->addWidget(new QLabel(QStringLiteral("Per-Hunt Statistics"), inner));
     analytics_hunts_table_ = make_table(
@@ -238,12 +245,9 @@ QWidget* HuntPage::build_analytics_tab() {
     analytics_tools_table_ = make_table({"Tool", "Shots", "Damage", "Crits"}, 0, inner);
     layout->addWidget(analytics_tools_table_);
     EmptyState::attach(analytics_tools_table_, QString::fromUtf8(NO_TOOL_STATISTICS_TEXT));
-    scroll->setWidget(inner);
-    return scroll;
 }
 
-QWidget* HuntPage::build_overlay_tab() {
-    auto* tab = new QWidget(this);
+void HuntPage::build_overlay_tab(QWidget* tab) {
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(new QLabel(QStringLiteral("Configure which stats appear in the hunt overlay."), tab));
     auto* group = new QGroupBox(QStringLiteral("Overlay Fields"), tab);
@@ -252,7 +256,6 @@ QWidget* HuntPage::build_overlay_tab() {
     fields->addWidget(new QLabel(QStringLiteral("Position and opacity can be adjusted in Settings."), group));
     layout->addWidget(group);
     layout->addStretch(1);
-    return tab;
 }
 
 void HuntPage::set_status(const QString& text) { show_plain(status_label_, text); }

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -54,13 +53,8 @@ QString mob_key(const QString& text) { return text.trimmed().toLower(); }
 
 }  // namespace
 
-QWidget* HuntPage::build_settings_tab() {
+void HuntPage::build_settings_tab(QWidget* tab) {
     AppConfig& config = services_.settings();
-    // Scrolls, so the four groups never make the page taller than its window.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* tab = new QWidget(scroll);
     auto* layout = new QVBoxLayout(tab);
 
     auto* timeout_group = new QGroupBox(QStringLiteral("Session Auto-Timeout"), tab);
@@ -149,8 +143,6 @@ QWidget* HuntPage::build_settings_tab() {
     connect(close_timeout_spin_, &QSpinBox::valueChanged, this, &HuntPage::on_close_timeout_changed);
     connect(attr_window_spin_, &QSpinBox::valueChanged, this, &HuntPage::on_attr_window_changed);
     connect(save_blacklist_btn_, &QPushButton::clicked, this, &HuntPage::on_save_blacklist);
-    scroll->setWidget(tab);
-    return scroll;
 }
 
 void HuntPage::save_settings() { save_config(services_.settings(), config_path_); }

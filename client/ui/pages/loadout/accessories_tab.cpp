@@ -38,14 +38,15 @@ LoadoutAccessoriesTab::LoadoutAccessoriesTab(std::chrono::milliseconds suggestio
     setAttribute(Qt::WA_StyledBackground, true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
-    set_bar_ = new LoadoutSetBar;
+    // Each part is made under the widget that keeps it: moving a filled widget restyles it whole.
+    set_bar_ = new LoadoutSetBar(this);
     layout->addWidget(set_bar_);
-    auto* rings = new QGroupBox(QStringLiteral("Rings && Pet"));
+    auto* rings = new QGroupBox(QStringLiteral("Rings && Pet"), this);
     auto* grid = new QGridLayout(rings);
     grid->setColumnStretch(1, 1);
-    left_ring_ = new FuzzyLineEdit(QStringLiteral("Select left ring..."));
-    right_ring_ = new FuzzyLineEdit(QStringLiteral("Select right ring..."));
-    pet_ = new FuzzyLineEdit(QStringLiteral("Select pet..."));
+    left_ring_ = new FuzzyLineEdit(QStringLiteral("Select left ring..."), rings);
+    right_ring_ = new FuzzyLineEdit(QStringLiteral("Select right ring..."), rings);
+    pet_ = new FuzzyLineEdit(QStringLiteral("Select pet..."), rings);
     const std::pair<const char*, FuzzyLineEdit*> ring_rows[] = {
         {"Left Ring:", left_ring_}, {"Right Ring:", right_ring_}, {"Pet:", pet_}};
     int at_row = 0;
@@ -70,18 +71,18 @@ LoadoutAccessoriesTab::LoadoutAccessoriesTab(std::chrono::milliseconds suggestio
     connect(left_ring_, &FuzzyLineEdit::item_selected, this, on_ring("Left"));
     connect(right_ring_, &FuzzyLineEdit::item_selected, this, on_ring("Right"));
     connect(pet_, &QLineEdit::textChanged, this, &LoadoutAccessoriesTab::pet_name_edited);
-    auto* abilities = new QWidget;
+    auto* abilities = new QWidget(this);
     abilities_box_ = new QVBoxLayout(abilities);
     abilities_box_->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(abilities);
 
-    auto* clothing = new QGroupBox(QStringLiteral("Clothing"));
+    auto* clothing = new QGroupBox(QStringLiteral("Clothing"), this);
     auto* clothing_layout = new QVBoxLayout(clothing);
     auto* clothing_hint =
         muted(QStringLiteral("Slots are unique. Picking a piece for an occupied slot replaces it."), 11);
     clothing_hint->setWordWrap(true);
     clothing_layout->addWidget(clothing_hint);
-    clothing_search_ = new FuzzyLineEdit(QStringLiteral("Search clothing to add..."));
+    clothing_search_ = new FuzzyLineEdit(QStringLiteral("Search clothing to add..."), clothing);
     clothing_layout->addWidget(clothing_search_);
     clothing_box_ = new QVBoxLayout;
     clothing_box_->setSpacing(2);
@@ -99,13 +100,13 @@ LoadoutAccessoriesTab::LoadoutAccessoriesTab(std::chrono::milliseconds suggestio
         emit changed();
     });
 
-    auto* consumables = new QGroupBox(QStringLiteral("Consumables"));
+    auto* consumables = new QGroupBox(QStringLiteral("Consumables"), this);
     auto* consumables_layout = new QVBoxLayout(consumables);
     auto* consumable_hint =
         muted(QStringLiteral("Only the strongest consumable effect per type is applied."), 11);
     consumable_hint->setWordWrap(true);
     consumables_layout->addWidget(consumable_hint);
-    consumable_search_ = new FuzzyLineEdit(QStringLiteral("Search consumable to add..."));
+    consumable_search_ = new FuzzyLineEdit(QStringLiteral("Search consumable to add..."), consumables);
     consumables_layout->addWidget(consumable_search_);
     consumables_box_ = new QVBoxLayout;
     consumables_box_->setSpacing(2);

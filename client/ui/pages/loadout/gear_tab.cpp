@@ -49,7 +49,7 @@ LoadoutGearTab::LoadoutGearTab(QString section, std::chrono::milliseconds sugges
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(8, 4, 8, 4);
     layout_->setSpacing(4);
-    set_bar_ = new LoadoutSetBar;
+    set_bar_ = new LoadoutSetBar(this);
     layout_->addWidget(set_bar_);
 }
 
@@ -62,7 +62,8 @@ QWidget* LoadoutGearTab::row(const QString& key) const { return find_in(rows_, k
 
 void LoadoutGearTab::add_gear_row(const QString& label, const QString& placeholder, const QString& key,
                                   bool indented) {
-    auto* row_widget = new QWidget;
+    // Made under the widgets that keep them: moving a filled widget restyles it whole.
+    auto* row_widget = new QWidget(this);
     auto* row_layout = new QHBoxLayout(row_widget);
     row_layout->setContentsMargins(0, 0, 0, 0);
     row_layout->setSpacing(4);
@@ -70,9 +71,9 @@ void LoadoutGearTab::add_gear_row(const QString& label, const QString& placehold
     name->setFixedWidth(LABEL_WIDTH);
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (indented) name->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(theme::TEXT_MUTED)));
-    auto* field = new FuzzyLineEdit(placeholder);
+    auto* field = new FuzzyLineEdit(placeholder, row_widget);
     field->set_focus_hide_delay(suggestion_hide_);
-    auto* container = new QWidget;
+    auto* container = new QWidget(row_widget);
     auto* container_layout = new QHBoxLayout(container);
     container_layout->setContentsMargins(0, 0, 0, 0);
     container_layout->addWidget(muted(QStringLiteral("MU%"), 11));
@@ -97,7 +98,7 @@ void LoadoutGearTab::add_gear_row(const QString& label, const QString& placehold
 }
 
 void LoadoutGearTab::add_markup_row(const QString& label, const QString& key) {
-    auto* row_widget = new QWidget;
+    auto* row_widget = new QWidget(this);
     auto* row_layout = new QHBoxLayout(row_widget);
     row_layout->setContentsMargins(0, 0, 0, 0);
     auto* name = muted(label);
@@ -115,7 +116,7 @@ void LoadoutGearTab::add_markup_row(const QString& label, const QString& key) {
 }
 
 void LoadoutGearTab::add_enhancers(const QStringList& names) {
-    auto* group = new QGroupBox(QStringLiteral("Enhancers"));
+    auto* group = new QGroupBox(QStringLiteral("Enhancers"), this);
     auto* grid = new QGridLayout(group);
     grid->setSpacing(4);
     for (int i = 0; i < names.size(); ++i) {

@@ -54,6 +54,7 @@
 #include "client/ui/pages/loadout/stats_panel.h"
 #include "client/ui/pages/loadout/tab_parts.h"
 #include "client/ui/pages/loadout/weapon_tab.h"
+#include "client/ui/scrolled_tab.h"
 #include "client/ui/theme.h"
 #include "client/ui/utf8_text.h"
 
@@ -64,14 +65,6 @@ log::Logger& loadout_log() { return log::get_logger("Loadout"); }
 
 const QStringList FLAT_MARKUPS{"Weapon",   "Ammo",   "Amplifier", "Scope",    "Sight",    "ScopeSight",
                                "Absorber", "Matrix", "Implant",   "ArmorSet", "PlateSet", "HealingTool"};
-
-QWidget* scrolled(QWidget* content) {
-    auto* area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setWidget(content);
-    return area;
-}
 
 QString new_identity() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -176,33 +169,38 @@ void LoadoutPage::build_ui() {
     status_->hide();
     layout->addWidget(status_);
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    tabs_ = new QTabWidget;
-    auto* tabs_holder = new QWidget;
+    // Containers first, each under its parent, then what they hold: a filled
+    // widget moved under another is restyled whole (see add_scrolled_tab).
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    layout->addWidget(splitter, 1);
+    auto* tabs_holder = new QWidget(splitter);
+    splitter->addWidget(tabs_holder);
     auto* tabs_layout = new QVBoxLayout(tabs_holder);
     tabs_layout->setContentsMargins(0, 0, 8, 0);
+    tabs_ = new QTabWidget(tabs_holder);
     tabs_layout->addWidget(tabs_);
-    const std::chrono::milliseconds suggestion_hide = seams_.timing.suggestion_hide;
-    weapon_ = new LoadoutWeaponTab(suggestion_hide);
-    tabs_->addTab(scrolled(weapon_), QStringLiteral("Weapon"));
-    armor_ = new LoadoutArmorTab(suggestion_hide);
-    tabs_->addTab(scrolled(armor_), QStringLiteral("Armor"));
-    healing_ = new LoadoutHealingTab(suggestion_hide);
-    tabs_->addTab(scrolled(healing_), QStringLiteral("Healing"));
-    accessories_ = new LoadoutAccessoriesTab(suggestion_hide);
-    tabs_->addTab(scrolled(accessories_), QStringLiteral("Accessories"));
-    settings_ = new LoadoutSettingsTab;
-    tabs_->addTab(scrolled(settings_), QStringLiteral("Settings"));
-    splitter->addWidget(tabs_holder);
-    stats_ = new LoadoutStatsPanel;
-    auto* stats_area = new QScrollArea;
+    const std::chrono::milliseconds hide = seams_.timing.suggestion_hide;
+    const auto tab = [this](const QString& title, auto make) {
+        return add_scrolled_tab(tabs_, title, QFrame::NoFrame, make);
+    };
+    weapon_ =
+        tab(QStringLiteral("Weapon"), [hide](QWidget* parent) { return new LoadoutWeaponTab(hide, parent); });
+    armor_ =
+        tab(QStringLiteral("Armor"), [hide](QWidget* parent) { return new LoadoutArmorTab(hide, parent); });
+    healing_ = tab(QStringLiteral("Healing"),
+                   [hide](QWidget* parent) { return new LoadoutHealingTab(hide, parent); });
+    accessories_ = tab(QStringLiteral("Accessories"),
+                       [hide](QWidget* parent) { return new LoadoutAccessoriesTab(hide, parent); });
+    settings_ =
+        tab(QStringLiteral("Settings"), [](QWidget* parent) { return new LoadoutSettingsTab(parent); });
+    auto* stats_area = new QScrollArea(splitter);
     stats_area->setFrameShape(QFrame::NoFrame);
     stats_area->setWidgetResizable(true);
     stats_area->setMinimumWidth(300);
-    stats_area->setWidget(stats_);
     splitter->addWidget(stats_area);
+    stats_ = new LoadoutStatsPanel(stats_area->viewport());
+    stats_area->setWidget(stats_);
     splitter->setSizes({600, 350});
-    layout->addWidget(splitter, 1);
 
     // The tabs say what was edited; the page decides what follows (nothing
     // while it shows a record).

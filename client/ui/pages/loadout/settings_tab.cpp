@@ -17,7 +17,8 @@ LoadoutSettingsTab::LoadoutSettingsTab(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_StyledBackground, true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
-    auto* professions = new QGroupBox(QStringLiteral("Profession Levels"));
+    // Each group is made under this tab: moving a filled widget restyles it whole.
+    auto* professions = new QGroupBox(QStringLiteral("Profession Levels"), this);
     auto* professions_form = new QFormLayout(professions);
     professions_form->setLabelAlignment(Qt::AlignRight);
     professions_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -32,7 +33,7 @@ LoadoutSettingsTab::LoadoutSettingsTab(QWidget* parent) : QWidget(parent) {
         connect(box, &QSpinBox::valueChanged, this, &LoadoutSettingsTab::changed);
     }
     layout->addWidget(professions);
-    auto* bonuses = new QGroupBox(QStringLiteral("Bonus Stats"));
+    auto* bonuses = new QGroupBox(QStringLiteral("Bonus Stats"), this);
     auto* bonuses_form = new QFormLayout(bonuses);
     bonuses_form->setLabelAlignment(Qt::AlignRight);
     bonuses_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);

@@ -29,7 +29,8 @@ LoadoutStatsPanel::LoadoutStatsPanel(QWidget* parent) : QWidget(parent) {
                                 .arg(QLatin1String(theme::TEXT_MUTED)));
     waiting_->hide();
     layout->addWidget(waiting_);
-    auto* top = new QFrame;
+    // Each part is made under the widget that keeps it: moving a filled widget restyles it whole.
+    auto* top = new QFrame(this);
     top->setObjectName(QStringLiteral("statsTopBox"));
     top->setStyleSheet(
         QStringLiteral("QFrame#statsTopBox { border: 1px solid %1; border-radius: 6px; padding: 4px; }")
@@ -62,7 +63,7 @@ LoadoutStatsPanel::LoadoutStatsPanel(QWidget* parent) : QWidget(parent) {
         }
         if (group == nullptr || row.group != group_name) {
             group_name = row.group;
-            group = new QGroupBox(qs(row.group));
+            group = new QGroupBox(qs(row.group), this);
             grid = new QGridLayout(group);
             grid->setColumnStretch(1, 1);
             layout->addWidget(group);
