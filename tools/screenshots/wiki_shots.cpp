@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -89,19 +90,25 @@ QImage wiki_detail_shot(ShotContext& context, const std::string& page_type, cons
     args.vardant_base_url = site_base_url(services.settings());
     args.data_client = services.data_client();
     args.pictures = std::make_shared<api::HttpClient>();
-    std::unique_ptr<ui::WikiDetailView> view(ui::make_detail_view(page_type, std::move(args)));
+    // The view's background comes from a host styled before the view is made:
+    // a style sheet set on the filled view would restyle all of it.
+    auto host = std::make_unique<QWidget>();
+    host->setStyleSheet(QStringLiteral("vardant--ui--WikiDetailView { background: #1a1a1a; }"));
+    auto* host_layout = new QVBoxLayout(host.get());
+    host_layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = ui::make_detail_view(page_type, std::move(args), host.get());
+    host_layout->addWidget(view);
     // Views that fetch more than their picture are shot once that is in.
     std::function<bool()> filled = [] { return true; };
-    if (auto* item_view = qobject_cast<ui::ItemDetailView*>(view.get())) {
+    if (auto* item_view = qobject_cast<ui::ItemDetailView*>(view)) {
         auto usage = std::make_shared<QSignalSpy>(item_view, &ui::ItemDetailView::usage_loaded);
         filled = [usage] { return usage->count() > 0; };
-    } else if (auto* chain = qobject_cast<ui::MissionChainDetailView*>(view.get())) {
+    } else if (auto* chain = qobject_cast<ui::MissionChainDetailView*>(view)) {
         filled = [chain] { return chain->filled(); };
     }
     view->setAttribute(Qt::WA_StyledBackground);
-    view->setStyleSheet(QStringLiteral("vardant--ui--WikiDetailView { background: #1a1a1a; }"));
     view->setFixedWidth(1100);
-    view->show();
+    host->show();
     if (!QTest::qWaitFor(filled, 10000)) return {};
     // Records without a picture start no download.
     (void)QTest::qWaitFor([&] { return !view->picture_loading(); }, SHOT_WAIT_MS);

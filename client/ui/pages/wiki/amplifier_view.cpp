@@ -48,7 +48,7 @@ void AmplifierDetailView::build() {
     layout.sections.push_back(make_damage_card(item));
     if (auto* effects = make_effects_block(item)) layout.sections.push_back(effects);
 
-    if (auto* tiers = make_tiers_section(item, "Weapon", args())) layout.articles.push_back(tiers);
+    if (auto* tiers = make_tiers_section(item, "Weapon", args(), this)) layout.articles.push_back(tiers);
     layout.exchange_type = "WeaponAmplifier";
     layout.fetch_thread = "amp-data-fetch";
     build_item_layout(std::move(layout));

@@ -35,7 +35,7 @@ InfoboxSection* set_effects_card(const Json& effects) {
     return card;
 }
 
-DataSection* pieces_section(const Json& pieces) {
+DataSection* pieces_section(const Json& pieces, QWidget* parent) {
     std::vector<ColumnDef> columns = section_columns({"Slot", "Name", "Gender", "Weight", "Max TT"});
     const char* keys[] = {"slot", "name", "gender", "weight", "maxtt"};
     for (size_t i = 0; i < columns.size(); ++i) columns[i].key = keys[i];
@@ -54,9 +54,9 @@ DataSection* pieces_section(const Json& pieces) {
                         {"weight", weight.is_null() ? std::string() : data::fmt_int(weight) + " kg"},
                         {"maxtt", max_tt.is_null() ? std::string() : data::fv(max_tt, 2)}});
     }
-    auto* section =
-        new DataSection(QStringLiteral("Set Pieces"), QStringLiteral("%1 pieces").arg(pieces.size()));
-    auto* table = make_section_table(std::move(columns), std::move(rows));
+    auto* section = new DataSection(QStringLiteral("Set Pieces"),
+                                    QStringLiteral("%1 pieces").arg(pieces.size()), true, parent);
+    auto* table = make_section_table(std::move(columns), std::move(rows), section->body());
     table->setObjectName(QStringLiteral("Set Pieces"));
     section->set_content(table);
     return section;
@@ -96,8 +96,8 @@ void ArmorSetDetailView::build() {
     if (set_effects.is_array() && !set_effects.empty())
         layout.sections.push_back(set_effects_card(set_effects));
 
-    if (has_pieces) layout.articles.push_back(pieces_section(pieces));
-    if (auto* tiers = make_tiers_section(item, "ArmorSet", args())) layout.articles.push_back(tiers);
+    if (has_pieces) layout.articles.push_back(pieces_section(pieces, this));
+    if (auto* tiers = make_tiers_section(item, "ArmorSet", args(), this)) layout.articles.push_back(tiers);
     layout.exchange_type = "ArmorSet";
     layout.fetch_thread = "armor-data-fetch";
     build_item_layout(std::move(layout));

@@ -76,9 +76,11 @@ void BlueprintDetailView::build() {
     const bool has_materials = materials.is_array() && !materials.empty();
     auto* construction = new DataSection(
         QStringLiteral("Construction"),
-        has_materials ? QStringLiteral("%1 materials").arg(materials.size()) : QStringLiteral("No data"));
+        has_materials ? QStringLiteral("%1 materials").arg(materials.size()) : QStringLiteral("No data"),
+        true, this);
     if (has_materials) {
-        construction->set_content(new MaterialsWidget(materials, args().vardant_client, args().timing));
+        construction->set_content(
+            new MaterialsWidget(materials, args().vardant_client, args().timing, construction->body()));
     } else {
         construction->set_content(no_data_label(QStringLiteral("No material information available.")));
     }
@@ -89,9 +91,10 @@ void BlueprintDetailView::build() {
 
     const Json& drops = deep_get(item, "Drops");
     const bool has_drops = drops.is_array() && !drops.empty();
-    auto* drops_section =
-        new DataSection(QStringLiteral("Drops"), has_drops ? QStringLiteral("%1 blueprints").arg(drops.size())
-                                                           : QStringLiteral("No data"));
+    auto* drops_section = new DataSection(
+        QStringLiteral("Drops"),
+        has_drops ? QStringLiteral("%1 blueprints").arg(drops.size()) : QStringLiteral("No data"), true,
+        this);
     if (has_drops) {
         Json rows = Json::array();
         for (const Json& drop : drops) {
@@ -100,7 +103,7 @@ void BlueprintDetailView::build() {
         }
         std::vector<ColumnDef> columns = section_columns({"name"});
         columns[0].header = QStringLiteral("Blueprint");
-        auto* table = make_section_table(std::move(columns), std::move(rows));
+        auto* table = make_section_table(std::move(columns), std::move(rows), drops_section->body());
         table->setObjectName(QStringLiteral("Drops"));
         connect(table, &FancyTable::row_activated, this, [this](const Json& record, int) {
             emit entity_navigate(Json{{"Name", deep_get(record, "name")}, {"Type", "Blueprint"}});

@@ -69,7 +69,7 @@ SectionTable* InfoDetailView::info_table(const QString& title, const std::vector
 
 DataSection* InfoDetailView::add_article(const QString& title, const QString& subtitle, QWidget* content,
                                          const QString& no_data, bool expanded) {
-    auto* section = new DataSection(title, content ? subtitle : QStringLiteral("No data"), expanded);
+    auto* section = new DataSection(title, content ? subtitle : QStringLiteral("No data"), expanded, this);
     section->set_content(content ? content : no_data_label(no_data));
     add_article_section(section);
     return section;

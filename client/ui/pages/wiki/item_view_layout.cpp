@@ -43,10 +43,10 @@ void ItemDetailView::build_item_layout(ItemViewLayout layout) {
                                                  : QString());
 
     for (QWidget* article : layout.articles) add_article_section(article);
-    acquisition_ = new DataSection(QStringLiteral("Acquisition"));
+    acquisition_ = new DataSection(QStringLiteral("Acquisition"), {}, true, this);
     acquisition_->set_loading();
     add_article_section(acquisition_);
-    usage_ = new DataSection(QStringLiteral("Usage"));
+    usage_ = new DataSection(QStringLiteral("Usage"), {}, true, this);
     usage_->set_loading();
     add_article_section(usage_);
 
@@ -78,8 +78,8 @@ void ItemDetailView::fill(DataSection* section, const Json& answer, bool acquisi
     if (args().vardant_base_url.empty()) links.exchange_link.reset();
     links.on_navigate = [this](const Json& entity) { emit entity_navigate(entity); };
     links.url_opener = args().url_opener;
-    section->set_content(acquisition ? build_acquisition_content(answer, links)
-                                     : build_usage_content(answer, links));
+    section->set_content(acquisition ? build_acquisition_content(answer, links, section->body())
+                                     : build_usage_content(answer, links, section->body()));
 }
 
 }  // namespace vardant::ui

@@ -158,16 +158,18 @@ InfoboxSection* make_tool_skill_card(const Json& item) {
     return card;
 }
 
-DataSection* make_tiers_section(const Json& item, const std::string& family, const DetailViewArgs& args) {
+DataSection* make_tiers_section(const Json& item, const std::string& family, const DetailViewArgs& args,
+                                QWidget* parent) {
     if (data::get_item_name(item).ends_with("(L)")) return nullptr;
     const Json& tiers = deep_get(item, "Tiers");
     if (!tiers.is_array() || tiers.empty()) {
-        auto* section = new DataSection(QStringLiteral("Tiers"), QStringLiteral("No data"));
+        auto* section = new DataSection(QStringLiteral("Tiers"), QStringLiteral("No data"), true, parent);
         section->set_content(no_data_label(QStringLiteral("No tier information available.")));
         return section;
     }
-    auto* section = new DataSection(QStringLiteral("Tiers"), QStringLiteral("%1 tiers").arg(tiers.size()));
-    section->set_content(new TiersWidget(tiers, family, args.vardant_client, args.timing));
+    auto* section =
+        new DataSection(QStringLiteral("Tiers"), QStringLiteral("%1 tiers").arg(tiers.size()), true, parent);
+    section->set_content(new TiersWidget(tiers, family, args.vardant_client, args.timing, section->body()));
     return section;
 }
 

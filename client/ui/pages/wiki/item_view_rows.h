@@ -63,6 +63,7 @@ InfoboxSection* make_tool_skill_card(const Json& item);
 
 // "Tiers" (nothing for a limited "(L)" item): the calculator of the item's
 // Tiers with `family`, or "No tier information available.".
-DataSection* make_tiers_section(const Json& item, const std::string& family, const DetailViewArgs& args);
+DataSection* make_tiers_section(const Json& item, const std::string& family, const DetailViewArgs& args,
+                                QWidget* parent);
 
 }  // namespace vardant::ui

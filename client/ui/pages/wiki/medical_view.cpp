@@ -52,7 +52,7 @@ void MedicalDetailView::build() {
     add_row(properties, QStringLiteral("Weight"), int_or_dash(prop(item, "Weight"), " kg"));
     layout.sections.push_back(properties);
 
-    if (auto* tiers = make_tiers_section(item, "MedicalTool", args())) layout.articles.push_back(tiers);
+    if (auto* tiers = make_tiers_section(item, "MedicalTool", args(), this)) layout.articles.push_back(tiers);
     layout.exchange_type = data::exchange_type_for(page_type, item);
     layout.fetch_thread = "med-data-fetch";
     build_item_layout(std::move(layout));

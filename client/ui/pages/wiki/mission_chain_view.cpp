@@ -42,10 +42,10 @@ void MissionChainDetailView::build() {
     add_section(general);
     add_description();
 
-    missions_ = new DataSection(QStringLiteral("Missions in Chain"), {}, true);
+    missions_ = new DataSection(QStringLiteral("Missions in Chain"), {}, true, this);
     missions_->set_loading();
     add_article_section(missions_);
-    dependencies_ = new DataSection(QStringLiteral("Mission Dependencies"), {}, false);
+    dependencies_ = new DataSection(QStringLiteral("Mission Dependencies"), {}, false, this);
     dependencies_->set_loading();
     add_article_section(dependencies_);
 

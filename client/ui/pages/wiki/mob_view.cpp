@@ -380,11 +380,12 @@ void MobDetailView::add_locations_section() {
     const Json& spawns = deep_get(item(), "Spawns");
     if (!spawns.is_array() || spawns.empty()) return;
     const int count = static_cast<int>(spawns.size());
-    auto* section = new DataSection(QStringLiteral("Locations"), QString::number(count) + " locations", true);
+    auto* section =
+        new DataSection(QStringLiteral("Locations"), QString::number(count) + " locations", true, this);
     QTableWidget* table =
         build_styled_table({QStringLiteral("Location"), QStringLiteral("Maturities"),
                             QStringLiteral("Density"), QStringLiteral("Difficulty"), QString(), QString()},
-                           count);
+                           count, section->body());
     table->setObjectName(QStringLiteral("Locations"));
     const std::string mob_name = name().toStdString();
     for (int row = 0; row < count; ++row) {
@@ -441,8 +442,9 @@ void MobDetailView::add_loots_section() {
                      [&](const Json* a, const Json* b) { return rank(a) < rank(b); });
 
     const int count = static_cast<int>(ordered.size());
-    auto* section = new DataSection(QStringLiteral("Loots"), QString::number(count) + " items", true);
-    QTableWidget* table = build_styled_table({QStringLiteral("Item"), QStringLiteral("Frequency")}, count);
+    auto* section = new DataSection(QStringLiteral("Loots"), QString::number(count) + " items", true, this);
+    QTableWidget* table =
+        build_styled_table({QStringLiteral("Item"), QStringLiteral("Frequency")}, count, section->body());
     table->setObjectName(QStringLiteral("Loots"));
     for (int row = 0; row < count; ++row) {
         const Json& loot = *ordered[static_cast<size_t>(row)];

@@ -29,9 +29,10 @@ struct TableEntry {
     const char* link_type;  // nullptr: rows open nothing
 };
 
-void add_table(QVBoxLayout* layout, const TableEntry& table_entry, Json rows, const SectionLinks& links) {
+void add_table(QWidget* content, QVBoxLayout* layout, const TableEntry& table_entry, Json rows,
+               const SectionLinks& links) {
     layout->addWidget(section_title_label(QString::fromUtf8(table_entry.title)));
-    auto* table = make_section_table(section_columns(table_entry.headers), std::move(rows));
+    auto* table = make_section_table(section_columns(table_entry.headers), std::move(rows), content);
     table->setObjectName(QString::fromUtf8(table_entry.title));
     if (table_entry.link_type && links.on_navigate) {
         const std::string type = table_entry.link_type;
@@ -69,8 +70,8 @@ QWidget* finish(QWidget* content, QVBoxLayout* layout, bool any, const char* no_
     return content;
 }
 
-QWidget* new_content(QVBoxLayout** layout) {
-    auto* content = new QWidget();
+QWidget* new_content(QWidget* parent, QVBoxLayout** layout) {
+    auto* content = new QWidget(parent);
     content->setAttribute(Qt::WA_TranslucentBackground);
     *layout = new QVBoxLayout(content);
     (*layout)->setContentsMargins(0, 0, 0, 0);
@@ -123,7 +124,8 @@ std::vector<ColumnDef> section_columns(const std::vector<std::string>& headers) 
 
 SectionTable* make_section_table(std::vector<ColumnDef> columns, Json data, int max_visible_rows,
                                  bool searchable,
-                                 std::optional<std::pair<std::string, std::string>> default_sort) {
+                                 std::optional<std::pair<std::string, std::string>> default_sort,
+                                 QWidget* parent) {
     FancyTableOptions options;
     options.sortable = true;
     options.searchable = searchable;
@@ -132,12 +134,17 @@ SectionTable* make_section_table(std::vector<ColumnDef> columns, Json data, int 
     options.max_visible_rows = max_visible_rows;
     options.show_toolbar = false;
     options.compact_threshold = 99;
-    return new SectionTable(std::move(columns), std::move(data), std::move(options));
+    return new SectionTable(std::move(columns), std::move(data), std::move(options), parent);
 }
 
-QWidget* build_acquisition_content(const Json& data, const SectionLinks& links) {
+SectionTable* make_section_table(std::vector<ColumnDef> columns, Json data, QWidget* parent) {
+    return make_section_table(std::move(columns), std::move(data), SECTION_TABLE_MAX_ROWS, true, std::nullopt,
+                              parent);
+}
+
+QWidget* build_acquisition_content(const Json& data, const SectionLinks& links, QWidget* parent) {
     QVBoxLayout* layout = nullptr;
-    QWidget* content = new_content(&layout);
+    QWidget* content = new_content(parent, &layout);
     bool any = false;
     auto rows_of = [&](const char* key, auto make_row) {
         Json rows = Json::array();
@@ -193,15 +200,15 @@ QWidget* build_acquisition_content(const Json& data, const SectionLinks& links) 
     for (const auto& [table_entry, rows] : tables) {
         if (rows.empty()) continue;
         any = true;
-        add_table(layout, table_entry, rows, links);
+        add_table(content, layout, table_entry, rows, links);
     }
     return finish(content, layout, any, "No acquisition data available for this item.",
                   "Create a sell order on the Exchange", links);
 }
 
-QWidget* build_usage_content(const Json& data, const SectionLinks& links) {
+QWidget* build_usage_content(const Json& data, const SectionLinks& links, QWidget* parent) {
     QVBoxLayout* layout = nullptr;
-    QWidget* content = new_content(&layout);
+    QWidget* content = new_content(parent, &layout);
     bool any = false;
     Json blueprints = Json::array();
     for (const Json& e : list_member(data, "Blueprints")) {
@@ -243,7 +250,7 @@ QWidget* build_usage_content(const Json& data, const SectionLinks& links) {
     for (const auto& [table_entry, rows] : tables) {
         if (rows->empty()) continue;
         any = true;
-        add_table(layout, table_entry, std::move(*rows), links);
+        add_table(content, layout, table_entry, std::move(*rows), links);
     }
     return finish(content, layout, any, "No usage data available for this item.",
                   "Create a buy order on the Exchange", links);

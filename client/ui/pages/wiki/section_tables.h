@@ -39,7 +39,10 @@ std::vector<ColumnDef> section_columns(const std::vector<std::string>& headers);
 
 SectionTable* make_section_table(
     std::vector<ColumnDef> columns, Json data, int max_visible_rows = SECTION_TABLE_MAX_ROWS,
-    bool searchable = true, std::optional<std::pair<std::string, std::string>> default_sort = std::nullopt);
+    bool searchable = true, std::optional<std::pair<std::string, std::string>> default_sort = std::nullopt,
+    QWidget* parent = nullptr);
+// The same with the defaults, made under `parent`.
+SectionTable* make_section_table(std::vector<ColumnDef> columns, Json data, QWidget* parent);
 
 // A reference {Name, Type} chosen by a double click on a linked row.
 using EntityNavigate = std::function<void(const Json& entity)>;
@@ -50,7 +53,9 @@ struct SectionLinks {
     platform::UrlOpener* url_opener = nullptr;
 };
 
-QWidget* build_acquisition_content(const Json& data, const SectionLinks& links);
-QWidget* build_usage_content(const Json& data, const SectionLinks& links);
+// Made under `parent`, the section body that shows them: a filled widget
+// moved under another is restyled whole.
+QWidget* build_acquisition_content(const Json& data, const SectionLinks& links, QWidget* parent);
+QWidget* build_usage_content(const Json& data, const SectionLinks& links, QWidget* parent);
 
 }  // namespace vardant::ui

@@ -97,7 +97,7 @@ void ToolDetailView::build() {
     const std::string family = page_type == "finders"      ? "Finder"
                                : page_type == "excavators" ? "Excavator"
                                                            : "Weapon";
-    if (auto* tiers = make_tiers_section(item, family, args())) layout.articles.push_back(tiers);
+    if (auto* tiers = make_tiers_section(item, family, args(), this)) layout.articles.push_back(tiers);
     layout.exchange_type = data::exchange_type_for(page_type, item);
     layout.fetch_thread = "tool-data-fetch";
     build_item_layout(std::move(layout));

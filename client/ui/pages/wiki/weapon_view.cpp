@@ -95,7 +95,7 @@ void WeaponDetailView::build() {
     layout.sections.push_back(make_damage_card(item));
     if (auto* effects = make_effects_block(item)) layout.sections.push_back(effects);
 
-    if (auto* tiers = make_tiers_section(item, "Weapon", args())) layout.articles.push_back(tiers);
+    if (auto* tiers = make_tiers_section(item, "Weapon", args(), this)) layout.articles.push_back(tiers);
     layout.exchange_type = "Weapon";
     layout.fetch_thread = "weapon-data-fetch";
     build_item_layout(std::move(layout));

@@ -110,8 +110,8 @@ std::vector<CardEntry> subcategory_cards(std::span<const data::WikiSubCategory> 
     return cards;
 }
 
-QWidget* make_placeholder_panel(const QString& text) {
-    auto* panel = new QWidget();
+QWidget* make_placeholder_panel(const QString& text, QWidget* parent) {
+    auto* panel = new QWidget(parent);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);

@@ -52,6 +52,6 @@ std::vector<CardEntry> category_cards(std::span<const data::WikiCategory> catego
 std::vector<CardEntry> subcategory_cards(std::span<const data::WikiSubCategory> subcategories);
 
 // A centred muted line: "Coming soon ..." and "Loading ...".
-QWidget* make_placeholder_panel(const QString& text);
+QWidget* make_placeholder_panel(const QString& text, QWidget* parent = nullptr);
 
 }  // namespace vardant::ui

@@ -194,10 +194,14 @@ void WikiPage::set_content(QWidget* widget) {
     widget->show();
 }
 
-void WikiPage::show_placeholder(const QString& text) { set_content(make_placeholder_panel(text)); }
+QWidget* WikiPage::content_parent() const { return scroll_->viewport(); }
+
+void WikiPage::show_placeholder(const QString& text) {
+    set_content(make_placeholder_panel(text, content_parent()));
+}
 
 void WikiPage::show_overview() {
-    auto* overview = new QWidget();
+    auto* overview = new QWidget(content_parent());
     auto* layout = new QVBoxLayout(overview);
     layout->setContentsMargins(16, 16, 16, 16);
     auto open = [this](const QString& title) { navigate_to({title}); };
@@ -212,7 +216,7 @@ void WikiPage::show_overview() {
 
 void WikiPage::show_subcategories(const QString& parent) {
     const auto* category = data::find_category(to_utf8(parent));
-    auto* grid_page = new QWidget();
+    auto* grid_page = new QWidget(content_parent());
     auto* layout = new QVBoxLayout(grid_page);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(
@@ -353,7 +357,7 @@ void WikiPage::on_data_loaded(const QString& title, const FancyItems& items, con
 
 void WikiPage::on_data_failed(const QString& title, const QString& message) {
     if (path_.isEmpty() || path_.back() != title || cached_leaf_views_.count(title) != 0) return;
-    auto* notice = new LoadFailureNotice();
+    auto* notice = new LoadFailureNotice(content_parent());
     notice->set_message(message);
     connect(notice, &LoadFailureNotice::retry_clicked, this, [this, title] {
         if (!path_.isEmpty() && path_.back() == title) show_leaf(title);
@@ -369,7 +373,7 @@ void WikiPage::build_leaf_table(const QString& title, const FancyItems& items,
     ColumnsChanged changed = [this](const std::string& page_type, const std::vector<std::string>& keys) {
         on_columns_changed(page_type, keys);
     };
-    auto* container = new QWidget();
+    auto* container = new QWidget(content_parent());
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(16, 8, 16, 16);
     layout->setSpacing(0);
@@ -539,7 +543,7 @@ void WikiPage::show_entity_detail(const QString& category, const QString& name, 
     view_args.url_opener = args_.url_opener;
     view_args.pictures = pictures_;
     view_args.timing = args_.timing;
-    auto* container = new QWidget();
+    auto* container = new QWidget(content_parent());
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(16, 16, 16, 16);
     WikiDetailView* view = make_detail_view(page_type, std::move(view_args), container);

@@ -97,7 +97,13 @@ private:
 
     void show_path();
     void rebuild_breadcrumbs();
+    // Shows `widget` in the page's scroll area; the one shown before is kept
+    // hidden (the search view, a leaf's table) or deleted.
     void set_content(QWidget* widget);
+    // A new, empty widget where set_content shows it. What the page shows is
+    // made there: a filled widget moved under another is restyled whole, once
+    // for every level it moves.
+    QWidget* content_parent() const;
     void show_overview();
     void show_subcategories(const QString& parent);
     void show_placeholder(const QString& text);
