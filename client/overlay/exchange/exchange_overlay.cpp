@@ -103,16 +103,18 @@ ExchangeOverlay::ExchangeOverlay(const ExchangeOverlayArgs& args)
     auto* body_layout = new QHBoxLayout(body);
     body_layout->setContentsMargins(0, 0, 0, 0);
     body_layout->setSpacing(0);
+    // The views are made in the body and styled from it: a filled widget
+    // moved, or given a style sheet of its own, is restyled whole.
+    body->setStyleSheet(
+        QStringLiteral("QStackedWidget#exchangeViews { background: %1; }").arg(ui::CONTENT_BG));
     host_ = std::make_unique<ui::ExchangeViewsCallbacks>(
         [this](const Json& entity) { emit open_entity(entity); }, [this]() -> QWidget* { return this; });
     views = new ui::ExchangeViews(
         {ui::ExchangeLook::overlay(), *host_, args.store, args.favourites,
          args.dialogs ? *args.dialogs : *own_dialogs_, args.clock ? *args.clock : system_clock()},
-        this);
+        body);
     body_layout->addWidget(views->tabs);
     views->stack->setObjectName("exchangeViews");
-    views->stack->setStyleSheet(
-        QStringLiteral("QStackedWidget#exchangeViews { background: %1; }").arg(ui::CONTENT_BG));
     body_layout->addWidget(views->stack, 1);
     layout->addWidget(body, 1);
     search = views->browse->search;

@@ -260,7 +260,7 @@ QWidget* NotificationCenter::build_notifications_tab() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget(scroll->viewport());
     content->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(theme::PRIMARY)));
     list_ = new QVBoxLayout(content);
     list_->setContentsMargins(0, 0, 0, 0);

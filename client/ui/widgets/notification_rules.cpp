@@ -322,7 +322,8 @@ RulesTab::RulesTab(RulesTabArgs args, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(build_content());
+    // Made in the viewport that keeps it: a filled widget moved is restyled whole.
+    scroll->setWidget(build_content(scroll->viewport()));
     layout->addWidget(scroll);
 
     const Json stored = config_.notification_rules();
@@ -339,8 +340,8 @@ RulesTab::RulesTab(RulesTabArgs args, QWidget* parent)
     watch_edits();
 }
 
-QWidget* RulesTab::build_content() {
-    auto* content = new QWidget(this);
+QWidget* RulesTab::build_content(QWidget* parent) {
+    auto* content = new QWidget(parent);
     content->setStyleSheet(
         QStringLiteral("QGroupBox { color: %1; font-size: 12px; font-weight: bold; border: 1px solid %2;"
                        " border-radius: 6px; margin-top: 8px; padding-top: 16px; }"

@@ -146,7 +146,7 @@ signals:
     void saved();
 
 private:
-    QWidget* build_content();
+    QWidget* build_content(QWidget* parent);
     QWidget* build_save_row(QWidget* parent);
     void append_row(notifications::GlobalNotificationRule rule);
     void watch_edits();
