@@ -87,7 +87,13 @@ ExchangeStore::ExchangeStore(std::shared_ptr<api::VardantClient> vardant_client,
     connect(&trades_timer_, &QTimer::timeout, this, [this] { load_trade_requests(); });
 }
 
-ExchangeStore::~ExchangeStore() = default;
+ExchangeStore::~ExchangeStore() {
+    // The lists may be large, and were made on loading threads: the thread
+    // that lets the store go does not free them itself.
+    release_elsewhere(std::move(catalogue_));
+    release_elsewhere(std::move(my_orders_));
+    release_elsewhere(std::move(inventory_));
+}
 
 const OrderBook* ExchangeStore::get_item_orders(int64_t item_id) const {
     const auto found = item_orders_.find(item_id);
