@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "client/exchange/exchange_store.h"
 #include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/exchange_inventory_model.h"
 #include "client/ui/pages/exchange/exchange_item_model.h"
 #include "client/ui/pages/exchange/sortable_item.h"
 #include "client/ui/utf8_text.h"
@@ -139,6 +141,87 @@ TEST(ExchangeItemModelNames, EntriesWithoutANameOrIdAreNotListed) {
         shown.push_back(model.index(row, COL_NAME).data().toString());
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<QString>{"Opalo", "Unknown item #701"}));
+}
+
+TEST(ExchangeItemModelNames, MembersInAnyOrderAndFilterAnyCase) {
+    // "b" and "bb" told apart whatever their order; names matched without
+    // case, accented ones too.
+    const auto items = std::make_shared<const Json>(Json::parse(R"([
+        {"bb": 3, "b": 2, "n": "OPALO Rifle", "s": 1, "i": 1, "t": "Weapon"},
+        {"t": "Weapon", "s": 0, "n": "opalo pistol", "bs": 7, "b": 0, "i": 2},
+        {"n": "ÄPFEL Cake", "i": 3, "t": "Consumable", "m": 105}
+    ])"));
+    ExchangeItemModel model;
+    model.set_items(items, std::chrono::system_clock::now());
+    // Name → the texts of `column`, for the rows shown.
+    const auto shown = [&model](int column) {
+        std::map<QString, QString> texts;
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts[model.index(row, COL_NAME).data().toString()] = model.index(row, column).data().toString();
+        return texts;
+    };
+    const auto sells_buys = shown(COL_SB);
+    EXPECT_EQ(sells_buys.at("OPALO Rifle"), "1/2");
+    EXPECT_EQ(sells_buys.at("opalo pistol"), "0/0");
+    const auto markups = shown(COL_MARKUP);
+    EXPECT_FALSE(markups.at("OPALO Rifle").isEmpty());   // its best buy
+    EXPECT_FALSE(markups.at("opalo pistol").isEmpty());  // its best sell
+    struct Case {
+        QString search;
+        std::vector<QString> names;
+    };
+    const Case cases[] = {{"opalo", {"OPALO Rifle", "opalo pistol"}},
+                          {"RIFLE", {"OPALO Rifle"}},
+                          {"äpfel", {"ÄPFEL Cake"}},
+                          {"Äpfel", {"ÄPFEL Cake"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search.toStdString());
+        model.filter(c.search, "");
+        std::vector<QString> names;
+        for (const auto& [name, text] : shown(COL_NAME)) names.push_back(name);
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+TEST(ExchangeInventoryModelSearch, NewListsAreSearchedAnew) {
+    // A search over the lists shown before reuses their search keys; a new
+    // inventory or catalogue is named and searched from itself.
+    const auto catalogue = std::make_shared<const Json>(Json::parse(R"([
+        {"i": 1, "n": "Lysterium Ingot"}, {"i": 2, "n": "ÄPFEL Cake"}, {"i": 3, "n": "Opalo"}
+    ])"));
+    const auto renamed = std::make_shared<const Json>(Json::parse(R"([
+        {"i": 1, "n": "Iron Ingot"}, {"i": 2, "n": "Cake"}, {"i": 3, "n": "Lysterium Opalo"}
+    ])"));
+    const auto inventory =
+        std::make_shared<const Json>(Json::parse(R"([{"item_id": 1}, {"item_id": 2}, {"item_id": 9}])"));
+    const auto more = std::make_shared<const Json>(Json::parse(R"([{"item_id": 3}, {"item_id": 1}])"));
+    ExchangeInventoryModel model;
+    const auto names = [&model] {
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << model.index(row, ExchangeInventoryModel::COL_NAME).data().toString();
+        return shown;
+    };
+    struct Case {
+        std::shared_ptr<const Json> rows, items;
+        QString search;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {inventory, catalogue, "", {"Lysterium Ingot", "ÄPFEL Cake", "#9"}},
+        {inventory, catalogue, "ingot", {"Lysterium Ingot"}},
+        {inventory, catalogue, "äpfel", {"ÄPFEL Cake"}},
+        {inventory, catalogue, "#9", {"#9"}},
+        {more, catalogue, "lys", {"Lysterium Ingot"}},
+        {more, renamed, "lys", {"Lysterium Opalo"}},
+        {more, renamed, "", {"Lysterium Opalo", "Iron Ingot"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search.toStdString());
+        const auto lookup = exchange::order_utils::make_item_lookup(*c.items);
+        model.set_rows(c.rows, c.items, lookup, c.search);
+        EXPECT_EQ(names(), c.names);
+    }
 }
 
 TEST(SortableLess, KeysOfOneKindElseTexts) {

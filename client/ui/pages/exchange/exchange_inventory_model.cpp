@@ -7,6 +7,7 @@
 
 #include "client/core/release_elsewhere.h"
 #include "client/ui/pages/exchange/exchange_dialog_frame.h"
+#include "client/ui/pages/exchange/sortable_item.h"
 #include "client/ui/utf8_text.h"
 
 namespace vardant::ui {
@@ -31,21 +32,32 @@ void ExchangeInventoryModel::set_rows(std::shared_ptr<const Json> rows, std::sha
                                       const QString& search) {
     beginResetModel();
     rows_.clear();
-    // What is replaced may be the last copy of a large list.
-    release_elsewhere(std::exchange(rows_held_, std::move(rows)));
-    release_elsewhere(std::exchange(catalogue_, std::move(catalogue)));
-    if (rows_held_ && rows_held_->is_array()) {
-        rows_.reserve(search.isEmpty() ? rows_held_->size() : 0);
-        for (const Json& entry : *rows_held_) {
-            Row row;
-            row.entry = &entry;
-            row.id = exchange::order_utils::whole_number(member(entry, "item_id")).value_or(0);
-            const auto found = lookup.find(row.id);
-            row.slim = found == lookup.end() ? nullptr : found->second;
-            if (!search.isEmpty() && !item_name(row.slim, row.id).toLower().contains(search)) continue;
-            rows_.push_back(row);
+    if (rows != rows_held_ || catalogue != catalogue_) {
+        all_.clear();
+        search_keys_.clear();
+        // What is replaced may be the last copy of a large list.
+        release_elsewhere(std::exchange(rows_held_, std::move(rows)));
+        release_elsewhere(std::exchange(catalogue_, std::move(catalogue)));
+        if (rows_held_ && rows_held_->is_array()) {
+            all_.reserve(rows_held_->size());
+            for (const Json& entry : *rows_held_) {
+                Row row;
+                row.entry = &entry;
+                row.id = exchange::order_utils::whole_number(member(entry, "item_id")).value_or(0);
+                const auto found = lookup.find(row.id);
+                row.slim = found == lookup.end() ? nullptr : found->second;
+                all_.push_back(row);
+            }
         }
     }
+    if (!search.isEmpty() && search_keys_.size() != all_.size()) {
+        search_keys_.clear();
+        search_keys_.reserve(all_.size());
+        for (const Row& row : all_) search_keys_.push_back(search_key(item_name(row.slim, row.id)));
+    }
+    rows_.reserve(search.isEmpty() ? all_.size() : 0);
+    for (std::size_t i = 0; i < all_.size(); ++i)
+        if (search.isEmpty() || search_keys_[i].contains(search)) rows_.push_back(i);
     endResetModel();
 }
 
@@ -79,7 +91,7 @@ QString ExchangeInventoryModel::text(const Row& row, int column) const {
 }
 
 int64_t ExchangeInventoryModel::item_id(int row) const {
-    return row >= 0 && row < int(rows_.size()) ? rows_[size_t(row)].id : 0;
+    return row >= 0 && row < int(rows_.size()) ? all_[rows_[size_t(row)]].id : 0;
 }
 
 int ExchangeInventoryModel::rowCount(const QModelIndex& parent) const {
@@ -92,7 +104,7 @@ int ExchangeInventoryModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ExchangeInventoryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size()) || index.column() >= COLUMNS) return {};
-    const Row& row = rows_[size_t(index.row())];
+    const Row& row = all_[rows_[size_t(index.row())]];
     switch (role) {
         case Qt::DisplayRole:
             return text(row, index.column());

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,7 +26,9 @@ public:
 
     // Lists the entries of `rows` (held, not copied) whose item name holds
     // `search` (trimmed and lower-cased; empty: every entry), naming them
-    // from `catalogue` (held too) through its `lookup`.
+    // from `catalogue` (held too) through its `lookup`. Called again with the
+    // same lists (a new search), it reads only the names' search keys, made
+    // at the first search over those lists.
     void set_rows(std::shared_ptr<const Json> rows, std::shared_ptr<const Json> catalogue,
                   const exchange::order_utils::ItemLookup& lookup, const QString& search);
 
@@ -48,7 +51,9 @@ private:
 
     std::shared_ptr<const Json> rows_held_;
     std::shared_ptr<const Json> catalogue_;
-    std::vector<Row> rows_;
+    std::vector<Row> all_;              // every entry of the held list, in its order
+    std::vector<QString> search_keys_;  // all_'s names as searched; made at the first search
+    std::vector<std::size_t> rows_;     // the shown rows: places in all_
 };
 
 }  // namespace vardant::ui

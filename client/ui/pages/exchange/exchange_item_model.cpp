@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,18 +26,87 @@ const std::array<QString, 7> kHeaders = {"Name", "Type", "S/B", "Markup", "Updat
 const QColor kSellColour("#ef4444");
 const QColor kBuyColour("#4ade80");
 
-int64_t count_of(const Json& slim, const char* key) {
-    const auto value = exchange::order_utils::number_from(member(slim, key));
-    return value ? int64_t(*value) : 0;
+const Json kNone;
+
+// Finds a text's entry without making a string of it.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+int64_t count_of(const Json* value) {
+    const auto count = value ? exchange::order_utils::number_from(*value) : std::nullopt;
+    return count ? int64_t(*count) : 0;
 }
 
 // The markup a slim item shows: the first of "m", "bb" and "bs" it has.
-const Json* markup_value(const Json& slim) {
-    for (const char* key : {"m", "bb", "bs"}) {
-        const Json& value = member(slim, key);
-        if (!value.is_null()) return &value;
-    }
+const Json* markup_value(const Json* m, const Json* bb, const Json* bs) {
+    for (const Json* value : {m, bb, bs})
+        if (value && !value->is_null()) return value;
     return nullptr;
+}
+
+const Json* markup_value(const Json& slim) {
+    return markup_value(&member(slim, "m"), &member(slim, "bb"), &member(slim, "bs"));
+}
+
+// The members a row is made of, found in one pass over the item: an
+// object's members are searched in turn, and a catalogue has tens of
+// thousands of items.
+struct SlimMembers {
+    const Json* name = nullptr;
+    const Json* id = nullptr;
+    const Json* type = nullptr;
+    const Json* sells = nullptr;
+    const Json* buys = nullptr;
+    const Json* markup = nullptr;
+    const Json* best_buy = nullptr;
+    const Json* best_sell = nullptr;
+    const Json* updated = nullptr;
+};
+
+SlimMembers members_of(const Json& slim) {
+    SlimMembers found;
+    for (auto it = slim.begin(); it != slim.end(); ++it) {
+        const std::string& key = it.key();
+        const Json* value = &*it;
+        if (key.size() == 2 && key[0] == 'b') {
+            if (key[1] == 'b') found.best_buy = value;
+            if (key[1] == 's') found.best_sell = value;
+        }
+        if (key.size() != 1) continue;
+        switch (key[0]) {
+            case 'n':
+                found.name = value;
+                break;
+            case 'i':
+                found.id = value;
+                break;
+            case 't':
+                found.type = value;
+                break;
+            case 's':
+                found.sells = value;
+                break;
+            case 'b':
+                found.buys = value;
+                break;
+            case 'm':
+                found.markup = value;
+                break;
+            case 'u':
+                found.updated = value;
+                break;
+            default:
+                break;
+        }
+    }
+    return found;
+}
+
+std::string_view text_of(const Json* value) {
+    return value && value->is_string() ? std::string_view(value->get_ref<const std::string&>())
+                                       : std::string_view();
 }
 
 }  // namespace
@@ -59,30 +129,32 @@ void ExchangeItemModel::set_items(std::shared_ptr<const Json> items, TimePoint n
     if (items_ && items_->is_array()) {
         rows_.reserve(items_->size());
         // Types and categories repeat: one text each, shared by their rows.
-        std::unordered_map<std::string, QString> shared_texts;
+        std::unordered_map<std::string, QString, TextHash, std::equal_to<>> shared_texts;
         const auto shared = [&shared_texts](std::string_view text) {
-            auto [entry, added] = shared_texts.try_emplace(std::string(text));
-            if (added) entry->second = qs(entry->first);
-            return entry->second;
+            if (const auto found = shared_texts.find(text); found != shared_texts.end()) return found->second;
+            return shared_texts.emplace(std::string(text), qs(text)).first->second;
         };
         for (const Json& slim : *items_) {
             // An entry with neither name nor id (a stray list or value in the
             // reply) names nothing a user could trade.
             if (!slim.is_object()) continue;
-            QString name = qs(exchange::order_utils::item_display_name(slim));
+            const SlimMembers found = members_of(slim);
+            const std::string_view own_name = text_of(found.name);
+            QString name =
+                own_name.empty() ? qs(exchange::order_utils::item_display_name(slim)) : qs(own_name);
             if (name.isEmpty()) continue;
             Row row;
             row.slim = &slim;
-            row.id = exchange::order_utils::whole_number(member(slim, "i"));
-            const std::string type = string_member(slim, "t");
+            row.id = exchange::order_utils::whole_number(found.id ? *found.id : kNone);
+            const std::string_view type = text_of(found.type);
             row.category = shared(exchange::order_utils::get_top_category(type));
             row.type = shared(type);
-            row.sells = count_of(slim, "s");
-            row.buys = count_of(slim, "b");
-            if (const Json* value = markup_value(slim))
+            row.sells = count_of(found.sells);
+            row.buys = count_of(found.buys);
+            if (const Json* value = markup_value(found.markup, found.best_buy, found.best_sell))
                 row.markup = exchange::order_utils::number_from(*value).value_or(0.0);
-            row.updated = time_sort_key(member(slim, "u"));
-            row.lower_name = name.toLower();
+            row.updated = time_sort_key(found.updated ? *found.updated : kNone);
+            row.lower_name = search_key(name);
             row.name = std::move(name);
             rows_.push_back(std::move(row));
         }
@@ -171,10 +243,7 @@ void ExchangeItemModel::resort() {
     }
     const auto less = [&keys](int a, int b) { return sort_key_less(keys[size_t(a)], keys[size_t(b)]); };
     std::sort(order_.begin(), order_.end());
-    if (sort_order_ == Qt::AscendingOrder)
-        std::stable_sort(order_.begin(), order_.end(), less);
-    else
-        std::stable_sort(order_.begin(), order_.end(), [&less](int a, int b) { return less(b, a); });
+    stable_sort_by(order_.begin(), order_.end(), sort_order_, less);
 }
 
 void ExchangeItemModel::refilter() {

@@ -134,11 +134,7 @@ QString ExchangeOrdersModel::text(const Json& order, int column) const {
 void ExchangeOrdersModel::resort() {
     // Each row's key made once: a sort compares each row many times.
     const auto sort_by = [this](auto& keyed, auto less) {
-        if (sort_order_ == Qt::AscendingOrder)
-            std::stable_sort(keyed.begin(), keyed.end(), less);
-        else
-            std::stable_sort(keyed.begin(), keyed.end(),
-                             [&less](const auto& a, const auto& b) { return less(b, a); });
+        stable_sort_by(keyed.begin(), keyed.end(), sort_order_, less);
         for (size_t i = 0; i < keyed.size(); ++i) rows_[i] = keyed[i].second;
     };
     if (sort_column_ == COL_QTY || sort_column_ == COL_STATUS || sort_column_ == COL_UPDATED) {

@@ -12,9 +12,20 @@ namespace vardant::ui {
 
 double time_sort_key(const Json& value) {
     if (!value.is_string()) return 0.0;
-    const auto parsed = parse_iso_time(value.get<std::string>());
+    const auto parsed = parse_iso_time(value.get_ref<const std::string&>());
     if (!parsed) return 0.0;
     return std::chrono::duration<double>(to_utc(*parsed, NaiveTime::local).time_since_epoch()).count();
+}
+
+QString search_key(const QString& name) {
+    QString lower(name.size(), Qt::Uninitialized);
+    QChar* out = lower.data();
+    for (const QChar c : name) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80) return name.toLower();
+        *out++ = QChar(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
+    }
+    return lower;
 }
 
 SortKey make_sort_key(const QVariant& key, const QString& text) {

@@ -6,6 +6,8 @@
 #include <QTreeWidgetItem>
 #include <QVariant>
 
+#include <algorithm>
+
 #include "client/core/json.h"
 
 namespace vardant::ui {
@@ -16,6 +18,20 @@ inline constexpr int SORT_ROLE = Qt::UserRole + 10;
 // A time's sort key: seconds since the epoch, a time without a zone read as
 // local time; 0.0 when absent or unreadable.
 double time_sort_key(const Json& value);
+
+// The form a search compares a name in: QString::toLower's, made quicker for
+// the plain ASCII most names are.
+QString search_key(const QString& name);
+
+// Sorts [first, last) by `less`, or against it for a descending order; equal
+// elements keep their order either way.
+template <typename It, typename Less>
+void stable_sort_by(It first, It last, Qt::SortOrder order, Less less) {
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(first, last, less);
+    else
+        std::stable_sort(first, last, [&less](const auto& a, const auto& b) { return less(b, a); });
+}
 
 bool sortable_less(const QVariant& left_key, const QVariant& right_key, const QString& left_text,
                    const QString& right_text);
