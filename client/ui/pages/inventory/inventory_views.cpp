@@ -55,12 +55,7 @@ QString name_key(const Json& record) {
 }
 
 QTreeWidgetItem* list_item(const ListRow& row, std::size_t index) {
-    auto* item = new NumericItem();
-    for (int column = COL_NAME; column <= COL_TYPE; ++column)
-        item->setText(column, row.texts[static_cast<std::size_t>(column)]);
-    for (int column = COL_NAME; column <= COL_TOTAL; ++column)
-        item->setData(column, SORT_ROLE, row.sort_values[static_cast<std::size_t>(column)]);
-    set_record(item, index);
+    auto* item = new NumericItem(row, index);
     item->setForeground(COL_MARKUP, row.custom_markup ? accent_brush() : muted_brush());
     if (row.custom_total) item->setForeground(COL_TOTAL, accent_brush());
     return item;
@@ -186,6 +181,13 @@ QStringList list_headers() {
 QStringList tree_headers() {
     return {QStringLiteral("Name"), QStringLiteral("Items"), QStringLiteral("TT Value"),
             QStringLiteral("Est. Value")};
+}
+
+NumericItem::NumericItem(const ListRow& row, std::size_t record) : QTreeWidgetItem(LEAF_ITEM) {
+    for (std::size_t column = COL_NAME; column <= COL_TYPE; ++column) texts_[column] = row.texts[column];
+    for (std::size_t column = COL_NAME; column <= COL_TOTAL; ++column)
+        sort_values_[column] = row.sort_values[column];
+    record_ = static_cast<qulonglong>(record);
 }
 
 QVariant NumericItem::data(int column, int role) const {

@@ -44,9 +44,14 @@ inline constexpr int CONTAINER_ITEM = QTreeWidgetItem::UserType + 2;
 // Keeps its texts (the display role), SORT_ROLE and RECORD_ROLE in the item
 // itself, every other role as Qt does: a sort reads the sort values without
 // Qt's role lookup and copies, and a row costs fewer allocations.
+struct ListRow;
+
 class NumericItem : public QTreeWidgetItem {
 public:
     explicit NumericItem(int type = LEAF_ITEM) : QTreeWidgetItem(type) {}
+    // A list row, its texts and sort values set in place (no item-by-item
+    // setData: the list makes a hundred thousand of them at once).
+    NumericItem(const ListRow& row, std::size_t record);
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant& value) override;
     bool operator<(const QTreeWidgetItem& other) const override;
