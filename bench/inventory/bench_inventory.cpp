@@ -63,18 +63,36 @@ const test::GeneratedInventory& inventory() {
     return generated;
 }
 
-std::vector<Json> value_all() {
-    const auto slims = slim_lookup(inventory().slims);
+// The inventory and the catalogue as a load has them: parsed, its own.
+struct Replies {
+    std::vector<Json> rows;
+    Json slims;
+};
+
+// Values the rows as a load does: the catalogue's items and each row of the
+// reply become the lookup's entries and the records.
+std::vector<Json> value_all(Replies replies) {
+    const auto slims = slim_lookup(std::move(replies.slims));
     const auto markups = markup_lookup(inventory().markups);
     std::vector<Json> enriched;
-    enriched.reserve(inventory().rows.size());
-    for (const Json& row : inventory().rows)
-        enriched.push_back(inventory_utils::enrich_item(row, slims, markups));
+    enriched.reserve(replies.rows.size());
+    for (Json& row : replies.rows)
+        enriched.push_back(inventory_utils::enrich_item(std::move(row), slims, markups));
     return enriched;
 }
 
+Replies parsed() { return {inventory().rows, inventory().slims}; }
+
+// The replies made outside the timing.
+Replies parsed(benchmark::State& state) {
+    state.PauseTiming();
+    Replies replies = parsed();
+    state.ResumeTiming();
+    return replies;
+}
+
 const std::vector<Json>& enriched() {
-    static const std::vector<Json> records = value_all();
+    static const std::vector<Json> records = value_all(parsed());
     return records;
 }
 
@@ -90,7 +108,7 @@ void filter_and_fill(QTreeWidget* list, const std::vector<std::string>& names,
 }
 
 void BM_ValueInventory(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(value_all());
+    for (auto _ : state) benchmark::DoNotOptimize(value_all(parsed(state)));
 }
 BENCHMARK(BM_ValueInventory)->Unit(benchmark::kMillisecond);
 
@@ -123,7 +141,7 @@ BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond);
 void BM_WholeLoadReply(benchmark::State& state) {
     QTreeWidget* list = make_list_view(nullptr);
     for (auto _ : state) {
-        const auto records = value_all();
+        const auto records = value_all(parsed(state));
         benchmark::DoNotOptimize(planet_entries(records));
         const auto names = lowered_names(records);
         const auto passing = filter_items(records, names, {});

@@ -205,7 +205,7 @@ std::string format_markup(const Json& value, bool absolute) {
     return v ? format_markup(*v, absolute) : "N/A";
 }
 
-Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup) {
+Json enrich_item(Json&& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup) {
     const int64_t id = item_id_of(item);
 
     static const Json kNull;
@@ -255,22 +255,16 @@ Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLo
     }
     if (!total) total = tt_value;
 
-    // The record is built in one allocation of members: growing it key by key
-    // moved every member twice and cost more than the valuing itself.
-    Json enriched(Json::value_t::object);
+    // The record is the row itself, its members taken over, with room made
+    // once for the computed keys: growing it key by key moved every member
+    // twice, and copying the row's members cost more than the valuing itself.
+    const bool adds_container = !item.is_object() || find_member(item, "container") == nullptr;
+    Json enriched = item.is_object() ? std::move(item) : Json(Json::value_t::object);
     Json::object_t& members = enriched.get_ref<Json::object_t&>();
-    bool has_computed_key = false;
-    if (item.is_object()) {
-        const auto& source_members = item.get_ref<const Json::object_t&>();
-        const bool adds_container = find_member(item, "container") == nullptr;
-        members.reserve(source_members.size() + kComputedKeys + (adds_container ? 1 : 0));
-        for (const auto& member : source_members) {
-            has_computed_key = has_computed_key || (!member.first.empty() && member.first.front() == '_');
-            members.push_back(member);
-        }
-    } else {
-        members.reserve(kComputedKeys + 1);
-    }
+    members.reserve(members.size() + kComputedKeys + (adds_container ? 1 : 0));
+    const bool has_computed_key = std::any_of(members.begin(), members.end(), [](const auto& member) {
+        return !member.first.empty() && member.first.front() == '_';
+    });
     // A computed key the row already holds is overwritten where it stands.
     const auto put = [&](const char* key, Json computed) {
         if (has_computed_key)
@@ -295,6 +289,10 @@ Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLo
     put("_value_source", std::string(source));
     put("_is_absolute", !kind.percent_markup);
     return enriched;
+}
+
+Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup) {
+    return enrich_item(Json(item), slim_lookup, markup_lookup);
 }
 
 }  // namespace vardant::inventory_utils

@@ -135,7 +135,9 @@ using MarkupLookup = std::unordered_map<int64_t, double>;
 
 // The inventory row with "container" filled in and the computed keys _slim,
 // _type, _category, _max_tt, _markup, _market_price, _tt_value, _total_value,
-// _value_source and _is_absolute appended in that order.
+// _value_source and _is_absolute appended in that order. The row given as an
+// rvalue becomes the record: its members are taken over, not copied.
+Json enrich_item(Json&& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup);
 Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup);
 
 }  // namespace vardant::inventory_utils

@@ -189,9 +189,9 @@ void InventoryPage::load() {
                 if (!items) {
                     reply.error = load_failed_text(client->last_failure());
                 } else {
-                    const Json slims = client->get_exchange_items();
+                    Json slims = client->get_exchange_items();
                     const Json markups = client->get_inventory_markups().value_or(Json::array());
-                    reply.valued = value_reply(std::move(*items), slims, markups, inventory_log());
+                    reply.valued = value_reply(std::move(*items), std::move(slims), markups, inventory_log());
                     if (rows_valued) rows_valued();
                 }
             } catch (const std::exception& error) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace vardant::ui {
 namespace {
@@ -78,16 +79,18 @@ std::string rest_of(const std::vector<std::string>& segments) {
 
 }  // namespace
 
-inventory_utils::SlimLookup slim_lookup(const Json& slim_items) {
+inventory_utils::SlimLookup slim_lookup(Json&& slim_items) {
     inventory_utils::SlimLookup lookup;
     if (!slim_items.is_array()) return lookup;
     lookup.reserve(slim_items.size());
-    for (const Json& slim : slim_items) {
+    for (Json& slim : slim_items) {
         const auto id = optional_number_member(slim, "i");
-        if (id && std::isfinite(*id)) lookup[static_cast<int64_t>(*id)] = slim;
+        if (id && std::isfinite(*id)) lookup[static_cast<int64_t>(*id)] = std::move(slim);
     }
     return lookup;
 }
+
+inventory_utils::SlimLookup slim_lookup(const Json& slim_items) { return slim_lookup(Json(slim_items)); }
 
 inventory_utils::MarkupLookup markup_lookup(const Json& markup_entries) {
     inventory_utils::MarkupLookup lookup;

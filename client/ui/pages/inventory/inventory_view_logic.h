@@ -23,7 +23,9 @@ inline constexpr int VIEW_TREE = 1;
 
 // The slim catalogue by its "i" (items without one are left out), and the
 // user's markups by item id: entries whose markup is no finite number (read as
-// the value rules read numbers) are skipped.
+// the value rules read numbers) are skipped. A catalogue given as an rvalue
+// gives its items over instead of copying them.
+inventory_utils::SlimLookup slim_lookup(Json&& slim_items);
 inventory_utils::SlimLookup slim_lookup(const Json& slim_items);
 inventory_utils::MarkupLookup markup_lookup(const Json& markup_entries);
 

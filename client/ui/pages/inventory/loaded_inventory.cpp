@@ -5,7 +5,7 @@
 namespace vardant::ui {
 
 void LoadedInventory::value_rows() {
-    for (Json& record : enriched) record = inventory_utils::enrich_item(record, slims, markups);
+    for (Json& record : enriched) record = inventory_utils::enrich_item(std::move(record), slims, markups);
     describe_rows();
 }
 
@@ -24,17 +24,17 @@ LoadedInventory LoadedInventory::take_rows() {
     return rows;
 }
 
-ValuedReply value_reply(Json items, const Json& slim_items, const Json& markup_entries, log::Logger& log) {
+ValuedReply value_reply(Json items, Json slim_items, const Json& markup_entries, log::Logger& log) {
     ValuedReply reply;
     LoadedInventory& inventory = reply.inventory;
     Json rows = object_elements(std::move(items), "inventory", log);
-    inventory.slims = slim_lookup(slim_items);
+    inventory.slims = slim_lookup(std::move(slim_items));
     inventory.markups = markup_lookup(markup_entries);
     inventory.enriched.reserve(rows.size());
-    for (Json& row : rows) {
-        inventory.enriched.push_back(inventory_utils::enrich_item(row, inventory.slims, inventory.markups));
-        row = Json();  // a service row goes once valued: the load holds no second copy
-    }
+    // Each service row becomes its record: the load holds no second copy.
+    for (Json& row : rows)
+        inventory.enriched.push_back(
+            inventory_utils::enrich_item(std::move(row), inventory.slims, inventory.markups));
     inventory.describe_rows();
     reply.planets = planet_entries(inventory.enriched);
     return reply;

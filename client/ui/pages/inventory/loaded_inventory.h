@@ -43,6 +43,6 @@ struct ValuedReply {
     LoadedInventory inventory;
     std::vector<PlanetEntry> planets;
 };
-ValuedReply value_reply(Json items, const Json& slim_items, const Json& markup_entries, log::Logger& log);
+ValuedReply value_reply(Json items, Json slim_items, const Json& markup_entries, log::Logger& log);
 
 }  // namespace vardant::ui
