@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "bench/process_memory.h"
@@ -43,6 +44,7 @@
 #include "tests/support/inventory/export_generator.h"
 #include "tests/support/inventory/inventory_generator.h"
 #include "tests/ui/pages/inventory/inventory_service.h"
+#include "tests/ui/pages/inventory/page_harness.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -98,13 +100,14 @@ const std::vector<Json>& enriched() {
 
 // Filter, summary and list refill, as one change of a filter does them.
 void filter_and_fill(QTreeWidget* list, const std::vector<std::string>& names,
-                     const std::vector<ListRow>& rows, const InventoryFilter& filter) {
+                     const std::vector<ListRow>& rows, const ListItems& items,
+                     const InventoryFilter& filter) {
     const auto passing = filter_items(enriched(), names, filter);
     std::vector<const Json*> records;
     records.reserve(passing.size());
     for (const auto i : passing) records.push_back(&enriched()[i]);
     benchmark::DoNotOptimize(summary_text(summarize(records)));
-    fill_list(list, rows, passing);
+    show_list_items(list, rows, items, passing);
 }
 
 void BM_ValueInventory(benchmark::State& state) {
@@ -116,15 +119,18 @@ void BM_FilterRefill(benchmark::State& state) {
     QTreeWidget* list = make_list_view(nullptr);
     const auto names = lowered_names(enriched());
     const auto rows = list_rows(enriched(), name_sort_values(enriched()));
+    // Made with the rows, on the loading thread.
+    const ListItems items(rows);
     // "weapon item 12" passes about 140 weapons, a few hundred rows.
     InventoryFilter filter;
     if (state.range(0) != kRows) filter.search = "weapon item 12";
     std::size_t passing = 0;
     for (auto _ : state) {
-        filter_and_fill(list, names, rows, filter);
+        filter_and_fill(list, names, rows, items, filter);
         passing = static_cast<std::size_t>(list->topLevelItemCount());
     }
     state.counters["rows"] = static_cast<double>(passing);
+    take_list_items(list);
     delete list;
 }
 BENCHMARK(BM_FilterRefill)->Arg(kRows)->Arg(300)->Unit(benchmark::kMillisecond);
@@ -145,7 +151,10 @@ void BM_WholeLoadReply(benchmark::State& state) {
         benchmark::DoNotOptimize(planet_entries(records));
         const auto names = lowered_names(records);
         const auto passing = filter_items(records, names, {});
-        fill_list(list, list_rows(records, name_sort_values(records)), passing);
+        const auto rows = list_rows(records, name_sort_values(records));
+        const ListItems items(rows);
+        show_list_items(list, rows, items, passing);
+        take_list_items(list);
     }
     delete list;
 }
@@ -246,6 +255,9 @@ void BM_PageLoadReply(benchmark::State& state) {
         stall_ms += steps.longest_cpu_ms;
         gui_cpu_ms += steps.total_cpu_ms;
         peak_mib += bench::status_mib("VmHWM") - before;
+        // What a refresh replaced is freed on threads of their own.
+        if (!QTest::qWaitFor([] { return test::threads_ended({"release"}); }, 60000))
+            state.SkipWithError("a release thread did not end");
         malloc_trim(0);  // what the load freed is not held
         held_mib += bench::resident_mib() - before;
         rows = page->enriched_items().size();

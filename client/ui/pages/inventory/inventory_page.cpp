@@ -218,6 +218,7 @@ void InventoryPage::on_loaded(LoadReply reply) {
         return;
     }
     loaded_ = true;
+    take_list_items(list_);
     release_rows(std::exchange(inventory_, std::move(reply.valued->inventory)));
     rebuild_planet_box(reply.valued->planets);
     // New data is no change of the user's preferences.
@@ -273,7 +274,7 @@ void InventoryPage::refill_view() {
     if (view_mode_ == VIEW_TREE) {
         fill_tree(tree_, inventory_.enriched, filtered_);
     } else {
-        fill_list(list_, inventory_.list_rows, filtered_);
+        show_list_items(list_, inventory_.list_rows, inventory_.list_items, filtered_);
     }
 }
 
@@ -304,10 +305,10 @@ void InventoryPage::on_auth_state_changed(const AuthState& state) {
     loading_ = false;
     refresh_->setEnabled(true);
     // The catalogue is everyone's, and a load after the next sign-in replaces the markups.
+    take_list_items(list_);
     release_rows(inventory_.take_rows());
     filtered_.clear();
     loaded_ = false;
-    list_->clear();
     tree_->clear();
     summary_->setText(qs(summary_text({})));
     show_status(kSignedOut);
@@ -350,6 +351,7 @@ void InventoryPage::do_save_markup(int64_t item_id, std::optional<double> markup
     } else {
         inventory_.markups.erase(item_id);
     }
+    take_list_items(list_);
     inventory_.value_rows();
     suppress_pref_save_ = true;
     apply_filter();

@@ -135,10 +135,13 @@ void add_children(QTreeWidgetItem* parent, const ContainerNode& node, const Json
 
 // Rows are added detached and in one call, with sorting and painting off.
 template <typename Build>
-void refill(QTreeWidget* view, Build build) {
+void refill(QTreeWidget* view, Build build, bool keep_items = false) {
     view->setSortingEnabled(false);
     view->setUpdatesEnabled(false);
-    view->clear();
+    if (keep_items)
+        take_list_items(view);
+    else
+        view->clear();
     const QList<QTreeWidgetItem*> items = build();
     view->addTopLevelItems(items);
     view->setSortingEnabled(true);
@@ -305,14 +308,50 @@ std::vector<double> name_sort_values(const std::vector<Json>& records) {
     return places;
 }
 
-void fill_list(QTreeWidget* list, const std::vector<ListRow>& rows, const std::vector<std::size_t>& indices) {
-    refill(list, [&] {
-        QList<QTreeWidgetItem*> items;
-        items.reserve(static_cast<qsizetype>(indices.size()));
-        for (const auto i : in_sorted_order(list, rows, indices)) items.append(list_item(rows[i], i));
-        return items;
+ListItems::ListItems(const std::vector<ListRow>& rows) {
+    // Made in name order, the list's first order: a sort compares items it
+    // reads in the order they lie in memory, and reading 100,000 of them in
+    // another costs a cache miss each.
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
+        return rows[a].sort_values[COL_NAME] < rows[b].sort_values[COL_NAME];
     });
+    items_.resize(rows.size());
+    for (const std::size_t i : order) items_[i].reset(list_item(rows[i], i));
 }
+
+ListItems& ListItems::operator=(ListItems&& other) noexcept {
+    if (this != &other) {
+        take_out_of_lists();
+        items_ = std::move(other.items_);
+    }
+    return *this;
+}
+
+ListItems::~ListItems() { take_out_of_lists(); }
+
+void ListItems::take_out_of_lists() {
+    // An item deleted in a list leaves it alone, a search through the list
+    // each: the list shows only these items, and gives them up at once.
+    for (const auto& item : items_)
+        if (item && item->treeWidget()) take_list_items(item->treeWidget());
+}
+
+void show_list_items(QTreeWidget* list, const std::vector<ListRow>& rows, const ListItems& items,
+                     const std::vector<std::size_t>& indices) {
+    refill(
+        list,
+        [&] {
+            QList<QTreeWidgetItem*> shown;
+            shown.reserve(static_cast<qsizetype>(indices.size()));
+            for (const auto i : in_sorted_order(list, rows, indices)) shown.append(items.at(i));
+            return shown;
+        },
+        true);
+}
+
+void take_list_items(QTreeWidget* list) { list->invisibleRootItem()->takeChildren(); }
 
 void fill_tree(QTreeWidget* tree, const std::vector<Json>& records, const std::vector<std::size_t>& indices) {
     std::vector<const Json*> passing;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class QTreeWidget;
@@ -93,11 +94,40 @@ ListRow list_row(const Json& record, double name_place);
 // One row per record; `name_places` from name_sort_values(records).
 std::vector<ListRow> list_rows(const std::vector<Json>& records, const std::vector<double>& name_places);
 
-// Refills a view from `rows[indices]` (the rows of the page's records: each
-// list row carries its index under RECORD_ROLE), sorting off while the items
-// are added.
-void fill_list(QTreeWidget* list, const std::vector<ListRow>& rows, const std::vector<std::size_t>& indices);
-// The same for the tree, from `records[indices]`.
+// Every list row's item, made ahead of the list (it touches no widget: any
+// thread may make them), so that a refill shows some of them and makes none.
+// The items stay owned here while a list shows them: never clear a list they
+// are in, nor let it go before them. Items that go while a list shows them
+// are taken out of it first (on the list's thread: items handed to another
+// thread to be freed are taken out before, with take_list_items).
+class ListItems {
+public:
+    ListItems() = default;
+    explicit ListItems(const std::vector<ListRow>& rows);
+    ListItems(ListItems&& other) noexcept = default;
+    ListItems& operator=(ListItems&& other) noexcept;
+    ~ListItems();
+
+    QTreeWidgetItem* at(std::size_t index) const { return items_[index].get(); }
+    std::size_t size() const { return items_.size(); }
+
+private:
+    void take_out_of_lists();
+
+    std::vector<std::unique_ptr<QTreeWidgetItem>> items_;
+};
+
+// Shows `items` at `indices` in the list, in its sort order by `rows` (the
+// rows the items were made from), sorting off while they are added; the
+// items it showed before are taken out, not deleted.
+void show_list_items(QTreeWidget* list, const std::vector<ListRow>& rows, const ListItems& items,
+                     const std::vector<std::size_t>& indices);
+// Takes every item out of the list without deleting it.
+void take_list_items(QTreeWidget* list);
+
+// Refills the tree from `records[indices]` (each leaf carries its record's
+// index under RECORD_ROLE), sorting off while the items are added; the tree
+// owns its items.
 void fill_tree(QTreeWidget* tree, const std::vector<Json>& records, const std::vector<std::size_t>& indices);
 
 // Builds a view with the page's look, columns and sorting by header click.

@@ -13,6 +13,7 @@ void LoadedInventory::describe_rows() {
     names = lowered_names(enriched);
     if (name_order.size() != enriched.size()) name_order = name_sort_values(enriched);
     list_rows = ui::list_rows(enriched, name_order);
+    list_items = ListItems(list_rows);
 }
 
 LoadedInventory LoadedInventory::take_rows() {
@@ -21,6 +22,7 @@ LoadedInventory LoadedInventory::take_rows() {
     rows.names = std::exchange(names, {});
     rows.name_order = std::exchange(name_order, {});
     rows.list_rows = std::exchange(list_rows, {});
+    rows.list_items = std::exchange(list_items, {});
     return rows;
 }
 

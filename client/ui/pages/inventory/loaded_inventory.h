@@ -20,6 +20,7 @@ struct LoadedInventory {
     std::vector<std::string> names;  // lowered_names(enriched)
     std::vector<double> name_order;  // name_sort_values(enriched): the list sorts names by these
     std::vector<ListRow> list_rows;  // list_rows(enriched, name_order)
+    ListItems list_items;            // ListItems(list_rows): a list shows some of them
     inventory_utils::SlimLookup slims;
     inventory_utils::MarkupLookup markups;
 
@@ -29,7 +30,8 @@ struct LoadedInventory {
     // so the service's rows need not be kept beside them.
     void value_rows();
     // The names, their order when the rows are new (a markup edit changes
-    // no name) and the list rows, from `enriched`.
+    // no name), the list rows and their items, from `enriched`. It deletes
+    // the items it replaces (value_rows too): no list may show them then.
     void describe_rows();
     // Moves out the rows and all made from them, leaving the lookups.
     LoadedInventory take_rows();

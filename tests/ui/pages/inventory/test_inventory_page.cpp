@@ -171,7 +171,9 @@ TEST(InventoryListRowTest, SortValueSetOnAShownRowMovesIt) {
                                        {{"item_name", "Beta"}, {"_tt_value", 2.0}}};
     const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
     list->sortByColumn(COL_TT, Qt::AscendingOrder);
-    fill_list(list.get(), list_rows(records, name_sort_values(records)), {0, 1, 2});
+    const auto rows = list_rows(records, name_sort_values(records));
+    const ListItems items(rows);
+    show_list_items(list.get(), rows, items, {0, 1, 2});
     EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Alpha", "Beta", "Gamma"}));
     list->topLevelItem(0)->setData(COL_TT, SORT_ROLE, 9.0);
     EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Beta", "Gamma", "Alpha"}));
@@ -223,9 +225,11 @@ TEST(InventoryListRowTest, NamesSortAsTheirLowerCasedTexts) {
     std::vector<std::size_t> all(records.size());
     std::iota(all.begin(), all.end(), std::size_t{0});
     const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
+    const auto rows = list_rows(records, name_sort_values(records));
+    const ListItems items(rows);
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
         list->sortByColumn(COL_NAME, order);
-        fill_list(list.get(), list_rows(records, name_sort_values(records)), all);
+        show_list_items(list.get(), rows, items, all);
         std::vector<std::size_t> expected = all;
         const auto key = [&](std::size_t i) {
             return QString::fromStdString(lower_text(string_member(records[i], "item_name")));
@@ -259,10 +263,12 @@ TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
     std::vector<std::size_t> all(records.size());
     std::iota(all.begin(), all.end(), std::size_t{0});
     const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
+    const auto rows = list_rows(records, name_sort_values(records));
+    const ListItems items(rows);
     for (int column = COL_NAME; column <= COL_TYPE; ++column) {
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             list->sortByColumn(column, order);
-            fill_list(list.get(), list_rows(records, name_sort_values(records)), all);
+            show_list_items(list.get(), rows, items, all);
             std::vector<QTreeWidgetItem*> by_record(records.size());
             std::vector<std::size_t> shown;
             for (int row = 0; row < list->topLevelItemCount(); ++row) {
@@ -279,6 +285,41 @@ TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
                 << "column " << column << (order == Qt::AscendingOrder ? " up" : " down");
         }
     }
+}
+
+// The list's items are made once with the rows: a refill shows the same items
+// and deletes none, and items let go while shown leave the list first.
+TEST(InventoryListRowTest, RefillsShowTheRowsOwnItems) {
+    std::vector<Json> records;
+    for (const char* name : {"Delta", "Alpha", "Charlie", "Bravo"}) records.push_back({{"item_name", name}});
+    const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
+    list->sortByColumn(COL_NAME, Qt::AscendingOrder);
+    const auto rows = list_rows(records, name_sort_values(records));
+    auto items = std::make_unique<ListItems>(rows);
+    const auto shown = [&list] {
+        std::vector<QTreeWidgetItem*> items_shown;
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            items_shown.push_back(list->topLevelItem(row));
+        return items_shown;
+    };
+    show_list_items(list.get(), rows, *items, {0, 2});
+    EXPECT_EQ(shown(), (std::vector<QTreeWidgetItem*>{items->at(2), items->at(0)}));
+    show_list_items(list.get(), rows, *items, {3, 1, 0});
+    EXPECT_EQ(shown(), (std::vector<QTreeWidgetItem*>{items->at(1), items->at(3), items->at(0)}));
+    EXPECT_EQ(items->at(2)->treeWidget(), nullptr);
+    EXPECT_EQ(items->at(2)->text(COL_NAME), "Charlie");  // taken out, not deleted
+
+    take_list_items(list.get());
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(items->at(1)->text(COL_NAME), "Alpha");
+
+    // New rows replace the items a list shows; dropped, they leave it.
+    show_list_items(list.get(), rows, *items, {0, 1, 2, 3});
+    *items = ListItems(rows);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    show_list_items(list.get(), rows, *items, {1});
+    items.reset();
+    EXPECT_EQ(list->topLevelItemCount(), 0);
 }
 
 TEST_F(InventoryPageTest, FiltersRefillTheViewAndSummary) {
@@ -481,6 +522,14 @@ TEST_F(InventoryPageTest, TheLoaderValuesTheRowsOffTheWindowsThread) {
     EXPECT_EQ(page.enriched_items(), valued_with(edited));
     const auto index = static_cast<std::size_t>(rifle - expected.begin());
     EXPECT_EQ(page.enriched_items()[index].value("_value_source", std::string()), "custom");
+    // The list shows the rows as valued again.
+    ASSERT_EQ(page.list_view()->topLevelItemCount(), 400);
+    const auto listed = test::all_items(page.list_view());
+    const auto rifle_row = std::find_if(listed.begin(), listed.end(), [index](const QTreeWidgetItem* item) {
+        return record_index(item) == static_cast<int>(index);
+    });
+    ASSERT_NE(rifle_row, listed.end());
+    EXPECT_EQ((*rifle_row)->text(COL_MARKUP), list_row(page.enriched_items()[index], 0).texts[COL_MARKUP]);
     const int64_t marked = markups.begin()->first;
     edited.erase(marked);
     page.do_save_markup(marked, std::nullopt);
