@@ -54,6 +54,7 @@
 #include "client/ui/widgets/fancy_table.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "tests/support/xvfb.h"
+#include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
 #include "tools/screenshots/shot_world.h"
 
@@ -280,6 +281,9 @@ int run_group(const std::string& fixture, int& argc, char** argv) {
     tools::keep_requests_on_this_machine();
     qputenv("QT_QPA_PLATFORM", "xcb");
     ui::GuardedApplication app(argc, argv);
+    // The views' pictures are composed over the tool's stand-in desktop: drawn
+    // here, its cost is not counted in the first overlay view of the walk.
+    tools::stand_in_desktop();
     GuiHeartbeat heartbeat(5ms);
     const auto print = [&](const std::string& step, bool interactive, bool ok) {
         std::printf("%s\t%s\t%d\t%d\t%.1f\t%.0f\n", fixture.c_str(), step.c_str(), interactive ? 1 : 0,
@@ -318,7 +322,7 @@ int run_all(const std::vector<std::string>& only, const std::string& js_host) {
     ::setenv("DISPLAY", xvfb.display().c_str(), 1);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<Row> rows;
-    bool failed = false;
+    std::vector<std::string> failed;
     for (const std::string& group : only.empty() ? fixture_groups() : only) {
         std::vector<std::string> argv{self, "--in-group", group};
         if (!js_host.empty()) argv.insert(argv.end(), {"--js-host", js_host});
@@ -326,7 +330,7 @@ int run_all(const std::vector<std::string>& only, const std::string& js_host) {
         if (result.exit_status != 0) {
             std::cerr << "group " << group << " ended with " << result.exit_status << ":\n"
                       << result.stderr_text;
-            failed = true;
+            failed.push_back(group);
         }
         std::istringstream lines(result.stdout_text);
         for (std::string line; std::getline(lines, line);) {
@@ -359,7 +363,13 @@ int run_all(const std::vector<std::string>& only, const std::string& js_host) {
                     row.interactive ? "  *" : "");
     }
     if (over == 0) std::printf("  none\n");
-    return failed ? 1 : 0;
+    // A group that ended early recorded some steps or none: the table above
+    // does not hold the whole walk.
+    if (!failed.empty()) {
+        std::printf("\ngroups that did not run to their end (their errors on stderr):\n");
+        for (const std::string& group : failed) std::printf("  %s\n", group.c_str());
+    }
+    return failed.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -6,9 +6,8 @@
 
 namespace vardant::tools {
 
-QImage compose_overlay_shot(const std::vector<QWidget*>& windows, const QImage& backdrop,
-                            QPoint backdrop_at) {
-    // The stand-in desktop is drawn once: its faint grid costs as much as a shot's overlays.
+const QImage& stand_in_desktop() {
+    // Drawn once: its faint grid costs as much as a shot's overlays.
     static const QImage desktop = [] {
         QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
@@ -21,7 +20,12 @@ QImage compose_overlay_shot(const std::vector<QWidget*>& windows, const QImage& 
         for (int y = 0; y < 1080; y += 64) painter.drawLine(0, y, 1919, y);
         return image;
     }();
-    QImage image = desktop;
+    return desktop;
+}
+
+QImage compose_overlay_shot(const std::vector<QWidget*>& windows, const QImage& backdrop,
+                            QPoint backdrop_at) {
+    QImage image = stand_in_desktop();
     QPainter painter(&image);
     if (!backdrop.isNull()) painter.drawImage(backdrop_at, backdrop);
     for (QWidget* window : windows) {

@@ -12,8 +12,12 @@ class QWidget;
 
 namespace vardant::tools {
 
-// 1920×1080: a dark green gradient with a faint grid, then `backdrop` (when
-// given, e.g. a game capture) at `backdrop_at`, then the windows.
+// The stand-in for the game: 1920×1080, a dark green gradient with a faint
+// grid, drawn at the first call.
+const QImage& stand_in_desktop();
+
+// The stand-in desktop, then `backdrop` (when given, e.g. a game capture) at
+// `backdrop_at`, then the windows.
 QImage compose_overlay_shot(const std::vector<QWidget*>& windows, const QImage& backdrop = QImage(),
                             QPoint backdrop_at = QPoint());
 
