@@ -12,7 +12,7 @@
 // window's thread's longest step ("stall_ms", CPU time), the longest wait of
 // a beat posted to it every 2 ms ("stall_wall_ms"), its whole CPU time during
 // the load; the resident memory after the load
-// (freed memory trimmed) minus before it, and the high mark over the resident
+// (once the release threads ended, freed memory trimmed) minus before it, and the high mark over the resident
 // size before it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -332,8 +332,8 @@ ListItems& ListItems::operator=(ListItems&& other) noexcept {
 ListItems::~ListItems() { take_out_of_lists(); }
 
 void ListItems::take_out_of_lists() {
-    // An item deleted in a list leaves it alone, a search through the list
-    // each: the list shows only these items, and gives them up at once.
+    // Deleted while shown, each item would search the list to leave it; the
+    // list shows only these items, so it gives them all up at once.
     for (const auto& item : items_)
         if (item && item->treeWidget()) take_list_items(item->treeWidget());
 }

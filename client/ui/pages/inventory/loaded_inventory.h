@@ -30,8 +30,9 @@ struct LoadedInventory {
     // so the service's rows need not be kept beside them.
     void value_rows();
     // The names, their order when the rows are new (a markup edit changes
-    // no name), the list rows and their items, from `enriched`. It deletes
-    // the items it replaces (value_rows too): no list may show them then.
+    // no name), the list rows and their items, from `enriched`. The items
+    // it replaces (value_rows too) leave a list that shows them: call it on
+    // that list's thread.
     void describe_rows();
     // Moves out the rows and all made from them, leaving the lookups.
     LoadedInventory take_rows();
