@@ -209,7 +209,10 @@ void InventoryPage::load() {
 }
 
 void InventoryPage::on_loaded(LoadReply reply) {
-    if (reply.generation != generation_) return;  // started before a sign-out
+    if (reply.generation != generation_) {  // started before a sign-out
+        if (reply.valued) release_rows(std::move(reply.valued->inventory));
+        return;
+    }
     loading_ = false;
     refresh_->setEnabled(true);
     if (!reply.valued) {
