@@ -154,7 +154,6 @@ void BM_WholeLoadReply(benchmark::State& state) {
         const auto rows = list_rows(records, name_sort_values(records));
         const ListItems items(rows);
         show_list_items(list, rows, items, passing);
-        take_list_items(list);
     }
     delete list;
 }

@@ -354,7 +354,6 @@ void InventoryPage::do_save_markup(int64_t item_id, std::optional<double> markup
     } else {
         inventory_.markups.erase(item_id);
     }
-    take_list_items(list_);
     inventory_.value_rows();
     suppress_pref_save_ = true;
     apply_filter();
