@@ -92,27 +92,11 @@ void BM_BuildCache(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildCache)->Unit(benchmark::kMillisecond);
 
-// Heap and inline bytes of the cache per cell, as the allocator sees them
-// roughly (string headers included, allocator slack not).
+// Bytes the cache holds per cell, its buffers' reserved room included.
 void BM_CacheMemoryPerCell(benchmark::State& state) {
     size_t bytes = 0;
-    size_t cells = 0;
-    for (auto _ : state) {
-        bytes = sizeof(FancyCacheRows) + cache().rows->capacity() * sizeof(std::vector<FancyCell>);
-        cells = 0;
-        for (const auto& row : *cache().rows) {
-            bytes += row.capacity() * sizeof(FancyCell);
-            for (const auto& cell : row) {
-                ++cells;
-                if (!cell.display.isEmpty())
-                    bytes += 24 + static_cast<size_t>(cell.display.capacity() + 1) * 2;
-                if (cell.raw.is_string()) {
-                    const auto& text = cell.raw.get_ref<const std::string&>();
-                    bytes += sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0);
-                }
-            }
-        }
-    }
+    for (auto _ : state) bytes = cache().rows->memory_bytes();
+    const size_t cells = cache().rows->size() * cache().rows->columns();
     state.counters["bytes_per_cell"] = static_cast<double>(bytes) / static_cast<double>(cells);
 }
 BENCHMARK(BM_CacheMemoryPerCell)->Iterations(1);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -88,8 +89,8 @@ TEST(FancyCacheBuild, DisplayTextsAndNumericFlags) {
     for (const auto& c : cases) list.push_back(Json{{"v", c.raw}});
     const FancyCache cache = build_fancy_cache(std::make_shared<const Json>(list), {column("v")});
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ((*cache.rows)[i][0].display.toStdString(), cases[i].display);
-        EXPECT_EQ((*cache.rows)[i][0].raw, cases[i].raw);
+        EXPECT_EQ(cache.rows->display(i, 0).toString().toStdString(), cases[i].display);
+        EXPECT_EQ(cache.rows->raw(i, 0), cases[i].raw);
     }
 
     ColumnDef formatted = column("f");
@@ -100,10 +101,43 @@ TEST(FancyCacheBuild, DisplayTextsAndNumericFlags) {
         items_from(R"([{"a": null, "b": null, "c": 1, "v": 3}, {"a": "", "b": false, "c": "x"}])"),
         {column("a"), column("b"), column("c"), missing, formatted});
     EXPECT_EQ(flags.numeric, (std::vector<bool>{false, true, true, false, true}));
-    EXPECT_EQ((*flags.rows)[0][4].display, "#3");
-    EXPECT_EQ((*flags.rows)[1][4].display, "");  // format's null shows as nothing
+    EXPECT_EQ(flags.rows->display(0, 4), u"#3");
+    EXPECT_EQ(flags.rows->display(1, 4), u"");  // format's null shows as nothing
     EXPECT_EQ(build_fancy_cache(nullptr, {column("a")}).rows->size(), 0u);
     EXPECT_EQ(build_fancy_cache(items_from(R"({"a": 1})"), {column("a")}).rows->size(), 0u);
+}
+
+TEST(FancyCacheBuild, RawValuesComeBackAsTheyWere) {
+    // Each kind the cache keeps in its own way, and texts of every width.
+    const Json raws = Json::parse(R"([null, false, true, 0, -9223372036854775808, 18446744073709551615,
+        9007199254740993, -0.0, 1.5e300, "", "Long Blade", "Äpfel ✓ 𝄞", [1, "a"], {"a": {"b": null}}])");
+    auto list = Json::array();
+    for (const Json& raw : raws) list.push_back(Json{{"v", raw}, {"w", "second"}});
+    const FancyCache cache =
+        build_fancy_cache(std::make_shared<const Json>(list), {column("v"), column("w")});
+    const FancyCacheRows& rows = *cache.rows;
+    ASSERT_EQ(rows.size(), raws.size());
+    EXPECT_EQ(rows.columns(), 2u);
+    for (size_t i = 0; i < raws.size(); ++i) {
+        SCOPED_TRACE(raws[i].dump());
+        const Json back = rows.raw(i, 0);
+        EXPECT_EQ(back, raws[i]);
+        EXPECT_EQ(back.type(), raws[i].type());  // 9007199254740993 stays an integer
+        EXPECT_EQ(rows.display(i, 0).toString(), fancy_display_text(raws[i], column("v")));
+        EXPECT_EQ(rows.display(i, 1), u"second");
+        const std::optional<double> number = rows.number(i, 0);
+        EXPECT_EQ(number.has_value(), raws[i].is_number() || raws[i].is_boolean());
+        if (raws[i].is_number()) {
+            EXPECT_EQ(*number, raws[i].get<double>());
+        }
+    }
+    EXPECT_EQ(rows.raw(1, 0), false);
+    EXPECT_EQ(rows.number(2, 0), 1.0);
+    // Beyond the columns or the rows: nothing.
+    EXPECT_TRUE(rows.raw(0, 2).is_null());
+    EXPECT_TRUE(rows.display(0, 2).isEmpty());
+    EXPECT_FALSE(rows.number(3, 2).has_value());
+    EXPECT_TRUE(rows.display(raws.size(), 0).isEmpty());
 }
 
 TEST(FancyTableData, CacheBuiltOnAWorkerShowsTheSameTexts) {
@@ -123,8 +157,11 @@ TEST(FancyTableData, CacheBuiltOnAWorkerShowsTheSameTexts) {
     for (int c = 0; c < 2; ++c) EXPECT_EQ(from_worker.column_texts(c), on_gui.column_texts(c));
     EXPECT_EQ(from_worker.column_texts(0), (std::vector<std::string>{"1.0", "2", "True"}));
 
-    // A cache without its numeric flags is ignored; short rows show empty cells.
-    auto odd = std::make_shared<FancyCacheRows>(FancyCacheRows{{{Json("wrong"), "wrong"}}, {}, {}});
+    // A cache without its numeric flags is ignored; columns beyond the cache's show empty cells.
+    auto odd = std::make_shared<FancyCacheRows>(1);
+    odd->append(Json("wrong"), u"wrong");
+    odd->append(Json(), u"");
+    odd->append(Json(), u"");
     from_worker.table->set_data(items, odd);
     TableHost::settle();
     EXPECT_EQ(from_worker.column_texts(0), (std::vector<std::string>{"1.0", "2", "True"}));

@@ -99,11 +99,13 @@ TEST(FancyFilter, FiltersAreAndedInTheGivenOrder) {
     EXPECT_EQ(fancy_filtered_order(*fixture.cache.rows, sorted, {" ", ""}), sorted);
 }
 
-TEST(FancyFilter, FilterBeyondAShortRowIsSkippedForThatRow) {
+TEST(FancyFilter, FilterOnACellBeyondTheCacheIsSkipped) {
     FilterFixture fixture;
-    auto rows = *fixture.cache.rows;
-    rows[2].resize(1);  // "Short Sword" has no value cell
-    EXPECT_EQ(fancy_filtered_order(rows, fixture.item_order, {"", ">5"}), (std::vector<int>{0, 2, 4, 6}));
+    // Column 1 reads cell 2, which the two-column cache does not have.
+    EXPECT_EQ(fancy_filtered_order(*fixture.cache.rows, fixture.item_order, {"sword", ">5"}, {0, 2}),
+              (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(fancy_filtered_order(*fixture.cache.rows, fixture.item_order, {"", ">5"}, {0, 1}),
+              (std::vector<int>{0, 4, 6}));
 }
 
 TEST(FancyFilter, SingleCellTestMatchesTheOrderedFilter) {

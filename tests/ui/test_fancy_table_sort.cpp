@@ -112,12 +112,14 @@ TEST(FancySort, KeysComeFromThePhaseThenTheColumnThenTheCache) {
     EXPECT_EQ(fixture.sorted("ASC", 5), (std::vector<int>{2, 1, 0}));
 }
 
-TEST(FancySort, ShortCacheRowsAndNoSortColumnKeepItemOrder) {
+TEST(FancySort, ASortCellBeyondTheCacheAndNoSortColumnKeepItemOrder) {
     KeyFixture fixture(Json::parse("[2, 1, 3]"));
-    auto rows = *fixture.cache.rows;
-    rows[0].clear();  // a short row has an empty key
+    const FancyCacheRows& rows = *fixture.cache.rows;
     EXPECT_EQ(fancy_sorted_order(*fixture.items, rows, FancySortSpec{&fixture.column, 0, "ASC", 0}),
-              (std::vector<int>{1, 2, 0}));
+              (std::vector<int>{1, 0, 2}));
+    // A cell the cache has not: every key is empty.
+    EXPECT_EQ(fancy_sorted_order(*fixture.items, rows, FancySortSpec{&fixture.column, 1, "DESC", 0}),
+              (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(fancy_sorted_order(*fixture.items, rows, FancySortSpec{}), (std::vector<int>{0, 1, 2}));
 }
 

@@ -1,11 +1,146 @@
 #include "client/ui/widgets/fancy_cache.h"
 
+#include <bit>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 
 #include "client/core/json_text.h"
 
 namespace vardant::ui {
+
+namespace {
+
+uint32_t checked_offset(size_t size) {
+    if (size > std::numeric_limits<uint32_t>::max()) throw std::length_error("table cache text over 4 Gi");
+    return static_cast<uint32_t>(size);
+}
+
+}  // namespace
+
+void FancyCacheRows::reserve(size_t rows) {
+    cells_.reserve(rows * columns_);
+    // Room for short texts, so that the buffers seldom move while they fill.
+    displays_.reserve(static_cast<qsizetype>(rows * columns_ * 8));
+    texts_.reserve(rows * columns_ * 4);
+}
+
+void FancyCacheRows::append(const Json& raw, QStringView display) {
+    Cell cell;
+    Kind kind = Kind::Null;
+    switch (raw.type()) {
+        case Json::value_t::boolean:
+            kind = raw.get<bool>() ? Kind::True : Kind::False;
+            break;
+        case Json::value_t::number_integer:
+            kind = Kind::Integer;
+            cell.value = std::bit_cast<uint64_t>(raw.get<int64_t>());
+            break;
+        case Json::value_t::number_unsigned:
+            kind = Kind::Unsigned;
+            cell.value = raw.get<uint64_t>();
+            break;
+        case Json::value_t::number_float:
+            kind = Kind::Real;
+            cell.value = std::bit_cast<uint64_t>(raw.get<double>());
+            break;
+        case Json::value_t::string: {
+            kind = Kind::Text;
+            const auto& text = raw.get_ref<const std::string&>();
+            const uint64_t offset = checked_offset(texts_.size());
+            const uint64_t size = checked_offset(text.size());
+            checked_offset(texts_.size() + text.size());
+            texts_ += text;
+            cell.value = offset << 32 | size;
+            break;
+        }
+        case Json::value_t::null:
+        case Json::value_t::discarded:
+            break;
+        default:
+            kind = Kind::Other;
+            cell.value = others_.size();
+            others_.push_back(raw);
+            break;
+    }
+    if (display.size() >= (1 << 28)) throw std::length_error("table cell text over 256 Mi");
+    cell.display_offset = checked_offset(static_cast<size_t>(displays_.size()));
+    checked_offset(static_cast<size_t>(displays_.size() + display.size()));
+    cell.display_size = static_cast<uint32_t>(display.size());
+    cell.kind = static_cast<uint32_t>(kind);
+    displays_.append(display);
+    cells_.push_back(cell);
+}
+
+void FancyCacheRows::shrink_to_fit() {
+    cells_.shrink_to_fit();
+    displays_.squeeze();
+    texts_.shrink_to_fit();
+    others_.shrink_to_fit();
+}
+
+const FancyCacheRows::Cell* FancyCacheRows::cell(size_t row, size_t column) const {
+    if (column >= columns_) return nullptr;
+    const size_t index = row * columns_ + column;
+    return index < cells_.size() ? &cells_[index] : nullptr;
+}
+
+Json FancyCacheRows::raw(size_t row, size_t column) const {
+    const Cell* found = cell(row, column);
+    if (found == nullptr) return nullptr;
+    switch (static_cast<Kind>(found->kind)) {
+        case Kind::False:
+            return false;
+        case Kind::True:
+            return true;
+        case Kind::Integer:
+            return std::bit_cast<int64_t>(found->value);
+        case Kind::Unsigned:
+            return found->value;
+        case Kind::Real:
+            return std::bit_cast<double>(found->value);
+        case Kind::Text:
+            return std::string(texts_, static_cast<size_t>(found->value >> 32),
+                               static_cast<size_t>(found->value & 0xffffffffU));
+        case Kind::Other:
+            return others_[static_cast<size_t>(found->value)];
+        case Kind::Null:
+            break;
+    }
+    return nullptr;
+}
+
+std::optional<double> FancyCacheRows::number(size_t row, size_t column) const {
+    const Cell* found = cell(row, column);
+    if (found == nullptr) return std::nullopt;
+    switch (static_cast<Kind>(found->kind)) {
+        case Kind::False:
+            return 0.0;
+        case Kind::True:
+            return 1.0;
+        case Kind::Integer:
+            return static_cast<double>(std::bit_cast<int64_t>(found->value));
+        case Kind::Unsigned:
+            return static_cast<double>(found->value);
+        case Kind::Real:
+            return std::bit_cast<double>(found->value);
+        default:
+            return std::nullopt;
+    }
+}
+
+QStringView FancyCacheRows::display(size_t row, size_t column) const {
+    const Cell* found = cell(row, column);
+    if (found == nullptr) return {};
+    return QStringView(displays_).sliced(found->display_offset, found->display_size);
+}
+
+size_t FancyCacheRows::memory_bytes() const {
+    return sizeof(*this) + cells_.capacity() * sizeof(Cell) +
+           static_cast<size_t>(displays_.capacity()) * sizeof(QChar) + texts_.capacity() +
+           others_.capacity() * sizeof(Json);
+}
 
 const Json& fancy_item_list(const FancyItems& items) {
     static const Json empty = Json::array();
@@ -27,19 +162,17 @@ QString fancy_display_text(const Json& raw, const ColumnDef& column) {
 
 FancyCache build_fancy_cache(const FancyItems& items, const std::vector<ColumnDef>& columns) {
     const Json& list = fancy_item_list(items);
-    auto rows = std::make_shared<FancyCacheRows>();
+    auto rows = std::make_shared<FancyCacheRows>(columns.size());
     rows->reserve(list.size());
     std::vector<std::optional<bool>> numeric(columns.size());
     for (const Json& item : list) {
-        auto& row = rows->emplace_back();
-        row.reserve(columns.size());
         for (size_t c = 0; c < columns.size(); ++c) {
-            Json raw = fancy_raw_value(item, columns[c]);
-            QString display = fancy_display_text(raw, columns[c]);
+            const Json raw = fancy_raw_value(item, columns[c]);
             if (!numeric[c] && !raw.is_null()) numeric[c] = raw.is_number() || raw.is_boolean();
-            row.push_back(FancyCell{std::move(raw), std::move(display)});
+            rows->append(raw, fancy_display_text(raw, columns[c]));
         }
     }
+    rows->shrink_to_fit();
     FancyCache cache{std::move(rows), {}};
     for (const auto& flag : numeric) cache.numeric.push_back(flag.value_or(false));
     return cache;

@@ -4,8 +4,12 @@
 // column's functions again. Building it touches no widget and may run on any
 // thread while the items and the column functions stay unchanged.
 #include <QString>
+#include <QStringView>
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "client/core/json.h"
@@ -13,13 +17,56 @@
 
 namespace vardant::ui {
 
-struct FancyCell {
-    Json raw;
-    QString display;
-};
+// The cells of a cache, row after row, every row with the same columns, in a
+// compact form: a raw number or flag sits in the cell, a raw text is a slice
+// of one UTF-8 buffer and a display text a slice of one UTF-16 buffer; only
+// arrays and objects stay JSON. A table of a hundred thousand rows costs a
+// few large blocks instead of several small ones per cell.
+class FancyCacheRows {
+public:
+    FancyCacheRows() = default;
+    explicit FancyCacheRows(size_t columns) : columns_(columns) {}
 
-// One row per item in item order, one cell per column in column order.
-using FancyCacheRows = std::vector<std::vector<FancyCell>>;
+    size_t size() const { return columns_ == 0 ? 0 : cells_.size() / columns_; }
+    bool empty() const { return size() == 0; }
+    size_t columns() const { return columns_; }
+
+    // Building: `columns()` cells per row, rows in item order.
+    void reserve(size_t rows);
+    // Throws std::length_error past 4 Gi characters of text.
+    void append(const Json& raw, QStringView display);
+    // Gives back the room reserved and not filled.
+    void shrink_to_fit();
+
+    // A copy of the raw value; null beyond the columns.
+    Json raw(size_t row, size_t column) const;
+    // The raw value as a number, for a number or a boolean.
+    std::optional<double> number(size_t row, size_t column) const;
+    // Empty beyond the columns. Valid while the cache lives.
+    QStringView display(size_t row, size_t column) const;
+
+    // Bytes held, the buffers' reserved room included (an array or object
+    // kept as JSON by its handle only).
+    size_t memory_bytes() const;
+
+private:
+    enum class Kind : uint8_t { Null, False, True, Integer, Unsigned, Real, Text, Other };
+    struct Cell {
+        // The number's bits, the text's offset (high half) and size, or the
+        // index into others_.
+        uint64_t value = 0;
+        uint32_t display_offset = 0;
+        uint32_t display_size : 28 = 0;
+        uint32_t kind : 4 = 0;
+    };
+    const Cell* cell(size_t row, size_t column) const;
+
+    size_t columns_ = 0;
+    std::vector<Cell> cells_;
+    QString displays_;
+    std::string texts_;
+    std::vector<Json> others_;
+};
 
 // Which cell of a cache row each shown column reads: `cells[column]`, or the
 // column's own position when `cells` is empty. A view showing some of the

@@ -113,17 +113,15 @@ std::vector<int> fancy_sorted_order(const Json& items, const FancyCacheRows& row
     std::iota(order.begin(), order.end(), 0);
     if (sort.column == nullptr) return order;
 
-    static const Json none;
     std::vector<const Json*> keys(count);
     std::vector<Json> computed;
+    computed.reserve(count);
     if (const ColumnValueFn* fn = key_function(*sort.column, sort.phase); fn && *fn) {
-        computed.reserve(count);
         for (size_t i = 0; i < count; ++i) computed.push_back((*fn)(item_at(items, i)));
-        for (size_t i = 0; i < count; ++i) keys[i] = &computed[i];
     } else {
-        for (size_t i = 0; i < count; ++i)
-            keys[i] = sort.column_index < rows[i].size() ? &rows[i][sort.column_index].raw : &none;
+        for (size_t i = 0; i < count; ++i) computed.push_back(rows.raw(i, sort.column_index));
     }
+    for (size_t i = 0; i < count; ++i) keys[i] = &computed[i];
 
     const auto empty_begin = std::stable_partition(
         order.begin(), order.end(), [&keys](int row) { return !is_empty_sort_key(*keys[row]); });
@@ -175,20 +173,27 @@ CellFilter::CellFilter(const QString& text) {
 }
 
 bool CellFilter::accepts(const Json& raw, const QString& display) const {
+    std::optional<double> number;
+    if (raw.is_boolean()) number = raw.get<bool>() ? 1.0 : 0.0;
+    if (raw.is_number()) number = raw.get<double>();
+    return accepts(number, display);
+}
+
+bool CellFilter::accepts(std::optional<double> number, QStringView display) const {
     switch (kind_) {
         case Kind::AcceptAll:
             return true;
         case Kind::Equal:
-            return display.toLower() == text_;
+            return display.toString().toLower() == text_;
         case Kind::Absent:
-            return !display.toLower().contains(text_);
+            return !display.toString().toLower().contains(text_);
         case Kind::Contains:
-            return display.toLower().contains(text_);
+            return display.toString().toLower().contains(text_);
         default:
             break;
     }
-    if (!raw.is_number() && !raw.is_boolean()) return false;
-    const double value = raw.is_boolean() ? (raw.get<bool>() ? 1.0 : 0.0) : raw.get<double>();
+    if (!number) return false;
+    const double value = *number;
     switch (kind_) {
         case Kind::Greater:
             return value > number_;
@@ -219,10 +224,11 @@ std::vector<int> fancy_filtered_order(const FancyCacheRows& rows, const std::vec
     std::vector<int> kept;
     kept.reserve(sorted.size());
     for (const int index : sorted) {
-        const auto& row = rows[static_cast<size_t>(index)];
-        const bool passes = std::all_of(filters.begin(), filters.end(), [&row](const auto& entry) {
+        const auto row = static_cast<size_t>(index);
+        const bool passes = std::all_of(filters.begin(), filters.end(), [&rows, row](const auto& entry) {
             const auto& [column, filter] = entry;
-            return column >= row.size() || filter.accepts(row[column].raw, row[column].display);
+            return column >= rows.columns() ||
+                   filter.accepts(rows.number(row, column), rows.display(row, column));
         });
         if (passes) kept.push_back(index);
     }

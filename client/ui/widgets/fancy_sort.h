@@ -4,6 +4,8 @@
 // sorted order less the rows some column filter rejects). Qt-free apart from
 // QString, no widgets: the table, its tests and the benchmark share them.
 #include <QString>
+#include <QStringView>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +53,8 @@ public:
     // Only white space: accepts everything.
     bool blank() const { return blank_; }
     bool accepts(const Json& raw, const QString& display) const;
+    // `number`: the raw value as a number, for a number or a boolean.
+    bool accepts(std::optional<double> number, QStringView display) const;
 
 private:
     enum class Kind { AcceptAll, Greater, Less, GreaterOrEqual, LessOrEqual, Equal, Absent, Contains };
@@ -63,8 +67,8 @@ private:
 bool matches_filter(const Json& raw, const QString& display, const QString& filter_text);
 
 // `sorted` less the rows failing a non-blank filter; filter i tests the
-// cache cell of column i (see fancy_cell_index), and is skipped for rows
-// whose cache row is shorter.
+// cache cell of column i (see fancy_cell_index), and is skipped when that
+// cell lies beyond the cache's columns.
 std::vector<int> fancy_filtered_order(const FancyCacheRows& rows, const std::vector<int>& sorted,
                                       const std::vector<QString>& filter_texts,
                                       const std::vector<size_t>& cells = {});

@@ -521,17 +521,16 @@ void FancyTable::render_visible() {
         pool_.push_back(it->second);
         it = active_rows_.erase(it);
     }
-    std::vector<const QString*> texts;
+    std::vector<QStringView> texts;
     for (int display = range.first; display < range.second; ++display) {
         if (active_rows_.count(display)) continue;
         FancyTableRow* row = take_row();
         const int item = filtered_[static_cast<size_t>(display)];
-        const auto& cells = (*cache_)[static_cast<size_t>(item)];
         texts.clear();
         for (size_t c = 0; c < active_columns_.size(); ++c) {
             const size_t cell = fancy_cell_index(cells_, c);
-            if (cell >= cells.size()) break;
-            texts.push_back(&cells[cell].display);
+            if (cell >= cache_->columns()) break;
+            texts.push_back(cache_->display(static_cast<size_t>(item), cell));
         }
         row->set_data(display, item, texts, row_background(display));
         row->configure_columns(widths_, alignments_);

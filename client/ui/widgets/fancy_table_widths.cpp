@@ -11,7 +11,7 @@ namespace vardant::ui {
 namespace {
 
 // Characters as a person counts them: a surrogate pair is one.
-int character_count(const QString& text) {
+int character_count(QStringView text) {
     const auto pairs = std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
     return static_cast<int>(text.size() - pairs);
 }
@@ -24,7 +24,7 @@ int measured_characters(const ColumnDef& column, size_t index, const FancyCacheR
     if (content) {
         const size_t sample = std::min(rows.size(), static_cast<size_t>(WIDTH_SAMPLE_ROWS));
         for (size_t r = 0; r < sample; ++r) {
-            if (index < rows[r].size()) count = std::max(count, character_count(rows[r][index].display));
+            if (index < rows.columns()) count = std::max(count, character_count(rows.display(r, index)));
         }
     }
     return std::min(count, WIDTH_MAX_CHARACTERS);

@@ -39,7 +39,7 @@ ColumnDef wiki_column_def(const data::WikiColumn& column) {
 
 FancyCache build_column_cache(const FancyItems& items, const std::vector<data::WikiColumn>& columns) {
     const Json& list = fancy_item_list(items);
-    auto rows = std::make_shared<FancyCacheRows>();
+    auto rows = std::make_shared<FancyCacheRows>(columns.size() + 1);
     rows->reserve(list.size());
     std::vector<std::optional<bool>> numeric(columns.size() + 1);
     auto note_kind = [&numeric](size_t index, const Json& raw) {
@@ -47,20 +47,17 @@ FancyCache build_column_cache(const FancyItems& items, const std::vector<data::W
     };
     size_t done = 0;
     for (const Json& item : list) {
-        auto& row = rows->emplace_back();
-        row.reserve(columns.size() + 1);
-        std::string name = data::get_item_name(item);
-        QString shown = QString::fromStdString(name);
+        const Json name = data::get_item_name(item);
         note_kind(0, name);
-        row.push_back(FancyCell{Json(std::move(name)), std::move(shown)});
+        rows->append(name, QString::fromStdString(name.get_ref<const std::string&>()));
         for (size_t c = 0; c < columns.size(); ++c) {
-            Json raw = columns[c].get_value(item);
-            QString display = QString::fromStdString(columns[c].format(raw));
+            const Json raw = columns[c].get_value(item);
             note_kind(c + 1, raw);
-            row.push_back(FancyCell{std::move(raw), std::move(display)});
+            rows->append(raw, QString::fromStdString(columns[c].format(raw)));
         }
         if (++done % kYieldEveryRows == 0) std::this_thread::yield();
     }
+    rows->shrink_to_fit();
     FancyCache cache{std::move(rows), {}};
     for (const auto& flag : numeric) cache.numeric.push_back(flag.value_or(false));
     return cache;

@@ -116,9 +116,11 @@ TEST_F(WikiViews, ColumnCacheMatchesTheGoldens) {
         std::ifstream golden(entry.path());
         std::string line;
         std::getline(golden, line);  // the key:header line
-        for (const auto& row : *cache.rows) {
+        for (size_t row = 0; row < cache.rows->size(); ++row) {
             std::string cells;
-            for (const auto& cell : row) cells += (cells.empty() ? "" : "\t") + cell.display.toStdString();
+            for (size_t column = 0; column < cache.rows->columns(); ++column)
+                cells +=
+                    (cells.empty() ? "" : "\t") + cache.rows->display(row, column).toString().toStdString();
             ASSERT_TRUE(std::getline(golden, line));
             EXPECT_EQ(cells, line);
         }
