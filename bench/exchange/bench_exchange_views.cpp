@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyleFactory>
-#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -48,6 +47,7 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/scripted_dialog_port.h"
 
 namespace {
@@ -157,7 +157,7 @@ struct World {
     void await(Signal signal, Start start) {
         QSignalSpy done(store.get(), signal);
         start();
-        if (!QTest::qWaitFor([&] { return !done.isEmpty(); }, kWaitMs)) std::abort();
+        if (!test::run_events_until([&] { return !done.isEmpty(); }, kWaitMs)) std::abort();
     }
 
     test::TempDir fixtures{"vardant-bench-exchange-views"};
@@ -280,7 +280,7 @@ void large_reply(benchmark::State& state, World& w, void (exchange::ExchangeStor
         exchange::ExchangeStore seed(w.client, nullptr, exchange::ExchangeStoreOptions{&w.clock, {}});
         QSignalSpy done(&seed, loaded);
         (seed.*load)();
-        if (!QTest::qWaitFor([&] { return !done.isEmpty(); }, kWaitMs)) std::abort();
+        if (!test::run_events_until([&] { return !done.isEmpty(); }, kWaitMs)) std::abort();
     }
     QCoreApplication::processEvents();
     platform::release_free_memory();
@@ -291,7 +291,7 @@ void large_reply(benchmark::State& state, World& w, void (exchange::ExchangeStor
         bench::GuiHeartbeat heartbeat(std::chrono::milliseconds(2));
         w.await(loaded, [&w, tab] { w.views->set_tab(tab); });
         // What the arrival left to the event loop: the view's layout and paint.
-        QTest::qWait(50);
+        test::run_events_for(50);
         longest = std::max(longest, heartbeat.take_worst_ms());
     }
     platform::release_free_memory();

@@ -23,7 +23,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTableWidget>
-#include <QTest>
 #include <QTreeWidget>
 
 #include "bench/process_memory.h"
@@ -51,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include "tests/support/ui/event_waits.h"
 
 namespace {
 
@@ -255,7 +255,7 @@ void BM_PageLoadReply(benchmark::State& state) {
         gui_cpu_ms += steps.total_cpu_ms;
         peak_mib += bench::status_mib("VmHWM") - before;
         // What a refresh replaced is freed on threads of their own.
-        if (!QTest::qWaitFor([] { return test::threads_ended({"release"}); }, 60000))
+        if (!test::run_events_until([] { return test::threads_ended({"release"}); }, 60000))
             state.SkipWithError("a release thread did not end");
         malloc_trim(0);  // what the load freed is not held
         held_mib += bench::resident_mib() - before;

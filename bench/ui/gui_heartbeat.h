@@ -3,7 +3,6 @@
 // posts a beat to the window's thread every `beat`, and the figure is the
 // longest any beat waited to run.
 #include <QObject>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "client/core/thread.h"
+#include "tests/support/ui/event_waits.h"
 
 namespace vardant::bench {
 
@@ -43,7 +43,7 @@ public:
     // the last call, in milliseconds.
     double take_worst_ms() {
         const long long posted = posted_;
-        (void)QTest::qWaitFor([&] { return answered_.load() >= posted; }, 60'000);
+        (void)test::run_events_until([&] { return answered_.load() >= posted; }, 60'000);
         const double worst = static_cast<double>(worst_us_) / 1000.0;
         worst_us_ = 0;
         return worst;

@@ -8,7 +8,12 @@
 //
 // A thread of the record posts a heartbeat to the window's thread every 5 ms;
 // a step's figure is the longest any heartbeat posted during the step waited
-// to run. Beside it stands the resident memory after the step. Each group of
+// to run (a stall shorter than the beat may go unseen). Every wait of the
+// record and of the views it takes runs the event loop, which wakes for a
+// posted beat at once; QTest's waits sleep the thread 10 ms at a time, and
+// the record would count that as the program's. The first step of a group,
+// before the window shows, is the program's start-up: no window answers yet.
+// Beside each figure stands the resident memory after the step. Each group of
 // steps runs in a process of its own on the fixture folder its views need,
 // one group after the other on one private Xvfb (1920x1080), so that no two
 // processes share the machine's time.
@@ -53,6 +58,7 @@
 #include "client/ui/widgets/fancy_header_cell.h"
 #include "client/ui/widgets/fancy_table.h"
 #include "client/ui/widgets/map_canvas.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/xvfb.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -76,14 +82,14 @@ struct Step {
 
 bool settle(tools::ShotContext& c) {
     c.wait_until_quiet();
-    return QTest::qWaitFor([&] { return tools::done_loading(c.window); }, 10'000);
+    return test::run_events_until([&] { return tools::done_loading(c.window); }, 10'000);
 }
 
 // Types `text` a key at a time, as a person does: 80 ms between keys.
 void type_slowly(QWidget* field, const QString& text) {
     for (const QChar ch : text) {
         QTest::keyClick(field, ch.toLatin1());
-        QTest::qWait(80);
+        test::run_events_for(80);
     }
 }
 
@@ -125,7 +131,7 @@ ui::FancyTable* wiki_mobs_table(tools::ShotContext& c) {
     auto* page = page_at<ui::WikiPage>(c, ui::PAGE_WIKI);
     if (page == nullptr) return nullptr;
     page->navigate_to({QStringLiteral("Mobs")});
-    if (!QTest::qWaitFor([&] { return page->leaf_table(QStringLiteral("Mobs")) != nullptr; }, 10'000))
+    if (!test::run_events_until([&] { return page->leaf_table(QStringLiteral("Mobs")) != nullptr; }, 10'000))
         return nullptr;
     return page->leaf_table(QStringLiteral("Mobs"))->findChild<ui::FancyTable*>();
 }
@@ -140,7 +146,7 @@ std::vector<Step> wiki_table() {
              if (table == nullptr || table->header_cells().size() < 2) return false;
              for (int click = 0; click < 2; ++click) {
                  QTest::mouseClick(table->header_cells()[1], Qt::LeftButton);
-                 QTest::qWait(100);
+                 test::run_events_for(100);
              }
              return true;
          }},
@@ -175,7 +181,7 @@ std::vector<Step> map_moves() {
                                   canvas->mapToGlobal(QPointF(centre + QPoint(i * 8, i * 5))), Qt::NoButton,
                                   Qt::LeftButton, Qt::NoModifier);
                  QApplication::sendEvent(canvas, &move);
-                 QTest::qWait(16);
+                 test::run_events_for(16);
              }
              QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(160, 100));
              return true;
@@ -186,7 +192,7 @@ std::vector<Step> map_moves() {
              if (canvas == nullptr) return false;
              for (int i = 0; i < 30; ++i) {
                  QTest::mouseMove(canvas, QPoint(40 + i * 20, 40 + i * 12));
-                 QTest::qWait(16);
+                 test::run_events_for(16);
              }
              return true;
          }},
@@ -199,7 +205,7 @@ std::vector<Step> map_moves() {
                  QWheelEvent wheel(at, canvas->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton,
                                    Qt::NoModifier, Qt::NoScrollPhase, false);
                  QApplication::sendEvent(canvas, &wheel);
-                 QTest::qWait(50);
+                 test::run_events_for(50);
              }
              return true;
          }},
@@ -208,7 +214,8 @@ std::vector<Step> map_moves() {
 
 ui::LoadoutPage* loadout_page(tools::ShotContext& c) {
     auto* page = page_at<ui::LoadoutPage>(c, ui::PAGE_LOADOUT);
-    if (page == nullptr || !QTest::qWaitFor([&] { return page->is_populated(); }, 10'000)) return nullptr;
+    if (page == nullptr || !test::run_events_until([&] { return page->is_populated(); }, 10'000))
+        return nullptr;
     return page;
 }
 
@@ -225,7 +232,7 @@ std::vector<Step> loadout_work() {
                  ui::LoadoutPage* page = loadout_page(c);
                  if (page == nullptr || tab >= page->tabs()->count()) return false;
                  page->tabs()->setCurrentIndex(tab);
-                 QTest::qWait(50);
+                 test::run_events_for(50);
                  return true;
              }});
     }
@@ -234,7 +241,7 @@ std::vector<Step> loadout_work() {
                          if (page == nullptr) return false;
                          for (int tab = 0; tab < page->tabs()->count(); ++tab) {
                              page->tabs()->setCurrentIndex(tab);
-                             QTest::qWait(50);
+                             test::run_events_for(50);
                          }
                          page->tabs()->setCurrentIndex(0);
                          return true;
@@ -245,8 +252,8 @@ std::vector<Step> loadout_work() {
              if (page == nullptr) return false;
              if (page->loadout_list()->count() == 0) page->on_new();
              page->field(QStringLiteral("Weapon"))->setText(QStringLiteral("Calder BLP Carbine (L)"));
-             QTest::qWait(400);  // the edit's recalculation delay
-             return QTest::qWaitFor([&] { return !page->is_calculating(); }, 60'000);
+             test::run_events_for(400);  // the edit's recalculation delay
+             return test::run_events_until([&] { return !page->is_calculating(); }, 60'000);
          }});
     return steps;
 }
@@ -256,6 +263,11 @@ std::vector<Step> loadout_work() {
 std::vector<Step> group_steps(const std::string& fixture) {
     std::vector<Step> steps;
     const auto add = [&](std::vector<Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    // What the record itself adds to every figure: nothing happens here.
+    steps.push_back({"leave the window alone for half a second", true, [](tools::ShotContext&) {
+                         test::run_events_for(500);
+                         return true;
+                     }});
     if (fixture == "service") add(pages_and_search());
     if (fixture == "wiki/service") add(wiki_table());
     if (fixture == "maps/service") add(map_moves());
@@ -292,8 +304,11 @@ int run_group(const std::string& fixture, int& argc, char** argv) {
     };
     tools::ShotWorldOptions options;
     options.fixtures = std::filesystem::path(FIXTURES_ROOT) / fixture;
+    // Before the window shows there is nothing on the screen to answer: the
+    // time goes to the program's start-up.
+    options.window_built = [&] { print("start: the services and the window, before it shows", false, true); };
     tools::ShotWorld world(std::move(options));
-    print("start: the window, its pages' services and the overlays", false, true);
+    print("start: show the window, make the overlays, the first requests", false, true);
     for (const Step& step : group_steps(fixture)) {
         bool ok = false;
         try {

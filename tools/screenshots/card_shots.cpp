@@ -1,8 +1,8 @@
 #include "tools/screenshots/card_shots.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QStackedWidget>
-#include <QTest>
 #include <algorithm>
 #include <memory>
 
@@ -14,6 +14,7 @@
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/avatar_download.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -55,7 +56,7 @@ QImage card_shot(ShotContext& context, CardView view) {
     // community records shows the cards' error pages.
     auto settle = [&context] {
         context.wait_until_quiet();
-        (void)QTest::qWaitFor(
+        (void)test::run_events_until(
             [] {
                 const auto threads = active_threads();
                 return std::none_of(threads.begin(), threads.end(), [](const ThreadInfo& t) {
@@ -93,7 +94,7 @@ QImage card_shot(ShotContext& context, CardView view) {
     if (tab < 0) tab = 0;
     card->switch_tab(tab);
     context.wait_until_quiet();
-    if (!QTest::qWaitForWindowExposed(card.get())) return {};
+    if (!test::run_events_until_exposed(card.get())) return {};
     QCoreApplication::processEvents();
     QImage image = compose_overlay_shot({card.get()});
     card->close();

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QStackedWidget>
-#include <QTest>
 
 #include "client/chat_parser/chat_records.h"
 #include "client/core/app_services.h"
@@ -15,6 +14,7 @@
 #include "client/ui/pages/dashboard/trade_ticker.h"
 #include "client/ui/shell/main_window.h"
 #include "client/ui/shell/sidebar.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/shot_table.h"
 
@@ -26,7 +26,7 @@ ui::DashboardPage* dashboard(ShotContext& context) {
     auto* page = dynamic_cast<ui::DashboardPage*>(context.window.pages_->widget(ui::PAGE_DASHBOARD));
     if (page == nullptr) return nullptr;
     page->set_sub_state(QVariant());
-    (void)QTest::qWaitFor(
+    (void)test::run_events_until(
         [&] {
             const auto& rows = page->news_list()->rows();
             return !rows.empty() || page->news_list()->empty_label()->isVisible();
@@ -88,7 +88,7 @@ QImage dashboard_overview_shot(ShotContext& context) {
           chat::TradeChatMessage{{}, "#arkadia trade", "Hunter", "WTB [Nothing Known] pm me"}}) {
         bus.publish(chat::trade_chat_event, line);
     }
-    (void)QTest::qWaitFor([&] { return page->trade_ticker()->line_count() >= 3; }, SHOT_WAIT_MS);
+    (void)test::run_events_until([&] { return page->trade_ticker()->line_count() >= 3; }, SHOT_WAIT_MS);
     return grab_settled(context);
 }
 
@@ -100,9 +100,10 @@ QImage dashboard_article_shot(ShotContext& context) {
     page->open_post(row->post());
     ui::ArticleBrowser* browser = page->article_view()->browser();
     const int pages_before = browser->pages_set();
-    if (!QTest::qWaitFor([&] { return page->views()->currentIndex() == 1; }, SHOT_WAIT_MS)) return QImage();
+    if (!test::run_events_until([&] { return page->views()->currentIndex() == 1; }, SHOT_WAIT_MS))
+        return QImage();
     // The thumbnails are in once the page was set again after the last picture.
-    (void)QTest::qWaitFor([&] { return browser->pages_set() >= pages_before + 2; }, SHOT_WAIT_MS);
+    (void)test::run_events_until([&] { return browser->pages_set() >= pages_before + 2; }, SHOT_WAIT_MS);
     QImage image = grab_settled(context);
     page->set_sub_state(QVariant());
     return image;

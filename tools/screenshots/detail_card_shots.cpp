@@ -1,7 +1,5 @@
 #include "tools/screenshots/detail_card_shots.h"
 
-#include <QTest>
-
 #include <algorithm>
 #include <memory>
 
@@ -9,6 +7,7 @@
 #include "client/core/thread.h"
 #include "client/overlay/item_card/detail_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -21,7 +20,7 @@ constexpr int kDeadline = 10000;
 
 void settle(ShotContext& context) {
     context.wait_until_quiet();
-    (void)QTest::qWaitFor(
+    (void)test::run_events_until(
         [] {
             const auto threads = active_threads();
             return std::none_of(threads.begin(), threads.end(), [](const ThreadInfo& t) {
@@ -58,10 +57,10 @@ QImage detail_card_shot(ShotContext& context, const std::string& name, const std
     }
     if (expanded) card->toggle_expand();
     if (minified) card->toggle_minify();
-    if (!QTest::qWaitForWindowExposed(card.get())) return {};
+    if (!test::run_events_until_exposed(card.get())) return {};
     const int height = minified ? 24 : expanded ? 584 : 304;
-    if (!QTest::qWaitFor([&] { return card->height() == height && card->container()->height() == height; },
-                         kDeadline))
+    if (!test::run_events_until(
+            [&] { return card->height() == height && card->container()->height() == height; }, kDeadline))
         return {};
     QCoreApplication::processEvents();
     QImage image = compose_overlay_shot({card.get()});

@@ -36,6 +36,7 @@
 #include "client/ui/ui_wiring.h"
 #include "tests/exchange/support/exchange_generator.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -51,7 +52,7 @@ void load_and_wait(exchange::ExchangeStore& store, Signal signal, const std::fun
     QSignalSpy answered(&store, signal);
     QSignalSpy failed(&store, &exchange::ExchangeStore::error_occurred);
     load();
-    (void)QTest::qWaitFor([&] { return !answered.isEmpty() || !failed.isEmpty(); }, SHOT_WAIT_MS);
+    (void)test::run_events_until([&] { return !answered.isEmpty() || !failed.isEmpty(); }, SHOT_WAIT_MS);
 }
 
 // A store of its own on the run's client, with the catalogue and the books the dialogs read.
@@ -85,7 +86,7 @@ Json book_order(const exchange::ExchangeStore& store, int64_t item_id, int64_t o
 
 QImage image_of(QWidget& dialog) {
     dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) return QImage();
+    if (!test::run_events_until_exposed(&dialog)) return QImage();
     QCoreApplication::processEvents();
     return dialog.grab().toImage();
 }
@@ -190,7 +191,7 @@ void wait_for_book(const exchange::ExchangeStore& store, ui::ExchangeOrderBook& 
     const auto filled = [&] {
         return book.sell_table->topLevelItemCount() > 0 && book.metrics_row->isVisible();
     };
-    if (store.item_lookup().count(2000101)) (void)QTest::qWaitFor(filled, SHOT_WAIT_MS);
+    if (store.item_lookup().count(2000101)) (void)test::run_events_until(filled, SHOT_WAIT_MS);
 }
 
 }  // namespace
@@ -211,7 +212,7 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
         ThreadHandle maker = start_thread("shot-catalogue", [&large] {
             large.emplace(fake::Fault::reply("GET", "/api/market/exchange", 200, large_catalogue()));
         });
-        (void)QTest::qWaitFor([&] { return !maker.alive(); }, 120'000);
+        (void)test::run_events_until([&] { return !maker.alive(); }, 120'000);
         maker.join();
         if (!large) return QImage();
         context.fake.add_fault(std::move(*large));
@@ -236,7 +237,7 @@ QImage exchange_overlay_shot(ShotContext& context, ExchangeOverlayView view) {
     } else {
         window.set_wants_visible(true);
     }
-    if (!QTest::qWaitForWindowExposed(&window)) return QImage();
+    if (!test::run_events_until_exposed(&window)) return QImage();
     context.wait_until_quiet();
     if (view == ExchangeOverlayView::collapsed) {
         // A click on the title bar, as a player collapses it.

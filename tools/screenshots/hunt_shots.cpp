@@ -1,10 +1,10 @@
 #include "tools/screenshots/hunt_shots.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTest>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -23,6 +23,7 @@
 #include "client/ui/shell/main_window.h"
 #include "tests/core/database/sqlite_observer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/shot_table.h"
 
@@ -57,7 +58,7 @@ QImage hunt_page_shot(ShotContext& context, HuntView view) {
     if (!page) return QImage();
     page->resize(1100, 700);
     page->show();
-    if (!QTest::qWaitForWindowExposed(page)) return QImage();
+    if (!test::run_events_until_exposed(page)) return QImage();
     // The resolver's one refresh of its caches.
     context.wait_until_quiet();
     publish_payloads(context.shell.bus(), "one_kill.jsonl");
@@ -110,7 +111,7 @@ QImage hunt_markup_dialog_shot() {
         nullptr, QStringLiteral("Set Custom Markup"),
         QStringLiteral("Markup for 'Animal Oil Residue' (%, min 100):"), 110.0, 100.0, 10000000.0, 2));
     dialog->show();
-    if (!QTest::qWaitForWindowExposed(dialog.get())) return QImage();
+    if (!test::run_events_until_exposed(dialog.get())) return QImage();
     return dialog->grab().toImage();
 }
 

@@ -22,8 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTest>
 #include <QTreeWidget>
+#include "tests/support/ui/event_waits.h"
 
 namespace vardant::tools {
 namespace {
@@ -33,7 +33,7 @@ ui::InventoryPage* inventory_page(ShotContext& context) {
     context.window.sidebar_->set_active(ui::PAGE_INVENTORY);
     auto* page = dynamic_cast<ui::InventoryPage*>(context.window.ensure_page(ui::PAGE_INVENTORY));
     if (page == nullptr) return nullptr;
-    if (!QTest::qWaitFor([page] { return page->loaded(); }, 10000)) return nullptr;
+    if (!test::run_events_until([page] { return page->loaded(); }, 10000)) return nullptr;
     return page;
 }
 
@@ -85,11 +85,11 @@ QImage inventory_history_shot(ShotContext& context) {
                (dialog.status_label()->isVisible() &&
                 dialog.status_label()->text() != QLatin1String("Loading..."));
     };
-    if (!QTest::qWaitFor(settled, 10000)) return QImage();
+    if (!test::run_events_until(settled, 10000)) return QImage();
     if (!dialog.rows().empty()) {
         ui::ImportRow* newest = dialog.rows().front();
         newest->toggle_expand();
-        const bool answered = QTest::qWaitFor(
+        const bool answered = test::run_events_until(
             [&] {
                 return newest->change_table()->isVisible() ||
                        newest->change_status()->text() != QLatin1String("Loading...");
@@ -113,14 +113,15 @@ QImage import_wizard_shot(ShotContext& context, ImportWizardView view) {
         online ? services.vardant_client() : nullptr, online ? page->enriched_items() : std::vector<Json>{},
         page->slim_items(), &services.database(), online, dialogs, nullptr, page});
     wizard.show();
-    if (!QTest::qWaitForWindowExposed(&wizard)) return QImage();
+    if (!test::run_events_until_exposed(&wizard)) return QImage();
     wizard.text_box()->setPlainText(QString::fromStdString(
         test::read_file(std::string(VARDANT_SOURCE_DIR) + "/tests/fixtures/inventory/import/export.tsv")));
     if (view == ImportWizardView::help) wizard.help_toggle()->click();
     if (view != ImportWizardView::input && view != ImportWizardView::help) wizard.parse_button()->click();
     if (view == ImportWizardView::result) {
         wizard.action_button()->click();
-        if (!QTest::qWaitFor([&] { return wizard.page() == ui::InventoryImportDialog::PAGE_RESULT; }, 10000))
+        if (!test::run_events_until([&] { return wizard.page() == ui::InventoryImportDialog::PAGE_RESULT; },
+                                    10000))
             return QImage();
     }
     QCoreApplication::processEvents();

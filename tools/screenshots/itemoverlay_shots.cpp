@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -25,6 +24,7 @@
 #include "client/overlay/item_card/overlay_tiers.h"
 #include "client/ui/outside_text.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/loadout_shots.h"
 #include "tools/screenshots/overlay_shot.h"
@@ -132,7 +132,7 @@ QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view) {
         panel.update_stats(loadout::LoadoutStats{});
         panel.move(CARD_X + CARD_W + 4, CARD_Y);
         panel.show();
-        QTest::qWait(20);
+        test::run_events_for(20);
         return compose_overlay_shot({&panel});
     }
 
@@ -159,14 +159,14 @@ QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view) {
     QObject::connect(tab, &overlay::item_card::CalcTab::stats_updated, &panel,
                      &overlay::item_card::CalcStatsPanel::update_stats);
     card->show();
-    if (!QTest::qWaitFor([&] { return !tab->is_loading(); }, 10000) || !tab->status_text().isEmpty()) {
+    if (!test::run_events_until([&] { return !tab->is_loading(); }, 10000) || !tab->status_text().isEmpty()) {
         fake.stop();
         return {};
     }
     panel.set_max_height(card->height());
     panel.move(CARD_X + CARD_W + 4, CARD_Y);
     panel.show();
-    const bool evaluated = QTest::qWaitFor(
+    const bool evaluated = test::run_events_until(
         [&] { return panel.value_label(QStringLiteral("Total Damage"))->text() != QStringLiteral("-"); },
         10000);
 
@@ -175,11 +175,11 @@ QImage itemoverlay_calc_shot(ShotContext& context, CalcShotView view) {
         overlay::item_card::CalcSearchInput* field = tab->search_field(QStringLiteral("Amplifier"));
         field->line_edit()->setFocus();
         field->line_edit()->setText(QStringLiteral("amp"));
-        if (!QTest::qWaitFor([&] { return field->popup()->isVisible(); }, 10000)) return {};
+        if (!test::run_events_until([&] { return field->popup()->isVisible(); }, 10000)) return {};
         field->popup()->highlight(1);
         windows.push_back(field->popup());
     }
-    QTest::qWait(20);
+    test::run_events_for(20);
     QImage image = evaluated ? compose_overlay_shot(windows) : QImage();
     card.reset();
     data->close();
@@ -241,11 +241,11 @@ QImage itemoverlay_cost_shot(ShotContext& context, CostShotView view) {
         card->show();
         bool ready = true;
         if (tiers) {
-            ready = QTest::qWaitFor(
+            ready = test::run_events_until(
                 [&] { return tiers->source_button(data::MarkupSource::market)->isEnabled(); }, 10000);
             if (view == CostShotView::tiers_market) tiers->choose_source(data::MarkupSource::market);
         }
-        QTest::qWait(20);
+        test::run_events_for(20);
         // As the card shows in the game, without the activation that focuses a first box.
         if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
         if (ready) image = compose_overlay_shot({card.get()});

@@ -25,6 +25,7 @@
 #include "client/ui/pages/loadout/import_dialog.h"
 #include "client/ui/pages/loadout/loadout_page.h"
 #include "client/ui/pages/loadout/share_dialog.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/scripted_dialog_port.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/shot_table.h"
@@ -36,7 +37,7 @@ QImage menu_image(QWidget& page, QToolButton& button) {
     auto* menu = button.findChild<QMenu*>();
     if (menu == nullptr) return {};
     menu->popup(button.mapToGlobal(button.rect().bottomLeft()));
-    QTest::qWait(50);
+    test::run_events_for(50);
     QImage image = page.grab().toImage();
     QPainter painter(&image);
     painter.drawImage(page.mapFromGlobal(menu->pos()), menu->grab().toImage());
@@ -48,7 +49,7 @@ QImage question(QMessageBox::Icon icon, const QString& title, const QString& tex
                 const std::vector<ui::DialogButton>& buttons) {
     const auto box = ui::make_message_box(nullptr, icon, title, text, buttons);
     box->show();
-    QTest::qWait(20);
+    test::run_events_for(20);
     QImage image = box->grab().toImage();
     box->hide();
     return image;
@@ -122,21 +123,21 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         std::move(seams));
     page->resize(1100, 700);
     page->show();
-    if (!QTest::qWaitFor([&] { return page->is_populated(); }, 10000)) return {};
+    if (!test::run_events_until([&] { return page->is_populated(); }, 10000)) return {};
     // The account's loadouts (signed in) or a new one.
     if (auth && auth->is_authenticated())
-        (void)QTest::qWaitFor([&] { return page->loadout_list()->count() >= 2; }, 5000);
+        (void)test::run_events_until([&] { return page->loadout_list()->count() >= 2; }, 5000);
     if (page->loadout_list()->count() == 0) page->on_new();
     // The figures of the shown record, from the evaluation thread.
-    (void)QTest::qWaitFor([&] { return !page->is_calculating(); }, SHOT_WAIT_MS);
+    (void)test::run_events_until([&] { return !page->is_calculating(); }, SHOT_WAIT_MS);
     context.wait_until_quiet();
 
     // The views that change the loadout show the stats of the change.
     QSignalSpy recalculated(page.get(), &ui::LoadoutPage::recalculated);
     const auto wait_stats = [&] {
         if (view == LoadoutView::weapon_melee || view == LoadoutView::accessories)
-            (void)QTest::qWaitFor([&] { return !recalculated.isEmpty() && !page->is_calculating(); },
-                                  SHOT_WAIT_MS);
+            (void)test::run_events_until([&] { return !recalculated.isEmpty() && !page->is_calculating(); },
+                                         SHOT_WAIT_MS);
         // The rows the change rebuilt load their lists and are laid out before the grab.
         context.wait_until_quiet();
         QCoreApplication::processEvents();
@@ -181,7 +182,7 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         std::unique_ptr<ui::LoadoutImportDialog> dialog(page->make_import_dialog());
         dialog->code_field()->setText(QStringLiteral("ABC123"));
         dialog->show();
-        QTest::qWait(20);
+        test::run_events_for(20);
         return dialog->grab().toImage();
     }
     if (view == LoadoutView::dialog_share) {
@@ -197,7 +198,7 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
             dialog->show_link(QString::fromStdString(loadout::share_link(site_base_url(config), "ABC123")));
         }
         dialog->show();
-        QTest::qWait(20);
+        test::run_events_for(20);
         return dialog->grab().toImage();
     }
     if (view == LoadoutView::sets) {
@@ -205,7 +206,7 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         if (sets == nullptr || sets->count() < 2) return {};
         sets->showPopup();
         QWidget* popup = sets->view()->window();
-        if (!QTest::qWaitForWindowExposed(popup)) return {};
+        if (!test::run_events_until_exposed(popup)) return {};
         QImage image = page->grab().toImage();
         QPainter painter(&image);
         painter.drawImage(page->mapFromGlobal(popup->pos()), popup->grab().toImage());
@@ -221,7 +222,7 @@ QImage loadout_shot(ShotContext& context, LoadoutView view) {
         QTest::keyClicks(field, QStringLiteral("a"));
         QListWidget* list = field->suggestion_list();
         if (!list->isVisible()) return {};
-        QTest::qWait(50);
+        test::run_events_for(50);
         QImage image = page->grab().toImage();
         QPainter painter(&image);
         painter.drawImage(page->mapFromGlobal(list->pos()), list->grab().toImage());

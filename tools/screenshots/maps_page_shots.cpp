@@ -19,6 +19,7 @@
 #include "client/ui/pages/maps/map_search_results.h"
 #include "client/ui/pages/maps/maps_page.h"
 #include "client/ui/widgets/map_canvas.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/ui/maps/maps_service.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -41,12 +42,12 @@ QImage maps_page_shot(ShotContext&, MapsPageView view) {
     layout->addWidget(page);
     host.resize(1100, 640);
     host.show();
-    if (!QTest::qWaitForWindowExposed(&host)) return QImage();
+    if (!test::run_events_until_exposed(&host)) return QImage();
     const auto loaded = [&] {
         return page->logic().current_slug() == "calypso" && !page->logic().loading() &&
                page->canvas()->locations() != nullptr;
     };
-    if (!QTest::qWaitFor(loaded, kWaitMs)) return QImage();
+    if (!test::run_events_until(loaded, kWaitMs)) return QImage();
 
     switch (view) {
         case MapsPageView::calypso:
@@ -54,7 +55,8 @@ QImage maps_page_shot(ShotContext&, MapsPageView view) {
         case MapsPageView::search_atl:
             page->search_field()->setFocus();
             QTest::keyClicks(page->search_field(), "atl");
-            if (!QTest::qWaitFor([&] { return page->dropdown()->isVisible(); }, kWaitMs)) return QImage();
+            if (!test::run_events_until([&] { return page->dropdown()->isVisible(); }, kWaitMs))
+                return QImage();
             break;
         case MapsPageView::info_teleporter:
             page->navigate_to_location("Calypso", Json(1003));  // Camp Icarus
@@ -67,7 +69,7 @@ QImage maps_page_shot(ShotContext&, MapsPageView view) {
             break;
     }
     // The centring animation and the panel's deferred height.
-    if (!QTest::qWaitFor([&] { return !page->canvas()->animating(); }, kWaitMs)) return QImage();
+    if (!test::run_events_until([&] { return !page->canvas()->animating(); }, kWaitMs)) return QImage();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     return host.grab().toImage();
@@ -87,14 +89,14 @@ QImage map_overlay_shot(ShotContext&, MapOverlayView view) {
                                                     .url_opener = opener});
     map.move(100, 100);
     map.open_at_location("Calypso", 3001);  // the Atrox and Daikiba area
-    if (!QTest::qWaitForWindowExposed(&map)) return QImage();
-    if (!QTest::qWaitFor([&] { return map.info_showing() && !map.canvas()->animating(); }, kWaitMs))
+    if (!test::run_events_until_exposed(&map)) return QImage();
+    if (!test::run_events_until([&] { return map.info_showing() && !map.canvas()->animating(); }, kWaitMs))
         return QImage();
     std::vector<QWidget*> windows{&map};
     if (view == MapOverlayView::minified) {
         map.toggle_minify();
     } else {
-        if (!QTest::qWaitForWindowExposed(map.info_wrapper())) return QImage();
+        if (!test::run_events_until_exposed(map.info_wrapper())) return QImage();
         windows.push_back(map.info_wrapper());
     }
     QCoreApplication::processEvents();

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -23,6 +22,7 @@
 #include "client/ui/widgets/planet_image_cache.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/shot_table.h"
 
@@ -51,7 +51,8 @@ std::optional<LoadedPlanet> load_calypso(const std::shared_ptr<api::DataClient>&
         [&](const QString&, const Json& planet, const QImage& image, ui::maps::SharedRecords list) {
             result = LoadedPlanet{planet, image, std::move(list)};
         });
-    if (!QTest::qWaitFor([&] { return result.has_value() || !worker.alive(); }, 20000)) return std::nullopt;
+    if (!test::run_events_until([&] { return result.has_value() || !worker.alive(); }, 20000))
+        return std::nullopt;
     QCoreApplication::processEvents();  // a hand-over queued just before the worker ended
     return result;
 }
@@ -94,7 +95,7 @@ QImage map_canvas_shot(ShotContext& context, MapCanvasView view) {
     layout->addWidget(canvas);
     host.resize(1100, 640);
     host.show();
-    if (!QTest::qWaitForWindowExposed(&host)) return QImage();
+    if (!test::run_events_until_exposed(&host)) return QImage();
     canvas->set_planet(planet->planet, planet->image, planet->locations);
     canvas->set_layers(layers(ui::maps::layers_on_at_start()));
 

@@ -15,6 +15,7 @@
 #include "client/overlay/notifications_overlay.h"
 #include "client/overlay/toast_manager.h"
 #include "client/platform/fake/recording_url_opener.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/live_notifications.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
@@ -66,7 +67,7 @@ QImage toasts_shot(ShotContext& context) {
     toasts.show_toast(toast_note("stream", "Miralyn is live", "Mining run on Calypso",
                                  Json{{"channel_url", "https://live.example/miralyn"}}));
     // The zero-length slides end on the next turn of the event loop.
-    const bool settled = QTest::qWaitFor(
+    const bool settled = test::run_events_until(
         [&] {
             for (overlay::ToastWidget* toast : toasts.active())
                 if (!toast->findChildren<QPropertyAnimation*>().isEmpty()) return false;
@@ -93,7 +94,7 @@ QImage confirm_shot(ShotContext& context, bool long_list) {
     }
     dialog->set_shrinkage_warning(shrunk);
     dialog->set_wants_visible(true);  // no manager: shown at once
-    if (!QTest::qWaitForWindowExposed(dialog)) return {};
+    if (!test::run_events_until_exposed(dialog)) return {};
     QImage image = compose_overlay_shot({dialog.data()});
     delete dialog;
     return image;
@@ -124,7 +125,7 @@ QImage notifications_shot(ShotContext& context, bool unfolded) {
     QPointer<overlay::NotificationsOverlay> overlay = new overlay::NotificationsOverlay(
         {config, context.shell.config_path(), notif_manager, nullptr, &clock, &opener, nullptr});
     overlay->set_wants_visible(true);  // no manager: shown at once
-    if (!QTest::qWaitForWindowExposed(overlay) || overlay->rows().empty()) return {};
+    if (!test::run_events_until_exposed(overlay) || overlay->rows().empty()) return {};
     if (unfolded) QTest::mouseClick(overlay->rows().front(), Qt::LeftButton);
     QCoreApplication::processEvents();
     QImage image = compose_overlay_shot({overlay.data()});

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTest>
 #include <QtGlobal>
 
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "tests/skills/scan_reading.h"
 #include "tests/support/ocr/panel_scene.h"
 #include "tests/support/ocr/scan_fixture.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -65,7 +65,7 @@ QImage summary_shot(ShotContext& context, std::string_view name) {
     if (name == "scan_summary_complete") bus.publish(ocr::ocr_complete_event, ocr::SkillScanResult{});
     QCoreApplication::sendPostedEvents();
     if (name == "scan_summary_collapsed") click(&panel, panel.title_bar()->mapTo(&panel, QPoint(60, 12)));
-    if (!QTest::qWaitForWindowExposed(&panel)) return {};
+    if (!test::run_events_until_exposed(&panel)) return {};
     return compose_overlay_shot({&panel});
 }
 
@@ -121,7 +121,7 @@ QImage highlight_shot(ShotContext& context, bool debug) {
     // The window decides its own visibility from the game's focus; the shot
     // only wants its picture.
     highlight.show();
-    if (!QTest::qWaitForWindowExposed(&highlight)) return {};
+    if (!test::run_events_until_exposed(&highlight)) return {};
     return compose_overlay_shot({&highlight}, page->capture, page->window_at);
 }
 
@@ -132,7 +132,7 @@ QImage shrinkage_shot(ShotContext& context) {
                                     "", "Sync Anyway", "Cancel", nullptr});
     dialog->set_shrinkage_warning({{"Aim", 100.0, 90.0}, {"Rifle", 1234.9, 1200.0}});
     dialog->set_wants_visible(true);
-    if (!QTest::qWaitForWindowExposed(dialog)) return {};
+    if (!test::run_events_until_exposed(dialog)) return {};
     QImage image = compose_overlay_shot({dialog.data()});
     delete dialog;
     return image;

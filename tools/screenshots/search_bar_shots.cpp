@@ -13,6 +13,7 @@
 #include "client/overlay/maps/map_overlay.h"
 #include "client/overlay/search_overlay.h"
 #include "client/platform/fake/recording_url_opener.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -42,7 +43,10 @@ QImage search_bar_shot(ShotContext& context, SearchBarView view) {
     QPointer<overlay::SearchOverlayWidget> bar = new overlay::SearchOverlayWidget(
         overlay::SearchOverlayArgs{config, context.shell.config_path(), nullptr, nullptr, scripted_hits,
                                    std::chrono::milliseconds(1), nullptr});
-    if (!QTest::qWaitForWindowExposed(bar)) return {};
+    if (!test::run_events_until_exposed(bar)) return {};
+    // Shown, the bar is activated and its field takes the focus, selecting its
+    // text: what is typed comes after that.
+    (void)test::run_events_until([&] { return bar->isActiveWindow() && bar->field()->hasFocus(); }, 2000);
     std::vector<QWidget*> windows{bar.data()};
     std::unique_ptr<overlay::CategoryPickerDialog> picker;
     bool ready = true;
@@ -51,12 +55,12 @@ QImage search_bar_shot(ShotContext& context, SearchBarView view) {
             break;
         case SearchBarView::focused:
             bar->focus_search();
-            ready = QTest::qWaitFor([&] { return bar->field()->hasFocus(); }, 2000);
+            ready = test::run_events_until([&] { return bar->field()->hasFocus(); }, 2000);
             break;
         case SearchBarView::results:
             bar->focus_search();
             bar->field()->setText("Blade");
-            ready = QTest::qWaitFor([&] { return bar->row_widgets().size() == 10; }, 5000);
+            ready = test::run_events_until([&] { return bar->row_widgets().size() == 10; }, 5000);
             QTest::keyClick(bar->field(), Qt::Key_Down);
             QTest::keyClick(bar->field(), Qt::Key_Down);
             break;
@@ -65,7 +69,8 @@ QImage search_bar_shot(ShotContext& context, SearchBarView view) {
             break;
         case SearchBarView::not_found:
             bar->field()->setText("zzz");
-            ready = QTest::qWaitFor([&] { return bar->findChild<QLabel*>("addToWiki") != nullptr; }, 5000);
+            ready =
+                test::run_events_until([&] { return bar->findChild<QLabel*>("addToWiki") != nullptr; }, 5000);
             break;
         case SearchBarView::unread:
             bar->set_unread_count(3);
@@ -74,7 +79,7 @@ QImage search_bar_shot(ShotContext& context, SearchBarView view) {
             picker = std::make_unique<overlay::CategoryPickerDialog>(site_base_url(config));
             picker->move(500, 100);
             picker->show();
-            ready = QTest::qWaitForWindowExposed(picker.get());
+            ready = test::run_events_until_exposed(picker.get());
             windows.push_back(picker.get());
             break;
     }
@@ -115,7 +120,7 @@ QImage standins_shot(ShotContext& context) {
     overlays.emplace_back(exchange);
     std::vector<QWidget*> windows;
     for (auto& overlay : overlays) {
-        if (!QTest::qWaitForWindowExposed(overlay.get())) return {};
+        if (!test::run_events_until_exposed(overlay.get())) return {};
         windows.push_back(overlay.get());
     }
     QCoreApplication::processEvents();

@@ -30,15 +30,15 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QTest>
 
 #include <algorithm>
+#include "tests/support/ui/event_waits.h"
 
 namespace vardant::tools {
 
 QImage shown_window_image(QWidget& window) {
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return QImage();
+    if (!test::run_events_until_exposed(&window)) return QImage();
     QCoreApplication::processEvents();
     return window.grab().toImage();
 }
@@ -60,7 +60,7 @@ protected:
 
 QImage window_image(ShotContext& context) {
     context.wait_until_quiet();
-    (void)QTest::qWaitFor([&] { return done_loading(context.window); }, SHOT_WAIT_MS);
+    (void)test::run_events_until([&] { return done_loading(context.window); }, SHOT_WAIT_MS);
     return context.window.grab().toImage();
 }
 
@@ -101,7 +101,7 @@ QImage search_shot(ShotContext& context, const QString& query) {
     QWidget* popup = window.title_bar_->search_popup_;
     ShowWatch watch(popup);
     field->setText(query);
-    if (!QTest::qWaitFor([&] { return watch.shown; }, 10000)) return QImage();
+    if (!test::run_events_until([&] { return watch.shown; }, 10000)) return QImage();
     context.wait_until_quiet();
     // The offscreen platform activates every window it shows, and the main
     // window's deactivation hides the popup again; place it once more, as it

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QNetworkProxyFactory>
-#include <QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +22,7 @@
 #include "tests/fake_service/fake_service.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/fake_tray.h"
 #include "tests/support/ui/shell_services.h"
 #include "tools/screenshots/loadout_shots.h"
@@ -119,10 +119,11 @@ ShotWorld::ShotWorld(ShotWorldOptions options) {
     args.chat_image_host = p.fake.site_base() + "/chat-cdn";
     const ui::UiWiring wiring = args.wiring;
     ui::MainWindow& window = p.window.emplace(std::move(args));
+    if (options.window_built) options.window_built();
 
     if (wiring.overlay_manager) p.overlay_manager = wiring.overlay_manager(shell.services());
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) std::cerr << "the window was not exposed\n";
+    if (!test::run_events_until_exposed(&window)) std::cerr << "the window was not exposed\n";
     if (p.overlay_manager && wiring.create_overlays) {
         p.overlay_context.emplace(ui::OverlayContext{shell.services(), shell.config_path(),
                                                      shell.app_signals(), window, *p.overlay_manager,
@@ -137,7 +138,7 @@ ShotWorld::ShotWorld(ShotWorldOptions options) {
                                       QDeadlineTimer limit(10000);
                                       p.last_request = std::max(p.last_request.load(), steady_now());
                                       while (!limit.hasExpired()) {
-                                          QTest::qWait(20);
+                                          test::run_events_for(20);
                                           const std::chrono::steady_clock::time_point last{
                                               std::chrono::steady_clock::duration(p.last_request.load())};
                                           if (std::chrono::steady_clock::now() - last >= quiet) return true;

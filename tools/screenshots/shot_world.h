@@ -22,6 +22,8 @@ struct ShotWorldOptions {
     // Runs once the fake service is up, before the window is made (a walk
     // starts watching its requests there).
     std::function<void(fake::FakeService&)> before_window;
+    // Runs once the window is made, before it shows.
+    std::function<void()> window_built;
 };
 
 class ShotWorld {

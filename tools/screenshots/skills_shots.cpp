@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -22,6 +21,7 @@
 #include "client/ui/pages/skills/skills_tab.h"
 #include "client/ui/shell/main_window.h"
 #include "client/ui/shell/sidebar.h"
+#include "tests/support/ui/event_waits.h"
 #include "tools/screenshots/shot_table.h"
 
 namespace vardant::tools {
@@ -37,7 +37,7 @@ ui::SkillsPage* skills_page(ShotContext& context) {
 ui::SkillsPage* loaded_page(ShotContext& context, int tab) {
     ui::SkillsPage* page = skills_page(context);
     if (!page) return nullptr;
-    if (!QTest::qWaitFor([&] { return page->loads_done_ > 0; }, 10000)) {
+    if (!test::run_events_until([&] { return page->loads_done_ > 0; }, 10000)) {
         return nullptr;
     }
     context.wait_until_quiet();
@@ -90,7 +90,7 @@ QImage box_shot(QMessageBox::Icon icon, const QString& title, const QString& tex
     std::unique_ptr<QMessageBox> box(
         ui::make_message_box(icon, title, text, buttons, nullptr, default_button));
     box->show();
-    if (!QTest::qWaitFor([&] { return box->isVisible(); }, 2000)) return QImage();
+    if (!test::run_events_until([&] { return box->isVisible(); }, 2000)) return QImage();
     QImage image = box->grab().toImage();
     box->hide();
     return image;

@@ -1,7 +1,6 @@
 #include "tools/screenshots/startup_shots.h"
 
 #include <QCoreApplication>
-#include <QTest>
 
 #include "client/platform/fake/recording_url_opener.h"
 #include "client/platform/file_system.h"
@@ -13,6 +12,7 @@
 #include <QGraphicsOpacityEffect>
 
 #include <nlohmann/json.hpp>
+#include "tests/support/ui/event_waits.h"
 
 namespace vardant::tools {
 
@@ -28,8 +28,8 @@ QImage splash_shot() {
     ui::SplashScreen splash(
         ui::SplashTiming{milliseconds(0), milliseconds(1), milliseconds(0), milliseconds(1)});
     splash.show_centred();
-    if (!QTest::qWaitForWindowExposed(&splash)) return QImage();
-    if (!QTest::qWaitFor(
+    if (!test::run_events_until_exposed(&splash)) return QImage();
+    if (!test::run_events_until(
             [&] { return splash.spacer_->height() == 40 && splash.buttons_opacity_->opacity() == 1.0; }))
         return QImage();
     QCoreApplication::processEvents();

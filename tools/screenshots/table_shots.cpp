@@ -2,13 +2,13 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QTest>
 #include <QVBoxLayout>
 #include <string>
 #include <vector>
 
 #include "client/ui/widgets/column_config_dialog.h"
 #include "client/ui/widgets/fancy_table.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/table_rows.h"
 
 namespace vardant::tools {
@@ -28,9 +28,9 @@ QImage fancy_table_shot() {
     host.resize(1300, 800);
     host.show();
     table->set_data(data.items);
-    if (!QTest::qWaitForWindowExposed(&host)) return QImage();
+    if (!test::run_events_until_exposed(&host)) return QImage();
     table->filter_boxes().at(0)->setText(QStringLiteral(">1000"));
-    if (!QTest::qWaitFor([table] { return table->display_count() == 999; }, 10000)) return QImage();
+    if (!test::run_events_until([table] { return table->display_count() == 999; }, 10000)) return QImage();
     QCoreApplication::processEvents();  // layout requests the filter posted
     return host.grab().toImage();
 }
@@ -46,7 +46,7 @@ QImage column_dialog_shot() {
     ui::ColumnConfigDialog dialog(choices, selected);
     dialog.resize(560, 420);
     dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) return QImage();
+    if (!test::run_events_until_exposed(&dialog)) return QImage();
     QCoreApplication::processEvents();
     return dialog.grab().toImage();
 }

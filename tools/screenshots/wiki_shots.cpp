@@ -2,7 +2,6 @@
 
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTest>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "client/ui/shell/main_window.h"
 #include "client/ui/shell/sidebar.h"
 #include "tests/fake_service/fake_service.h"
+#include "tests/support/ui/event_waits.h"
 #include "tests/support/ui/shell_services.h"
 
 namespace vardant::tools {
@@ -40,9 +40,10 @@ QImage wiki_window_shot(ShotContext& context, const QStringList& path) {
     ui::WikiPage* page = wiki_page(context);
     if (!page) return {};
     page->navigate_to(path);
-    if (!path.isEmpty() && !QTest::qWaitFor([&] { return page->current_content() != nullptr; }, 10000))
+    if (!path.isEmpty() && !test::run_events_until([&] { return page->current_content() != nullptr; }, 10000))
         return {};
-    if (path.size() == 2 && !QTest::qWaitFor([&] { return page->leaf_table(path.back()) != nullptr; }, 10000))
+    if (path.size() == 2 &&
+        !test::run_events_until([&] { return page->leaf_table(path.back()) != nullptr; }, 10000))
         return {};
     return grab_window(context);
 }
@@ -51,11 +52,11 @@ QImage wiki_maturities_shot(ShotContext& context) {
     ui::WikiPage* page = wiki_page(context);
     if (!page) return {};
     page->navigate_to({QStringLiteral("Mobs")});
-    if (!QTest::qWaitFor([&] { return page->leaf_table(QStringLiteral("Mobs")) != nullptr; }, 10000))
+    if (!test::run_events_until([&] { return page->leaf_table(QStringLiteral("Mobs")) != nullptr; }, 10000))
         return {};
     QSignalSpy loaded(page, &ui::WikiPage::alt_data_loaded);
     page->choose_toggle(QStringLiteral("Mobs"), true);
-    if (!QTest::qWaitFor([&] { return loaded.count() > 0; }, 10000)) return {};
+    if (!test::run_events_until([&] { return loaded.count() > 0; }, 10000)) return {};
     QImage image = grab_window(context);
     page->choose_toggle(QStringLiteral("Mobs"), false);
     return image;
@@ -109,13 +110,13 @@ QImage wiki_detail_shot(ShotContext& context, const std::string& page_type, cons
     view->setAttribute(Qt::WA_StyledBackground);
     view->setFixedWidth(1100);
     host->show();
-    if (!QTest::qWaitFor(filled, 10000)) return {};
+    if (!test::run_events_until(filled, 10000)) return {};
     // Records without a picture start no download.
-    (void)QTest::qWaitFor([&] { return !view->picture_loading(); }, SHOT_WAIT_MS);
+    (void)test::run_events_until([&] { return !view->picture_loading(); }, SHOT_WAIT_MS);
     context.wait_until_quiet();
     if (prepare) prepare(*view);
     view->setFixedHeight(view->sizeHint().height());
-    QTest::qWait(50);
+    test::run_events_for(50);
     return view->grab().toImage();
 }
 
