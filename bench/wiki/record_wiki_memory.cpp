@@ -25,6 +25,7 @@
 #include "client/core/logger.h"
 #include "client/data/wiki_columns.h"
 #include "client/data/wiki_links.h"
+#include "client/platform/process.h"
 #include "client/ui/pages/wiki/wiki_page.h"
 #include "tests/support/fake_service_process.h"
 #include "tests/support/fixture_paths.h"
@@ -164,6 +165,10 @@ int main(int argc, char** argv) {
     std::cout << "after visiting " << visited << " of 36 leaves ("
               << std::chrono::duration<double>(WallClock::now() - visits_began).count() << " s): resident "
               << bench::status_mib("VmRSS") << " MiB, peak so far " << bench::status_mib("VmHWM") << " MiB"
+              << std::endl;
+    // What the visits left free but kept goes back, as a warm-up pass does at its end.
+    platform::release_free_memory();
+    std::cout << "after visiting, free memory given back: resident " << bench::status_mib("VmRSS") << " MiB"
               << std::endl;
     if (page.warmup_passes() > 1 || weapon_fetches(fake) > 1)
         std::cout << "(the second pass began during the visits)\n";

@@ -67,9 +67,9 @@ std::shared_ptr<const Json> read_cache_file(const std::filesystem::path& path) {
     } catch (const std::system_error&) {
         return nullptr;
     }
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded()) return nullptr;
-    return std::make_shared<const Json>(std::move(value));
+    std::optional<Json> value = read_json(text);
+    if (!value) return nullptr;
+    return std::make_shared<const Json>(std::move(*value));
 }
 
 std::optional<std::chrono::system_clock::duration> cache_file_age(const std::filesystem::path& path,

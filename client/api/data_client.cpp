@@ -9,6 +9,7 @@
 #include "client/core/clock.h"
 #include "client/core/config.h"
 #include "client/core/logger.h"
+#include "client/core/sha256.h"
 
 namespace vardant::api {
 
@@ -141,10 +142,19 @@ SharedJson DataClient::lookup(const std::string& endpoint, std::chrono::system_c
     return it->second.value;
 }
 
-void DataClient::store(const std::string& endpoint, SharedJson value,
-                       std::chrono::system_clock::time_point now, uint64_t generation) {
+SharedJson DataClient::same_answer(const std::string& endpoint, const std::optional<AnswerDigest>& answer) {
+    if (!answer) return nullptr;
     std::lock_guard lock(mutex_);
-    memory_[endpoint] = Entry{now, std::move(value), generation};
+    const auto it = memory_.find(endpoint);
+    if (it == memory_.end() || it->second.answer != answer) return nullptr;
+    return it->second.value;
+}
+
+void DataClient::store(const std::string& endpoint, SharedJson value,
+                       std::chrono::system_clock::time_point now, uint64_t generation,
+                       std::optional<AnswerDigest> answer) {
+    std::lock_guard lock(mutex_);
+    memory_[endpoint] = Entry{now, std::move(value), generation, answer};
 }
 
 uint64_t DataClient::generation() {
@@ -183,12 +193,23 @@ SharedJson DataClient::get_cached(const Fetch& fetch, bool fresh_copies) {
     request.url = base_url_ + fetch.path;
     request.query = fetch.query;
     request.timeout = fetch_timeout_;
-    api::JsonAnswer answer = api::read_json_answer(http_->send(request));
-    if (answer.value) {
-        // An answer equal to the list held keeps that list: whoever holds it
-        // (a page's store, its tables) goes on sharing one copy with this cache.
-        SharedJson value = lookup(fetch.endpoint, now, false);
-        if (!value || *value != *answer.value) value = std::make_shared<const Json>(std::move(*answer.value));
+    const api::HttpResult result = http_->send(request);
+    std::optional<AnswerDigest> digest;
+    if (result.has_response() && result.response().status < 400) digest = sha256(result.response().body);
+    // An answer equal to the list held keeps that list: whoever holds it
+    // (a page's store, its tables) goes on sharing one copy with this cache.
+    // The same bytes as the answer it was read from are not read again.
+    SharedJson value = same_answer(fetch.endpoint, digest);
+    api::JsonAnswer answer;
+    if (!value) {
+        answer = api::read_json_answer(result);
+        if (answer.value) {
+            value = lookup(fetch.endpoint, now, false);
+            if (!value || *value != *answer.value)
+                value = std::make_shared<const Json>(std::move(*answer.value));
+        }
+    }
+    if (value) {
         if (files_usable_) {
             // A cache that cannot be written must not turn fresh data into a failure.
             try {
@@ -197,7 +218,7 @@ SharedJson DataClient::get_cached(const Fetch& fetch, bool fresh_copies) {
                 data_api_log().warning("Failed to write cache file {}: {}", file.string(), error.what());
             }
         }
-        store(fetch.endpoint, value, now, generation);
+        store(fetch.endpoint, value, now, generation, digest);
         return value;
     }
 

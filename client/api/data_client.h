@@ -3,6 +3,7 @@
 // file per endpoint. No operation fails towards its caller: a failed request
 // answers the last copy at hand, else an empty value, and last_failure()
 // tells the calling thread why.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -109,10 +110,14 @@ private:
         std::string path;      // encoded, after the base address
         api::NameValuePairs query;
     };
+    using AnswerDigest = std::array<unsigned char, 32>;
     struct Entry {
         std::chrono::system_clock::time_point stored;
         SharedJson value;
         uint64_t generation = 0;  // expire_cache calls before the fetch began
+        // The SHA-256 of the answer the value was read from; nothing for a
+        // value read from a file.
+        std::optional<AnswerDigest> answer;
     };
 
     // `fresh_copies`: a fresh memory entry or file answers without a request.
@@ -121,8 +126,10 @@ private:
     SharedJson get_with_query(std::string_view path, std::string_view name, std::string_view value);
     SharedJson lookup(const std::string& endpoint, std::chrono::system_clock::time_point now,
                       bool fresh_only);
+    // The held value when it was read from an answer of the same bytes.
+    SharedJson same_answer(const std::string& endpoint, const std::optional<AnswerDigest>& answer);
     void store(const std::string& endpoint, SharedJson value, std::chrono::system_clock::time_point now,
-               uint64_t generation);
+               uint64_t generation, std::optional<AnswerDigest> answer = std::nullopt);
     uint64_t generation();
     void remove_file(const std::filesystem::path& path);
     std::filesystem::path file_of(std::string_view endpoint) const;

@@ -2,11 +2,7 @@
 
 namespace vardant::api {
 
-std::optional<Json> parse_json_body(std::string_view body) {
-    Json value = Json::parse(body, nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
-}
+std::optional<Json> parse_json_body(std::string_view body) { return read_json(body); }
 
 JsonAnswer read_json_answer(const HttpResult& result) {
     if (!result.has_response()) return {std::nullopt, result.error().text, 0};

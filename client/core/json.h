@@ -38,6 +38,11 @@ struct JsonStyle {
 // becomes U+FFFD, "/" is not escaped, no line end follows the last character.
 std::string write_json(const Json& value, const JsonStyle& style = JsonStyle::compact());
 
+// Parses JSON text as Json::parse does, each object and array holding room
+// for its members only (a large list is held for long). Nothing for text
+// that is no JSON.
+std::optional<Json> read_json(std::string_view text);
+
 // A member of a record from the service as text: missing or null gives the
 // fallback, a string its text, any other value its JSON text.
 std::string text_member(const Json& record, const char* key, std::string_view fallback = {});

@@ -152,6 +152,19 @@ TEST_F(DataClientTest, EqualRefetchKeepsTheHeldListAndAChangedOneReplacesIt) {
     EXPECT_NE(second, first);
     EXPECT_EQ(*second, changed);
     EXPECT_EQ(*first, fake_.fixture("pub/weapons")) << "the held list changed under its holder";
+
+    // The same list in other bytes keeps the held copy too; once the copy was
+    // dropped, the same bytes as before make a new one.
+    const std::string spaced = " " + write_json(changed, JsonStyle::spaced()) + "\n";
+    fake_.add_fault(Fault::reply_text("GET", "/pub/weapons", 200, spaced));
+    client->expire_cache();
+    EXPECT_EQ(client->get_weapons(), second);
+    client->invalidate_cache("/weapons");
+    fake_.add_fault(Fault::reply_text("GET", "/pub/weapons", 200, spaced));
+    const SharedJson third = client->get_weapons();
+    EXPECT_NE(third, second);
+    EXPECT_EQ(*third, changed);
+    EXPECT_EQ(request_count(), 6u);
 }
 
 TEST_F(DataClientTest, ErrorStatusLeavesTheOldFile) {

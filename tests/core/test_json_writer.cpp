@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,6 +177,64 @@ TEST_F(JsonWriterTest, ObjectElementsKeepTheRecordsOfAList) {
             EXPECT_EQ(records, Json::parse(c.expected)) << c.name << (moved ? " (moved)" : "");
             EXPECT_EQ(capture.lines(), c.warnings) << c.name << (moved ? " (moved)" : "");
         }
+    }
+}
+
+// Every object and array of `value` holds room for its members only.
+bool fitted(const Json& value) {
+    if (value.is_object()) {
+        const auto& members = value.get_ref<const Json::object_t&>();
+        if (members.capacity() != members.size()) return false;
+        for (const auto& member : members)
+            if (!fitted(member.second)) return false;
+        return true;
+    }
+    if (!value.is_array()) return true;
+    const auto& items = value.get_ref<const Json::array_t&>();
+    if (items.capacity() != items.size()) return false;
+    for (const Json& item : items)
+        if (!fitted(item)) return false;
+    return true;
+}
+
+TEST(JsonReader, ReadsWhatParseReadsInContainersOfTheirSize) {
+    std::string records = "[";
+    for (int r = 0; r < 40; ++r) {
+        records += r == 0 ? "{" : ",{";
+        for (int m = 0; m < 21; ++m)
+            records += (m == 0 ? "\"m" : ",\"m") + std::to_string(m) + "\":" + std::to_string(r * m);
+        records += ",\"tags\":[\"a\",\"b\",\"c\"]}";
+    }
+    records += "]";
+    const std::string texts[] = {
+        R"({"b":1,"a":[1,2.5,-3,"x",true,false,null],"c":{},"d":[]})",
+        R"([[],{},[[[]]],{"k":{"k":{"k":"v"}}},[{"x":[{"y":[1]}]}]])",
+        R"({"a":1,"b":2,"a":{"z":3},"c":4,"b":null})",  // repeated keys
+        R"(["\u00c4\ud834\udd1e", "tab\tnew\nline", "", "Äpfel"])",
+        R"([18446744073709551615, -9223372036854775808, 9007199254740993, 1e308, 0.1, -0.0, 0, 1.0])",
+        "42",
+        R"("text")",
+        "null",
+        " \n\t[ 1 , 2 ]\n ",
+        records,
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        const std::optional<Json> read = read_json(text);
+        ASSERT_TRUE(read.has_value());
+        const Json parsed = Json::parse(text);
+        EXPECT_EQ(*read, parsed);
+        EXPECT_EQ(read->dump(), parsed.dump());  // key order and number kinds
+        EXPECT_TRUE(fitted(*read));
+    }
+}
+
+TEST(JsonReader, TextThatIsNoJsonGivesNothing) {
+    const char* texts[] = {"",    "   ",         "[1,",  R"({"a"})", "1e500",       "[1] x",
+                           "nul", R"("\ud800")", "[1,]", "{'a':1}",  R"({"a":1,})", "\"open"};
+    for (const char* text : texts) {
+        EXPECT_FALSE(read_json(text).has_value()) << text;
+        EXPECT_TRUE(Json::parse(text, nullptr, false).is_discarded()) << text;
     }
 }
 
