@@ -12,8 +12,11 @@ namespace vardant::ui {
 
 namespace {
 
-uint32_t checked_offset(size_t size) {
-    if (size > std::numeric_limits<uint32_t>::max()) throw std::length_error("table cache text over 4 Gi");
+// Where a slice of `added` units appended to a buffer of `size` starts; its
+// end, and so its start and size, fit 32 bits, else this throws.
+uint32_t slice_start(size_t size, size_t added) {
+    if (size + added > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("table cache text over 4 Gi");
     return static_cast<uint32_t>(size);
 }
 
@@ -48,11 +51,8 @@ void FancyCacheRows::append(const Json& raw, QStringView display) {
         case Json::value_t::string: {
             kind = Kind::Text;
             const auto& text = raw.get_ref<const std::string&>();
-            const uint64_t offset = checked_offset(texts_.size());
-            const uint64_t size = checked_offset(text.size());
-            checked_offset(texts_.size() + text.size());
+            cell.value = uint64_t{slice_start(texts_.size(), text.size())} << 32 | text.size();
             texts_ += text;
-            cell.value = offset << 32 | size;
             break;
         }
         case Json::value_t::null:
@@ -65,8 +65,8 @@ void FancyCacheRows::append(const Json& raw, QStringView display) {
             break;
     }
     if (display.size() >= (1 << 28)) throw std::length_error("table cell text over 256 Mi");
-    cell.display_offset = checked_offset(static_cast<size_t>(displays_.size()));
-    checked_offset(static_cast<size_t>(displays_.size() + display.size()));
+    cell.display_offset =
+        slice_start(static_cast<size_t>(displays_.size()), static_cast<size_t>(display.size()));
     cell.display_size = static_cast<uint32_t>(display.size());
     cell.kind = static_cast<uint32_t>(kind);
     displays_.append(display);
