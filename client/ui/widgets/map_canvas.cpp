@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimeLine>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <nlohmann/json.hpp>
@@ -275,6 +276,10 @@ QPointF MapCanvas::draw_scene(QPainter& painter, const ViewTransform& view) {
         scene_ = {QImage(size() * ratio, QImage::Format_RGB32), view, rect(), hovered_};
         scene_.image.setDevicePixelRatio(ratio);
         paint_scene_part(scene_.area, true);
+        // The margin a pan draws from is drawn after this paint, a side at a
+        // time, so the first step of a drag finds it drawn. Not while the view
+        // flies: each of its frames is a new scale.
+        if (!animating()) schedule_scene_growth();
     } else {
         // The view's place in the scene, in whole pixels of the scene's view.
         const QPointF exact((view.left - scene_.view.left) * view.scale,
@@ -298,8 +303,10 @@ void MapCanvas::extend_scene(const QRect& shown) {
     if (shown.right() > wanted.right()) wanted.setRight(shown.right() + kSceneMargin);
     if (shown.top() < wanted.top()) wanted.setTop(shown.top() - kSceneMargin);
     if (shown.bottom() > wanted.bottom()) wanted.setBottom(shown.bottom() + kSceneMargin);
-    wanted &= shown.adjusted(-kSceneMargin, -kSceneMargin, kSceneMargin, kSceneMargin);
+    grow_scene(wanted & shown.adjusted(-kSceneMargin, -kSceneMargin, kSceneMargin, kSceneMargin), true);
+}
 
+void MapCanvas::grow_scene(const QRect& wanted, bool counted) {
     const double ratio = scene_.image.devicePixelRatio();
     QImage image(wanted.size() * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
@@ -311,7 +318,44 @@ void MapCanvas::extend_scene(const QRect& shown) {
     const QRegion uncovered = QRegion(wanted) - QRegion(scene_.area);
     scene_.image = std::move(image);
     scene_.area = wanted;
-    for (const QRect& part : uncovered) paint_scene_part(part, true);
+    for (const QRect& part : uncovered) paint_scene_part(part, counted);
+}
+
+void MapCanvas::schedule_scene_growth() {
+    if (growth_pending_) return;
+    growth_pending_ = true;
+    QTimer::singleShot(0, this, &MapCanvas::grow_scene_side);
+}
+
+void MapCanvas::grow_scene_side() {
+    growth_pending_ = false;
+    if (scene_.image.isNull() || animating() || image_.isNull() || !locations_) return;
+    const ViewTransform view = refresh_view();
+    if (!view.valid() || view.scale != scene_.view.scale) return;
+    const QPoint place =
+        QPointF((view.left - scene_.view.left) * view.scale, (view.top - scene_.view.top) * view.scale)
+            .toPoint();
+    const QRect full =
+        QRect(place, size()).adjusted(-kSceneMargin, -kSceneMargin, kSceneMargin, kSceneMargin);
+    // The left and right sides first (the height of the scene), then the top
+    // and the bottom (its whole width).
+    // A view moved past the scene since the last paint: that paint draws it.
+    if (!scene_.area.intersects(full)) return;
+    QRect wanted = scene_.area & full;
+    if (wanted.left() > full.left()) {
+        wanted.setLeft(full.left());
+    } else if (wanted.right() < full.right()) {
+        wanted.setRight(full.right());
+    } else if (wanted.top() > full.top()) {
+        wanted.setTop(full.top());
+    } else if (wanted.bottom() < full.bottom()) {
+        wanted.setBottom(full.bottom());
+    } else {
+        return;
+    }
+    // Nothing shown changes: the view lies within what the scene held.
+    grow_scene(wanted, false);
+    schedule_scene_growth();
 }
 
 void MapCanvas::repaint_hover_region() {

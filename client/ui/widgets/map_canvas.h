@@ -76,6 +76,9 @@ public:
     // Counts of the last paint: locations passing the layer filter, and drawn after culling.
     int last_passing() const { return last_passing_; }
     int last_drawn() const { return last_drawn_; }
+    // The part of the drawn scene's plane the scene holds, in pixels of its
+    // view (the view's own rectangle at a new scale); empty when none is drawn.
+    QRect scene_area() const { return scene_.image.isNull() ? QRect() : scene_.area; }
     // The record under a widget position, as a click would find it.
     const Json* hit_test(QPointF position);
 
@@ -122,6 +125,13 @@ private:
     // Grows the scene to cover `shown` (pixels of the scene's view), drawing
     // only what it did not cover.
     void extend_scene(const QRect& shown);
+    // Makes `wanted` the scene's area, keeping what it drew there and drawing
+    // the rest; `counted`: the parts drawn stand for the scene in the paint counts.
+    void grow_scene(const QRect& wanted, bool counted);
+    // Draws one more side of the margin around the view, after the events
+    // waiting now, until the margin is drawn all round.
+    void schedule_scene_growth();
+    void grow_scene_side();
     // The scene after the hovered location changed: the old one's and the
     // new one's surroundings drawn again.
     void repaint_hover_region();
@@ -176,6 +186,7 @@ private:
     QLabel* tooltip_ = nullptr;
     int last_passing_ = 0;
     int last_drawn_ = 0;
+    bool growth_pending_ = false;
 };
 
 }  // namespace vardant::ui

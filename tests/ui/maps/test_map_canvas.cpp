@@ -373,7 +373,7 @@ TEST(MapCanvasScene, PansAndHoversShowWhatAFreshDrawingShows) {
     const QImage image = synthetic_planet_picture(2048);
     const std::set<std::string> layers{"Teleporter", "LandArea", "OtherLocation",
                                        "OtherArea",  "MobArea",  "PvpArea"};
-    for (const double zoom : {0.0, 1.0}) {
+    for (const auto& [zoom, grown] : {std::pair{0.0, false}, {1.0, false}, {1.0, true}}) {
         MapCanvas canvas;
         canvas.resize(640, 480);
         canvas.set_planet(synthetic.planet, image, synthetic.locations);
@@ -397,6 +397,19 @@ TEST(MapCanvasScene, PansAndHoversShowWhatAFreshDrawingShows) {
             QCoreApplication::sendEvent(&canvas, &event);
         };
         draw();
+        EXPECT_EQ(canvas.scene_area(), canvas.rect()) << "zoom " << zoom;
+        if (grown) {
+            // Left to itself, the canvas draws the margin around the view, a
+            // side per turn of the event loop; the drag then starts inside it.
+            const QRect all_round = canvas.rect().adjusted(-256, -256, 256, 256);
+            int turns = 0;
+            while (canvas.scene_area() != all_round && turns < 20) {
+                QCoreApplication::processEvents();
+                ++turns;
+            }
+            EXPECT_EQ(canvas.scene_area(), all_round);
+            EXPECT_GT(turns, 1) << "drawn in one go";
+        }
         // A drag far past the margin drawn around the view, drawn at each step.
         QPointF at(320, 240);
         send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
@@ -425,7 +438,7 @@ TEST(MapCanvasScene, PansAndHoversShowWhatAFreshDrawingShows) {
         const QImage fresh = draw();
         // The picture scaled for parts drawn apart may round a channel a step
         // or two apart where they meet; anything drawn out of place differs more.
-        EXPECT_LE(max_channel_difference(kept, fresh), 2) << "zoom " << zoom;
+        EXPECT_LE(max_channel_difference(kept, fresh), 2) << "zoom " << zoom << (grown ? ", grown" : "");
     }
 }
 
