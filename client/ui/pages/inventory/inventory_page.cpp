@@ -263,12 +263,8 @@ InventoryFilter InventoryPage::current_filter() const {
 }
 
 void InventoryPage::apply_filter() {
-    const std::vector<Json>& enriched = inventory_.enriched;
-    filtered_ = filter_items(enriched, inventory_.names, current_filter());
-    std::vector<const Json*> passing;
-    passing.reserve(filtered_.size());
-    for (const auto i : filtered_) passing.push_back(&enriched[i]);
-    summary_->setText(qs(summary_text(summarize(passing))));
+    filtered_ = filter_items(inventory_.enriched, inventory_.names, current_filter());
+    summary_->setText(qs(summary_text(summarize(inventory_.summary_parts, filtered_))));
     refill_view();
     schedule_pref_save();
 }

@@ -161,15 +161,39 @@ std::vector<std::size_t> filter_items(const std::vector<Json>& enriched,
     return passing;
 }
 
+SummaryPart summary_part(const Json& record) {
+    return {optional_number_member(record, "_tt_value").value_or(0),
+            optional_number_member(record, "_total_value").value_or(0), item_id_of(record) == 0};
+}
+
+std::vector<SummaryPart> summary_parts(const std::vector<Json>& records) {
+    std::vector<SummaryPart> parts;
+    parts.reserve(records.size());
+    for (const Json& record : records) parts.push_back(summary_part(record));
+    return parts;
+}
+
+namespace {
+
+void add_part(InventorySummary& summary, const SummaryPart& part) {
+    summary.tt += part.tt;
+    summary.est += part.est;
+    if (part.unresolved) summary.unresolved += part.tt;
+}
+
+}  // namespace
+
 InventorySummary summarize(const std::vector<const Json*>& records) {
     InventorySummary summary;
     summary.count = static_cast<int64_t>(records.size());
-    for (const Json* record : records) {
-        const double tt = optional_number_member(*record, "_tt_value").value_or(0);
-        summary.tt += tt;
-        summary.est += optional_number_member(*record, "_total_value").value_or(0);
-        if (item_id_of(*record) == 0) summary.unresolved += tt;
-    }
+    for (const Json* record : records) add_part(summary, summary_part(*record));
+    return summary;
+}
+
+InventorySummary summarize(const std::vector<SummaryPart>& parts, const std::vector<std::size_t>& indices) {
+    InventorySummary summary;
+    summary.count = static_cast<int64_t>(indices.size());
+    for (const std::size_t i : indices) add_part(summary, parts[i]);
     return summary;
 }
 

@@ -61,7 +61,19 @@ struct InventorySummary {
     double unresolved = 0;  // TT of records without a catalogue id
 };
 
+// What one record adds to the summary, read once per valuing: a summary of
+// a hundred thousand rows then reads no record.
+struct SummaryPart {
+    double tt = 0;
+    double est = 0;
+    bool unresolved = false;  // no catalogue id
+};
+SummaryPart summary_part(const Json& record);
+std::vector<SummaryPart> summary_parts(const std::vector<Json>& records);
+
 InventorySummary summarize(const std::vector<const Json*>& records);
+// The summary of `parts[indices]`, added in that order.
+InventorySummary summarize(const std::vector<SummaryPart>& parts, const std::vector<std::size_t>& indices);
 // "7 items  |  TT: 78.05 PED  |  Est: 115.08 PED[  |  Unknown: 3.25 PED]"
 std::string summary_text(const InventorySummary& summary);
 

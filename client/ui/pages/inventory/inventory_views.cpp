@@ -22,6 +22,9 @@
 namespace vardant::ui {
 namespace {
 
+// How many rows a column's width is taken from.
+constexpr int kSizedRows = 100;
+
 bool is_container(const QTreeWidgetItem& item) { return item.type() == CONTAINER_ITEM; }
 
 void set_number(QTreeWidgetItem* item, int column, const QString& text, double sort_value) {
@@ -61,31 +64,82 @@ QTreeWidgetItem* list_item(const ListRow& row, std::size_t index) {
     return item;
 }
 
-// The rows in the order the list's sort leaves them (ties as they came), so
-// that the rows are made in that order, next to each other in memory, and
-// the sort Qt runs when sorting is on again finds them in order: it then
-// compares half as often and reads its items in turn. Only for a column
-// sorted by numbers, compared as NumericItem compares two numbers; the rows
-// of a column sorted by text stay as they came, for Qt's sort alone.
+// Doubles in a strict order, a NaN after every number (none comes from the
+// service, whose numbers are JSON's).
+bool key_less(double a, double b) { return a < b || (std::isnan(b) && !std::isnan(a)); }
+
+// What a shown row sorts by in a column, a number or a text; a number sorts
+// before a text (a column holds one or the other).
+struct SortKey {
+    bool numeric = false;
+    double number = 0;
+    QString text;
+};
+
+bool key_less(const QString* a, const QString* b) { return *a < *b; }
+bool key_less(const SortKey& a, const SortKey& b) {
+    if (a.numeric != b.numeric) return a.numeric;
+    return a.numeric ? key_less(a.number, b.number) : a.text < b.text;
+}
+
+// Stable: entries whose keys tie keep the order they came in. Descending
+// asks b < a, as Qt's own sort does, so ties keep their order either way.
+template <typename Key, typename Value>
+std::vector<Value> sorted_values(std::vector<std::pair<Key, Value>> keyed, bool descending) {
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+        return descending ? key_less(b.first, a.first) : key_less(a.first, b.first);
+    });
+    std::vector<Value> values;
+    values.reserve(keyed.size());
+    for (auto& entry : keyed) values.push_back(entry.second);
+    return values;
+}
+
+bool sorted_descending(const QTreeWidget* list) {
+    return list->header()->sortIndicatorOrder() == Qt::DescendingOrder;
+}
+
+// The rows in the order the list's sort column and direction give them.
 std::vector<std::size_t> in_sorted_order(const QTreeWidget* list, const std::vector<ListRow>& rows,
                                          const std::vector<std::size_t>& indices) {
     const int column = list->sortColumn();
-    if (column < COL_NAME || column > COL_TOTAL) return indices;
-    const bool descending = list->header()->sortIndicatorOrder() == Qt::DescendingOrder;
-    std::vector<std::pair<double, std::size_t>> keyed;
-    keyed.reserve(indices.size());
-    for (const auto i : indices) {
-        const double value = rows[i].sort_values[static_cast<std::size_t>(column)];
-        if (std::isnan(value)) return indices;
-        keyed.emplace_back(value, i);
+    if (column < COL_NAME || column > COL_TYPE) return indices;
+    const auto at = static_cast<std::size_t>(column);
+    const bool descending = sorted_descending(list);
+    if (column <= COL_TOTAL) {
+        std::vector<std::pair<double, std::size_t>> keyed;
+        keyed.reserve(indices.size());
+        for (const auto i : indices) keyed.emplace_back(rows[i].sort_values[at], i);
+        return sorted_values(std::move(keyed), descending);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
-        return descending ? b.first < a.first : a.first < b.first;
-    });
-    std::vector<std::size_t> ordered;
-    ordered.reserve(keyed.size());
-    for (const auto& [value, i] : keyed) ordered.push_back(i);
-    return ordered;
+    std::vector<std::pair<const QString*, std::size_t>> keyed;
+    keyed.reserve(indices.size());
+    for (const auto i : indices) keyed.emplace_back(&rows[i].texts[at], i);
+    return sorted_values(std::move(keyed), descending);
+}
+
+// The key a shown item sorts by: its sort value, a number or a text, else its text.
+SortKey item_key(const QTreeWidgetItem& item, int column) {
+    const QVariant value = item.data(column, SORT_ROLE);
+    if (value.metaType() == QMetaType::fromType<double>()) return {true, value.toDouble(), {}};
+    return {false, 0, value.isValid() ? value.toString() : item.text(column)};
+}
+
+// The shown rows sorted again by the header's column and direction, ties in
+// the order they were shown (a sort by one column, then by another, keeps
+// the first order within equal values of the second).
+void sort_shown_items(QTreeWidget* list) {
+    const int column = list->sortColumn();
+    if (column < 0 || list->topLevelItemCount() < 2) return;
+    const bool updates = list->updatesEnabled();
+    list->setUpdatesEnabled(false);
+    const QList<QTreeWidgetItem*> shown = list->invisibleRootItem()->takeChildren();
+    std::vector<std::pair<SortKey, QTreeWidgetItem*>> keyed;
+    keyed.reserve(static_cast<std::size_t>(shown.size()));
+    for (QTreeWidgetItem* item : shown) keyed.emplace_back(item_key(*item, column), item);
+    const std::vector<QTreeWidgetItem*> ordered = sorted_values(std::move(keyed), sorted_descending(list));
+    list->addTopLevelItems(QList<QTreeWidgetItem*>(ordered.begin(), ordered.end()));
+    list->setUpdatesEnabled(updates);
 }
 
 QTreeWidgetItem* tree_leaf(const Json& record, std::size_t index) {
@@ -133,15 +187,13 @@ void add_children(QTreeWidgetItem* parent, const ContainerNode& node, const Json
     parent->addChildren(children);
 }
 
-// Rows are added detached and in one call, with sorting and painting off.
+// The tree's rows are added detached and in one call, with sorting and
+// painting off; Qt sorts them when sorting is on again.
 template <typename Build>
-void refill(QTreeWidget* view, Build build, bool keep_items = false) {
+void refill_tree(QTreeWidget* view, Build build) {
     view->setSortingEnabled(false);
     view->setUpdatesEnabled(false);
-    if (keep_items)
-        take_list_items(view);
-    else
-        view->clear();
+    view->clear();
     const QList<QTreeWidgetItem*> items = build();
     view->addTopLevelItems(items);
     view->setSortingEnabled(true);
@@ -167,6 +219,11 @@ QTreeWidget* make_view(QWidget* parent, const QStringList& headers) {
     view->setStyleSheet(view_style());
     view->setSortingEnabled(true);
     view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A column fits the rows in view and those nearest them: sizing a
+    // column asks each row it reads for its size through the style sheet,
+    // and Qt's thousand rows a column held the window a tenth of a second
+    // at every showing and every refill of a long list.
+    view->header()->setResizeContentsPrecision(kSizedRows);
     view->header()->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
     view->header()->setStretchLastSection(false);
     view->setUniformRowHeights(true);
@@ -309,9 +366,9 @@ std::vector<double> name_sort_values(const std::vector<Json>& records) {
 }
 
 ListItems::ListItems(const std::vector<ListRow>& rows) {
-    // Made in name order, the list's first order: a sort compares items it
-    // reads in the order they lie in memory, and reading 100,000 of them in
-    // another costs a cache miss each.
+    // Made in name order, the list's first order: showing them, the list
+    // then reads them in the order they lie in memory, where reading 100,000
+    // of them in another costs a cache miss each.
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
@@ -340,15 +397,13 @@ void ListItems::take_out_of_lists() {
 
 void show_list_items(QTreeWidget* list, const std::vector<ListRow>& rows, const ListItems& items,
                      const std::vector<std::size_t>& indices) {
-    refill(
-        list,
-        [&] {
-            QList<QTreeWidgetItem*> shown;
-            shown.reserve(static_cast<qsizetype>(indices.size()));
-            for (const auto i : in_sorted_order(list, rows, indices)) shown.append(items.at(i));
-            return shown;
-        },
-        true);
+    list->setUpdatesEnabled(false);
+    take_list_items(list);
+    QList<QTreeWidgetItem*> shown;
+    shown.reserve(static_cast<qsizetype>(indices.size()));
+    for (const auto i : in_sorted_order(list, rows, indices)) shown.append(items.at(i));
+    list->addTopLevelItems(shown);
+    list->setUpdatesEnabled(true);
 }
 
 void take_list_items(QTreeWidget* list) { list->invisibleRootItem()->takeChildren(); }
@@ -359,7 +414,7 @@ void fill_tree(QTreeWidget* tree, const std::vector<Json>& records, const std::v
     for (const auto i : indices) passing.push_back(&records[i]);
     const auto roots = build_container_tree(passing);
     const Json* base = records.data();
-    refill(tree, [&] {
+    refill_tree(tree, [&] {
         QList<QTreeWidgetItem*> items;
         for (const ContainerNode& root : roots) {
             QTreeWidgetItem* item = tree_node(root, root.segment, true);
@@ -376,6 +431,15 @@ QTreeWidget* make_list_view(QWidget* parent) {
     list->setRootIsDecorated(false);
     list->setIndentation(0);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The list sorts its rows itself, from the rows' own keys, when they are
+    // shown and when the header's sort changes: Qt's sort of a hundred
+    // thousand items, run whenever sorting is switched on, compares them
+    // through their items. The header keeps its clickable sort indicator.
+    list->setSortingEnabled(false);
+    QHeaderView* header = list->header();
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    QObject::connect(header, &QHeaderView::sortIndicatorChanged, list, [list] { sort_shown_items(list); });
     return list;
 }
 

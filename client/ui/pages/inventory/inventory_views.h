@@ -118,8 +118,8 @@ private:
 };
 
 // Shows `items` at `indices` in the list, in its sort order by `rows` (the
-// rows the items were made from), sorting off while they are added; the
-// items it showed before are taken out, not deleted.
+// rows the items were made from; ties in the order of `indices`); the items
+// it showed before are taken out, not deleted.
 void show_list_items(QTreeWidget* list, const std::vector<ListRow>& rows, const ListItems& items,
                      const std::vector<std::size_t>& indices);
 // Takes every item out of the list without deleting it.
@@ -131,6 +131,8 @@ void take_list_items(QTreeWidget* list);
 void fill_tree(QTreeWidget* tree, const std::vector<Json>& records, const std::vector<std::size_t>& indices);
 
 // Builds a view with the page's look, columns and sorting by header click.
+// The list sorts its rows itself (Qt's sorting stays off on it): a header
+// click sorts the shown rows again, ties in the order they were shown.
 QTreeWidget* make_list_view(QWidget* parent);
 QTreeWidget* make_tree_view(QWidget* parent);
 

@@ -14,6 +14,7 @@ void LoadedInventory::describe_rows() {
     if (name_order.size() != enriched.size()) name_order = name_sort_values(enriched);
     list_rows = ui::list_rows(enriched, name_order);
     list_items = ListItems(list_rows);
+    summary_parts = ui::summary_parts(enriched);
 }
 
 LoadedInventory LoadedInventory::take_rows() {
@@ -23,6 +24,7 @@ LoadedInventory LoadedInventory::take_rows() {
     rows.name_order = std::exchange(name_order, {});
     rows.list_rows = std::exchange(list_rows, {});
     rows.list_items = std::exchange(list_items, {});
+    rows.summary_parts = std::exchange(summary_parts, {});
     return rows;
 }
 

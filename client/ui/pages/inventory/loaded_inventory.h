@@ -16,11 +16,12 @@
 namespace vardant::ui {
 
 struct LoadedInventory {
-    std::vector<Json> enriched;      // the service's rows, valued
-    std::vector<std::string> names;  // lowered_names(enriched)
-    std::vector<double> name_order;  // name_sort_values(enriched): the list sorts names by these
-    std::vector<ListRow> list_rows;  // list_rows(enriched, name_order)
-    ListItems list_items;            // ListItems(list_rows): a list shows some of them
+    std::vector<Json> enriched;              // the service's rows, valued
+    std::vector<std::string> names;          // lowered_names(enriched)
+    std::vector<double> name_order;          // name_sort_values(enriched): the list sorts names by these
+    std::vector<ListRow> list_rows;          // list_rows(enriched, name_order)
+    std::vector<SummaryPart> summary_parts;  // summary_parts(enriched)
+    ListItems list_items;                    // ListItems(list_rows): a list shows some of them
     inventory_utils::SlimLookup slims;
     inventory_utils::MarkupLookup markups;
 
@@ -30,9 +31,9 @@ struct LoadedInventory {
     // so the service's rows need not be kept beside them.
     void value_rows();
     // The names, their order when the rows are new (a markup edit changes
-    // no name), the list rows and their items, from `enriched`. The items
-    // it replaces (value_rows too) leave a list that shows them: call it on
-    // that list's thread.
+    // no name), the list rows and their items and the summary's parts, from
+    // `enriched`. The items it replaces (value_rows too) leave a list that
+    // shows them: call it on that list's thread.
     void describe_rows();
     // Moves out the rows and all made from them, leaving the lookups.
     LoadedInventory take_rows();

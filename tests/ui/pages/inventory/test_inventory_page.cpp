@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -164,8 +165,9 @@ TEST_F(InventoryPageTest, EverySortKeepsContainerNodesFirst) {
 }
 
 // A row keeps its texts, sort values and record index itself: a sort value set
-// on a shown row still moves it, and roles it does not keep stay with Qt.
-TEST(InventoryListRowTest, SortValueSetOnAShownRowMovesIt) {
+// on a shown row tells the view and moves the row at the next sort, and roles
+// it does not keep stay with Qt.
+TEST(InventoryListRowTest, SortValueSetOnAShownRowMovesItAtTheNextSort) {
     const std::vector<Json> records = {{{"item_name", "Gamma"}, {"_tt_value", 3.0}},
                                        {{"item_name", "Alpha"}, {"_tt_value", 1.0}},
                                        {{"item_name", "Beta"}, {"_tt_value", 2.0}}};
@@ -175,7 +177,13 @@ TEST(InventoryListRowTest, SortValueSetOnAShownRowMovesIt) {
     const ListItems items(rows);
     show_list_items(list.get(), rows, items, {0, 1, 2});
     EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Alpha", "Beta", "Gamma"}));
-    list->topLevelItem(0)->setData(COL_TT, SORT_ROLE, 9.0);
+    {
+        QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+        list->topLevelItem(0)->setData(COL_TT, SORT_ROLE, 9.0);
+        EXPECT_EQ(changed.count(), 1);
+    }
+    list->sortByColumn(COL_TT, Qt::DescendingOrder);
+    list->sortByColumn(COL_TT, Qt::AscendingOrder);
     EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Beta", "Gamma", "Alpha"}));
 
     QTreeWidgetItem* alpha = list->topLevelItem(2);
@@ -245,8 +253,8 @@ TEST(InventoryListRowTest, NamesSortAsTheirLowerCasedTexts) {
 }
 
 // Whatever column the list sorts by, either way round, rows whose sort values
-// tie stay in their records' order, as one stable sort of the records leaves
-// them (the rows are made in sorted order before Qt's own sort runs).
+// tie stay in their records' order: the list shows what one stable sort of
+// the records by the view's own comparison of two rows gives.
 TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
     std::vector<Json> records;
     for (int i = 0; i < 40; ++i) {
@@ -285,6 +293,57 @@ TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
                 << "column " << column << (order == Qt::AscendingOrder ? " up" : " down");
         }
     }
+}
+
+// A click on a header sorts the shown rows by its column, up and then down
+// (Qt's own sorting stays off on the list); rows that tie keep the order the
+// last sort gave them, so a sort by one column and then another orders the
+// second's equal values by the first.
+TEST(InventoryListRowTest, HeaderClicksSortTheShownRowsTiesByTheLastSort) {
+    const std::vector<Json> records = {
+        {{"item_name", "Delta"}, {"quantity", 2}, {"_tt_value", 1.0}, {"container", "Calypso"}},
+        {{"item_name", "Alpha"}, {"quantity", 1}, {"_tt_value", 4.0}, {"container", "Arkadia"}},
+        {{"item_name", "Echo"}, {"quantity", 2}, {"_tt_value", 2.0}, {"container", "Calypso"}},
+        {{"item_name", "Bravo"}, {"quantity", 1}, {"_tt_value", 3.0}, {"container", "Arkadia"}},
+        {{"item_name", "Charlie"}, {"quantity", 1}, {"container", "Cyrene"}},
+    };
+    const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
+    list->resize(900, 300);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    EXPECT_FALSE(list->isSortingEnabled());
+    list->sortByColumn(COL_NAME, Qt::AscendingOrder);
+    const auto rows = list_rows(records, name_sort_values(records));
+    const ListItems items(rows);
+    show_list_items(list.get(), rows, items, {0, 1, 2, 3, 4});
+    const auto click = [&list](int column) {
+        QHeaderView* header = list->header();
+        const QPoint at(header->sectionViewportPosition(column) + 4, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    struct Step {
+        int column;
+        Qt::SortOrder order;
+        QStringList names;
+    };
+    const std::vector<Step> steps = {
+        {COL_TT, Qt::AscendingOrder, {"Charlie", "Delta", "Echo", "Bravo", "Alpha"}},  // no TT sorts as −1
+        {COL_TT, Qt::DescendingOrder, {"Alpha", "Bravo", "Echo", "Delta", "Charlie"}},
+        {COL_QTY, Qt::AscendingOrder, {"Alpha", "Bravo", "Charlie", "Echo", "Delta"}},  // ties by TT, down
+        {COL_CONTAINER, Qt::AscendingOrder, {"Alpha", "Bravo", "Echo", "Delta", "Charlie"}},  // then by qty
+        {COL_CONTAINER, Qt::DescendingOrder, {"Charlie", "Echo", "Delta", "Alpha", "Bravo"}},
+    };
+    for (const Step& step : steps) {
+        click(step.column);
+        EXPECT_EQ(list->header()->sortIndicatorSection(), step.column);
+        EXPECT_EQ(list->header()->sortIndicatorOrder(), step.order);
+        EXPECT_EQ(test::column_texts(list.get(), COL_NAME), step.names)
+            << "column " << step.column << (step.order == Qt::AscendingOrder ? " up" : " down");
+    }
+    // A refill orders ties by the records it is given, whatever the last sort.
+    show_list_items(list.get(), rows, items, {4, 3, 2, 1, 0});
+    EXPECT_EQ(test::column_texts(list.get(), COL_NAME),
+              (QStringList{"Charlie", "Echo", "Delta", "Bravo", "Alpha"}));
 }
 
 // The list's items are made once with the rows: a refill shows the same items

@@ -91,9 +91,14 @@ TEST_F(InventoryViewLogic, FiltersAndSummaries) {
          {"Mystery Thing"}},
         {by("Cyrene"), "0 items  |  TT: 0.00 PED  |  Est: 0.00 PED", {}},
     };
+    // The page sums the parts it read once per valuing: the same figures.
+    const std::vector<SummaryPart> parts = summary_parts(example.enriched);
     for (const auto& c : cases) {
         const auto records = passing(c.filter);
         EXPECT_EQ(summary_text(summarize(records)), c.summary) << c.summary;
+        EXPECT_EQ(summary_text(summarize(parts, filter_items(example.enriched, lowered, c.filter))),
+                  c.summary)
+            << c.summary;
         if (!c.names.empty()) {
             EXPECT_EQ(names_of(records), c.names) << c.summary;
         }
