@@ -11,6 +11,7 @@
 #include <map>
 
 #include "client/exchange/constants.h"
+#include "client/ui/fitted_columns.h"
 #include "client/ui/theme.h"
 
 namespace vardant::ui {
@@ -273,18 +274,11 @@ QTreeView* ExchangeLook::list_view(QAbstractItemModel* model, const int* widths,
 
 namespace {
 
-// The rows a fitted column measures: the shown ones and those around them
-// up to this many. Measuring a cell lays out its text, and a list's columns
-// are fitted again at every change of its geometry: Qt's 1,000 rows made a
-// list of thousands of orders or items stall the window for a third of a
-// second.
-constexpr int kFittedRows = 100;
-
 // Sections as wide as their caption and cells need, never narrower than their floor.
 class FittedHeader : public QHeaderView {
 public:
     explicit FittedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
-        setResizeContentsPrecision(kFittedRows);
+        setResizeContentsPrecision(FITTED_ROWS);
     }
     void set_floor(int section, int width) { floors_[section] = width; }
 

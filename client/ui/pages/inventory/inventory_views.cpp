@@ -3,6 +3,7 @@
 #include "client/core/inventory_utils.h"
 #include "client/core/numbers.h"
 #include "client/core/unicode_text.h"
+#include "client/ui/fitted_columns.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
 #include "client/ui/theme.h"
 #include "client/ui/utf8_text.h"
@@ -21,9 +22,6 @@
 
 namespace vardant::ui {
 namespace {
-
-// How many rows a column's width is taken from.
-constexpr int kSizedRows = 100;
 
 bool is_container(const QTreeWidgetItem& item) { return item.type() == CONTAINER_ITEM; }
 
@@ -219,11 +217,7 @@ QTreeWidget* make_view(QWidget* parent, const QStringList& headers) {
     view->setStyleSheet(view_style());
     view->setSortingEnabled(true);
     view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // A column fits the rows in view and those nearest them: sizing a
-    // column asks each row it reads for its size through the style sheet,
-    // and Qt's thousand rows a column held the window a tenth of a second
-    // at every showing and every refill of a long list.
-    view->header()->setResizeContentsPrecision(kSizedRows);
+    view->header()->setResizeContentsPrecision(FITTED_ROWS);
     view->header()->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
     view->header()->setStretchLastSection(false);
     view->setUniformRowHeights(true);
