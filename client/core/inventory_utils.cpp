@@ -120,13 +120,13 @@ constexpr std::size_t kComputedKeys = 10;
 
 Json optional_json(std::optional<double> value) { return value ? Json(*value) : Json(nullptr); }
 
+}  // namespace
+
 int64_t item_id_of(const Json& item) {
     const auto id = number_of(item, "item_id");
     if (!id || !std::isfinite(*id)) return 0;
     return static_cast<int64_t>(*id);
 }
-
-}  // namespace
 
 std::optional<double> number_from(const Json& value) {
     if (!value.is_string()) return number(value);

@@ -129,6 +129,10 @@ std::string format_ped(const Json& value);
 std::string format_markup(double value, bool absolute);
 std::string format_markup(const Json& value, bool absolute);
 
+// The id a row's catalogue entry and markup are found under: its "item_id"
+// as a whole number, 0 when it has none.
+int64_t item_id_of(const Json& item);
+
 // Item ids to slim items, and to the user's own markups.
 using SlimLookup = std::unordered_map<int64_t, Json>;
 using MarkupLookup = std::unordered_map<int64_t, double>;

@@ -350,7 +350,7 @@ void InventoryPage::do_save_markup(int64_t item_id, std::optional<double> markup
     } else {
         inventory_.markups.erase(item_id);
     }
-    inventory_.value_rows();
+    inventory_.value_item(item_id);
     suppress_pref_save_ = true;
     apply_filter();
     suppress_pref_save_ = false;

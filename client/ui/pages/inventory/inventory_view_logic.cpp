@@ -24,11 +24,6 @@ std::string text_member(const Json& record, const char* key) {
 
 std::string ped(double amount) { return inventory_utils::format_ped(amount); }
 
-int64_t item_id_of(const Json& record) {
-    const auto id = optional_number_member(record, "item_id");
-    return id && std::isfinite(*id) ? static_cast<int64_t>(*id) : 0;
-}
-
 std::vector<std::string> split_path(std::string_view path) {
     std::vector<std::string> segments;
     while (true) {
@@ -163,7 +158,8 @@ std::vector<std::size_t> filter_items(const std::vector<Json>& enriched,
 
 SummaryPart summary_part(const Json& record) {
     return {optional_number_member(record, "_tt_value").value_or(0),
-            optional_number_member(record, "_total_value").value_or(0), item_id_of(record) == 0};
+            optional_number_member(record, "_total_value").value_or(0),
+            inventory_utils::item_id_of(record) == 0};
 }
 
 std::vector<SummaryPart> summary_parts(const std::vector<Json>& records) {

@@ -372,6 +372,8 @@ ListItems::ListItems(const std::vector<ListRow>& rows) {
     for (const std::size_t i : order) items_[i].reset(list_item(rows[i], i));
 }
 
+void ListItems::replace(std::size_t index, const ListRow& row) { items_[index].reset(list_item(row, index)); }
+
 ListItems& ListItems::operator=(ListItems&& other) noexcept {
     if (this != &other) {
         take_out_of_lists();

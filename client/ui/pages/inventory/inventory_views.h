@@ -109,6 +109,9 @@ public:
     ~ListItems();
 
     QTreeWidgetItem* at(std::size_t index) const { return items_[index].get(); }
+    // A new item for the row at `index`; the one it replaces leaves the list
+    // that shows it, if any.
+    void replace(std::size_t index, const ListRow& row);
     std::size_t size() const { return items_.size(); }
 
 private:

@@ -4,14 +4,19 @@
 
 namespace vardant::ui {
 
-void LoadedInventory::value_rows() {
-    for (Json& record : enriched) record = inventory_utils::enrich_item(std::move(record), slims, markups);
-    describe_rows();
+void LoadedInventory::value_item(int64_t item_id) {
+    for (std::size_t i = 0; i < enriched.size(); ++i) {
+        if (inventory_utils::item_id_of(enriched[i]) != item_id) continue;
+        enriched[i] = inventory_utils::enrich_item(std::move(enriched[i]), slims, markups);
+        list_rows[i] = list_row(enriched[i], name_order[i]);
+        list_items.replace(i, list_rows[i]);
+        summary_parts[i] = summary_part(enriched[i]);
+    }
 }
 
 void LoadedInventory::describe_rows() {
     names = lowered_names(enriched);
-    if (name_order.size() != enriched.size()) name_order = name_sort_values(enriched);
+    name_order = name_sort_values(enriched);
     list_rows = ui::list_rows(enriched, name_order);
     list_items = ListItems(list_rows);
     summary_parts = ui::summary_parts(enriched);

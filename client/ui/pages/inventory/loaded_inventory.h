@@ -25,15 +25,15 @@ struct LoadedInventory {
     inventory_utils::SlimLookup slims;
     inventory_utils::MarkupLookup markups;
 
-    // Values every row again with the present catalogue and markups, with
-    // its lowered name and list row. Valuing a valued row gives what valuing
-    // the service's row gives (enrich_item overwrites the keys it computed),
-    // so the service's rows need not be kept beside them.
-    void value_rows();
-    // The names, their order when the rows are new (a markup edit changes
-    // no name), the list rows and their items and the summary's parts, from
-    // `enriched`. The items it replaces (value_rows too) leave a list that
-    // shows them: call it on that list's thread.
+    // Values again the rows of `item_id` (a markup edit: the markup is found
+    // under the row's item id, so no other row's value changes), with their
+    // list rows and items and summary parts. Valuing a valued row gives what
+    // valuing the service's row gives (enrich_item overwrites the keys it
+    // computed), so the service's rows need not be kept beside them. An item
+    // it replaces leaves a list that shows it: call it on that list's thread.
+    void value_item(int64_t item_id);
+    // The names, their order, the list rows and their items and the
+    // summary's parts, from `enriched`.
     void describe_rows();
     // Moves out the rows and all made from them, leaving the lookups.
     LoadedInventory take_rows();

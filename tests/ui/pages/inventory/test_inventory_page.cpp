@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "client/core/gui_handoff.h"
+#include "client/core/inventory_utils.h"
 #include "client/core/unicode_text.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/item_detail_dialog.h"
+#include "client/ui/pages/inventory/loaded_inventory.h"
 #include "client/ui/theme.h"
 #include "tests/api/api_test_support.h"
 #include "tests/fake_service/fault_cases.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <numeric>
 
 namespace vardant::ui {
@@ -344,6 +347,54 @@ TEST(InventoryListRowTest, HeaderClicksSortTheShownRowsTiesByTheLastSort) {
     show_list_items(list.get(), rows, items, {4, 3, 2, 1, 0});
     EXPECT_EQ(test::column_texts(list.get(), COL_NAME),
               (QStringList{"Charlie", "Echo", "Delta", "Bravo", "Alpha"}));
+}
+
+// A markup edit values again the rows of its item alone: every row, list row,
+// shown text and summary part is then what valuing the whole inventory with
+// the new markups gives, and the edited item's rows have new items.
+TEST(InventoryListRowTest, AMarkupEditValuesItsItemsRowsAsAWholeValuingDoes) {
+    if (!log::is_initialised()) log::init(true);
+    const test::GeneratedInventory generated = test::generate_inventory(600, 100, 7);
+    ValuedReply reply =
+        value_reply(generated.rows, generated.slims, generated.markups, log::get_logger("test"));
+    LoadedInventory& inventory = reply.inventory;
+    // Two items seen in several rows: one gets a markup, one loses its own.
+    std::map<int64_t, int> rows_of;
+    for (const Json& row : inventory.enriched) ++rows_of[inventory_utils::item_id_of(row)];
+    std::vector<int64_t> edited;
+    for (const auto& [id, count] : rows_of)
+        if (id != 0 && count > 1 && edited.size() < 2 &&
+            inventory.markups.count(id) == (edited.empty() ? 0 : 1))
+            edited.push_back(id);
+    ASSERT_EQ(edited.size(), 2u) << "the generated inventory has no item to edit";
+    std::vector<QTreeWidgetItem*> items_before;
+    for (std::size_t i = 0; i < inventory.list_items.size(); ++i)
+        items_before.push_back(inventory.list_items.at(i));
+    inventory.markups[edited[0]] = 137.5;
+    inventory.value_item(edited[0]);
+    inventory.markups.erase(edited[1]);
+    inventory.value_item(edited[1]);
+
+    Json markups = Json::array();
+    for (const auto& [id, markup] : inventory.markups)
+        markups.push_back({{"item_id", id}, {"markup", markup}});
+    const ValuedReply whole = value_reply(generated.rows, generated.slims, markups, log::get_logger("test"));
+    ASSERT_EQ(inventory.enriched.size(), whole.inventory.enriched.size());
+    for (std::size_t i = 0; i < inventory.enriched.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(inventory.enriched[i], whole.inventory.enriched[i]);
+        EXPECT_EQ(inventory.list_rows[i].texts, whole.inventory.list_rows[i].texts);
+        EXPECT_EQ(inventory.list_rows[i].sort_values, whole.inventory.list_rows[i].sort_values);
+        EXPECT_EQ(inventory.list_rows[i].custom_markup, whole.inventory.list_rows[i].custom_markup);
+        for (int column = COL_NAME; column <= COL_TYPE; ++column)
+            EXPECT_EQ(inventory.list_items.at(i)->text(column),
+                      whole.inventory.list_items.at(i)->text(column));
+        EXPECT_EQ(inventory.summary_parts[i].tt, whole.inventory.summary_parts[i].tt);
+        EXPECT_EQ(inventory.summary_parts[i].est, whole.inventory.summary_parts[i].est);
+        const int64_t id = inventory_utils::item_id_of(inventory.enriched[i]);
+        const bool edited_row = id == edited[0] || id == edited[1];
+        EXPECT_EQ(inventory.list_items.at(i) != items_before[i], edited_row);
+    }
 }
 
 // The list's items are made once with the rows: a refill shows the same items
