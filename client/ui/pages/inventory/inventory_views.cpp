@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -97,13 +98,46 @@ bool sorted_descending(const QTreeWidget* list) {
     return list->header()->sortIndicatorOrder() == Qt::DescendingOrder;
 }
 
+// Rows `indices` (rising) in the order of their names, read from `by_name`
+// (every row's index in name order, ties in index order): what the stable
+// sort of the rows by name gives, without sorting them.
+std::vector<std::size_t> in_name_order(const std::vector<ListRow>& rows,
+                                       const std::vector<std::size_t>& by_name,
+                                       const std::vector<std::size_t>& indices, bool descending) {
+    std::vector<char> shown(rows.size());
+    for (const auto i : indices) shown[i] = 1;
+    std::vector<std::size_t> ordered;
+    ordered.reserve(indices.size());
+    if (!descending) {
+        for (const auto i : by_name)
+            if (shown[i] != 0) ordered.push_back(i);
+        return ordered;
+    }
+    // Down: the groups of equal names from the last, each in index order.
+    const auto place = [&](std::size_t at) { return rows[by_name[at]].sort_values[COL_NAME]; };
+    for (std::size_t end = by_name.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && place(begin - 1) == place(end - 1)) --begin;
+        for (std::size_t at = begin; at < end; ++at)
+            if (shown[by_name[at]] != 0) ordered.push_back(by_name[at]);
+        end = begin;
+    }
+    return ordered;
+}
+
 // The rows in the order the list's sort column and direction give them.
 std::vector<std::size_t> in_sorted_order(const QTreeWidget* list, const std::vector<ListRow>& rows,
-                                         const std::vector<std::size_t>& indices) {
+                                         const ListItems& items, const std::vector<std::size_t>& indices) {
     const int column = list->sortColumn();
     if (column < COL_NAME || column > COL_TYPE) return indices;
     const auto at = static_cast<std::size_t>(column);
     const bool descending = sorted_descending(list);
+    // The list's first order, and the one most kept: read, not sorted, when
+    // the rows shown are enough of all for a walk over all to pay.
+    if (column == COL_NAME && items.by_name().size() == rows.size() && indices.size() >= rows.size() / 8 &&
+        std::adjacent_find(indices.begin(), indices.end(), std::greater_equal<>()) == indices.end()) {
+        return in_name_order(rows, items.by_name(), indices, descending);
+    }
     if (column <= COL_TOTAL) {
         std::vector<std::pair<double, std::size_t>> keyed;
         keyed.reserve(indices.size());
@@ -370,6 +404,7 @@ ListItems::ListItems(const std::vector<ListRow>& rows) {
     });
     items_.resize(rows.size());
     for (const std::size_t i : order) items_[i].reset(list_item(rows[i], i));
+    by_name_ = std::move(order);
 }
 
 void ListItems::replace(std::size_t index, const ListRow& row) { items_[index].reset(list_item(row, index)); }
@@ -378,6 +413,7 @@ ListItems& ListItems::operator=(ListItems&& other) noexcept {
     if (this != &other) {
         take_out_of_lists();
         items_ = std::move(other.items_);
+        by_name_ = std::move(other.by_name_);
     }
     return *this;
 }
@@ -397,7 +433,7 @@ void show_list_items(QTreeWidget* list, const std::vector<ListRow>& rows, const 
     take_list_items(list);
     QList<QTreeWidgetItem*> shown;
     shown.reserve(static_cast<qsizetype>(indices.size()));
-    for (const auto i : in_sorted_order(list, rows, indices)) shown.append(items.at(i));
+    for (const auto i : in_sorted_order(list, rows, items, indices)) shown.append(items.at(i));
     list->addTopLevelItems(shown);
     list->setUpdatesEnabled(true);
 }

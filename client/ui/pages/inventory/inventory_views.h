@@ -113,11 +113,14 @@ public:
     // that shows it, if any.
     void replace(std::size_t index, const ListRow& row);
     std::size_t size() const { return items_.size(); }
+    // The rows' indices in name order, ties in index order.
+    const std::vector<std::size_t>& by_name() const { return by_name_; }
 
 private:
     void take_out_of_lists();
 
     std::vector<std::unique_ptr<QTreeWidgetItem>> items_;
+    std::vector<std::size_t> by_name_;
 };
 
 // Shows `items` at `indices` in the list, in its sort order by `rows` (the

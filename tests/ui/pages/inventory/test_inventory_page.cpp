@@ -276,24 +276,35 @@ TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
     const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
     const auto rows = list_rows(records, name_sort_values(records));
     const ListItems items(rows);
-    for (int column = COL_NAME; column <= COL_TYPE; ++column) {
-        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-            list->sortByColumn(column, order);
-            show_list_items(list.get(), rows, items, all);
-            std::vector<QTreeWidgetItem*> by_record(records.size());
-            std::vector<std::size_t> shown;
-            for (int row = 0; row < list->topLevelItemCount(); ++row) {
-                QTreeWidgetItem* item = list->topLevelItem(row);
-                shown.push_back(static_cast<std::size_t>(record_index(item)));
-                by_record[shown.back()] = item;
+    // All rows, some of them (as a filter passes them), and some in another order.
+    std::vector<std::size_t> some;
+    for (const auto i : all)
+        if (i % 3 != 1) some.push_back(i);
+    std::vector<std::size_t> shuffled = some;
+    std::reverse(shuffled.begin(), shuffled.begin() + 10);
+    const std::vector<std::pair<const char*, std::vector<std::size_t>>> shows = {
+        {"all", all}, {"some", some}, {"some shuffled", shuffled}};
+    for (const auto& [what, indices] : shows) {
+        for (int column = COL_NAME; column <= COL_TYPE; ++column) {
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                list->sortByColumn(column, order);
+                show_list_items(list.get(), rows, items, indices);
+                std::vector<QTreeWidgetItem*> by_record(records.size());
+                std::vector<std::size_t> shown;
+                for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                    QTreeWidgetItem* item = list->topLevelItem(row);
+                    shown.push_back(static_cast<std::size_t>(record_index(item)));
+                    by_record[shown.back()] = item;
+                }
+                std::vector<std::size_t> expected = indices;
+                std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+                    return order == Qt::AscendingOrder ? *by_record[a] < *by_record[b]
+                                                       : *by_record[b] < *by_record[a];
+                });
+                EXPECT_EQ(shown, expected)
+                    << "column " << column << (order == Qt::AscendingOrder ? " up" : " down") << ", " << what
+                    << " rows";
             }
-            std::vector<std::size_t> expected = all;
-            std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-                return order == Qt::AscendingOrder ? *by_record[a] < *by_record[b]
-                                                   : *by_record[b] < *by_record[a];
-            });
-            EXPECT_EQ(shown, expected)
-                << "column " << column << (order == Qt::AscendingOrder ? " up" : " down");
         }
     }
 }
