@@ -31,6 +31,9 @@ const Json& null_record() {
 
 // Pixels drawn beyond the view in a pan's direction, for its next steps to reuse.
 constexpr int kSceneMargin = 256;
+// How long after the last paint at a new scale the margin starts to be drawn
+// all round: a frame.
+constexpr int kSceneGrowthDelayMs = 16;
 
 bool outside(const QRectF& box, const QRectF& cull) {
     return box.right() < cull.left() || box.left() > cull.right() || box.bottom() < cull.top() ||
@@ -62,6 +65,10 @@ MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent) {
     animation_->setUpdateInterval(1000 / map_canvas::ANIM_FPS);
     connect(animation_, &QTimeLine::valueChanged, this, &MapCanvas::on_animation_value);
     connect(animation_, &QTimeLine::finished, this, &MapCanvas::on_animation_finished);
+    growth_timer_ = new QTimer(this);
+    growth_timer_->setSingleShot(true);
+    growth_timer_->setInterval(kSceneGrowthDelayMs);
+    connect(growth_timer_, &QTimer::timeout, this, &MapCanvas::grow_scene_side);
 }
 
 MapCanvas::~MapCanvas() {
@@ -276,10 +283,15 @@ QPointF MapCanvas::draw_scene(QPainter& painter, const ViewTransform& view) {
         scene_ = {QImage(size() * ratio, QImage::Format_RGB32), view, rect(), hovered_};
         scene_.image.setDevicePixelRatio(ratio);
         paint_scene_part(scene_.area, true);
-        // The margin a pan draws from is drawn after this paint, a side at a
-        // time, so the first step of a drag finds it drawn. Not while the view
-        // flies: each of its frames is a new scale.
-        if (!animating()) schedule_scene_growth();
+        // The margin a pan draws from is drawn a frame after the last paint
+        // at a new scale, a side at a time, so the first step of a drag finds
+        // it drawn and a zoom's next step is not kept waiting. Not while the
+        // view flies: each of its frames is a new scale.
+        ++growth_generation_;
+        if (animating())
+            growth_timer_->stop();
+        else
+            growth_timer_->start();
     } else {
         // The view's place in the scene, in whole pixels of the scene's view.
         const QPointF exact((view.left - scene_.view.left) * view.scale,
@@ -321,14 +333,7 @@ void MapCanvas::grow_scene(const QRect& wanted, bool counted) {
     for (const QRect& part : uncovered) paint_scene_part(part, counted);
 }
 
-void MapCanvas::schedule_scene_growth() {
-    if (growth_pending_) return;
-    growth_pending_ = true;
-    QTimer::singleShot(0, this, &MapCanvas::grow_scene_side);
-}
-
 void MapCanvas::grow_scene_side() {
-    growth_pending_ = false;
     if (scene_.image.isNull() || animating() || image_.isNull() || !locations_) return;
     const ViewTransform view = refresh_view();
     if (!view.valid() || view.scale != scene_.view.scale) return;
@@ -337,10 +342,10 @@ void MapCanvas::grow_scene_side() {
             .toPoint();
     const QRect full =
         QRect(place, size()).adjusted(-kSceneMargin, -kSceneMargin, kSceneMargin, kSceneMargin);
-    // The left and right sides first (the height of the scene), then the top
-    // and the bottom (its whole width).
     // A view moved past the scene since the last paint: that paint draws it.
     if (!scene_.area.intersects(full)) return;
+    // The left and right sides first (the height of the scene), then the top
+    // and the bottom (its whole width).
     QRect wanted = scene_.area & full;
     if (wanted.left() > full.left()) {
         wanted.setLeft(full.left());
@@ -355,7 +360,10 @@ void MapCanvas::grow_scene_side() {
     }
     // Nothing shown changes: the view lies within what the scene held.
     grow_scene(wanted, false);
-    schedule_scene_growth();
+    // The next side after the events waiting now, unless a new scale came.
+    QTimer::singleShot(0, this, [this, generation = growth_generation_] {
+        if (generation == growth_generation_) grow_scene_side();
+    });
 }
 
 void MapCanvas::repaint_hover_region() {

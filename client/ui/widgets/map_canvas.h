@@ -28,6 +28,7 @@
 class QLabel;
 class QPainter;
 class QTimeLine;
+class QTimer;
 
 namespace vardant::ui {
 
@@ -128,9 +129,8 @@ private:
     // Makes `wanted` the scene's area, keeping what it drew there and drawing
     // the rest; `counted`: the parts drawn stand for the scene in the paint counts.
     void grow_scene(const QRect& wanted, bool counted);
-    // Draws one more side of the margin around the view, after the events
-    // waiting now, until the margin is drawn all round.
-    void schedule_scene_growth();
+    // Draws one side of the margin around the view, then the next after the
+    // events waiting now, until the margin is drawn all round.
     void grow_scene_side();
     // The scene after the hovered location changed: the old one's and the
     // new one's surroundings drawn again.
@@ -186,7 +186,10 @@ private:
     QLabel* tooltip_ = nullptr;
     int last_passing_ = 0;
     int last_drawn_ = 0;
-    bool growth_pending_ = false;
+    // Starts the margin's drawing after a paint at a new scale; a new scale
+    // ends the drawing of the last one's.
+    QTimer* growth_timer_ = nullptr;
+    uint64_t growth_generation_ = 0;
 };
 
 }  // namespace vardant::ui

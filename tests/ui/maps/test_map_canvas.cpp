@@ -399,9 +399,11 @@ TEST(MapCanvasScene, PansAndHoversShowWhatAFreshDrawingShows) {
         draw();
         EXPECT_EQ(canvas.scene_area(), canvas.rect()) << "zoom " << zoom;
         if (grown) {
-            // Left to itself, the canvas draws the margin around the view, a
-            // side per turn of the event loop; the drag then starts inside it.
+            // Left to itself, a frame after the paint, the canvas draws the
+            // margin around the view, a side per turn of the event loop; the
+            // drag then starts inside it.
             const QRect all_round = canvas.rect().adjusted(-256, -256, 256, 256);
+            QTest::qSleep(50);  // the frame passes with no event handled
             int turns = 0;
             while (canvas.scene_area() != all_round && turns < 20) {
                 QCoreApplication::processEvents();
