@@ -5,6 +5,7 @@
 // of 2,000 points ≤ 16 ms and a hover ≤ 1 ms. Import of a 30,000-row export:
 // reading and processing ≤ 500 ms, the preview diff ≤ 50 ms, the preview
 // table ≤ 500 ms, the name lookup of 20,000 catalogue items ≤ 50 ms.
+// BM_MarkupEdit values again the rows of one item, as a markup edit does.
 //
 // BM_PageLoadReply is the page itself on the fake web service, loading a
 // generated inventory of 30,000 or 120,000 rows (about 20 MB of JSON) when
@@ -40,6 +41,7 @@
 #include "client/ui/pages/inventory/inventory_page.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
 #include "client/ui/pages/inventory/inventory_views.h"
+#include "client/ui/pages/inventory/loaded_inventory.h"
 #include "tests/support/inventory/export_generator.h"
 #include "tests/support/inventory/inventory_generator.h"
 #include "tests/ui/pages/inventory/inventory_service.h"
@@ -143,6 +145,26 @@ void BM_TreeBuild(benchmark::State& state) {
     delete tree;
 }
 BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond);
+
+// A markup edit as the page makes it: the edited item's rows valued again
+// with their list rows, items and summary parts (the items shown in none).
+void BM_MarkupEdit(benchmark::State& state) {
+    if (!log::is_initialised()) log::init(true);
+    ValuedReply reply =
+        value_reply(inventory().rows, inventory().slims, inventory().markups, log::get_logger("bench"));
+    LoadedInventory& loaded = reply.inventory;
+    const int64_t item_id = inventory_utils::item_id_of(loaded.enriched[kRows / 2]);
+    bool marked = false;
+    for (auto _ : state) {
+        if (marked)
+            loaded.markups.erase(item_id);
+        else
+            loaded.markups[item_id] = 150.0;
+        marked = !marked;
+        loaded.value_item(item_id);
+    }
+}
+BENCHMARK(BM_MarkupEdit)->Unit(benchmark::kMillisecond);
 
 void BM_WholeLoadReply(benchmark::State& state) {
     QTreeWidget* list = make_list_view(nullptr);
