@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -160,9 +161,14 @@ SortKey item_key(const QTreeWidgetItem& item, int column) {
 // The shown rows sorted again by the header's column and direction, ties in
 // the order they were shown (a sort by one column, then by another, keeps
 // the first order within equal values of the second).
+// The selected and the current row stay so, and the list stays where it
+// was scrolled to, as with Qt's own sort.
 void sort_shown_items(QTreeWidget* list) {
     const int column = list->sortColumn();
     if (column < 0 || list->topLevelItemCount() < 2) return;
+    QTreeWidgetItem* current = list->currentItem();
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    const int scrolled = list->verticalScrollBar()->value();
     const bool updates = list->updatesEnabled();
     list->setUpdatesEnabled(false);
     const QList<QTreeWidgetItem*> shown = list->invisibleRootItem()->takeChildren();
@@ -171,6 +177,10 @@ void sort_shown_items(QTreeWidget* list) {
     for (QTreeWidgetItem* item : shown) keyed.emplace_back(item_key(*item, column), item);
     const std::vector<QTreeWidgetItem*> ordered = sorted_values(std::move(keyed), sorted_descending(list));
     list->addTopLevelItems(QList<QTreeWidgetItem*>(ordered.begin(), ordered.end()));
+    if (current != nullptr) list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selected) item->setSelected(true);
+    list->doItemsLayout();  // the scroll range of the rows added
+    list->verticalScrollBar()->setValue(scrolled);
     list->setUpdatesEnabled(updates);
 }
 

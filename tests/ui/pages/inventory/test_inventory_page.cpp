@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -358,6 +359,29 @@ TEST(InventoryListRowTest, HeaderClicksSortTheShownRowsTiesByTheLastSort) {
     show_list_items(list.get(), rows, items, {4, 3, 2, 1, 0});
     EXPECT_EQ(test::column_texts(list.get(), COL_NAME),
               (QStringList{"Charlie", "Echo", "Delta", "Bravo", "Alpha"}));
+    // The selected row stays selected and current, and a scrolled list stays
+    // where it was, as with Qt's own sort.
+    {
+        std::vector<Json> many;
+        for (int i = 0; i < 300; ++i)
+            many.push_back({{"item_name", "Item " + std::to_string(i)}, {"_tt_value", (i * 37) % 300}});
+        std::vector<std::size_t> every(many.size());
+        std::iota(every.begin(), every.end(), std::size_t{0});
+        const auto many_rows = list_rows(many, name_sort_values(many));
+        const ListItems many_items(many_rows);
+        show_list_items(list.get(), many_rows, many_items, every);
+        QTreeWidgetItem* chosen = many_items.at(123);
+        list->setCurrentItem(chosen);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        const int scrolled = list->verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0);
+        click(COL_TT);
+        EXPECT_NE(list->topLevelItem(123), chosen);  // moved
+        EXPECT_EQ(list->currentItem(), chosen);
+        EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{chosen});
+        EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+        take_list_items(list.get());
+    }
 }
 
 // A markup edit values again the rows of its item alone: every row, list row,
