@@ -113,32 +113,31 @@ std::vector<int> fancy_sorted_order(const Json& items, const FancyCacheRows& row
     std::iota(order.begin(), order.end(), 0);
     if (sort.column == nullptr) return order;
 
-    std::vector<const Json*> keys(count);
-    std::vector<Json> computed;
-    computed.reserve(count);
+    // The sort column's key of every row, made once per sort.
+    std::vector<Json> keys;
+    keys.reserve(count);
     if (const ColumnValueFn* fn = key_function(*sort.column, sort.phase); fn && *fn) {
-        for (size_t i = 0; i < count; ++i) computed.push_back((*fn)(item_at(items, i)));
+        for (size_t i = 0; i < count; ++i) keys.push_back((*fn)(item_at(items, i)));
     } else {
-        for (size_t i = 0; i < count; ++i) computed.push_back(rows.raw(i, sort.column_index));
+        for (size_t i = 0; i < count; ++i) keys.push_back(rows.raw(i, sort.column_index));
     }
-    for (size_t i = 0; i < count; ++i) keys[i] = &computed[i];
 
     const auto empty_begin = std::stable_partition(
-        order.begin(), order.end(), [&keys](int row) { return !is_empty_sort_key(*keys[row]); });
+        order.begin(), order.end(), [&keys](int row) { return !is_empty_sort_key(keys[row]); });
     const bool descending = sort.direction == "DESC";
     if (const auto& sort_fn = sort.column->sort_fn) {
         std::stable_sort(order.begin(), empty_begin, [&](int x, int y) {
-            return descending ? sort_fn(*keys[y], *keys[x]) < 0 : sort_fn(*keys[x], *keys[y]) < 0;
+            return descending ? sort_fn(keys[y], keys[x]) < 0 : sort_fn(keys[x], keys[y]) < 0;
         });
         return order;
     }
     std::vector<std::string> texts(count);
     for (auto it = order.begin(); it != empty_begin; ++it) {
-        if (kind_of(*keys[*it]) == KeyKind::Other) texts[*it] = other_text(*keys[*it]);
+        if (kind_of(keys[*it]) == KeyKind::Other) texts[*it] = other_text(keys[*it]);
     }
     std::stable_sort(order.begin(), empty_begin, [&](int x, int y) {
         if (descending) std::swap(x, y);
-        return compare_keys(*keys[x], *keys[y], &texts[x], &texts[y]) < 0;
+        return compare_keys(keys[x], keys[y], &texts[x], &texts[y]) < 0;
     });
     return order;
 }

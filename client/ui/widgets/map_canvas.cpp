@@ -294,8 +294,7 @@ QPointF MapCanvas::draw_scene(QPainter& painter, const ViewTransform& view) {
             growth_timer_->start();
     } else {
         // The view's place in the scene, in whole pixels of the scene's view.
-        const QPointF exact((view.left - scene_.view.left) * view.scale,
-                            (view.top - scene_.view.top) * view.scale);
+        const QPointF exact = place_in_scene(view);
         const QPoint place = exact.toPoint();
         const QRect shown(place, size());
         if (!scene_.area.contains(shown)) extend_scene(shown);
@@ -305,6 +304,10 @@ QPointF MapCanvas::draw_scene(QPainter& painter, const ViewTransform& view) {
     }
     painter.drawImage(QPoint(0, 0), scene_.image);
     return {};
+}
+
+QPointF MapCanvas::place_in_scene(const ViewTransform& view) const {
+    return {(view.left - scene_.view.left) * view.scale, (view.top - scene_.view.top) * view.scale};
 }
 
 void MapCanvas::extend_scene(const QRect& shown) {
@@ -337,9 +340,7 @@ void MapCanvas::grow_scene_side() {
     if (scene_.image.isNull() || animating() || image_.isNull() || !locations_) return;
     const ViewTransform view = refresh_view();
     if (!view.valid() || view.scale != scene_.view.scale) return;
-    const QPoint place =
-        QPointF((view.left - scene_.view.left) * view.scale, (view.top - scene_.view.top) * view.scale)
-            .toPoint();
+    const QPoint place = place_in_scene(view).toPoint();
     const QRect full =
         QRect(place, size()).adjusted(-kSceneMargin, -kSceneMargin, kSceneMargin, kSceneMargin);
     // A view moved past the scene since the last paint: that paint draws it.

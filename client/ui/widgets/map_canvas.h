@@ -123,6 +123,9 @@ private:
     // (a pan), else drawn anew; a new hover redraws only around the two.
     // Gives how far the scene was drawn off the exact view (under a pixel).
     QPointF draw_scene(QPainter& painter, const ViewTransform& view);
+    // Where `view` (at the scene's scale) lies in the scene, in pixels of
+    // the scene's view.
+    QPointF place_in_scene(const ViewTransform& view) const;
     // Grows the scene to cover `shown` (pixels of the scene's view), drawing
     // only what it did not cover.
     void extend_scene(const QRect& shown);
