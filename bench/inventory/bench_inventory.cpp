@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include "bench/process_memory.h"
@@ -39,6 +40,7 @@
 #include "client/ui/dialogs/inventory/value_chart.h"
 #include "client/ui/dialogs/inventory/value_chart_geometry.h"
 #include "client/ui/pages/inventory/inventory_page.h"
+#include "client/ui/pages/inventory/inventory_tree_model.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/loaded_inventory.h"
@@ -137,11 +139,29 @@ void BM_FilterRefill(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterRefill)->Arg(kRows)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// The loaded inventory as the page holds it.
+const LoadedInventory& loaded() {
+    static const LoadedInventory held = [] {
+        if (!log::is_initialised()) log::init(true);
+        return value_reply(inventory().rows, inventory().slims, inventory().markups, log::get_logger("bench"))
+            .inventory;
+    }();
+    return held;
+}
+
+// The tree of every row, made as the page makes it (the container tree of
+// the rows shown, the model's levels sorted, the roots expanded and the
+// view's rows laid out), replacing the one shown before.
 void BM_TreeBuild(benchmark::State& state) {
-    QTreeWidget* tree = make_tree_view(nullptr);
-    std::vector<std::size_t> all(enriched().size());
+    InventoryTreeModel model;
+    QTreeView* tree = make_tree_view(&model, nullptr);
+    std::vector<std::size_t> all(loaded().enriched.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-    for (auto _ : state) fill_tree(tree, enriched(), all);
+    for (auto _ : state) {
+        model.set_tree(loaded().container_tree(all), loaded().list_rows);
+        tree->expandToDepth(0);
+        tree->doItemsLayout();
+    }
     delete tree;
 }
 BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond);
@@ -152,7 +172,7 @@ void BM_MarkupEdit(benchmark::State& state) {
     if (!log::is_initialised()) log::init(true);
     ValuedReply reply =
         value_reply(inventory().rows, inventory().slims, inventory().markups, log::get_logger("bench"));
-    LoadedInventory& loaded = reply.inventory;
+    LoadedInventory& loaded = reply.inventory;  // its own: the edit changes it
     const int64_t item_id = inventory_utils::item_id_of(loaded.enriched[kRows / 2]);
     bool marked = false;
     for (auto _ : state) {
@@ -300,6 +320,47 @@ BENCHMARK(BM_PageLoadReply)
     ->ArgsProduct({{kRows, 4 * kRows}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The page, shown with a generated inventory of `rows` rows loaded, switched
+// to its Tree view and back to the list, each until the window's thread is
+// idle (laid out and painted): the thread's CPU time of each ("tree_ms",
+// "list_ms").
+void BM_PageViewSwitch(benchmark::State& state) {
+    GeneratedService generated(static_cast<int>(state.range(0)));
+    AppSignals app_signals;
+    QtDialogPort dialogs;
+    const auto signed_in = [] {
+        AuthState auth;
+        auth.authenticated = true;
+        auth.scopes = {"inventory:read"};
+        return auth;
+    };
+    InventoryPage page(InventoryPageArgs{
+        app_signals, signed_in, generated.service.client, nullptr, nullptr, {}, dialogs, system_clock()});
+    page.resize(1052, 645);
+    page.show();
+    GuiSteps().run_until([&] { return page.loaded() && page.status_label()->isHidden(); });
+    double tree_ms = 0;
+    double list_ms = 0;
+    const auto switch_to = [](InventoryPage& shown, int mode) {
+        GuiSteps steps;
+        const double cpu = thread_cpu_ms();
+        shown.set_view(mode);
+        steps.run_until([] { return true; });
+        return thread_cpu_ms() - cpu;
+    };
+    for (auto _ : state) {
+        tree_ms += switch_to(page, VIEW_TREE);
+        state.PauseTiming();
+        list_ms += switch_to(page, VIEW_LIST);
+        state.ResumeTiming();
+    }
+    const auto per_run = [&](double sum) { return sum / static_cast<double>(state.iterations()); };
+    state.counters["tree_ms"] = per_run(tree_ms);
+    state.counters["list_ms"] = per_run(list_ms);
+    page.cleanup();
+}
+BENCHMARK(BM_PageViewSwitch)->Arg(kRows)->Arg(120000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // An inventory's value drifts from import to import: a seeded random walk.
 Json value_history(int points) {

@@ -9,6 +9,7 @@
 #include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/dialogs/inventory/inventory_history_dialog.h"
+#include "client/ui/pages/inventory/inventory_tree_model.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/item_detail_dialog.h"
 #include "client/ui/pages/inventory/markup_editor.h"
@@ -69,7 +70,10 @@ InventoryPage::InventoryPage(InventoryPageArgs args, QWidget* parent)
     apply_saved_filters();
 }
 
-InventoryPage::~InventoryPage() = default;
+InventoryPage::~InventoryPage() {
+    // The tree reads the rows, which go before the widgets do.
+    tree_model_->clear();
+}
 
 void InventoryPage::build_widgets() {
     auto* layout = new QVBoxLayout(this);
@@ -135,13 +139,14 @@ void InventoryPage::build_widgets() {
 
     stack_ = new QStackedWidget(this);
     list_ = make_list_view(stack_);
-    tree_ = make_tree_view(stack_);
+    tree_model_ = new InventoryTreeModel(this);
+    tree_ = make_tree_view(tree_model_, stack_);
     stack_->addWidget(list_);
     stack_->addWidget(tree_);
     layout->addWidget(stack_, 1);
     connect(list_, &QTreeWidget::itemClicked, this, &InventoryPage::on_item_clicked);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, &InventoryPage::on_item_double_clicked);
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this, &InventoryPage::on_item_double_clicked);
+    connect(tree_, &QTreeView::doubleClicked, this, &InventoryPage::on_tree_double_clicked);
 
     status_ = new QLabel(this);
     status_->setTextFormat(Qt::PlainText);
@@ -222,6 +227,7 @@ void InventoryPage::on_loaded(LoadReply reply) {
     }
     loaded_ = true;
     take_list_items(list_);
+    tree_model_->clear();
     release_rows(std::exchange(inventory_, std::move(reply.valued->inventory)));
     rebuild_planet_box(reply.valued->planets);
     // New data is no change of the user's preferences.
@@ -271,7 +277,8 @@ void InventoryPage::apply_filter() {
 
 void InventoryPage::refill_view() {
     if (view_mode_ == VIEW_TREE) {
-        fill_tree(tree_, inventory_.enriched, filtered_);
+        tree_model_->set_tree(inventory_.container_tree(filtered_), inventory_.list_rows);
+        tree_->expandToDepth(0);
     } else {
         show_list_items(list_, inventory_.list_rows, inventory_.list_items, filtered_);
     }
@@ -305,10 +312,10 @@ void InventoryPage::on_auth_state_changed(const AuthState& state) {
     refresh_->setEnabled(true);
     // The catalogue is everyone's, and a load after the next sign-in replaces the markups.
     take_list_items(list_);
+    tree_model_->clear();
     release_rows(inventory_.take_rows());
     filtered_.clear();
     loaded_ = false;
-    tree_->clear();
     summary_->setText(qs(summary_text({})));
     show_status(kSignedOut);
 }
@@ -319,6 +326,11 @@ void InventoryPage::on_item_clicked(QTreeWidgetItem* item, int column) {
 
 void InventoryPage::on_item_double_clicked(QTreeWidgetItem* item) {
     const int record = record_index(item);
+    if (record >= 0) open_item_dialog(record);
+}
+
+void InventoryPage::on_tree_double_clicked(const QModelIndex& index) {
+    const int record = record_index(index);
     if (record >= 0) open_item_dialog(record);
 }
 

@@ -35,6 +35,8 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class QModelIndex;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -57,6 +59,7 @@ namespace vardant::ui {
 
 class AppSignals;
 class DialogPort;
+class InventoryTreeModel;
 
 struct InventoryTiming {
     std::chrono::milliseconds pref_save{500};
@@ -115,7 +118,7 @@ public:
 
     // For tests and the screenshot tool.
     QTreeWidget* list_view() const { return list_; }
-    QTreeWidget* tree_view() const { return tree_; }
+    QTreeView* tree_view() const { return tree_; }
     QLabel* summary_label() const { return summary_; }
     QLabel* status_label() const { return status_; }
     QComboBox* planet_box() const { return planet_box_; }
@@ -156,6 +159,7 @@ private:
     InventoryFilter current_filter() const;
     void on_item_clicked(QTreeWidgetItem* item, int column);
     void on_item_double_clicked(QTreeWidgetItem* item);
+    void on_tree_double_clicked(const QModelIndex& index);
 
     bool can_write_inventory() const;
     void open_import_wizard(bool online);
@@ -194,7 +198,8 @@ private:
     QLabel* summary_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QTreeWidget* list_ = nullptr;
-    QTreeWidget* tree_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    InventoryTreeModel* tree_model_ = nullptr;
     QLabel* status_ = nullptr;
     QTimer* pref_timer_ = nullptr;
 };

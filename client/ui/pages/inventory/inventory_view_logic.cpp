@@ -35,22 +35,20 @@ std::vector<std::string> split_path(std::string_view path) {
     return segments;
 }
 
-void add_values(ContainerNode& node, const std::vector<const Json*>& records) {
-    node.count += static_cast<int64_t>(records.size());
-    for (const Json* record : records) {
-        node.tt += optional_number_member(*record, "_tt_value").value_or(0);
-        node.est += optional_number_member(*record, "_total_value").value_or(0);
+void add_values(ContainerNode& node, const std::vector<SummaryPart>& parts,
+                const std::vector<std::size_t>& group) {
+    node.count += static_cast<int64_t>(group.size());
+    for (const std::size_t i : group) {
+        node.tt += parts[i].tt;
+        node.est += parts[i].est;
     }
 }
 
-void append_leaves(std::vector<const Json*>& leaves, const std::vector<const Json*>& records) {
-    std::vector<std::pair<std::string, const Json*>> keyed;
-    keyed.reserve(records.size());
-    for (const Json* record : records)
-        keyed.emplace_back(lower_text(text_member(*record, "item_name")), record);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [key, record] : keyed) leaves.push_back(record);
+void append_leaves(std::vector<std::size_t>& leaves, std::vector<std::size_t> group,
+                   const std::vector<double>& leaf_order) {
+    std::stable_sort(group.begin(), group.end(),
+                     [&leaf_order](std::size_t a, std::size_t b) { return leaf_order[a] < leaf_order[b]; });
+    leaves.insert(leaves.end(), group.begin(), group.end());
 }
 
 ContainerNode& child_node(ContainerNode& parent, const std::string& segment) {
@@ -105,11 +103,12 @@ int64_t quantity_of(const Json& record) {
     return static_cast<int64_t>(*quantity);
 }
 
+std::string quantity_suffix(int64_t quantity) {
+    return quantity > 1 ? " (x" + format_grouped(quantity) + ")" : std::string();
+}
+
 std::string leaf_name(const Json& record) {
-    std::string name = text_member(record, "item_name");
-    const int64_t quantity = quantity_of(record);
-    if (quantity > 1) name += " (x" + format_grouped(quantity) + ")";
-    return name;
+    return text_member(record, "item_name") + quantity_suffix(quantity_of(record));
 }
 
 std::vector<PlanetEntry> planet_entries(const std::vector<Json>& enriched) {
@@ -210,33 +209,70 @@ std::string display_name(std::string_view segment) {
     return std::string(digits ? segment.substr(0, hash) : segment);
 }
 
-std::vector<ContainerNode> build_container_tree(const std::vector<const Json*>& records) {
-    // Root segment -> (rest of path -> records); "" holds the root's own records.
-    std::map<std::string, std::map<std::string, std::vector<const Json*>>> roots;
-    for (const Json* record : records) {
-        std::string path = text_member(*record, "container_path");
-        if (path.empty()) path = "STORAGE (" + text_member(*record, "container") + ")";
+ContainerPaths container_paths(const std::vector<Json>& records) {
+    // Root segment -> rest of the path -> its index, in the order the tree lists them.
+    std::map<std::string, std::map<std::string, std::uint32_t>> known;
+    ContainerPaths paths;
+    std::vector<std::uint32_t> first_seen;  // index by first sight, for each record
+    first_seen.reserve(records.size());
+    std::uint32_t seen = 0;
+    for (const Json& record : records) {
+        std::string path = text_member(record, "container_path");
+        if (path.empty()) path = "STORAGE (" + text_member(record, "container") + ")";
         const auto segments = split_path(path);
-        roots[segments.front()][rest_of(segments)].push_back(record);
+        const auto [at, added] = known[segments.front()].try_emplace(rest_of(segments), seen);
+        if (added) ++seen;
+        first_seen.push_back(at->second);
     }
-    std::vector<ContainerNode> tree;
-    tree.reserve(roots.size());
-    for (const auto& [segment, groups] : roots) {
-        ContainerNode& root = tree.emplace_back();
-        root.segment = segment;
-        root.name = display_name(segment);
-        for (const auto& [rest, group] : groups) {
-            add_values(root, group);
-            if (rest.empty()) continue;
-            ContainerNode* node = &root;
-            for (const std::string& step : split_path(rest)) {
-                node = &child_node(*node, step);
-                add_values(*node, group);
-            }
-            append_leaves(node->leaves, group);
+    // Renumbered in the maps' order.
+    std::vector<std::uint32_t> ordered(seen);
+    paths.paths.reserve(seen);
+    for (const auto& [root, rests] : known) {
+        for (const auto& [rest, index] : rests) {
+            ordered[index] = static_cast<std::uint32_t>(paths.paths.size());
+            paths.paths.push_back({root, rest.empty() ? std::vector<std::string>() : split_path(rest)});
         }
-        if (const auto own = groups.find(""); own != groups.end()) append_leaves(root.leaves, own->second);
     }
+    paths.of_record.reserve(records.size());
+    for (const std::uint32_t index : first_seen) paths.of_record.push_back(ordered[index]);
+    return paths;
+}
+
+std::vector<ContainerNode> build_container_tree(const ContainerPaths& paths,
+                                                const std::vector<SummaryPart>& parts,
+                                                const std::vector<double>& leaf_order,
+                                                const std::vector<std::size_t>& indices) {
+    std::vector<std::vector<std::size_t>> groups(paths.paths.size());
+    for (const std::size_t i : indices) groups[paths.of_record[i]].push_back(i);
+    std::vector<ContainerNode> tree;
+    std::vector<std::size_t> own;  // the current root's own records
+    const auto end_root = [&] {
+        if (!tree.empty()) append_leaves(tree.back().leaves, std::exchange(own, {}), leaf_order);
+    };
+    for (std::size_t at = 0; at < groups.size(); ++at) {
+        std::vector<std::size_t>& group = groups[at];
+        if (group.empty()) continue;
+        const ContainerPaths::Path& path = paths.paths[at];
+        if (tree.empty() || tree.back().segment != path.root) {
+            end_root();
+            ContainerNode& root = tree.emplace_back();
+            root.segment = path.root;
+            root.name = display_name(path.root);
+        }
+        ContainerNode& root = tree.back();
+        add_values(root, parts, group);
+        if (path.steps.empty()) {
+            own = std::move(group);
+            continue;
+        }
+        ContainerNode* node = &root;
+        for (const std::string& step : path.steps) {
+            node = &child_node(*node, step);
+            add_values(*node, parts, group);
+        }
+        append_leaves(node->leaves, std::move(group), leaf_order);
+    }
+    end_root();
     return tree;
 }
 

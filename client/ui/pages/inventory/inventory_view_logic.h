@@ -10,6 +10,7 @@
 #include "client/core/inventory_utils.h"
 #include "client/core/json.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -83,8 +84,24 @@ std::string display_name(std::string_view segment);
 
 // The quantity as the views count it: null, absent or 0 read as 1.
 int64_t quantity_of(const Json& record);
-// The tree leaf's name: the item name, with " (x{qty:,})" above one.
+// What a tree leaf's name adds to the item name: " (x{qty:,})" above one.
+std::string quantity_suffix(int64_t quantity);
+// The tree leaf's name: the item name and its quantity_suffix.
 std::string leaf_name(const Json& record);
+
+// Every record's container path, read once per load: the tree groups the
+// records it shows by these without reading a record. A path is its first
+// segment (the root) and the segments below it, each trimmed; a record's path
+// is its container_path, else "STORAGE ({container})".
+struct ContainerPaths {
+    struct Path {
+        std::string root;
+        std::vector<std::string> steps;  // none: the root's own records
+    };
+    std::vector<Path> paths;               // each once, by root, then by the steps' text
+    std::vector<std::uint32_t> of_record;  // each record's index in `paths`
+};
+ContainerPaths container_paths(const std::vector<Json>& records);
 
 struct ContainerNode {
     std::string segment;  // full segment text, reference included
@@ -93,11 +110,17 @@ struct ContainerNode {
     double tt = 0;
     double est = 0;
     std::vector<ContainerNode> children;  // in the order first met
-    std::vector<const Json*> leaves;      // sorted by lower-case name
+    std::vector<std::size_t> leaves;      // record indices, by `leaf_order`
 };
 
-// Groups by container_path (else "STORAGE ({container})"), roots in text order.
-std::vector<ContainerNode> build_container_tree(const std::vector<const Json*>& records);
+// The tree of `records[indices]` (`paths` = container_paths(records), `parts`
+// = summary_parts(records)): roots in text order, every node summing the
+// records beneath it, each node's own records by `leaf_order` (a sort value
+// per record; ties in the order of `indices`).
+std::vector<ContainerNode> build_container_tree(const ContainerPaths& paths,
+                                                const std::vector<SummaryPart>& parts,
+                                                const std::vector<double>& leaf_order,
+                                                const std::vector<std::size_t>& indices);
 
 // The editor's reading of typed markup text: trimmed, every leading "+" and
 // trailing "%" dropped, the rest a finite decimal number. Nothing otherwise.

@@ -25,33 +25,6 @@
 namespace vardant::ui {
 namespace {
 
-bool is_container(const QTreeWidgetItem& item) { return item.type() == CONTAINER_ITEM; }
-
-void set_number(QTreeWidgetItem* item, int column, const QString& text, double sort_value) {
-    item->setText(column, text);
-    item->setData(column, SORT_ROLE, sort_value);
-}
-
-QString ped_text(const std::optional<double>& amount, bool unit) {
-    if (!amount) return {};
-    return qs(inventory_utils::format_ped(*amount)) + (unit ? QStringLiteral(" PED") : QString());
-}
-
-// Made once: a brush made per cell costs an allocation each.
-const QBrush& accent_brush() {
-    static const QBrush brush{QColor(theme::ACCENT)};
-    return brush;
-}
-
-const QBrush& muted_brush() {
-    static const QBrush brush{QColor(theme::TEXT_MUTED)};
-    return brush;
-}
-
-void set_record(QTreeWidgetItem* item, std::size_t index) {
-    item->setData(COL_NAME, RECORD_ROLE, static_cast<qulonglong>(index));
-}
-
 // The text the list sorts a name by.
 QString name_key(const Json& record) {
     return qs(lower_text(qs(string_member_view(record, "item_name")).toStdString()));
@@ -184,91 +157,45 @@ void sort_shown_items(QTreeWidget* list) {
     list->setUpdatesEnabled(updates);
 }
 
-QTreeWidgetItem* tree_leaf(const Json& record, std::size_t index) {
-    auto* item = new NumericItem();
-    set_record(item, index);
-    const std::string name = leaf_name(record);
-    item->setText(COL_NAME, qs(name));
-    item->setData(COL_NAME, SORT_ROLE, qs("1:" + lower_text(string_member(record, "item_name"))));
-    if (const auto tt = optional_number_member(record, "_tt_value"))
-        set_number(item, 2, ped_text(tt, true), *tt);
-    if (const auto total = optional_number_member(record, "_total_value")) {
-        set_number(item, 3, ped_text(total, true), *total);
-        if (record.value("_value_source", std::string()) == "custom") item->setForeground(3, accent_brush());
-    }
-    return item;
-}
-
-QTreeWidgetItem* tree_node(const ContainerNode& node, const std::string& key, bool root) {
-    auto* item = new NumericItem(CONTAINER_ITEM);
-    item->setText(COL_NAME, qs(node.name));
-    item->setData(COL_NAME, SORT_ROLE, qs("0:" + lower_text(key)));
-    set_number(item, 1, qs(format_grouped(node.count)), static_cast<double>(node.count));
-    set_number(item, 2, ped_text(node.tt, true), node.tt);
-    set_number(item, 3, ped_text(node.est, true), node.est);
-    if (root) {
-        QFont font = item->font(COL_NAME);
-        font.setBold(true);
-        item->setFont(COL_NAME, font);
-        item->setForeground(COL_NAME, QColor(theme::TEXT));
-    } else {
-        item->setForeground(COL_NAME, muted_brush());
-    }
-    return item;
-}
-
-void add_children(QTreeWidgetItem* parent, const ContainerNode& node, const Json* base) {
-    QList<QTreeWidgetItem*> children;
-    for (const ContainerNode& child : node.children) {
-        QTreeWidgetItem* item = tree_node(child, child.name, false);
-        add_children(item, child, base);
-        children.append(item);
-    }
-    for (const Json* leaf : node.leaves)
-        children.append(tree_leaf(*leaf, static_cast<std::size_t>(leaf - base)));
-    parent->addChildren(children);
-}
-
-// The tree's rows are added detached and in one call, with sorting and
-// painting off; Qt sorts them when sorting is on again.
-template <typename Build>
-void refill_tree(QTreeWidget* view, Build build) {
-    view->setSortingEnabled(false);
-    view->setUpdatesEnabled(false);
-    view->clear();
-    const QList<QTreeWidgetItem*> items = build();
-    view->addTopLevelItems(items);
-    view->setSortingEnabled(true);
-    view->setUpdatesEnabled(true);
-}
-
 QString view_style() {
     return QStringLiteral(
-               "QTreeWidget { background-color: %1; alternate-background-color: %2; border: 1px solid %3;"
+               "QTreeView { background-color: %1; alternate-background-color: %2; border: 1px solid %3;"
                " border-radius: 4px; color: %4; }"
-               "QTreeWidget::item { min-height: 24px; }"
-               "QTreeWidget::item:selected { background-color: %5; color: white; }"
-               "QTreeWidget::item:hover { background-color: %6; }")
+               "QTreeView::item { min-height: 24px; }"
+               "QTreeView::item:selected { background-color: %5; color: white; }"
+               "QTreeView::item:hover { background-color: %6; }")
         .arg(QLatin1String(theme::PRIMARY), QLatin1String(theme::TABLE_ROW_ALT), QLatin1String(theme::BORDER),
              QLatin1String(theme::TEXT), QLatin1String(theme::ACCENT), QLatin1String(theme::HOVER));
 }
 
-QTreeWidget* make_view(QWidget* parent, const QStringList& headers) {
-    auto* view = new QTreeWidget(parent);
-    view->setColumnCount(static_cast<int>(headers.size()));
-    view->setHeaderLabels(headers);
-    view->setAlternatingRowColors(true);
-    view->setStyleSheet(view_style());
-    view->setSortingEnabled(true);
-    view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    view->header()->setResizeContentsPrecision(FITTED_ROWS);
-    view->header()->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
-    view->header()->setStretchLastSection(false);
-    view->setUniformRowHeights(true);
-    return view;
+}  // namespace
+
+QString ped_text(const std::optional<double>& amount, bool unit) {
+    if (!amount) return {};
+    return qs(inventory_utils::format_ped(*amount)) + (unit ? QStringLiteral(" PED") : QString());
 }
 
-}  // namespace
+// Made once: a brush made per cell costs an allocation each.
+const QBrush& accent_brush() {
+    static const QBrush brush{QColor(theme::ACCENT)};
+    return brush;
+}
+
+const QBrush& muted_brush() {
+    static const QBrush brush{QColor(theme::TEXT_MUTED)};
+    return brush;
+}
+
+void style_view(QTreeView* view) {
+    view->setAlternatingRowColors(true);
+    view->setStyleSheet(view_style());
+    QHeaderView* header = view->header();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setResizeContentsPrecision(FITTED_ROWS);
+    header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
+    header->setStretchLastSection(false);
+    view->setUniformRowHeights(true);
+}
 
 QStringList list_headers() {
     return {QStringLiteral("Name"),   QStringLiteral("Qty"),         QStringLiteral("TT Value"),
@@ -281,7 +208,7 @@ QStringList tree_headers() {
             QStringLiteral("Est. Value")};
 }
 
-NumericItem::NumericItem(const ListRow& row, std::size_t record) : QTreeWidgetItem(LEAF_ITEM) {
+NumericItem::NumericItem(const ListRow& row, std::size_t record) : QTreeWidgetItem(ROW_ITEM) {
     for (std::size_t column = COL_NAME; column <= COL_TYPE; ++column) texts_[column] = row.texts[column];
     for (std::size_t column = COL_NAME; column <= COL_TOTAL; ++column)
         sort_values_[column] = row.sort_values[column];
@@ -320,13 +247,6 @@ QVariant* NumericItem::kept(int column, int role) {
 }
 
 bool NumericItem::operator<(const QTreeWidgetItem& other) const {
-    const bool mine = is_container(*this);
-    if (mine != is_container(other)) {
-        const QTreeWidget* view = treeWidget();
-        const bool descending = view && view->header()->sortIndicatorOrder() == Qt::DescendingOrder;
-        // Qt sorts descending by asking other < this, so the answer flips.
-        return descending ? !mine : mine;
-    }
     const QTreeWidget* view = treeWidget();
     const int column = view ? view->sortColumn() : 0;
     const QVariant* a = kept(column, SORT_ROLE);
@@ -450,26 +370,12 @@ void show_list_items(QTreeWidget* list, const std::vector<ListRow>& rows, const 
 
 void take_list_items(QTreeWidget* list) { list->invisibleRootItem()->takeChildren(); }
 
-void fill_tree(QTreeWidget* tree, const std::vector<Json>& records, const std::vector<std::size_t>& indices) {
-    std::vector<const Json*> passing;
-    passing.reserve(indices.size());
-    for (const auto i : indices) passing.push_back(&records[i]);
-    const auto roots = build_container_tree(passing);
-    const Json* base = records.data();
-    refill_tree(tree, [&] {
-        QList<QTreeWidgetItem*> items;
-        for (const ContainerNode& root : roots) {
-            QTreeWidgetItem* item = tree_node(root, root.segment, true);
-            add_children(item, root, base);
-            items.append(item);
-        }
-        return items;
-    });
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setExpanded(true);
-}
-
 QTreeWidget* make_list_view(QWidget* parent) {
-    QTreeWidget* list = make_view(parent, list_headers());
+    auto* list = new QTreeWidget(parent);
+    const QStringList headers = list_headers();
+    list->setColumnCount(static_cast<int>(headers.size()));
+    list->setHeaderLabels(headers);
+    style_view(list);
     list->setRootIsDecorated(false);
     list->setIndentation(0);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -484,7 +390,5 @@ QTreeWidget* make_list_view(QWidget* parent) {
     QObject::connect(header, &QHeaderView::sortIndicatorChanged, list, [list] { sort_shown_items(list); });
     return list;
 }
-
-QTreeWidget* make_tree_view(QWidget* parent) { return make_view(parent, tree_headers()); }
 
 }  // namespace vardant::ui

@@ -1,12 +1,12 @@
 #pragma once
-// The inventory page's two views: the flat list and the container tree, both
-// QTreeWidgets filled whole from the filtered records, and the item type both
-// use, whose ordering keeps container nodes above leaves in either direction.
+// The inventory page's list: a QTreeWidget of one item per row, shown whole
+// from the filtered records, and what the list and the Tree view (its model
+// in inventory_tree_model.h) share: the columns, the rows' texts and the look.
 //
-// Each list row and tree leaf carries the index of its enriched record (into
-// the page's records) under RECORD_ROLE of column 0; every cell that sorts by
-// value carries its sort value under Qt::UserRole (a double, or a QString).
-// GUI thread only.
+// Each list row carries the index of its enriched record (into the page's
+// records) under RECORD_ROLE of column 0; every cell that sorts by value
+// carries its sort value under Qt::UserRole (a double, or a QString).
+// GUI thread only, but where a function says otherwise.
 #include "client/core/json.h"
 
 #include <QString>
@@ -17,8 +17,11 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QBrush;
+class QTreeView;
 class QTreeWidget;
 
 namespace vardant::ui {
@@ -37,10 +40,8 @@ inline constexpr int RECORD_ROLE = Qt::UserRole + 1;
 QStringList list_headers();  // COL_HEADERS
 QStringList tree_headers();
 
-// Item types: a container node is told apart without reading its data, as a
-// sort compares items some hundred thousand times.
-inline constexpr int LEAF_ITEM = QTreeWidgetItem::UserType + 1;
-inline constexpr int CONTAINER_ITEM = QTreeWidgetItem::UserType + 2;
+// The list's item type.
+inline constexpr int ROW_ITEM = QTreeWidgetItem::UserType + 1;
 
 // Keeps its texts (the display role), SORT_ROLE and RECORD_ROLE in the item
 // itself, every other role as Qt does: a sort reads the sort values without
@@ -49,7 +50,6 @@ struct ListRow;
 
 class NumericItem : public QTreeWidgetItem {
 public:
-    explicit NumericItem(int type = LEAF_ITEM) : QTreeWidgetItem(type) {}
     // A list row, its texts and sort values set in place (no item-by-item
     // setData: the list makes a hundred thousand of them at once).
     NumericItem(const ListRow& row, std::size_t record);
@@ -71,8 +71,15 @@ private:
     QVariant record_;
 };
 
-// The record index of a list row or tree leaf; -1 for a container node.
+// The record index of a list row; -1 for none.
 int record_index(const QTreeWidgetItem* item);
+
+// An amount in PED as the views write it ("1,234.50", with " PED" if
+// `unit`); nothing without an amount.
+QString ped_text(const std::optional<double>& amount, bool unit);
+// The colours of a markup or value the user set, and of a market one.
+const QBrush& accent_brush();
+const QBrush& muted_brush();
 
 // The list's sort value of each record's name: its place among the records'
 // lower-cased names in the order the view compares texts, equal names sharing
@@ -131,15 +138,12 @@ void show_list_items(QTreeWidget* list, const std::vector<ListRow>& rows, const 
 // Takes every item out of the list without deleting it.
 void take_list_items(QTreeWidget* list);
 
-// Refills the tree from `records[indices]` (each leaf carries its record's
-// index under RECORD_ROLE), sorting off while the items are added; the tree
-// owns its items.
-void fill_tree(QTreeWidget* tree, const std::vector<Json>& records, const std::vector<std::size_t>& indices);
-
-// Builds a view with the page's look, columns and sorting by header click.
+// Gives a view the page's look: alternating rows, the name column
+// stretched and the others fitted to their contents, rows of one height.
+void style_view(QTreeView* view);
+// Builds the list with the page's look, columns and sorting by header click.
 // The list sorts its rows itself (Qt's sorting stays off on it): a header
 // click sorts the shown rows again, ties in the order they were shown.
 QTreeWidget* make_list_view(QWidget* parent);
-QTreeWidget* make_tree_view(QWidget* parent);
 
 }  // namespace vardant::ui

@@ -20,6 +20,11 @@ void LoadedInventory::describe_rows() {
     list_rows = ui::list_rows(enriched, name_order);
     list_items = ListItems(list_rows);
     summary_parts = ui::summary_parts(enriched);
+    containers = container_paths(enriched);
+}
+
+std::vector<ContainerNode> LoadedInventory::container_tree(const std::vector<std::size_t>& indices) const {
+    return build_container_tree(containers, summary_parts, name_order, indices);
 }
 
 LoadedInventory LoadedInventory::take_rows() {
@@ -30,6 +35,7 @@ LoadedInventory LoadedInventory::take_rows() {
     rows.list_rows = std::exchange(list_rows, {});
     rows.list_items = std::exchange(list_items, {});
     rows.summary_parts = std::exchange(summary_parts, {});
+    rows.containers = std::exchange(containers, {});
     return rows;
 }
 

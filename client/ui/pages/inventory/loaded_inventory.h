@@ -21,6 +21,7 @@ struct LoadedInventory {
     std::vector<double> name_order;          // name_sort_values(enriched): the list sorts names by these
     std::vector<ListRow> list_rows;          // list_rows(enriched, name_order)
     std::vector<SummaryPart> summary_parts;  // summary_parts(enriched)
+    ContainerPaths containers;               // container_paths(enriched): the tree's groups
     ListItems list_items;                    // ListItems(list_rows): a list shows some of them
     inventory_utils::SlimLookup slims;
     inventory_utils::MarkupLookup markups;
@@ -32,9 +33,11 @@ struct LoadedInventory {
     // computed), so the service's rows need not be kept beside them. An item
     // it replaces leaves a list that shows it: call it on that list's thread.
     void value_item(int64_t item_id);
-    // The names, their order, the list rows and their items and the
-    // summary's parts, from `enriched`.
+    // The names, their order, the list rows and their items, the summary's
+    // parts and the container paths, from `enriched`.
     void describe_rows();
+    // The container tree of the records at `indices`.
+    std::vector<ContainerNode> container_tree(const std::vector<std::size_t>& indices) const;
     // Moves out the rows and all made from them, leaving the lookups.
     LoadedInventory take_rows();
 };

@@ -108,6 +108,26 @@ QStringList column_texts(QTreeWidget* view, int column) {
     return texts;
 }
 
+std::vector<QModelIndex> all_rows(const QAbstractItemModel& model) {
+    std::vector<QModelIndex> rows;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int i = 0; i < model.rowCount(parent); ++i) {
+            const QModelIndex row = model.index(i, 0, parent);
+            rows.push_back(row);
+            walk(row);
+        }
+    };
+    walk({});
+    return rows;
+}
+
+QStringList column_texts(const QTreeView* view, int column) {
+    QStringList texts;
+    const QAbstractItemModel* model = view->model();
+    for (int i = 0; i < model->rowCount(); ++i) texts.append(model->index(i, column).data().toString());
+    return texts;
+}
+
 QTreeWidgetItem* row_named(QTreeWidget* view, const QString& name) {
     for (int i = 0; i < view->topLevelItemCount(); ++i) {
         if (view->topLevelItem(i)->text(0) == name) return view->topLevelItem(i);

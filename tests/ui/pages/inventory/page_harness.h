@@ -79,6 +79,10 @@ bool threads_ended(std::initializer_list<const char*> names);
 // Every item of a view, depth first; texts of one column.
 std::vector<QTreeWidgetItem*> all_items(QTreeWidget* view);
 QStringList column_texts(QTreeWidget* view, int column);
+// Every row of a model (column 0), depth first; the view's top-level texts
+// of one column.
+std::vector<QModelIndex> all_rows(const QAbstractItemModel& model);
+QStringList column_texts(const QTreeView* view, int column);
 // The top-level row whose column 0 reads `name`.
 QTreeWidgetItem* row_named(QTreeWidget* view, const QString& name);
 

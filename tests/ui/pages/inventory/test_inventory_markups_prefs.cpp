@@ -206,7 +206,7 @@ TEST_F(InventoryPrefsTest, AccountPreferencesArriveWithoutHoldingTheWindow) {
               R"({"view_mode":1,"planet":"all","category":"Weapons","markup_filter":"all"})");
     EXPECT_EQ(writes(), 1u);
     ASSERT_TRUE(h.wait_loaded());
-    EXPECT_EQ(page.tree_view()->topLevelItemCount(), 2);  // Box and Crate#A1 hold the weapons
+    EXPECT_EQ(page.tree_view()->model()->rowCount(), 2);  // Box and Crate#A1 hold the weapons
     EXPECT_EQ(h.requests("PUT", kPreferences), 1u);       // the test's own
 }
 

@@ -7,6 +7,7 @@
 #include "client/core/inventory_utils.h"
 #include "client/core/unicode_text.h"
 #include "client/ui/dialogs/dialog_port.h"
+#include "client/ui/pages/inventory/inventory_tree_model.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/item_detail_dialog.h"
 #include "client/ui/pages/inventory/loaded_inventory.h"
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 #include <algorithm>
 #include <atomic>
@@ -100,14 +102,29 @@ TEST_F(InventoryPageTest, ListCellTextStartsUnderItsHeaderText) {
     EXPECT_NEAR(starts->header, starts->cell, 2);
 }
 
+// The Tree view's index at `path` (a row at each level from the top).
+QModelIndex tree_at(const QTreeView* tree, std::initializer_list<int> path, int column = 0) {
+    QModelIndex index;
+    for (const int row : path) index = tree->model()->index(row, 0, index);
+    return index.siblingAtColumn(column);
+}
+
+QString tree_text(const QTreeView* tree, std::initializer_list<int> path, int column = 0) {
+    return tree_at(tree, path, column).data().toString();
+}
+
+QColor tree_colour(const QTreeView* tree, std::initializer_list<int> path, int column) {
+    return tree_at(tree, path, column).data(Qt::ForegroundRole).value<QBrush>().color();
+}
+
 TEST_F(InventoryPageTest, TreeShowsContainersWithCountsAndSums) {
     InventoryPage& page = loaded_page();
     page.set_view(VIEW_TREE);
-    QTreeWidget* tree = page.tree_view();
+    QTreeView* tree = page.tree_view();
     tree->sortByColumn(0, Qt::AscendingOrder);
-    ASSERT_EQ(tree->topLevelItemCount(), 4);
-    const QStringList roots = test::column_texts(tree, 0);
-    EXPECT_EQ(roots, (QStringList{"Box", "Crate#A1", "STORAGE (Calypso)", "STORAGE (Carried)"}));
+    ASSERT_EQ(tree->model()->rowCount(), 4);
+    EXPECT_EQ(test::column_texts(tree, 0),
+              (QStringList{"Box", "Crate#A1", "STORAGE (Calypso)", "STORAGE (Carried)"}));
     struct Node {
         QString items, tt, est;
     };
@@ -116,49 +133,59 @@ TEST_F(InventoryPageTest, TreeShowsContainersWithCountsAndSums) {
                              {"2", "10.30 PED", "12.33 PED"},
                              {"2", "7.25 PED", "15.25 PED"}};
     for (int i = 0; i < 4; ++i) {
-        QTreeWidgetItem* root = tree->topLevelItem(i);
-        EXPECT_EQ(root->text(1), expected[i].items) << i;
-        EXPECT_EQ(root->text(2), expected[i].tt) << i;
-        EXPECT_EQ(root->text(3), expected[i].est) << i;
-        EXPECT_TRUE(root->isExpanded());
-        EXPECT_TRUE(root->font(0).bold());
-        EXPECT_EQ(record_index(root), -1);
+        EXPECT_EQ(tree_text(tree, {i}, 1), expected[i].items) << i;
+        EXPECT_EQ(tree_text(tree, {i}, 2), expected[i].tt) << i;
+        EXPECT_EQ(tree_text(tree, {i}, 3), expected[i].est) << i;
+        EXPECT_TRUE(tree->isExpanded(tree_at(tree, {i})));
+        EXPECT_TRUE(tree_at(tree, {i}).data(Qt::FontRole).value<QFont>().bold());
+        EXPECT_EQ(record_index(tree_at(tree, {i})), -1);
     }
-    QTreeWidgetItem* box = tree->topLevelItem(0);
-    ASSERT_EQ(box->childCount(), 2);
-    QTreeWidgetItem* bag = box->child(0);
-    EXPECT_EQ(bag->text(0), "Bag");
-    EXPECT_EQ(bag->text(1), "1");
-    EXPECT_EQ(bag->text(3), "57.50 PED");
-    EXPECT_FALSE(bag->isExpanded());
-    EXPECT_EQ(bag->foreground(0).color(), QColor(theme::TEXT_MUTED));
-    EXPECT_EQ(box->child(1)->text(0), "Sample Blueprint");
-    QTreeWidgetItem* storage = tree->topLevelItem(2);
-    EXPECT_EQ(storage->child(0)->text(0), "Lysterium Ingot (x200)");
-    EXPECT_EQ(storage->child(1)->text(0), "Sample Blueprint (L) (x30)");
-    EXPECT_EQ(storage->child(0)->text(2), "10.00 PED");
-    EXPECT_EQ(tree->topLevelItem(1)->child(0)->foreground(3).color(), QColor(theme::ACCENT));
+    ASSERT_EQ(tree->model()->rowCount(tree_at(tree, {0})), 2);
+    EXPECT_EQ(tree_text(tree, {0, 0}), "Bag");
+    EXPECT_EQ(tree_text(tree, {0, 0}, 1), "1");
+    EXPECT_EQ(tree_text(tree, {0, 0}, 3), "57.50 PED");
+    EXPECT_FALSE(tree->isExpanded(tree_at(tree, {0, 0})));
+    EXPECT_EQ(tree_colour(tree, {0, 0}, 0), QColor(theme::TEXT_MUTED));
+    EXPECT_EQ(tree_text(tree, {0, 0, 0}), "Sample Rifle");
+    EXPECT_EQ(tree_text(tree, {0, 1}), "Sample Blueprint");
+    EXPECT_EQ(tree_text(tree, {2, 0}), "Lysterium Ingot (x200)");
+    EXPECT_EQ(tree_text(tree, {2, 1}), "Sample Blueprint (L) (x30)");
+    EXPECT_EQ(tree_text(tree, {2, 0}, 2), "10.00 PED");
+    EXPECT_EQ(tree_colour(tree, {1, 0}, 3), QColor(theme::ACCENT));
+    // A leaf names its record; a double click on it opens the item's dialog.
+    const int pistol = record_index(tree_at(tree, {1, 0}));
+    ASSERT_GE(pistol, 0);
+    EXPECT_EQ(page.enriched_items()[static_cast<std::size_t>(pistol)].value("item_name", ""),
+              "Sample Pistol (L)");
+    QString opened;
+    test::answer_next_modal([&](QWidget* dialog) {
+        opened = dialog->findChild<QLabel*>("itemName")->text();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    emit tree->doubleClicked(tree_at(tree, {1, 0}, 2));
+    EXPECT_EQ(opened, "Sample Pistol (L)");
 }
 
 TEST_F(InventoryPageTest, EverySortKeepsContainerNodesFirst) {
     InventoryPage& page = loaded_page();
     page.set_view(VIEW_TREE);
-    QTreeWidget* tree = page.tree_view();
+    QTreeView* tree = page.tree_view();
+    const QAbstractItemModel* model = tree->model();
     for (int column = 0; column < 4; ++column) {
         for (const auto order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             tree->sortByColumn(column, order);
-            for (QTreeWidgetItem* node : test::all_items(tree)) {
+            for (const QModelIndex& node : test::all_rows(*model)) {
                 bool leaf_seen = false;
-                for (int i = 0; i < node->childCount(); ++i) {
-                    const bool leaf = record_index(node->child(i)) >= 0;
+                for (int i = 0; i < model->rowCount(node); ++i) {
+                    const bool leaf = record_index(model->index(i, 0, node)) >= 0;
                     EXPECT_FALSE(leaf_seen && !leaf) << "column " << column << " order " << order << " under "
-                                                     << node->text(0).toStdString();
+                                                     << node.data().toString().toStdString();
                     leaf_seen = leaf_seen || leaf;
                 }
             }
         }
     }
-    // Numbers sort as numbers: by Items descending, the two-record roots lead.
+    // Numbers sort as numbers: by TT descending, 42.50 leads 18.00, 10.30 and 7.25.
     tree->sortByColumn(2, Qt::DescendingOrder);
     EXPECT_EQ(test::column_texts(tree, 0),
               (QStringList{"Box", "Crate#A1", "STORAGE (Calypso)", "STORAGE (Carried)"}));
@@ -166,6 +193,38 @@ TEST_F(InventoryPageTest, EverySortKeepsContainerNodesFirst) {
     page.set_view(VIEW_LIST);
     EXPECT_EQ(test::column_texts(page.list_view(), COL_TT).first(), "");  // −1: the blueprint without TT
     EXPECT_EQ(test::column_texts(page.list_view(), COL_TT).last(), "42.50");
+}
+
+// A header click sorts every level; the nodes expanded, the selected and the
+// current row stay so; a refill keeps the header's sort.
+TEST_F(InventoryPageTest, TreeSortKeepsExpansionAndSelection) {
+    InventoryPage& page = loaded_page();
+    page.set_view(VIEW_TREE);
+    QTreeView* tree = page.tree_view();
+    tree->sortByColumn(0, Qt::AscendingOrder);
+    tree->expand(tree_at(tree, {0, 0}));  // Box > Bag
+    tree->setCurrentIndex(tree_at(tree, {0, 0, 0}));
+    ASSERT_EQ(tree_text(tree, {0, 0, 0}), "Sample Rifle");
+    tree->header()->setSortIndicator(2, Qt::AscendingOrder);  // as a click on "TT Value"
+    EXPECT_EQ(test::column_texts(tree, 0),
+              (QStringList{"STORAGE (Carried)", "STORAGE (Calypso)", "Crate#A1", "Box"}));
+    const QModelIndex current = tree->currentIndex();
+    EXPECT_EQ(current.data().toString(), "Sample Rifle");
+    EXPECT_TRUE(tree->selectionModel()->isSelected(current));
+    EXPECT_TRUE(tree->isExpanded(current.parent()));
+    EXPECT_EQ(current.parent().data().toString(), "Bag");
+    EXPECT_EQ(tree_text(tree, {3, 0}), "Bag");  // a node above a leaf of a lower TT
+    EXPECT_EQ(tree_text(tree, {3, 1}), "Sample Blueprint");
+    // Storage on Calypso: the blueprint's 0.30 before the ingot's 10.00, and after it descending.
+    EXPECT_EQ(tree_text(tree, {1, 0}), "Sample Blueprint (L) (x30)");
+    EXPECT_EQ(tree_text(tree, {1, 1}), "Lysterium Ingot (x200)");
+    page.search_field()->setText(QStringLiteral("s"));  // every row still: a refill keeps the header's sort
+    EXPECT_EQ(tree->header()->sortIndicatorSection(), 2);
+    EXPECT_EQ(test::column_texts(tree, 0).last(), "Box");
+    tree->header()->setSortIndicator(2, Qt::DescendingOrder);
+    page.search_field()->clear();
+    EXPECT_EQ(tree_text(tree, {2, 0}), "Lysterium Ingot (x200)");
+    EXPECT_EQ(tree_text(tree, {2, 1}), "Sample Blueprint (L) (x30)");
 }
 
 // A row keeps its texts, sort values and record index itself: a sort value set
@@ -778,8 +837,8 @@ TEST_F(InventoryPageTest, OutsideTextStaysPlainEverywhere) {
     InventoryPage& page = loaded_page();
     EXPECT_EQ(page.list_view()->topLevelItem(0)->text(0), "<b>x</b>");
     page.set_view(VIEW_TREE);
-    EXPECT_EQ(page.tree_view()->topLevelItem(0)->text(0), "<i>Box</i>");
-    EXPECT_EQ(page.tree_view()->topLevelItem(0)->child(0)->text(0), "<b>x</b>");
+    EXPECT_EQ(tree_text(page.tree_view(), {0}), "<i>Box</i>");
+    EXPECT_EQ(tree_text(page.tree_view(), {0, 0}), "<b>x</b>");
     page.set_view(VIEW_LIST);
     for (const bool editor : {false, true}) {
         QLabel* name = nullptr;

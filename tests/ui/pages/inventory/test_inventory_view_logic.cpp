@@ -7,6 +7,8 @@
 #include "tests/support/inventory/inventory_generator.h"
 #include "tests/ui/pages/inventory/worked_example.h"
 
+#include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -120,13 +122,30 @@ struct Node {
     std::vector<std::string> leaves;
 };
 
-Node node_of(const ContainerNode& node) {
-    return {node.name, node.count, inventory_utils::format_ped(node.tt),
-            inventory_utils::format_ped(node.est), names_of(node.leaves)};
+// The tree of `records[indices]` (all when none are given), each node's
+// leaves in the order of their lower-cased names.
+std::vector<ContainerNode> tree_of(const std::vector<Json>& records, std::vector<std::size_t> indices = {}) {
+    const auto names = lowered_names(records);
+    std::vector<double> name_order;
+    for (const std::string& name : names)
+        name_order.push_back(static_cast<double>(std::count_if(
+            names.begin(), names.end(), [&name](const std::string& other) { return other < name; })));
+    if (indices.empty()) {
+        indices.resize(records.size());
+        std::iota(indices.begin(), indices.end(), std::size_t{0});
+    }
+    return build_container_tree(container_paths(records), summary_parts(records), name_order, indices);
 }
 
-void expect_node(const ContainerNode& actual, const Node& expected) {
-    const Node got = node_of(actual);
+Node node_of(const ContainerNode& node, const std::vector<Json>& records) {
+    std::vector<std::string> leaves;
+    for (const std::size_t i : node.leaves) leaves.push_back(leaf_name(records[i]));
+    return {node.name, node.count, inventory_utils::format_ped(node.tt),
+            inventory_utils::format_ped(node.est), leaves};
+}
+
+void expect_node(const std::vector<Json>& records, const ContainerNode& actual, const Node& expected) {
+    const Node got = node_of(actual, records);
     EXPECT_EQ(got.name, expected.name);
     EXPECT_EQ(got.count, expected.count) << expected.name;
     EXPECT_EQ(got.tt, expected.tt) << expected.name;
@@ -135,17 +154,19 @@ void expect_node(const ContainerNode& actual, const Node& expected) {
 }
 
 TEST_F(InventoryViewLogic, TreeGroupsByPathWithSumsAtEveryLevel) {
-    const auto tree = build_container_tree(all(example.enriched));
+    const std::vector<Json>& records = example.enriched;
+    const auto tree = tree_of(records);
     ASSERT_EQ(tree.size(), 4u);
-    expect_node(tree[0], {"Box", 2, "42.50", "60.50", {"Sample Blueprint"}});
+    expect_node(records, tree[0], {"Box", 2, "42.50", "60.50", {"Sample Blueprint"}});
     ASSERT_EQ(tree[0].children.size(), 1u);
-    expect_node(tree[0].children[0], {"Bag", 1, "42.50", "57.50", {"Sample Rifle"}});
+    expect_node(records, tree[0].children[0], {"Bag", 1, "42.50", "57.50", {"Sample Rifle"}});
     EXPECT_EQ(tree[0].children[0].segment, "Bag#34");
-    expect_node(tree[1], {"Crate#A1", 1, "18.00", "27.00", {"Sample Pistol (L)"}});
+    expect_node(records, tree[1], {"Crate#A1", 1, "18.00", "27.00", {"Sample Pistol (L)"}});
     expect_node(
-        tree[2],
+        records, tree[2],
         {"STORAGE (Calypso)", 2, "10.30", "12.33", {"Lysterium Ingot (x200)", "Sample Blueprint (L) (x30)"}});
-    expect_node(tree[3], {"STORAGE (Carried)", 2, "7.25", "15.25", {"Mystery Thing", "Sample Deed (x4)"}});
+    expect_node(records, tree[3],
+                {"STORAGE (Carried)", 2, "7.25", "15.25", {"Mystery Thing", "Sample Deed (x4)"}});
     EXPECT_TRUE(tree[1].children.empty());
 }
 
@@ -159,25 +180,35 @@ TEST_F(InventoryViewLogic, TreeSharesNodesOfGroupsPassingThroughThem) {
         {{"item_name", "C"}, {"container_path", "Box#12 > Bag#35"}, {"_tt_value", 4.0}},
         {{"item_name", "d"}, {"container_path", ""}, {"container", "Calypso"}},
     };
-    const auto tree = build_container_tree(all(rows));
+    const auto tree = tree_of(rows);
     ASSERT_EQ(tree.size(), 2u);
-    expect_node(tree[0], {"Box", 3, "7.00", "4.00", {}});
+    expect_node(rows, tree[0], {"Box", 3, "7.00", "4.00", {}});
     ASSERT_EQ(tree[0].children.size(), 2u);
-    expect_node(tree[0].children[0], {"Bag", 2, "3.00", "4.00", {"a"}});
-    expect_node(tree[0].children[0].children.at(0), {"Pouch", 1, "1.00", "0.00", {"b"}});
-    expect_node(tree[0].children[1], {"Bag", 1, "4.00", "0.00", {"C"}});
-    expect_node(tree[1], {"STORAGE (Calypso)", 1, "0.00", "0.00", {"d"}});
+    expect_node(rows, tree[0].children[0], {"Bag", 2, "3.00", "4.00", {"a"}});
+    expect_node(rows, tree[0].children[0].children.at(0), {"Pouch", 1, "1.00", "0.00", {"b"}});
+    expect_node(rows, tree[0].children[1], {"Bag", 1, "4.00", "0.00", {"C"}});
+    expect_node(rows, tree[1], {"STORAGE (Calypso)", 1, "0.00", "0.00", {"d"}});
+
+    // Only the records shown: a node none of them lies under is not made.
+    const auto shown = tree_of(rows, {0, 3});
+    ASSERT_EQ(shown.size(), 2u);
+    expect_node(rows, shown[0], {"Box", 1, "1.00", "0.00", {}});
+    ASSERT_EQ(shown[0].children.size(), 1u);
+    expect_node(rows, shown[0].children[0], {"Bag", 1, "1.00", "0.00", {}});
+    expect_node(rows, shown[0].children[0].children.at(0), {"Pouch", 1, "1.00", "0.00", {"b"}});
+    expect_node(rows, shown[1], {"STORAGE (Calypso)", 1, "0.00", "0.00", {"d"}});
 }
 
 // Every record lands once in the tree, and every node's sums are those of
 // the records beneath it, on a generated inventory five levels deep.
-int64_t check_node(const ContainerNode& node, double& tt) {
+int64_t check_node(const std::vector<Json>& records, const ContainerNode& node, double& tt) {
     int64_t count = static_cast<int64_t>(node.leaves.size());
     double node_tt = 0;
-    for (const Json* leaf : node.leaves) node_tt += optional_number_member(*leaf, "_tt_value").value_or(0);
+    for (const std::size_t leaf : node.leaves)
+        node_tt += optional_number_member(records[leaf], "_tt_value").value_or(0);
     for (const ContainerNode& child : node.children) {
         double child_tt = 0;
-        count += check_node(child, child_tt);
+        count += check_node(records, child, child_tt);
         node_tt += child_tt;
     }
     EXPECT_EQ(count, node.count) << node.segment;
@@ -193,12 +224,12 @@ TEST(InventoryGeneratedTree, HoldsEveryRecordOnceWithItsSums) {
     std::vector<Json> enriched;
     for (const Json& row : generated.rows)
         enriched.push_back(inventory_utils::enrich_item(row, slims, markups));
-    const auto tree = build_container_tree(all(enriched));
+    const auto tree = tree_of(enriched);
     int64_t count = 0;
     double tt = 0;
     for (const ContainerNode& root : tree) {
         double root_tt = 0;
-        count += check_node(root, root_tt);
+        count += check_node(enriched, root, root_tt);
         tt += root_tt;
     }
     const InventorySummary summary = summarize(all(enriched));
