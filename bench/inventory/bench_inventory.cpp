@@ -25,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include "bench/process_memory.h"
 #include "bench/ui/gui_heartbeat.h"
@@ -39,6 +38,7 @@
 #include "client/ui/dialogs/inventory/inventory_import_dialog.h"
 #include "client/ui/dialogs/inventory/value_chart.h"
 #include "client/ui/dialogs/inventory/value_chart_geometry.h"
+#include "client/ui/pages/inventory/inventory_list_model.h"
 #include "client/ui/pages/inventory/inventory_page.h"
 #include "client/ui/pages/inventory/inventory_tree_model.h"
 #include "client/ui/pages/inventory/inventory_view_logic.h"
@@ -102,16 +102,18 @@ const std::vector<Json>& enriched() {
     return records;
 }
 
-// Filter, summary and list refill, as one change of a filter does them.
-void filter_and_fill(QTreeWidget* list, const std::vector<std::string>& names,
-                     const std::vector<ListRow>& rows, const ListItems& items,
+// Filter, summary and list refill, as one change of a filter does them, the
+// view's rows laid out.
+void filter_and_fill(InventoryListModel& model, QTreeView* list, const std::vector<std::string>& names,
+                     const std::vector<ListRow>& rows, const std::vector<std::size_t>& by_name,
                      const InventoryFilter& filter) {
     const auto passing = filter_items(enriched(), names, filter);
     std::vector<const Json*> records;
     records.reserve(passing.size());
     for (const auto i : passing) records.push_back(&enriched()[i]);
     benchmark::DoNotOptimize(summary_text(summarize(records)));
-    show_list_items(list, rows, items, passing);
+    model.show_rows(rows, by_name, passing);
+    list->doItemsLayout();
 }
 
 void BM_ValueInventory(benchmark::State& state) {
@@ -120,21 +122,21 @@ void BM_ValueInventory(benchmark::State& state) {
 BENCHMARK(BM_ValueInventory)->Unit(benchmark::kMillisecond);
 
 void BM_FilterRefill(benchmark::State& state) {
-    QTreeWidget* list = make_list_view(nullptr);
+    InventoryListModel model;
+    QTreeView* list = make_list_view(&model, nullptr);
     const auto names = lowered_names(enriched());
     const auto rows = list_rows(enriched(), name_sort_values(enriched()));
     // Made with the rows, on the loading thread.
-    const ListItems items(rows);
+    const auto by_name = rows_by_name(rows);
     // "weapon item 12" passes about 140 weapons, a few hundred rows.
     InventoryFilter filter;
     if (state.range(0) != kRows) filter.search = "weapon item 12";
     std::size_t passing = 0;
     for (auto _ : state) {
-        filter_and_fill(list, names, rows, items, filter);
-        passing = static_cast<std::size_t>(list->topLevelItemCount());
+        filter_and_fill(model, list, names, rows, by_name, filter);
+        passing = model.shown().size();
     }
     state.counters["rows"] = static_cast<double>(passing);
-    take_list_items(list);
     delete list;
 }
 BENCHMARK(BM_FilterRefill)->Arg(kRows)->Arg(300)->Unit(benchmark::kMillisecond);
@@ -167,7 +169,7 @@ void BM_TreeBuild(benchmark::State& state) {
 BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond);
 
 // A markup edit as the page makes it: the edited item's rows valued again
-// with their list rows, items and summary parts (the items shown in none).
+// with their list rows and summary parts.
 void BM_MarkupEdit(benchmark::State& state) {
     if (!log::is_initialised()) log::init(true);
     ValuedReply reply =
@@ -187,15 +189,17 @@ void BM_MarkupEdit(benchmark::State& state) {
 BENCHMARK(BM_MarkupEdit)->Unit(benchmark::kMillisecond);
 
 void BM_WholeLoadReply(benchmark::State& state) {
-    QTreeWidget* list = make_list_view(nullptr);
+    InventoryListModel model;
+    QTreeView* list = make_list_view(&model, nullptr);
     for (auto _ : state) {
         const auto records = value_all(parsed(state));
         benchmark::DoNotOptimize(planet_entries(records));
         const auto names = lowered_names(records);
         const auto passing = filter_items(records, names, {});
         const auto rows = list_rows(records, name_sort_values(records));
-        const ListItems items(rows);
-        show_list_items(list, rows, items, passing);
+        model.show_rows(rows, rows_by_name(rows), passing);
+        list->doItemsLayout();
+        model.clear();
     }
     delete list;
 }

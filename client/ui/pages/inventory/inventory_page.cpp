@@ -9,6 +9,7 @@
 #include "client/ui/app_signals.h"
 #include "client/ui/dialogs/dialog_port.h"
 #include "client/ui/dialogs/inventory/inventory_history_dialog.h"
+#include "client/ui/pages/inventory/inventory_list_model.h"
 #include "client/ui/pages/inventory/inventory_tree_model.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/item_detail_dialog.h"
@@ -24,7 +25,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -71,7 +72,8 @@ InventoryPage::InventoryPage(InventoryPageArgs args, QWidget* parent)
 }
 
 InventoryPage::~InventoryPage() {
-    // The tree reads the rows, which go before the widgets do.
+    // The views read the rows, which go before the widgets do.
+    list_model_->clear();
     tree_model_->clear();
 }
 
@@ -138,15 +140,16 @@ void InventoryPage::build_widgets() {
     layout->addWidget(summary_);
 
     stack_ = new QStackedWidget(this);
-    list_ = make_list_view(stack_);
+    list_model_ = new InventoryListModel(this);
+    list_ = make_list_view(list_model_, stack_);
     tree_model_ = new InventoryTreeModel(this);
     tree_ = make_tree_view(tree_model_, stack_);
     stack_->addWidget(list_);
     stack_->addWidget(tree_);
     layout->addWidget(stack_, 1);
-    connect(list_, &QTreeWidget::itemClicked, this, &InventoryPage::on_item_clicked);
-    connect(list_, &QTreeWidget::itemDoubleClicked, this, &InventoryPage::on_item_double_clicked);
-    connect(tree_, &QTreeView::doubleClicked, this, &InventoryPage::on_tree_double_clicked);
+    connect(list_, &QTreeView::clicked, this, &InventoryPage::on_clicked);
+    connect(list_, &QTreeView::doubleClicked, this, &InventoryPage::on_double_clicked);
+    connect(tree_, &QTreeView::doubleClicked, this, &InventoryPage::on_double_clicked);
 
     status_ = new QLabel(this);
     status_->setTextFormat(Qt::PlainText);
@@ -226,7 +229,7 @@ void InventoryPage::on_loaded(LoadReply reply) {
         return;
     }
     loaded_ = true;
-    take_list_items(list_);
+    list_model_->clear();
     tree_model_->clear();
     release_rows(std::exchange(inventory_, std::move(reply.valued->inventory)));
     rebuild_planet_box(reply.valued->planets);
@@ -280,7 +283,7 @@ void InventoryPage::refill_view() {
         tree_model_->set_tree(inventory_.container_tree(filtered_), inventory_.list_rows);
         tree_->expandToDepth(0);
     } else {
-        show_list_items(list_, inventory_.list_rows, inventory_.list_items, filtered_);
+        list_model_->show_rows(inventory_.list_rows, inventory_.by_name, filtered_);
     }
 }
 
@@ -311,7 +314,7 @@ void InventoryPage::on_auth_state_changed(const AuthState& state) {
     loading_ = false;
     refresh_->setEnabled(true);
     // The catalogue is everyone's, and a load after the next sign-in replaces the markups.
-    take_list_items(list_);
+    list_model_->clear();
     tree_model_->clear();
     release_rows(inventory_.take_rows());
     filtered_.clear();
@@ -320,16 +323,11 @@ void InventoryPage::on_auth_state_changed(const AuthState& state) {
     show_status(kSignedOut);
 }
 
-void InventoryPage::on_item_clicked(QTreeWidgetItem* item, int column) {
-    if (column == COL_MARKUP) start_markup_edit(record_index(item));
+void InventoryPage::on_clicked(const QModelIndex& index) {
+    if (index.column() == COL_MARKUP) start_markup_edit(record_index(index));
 }
 
-void InventoryPage::on_item_double_clicked(QTreeWidgetItem* item) {
-    const int record = record_index(item);
-    if (record >= 0) open_item_dialog(record);
-}
-
-void InventoryPage::on_tree_double_clicked(const QModelIndex& index) {
+void InventoryPage::on_double_clicked(const QModelIndex& index) {
     const int record = record_index(index);
     if (record >= 0) open_item_dialog(record);
 }

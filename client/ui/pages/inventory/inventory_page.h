@@ -37,8 +37,6 @@ class QStackedWidget;
 class QTimer;
 class QModelIndex;
 class QTreeView;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace vardant {
 class AppConfig;
@@ -59,6 +57,7 @@ namespace vardant::ui {
 
 class AppSignals;
 class DialogPort;
+class InventoryListModel;
 class InventoryTreeModel;
 
 struct InventoryTiming {
@@ -117,7 +116,7 @@ public:
     void on_history_clicked();
 
     // For tests and the screenshot tool.
-    QTreeWidget* list_view() const { return list_; }
+    QTreeView* list_view() const { return list_; }
     QTreeView* tree_view() const { return tree_; }
     QLabel* summary_label() const { return summary_; }
     QLabel* status_label() const { return status_; }
@@ -157,9 +156,8 @@ private:
     void style_toggles();
     bool signed_in() const;
     InventoryFilter current_filter() const;
-    void on_item_clicked(QTreeWidgetItem* item, int column);
-    void on_item_double_clicked(QTreeWidgetItem* item);
-    void on_tree_double_clicked(const QModelIndex& index);
+    void on_clicked(const QModelIndex& index);
+    void on_double_clicked(const QModelIndex& index);
 
     bool can_write_inventory() const;
     void open_import_wizard(bool online);
@@ -197,7 +195,8 @@ private:
     QLineEdit* search_ = nullptr;
     QLabel* summary_ = nullptr;
     QStackedWidget* stack_ = nullptr;
-    QTreeWidget* list_ = nullptr;
+    QTreeView* list_ = nullptr;
+    InventoryListModel* list_model_ = nullptr;
     QTreeView* tree_ = nullptr;
     InventoryTreeModel* tree_model_ = nullptr;
     QLabel* status_ = nullptr;

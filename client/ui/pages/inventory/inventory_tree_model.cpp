@@ -17,7 +17,7 @@
 namespace vardant::ui {
 namespace {
 
-constexpr int kColumns = 4;  // name, items, TT value, estimated value
+constexpr int kTreeColumns = 4;  // name, items, TT value, estimated value
 constexpr int kItemsColumn = 1;
 constexpr int kTtColumn = 2;
 constexpr int kEstColumn = 3;
@@ -149,7 +149,7 @@ int InventoryTreeModel::node_of(const QModelIndex& index) const {
 }
 
 QModelIndex InventoryTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (row < 0 || column < 0 || column >= kColumns || parent.column() > 0) return {};
+    if (row < 0 || column < 0 || column >= kTreeColumns || parent.column() > 0) return {};
     const int at = node_of(parent);
     if (at < 0) return {};
     const Node& node = nodes_[static_cast<std::size_t>(at)];
@@ -178,7 +178,7 @@ int InventoryTreeModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(node.nodes.size() + node.leaves.size());
 }
 
-int InventoryTreeModel::columnCount(const QModelIndex&) const { return kColumns; }
+int InventoryTreeModel::columnCount(const QModelIndex&) const { return kTreeColumns; }
 
 QVariant InventoryTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
@@ -236,13 +236,11 @@ QVariant InventoryTreeModel::leaf_data(const Leaf& leaf, int column, int role) c
 }
 
 QVariant InventoryTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    const QStringList headers = tree_headers();
-    return section >= 0 && section < headers.size() ? QVariant(headers.at(section)) : QVariant();
+    return header_data(tree_headers(), section, orientation, role);
 }
 
 void InventoryTreeModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= kColumns) return;
+    if (column < 0 || column >= kTreeColumns) return;
     sort_column_ = column;
     sort_order_ = order;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -267,11 +265,6 @@ QTreeView* make_tree_view(InventoryTreeModel* model, QWidget* parent) {
     // The model sorts itself, and keeps the order for every refill.
     view->setSortingEnabled(true);
     return view;
-}
-
-int record_index(const QModelIndex& index) {
-    const QVariant record = index.siblingAtColumn(COL_NAME).data(RECORD_ROLE);
-    return record.isValid() ? static_cast<int>(record.toULongLong()) : -1;
 }
 
 }  // namespace vardant::ui

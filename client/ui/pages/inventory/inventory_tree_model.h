@@ -80,7 +80,4 @@ private:
 // The Tree view on `model`, with the page's look and sorting by header click.
 QTreeView* make_tree_view(InventoryTreeModel* model, QWidget* parent);
 
-// The record index of the Tree view's row at `index`; -1 for a container node.
-int record_index(const QModelIndex& index);
-
 }  // namespace vardant::ui

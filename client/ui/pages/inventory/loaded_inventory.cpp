@@ -9,7 +9,6 @@ void LoadedInventory::value_item(int64_t item_id) {
         if (inventory_utils::item_id_of(enriched[i]) != item_id) continue;
         enriched[i] = inventory_utils::enrich_item(std::move(enriched[i]), slims, markups);
         list_rows[i] = list_row(enriched[i], name_order[i]);
-        list_items.replace(i, list_rows[i]);
         summary_parts[i] = summary_part(enriched[i]);
     }
 }
@@ -18,7 +17,7 @@ void LoadedInventory::describe_rows() {
     names = lowered_names(enriched);
     name_order = name_sort_values(enriched);
     list_rows = ui::list_rows(enriched, name_order);
-    list_items = ListItems(list_rows);
+    by_name = rows_by_name(list_rows);
     summary_parts = ui::summary_parts(enriched);
     containers = container_paths(enriched);
 }
@@ -33,7 +32,7 @@ LoadedInventory LoadedInventory::take_rows() {
     rows.names = std::exchange(names, {});
     rows.name_order = std::exchange(name_order, {});
     rows.list_rows = std::exchange(list_rows, {});
-    rows.list_items = std::exchange(list_items, {});
+    rows.by_name = std::exchange(by_name, {});
     rows.summary_parts = std::exchange(summary_parts, {});
     rows.containers = std::exchange(containers, {});
     return rows;

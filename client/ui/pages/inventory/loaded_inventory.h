@@ -22,19 +22,19 @@ struct LoadedInventory {
     std::vector<ListRow> list_rows;          // list_rows(enriched, name_order)
     std::vector<SummaryPart> summary_parts;  // summary_parts(enriched)
     ContainerPaths containers;               // container_paths(enriched): the tree's groups
-    ListItems list_items;                    // ListItems(list_rows): a list shows some of them
+    std::vector<std::size_t> by_name;        // rows_by_name(list_rows): the list's first order
     inventory_utils::SlimLookup slims;
     inventory_utils::MarkupLookup markups;
 
     // Values again the rows of `item_id` (a markup edit: the markup is found
     // under the row's item id, so no other row's value changes), with their
-    // list rows and items and summary parts. Valuing a valued row gives what
-    // valuing the service's row gives (enrich_item overwrites the keys it
-    // computed), so the service's rows need not be kept beside them. An item
-    // it replaces leaves a list that shows it: call it on that list's thread.
+    // list rows and summary parts. Valuing a valued row gives what valuing
+    // the service's row gives (enrich_item overwrites the keys it computed),
+    // so the service's rows need not be kept beside them. Views that read the
+    // rows read them on their thread: call it there.
     void value_item(int64_t item_id);
-    // The names, their order, the list rows and their items, the summary's
-    // parts and the container paths, from `enriched`.
+    // The names, their order, the list rows and their name order, the
+    // summary's parts and the container paths, from `enriched`.
     void describe_rows();
     // The container tree of the records at `indices`.
     std::vector<ContainerNode> container_tree(const std::vector<std::size_t>& indices) const;

@@ -92,22 +92,6 @@ bool threads_ended(std::initializer_list<const char*> names) {
     return true;
 }
 
-std::vector<QTreeWidgetItem*> all_items(QTreeWidget* view) {
-    std::vector<QTreeWidgetItem*> items;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
-        items.push_back(item);
-        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
-    };
-    for (int i = 0; i < view->topLevelItemCount(); ++i) walk(view->topLevelItem(i));
-    return items;
-}
-
-QStringList column_texts(QTreeWidget* view, int column) {
-    QStringList texts;
-    for (int i = 0; i < view->topLevelItemCount(); ++i) texts.append(view->topLevelItem(i)->text(column));
-    return texts;
-}
-
 std::vector<QModelIndex> all_rows(const QAbstractItemModel& model) {
     std::vector<QModelIndex> rows;
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
@@ -128,11 +112,29 @@ QStringList column_texts(const QTreeView* view, int column) {
     return texts;
 }
 
-QTreeWidgetItem* row_named(QTreeWidget* view, const QString& name) {
-    for (int i = 0; i < view->topLevelItemCount(); ++i) {
-        if (view->topLevelItem(i)->text(0) == name) return view->topLevelItem(i);
+QModelIndex row_named(const QTreeView* view, const QString& name) {
+    const QAbstractItemModel* model = view->model();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const QModelIndex row = model->index(i, 0);
+        if (row.data().toString() == name) return row;
     }
-    return nullptr;
+    return {};
+}
+
+QString cell_text(const QModelIndex& row, int column) {
+    return row.siblingAtColumn(column).data().toString();
+}
+
+QColor cell_colour(const QModelIndex& row, int column) {
+    return row.siblingAtColumn(column).data(Qt::ForegroundRole).value<QBrush>().color();
+}
+
+std::vector<std::size_t> shown_records(const QTreeView* view) {
+    std::vector<std::size_t> records;
+    const QAbstractItemModel* model = view->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        records.push_back(static_cast<std::size_t>(ui::record_index(model->index(i, 0))));
+    return records;
 }
 
 void answer_next_modal(std::function<void(QWidget*)> answer) {

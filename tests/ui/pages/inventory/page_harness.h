@@ -13,7 +13,9 @@
 #include "tests/support/ui/scripted_dialog_port.h"
 #include "tests/ui/pages/inventory/inventory_service.h"
 
-#include <QTreeWidget>
+#include <QColor>
+#include <QModelIndex>
+#include <QTreeView>
 
 #include <functional>
 #include <initializer_list>
@@ -76,15 +78,17 @@ bool thread_running(const std::string& name);
 // Whether none of the threads of these names runs.
 bool threads_ended(std::initializer_list<const char*> names);
 
-// Every item of a view, depth first; texts of one column.
-std::vector<QTreeWidgetItem*> all_items(QTreeWidget* view);
-QStringList column_texts(QTreeWidget* view, int column);
 // Every row of a model (column 0), depth first; the view's top-level texts
 // of one column.
 std::vector<QModelIndex> all_rows(const QAbstractItemModel& model);
 QStringList column_texts(const QTreeView* view, int column);
-// The top-level row whose column 0 reads `name`.
-QTreeWidgetItem* row_named(QTreeWidget* view, const QString& name);
+// The top-level row (column 0) whose column 0 reads `name`; invalid if none.
+QModelIndex row_named(const QTreeView* view, const QString& name);
+// The text and the colour of a row's cell.
+QString cell_text(const QModelIndex& row, int column);
+QColor cell_colour(const QModelIndex& row, int column);
+// The records a view shows at its top level, top to bottom.
+std::vector<std::size_t> shown_records(const QTreeView* view);
 
 // Runs `answer` on the next modal dialog once it is shown.
 void answer_next_modal(std::function<void(QWidget*)> answer);

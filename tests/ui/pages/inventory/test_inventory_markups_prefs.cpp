@@ -56,9 +56,9 @@ protected:
             input->setText(text);
             button(dialog, press)->click();
         });
-        QTreeWidget* list = page.list_view();
-        QTreeWidgetItem* row = test::row_named(list, name);
-        const QRect cell = list->visualItemRect(row);
+        QTreeView* list = page.list_view();
+        const QModelIndex row = test::row_named(list, name);
+        const QRect cell = list->visualRect(row);
         const int x = list->header()->sectionViewportPosition(COL_MARKUP) + 4;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(x, cell.center().y()));
     }
@@ -88,9 +88,9 @@ TEST_F(InventoryMarkupsTest, EditsSendTheirRequestAndShowAtOnce) {
     std::size_t sent = 0;
     for (const auto& c : cases) {
         edit(page, c.name, c.typed);
-        QTreeWidgetItem* row = test::row_named(page.list_view(), c.name);
-        EXPECT_EQ(row->text(COL_TOTAL), c.total) << c.typed.toStdString();
-        EXPECT_EQ(row->foreground(COL_TOTAL).color() == QColor(theme::ACCENT), c.accent)
+        const QModelIndex row = test::row_named(page.list_view(), c.name);
+        EXPECT_EQ(test::cell_text(row, COL_TOTAL), c.total) << c.typed.toStdString();
+        EXPECT_EQ(test::cell_colour(row, COL_TOTAL) == QColor(theme::ACCENT), c.accent)
             << c.typed.toStdString();
         ++sent;
         ASSERT_TRUE(test::wait_for([&] {
@@ -130,7 +130,7 @@ TEST_F(InventoryMarkupsTest, TextThatIsNoNumberKeepsTheEditorOpen) {
     EXPECT_EQ(states, (QStringList{"open", "open", "open", "open"}));
     QCoreApplication::processEvents();
     EXPECT_EQ(h.requests("PUT", kMarkups), 0u);
-    EXPECT_EQ(test::row_named(page.list_view(), "Sample Rifle")->text(COL_MARKUP), "+15.00");
+    EXPECT_EQ(test::cell_text(test::row_named(page.list_view(), "Sample Rifle"), COL_MARKUP), "+15.00");
 }
 
 TEST_F(InventoryMarkupsTest, EditorShowsTheCurrentMarkupAndClearAlwaysDeletes) {
@@ -168,7 +168,7 @@ TEST_F(InventoryMarkupsTest, ARefusedSaveKeepsTheLocalValue) {
         [&] { return h.log.count("[Vardant.Inventory] Failed to save markup: Save failed") == 2; }));
     EXPECT_EQ(scope_errors.load(), 1);
     EXPECT_TRUE(h.dialogs.boxes().empty());
-    EXPECT_EQ(test::row_named(page.list_view(), "Sample Rifle")->text(COL_MARKUP), "+3.00");
+    EXPECT_EQ(test::cell_text(test::row_named(page.list_view(), "Sample Rifle"), COL_MARKUP), "+3.00");
 
     struct Case {
         const char* error;

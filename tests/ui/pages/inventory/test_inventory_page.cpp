@@ -7,6 +7,7 @@
 #include "client/core/inventory_utils.h"
 #include "client/core/unicode_text.h"
 #include "client/ui/dialogs/dialog_port.h"
+#include "client/ui/pages/inventory/inventory_list_model.h"
 #include "client/ui/pages/inventory/inventory_tree_model.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 #include "client/ui/pages/inventory/item_detail_dialog.h"
@@ -62,7 +63,7 @@ struct ListRow {
 
 TEST_F(InventoryPageTest, ListShowsTheWorkedExample) {
     InventoryPage& page = loaded_page();
-    QTreeWidget* list = page.list_view();
+    QTreeView* list = page.list_view();
     const std::vector<ListRow> rows = {
         {"Lysterium Ingot", "200", "10.00", "120.00%", "12.00", "Calypso", "Materials"},
         {"Sample Rifle", "1", "42.50", "+15.00", "57.50", "Calypso", "Weapons"},
@@ -72,21 +73,23 @@ TEST_F(InventoryPageTest, ListShowsTheWorkedExample) {
         {"Sample Deed", "4", "4.00", "+2.00", "12.00", "Carried", "Materials"},
         {"Mystery Thing", "1", "3.25", "—", "3.25", "Carried", "Other"},
     };
-    ASSERT_EQ(list->topLevelItemCount(), 7);
+    ASSERT_EQ(list->model()->rowCount(), 7);
     for (const auto& row : rows) {
-        QTreeWidgetItem* item = test::row_named(list, QString::fromUtf8(row.name));
-        ASSERT_NE(item, nullptr) << row.name;
+        const QModelIndex item = test::row_named(list, QString::fromUtf8(row.name));
+        ASSERT_TRUE(item.isValid()) << row.name;
         const char* expected[] = {row.name, row.qty, row.tt, row.markup, row.total, row.container, row.type};
         for (int column = 0; column < 7; ++column)
-            EXPECT_EQ(item->text(column).toStdString(), expected[column]) << row.name << " column " << column;
+            EXPECT_EQ(test::cell_text(item, column).toStdString(), expected[column])
+                << row.name << " column " << column;
         const bool custom = std::string(row.name) == "Sample Pistol (L)";
-        EXPECT_EQ(item->foreground(COL_MARKUP).color(), QColor(custom ? theme::ACCENT : theme::TEXT_MUTED))
+        EXPECT_EQ(test::cell_colour(item, COL_MARKUP), QColor(custom ? theme::ACCENT : theme::TEXT_MUTED))
             << row.name;
-        EXPECT_EQ(item->foreground(COL_TOTAL).color() == QColor(theme::ACCENT), custom) << row.name;
+        EXPECT_EQ(test::cell_colour(item, COL_TOTAL) == QColor(theme::ACCENT), custom) << row.name;
     }
-    QTreeWidgetItem* mystery = test::row_named(list, "Mystery Thing");
-    EXPECT_EQ(mystery->data(COL_MARKUP, SORT_ROLE).toDouble(), -1);
-    EXPECT_EQ(test::row_named(list, "Sample Blueprint")->data(COL_TT, SORT_ROLE).toDouble(), -1);
+    const QModelIndex mystery = test::row_named(list, "Mystery Thing");
+    EXPECT_EQ(mystery.siblingAtColumn(COL_MARKUP).data(SORT_ROLE).toDouble(), -1);
+    EXPECT_EQ(test::row_named(list, "Sample Blueprint").siblingAtColumn(COL_TT).data(SORT_ROLE).toDouble(),
+              -1);
     EXPECT_EQ(page.summary_label()->text(),
               "7 items  |  TT: 78.05 PED  |  Est: 115.08 PED  |  Unknown: 3.25 PED");
     QStringList planets;
@@ -227,51 +230,6 @@ TEST_F(InventoryPageTest, TreeSortKeepsExpansionAndSelection) {
     EXPECT_EQ(tree_text(tree, {2, 1}), "Sample Blueprint (L) (x30)");
 }
 
-// A row keeps its texts, sort values and record index itself: a sort value set
-// on a shown row tells the view and moves the row at the next sort, and roles
-// it does not keep stay with Qt.
-TEST(InventoryListRowTest, SortValueSetOnAShownRowMovesItAtTheNextSort) {
-    const std::vector<Json> records = {{{"item_name", "Gamma"}, {"_tt_value", 3.0}},
-                                       {{"item_name", "Alpha"}, {"_tt_value", 1.0}},
-                                       {{"item_name", "Beta"}, {"_tt_value", 2.0}}};
-    const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
-    list->sortByColumn(COL_TT, Qt::AscendingOrder);
-    const auto rows = list_rows(records, name_sort_values(records));
-    const ListItems items(rows);
-    show_list_items(list.get(), rows, items, {0, 1, 2});
-    EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Alpha", "Beta", "Gamma"}));
-    {
-        QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
-        list->topLevelItem(0)->setData(COL_TT, SORT_ROLE, 9.0);
-        EXPECT_EQ(changed.count(), 1);
-    }
-    list->sortByColumn(COL_TT, Qt::DescendingOrder);
-    list->sortByColumn(COL_TT, Qt::AscendingOrder);
-    EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Beta", "Gamma", "Alpha"}));
-
-    QTreeWidgetItem* alpha = list->topLevelItem(2);
-    EXPECT_EQ(record_index(alpha), 1);
-    EXPECT_EQ(alpha->data(COL_TT, SORT_ROLE).toDouble(), 9.0);
-    alpha->setData(COL_QTY, RECORD_ROLE, 7);
-    EXPECT_EQ(alpha->data(COL_QTY, RECORD_ROLE).toInt(), 7);
-    EXPECT_EQ(record_index(alpha), 1);
-    alpha->setData(COL_TYPE + 1, SORT_ROLE, QStringLiteral("past the columns"));
-    EXPECT_EQ(alpha->data(COL_TYPE + 1, SORT_ROLE).toString(), "past the columns");
-
-    // Texts too: one value for display and edit, and a shown row tells the view.
-    QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
-    alpha->setText(COL_NAME, QStringLiteral("Alpha 2"));
-    EXPECT_EQ(alpha->data(COL_NAME, Qt::EditRole).toString(), "Alpha 2");
-    EXPECT_EQ(list->model()->index(2, COL_NAME).data().toString(), "Alpha 2");
-    EXPECT_EQ(changed.count(), 1);
-    alpha->setText(COL_NAME, QStringLiteral("Alpha 2"));
-    EXPECT_EQ(changed.count(), 1);  // no change, no signal
-    alpha->setData(COL_QTY, Qt::EditRole, 12);
-    EXPECT_EQ(alpha->text(COL_QTY), "12");
-    alpha->setText(COL_TYPE + 1, QStringLiteral("past the columns"));
-    EXPECT_EQ(alpha->text(COL_TYPE + 1), "past the columns");
-}
-
 // The list sorts names by their places among the lower-cased names: the rows
 // come in the order of the names' texts as the view compares them (UTF-16
 // code units: an astral character before U+E000 and above), equal names in
@@ -295,12 +253,13 @@ TEST(InventoryListRowTest, NamesSortAsTheirLowerCasedTexts) {
     records.push_back({{"item_name", nullptr}});
     std::vector<std::size_t> all(records.size());
     std::iota(all.begin(), all.end(), std::size_t{0});
-    const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
+    InventoryListModel model;
+    const std::unique_ptr<QTreeView> list(make_list_view(&model, nullptr));
     const auto rows = list_rows(records, name_sort_values(records));
-    const ListItems items(rows);
+    const auto by_name = rows_by_name(rows);
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
         list->sortByColumn(COL_NAME, order);
-        show_list_items(list.get(), rows, items, all);
+        model.show_rows(rows, by_name, all);
         std::vector<std::size_t> expected = all;
         const auto key = [&](std::size_t i) {
             return QString::fromStdString(lower_text(string_member(records[i], "item_name")));
@@ -308,16 +267,14 @@ TEST(InventoryListRowTest, NamesSortAsTheirLowerCasedTexts) {
         std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
             return order == Qt::AscendingOrder ? key(a) < key(b) : key(b) < key(a);
         });
-        std::vector<std::size_t> shown;
-        for (int row = 0; row < list->topLevelItemCount(); ++row)
-            shown.push_back(static_cast<std::size_t>(record_index(list->topLevelItem(row))));
-        EXPECT_EQ(shown, expected) << (order == Qt::AscendingOrder ? "ascending" : "descending");
+        EXPECT_EQ(test::shown_records(list.get()), expected)
+            << (order == Qt::AscendingOrder ? "ascending" : "descending");
     }
 }
 
 // Whatever column the list sorts by, either way round, rows whose sort values
 // tie stay in their records' order: the list shows what one stable sort of
-// the records by the view's own comparison of two rows gives.
+// the records by the cells' sort values (a number, or a text) gives.
 TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
     std::vector<Json> records;
     for (int i = 0; i < 40; ++i) {
@@ -333,9 +290,10 @@ TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
     }
     std::vector<std::size_t> all(records.size());
     std::iota(all.begin(), all.end(), std::size_t{0});
-    const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
+    InventoryListModel model;
+    const std::unique_ptr<QTreeView> list(make_list_view(&model, nullptr));
     const auto rows = list_rows(records, name_sort_values(records));
-    const ListItems items(rows);
+    const auto by_name = rows_by_name(rows);
     // All rows, some of them (as a filter passes them), and some in another order.
     std::vector<std::size_t> some;
     for (const auto i : all)
@@ -348,18 +306,19 @@ TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
         for (int column = COL_NAME; column <= COL_TYPE; ++column) {
             for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
                 list->sortByColumn(column, order);
-                show_list_items(list.get(), rows, items, indices);
-                std::vector<QTreeWidgetItem*> by_record(records.size());
-                std::vector<std::size_t> shown;
-                for (int row = 0; row < list->topLevelItemCount(); ++row) {
-                    QTreeWidgetItem* item = list->topLevelItem(row);
-                    shown.push_back(static_cast<std::size_t>(record_index(item)));
-                    by_record[shown.back()] = item;
-                }
+                model.show_rows(rows, by_name, indices);
+                const std::vector<std::size_t> shown = test::shown_records(list.get());
+                std::map<std::size_t, QVariant> value;
+                for (int row = 0; row < model.rowCount(); ++row)
+                    value[shown[static_cast<std::size_t>(row)]] = model.index(row, column).data(SORT_ROLE);
+                const auto less = [&](std::size_t a, std::size_t b) {
+                    if (value[a].metaType() == QMetaType::fromType<double>())
+                        return value[a].toDouble() < value[b].toDouble();
+                    return value[a].toString() < value[b].toString();
+                };
                 std::vector<std::size_t> expected = indices;
                 std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-                    return order == Qt::AscendingOrder ? *by_record[a] < *by_record[b]
-                                                       : *by_record[b] < *by_record[a];
+                    return order == Qt::AscendingOrder ? less(a, b) : less(b, a);
                 });
                 EXPECT_EQ(shown, expected)
                     << "column " << column << (order == Qt::AscendingOrder ? " up" : " down") << ", " << what
@@ -369,10 +328,9 @@ TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
     }
 }
 
-// A click on a header sorts the shown rows by its column, up and then down
-// (Qt's own sorting stays off on the list); rows that tie keep the order the
-// last sort gave them, so a sort by one column and then another orders the
-// second's equal values by the first.
+// A click on a header sorts the shown rows by its column, up and then down;
+// rows that tie keep the order the last sort gave them, so a sort by one
+// column and then another orders the second's equal values by the first.
 TEST(InventoryListRowTest, HeaderClicksSortTheShownRowsTiesByTheLastSort) {
     const std::vector<Json> records = {
         {{"item_name", "Delta"}, {"quantity", 2}, {"_tt_value", 1.0}, {"container", "Calypso"}},
@@ -381,15 +339,15 @@ TEST(InventoryListRowTest, HeaderClicksSortTheShownRowsTiesByTheLastSort) {
         {{"item_name", "Bravo"}, {"quantity", 1}, {"_tt_value", 3.0}, {"container", "Arkadia"}},
         {{"item_name", "Charlie"}, {"quantity", 1}, {"container", "Cyrene"}},
     };
-    const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
+    InventoryListModel model;
+    const std::unique_ptr<QTreeView> list(make_list_view(&model, nullptr));
     list->resize(900, 300);
     list->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
-    EXPECT_FALSE(list->isSortingEnabled());
     list->sortByColumn(COL_NAME, Qt::AscendingOrder);
     const auto rows = list_rows(records, name_sort_values(records));
-    const ListItems items(rows);
-    show_list_items(list.get(), rows, items, {0, 1, 2, 3, 4});
+    const auto by_name = rows_by_name(rows);
+    model.show_rows(rows, by_name, {0, 1, 2, 3, 4});
     const auto click = [&list](int column) {
         QHeaderView* header = list->header();
         const QPoint at(header->sectionViewportPosition(column) + 4, header->height() / 2);
@@ -415,7 +373,7 @@ TEST(InventoryListRowTest, HeaderClicksSortTheShownRowsTiesByTheLastSort) {
             << "column " << step.column << (step.order == Qt::AscendingOrder ? " up" : " down");
     }
     // A refill orders ties by the records it is given, whatever the last sort.
-    show_list_items(list.get(), rows, items, {4, 3, 2, 1, 0});
+    model.show_rows(rows, by_name, {4, 3, 2, 1, 0});
     EXPECT_EQ(test::column_texts(list.get(), COL_NAME),
               (QStringList{"Charlie", "Echo", "Delta", "Bravo", "Alpha"}));
     // The selected row stays selected and current, and a scrolled list stays
@@ -427,25 +385,30 @@ TEST(InventoryListRowTest, HeaderClicksSortTheShownRowsTiesByTheLastSort) {
         std::vector<std::size_t> every(many.size());
         std::iota(every.begin(), every.end(), std::size_t{0});
         const auto many_rows = list_rows(many, name_sort_values(many));
-        const ListItems many_items(many_rows);
-        show_list_items(list.get(), many_rows, many_items, every);
-        QTreeWidgetItem* chosen = many_items.at(123);
-        list->setCurrentItem(chosen);
+        model.show_rows(many_rows, rows_by_name(many_rows), every);
+        const auto row_of = [&](std::size_t record) {
+            const auto shown = test::shown_records(list.get());
+            return static_cast<int>(std::find(shown.begin(), shown.end(), record) - shown.begin());
+        };
+        const int before = row_of(123);
+        list->setCurrentIndex(model.index(before, COL_NAME));
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
         const int scrolled = list->verticalScrollBar()->value();
         ASSERT_GT(scrolled, 0);
         click(COL_TT);
-        EXPECT_NE(list->topLevelItem(123), chosen);  // moved
-        EXPECT_EQ(list->currentItem(), chosen);
-        EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{chosen});
+        EXPECT_NE(row_of(123), before);  // moved
+        EXPECT_EQ(record_index(list->currentIndex()), 123);
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(record_index(selected.front()), 123);
         EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
-        take_list_items(list.get());
+        model.clear();
     }
 }
 
-// A markup edit values again the rows of its item alone: every row, list row,
-// shown text and summary part is then what valuing the whole inventory with
-// the new markups gives, and the edited item's rows have new items.
+// A markup edit values again the rows of its item alone: every row, list row
+// and summary part is then what valuing the whole inventory with the new
+// markups gives.
 TEST(InventoryListRowTest, AMarkupEditValuesItsItemsRowsAsAWholeValuingDoes) {
     if (!log::is_initialised()) log::init(true);
     const test::GeneratedInventory generated = test::generate_inventory(600, 100, 7);
@@ -461,9 +424,6 @@ TEST(InventoryListRowTest, AMarkupEditValuesItsItemsRowsAsAWholeValuingDoes) {
             inventory.markups.count(id) == (edited.empty() ? 0 : 1))
             edited.push_back(id);
     ASSERT_EQ(edited.size(), 2u) << "the generated inventory has no item to edit";
-    std::vector<QTreeWidgetItem*> items_before;
-    for (std::size_t i = 0; i < inventory.list_items.size(); ++i)
-        items_before.push_back(inventory.list_items.at(i));
     inventory.markups[edited[0]] = 137.5;
     inventory.value_item(edited[0]);
     inventory.markups.erase(edited[1]);
@@ -480,57 +440,37 @@ TEST(InventoryListRowTest, AMarkupEditValuesItsItemsRowsAsAWholeValuingDoes) {
         EXPECT_EQ(inventory.list_rows[i].texts, whole.inventory.list_rows[i].texts);
         EXPECT_EQ(inventory.list_rows[i].sort_values, whole.inventory.list_rows[i].sort_values);
         EXPECT_EQ(inventory.list_rows[i].custom_markup, whole.inventory.list_rows[i].custom_markup);
-        for (int column = COL_NAME; column <= COL_TYPE; ++column)
-            EXPECT_EQ(inventory.list_items.at(i)->text(column),
-                      whole.inventory.list_items.at(i)->text(column));
         EXPECT_EQ(inventory.summary_parts[i].tt, whole.inventory.summary_parts[i].tt);
         EXPECT_EQ(inventory.summary_parts[i].est, whole.inventory.summary_parts[i].est);
-        const int64_t id = inventory_utils::item_id_of(inventory.enriched[i]);
-        const bool edited_row = id == edited[0] || id == edited[1];
-        EXPECT_EQ(inventory.list_items.at(i) != items_before[i], edited_row);
     }
+    EXPECT_EQ(inventory.by_name, whole.inventory.by_name);
 }
 
-// The list's items are made once with the rows: a refill shows the same items
-// and deletes none, and items let go while shown leave the list first.
-TEST(InventoryListRowTest, RefillsShowTheRowsOwnItems) {
+// A refill shows the records given, in the list's order whatever order they
+// come in; cleared, the list shows nothing.
+TEST(InventoryListRowTest, RefillsShowTheRecordsGiven) {
     std::vector<Json> records;
     for (const char* name : {"Delta", "Alpha", "Charlie", "Bravo"}) records.push_back({{"item_name", name}});
-    const std::unique_ptr<QTreeWidget> list(make_list_view(nullptr));
+    InventoryListModel model;
+    const std::unique_ptr<QTreeView> list(make_list_view(&model, nullptr));
     list->sortByColumn(COL_NAME, Qt::AscendingOrder);
     const auto rows = list_rows(records, name_sort_values(records));
-    auto items = std::make_unique<ListItems>(rows);
-    const auto shown = [&list] {
-        std::vector<QTreeWidgetItem*> items_shown;
-        for (int row = 0; row < list->topLevelItemCount(); ++row)
-            items_shown.push_back(list->topLevelItem(row));
-        return items_shown;
-    };
-    show_list_items(list.get(), rows, *items, {0, 2});
-    EXPECT_EQ(shown(), (std::vector<QTreeWidgetItem*>{items->at(2), items->at(0)}));
-    show_list_items(list.get(), rows, *items, {3, 1, 0});
-    EXPECT_EQ(shown(), (std::vector<QTreeWidgetItem*>{items->at(1), items->at(3), items->at(0)}));
-    EXPECT_EQ(items->at(2)->treeWidget(), nullptr);
-    EXPECT_EQ(items->at(2)->text(COL_NAME), "Charlie");  // taken out, not deleted
-
-    take_list_items(list.get());
-    EXPECT_EQ(list->topLevelItemCount(), 0);
-    EXPECT_EQ(items->at(1)->text(COL_NAME), "Alpha");
-
-    // New rows replace the items a list shows; dropped, they leave it.
-    show_list_items(list.get(), rows, *items, {0, 1, 2, 3});
-    *items = ListItems(rows);
-    EXPECT_EQ(list->topLevelItemCount(), 0);
-    show_list_items(list.get(), rows, *items, {1});
-    items.reset();
-    EXPECT_EQ(list->topLevelItemCount(), 0);
+    const auto by_name = rows_by_name(rows);
+    model.show_rows(rows, by_name, {0, 2});
+    EXPECT_EQ(test::shown_records(list.get()), (std::vector<std::size_t>{2, 0}));
+    model.show_rows(rows, by_name, {3, 1, 0});
+    EXPECT_EQ(test::shown_records(list.get()), (std::vector<std::size_t>{1, 3, 0}));
+    EXPECT_EQ(test::column_texts(list.get(), COL_NAME), (QStringList{"Alpha", "Bravo", "Delta"}));
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.index(0, 0).isValid());
 }
 
 TEST_F(InventoryPageTest, FiltersRefillTheViewAndSummary) {
     InventoryPage& page = loaded_page();
     page.planet_box()->setCurrentIndex(page.planet_box()->findData("Arkadia"));
     EXPECT_EQ(page.summary_label()->text(), "2 items  |  TT: 18.00 PED  |  Est: 30.00 PED");
-    EXPECT_EQ(page.list_view()->topLevelItemCount(), 2);
+    EXPECT_EQ(page.list_view()->model()->rowCount(), 2);
     page.planet_box()->setCurrentIndex(0);
     page.category_box()->setCurrentIndex(page.category_box()->findData("Weapons"));
     EXPECT_EQ(page.summary_label()->text(), "2 items  |  TT: 60.50 PED  |  Est: 84.50 PED");
@@ -546,11 +486,11 @@ TEST_F(InventoryPageTest, CustomZeroMarkupShowsInAccentAndSortsByZero) {
     ASSERT_TRUE(
         h.service.client->save_inventory_markups(Json::array({{{"item_id", 2001}, {"markup", 0.0}}})));
     InventoryPage& page = loaded_page();
-    QTreeWidgetItem* rifle = test::row_named(page.list_view(), "Sample Rifle");
-    EXPECT_EQ(rifle->text(COL_MARKUP), "+0.00");
-    EXPECT_EQ(rifle->foreground(COL_MARKUP).color(), QColor(theme::ACCENT));
-    EXPECT_EQ(rifle->data(COL_MARKUP, SORT_ROLE).toDouble(), 0);
-    EXPECT_EQ(rifle->text(COL_TOTAL), "42.50");
+    const QModelIndex rifle = test::row_named(page.list_view(), "Sample Rifle");
+    EXPECT_EQ(test::cell_text(rifle, COL_MARKUP), "+0.00");
+    EXPECT_EQ(test::cell_colour(rifle, COL_MARKUP), QColor(theme::ACCENT));
+    EXPECT_EQ(rifle.siblingAtColumn(COL_MARKUP).data(SORT_ROLE).toDouble(), 0);
+    EXPECT_EQ(test::cell_text(rifle, COL_TOTAL), "42.50");
 }
 
 TEST_F(InventoryPageTest, SignedOutAtFirstShowAsksNothing) {
@@ -611,11 +551,11 @@ TEST_F(InventoryPageTest, FailedRequestsShowTheirOutcome) {
     EXPECT_EQ(h.requests("GET", "/api/market/exchange"), 0u);
     page.refresh_button()->click();  // the catalogue fails now
     ASSERT_TRUE(h.wait_loaded());
-    QTreeWidgetItem* rifle = test::row_named(page.list_view(), "Sample Rifle");
-    EXPECT_EQ(rifle->text(COL_TT), "42.50");
-    EXPECT_EQ(rifle->text(COL_TYPE), "Other");
-    EXPECT_EQ(rifle->text(COL_MARKUP), "—");
-    EXPECT_EQ(test::row_named(page.list_view(), "Sample Pistol (L)")->text(COL_MARKUP), "+150.00");
+    const QModelIndex rifle = test::row_named(page.list_view(), "Sample Rifle");
+    EXPECT_EQ(test::cell_text(rifle, COL_TT), "42.50");
+    EXPECT_EQ(test::cell_text(rifle, COL_TYPE), "Other");
+    EXPECT_EQ(test::cell_text(rifle, COL_MARKUP), "—");
+    EXPECT_EQ(test::cell_text(test::row_named(page.list_view(), "Sample Pistol (L)"), COL_MARKUP), "+150.00");
 }
 
 TEST_F(InventoryPageTest, EachFailureSaysWhatFailedAndOnlyARefusalHintsAtTheLogin) {
@@ -702,7 +642,7 @@ TEST_F(InventoryPageTest, TheLoaderValuesTheRowsOffTheWindowsThread) {
     }
     ASSERT_EQ(expected.size(), 400u);
     EXPECT_EQ(page.enriched_items(), expected);
-    EXPECT_EQ(page.list_view()->topLevelItemCount(), 400);
+    EXPECT_EQ(page.list_view()->model()->rowCount(), 400);
     ASSERT_EQ(page.planet_box()->count(), static_cast<int>(planet_entries(expected).size()));
     for (int i = 0; i < page.planet_box()->count(); ++i)
         EXPECT_EQ(page.planet_box()->itemText(i).toStdString(), planet_entries(expected)[i].label);
@@ -727,13 +667,14 @@ TEST_F(InventoryPageTest, TheLoaderValuesTheRowsOffTheWindowsThread) {
     const auto index = static_cast<std::size_t>(rifle - expected.begin());
     EXPECT_EQ(page.enriched_items()[index].value("_value_source", std::string()), "custom");
     // The list shows the rows as valued again.
-    ASSERT_EQ(page.list_view()->topLevelItemCount(), 400);
-    const auto listed = test::all_items(page.list_view());
-    const auto rifle_row = std::find_if(listed.begin(), listed.end(), [index](const QTreeWidgetItem* item) {
-        return record_index(item) == static_cast<int>(index);
-    });
-    ASSERT_NE(rifle_row, listed.end());
-    EXPECT_EQ((*rifle_row)->text(COL_MARKUP), list_row(page.enriched_items()[index], 0).texts[COL_MARKUP]);
+    ASSERT_EQ(page.list_view()->model()->rowCount(), 400);
+    const auto listed = test::shown_records(page.list_view());
+    const auto at = std::find(listed.begin(), listed.end(), index);
+    ASSERT_NE(at, listed.end());
+    const QModelIndex rifle_row = page.list_view()->model()->index(static_cast<int>(at - listed.begin()), 0);
+    ASSERT_EQ(record_index(rifle_row), static_cast<int>(index));
+    EXPECT_EQ(test::cell_text(rifle_row, COL_MARKUP),
+              list_row(page.enriched_items()[index], 0).texts[COL_MARKUP]);
     const int64_t marked = markups.begin()->first;
     edited.erase(marked);
     page.do_save_markup(marked, std::nullopt);
@@ -745,7 +686,7 @@ TEST_F(InventoryPageTest, TheLoaderValuesTheRowsOffTheWindowsThread) {
     ASSERT_TRUE(h.wait_loaded());
     EXPECT_EQ(valued_elsewhere, 2);
     EXPECT_EQ(page.enriched_items(), expected);
-    EXPECT_EQ(page.list_view()->topLevelItemCount(), 400);
+    EXPECT_EQ(page.list_view()->model()->rowCount(), 400);
 }
 
 TEST_F(InventoryPageTest, ItemDialogShowsTheItemAndOpensTheWiki) {
@@ -835,7 +776,7 @@ TEST_F(InventoryPageTest, OutsideTextStaysPlainEverywhere) {
                                                         {"container", "Calypso"},
                                                         {"container_path", "<i>Box</i>#1"}}})));
     InventoryPage& page = loaded_page();
-    EXPECT_EQ(page.list_view()->topLevelItem(0)->text(0), "<b>x</b>");
+    EXPECT_EQ(test::column_texts(page.list_view(), 0), QStringList{"<b>x</b>"});
     page.set_view(VIEW_TREE);
     EXPECT_EQ(tree_text(page.tree_view(), {0}), "<i>Box</i>");
     EXPECT_EQ(tree_text(page.tree_view(), {0, 0}), "<b>x</b>");
