@@ -185,9 +185,8 @@ void InventoryPage::load() {
     loading_ = true;
     refresh_->setEnabled(false);
     show_status(QStringLiteral("Loading inventory..."));
-    std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
     QPointer<InventoryPage> page(this);
-    workers_.push_back(start_thread(
+    keep_worker(start_thread(
         "inv-load",
         [client = args_.vardant_client, page, generation = generation_, rows_valued = args_.rows_valued] {
             LoadReply reply;
@@ -365,12 +364,10 @@ void InventoryPage::do_save_markup(int64_t item_id, std::optional<double> markup
     apply_filter();
     suppress_pref_save_ = false;
     if (!args_.vardant_client) return;
-    std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
     QPointer<InventoryPage> page(this);
-    workers_.push_back(
-        start_markup_saver(args_.vardant_client, item_id, markup, [page](bool ok, QString error) {
-            if (page) page->on_markup_saved(ok, error);
-        }));
+    keep_worker(start_markup_saver(args_.vardant_client, item_id, markup, [page](bool ok, QString error) {
+        if (page) page->on_markup_saved(ok, error);
+    }));
 }
 
 void InventoryPage::on_markup_saved(bool ok, const QString& error) {
@@ -390,6 +387,11 @@ void InventoryPage::on_history_clicked() {
     }
     InventoryHistoryDialog dialog(HistoryDialogArgs{args_.vardant_client, args_.clock, this});
     dialog.exec();
+}
+
+void InventoryPage::keep_worker(ThreadHandle worker) {
+    std::erase_if(workers_, [](const ThreadHandle& held) { return !held.alive(); });
+    workers_.push_back(std::move(worker));
 }
 
 void InventoryPage::cleanup() {

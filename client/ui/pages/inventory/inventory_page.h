@@ -146,6 +146,8 @@ private:
     };
 
     void build_widgets();
+    // Holds a worker for cleanup to join, letting those that ended go.
+    void keep_worker(ThreadHandle worker);
     void on_loaded(LoadReply reply);
     void rebuild_planet_box(const std::vector<PlanetEntry>& entries);
     // Frees rows no longer shown on a thread of their own (release_elsewhere).

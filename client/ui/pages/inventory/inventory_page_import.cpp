@@ -74,8 +74,7 @@ void InventoryPage::on_import_clicked() {
     // The catalogue may take long to arrive: the window stays live meanwhile.
     import_->setEnabled(false);
     setCursor(Qt::WaitCursor);
-    std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
-    workers_.push_back(run_for_page(
+    keep_worker(run_for_page(
         "inv-catalogue", QPointer<InventoryPage>(this),
         [client = args_.vardant_client]() -> Json {
             try {
@@ -136,8 +135,7 @@ void InventoryPage::check_pending_imports() {
     }
     if (pending.empty()) return;
     pending_check_running_ = true;
-    std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
-    workers_.push_back(run_for_page(
+    keep_worker(run_for_page(
         "inv-pending-check", QPointer<InventoryPage>(this),
         [client = args_.vardant_client]() -> std::optional<Json> {
             try {
@@ -203,8 +201,7 @@ void InventoryPage::sync_pending_import(const Json& pending, std::vector<int64_t
     Json items = pending.value("items", Json::array());
     for (const Json& item : pending.value("unresolved", Json::array())) items.push_back(item);
     const int64_t id = pending_id(pending);
-    std::erase_if(workers_, [](const ThreadHandle& worker) { return !worker.alive(); });
-    workers_.push_back(run_for_page(
+    keep_worker(run_for_page(
         "inv-pending-sync", QPointer<InventoryPage>(this),
         [client = args_.vardant_client, items = std::move(items)]() -> SyncReply {
             try {

@@ -45,7 +45,7 @@ void InventoryPage::load_prefs() {
     if (!signed_in() || !args_.vardant_client) return;
     // The account's copy arrives later; the window never waits for it.
     QPointer<InventoryPage> page(this);
-    start_thread(
+    keep_worker(start_thread(
         "inv-pref-load",
         [client = args_.vardant_client, page] {
             std::optional<Json> preferences;
@@ -59,7 +59,7 @@ void InventoryPage::load_prefs() {
                 if (page) page->on_account_prefs(preferences);
             });
         },
-        true);
+        true));
 }
 
 void InventoryPage::on_account_prefs(const Json& preferences) {
@@ -123,7 +123,7 @@ void InventoryPage::persist_prefs() {
         InventoryPrefs{view_mode_, filter.planet, filter.category, filter.markup_filter}.to_json();
     store_prefs(record);
     if (!signed_in() || !args_.vardant_client) return;
-    start_thread(
+    keep_worker(start_thread(
         "inv-pref-save",
         [client = args_.vardant_client, record] {
             try {
@@ -132,7 +132,7 @@ void InventoryPage::persist_prefs() {
                 // An account that keeps the old preferences is no reason to bother the user.
             }
         },
-        true);
+        true));
 }
 
 }  // namespace vardant::ui

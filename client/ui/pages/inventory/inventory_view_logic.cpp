@@ -107,10 +107,6 @@ std::string quantity_suffix(int64_t quantity) {
     return quantity > 1 ? " (x" + format_grouped(quantity) + ")" : std::string();
 }
 
-std::string leaf_name(const Json& record) {
-    return text_member(record, "item_name") + quantity_suffix(quantity_of(record));
-}
-
 std::vector<PlanetEntry> planet_entries(const std::vector<Json>& enriched) {
     std::map<std::string, int64_t> counts;
     for (const Json& record : enriched) ++counts[text_member(record, "container")];

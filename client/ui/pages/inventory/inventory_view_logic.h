@@ -86,8 +86,6 @@ std::string display_name(std::string_view segment);
 int64_t quantity_of(const Json& record);
 // What a tree leaf's name adds to the item name: " (x{qty:,})" above one.
 std::string quantity_suffix(int64_t quantity);
-// The tree leaf's name: the item name and its quantity_suffix.
-std::string leaf_name(const Json& record);
 
 // Every record's container path, read once per load: the tree groups the
 // records it shows by these without reading a record. A path is its first

@@ -20,6 +20,7 @@
 #include "tests/support/ui/qt_print.h"
 #include "tests/ui/pages/inventory/page_harness.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -167,6 +168,30 @@ TEST_F(InventoryPageTest, TreeShowsContainersWithCountsAndSums) {
     });
     emit tree->doubleClicked(tree_at(tree, {1, 0}, 2));
     EXPECT_EQ(opened, "Sample Pistol (L)");
+    emit tree->doubleClicked(tree_at(tree, {1}));  // a container: no dialog
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A load of fewer rows leaves no view reading the rows it replaced: the
+// hidden view shows nothing of them, sorts, and shows the new rows when
+// switched to (run under AddressSanitizer as well).
+TEST_F(InventoryPageTest, AReloadOfFewerRowsLeavesNoViewOnTheOldRows) {
+    InventoryPage& page = loaded_page();
+    page.set_view(VIEW_TREE);
+    h.service.fake.add_fault(Fault::reply(
+        "GET", kInventory, 200,
+        Json::array({{{"item_id", 2001}, {"item_name", "Sample Rifle"}, {"quantity", 1}, {"value", 1.0}}})));
+    page.refresh_button()->click();
+    ASSERT_TRUE(h.wait_loaded());
+    EXPECT_EQ(page.list_view()->model()->rowCount(), 0);  // hidden: refilled when shown
+    page.list_view()->sortByColumn(COL_TT, Qt::AscendingOrder);
+    EXPECT_EQ(test::column_texts(page.tree_view(), 0), QStringList{"STORAGE (Carried)"});
+    EXPECT_EQ(tree_text(page.tree_view(), {0, 0}), "Sample Rifle");
+    page.set_view(VIEW_LIST);
+    EXPECT_EQ(test::column_texts(page.list_view(), COL_NAME), QStringList{"Sample Rifle"});
+    page.tree_view()->sortByColumn(1, Qt::AscendingOrder);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tree_text(page.tree_view(), {0, 0}), "Sample Rifle");
 }
 
 TEST_F(InventoryPageTest, EverySortKeepsContainerNodesFirst) {
@@ -204,6 +229,7 @@ TEST_F(InventoryPageTest, TreeSortKeepsExpansionAndSelection) {
     InventoryPage& page = loaded_page();
     page.set_view(VIEW_TREE);
     QTreeView* tree = page.tree_view();
+    QAbstractItemModelTester tester(tree->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     tree->sortByColumn(0, Qt::AscendingOrder);
     tree->expand(tree_at(tree, {0, 0}));  // Box > Bag
     tree->setCurrentIndex(tree_at(tree, {0, 0, 0}));
@@ -253,10 +279,10 @@ TEST(InventoryListRowTest, NamesSortAsTheirLowerCasedTexts) {
     records.push_back({{"item_name", nullptr}});
     std::vector<std::size_t> all(records.size());
     std::iota(all.begin(), all.end(), std::size_t{0});
-    InventoryListModel model;
-    const std::unique_ptr<QTreeView> list(make_list_view(&model, nullptr));
     const auto rows = list_rows(records, name_sort_values(records));
     const auto by_name = rows_by_name(rows);
+    InventoryListModel model;  // reads the rows: made after them, gone before them
+    const std::unique_ptr<QTreeView> list(make_list_view(&model, nullptr));
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
         list->sortByColumn(COL_NAME, order);
         model.show_rows(rows, by_name, all);
@@ -290,10 +316,10 @@ TEST(InventoryListRowTest, EverySortKeepsTiedRowsInTheirRecordsOrder) {
     }
     std::vector<std::size_t> all(records.size());
     std::iota(all.begin(), all.end(), std::size_t{0});
-    InventoryListModel model;
-    const std::unique_ptr<QTreeView> list(make_list_view(&model, nullptr));
     const auto rows = list_rows(records, name_sort_values(records));
     const auto by_name = rows_by_name(rows);
+    InventoryListModel model;  // reads the rows: made after them, gone before them
+    const std::unique_ptr<QTreeView> list(make_list_view(&model, nullptr));
     // All rows, some of them (as a filter passes them), and some in another order.
     std::vector<std::size_t> some;
     for (const auto i : all)
@@ -341,6 +367,7 @@ TEST(InventoryListRowTest, HeaderClicksSortTheShownRowsTiesByTheLastSort) {
     };
     InventoryListModel model;
     const std::unique_ptr<QTreeView> list(make_list_view(&model, nullptr));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     list->resize(900, 300);
     list->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
@@ -396,7 +423,8 @@ TEST(InventoryListRowTest, HeaderClicksSortTheShownRowsTiesByTheLastSort) {
         const int scrolled = list->verticalScrollBar()->value();
         ASSERT_GT(scrolled, 0);
         click(COL_TT);
-        EXPECT_NE(row_of(123), before);  // moved
+        QCoreApplication::processEvents();  // the view's layout after the sort
+        EXPECT_NE(row_of(123), before);     // moved
         EXPECT_EQ(record_index(list->currentIndex()), 123);
         const QModelIndexList selected = list->selectionModel()->selectedRows();
         ASSERT_EQ(selected.size(), 1);

@@ -45,6 +45,22 @@ TEST_F(InventoryThreadsTest, PagesGoDuringLoadsAndSaves) {
     }
 }
 
+// The preference workers are the page's as its loaders are: cleanup waits for
+// a load and a save of the preferences still waiting on the service, so
+// neither outlives the services the page was given.
+TEST_F(InventoryThreadsTest, CleanupWaitsForThePreferenceWorkers) {
+    const char* preferences = "/api/users/preferences";
+    h.service.fake.add_fault(Fault::delayed("GET", preferences, 400ms));
+    h.service.fake.add_fault(Fault::delayed("PUT", preferences, 400ms));
+    InventoryPage& page = h.make_page();
+    page.persist_prefs();
+    ASSERT_TRUE(test::thread_running("inv-pref-load"));
+    ASSERT_TRUE(test::thread_running("inv-pref-save"));
+    page.cleanup();
+    EXPECT_FALSE(test::thread_running("inv-pref-load"));
+    EXPECT_FALSE(test::thread_running("inv-pref-save"));
+}
+
 TEST_F(InventoryThreadsTest, HistoryDialogsGoDuringPagesAndChanges) {
     for (int i = 0; i < 50; ++i) {
         h.service.fake.clear_faults();

@@ -27,6 +27,11 @@ std::vector<const Json*> all(const std::vector<Json>& records) {
     return out;
 }
 
+// The name the tree gives a record's leaf.
+std::string leaf_name(const Json& record) {
+    return string_member(record, "item_name") + quantity_suffix(quantity_of(record));
+}
+
 std::vector<std::string> names_of(const std::vector<const Json*>& records) {
     std::vector<std::string> names;
     for (const Json* record : records) names.push_back(leaf_name(*record));
@@ -126,10 +131,12 @@ struct Node {
 // leaves in the order of their lower-cased names.
 std::vector<ContainerNode> tree_of(const std::vector<Json>& records, std::vector<std::size_t> indices = {}) {
     const auto names = lowered_names(records);
-    std::vector<double> name_order;
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<double> name_order;  // each name's place: the names before it
     for (const std::string& name : names)
-        name_order.push_back(static_cast<double>(std::count_if(
-            names.begin(), names.end(), [&name](const std::string& other) { return other < name; })));
+        name_order.push_back(
+            static_cast<double>(std::lower_bound(sorted.begin(), sorted.end(), name) - sorted.begin()));
     if (indices.empty()) {
         indices.resize(records.size());
         std::iota(indices.begin(), indices.end(), std::size_t{0});
