@@ -35,13 +35,26 @@ std::vector<std::string> split_path(std::string_view path) {
     return segments;
 }
 
-void add_values(ContainerNode& node, const std::vector<SummaryPart>& parts,
-                const std::vector<std::size_t>& group) {
-    node.count += static_cast<int64_t>(group.size());
+// What one group of records adds to each node above it.
+struct GroupSums {
+    int64_t count = 0;
+    double tt = 0;
+    double est = 0;
+};
+
+GroupSums group_sums(const std::vector<SummaryPart>& parts, const std::vector<std::size_t>& group) {
+    GroupSums sums{static_cast<int64_t>(group.size()), 0, 0};
     for (const std::size_t i : group) {
-        node.tt += parts[i].tt;
-        node.est += parts[i].est;
+        sums.tt += parts[i].tt;
+        sums.est += parts[i].est;
     }
+    return sums;
+}
+
+void add_values(ContainerNode& node, const GroupSums& sums) {
+    node.count += sums.count;
+    node.tt += sums.tt;
+    node.est += sums.est;
 }
 
 void append_leaves(std::vector<std::size_t>& leaves, std::vector<std::size_t> group,
@@ -256,7 +269,8 @@ std::vector<ContainerNode> build_container_tree(const ContainerPaths& paths,
             root.name = display_name(path.root);
         }
         ContainerNode& root = tree.back();
-        add_values(root, parts, group);
+        const GroupSums sums = group_sums(parts, group);
+        add_values(root, sums);
         if (path.steps.empty()) {
             own = std::move(group);
             continue;
@@ -264,7 +278,7 @@ std::vector<ContainerNode> build_container_tree(const ContainerPaths& paths,
         ContainerNode* node = &root;
         for (const std::string& step : path.steps) {
             node = &child_node(*node, step);
-            add_values(*node, parts, group);
+            add_values(*node, sums);
         }
         append_leaves(node->leaves, std::move(group), leaf_order);
     }
