@@ -16,9 +16,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace vardant::ui {
@@ -137,7 +141,33 @@ QStringList tree_headers() {
             QStringLiteral("Est. Value")};
 }
 
-ListRow list_row(const Json& record, double name_place) {
+namespace {
+
+// The texts of rows made together: in the columns whose texts repeat (a
+// container, a category, a quantity of one, a markup over a hundred thousand
+// rows) equal texts share one copy, and a text met before is not converted
+// again. Names and amounts mostly differ from row to row: sharing them saved
+// more memory but left the heap in holes that slowed the next valuing.
+class RowTexts {
+public:
+    QString operator()(std::size_t column, std::string_view utf8) {
+        if (column == COL_NAME || column == COL_TT || column == COL_TOTAL) return qs(utf8);
+        auto& known = known_[column];
+        const auto found = known.find(utf8);
+        if (found != known.end()) return found->second;
+        // The key refers into the text kept beside it.
+        auto& kept = kept_.emplace_back(utf8);
+        return known.emplace(kept, qs(kept)).first->second;
+    }
+
+private:
+    std::array<std::unordered_map<std::string_view, QString>, COL_TYPE + 1> known_;
+    std::deque<std::string> kept_;
+};
+
+// Every text through `text(column, utf8)`.
+template <typename Text>
+ListRow make_list_row(const Json& record, double name_place, Text&& text) {
     ListRow row;
     const auto tt = optional_number_member(record, "_tt_value");
     const auto custom = optional_number_member(record, "_markup");
@@ -145,15 +175,18 @@ ListRow list_row(const Json& record, double name_place) {
     const auto total = optional_number_member(record, "_total_value");
     const bool absolute = record.value("_is_absolute", true);
     const int64_t quantity = quantity_of(record);
-    row.texts = {qs(string_member_view(record, "item_name")),
-                 qs(format_grouped(quantity)),
-                 ped_text(tt, false),
-                 custom   ? qs(inventory_utils::format_markup(*custom, absolute))
-                 : market ? qs(inventory_utils::format_markup(*market, absolute))
-                          : QStringLiteral("—"),
-                 ped_text(total, false),
-                 qs(string_member_view(record, "container")),
-                 qs(string_member_view(record, "_category"))};
+    const auto ped = [](const std::optional<double>& amount) {
+        return amount ? inventory_utils::format_ped(*amount) : std::string();
+    };
+    row.texts = {text(COL_NAME, string_member_view(record, "item_name")),
+                 text(COL_QTY, format_grouped(quantity)),
+                 text(COL_TT, ped(tt)),
+                 text(COL_MARKUP, custom   ? inventory_utils::format_markup(*custom, absolute)
+                                  : market ? inventory_utils::format_markup(*market, absolute)
+                                           : std::string("—")),
+                 text(COL_TOTAL, ped(total)),
+                 text(COL_CONTAINER, string_member_view(record, "container")),
+                 text(COL_TYPE, string_member_view(record, "_category"))};
     row.sort_values = {name_place, static_cast<double>(quantity), tt.value_or(-1),
                        custom ? *custom : (market && *market != 0 ? *market : -1), total.value_or(-1)};
     row.custom_markup = custom.has_value();
@@ -161,11 +194,18 @@ ListRow list_row(const Json& record, double name_place) {
     return row;
 }
 
+}  // namespace
+
+ListRow list_row(const Json& record, double name_place) {
+    return make_list_row(record, name_place, [](std::size_t, std::string_view utf8) { return qs(utf8); });
+}
+
 std::vector<ListRow> list_rows(const std::vector<Json>& records, const std::vector<double>& name_places) {
     std::vector<ListRow> rows;
     rows.reserve(records.size());
+    RowTexts texts;
     for (std::size_t i = 0; i < records.size(); ++i)
-        rows.push_back(list_row(records[i], i < name_places.size() ? name_places[i] : 0));
+        rows.push_back(make_list_row(records[i], i < name_places.size() ? name_places[i] : 0, texts));
     return rows;
 }
 
