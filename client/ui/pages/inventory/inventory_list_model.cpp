@@ -1,7 +1,6 @@
 #include "client/ui/pages/inventory/inventory_list_model.h"
 
 #include <QBrush>
-#include <QHeaderView>
 #include <QTreeView>
 
 namespace vardant::ui {
@@ -85,14 +84,10 @@ void InventoryListModel::sort(int column, Qt::SortOrder order) {
 }
 
 QTreeView* make_list_view(InventoryListModel* model, QWidget* parent) {
-    auto* view = new QTreeView(parent);
-    view->setModel(model);
-    style_view(view);
+    QTreeView* view = make_view(model, parent);
     view->setRootIsDecorated(false);
     view->setIndentation(0);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The model sorts itself, and keeps the order for every refill.
-    view->setSortingEnabled(true);
     return view;
 }
 

@@ -8,7 +8,6 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
-#include <QHeaderView>
 #include <QTreeView>
 
 #include <algorithm>
@@ -66,7 +65,7 @@ void InventoryTreeModel::set_tree(const std::vector<ContainerNode>& roots, const
     rows_ = &rows;
     nodes_.assign(1, Node{});
     leaves_.clear();
-    for (const ContainerNode& root : roots) add_node(root, 0, true);
+    for (const ContainerNode& root : roots) add_node(root, 0);
     order_levels();
     endResetModel();
 }
@@ -79,23 +78,22 @@ void InventoryTreeModel::clear() {
     endResetModel();
 }
 
-void InventoryTreeModel::add_node(const ContainerNode& from, int parent, bool root) {
+void InventoryTreeModel::add_node(const ContainerNode& from, int parent) {
     const int at = static_cast<int>(nodes_.size());
     nodes_[static_cast<std::size_t>(parent)].nodes.push_back(at);
     {
         Node node;
         node.parent = parent;
-        node.root = root;
         node.name = qs(from.name);
         // A root by its whole segment, reference included; a node below by its name.
-        node.key = qs(lower_text(root ? from.segment : from.name));
+        node.key = qs(lower_text(parent == 0 ? from.segment : from.name));
         node.count = from.count;
         node.tt = from.tt;
         node.est = from.est;
         node.leaves.reserve(from.leaves.size());
         nodes_.push_back(std::move(node));
     }
-    for (const ContainerNode& child : from.children) add_node(child, at, false);
+    for (const ContainerNode& child : from.children) add_node(child, at);
     for (const std::size_t record : from.leaves) {
         nodes_[static_cast<std::size_t>(at)].leaves.push_back(static_cast<int>(leaves_.size()));
         leaves_.push_back({at, 0, record});
@@ -204,12 +202,13 @@ QVariant InventoryTreeModel::node_data(const Node& node, int column, int role) c
         }
     }
     if (column != COL_NAME) return {};
-    if (role == Qt::FontRole && node.root) {
+    const bool root = node.parent == 0;
+    if (role == Qt::FontRole && root) {
         QFont font;
         font.setBold(true);
         return font;
     }
-    if (role == Qt::ForegroundRole) return node.root ? QBrush(QColor(theme::TEXT)) : muted_brush();
+    if (role == Qt::ForegroundRole) return root ? QBrush(QColor(theme::TEXT)) : muted_brush();
     return {};
 }
 
@@ -258,13 +257,6 @@ void InventoryTreeModel::sort(int column, Qt::SortOrder order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-QTreeView* make_tree_view(InventoryTreeModel* model, QWidget* parent) {
-    auto* view = new QTreeView(parent);
-    view->setModel(model);
-    style_view(view);
-    // The model sorts itself, and keeps the order for every refill.
-    view->setSortingEnabled(true);
-    return view;
-}
+QTreeView* make_tree_view(InventoryTreeModel* model, QWidget* parent) { return make_view(model, parent); }
 
 }  // namespace vardant::ui

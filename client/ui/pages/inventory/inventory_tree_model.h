@@ -43,9 +43,8 @@ public:
 
 private:
     struct Node {
-        int parent = -1;
+        int parent = -1;  // 0: a top-level node
         int row = 0;
-        bool root = false;  // a top-level node
         QString name;
         QString key;  // what the name column sorts it by
         int64_t count = 0;
@@ -60,7 +59,7 @@ private:
         std::size_t record = 0;
     };
 
-    void add_node(const ContainerNode& from, int parent, bool root);
+    void add_node(const ContainerNode& from, int parent);
     // Orders every level by the sort column and order; rows follow.
     void order_levels();
     bool node_less(int a, int b) const;

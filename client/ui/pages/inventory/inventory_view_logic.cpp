@@ -35,23 +35,8 @@ std::vector<std::string> split_path(std::string_view path) {
     return segments;
 }
 
-// What one group of records adds to each node above it.
-struct GroupSums {
-    int64_t count = 0;
-    double tt = 0;
-    double est = 0;
-};
-
-GroupSums group_sums(const std::vector<SummaryPart>& parts, const std::vector<std::size_t>& group) {
-    GroupSums sums{static_cast<int64_t>(group.size()), 0, 0};
-    for (const std::size_t i : group) {
-        sums.tt += parts[i].tt;
-        sums.est += parts[i].est;
-    }
-    return sums;
-}
-
-void add_values(ContainerNode& node, const GroupSums& sums) {
+// What one group of records (its summary) adds to each node above it.
+void add_values(ContainerNode& node, const InventorySummary& sums) {
     node.count += sums.count;
     node.tt += sums.tt;
     node.est += sums.est;
@@ -269,7 +254,7 @@ std::vector<ContainerNode> build_container_tree(const ContainerPaths& paths,
             root.name = display_name(path.root);
         }
         ContainerNode& root = tree.back();
-        const GroupSums sums = group_sums(parts, group);
+        const InventorySummary sums = summarize(parts, group);
         add_values(root, sums);
         if (path.steps.empty()) {
             own = std::move(group);

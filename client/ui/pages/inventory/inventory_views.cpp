@@ -10,7 +10,6 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QFont>
 #include <QHeaderView>
 #include <QTreeView>
 
@@ -108,7 +107,9 @@ const QBrush& muted_brush() {
     return brush;
 }
 
-void style_view(QTreeView* view) {
+QTreeView* make_view(QAbstractItemModel* model, QWidget* parent) {
+    auto* view = new QTreeView(parent);
+    view->setModel(model);
     view->setAlternatingRowColors(true);
     view->setStyleSheet(view_style());
     QHeaderView* header = view->header();
@@ -117,6 +118,8 @@ void style_view(QTreeView* view) {
     header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
     header->setStretchLastSection(false);
     view->setUniformRowHeights(true);
+    view->setSortingEnabled(true);
+    return view;
 }
 
 int record_index(const QModelIndex& index) {

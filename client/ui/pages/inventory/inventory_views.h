@@ -19,9 +19,11 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemModel;
 class QBrush;
 class QModelIndex;
 class QTreeView;
+class QWidget;
 
 namespace vardant::ui {
 
@@ -82,9 +84,10 @@ QString ped_text(const std::optional<double>& amount, bool unit);
 const QBrush& accent_brush();
 const QBrush& muted_brush();
 
-// Gives a view the page's look: alternating rows, the name column
-// stretched and the others fitted to their contents, rows of one height.
-// GUI thread.
-void style_view(QTreeView* view);
+// A view on `model` with the page's look (alternating rows, the name column
+// stretched and the others fitted to their contents, rows of one height) and
+// sorting by header click: the model sorts itself and keeps the order for
+// every refill. GUI thread.
+QTreeView* make_view(QAbstractItemModel* model, QWidget* parent);
 
 }  // namespace vardant::ui

@@ -114,11 +114,7 @@ QModelIndex tree_at(const QTreeView* tree, std::initializer_list<int> path, int 
 }
 
 QString tree_text(const QTreeView* tree, std::initializer_list<int> path, int column = 0) {
-    return tree_at(tree, path, column).data().toString();
-}
-
-QColor tree_colour(const QTreeView* tree, std::initializer_list<int> path, int column) {
-    return tree_at(tree, path, column).data(Qt::ForegroundRole).value<QBrush>().color();
+    return test::cell_text(tree_at(tree, path), column);
 }
 
 TEST_F(InventoryPageTest, TreeShowsContainersWithCountsAndSums) {
@@ -149,13 +145,13 @@ TEST_F(InventoryPageTest, TreeShowsContainersWithCountsAndSums) {
     EXPECT_EQ(tree_text(tree, {0, 0}, 1), "1");
     EXPECT_EQ(tree_text(tree, {0, 0}, 3), "57.50 PED");
     EXPECT_FALSE(tree->isExpanded(tree_at(tree, {0, 0})));
-    EXPECT_EQ(tree_colour(tree, {0, 0}, 0), QColor(theme::TEXT_MUTED));
+    EXPECT_EQ(test::cell_colour(tree_at(tree, {0, 0}), 0), QColor(theme::TEXT_MUTED));
     EXPECT_EQ(tree_text(tree, {0, 0, 0}), "Sample Rifle");
     EXPECT_EQ(tree_text(tree, {0, 1}), "Sample Blueprint");
     EXPECT_EQ(tree_text(tree, {2, 0}), "Lysterium Ingot (x200)");
     EXPECT_EQ(tree_text(tree, {2, 1}), "Sample Blueprint (L) (x30)");
     EXPECT_EQ(tree_text(tree, {2, 0}, 2), "10.00 PED");
-    EXPECT_EQ(tree_colour(tree, {1, 0}, 3), QColor(theme::ACCENT));
+    EXPECT_EQ(test::cell_colour(tree_at(tree, {1, 0}), 3), QColor(theme::ACCENT));
     // A leaf names its record; a double click on it opens the item's dialog.
     const int pistol = record_index(tree_at(tree, {1, 0}));
     ASSERT_GE(pistol, 0);
