@@ -160,7 +160,7 @@ void BM_TreeBuild(benchmark::State& state) {
     std::vector<std::size_t> all(loaded().enriched.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     for (auto _ : state) {
-        model.set_tree(loaded().container_tree(all), loaded().list_rows);
+        model.set_tree(loaded().container_tree(all), loaded().list_rows, loaded().labels);
         tree->expandToDepth(0);
         tree->doItemsLayout();
     }

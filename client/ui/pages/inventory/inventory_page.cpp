@@ -279,7 +279,7 @@ void InventoryPage::apply_filter() {
 
 void InventoryPage::refill_view() {
     if (view_mode_ == VIEW_TREE) {
-        tree_model_->set_tree(inventory_.container_tree(filtered_), inventory_.list_rows);
+        tree_model_->set_tree(inventory_.container_tree(filtered_), inventory_.list_rows, inventory_.labels);
         tree_->expandToDepth(0);
     } else {
         list_model_->show_rows(inventory_.list_rows, inventory_.by_name, filtered_);

@@ -1,7 +1,6 @@
 #include "client/ui/pages/inventory/inventory_tree_model.h"
 
 #include "client/core/numbers.h"
-#include "client/core/unicode_text.h"
 #include "client/ui/theme.h"
 #include "client/ui/utf8_text.h"
 
@@ -21,7 +20,7 @@ constexpr int kItemsColumn = 1;
 constexpr int kTtColumn = 2;
 constexpr int kEstColumn = 3;
 
-// A leaf's index carries its leaf number with this bit; a node's, its node number.
+// A leaf's index carries its record index with this bit; a node's, its node number.
 constexpr quintptr kLeafBit = quintptr{1} << (sizeof(quintptr) * 8 - 1);
 
 // A value of a leaf's column, or none (sorts first, as an empty text would).
@@ -57,15 +56,19 @@ QString with_unit(const ListRow& row, int from) {
 }  // namespace
 
 InventoryTreeModel::InventoryTreeModel(QObject* parent) : QAbstractItemModel(parent) {
-    nodes_.emplace_back();
+    tree_.nodes.emplace_back();
+    node_rows_.assign(1, 0);
 }
 
-void InventoryTreeModel::set_tree(const std::vector<ContainerNode>& roots, const std::vector<ListRow>& rows) {
+void InventoryTreeModel::set_tree(ContainerTree tree, const std::vector<ListRow>& rows,
+                                  const ContainerLabels& labels) {
     beginResetModel();
     rows_ = &rows;
-    nodes_.assign(1, Node{});
-    leaves_.clear();
-    for (const ContainerNode& root : roots) add_node(root, 0);
+    labels_ = &labels;
+    tree_ = std::move(tree);
+    if (tree_.nodes.empty()) tree_.nodes.emplace_back();
+    node_rows_.assign(tree_.nodes.size(), 0);
+    leaf_places_.resize(rows.size());
     order_levels();
     endResetModel();
 }
@@ -73,39 +76,20 @@ void InventoryTreeModel::set_tree(const std::vector<ContainerNode>& roots, const
 void InventoryTreeModel::clear() {
     beginResetModel();
     rows_ = nullptr;
-    nodes_.assign(1, Node{});
-    leaves_.clear();
+    labels_ = nullptr;
+    tree_ = ContainerTree{};
+    tree_.nodes.emplace_back();
+    node_rows_.assign(1, 0);
+    leaf_places_ = {};
     endResetModel();
 }
 
-void InventoryTreeModel::add_node(const ContainerNode& from, int parent) {
-    const int at = static_cast<int>(nodes_.size());
-    nodes_[static_cast<std::size_t>(parent)].nodes.push_back(at);
-    {
-        Node node;
-        node.parent = parent;
-        node.name = qs(from.name);
-        // A root by its whole segment, reference included; a node below by its name.
-        node.key = qs(lower_text(parent == 0 ? from.segment : from.name));
-        node.count = from.count;
-        node.tt = from.tt;
-        node.est = from.est;
-        node.leaves.reserve(from.leaves.size());
-        nodes_.push_back(std::move(node));
-    }
-    for (const ContainerNode& child : from.children) add_node(child, at);
-    for (const std::size_t record : from.leaves) {
-        nodes_[static_cast<std::size_t>(at)].leaves.push_back(static_cast<int>(leaves_.size()));
-        leaves_.push_back({at, 0, record});
-    }
-}
-
-bool InventoryTreeModel::node_less(int a, int b) const {
-    const Node& x = nodes_[static_cast<std::size_t>(a)];
-    const Node& y = nodes_[static_cast<std::size_t>(b)];
+bool InventoryTreeModel::node_less(std::uint32_t a, std::uint32_t b) const {
+    const ContainerTree::Node& x = tree_.nodes[a];
+    const ContainerTree::Node& y = tree_.nodes[b];
     switch (sort_column_) {
         case COL_NAME:
-            return x.key < y.key;
+            return labels_->places[x.container] < labels_->places[y.container];
         case kItemsColumn:
             return x.count < y.count;
         case kTtColumn:
@@ -117,26 +101,31 @@ bool InventoryTreeModel::node_less(int a, int b) const {
     }
 }
 
-bool InventoryTreeModel::leaf_less(int a, int b) const {
+bool InventoryTreeModel::leaf_less(std::size_t a, std::size_t b) const {
     const auto& rows = *rows_;
-    return key_less(leaf_key(rows[leaves_[static_cast<std::size_t>(a)].record], sort_column_),
-                    leaf_key(rows[leaves_[static_cast<std::size_t>(b)].record], sort_column_));
+    return key_less(leaf_key(rows[a], sort_column_), leaf_key(rows[b], sort_column_));
 }
 
 void InventoryTreeModel::order_levels() {
     const bool descending = sort_order_ == Qt::DescendingOrder;
     // Descending asks b < a: ties keep their order either way.
     const auto by = [descending](auto less) {
-        return [less, descending](int a, int b) { return descending ? less(b, a) : less(a, b); };
+        return [less, descending](auto a, auto b) { return descending ? less(b, a) : less(a, b); };
     };
-    const auto nodes = by([this](int a, int b) { return node_less(a, b); });
-    const auto leaves = by([this](int a, int b) { return leaf_less(a, b); });
-    for (Node& node : nodes_) {
-        std::stable_sort(node.nodes.begin(), node.nodes.end(), nodes);
-        if (rows_ != nullptr) std::stable_sort(node.leaves.begin(), node.leaves.end(), leaves);
+    const auto nodes = by([this](std::uint32_t a, std::uint32_t b) { return node_less(a, b); });
+    const auto leaves = by([this](std::size_t a, std::size_t b) { return leaf_less(a, b); });
+    for (std::size_t at = 0; at < tree_.nodes.size(); ++at) {
+        const ContainerTree::Node& node = tree_.nodes[at];
+        const auto first_child = tree_.children.begin() + static_cast<std::ptrdiff_t>(node.first_child);
+        const auto end_child = tree_.children.begin() + static_cast<std::ptrdiff_t>(node.end_child);
+        const auto first_leaf = tree_.leaves.begin() + static_cast<std::ptrdiff_t>(node.first_leaf);
+        const auto end_leaf = tree_.leaves.begin() + static_cast<std::ptrdiff_t>(node.end_leaf);
+        if (labels_ != nullptr) stable_sort_range(first_child, end_child, nodes);
+        if (rows_ != nullptr) stable_sort_range(first_leaf, end_leaf, leaves);
         int row = 0;
-        for (const int child : node.nodes) nodes_[static_cast<std::size_t>(child)].row = row++;
-        for (const int leaf : node.leaves) leaves_[static_cast<std::size_t>(leaf)].row = row++;
+        for (auto child = first_child; child != end_child; ++child) node_rows_[*child] = row++;
+        for (auto leaf = first_leaf; leaf != end_leaf; ++leaf)
+            leaf_places_[*leaf] = {static_cast<std::uint32_t>(at), row++};
     }
 }
 
@@ -146,34 +135,42 @@ int InventoryTreeModel::node_of(const QModelIndex& index) const {
     return (id & kLeafBit) != 0 ? -1 : static_cast<int>(id);
 }
 
+int InventoryTreeModel::row_of(quintptr id) const {
+    return (id & kLeafBit) != 0 ? leaf_places_[static_cast<std::size_t>(id & ~kLeafBit)].row
+                                : node_rows_[static_cast<std::size_t>(id)];
+}
+
 QModelIndex InventoryTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column < 0 || column >= kTreeColumns || parent.column() > 0) return {};
     const int at = node_of(parent);
     if (at < 0) return {};
-    const Node& node = nodes_[static_cast<std::size_t>(at)];
+    const ContainerTree::Node& node = tree_.nodes[static_cast<std::size_t>(at)];
     const auto place = static_cast<std::size_t>(row);
-    if (place < node.nodes.size()) return createIndex(row, column, static_cast<quintptr>(node.nodes[place]));
-    const std::size_t leaf = place - node.nodes.size();
-    if (leaf < node.leaves.size())
-        return createIndex(row, column, static_cast<quintptr>(node.leaves[leaf]) | kLeafBit);
+    const std::size_t children = node.end_child - node.first_child;
+    if (place < children)
+        return createIndex(row, column, static_cast<quintptr>(tree_.children[node.first_child + place]));
+    const std::size_t leaf = node.first_leaf + (place - children);
+    if (leaf < node.end_leaf)
+        return createIndex(row, column, static_cast<quintptr>(tree_.leaves[leaf]) | kLeafBit);
     return {};
 }
 
 QModelIndex InventoryTreeModel::parent(const QModelIndex& child) const {
     if (!child.isValid()) return {};
     const quintptr id = child.internalId();
-    const int parent = (id & kLeafBit) != 0 ? leaves_[static_cast<std::size_t>(id & ~kLeafBit)].parent
-                                            : nodes_[static_cast<std::size_t>(id)].parent;
-    if (parent <= 0) return {};
-    return createIndex(nodes_[static_cast<std::size_t>(parent)].row, 0, static_cast<quintptr>(parent));
+    const std::uint32_t parent = (id & kLeafBit) != 0
+                                     ? leaf_places_[static_cast<std::size_t>(id & ~kLeafBit)].parent
+                                     : tree_.nodes[static_cast<std::size_t>(id)].parent;
+    if (parent == 0) return {};
+    return createIndex(node_rows_[parent], 0, static_cast<quintptr>(parent));
 }
 
 int InventoryTreeModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0) return 0;
     const int at = node_of(parent);
     if (at < 0) return 0;
-    const Node& node = nodes_[static_cast<std::size_t>(at)];
-    return static_cast<int>(node.nodes.size() + node.leaves.size());
+    const ContainerTree::Node& node = tree_.nodes[static_cast<std::size_t>(at)];
+    return static_cast<int>((node.end_child - node.first_child) + (node.end_leaf - node.first_leaf));
 }
 
 int InventoryTreeModel::columnCount(const QModelIndex&) const { return kTreeColumns; }
@@ -182,15 +179,16 @@ QVariant InventoryTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const quintptr id = index.internalId();
     if ((id & kLeafBit) != 0)
-        return leaf_data(leaves_[static_cast<std::size_t>(id & ~kLeafBit)], index.column(), role);
-    return node_data(nodes_[static_cast<std::size_t>(id)], index.column(), role);
+        return leaf_data(static_cast<std::size_t>(id & ~kLeafBit), index.column(), role);
+    return node_data(static_cast<std::uint32_t>(id), index.column(), role);
 }
 
-QVariant InventoryTreeModel::node_data(const Node& node, int column, int role) const {
+QVariant InventoryTreeModel::node_data(std::uint32_t at, int column, int role) const {
+    const ContainerTree::Node& node = tree_.nodes[at];
     if (role == Qt::DisplayRole) {
         switch (column) {
             case COL_NAME:
-                return node.name;
+                return labels_ != nullptr ? labels_->names[node.container] : QString();
             case kItemsColumn:
                 return qs(format_grouped(node.count));
             case kTtColumn:
@@ -212,9 +210,9 @@ QVariant InventoryTreeModel::node_data(const Node& node, int column, int role) c
     return {};
 }
 
-QVariant InventoryTreeModel::leaf_data(const Leaf& leaf, int column, int role) const {
+QVariant InventoryTreeModel::leaf_data(std::size_t record, int column, int role) const {
     if (rows_ == nullptr) return {};
-    const ListRow& row = (*rows_)[leaf.record];
+    const ListRow& row = (*rows_)[record];
     if (role == Qt::DisplayRole) {
         switch (column) {
             case COL_NAME: {
@@ -229,7 +227,7 @@ QVariant InventoryTreeModel::leaf_data(const Leaf& leaf, int column, int role) c
                 return {};
         }
     }
-    if (role == RECORD_ROLE && column == COL_NAME) return static_cast<qulonglong>(leaf.record);
+    if (role == RECORD_ROLE && column == COL_NAME) return static_cast<qulonglong>(record);
     if (role == Qt::ForegroundRole && column == kEstColumn && row.custom_total) return accent_brush();
     return {};
 }
@@ -247,12 +245,8 @@ void InventoryTreeModel::sort(int column, Qt::SortOrder order) {
     order_levels();
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        const quintptr id = index.internalId();
-        const int row = (id & kLeafBit) != 0 ? leaves_[static_cast<std::size_t>(id & ~kLeafBit)].row
-                                             : nodes_[static_cast<std::size_t>(id)].row;
-        after.append(createIndex(row, index.column(), id));
-    }
+    for (const QModelIndex& index : before)
+        after.append(createIndex(row_of(index.internalId()), index.column(), index.internalId()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

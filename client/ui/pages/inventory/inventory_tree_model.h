@@ -7,8 +7,8 @@
 //
 // The model holds the grouped tree, not an item per record: a refill costs
 // the grouping, and a row's texts are made when the view asks for them.
-// Leaves read the page's list rows: set another tree, or clear, before the
-// rows go. GUI thread only.
+// Leaves read the page's list rows and nodes its container labels: set
+// another tree, or clear, before they go. GUI thread only.
 #include "client/ui/pages/inventory/inventory_view_logic.h"
 #include "client/ui/pages/inventory/inventory_views.h"
 
@@ -27,9 +27,9 @@ class InventoryTreeModel : public QAbstractItemModel {
 public:
     explicit InventoryTreeModel(QObject* parent = nullptr);
 
-    // Shows `roots`, their leaves made from `rows` (indexed by record),
-    // sorted as the view last asked.
-    void set_tree(const std::vector<ContainerNode>& roots, const std::vector<ListRow>& rows);
+    // Shows `tree`, its nodes named by `labels` and its leaves made from
+    // `rows` (indexed by record), sorted as the view last asked.
+    void set_tree(ContainerTree tree, const std::vector<ListRow>& rows, const ContainerLabels& labels);
     void clear();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -42,36 +42,29 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    struct Node {
-        int parent = -1;  // 0: a top-level node
+    // Where a leaf shows: its node and its row there.
+    struct LeafPlace {
+        std::uint32_t parent = 0;
         int row = 0;
-        QString name;
-        QString key;  // what the name column sorts it by
-        int64_t count = 0;
-        double tt = 0;
-        double est = 0;
-        std::vector<int> nodes;   // child nodes, above
-        std::vector<int> leaves;  // the records' leaves, below
-    };
-    struct Leaf {
-        int parent = 0;
-        int row = 0;
-        std::size_t record = 0;
     };
 
-    void add_node(const ContainerNode& from, int parent);
     // Orders every level by the sort column and order; rows follow.
     void order_levels();
-    bool node_less(int a, int b) const;
-    bool leaf_less(int a, int b) const;
-    QVariant node_data(const Node& node, int column, int role) const;
-    QVariant leaf_data(const Leaf& leaf, int column, int role) const;
+    bool node_less(std::uint32_t a, std::uint32_t b) const;
+    bool leaf_less(std::size_t a, std::size_t b) const;
+    QVariant node_data(std::uint32_t node, int column, int role) const;
+    QVariant leaf_data(std::size_t record, int column, int role) const;
     // The node an index names; -1 for a leaf. The invisible root is node 0.
     int node_of(const QModelIndex& index) const;
+    // The row of the node or leaf an index's id names.
+    int row_of(quintptr id) const;
 
-    std::vector<Node> nodes_;
-    std::vector<Leaf> leaves_;
+    // A node's index carries its node number; a leaf's, its record index.
+    ContainerTree tree_;
+    std::vector<int> node_rows_;          // by node
+    std::vector<LeafPlace> leaf_places_;  // by record; only the shown are read
     const std::vector<ListRow>* rows_ = nullptr;
+    const ContainerLabels* labels_ = nullptr;
     int sort_column_ = 0;
     Qt::SortOrder sort_order_ = Qt::AscendingOrder;
 };

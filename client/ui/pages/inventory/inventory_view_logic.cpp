@@ -35,30 +35,6 @@ std::vector<std::string> split_path(std::string_view path) {
     return segments;
 }
 
-// What one group of records (its summary) adds to each node above it.
-void add_values(ContainerNode& node, const InventorySummary& sums) {
-    node.count += sums.count;
-    node.tt += sums.tt;
-    node.est += sums.est;
-}
-
-void append_leaves(std::vector<std::size_t>& leaves, std::vector<std::size_t> group,
-                   const std::vector<double>& leaf_order) {
-    std::stable_sort(group.begin(), group.end(),
-                     [&leaf_order](std::size_t a, std::size_t b) { return leaf_order[a] < leaf_order[b]; });
-    leaves.insert(leaves.end(), group.begin(), group.end());
-}
-
-ContainerNode& child_node(ContainerNode& parent, const std::string& segment) {
-    for (auto& child : parent.children) {
-        if (child.segment == segment) return child;
-    }
-    ContainerNode& child = parent.children.emplace_back();
-    child.segment = segment;
-    child.name = display_name(segment);
-    return child;
-}
-
 std::string rest_of(const std::vector<std::string>& segments) {
     std::string rest;
     for (std::size_t i = 1; i < segments.size(); ++i) {
@@ -206,7 +182,6 @@ std::string display_name(std::string_view segment) {
 ContainerPaths container_paths(const std::vector<Json>& records) {
     // Root segment -> rest of the path -> its index, in the order the tree lists them.
     std::map<std::string, std::map<std::string, std::uint32_t>> known;
-    ContainerPaths paths;
     std::vector<std::uint32_t> first_seen;  // index by first sight, for each record
     first_seen.reserve(records.size());
     std::uint32_t seen = 0;
@@ -218,56 +193,100 @@ ContainerPaths container_paths(const std::vector<Json>& records) {
         if (added) ++seen;
         first_seen.push_back(at->second);
     }
-    // Renumbered in the maps' order.
-    std::vector<std::uint32_t> ordered(seen);
-    paths.paths.reserve(seen);
+    // Each path's containers, numbered as the paths in the maps' order meet them.
+    ContainerPaths paths;
+    std::map<std::pair<std::uint32_t, std::string>, std::uint32_t> numbered;  // (parent, segment)
+    const auto container = [&](std::uint32_t parent, const std::string& segment) {
+        const auto [at, added] =
+            numbered.try_emplace({parent, segment}, static_cast<std::uint32_t>(paths.containers.size()));
+        if (added) paths.containers.push_back({parent, segment});
+        return at->second;
+    };
+    std::vector<std::uint32_t> ends(seen);  // the container each path ends in
     for (const auto& [root, rests] : known) {
+        const std::uint32_t top = container(ContainerPaths::kNoParent, root);
         for (const auto& [rest, index] : rests) {
-            ordered[index] = static_cast<std::uint32_t>(paths.paths.size());
-            paths.paths.push_back({root, rest.empty() ? std::vector<std::string>() : split_path(rest)});
+            std::uint32_t at = top;
+            if (!rest.empty()) {
+                for (const std::string& step : split_path(rest)) at = container(at, step);
+            }
+            ends[index] = at;
         }
     }
     paths.of_record.reserve(records.size());
-    for (const std::uint32_t index : first_seen) paths.of_record.push_back(ordered[index]);
+    for (const std::uint32_t index : first_seen) paths.of_record.push_back(ends[index]);
     return paths;
 }
 
-std::vector<ContainerNode> build_container_tree(const ContainerPaths& paths,
-                                                const std::vector<SummaryPart>& parts,
-                                                const std::vector<double>& leaf_order,
-                                                const std::vector<std::size_t>& indices) {
-    std::vector<std::vector<std::size_t>> groups(paths.paths.size());
-    for (const std::size_t i : indices) groups[paths.of_record[i]].push_back(i);
-    std::vector<ContainerNode> tree;
-    std::vector<std::size_t> own;  // the current root's own records
-    const auto end_root = [&] {
-        if (!tree.empty()) append_leaves(tree.back().leaves, std::exchange(own, {}), leaf_order);
-    };
-    for (std::size_t at = 0; at < groups.size(); ++at) {
-        std::vector<std::size_t>& group = groups[at];
-        if (group.empty()) continue;
-        const ContainerPaths::Path& path = paths.paths[at];
-        if (tree.empty() || tree.back().segment != path.root) {
-            end_root();
-            ContainerNode& root = tree.emplace_back();
-            root.segment = path.root;
-            root.name = display_name(path.root);
-        }
-        ContainerNode& root = tree.back();
-        const InventorySummary sums = summarize(parts, group);
-        add_values(root, sums);
-        if (path.steps.empty()) {
-            own = std::move(group);
-            continue;
-        }
-        ContainerNode* node = &root;
-        for (const std::string& step : path.steps) {
-            node = &child_node(*node, step);
-            add_values(*node, sums);
-        }
-        append_leaves(node->leaves, std::move(group), leaf_order);
+ContainerTree build_container_tree(const ContainerPaths& paths, const std::vector<SummaryPart>& parts,
+                                   const std::vector<double>& leaf_order,
+                                   const std::vector<std::size_t>& indices) {
+    const std::size_t containers = paths.containers.size();
+    // Each container's own records, counted and summed in the order shown;
+    // then, children before parents, each container's sums added to its parent's.
+    std::vector<std::size_t> own(containers);
+    std::vector<InventorySummary> sums(containers);
+    for (const std::size_t i : indices) {
+        const std::uint32_t at = paths.of_record[i];
+        ++own[at];
+        ++sums[at].count;
+        add_part(sums[at], parts[i]);
     }
-    end_root();
+    for (std::size_t at = containers; at-- > 0;) {
+        const std::uint32_t parent = paths.containers[at].parent;
+        if (sums[at].count == 0 || parent == ContainerPaths::kNoParent) continue;
+        sums[parent].count += sums[at].count;
+        sums[parent].tt += sums[at].tt;
+        sums[parent].est += sums[at].est;
+    }
+
+    ContainerTree tree;
+    tree.nodes.emplace_back();
+    std::vector<std::uint32_t> node_of(containers);
+    for (std::size_t at = 0; at < containers; ++at) {
+        const InventorySummary& sum = sums[at];
+        if (sum.count == 0) continue;
+        const std::uint32_t parent = paths.containers[at].parent;
+        node_of[at] = static_cast<std::uint32_t>(tree.nodes.size());
+        ContainerTree::Node& node = tree.nodes.emplace_back();
+        node.container = static_cast<std::uint32_t>(at);
+        node.parent = parent == ContainerPaths::kNoParent ? 0 : node_of[parent];
+        node.count = sum.count;
+        node.tt = sum.tt;
+        node.est = sum.est;
+        node.end_leaf = own[at];  // counted here, made a range below
+        if (node.parent == 0) {
+            tree.nodes[0].count += sum.count;
+            tree.nodes[0].tt += sum.tt;
+            tree.nodes[0].est += sum.est;
+        }
+    }
+
+    // Ranges from counts: each node's children, then its own records.
+    for (std::size_t n = 1; n < tree.nodes.size(); ++n) ++tree.nodes[tree.nodes[n].parent].end_child;
+    std::size_t children = 0;
+    std::size_t leaves = 0;
+    for (ContainerTree::Node& node : tree.nodes) {
+        node.first_child = children;
+        children += node.end_child;
+        node.end_child = node.first_child;
+        node.first_leaf = leaves;
+        leaves += node.end_leaf;
+        node.end_leaf = node.first_leaf;
+    }
+    tree.children.resize(children);
+    for (std::size_t n = 1; n < tree.nodes.size(); ++n)
+        tree.children[tree.nodes[tree.nodes[n].parent].end_child++] = static_cast<std::uint32_t>(n);
+    tree.leaves.resize(leaves);
+    for (const std::size_t i : indices) tree.leaves[tree.nodes[node_of[paths.of_record[i]]].end_leaf++] = i;
+    const auto by_order = [&leaf_order](std::size_t a, std::size_t b) {
+        return leaf_order[a] < leaf_order[b];
+    };
+    for (const ContainerTree::Node& node : tree.nodes) {
+        const auto first = tree.leaves.begin() + static_cast<std::ptrdiff_t>(node.first_leaf);
+        stable_sort_range(first, first + static_cast<std::ptrdiff_t>(node.end_leaf - node.first_leaf),
+                          by_order);
+    }
     return tree;
 }
 

@@ -10,11 +10,13 @@
 #include "client/core/inventory_utils.h"
 #include "client/core/json.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vardant::ui {
@@ -87,38 +89,68 @@ int64_t quantity_of(const Json& record);
 // What a tree leaf's name adds to the item name: " (x{qty:,})" above one.
 std::string quantity_suffix(int64_t quantity);
 
-// Every record's container path, read once per load: the tree groups the
-// records it shows by these without reading a record. A path is its first
-// segment (the root) and the segments below it, each trimmed; a record's path
-// is its container_path, else "STORAGE ({container})".
+// Every container the records lie in, read once per load from each record's
+// path: its first segment (a root) and the segments below it, each trimmed; a
+// record's path is its container_path, else "STORAGE ({container})". The tree
+// groups the records it shows by these without reading a record.
 struct ContainerPaths {
-    struct Path {
-        std::string root;
-        std::vector<std::string> steps;  // none: the root's own records
+    static constexpr std::uint32_t kNoParent = UINT32_MAX;
+    struct Container {
+        std::uint32_t parent = kNoParent;  // kNoParent: a root
+        std::string segment;               // full segment text, reference included
     };
-    std::vector<Path> paths;               // each once, by root, then by the steps' text
-    std::vector<std::uint32_t> of_record;  // each record's index in `paths`
+    // Each container after its parent, numbered as the paths in text order
+    // (by root, then by the rest) first meet them: roots in text order.
+    std::vector<Container> containers;
+    std::vector<std::uint32_t> of_record;  // the container each record lies in directly
 };
 ContainerPaths container_paths(const std::vector<Json>& records);
 
-struct ContainerNode {
-    std::string segment;  // full segment text, reference included
-    std::string name;     // display_name(segment)
-    int64_t count = 0;
-    double tt = 0;
-    double est = 0;
-    std::vector<ContainerNode> children;  // in the order first met
-    std::vector<std::size_t> leaves;      // record indices, by `leaf_order`
+// The tree of the records shown, flat. Node 0 stands for all of them: its
+// children are the roots. Every other node is a container one of them lies
+// in or under, after its parent, with the count and the sums of TT and
+// estimated value of the records beneath it. A node's children are a range of
+// `children` (node numbers, in the containers' order) and its own records a
+// range of `leaves` (record indices).
+struct ContainerTree {
+    struct Node {
+        std::uint32_t container = 0;  // in ContainerPaths::containers; node 0: none
+        std::uint32_t parent = 0;     // node 0 for a root
+        int64_t count = 0;
+        double tt = 0;
+        double est = 0;
+        std::size_t first_child = 0;
+        std::size_t end_child = 0;
+        std::size_t first_leaf = 0;
+        std::size_t end_leaf = 0;
+    };
+    std::vector<Node> nodes;
+    std::vector<std::uint32_t> children;
+    std::vector<std::size_t> leaves;
 };
 
+// Sorts `[first, last)` stably by `less`; a short range without the buffer
+// std::stable_sort asks for (a tree holds many ranges of a few elements).
+template <typename It, typename Less>
+void stable_sort_range(It first, It last, Less less) {
+    if (last - first > 16) {
+        std::stable_sort(first, last, less);
+        return;
+    }
+    for (It at = first; at != last; ++at) {
+        auto value = std::move(*at);
+        It to = at;
+        for (; to != first && less(value, *(to - 1)); --to) *to = std::move(*(to - 1));
+        *to = std::move(value);
+    }
+}
+
 // The tree of `records[indices]` (`paths` = container_paths(records), `parts`
-// = summary_parts(records)): roots in text order, every node summing the
-// records beneath it, each node's own records by `leaf_order` (a sort value
-// per record; ties in the order of `indices`).
-std::vector<ContainerNode> build_container_tree(const ContainerPaths& paths,
-                                                const std::vector<SummaryPart>& parts,
-                                                const std::vector<double>& leaf_order,
-                                                const std::vector<std::size_t>& indices);
+// = summary_parts(records)): each node's own records by `leaf_order` (a sort
+// value per record; ties in the order of `indices`).
+ContainerTree build_container_tree(const ContainerPaths& paths, const std::vector<SummaryPart>& parts,
+                                   const std::vector<double>& leaf_order,
+                                   const std::vector<std::size_t>& indices);
 
 // The editor's reading of typed markup text: trimmed, every leading "+" and
 // trailing "%" dropped, the rest a finite decimal number. Nothing otherwise.

@@ -212,21 +212,45 @@ std::vector<ListRow> list_rows(const std::vector<Json>& records, const std::vect
     return rows;
 }
 
-std::vector<double> name_sort_values(const std::vector<Json>& records) {
-    std::vector<QString> keys;
-    keys.reserve(records.size());
-    for (const Json& record : records) keys.push_back(name_key(record));
-    std::vector<std::size_t> order(records.size());
+namespace {
+
+// Each key's place among `keys` in QString order, equal keys sharing one.
+std::vector<double> text_places(const std::vector<QString>& keys) {
+    std::vector<std::size_t> order(keys.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(),
               [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<double> places(records.size());
+    std::vector<double> places(keys.size());
     double place = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i > 0 && keys[order[i - 1]] != keys[order[i]]) ++place;
         places[order[i]] = place;
     }
     return places;
+}
+
+}  // namespace
+
+std::vector<double> name_sort_values(const std::vector<Json>& records) {
+    std::vector<QString> keys;
+    keys.reserve(records.size());
+    for (const Json& record : records) keys.push_back(name_key(record));
+    return text_places(keys);
+}
+
+ContainerLabels container_labels(const ContainerPaths& paths) {
+    ContainerLabels labels;
+    labels.names.reserve(paths.containers.size());
+    std::vector<QString> keys;
+    keys.reserve(paths.containers.size());
+    for (const ContainerPaths::Container& container : paths.containers) {
+        const std::string name = display_name(container.segment);
+        labels.names.push_back(qs(name));
+        const bool root = container.parent == ContainerPaths::kNoParent;
+        keys.push_back(qs(lower_text(root ? container.segment : name)));
+    }
+    labels.places = text_places(keys);
+    return labels;
 }
 
 std::vector<std::size_t> rows_by_name(const std::vector<ListRow>& rows) {

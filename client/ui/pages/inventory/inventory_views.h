@@ -27,6 +27,8 @@ class QWidget;
 
 namespace vardant::ui {
 
+struct ContainerPaths;
+
 inline constexpr int COL_NAME = 0;
 inline constexpr int COL_QTY = 1;
 inline constexpr int COL_TT = 2;
@@ -50,6 +52,17 @@ int record_index(const QModelIndex& index);
 // a place. Comparing these numbers orders rows as comparing the names would,
 // at a fraction of the cost.
 std::vector<double> name_sort_values(const std::vector<Json>& records);
+
+// What the Tree view shows of each container (ContainerPaths::containers),
+// made with the rows: its name (display_name of its segment) and its place
+// among all containers in the order the name column sorts them (a root by its
+// whole segment lower-cased, a container below by its lower-cased name; equal
+// texts share a place).
+struct ContainerLabels {
+    std::vector<QString> names;
+    std::vector<double> places;
+};
+ContainerLabels container_labels(const ContainerPaths& paths);
 
 // What a record's list row shows, made ahead of the list: the texts of
 // columns COL_NAME to COL_TYPE, the sort values of COL_NAME to COL_TOTAL (a

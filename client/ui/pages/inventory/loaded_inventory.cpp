@@ -20,9 +20,10 @@ void LoadedInventory::describe_rows() {
     by_name = rows_by_name(list_rows);
     summary_parts = ui::summary_parts(enriched);
     containers = container_paths(enriched);
+    labels = container_labels(containers);
 }
 
-std::vector<ContainerNode> LoadedInventory::container_tree(const std::vector<std::size_t>& indices) const {
+ContainerTree LoadedInventory::container_tree(const std::vector<std::size_t>& indices) const {
     return build_container_tree(containers, summary_parts, name_order, indices);
 }
 
@@ -35,6 +36,7 @@ LoadedInventory LoadedInventory::take_rows() {
     rows.by_name = std::exchange(by_name, {});
     rows.summary_parts = std::exchange(summary_parts, {});
     rows.containers = std::exchange(containers, {});
+    rows.labels = std::exchange(labels, {});
     return rows;
 }
 

@@ -22,6 +22,7 @@ struct LoadedInventory {
     std::vector<ListRow> list_rows;          // list_rows(enriched, name_order)
     std::vector<SummaryPart> summary_parts;  // summary_parts(enriched)
     ContainerPaths containers;               // container_paths(enriched): the tree's groups
+    ContainerLabels labels;                  // container_labels(containers): the tree's names
     std::vector<std::size_t> by_name;        // rows_by_name(list_rows): the list's first order
     inventory_utils::SlimLookup slims;
     inventory_utils::MarkupLookup markups;
@@ -34,10 +35,10 @@ struct LoadedInventory {
     // rows read them on their thread: call it there.
     void value_item(int64_t item_id);
     // The names, their order, the list rows and their name order, the
-    // summary's parts and the container paths, from `enriched`.
+    // summary's parts and the containers with their labels, from `enriched`.
     void describe_rows();
     // The container tree of the records at `indices`.
-    std::vector<ContainerNode> container_tree(const std::vector<std::size_t>& indices) const;
+    ContainerTree container_tree(const std::vector<std::size_t>& indices) const;
     // Moves out the rows and all made from them, leaving the lookups.
     LoadedInventory take_rows();
 };

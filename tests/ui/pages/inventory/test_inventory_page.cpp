@@ -490,6 +490,48 @@ TEST(InventoryListRowTest, RefillsShowTheRecordsGiven) {
     EXPECT_FALSE(model.index(0, 0).isValid());
 }
 
+// The name column sorts a root by its whole segment and a container below
+// by its name (the reference dropped), lower-cased; equal names keep their
+// segments' text order either way round. A refill of some records shows only
+// the containers they lie in.
+TEST(InventoryTreeModelTest, NamesSortRootsBySegmentAndContainersByName) {
+    LoadedInventory inventory;
+    for (const char* path :
+         {"Ab#5", "ab c", "Box#1 > Bag#8", "Box#1 > bag c", "Box#1 > Bag#7 > Pouch#2", "Box#1 > Bag#10"})
+        inventory.enriched.push_back({{"item_name", "Thing"}, {"container_path", path}});
+    inventory.describe_rows();
+    InventoryTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const std::unique_ptr<QTreeView> tree(make_tree_view(&model, nullptr));
+    std::vector<std::size_t> all(inventory.enriched.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    model.set_tree(inventory.container_tree(all), inventory.list_rows, inventory.labels);
+    const auto names_under = [&model](const QModelIndex& parent) {
+        QStringList names;
+        for (int row = 0; row < model.rowCount(parent); ++row)
+            if (record_index(model.index(row, 0, parent)) < 0)
+                names << model.index(row, 0, parent).data().toString();
+        return names;
+    };
+    tree->sortByColumn(0, Qt::AscendingOrder);
+    // "ab c" before "ab#5" (a blank before "#"); "bag" before "bag c"; Bag#10, #7, #8 as their texts.
+    EXPECT_EQ(names_under({}), (QStringList{"ab c", "Ab", "Box"}));
+    const QModelIndex box = model.index(2, 0);
+    EXPECT_EQ(names_under(box), (QStringList{"Bag", "Bag", "Bag", "bag c"}));
+    EXPECT_EQ(model.rowCount(model.index(1, 0, box)), 1);  // Bag#7 holds the pouch
+    tree->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(names_under({}), (QStringList{"Box", "Ab", "ab c"}));
+    EXPECT_EQ(names_under(model.index(0, 0)), (QStringList{"bag c", "Bag", "Bag", "Bag"}));
+    EXPECT_EQ(model.rowCount(model.index(2, 0, model.index(0, 0))), 1);
+
+    model.set_tree(inventory.container_tree({4, 1}), inventory.list_rows, inventory.labels);
+    EXPECT_EQ(names_under({}), (QStringList{"Box", "ab c"}));
+    EXPECT_EQ(names_under(model.index(0, 0)), QStringList{"Bag"});
+    EXPECT_EQ(names_under(model.index(0, 0, model.index(0, 0))), QStringList{"Pouch"});
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
 TEST_F(InventoryPageTest, FiltersRefillTheViewAndSummary) {
     InventoryPage& page = loaded_page();
     page.planet_box()->setCurrentIndex(page.planet_box()->findData("Arkadia"));

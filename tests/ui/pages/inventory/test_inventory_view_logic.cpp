@@ -128,8 +128,30 @@ struct Node {
 };
 
 // The tree of `records[indices]` (all when none are given), each node's
-// leaves in the order of their lower-cased names.
-std::vector<ContainerNode> tree_of(const std::vector<Json>& records, std::vector<std::size_t> indices = {}) {
+// leaves in the order of their lower-cased names, with the containers it was
+// made from.
+struct ShownTree {
+    ContainerPaths paths;
+    ContainerTree tree;
+
+    std::vector<std::uint32_t> children(std::uint32_t node) const {
+        const auto& at = tree.nodes.at(node);
+        return {tree.children.begin() + static_cast<std::ptrdiff_t>(at.first_child),
+                tree.children.begin() + static_cast<std::ptrdiff_t>(at.end_child)};
+    }
+    std::vector<std::size_t> leaves(std::uint32_t node) const {
+        const auto& at = tree.nodes.at(node);
+        return {tree.leaves.begin() + static_cast<std::ptrdiff_t>(at.first_leaf),
+                tree.leaves.begin() + static_cast<std::ptrdiff_t>(at.end_leaf)};
+    }
+    std::string segment(std::uint32_t node) const {
+        return paths.containers.at(tree.nodes.at(node).container).segment;
+    }
+    // The `place`th child of `node`, checked.
+    std::uint32_t child(std::uint32_t node, std::size_t place) const { return children(node).at(place); }
+};
+
+ShownTree tree_of(const std::vector<Json>& records, std::vector<std::size_t> indices = {}) {
     const auto names = lowered_names(records);
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
@@ -141,18 +163,23 @@ std::vector<ContainerNode> tree_of(const std::vector<Json>& records, std::vector
         indices.resize(records.size());
         std::iota(indices.begin(), indices.end(), std::size_t{0});
     }
-    return build_container_tree(container_paths(records), summary_parts(records), name_order, indices);
+    ShownTree shown;
+    shown.paths = container_paths(records);
+    shown.tree = build_container_tree(shown.paths, summary_parts(records), name_order, indices);
+    return shown;
 }
 
-Node node_of(const ContainerNode& node, const std::vector<Json>& records) {
+Node node_of(const ShownTree& shown, std::uint32_t node, const std::vector<Json>& records) {
     std::vector<std::string> leaves;
-    for (const std::size_t i : node.leaves) leaves.push_back(leaf_name(records[i]));
-    return {node.name, node.count, inventory_utils::format_ped(node.tt),
-            inventory_utils::format_ped(node.est), leaves};
+    for (const std::size_t i : shown.leaves(node)) leaves.push_back(leaf_name(records[i]));
+    const auto& at = shown.tree.nodes.at(node);
+    return {display_name(shown.segment(node)), at.count, inventory_utils::format_ped(at.tt),
+            inventory_utils::format_ped(at.est), leaves};
 }
 
-void expect_node(const std::vector<Json>& records, const ContainerNode& actual, const Node& expected) {
-    const Node got = node_of(actual, records);
+void expect_node(const std::vector<Json>& records, const ShownTree& shown, std::uint32_t node,
+                 const Node& expected) {
+    const Node got = node_of(shown, node, records);
     EXPECT_EQ(got.name, expected.name);
     EXPECT_EQ(got.count, expected.count) << expected.name;
     EXPECT_EQ(got.tt, expected.tt) << expected.name;
@@ -162,19 +189,23 @@ void expect_node(const std::vector<Json>& records, const ContainerNode& actual, 
 
 TEST_F(InventoryViewLogic, TreeGroupsByPathWithSumsAtEveryLevel) {
     const std::vector<Json>& records = example.enriched;
-    const auto tree = tree_of(records);
-    ASSERT_EQ(tree.size(), 4u);
-    expect_node(records, tree[0], {"Box", 2, "42.50", "60.50", {"Sample Blueprint"}});
-    ASSERT_EQ(tree[0].children.size(), 1u);
-    expect_node(records, tree[0].children[0], {"Bag", 1, "42.50", "57.50", {"Sample Rifle"}});
-    EXPECT_EQ(tree[0].children[0].segment, "Bag#34");
-    expect_node(records, tree[1], {"Crate#A1", 1, "18.00", "27.00", {"Sample Pistol (L)"}});
+    const ShownTree shown = tree_of(records);
+    const auto roots = shown.children(0);
+    ASSERT_EQ(roots.size(), 4u);
+    expect_node(records, shown, roots[0], {"Box", 2, "42.50", "60.50", {"Sample Blueprint"}});
+    ASSERT_EQ(shown.children(roots[0]).size(), 1u);
+    expect_node(records, shown, shown.child(roots[0], 0), {"Bag", 1, "42.50", "57.50", {"Sample Rifle"}});
+    EXPECT_EQ(shown.segment(shown.child(roots[0], 0)), "Bag#34");
+    expect_node(records, shown, roots[1], {"Crate#A1", 1, "18.00", "27.00", {"Sample Pistol (L)"}});
     expect_node(
-        records, tree[2],
+        records, shown, roots[2],
         {"STORAGE (Calypso)", 2, "10.30", "12.33", {"Lysterium Ingot (x200)", "Sample Blueprint (L) (x30)"}});
-    expect_node(records, tree[3],
+    expect_node(records, shown, roots[3],
                 {"STORAGE (Carried)", 2, "7.25", "15.25", {"Mystery Thing", "Sample Deed (x4)"}});
-    EXPECT_TRUE(tree[1].children.empty());
+    EXPECT_TRUE(shown.children(roots[1]).empty());
+    // The top node stands for every record shown.
+    EXPECT_EQ(shown.tree.nodes[0].count, static_cast<int64_t>(records.size()));
+    EXPECT_TRUE(shown.leaves(0).empty());
 }
 
 TEST_F(InventoryViewLogic, TreeSharesNodesOfGroupsPassingThroughThem) {
@@ -187,39 +218,48 @@ TEST_F(InventoryViewLogic, TreeSharesNodesOfGroupsPassingThroughThem) {
         {{"item_name", "C"}, {"container_path", "Box#12 > Bag#35"}, {"_tt_value", 4.0}},
         {{"item_name", "d"}, {"container_path", ""}, {"container", "Calypso"}},
     };
-    const auto tree = tree_of(rows);
-    ASSERT_EQ(tree.size(), 2u);
-    expect_node(rows, tree[0], {"Box", 3, "7.00", "4.00", {}});
-    ASSERT_EQ(tree[0].children.size(), 2u);
-    expect_node(rows, tree[0].children[0], {"Bag", 2, "3.00", "4.00", {"a"}});
-    expect_node(rows, tree[0].children[0].children.at(0), {"Pouch", 1, "1.00", "0.00", {"b"}});
-    expect_node(rows, tree[0].children[1], {"Bag", 1, "4.00", "0.00", {"C"}});
-    expect_node(rows, tree[1], {"STORAGE (Calypso)", 1, "0.00", "0.00", {"d"}});
+    const ShownTree all = tree_of(rows);
+    const auto roots = all.children(0);
+    ASSERT_EQ(roots.size(), 2u);
+    expect_node(rows, all, roots[0], {"Box", 3, "7.00", "4.00", {}});
+    ASSERT_EQ(all.children(roots[0]).size(), 2u);
+    expect_node(rows, all, all.child(roots[0], 0), {"Bag", 2, "3.00", "4.00", {"a"}});
+    expect_node(rows, all, all.child(all.child(roots[0], 0), 0), {"Pouch", 1, "1.00", "0.00", {"b"}});
+    expect_node(rows, all, all.child(roots[0], 1), {"Bag", 1, "4.00", "0.00", {"C"}});
+    expect_node(rows, all, roots[1], {"STORAGE (Calypso)", 1, "0.00", "0.00", {"d"}});
 
     // Only the records shown: a node none of them lies under is not made.
-    const auto shown = tree_of(rows, {0, 3});
-    ASSERT_EQ(shown.size(), 2u);
-    expect_node(rows, shown[0], {"Box", 1, "1.00", "0.00", {}});
-    ASSERT_EQ(shown[0].children.size(), 1u);
-    expect_node(rows, shown[0].children[0], {"Bag", 1, "1.00", "0.00", {}});
-    expect_node(rows, shown[0].children[0].children.at(0), {"Pouch", 1, "1.00", "0.00", {"b"}});
-    expect_node(rows, shown[1], {"STORAGE (Calypso)", 1, "0.00", "0.00", {"d"}});
+    const ShownTree shown = tree_of(rows, {0, 3});
+    const auto shown_roots = shown.children(0);
+    ASSERT_EQ(shown_roots.size(), 2u);
+    EXPECT_EQ(shown.tree.nodes.size(), 5u);
+    expect_node(rows, shown, shown_roots[0], {"Box", 1, "1.00", "0.00", {}});
+    ASSERT_EQ(shown.children(shown_roots[0]).size(), 1u);
+    expect_node(rows, shown, shown.child(shown_roots[0], 0), {"Bag", 1, "1.00", "0.00", {}});
+    expect_node(rows, shown, shown.child(shown.child(shown_roots[0], 0), 0),
+                {"Pouch", 1, "1.00", "0.00", {"b"}});
+    expect_node(rows, shown, shown_roots[1], {"STORAGE (Calypso)", 1, "0.00", "0.00", {"d"}});
 }
 
 // Every record lands once in the tree, and every node's sums are those of
 // the records beneath it, on a generated inventory five levels deep.
-int64_t check_node(const std::vector<Json>& records, const ContainerNode& node, double& tt) {
-    int64_t count = static_cast<int64_t>(node.leaves.size());
+int64_t check_node(const std::vector<Json>& records, const ShownTree& shown, std::uint32_t node, double& tt,
+                   std::vector<int>& seen) {
+    const auto leaves = shown.leaves(node);
+    int64_t count = static_cast<int64_t>(leaves.size());
     double node_tt = 0;
-    for (const std::size_t leaf : node.leaves)
+    for (const std::size_t leaf : leaves) {
+        ++seen.at(leaf);
         node_tt += optional_number_member(records[leaf], "_tt_value").value_or(0);
-    for (const ContainerNode& child : node.children) {
+    }
+    for (const std::uint32_t child : shown.children(node)) {
+        EXPECT_EQ(shown.tree.nodes[child].parent, node);
         double child_tt = 0;
-        count += check_node(records, child, child_tt);
+        count += check_node(records, shown, child, child_tt, seen);
         node_tt += child_tt;
     }
-    EXPECT_EQ(count, node.count) << node.segment;
-    EXPECT_NEAR(node_tt, node.tt, 1e-6) << node.segment;
+    EXPECT_EQ(count, shown.tree.nodes[node].count) << node;
+    EXPECT_NEAR(node_tt, shown.tree.nodes[node].tt, 1e-6) << node;
     tt = node_tt;
     return count;
 }
@@ -231,19 +271,24 @@ TEST(InventoryGeneratedTree, HoldsEveryRecordOnceWithItsSums) {
     std::vector<Json> enriched;
     for (const Json& row : generated.rows)
         enriched.push_back(inventory_utils::enrich_item(row, slims, markups));
-    const auto tree = tree_of(enriched);
-    int64_t count = 0;
+    std::vector<int> seen(enriched.size());
     double tt = 0;
-    for (const ContainerNode& root : tree) {
-        double root_tt = 0;
-        count += check_node(enriched, root, root_tt);
-        tt += root_tt;
-    }
+    const ShownTree shown = tree_of(enriched);
+    EXPECT_EQ(check_node(enriched, shown, 0, tt, seen), 3000);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 3000);
     const InventorySummary summary = summarize(all(enriched));
-    EXPECT_EQ(count, 3000);
     EXPECT_NEAR(tt, summary.tt, 1e-6);
     EXPECT_GT(summary.unresolved, 0);
     EXPECT_EQ(markups.size(), 10u);
+
+    // A subset: the nodes it lies under, each record once, each sum its own.
+    std::vector<std::size_t> some;
+    for (std::size_t i = 0; i < enriched.size(); i += 7) some.push_back(i);
+    const ShownTree part = tree_of(enriched, some);
+    std::vector<int> seen_part(enriched.size());
+    EXPECT_EQ(check_node(enriched, part, 0, tt, seen_part), static_cast<int64_t>(some.size()));
+    for (std::size_t i = 0; i < enriched.size(); ++i) EXPECT_EQ(seen_part[i], i % 7 == 0 ? 1 : 0) << i;
+    for (std::size_t n = 1; n < part.tree.nodes.size(); ++n) EXPECT_GT(part.tree.nodes[n].count, 0) << n;
 }
 
 TEST(InventoryDisplayName, DropsOnlyADigitReference) {
