@@ -5,7 +5,8 @@
 // of 2,000 points ≤ 16 ms and a hover ≤ 1 ms. Import of a 30,000-row export:
 // reading and processing ≤ 500 ms, the preview diff ≤ 50 ms, the preview
 // table ≤ 500 ms, the name lookup of 20,000 catalogue items ≤ 50 ms.
-// BM_MarkupEdit values again the rows of one item, as a markup edit does.
+// BM_MarkupEdit values again the rows of one item, as a markup edit does;
+// BM_DescribeRows makes what the views read from a load's valued rows.
 //
 // BM_PageLoadReply is the page itself on the fake web service, loading a
 // generated inventory of 30,000 or 120,000 rows (about 20 MB of JSON) when
@@ -150,6 +151,16 @@ const LoadedInventory& loaded() {
     }();
     return held;
 }
+
+// What a load makes from its valued rows for the views, on the loading
+// thread: the names and their order, the list rows, the summary's parts, the
+// containers and their labels.
+void BM_DescribeRows(benchmark::State& state) {
+    LoadedInventory rows;
+    rows.enriched = loaded().enriched;
+    for (auto _ : state) rows.describe_rows();
+}
+BENCHMARK(BM_DescribeRows)->Unit(benchmark::kMillisecond);
 
 // The tree of every row, made as the page makes it (the container tree of
 // the rows shown, the model's levels sorted, the roots expanded and the

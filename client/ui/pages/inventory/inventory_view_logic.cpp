@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace vardant::ui {
@@ -23,26 +26,6 @@ std::string text_member(const Json& record, const char* key) {
 }
 
 std::string ped(double amount) { return inventory_utils::format_ped(amount); }
-
-std::vector<std::string> split_path(std::string_view path) {
-    std::vector<std::string> segments;
-    while (true) {
-        const auto at = path.find(kSeparator);
-        segments.emplace_back(trim_white_space(path.substr(0, at)));
-        if (at == std::string_view::npos) break;
-        path.remove_prefix(at + kSeparator.size());
-    }
-    return segments;
-}
-
-std::string rest_of(const std::vector<std::string>& segments) {
-    std::string rest;
-    for (std::size_t i = 1; i < segments.size(); ++i) {
-        if (i > 1) rest += kSeparator;
-        rest += segments[i];
-    }
-    return rest;
-}
 
 }  // namespace
 
@@ -180,41 +163,80 @@ std::string display_name(std::string_view segment) {
 }
 
 ContainerPaths container_paths(const std::vector<Json>& records) {
-    // Root segment -> rest of the path -> its index, in the order the tree lists them.
-    std::map<std::string, std::map<std::string, std::uint32_t>> known;
-    std::vector<std::uint32_t> first_seen;  // index by first sight, for each record
-    first_seen.reserve(records.size());
-    std::uint32_t seen = 0;
-    for (const Json& record : records) {
-        std::string path = text_member(record, "container_path");
-        if (path.empty()) path = "STORAGE (" + text_member(record, "container") + ")";
-        const auto segments = split_path(path);
-        const auto [at, added] = known[segments.front()].try_emplace(rest_of(segments), seen);
-        if (added) ++seen;
-        first_seen.push_back(at->second);
-    }
-    // Each path's containers, numbered as the paths in the maps' order meet them.
-    ContainerPaths paths;
-    std::map<std::pair<std::uint32_t, std::string>, std::uint32_t> numbered;  // (parent, segment)
-    const auto container = [&](std::uint32_t parent, const std::string& segment) {
-        const auto [at, added] =
-            numbered.try_emplace({parent, segment}, static_cast<std::uint32_t>(paths.containers.size()));
-        if (added) paths.containers.push_back({parent, segment});
-        return at->second;
+    // Each distinct path once, its segments trimmed and joined again, with
+    // the length of its root; and each record's path among them.
+    struct Path {
+        std::string text;
+        std::size_t root = 0;
     };
-    std::vector<std::uint32_t> ends(seen);  // the container each path ends in
-    for (const auto& [root, rests] : known) {
-        const std::uint32_t top = container(ContainerPaths::kNoParent, root);
-        for (const auto& [rest, index] : rests) {
-            std::uint32_t at = top;
-            if (!rest.empty()) {
-                for (const std::string& step : split_path(rest)) at = container(at, step);
-            }
-            ends[index] = at;
+    std::vector<Path> distinct;
+    std::unordered_map<std::string, std::uint32_t> known;
+    std::vector<std::uint32_t> of_record;
+    of_record.reserve(records.size());
+    std::string storage;
+    std::string joined;
+    for (const Json& record : records) {
+        std::string_view path = string_member_view(record, "container_path");
+        if (path.empty()) {
+            storage = "STORAGE (";
+            storage += string_member_view(record, "container");
+            storage += ')';
+            path = storage;
         }
+        joined.clear();
+        std::size_t root = std::string::npos;
+        while (true) {
+            const auto at = path.find(kSeparator);
+            if (root != std::string::npos) joined += kSeparator;
+            joined += trim_white_space(path.substr(0, at));
+            if (root == std::string::npos) root = joined.size();
+            if (at == std::string_view::npos) break;
+            path.remove_prefix(at + kSeparator.size());
+        }
+        const auto [found, added] = known.try_emplace(joined, static_cast<std::uint32_t>(distinct.size()));
+        if (added) distinct.push_back({joined, root});
+        of_record.push_back(found->second);
+    }
+    known = {};
+
+    // The paths by root, then by the rest; each path's containers numbered as
+    // they are first met, a container being the text of its path so far.
+    std::vector<std::uint32_t> order(distinct.size());
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    const auto root_of = [&distinct](std::uint32_t p) {
+        return std::string_view(distinct[p].text).substr(0, distinct[p].root);
+    };
+    const auto rest_of = [&distinct](std::uint32_t p) {
+        const std::string_view text = distinct[p].text;
+        return distinct[p].root == text.size() ? std::string_view()
+                                               : text.substr(distinct[p].root + kSeparator.size());
+    };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int roots = root_of(a).compare(root_of(b));
+        return roots != 0 ? roots < 0 : rest_of(a) < rest_of(b);
+    });
+    ContainerPaths paths;
+    std::unordered_map<std::string_view, std::uint32_t> numbered;  // views into `distinct`
+    std::vector<std::uint32_t> ends(distinct.size());
+    for (const std::uint32_t p : order) {
+        const std::string_view text = distinct[p].text;
+        std::uint32_t parent = ContainerPaths::kNoParent;
+        std::size_t from = 0;
+        std::size_t end = distinct[p].root;
+        while (true) {
+            const auto [found, added] = numbered.try_emplace(
+                text.substr(0, end), static_cast<std::uint32_t>(paths.containers.size()));
+            if (added) paths.containers.push_back({parent, std::string(text.substr(from, end - from))});
+            parent = found->second;
+            if (end == text.size()) break;
+            from = end + kSeparator.size();
+            end = text.find(kSeparator, from);
+            if (end == std::string_view::npos) end = text.size();
+        }
+        ends[p] = parent;
     }
     paths.of_record.reserve(records.size());
-    for (const std::uint32_t index : first_seen) paths.of_record.push_back(ends[index]);
+    for (const std::uint32_t p : of_record) paths.of_record.push_back(ends[p]);
     return paths;
 }
 

@@ -243,9 +243,13 @@ ContainerLabels container_labels(const ContainerPaths& paths) {
     labels.names.reserve(paths.containers.size());
     std::vector<QString> keys;
     keys.reserve(paths.containers.size());
+    // Containers of one name (every "Bag") share its text.
+    std::unordered_map<std::string, QString> texts;
     for (const ContainerPaths::Container& container : paths.containers) {
         const std::string name = display_name(container.segment);
-        labels.names.push_back(qs(name));
+        const auto [text, added] = texts.try_emplace(name);
+        if (added) text->second = qs(name);
+        labels.names.push_back(text->second);
         const bool root = container.parent == ContainerPaths::kNoParent;
         keys.push_back(qs(lower_text(root ? container.segment : name)));
     }

@@ -241,6 +241,31 @@ TEST_F(InventoryViewLogic, TreeSharesNodesOfGroupsPassingThroughThem) {
     expect_node(rows, shown, shown_roots[1], {"STORAGE (Calypso)", 1, "0.00", "0.00", {"d"}});
 }
 
+// Segments are trimmed, an empty one is a container of its own, and a path
+// is split at the first separator each time: paths that look alike stay apart.
+TEST_F(InventoryViewLogic, TreeSplitsPathsAtEachSeparatorAndTrimsEverySegment) {
+    const std::vector<Json> rows = {
+        {{"item_name", "a"}, {"container_path", " A >  > B"}},  // A, "", B
+        {{"item_name", "b"}, {"container_path", "A > > B"}},    // A, "> B"
+        {{"item_name", "c"}, {"container_path", "A"}},
+        {{"item_name", "d"}, {"container_path", "A!"}},
+        {{"item_name", "e"}, {"container_path", ""}, {"container", ""}},
+        {{"item_name", "f"}, {"container_path", "A >  > B  "}},
+    };
+    const ShownTree shown = tree_of(rows);
+    const auto roots = shown.children(0);
+    ASSERT_EQ(roots.size(), 3u);
+    expect_node(rows, shown, roots[0], {"A", 4, "0.00", "0.00", {"c"}});
+    expect_node(rows, shown, roots[1], {"A!", 1, "0.00", "0.00", {"d"}});
+    expect_node(rows, shown, roots[2], {"STORAGE ()", 1, "0.00", "0.00", {"e"}});
+    ASSERT_EQ(shown.children(roots[0]).size(), 2u);
+    const std::uint32_t empty = shown.child(roots[0], 0);
+    expect_node(rows, shown, empty, {"", 2, "0.00", "0.00", {}});
+    expect_node(rows, shown, shown.child(empty, 0), {"B", 2, "0.00", "0.00", {"a", "f"}});
+    expect_node(rows, shown, shown.child(roots[0], 1), {"> B", 1, "0.00", "0.00", {"b"}});
+    EXPECT_EQ(shown.paths.containers.size(), 6u);
+}
+
 // Every record lands once in the tree, and every node's sums are those of
 // the records beneath it, on a generated inventory five levels deep.
 int64_t check_node(const std::vector<Json>& records, const ShownTree& shown, std::uint32_t node, double& tt,
