@@ -193,6 +193,8 @@ ContainerPaths container_paths(const std::vector<Json>& records) {
             if (at == std::string_view::npos) break;
             path.remove_prefix(at + kSeparator.size());
         }
+        // A root and one empty segment ("Box#12 > ") is the root itself.
+        if (joined.size() == root + kSeparator.size()) joined.resize(root);
         const auto [found, added] = known.try_emplace(joined, static_cast<std::uint32_t>(distinct.size()));
         if (added) distinct.push_back({joined, root});
         of_record.push_back(found->second);
@@ -244,22 +246,28 @@ ContainerTree build_container_tree(const ContainerPaths& paths, const std::vecto
                                    const std::vector<double>& leaf_order,
                                    const std::vector<std::size_t>& indices) {
     const std::size_t containers = paths.containers.size();
-    // Each container's own records, counted and summed in the order shown;
-    // then, children before parents, each container's sums added to its parent's.
+    // Each container's own records, counted and summed in the order shown.
     std::vector<std::size_t> own(containers);
-    std::vector<InventorySummary> sums(containers);
+    std::vector<InventorySummary> groups(containers);
     for (const std::size_t i : indices) {
         const std::uint32_t at = paths.of_record[i];
         ++own[at];
-        ++sums[at].count;
-        add_part(sums[at], parts[i]);
+        ++groups[at].count;
+        add_part(groups[at], parts[i]);
     }
-    for (std::size_t at = containers; at-- > 0;) {
-        const std::uint32_t parent = paths.containers[at].parent;
-        if (sums[at].count == 0 || parent == ContainerPaths::kNoParent) continue;
-        sums[parent].count += sums[at].count;
-        sums[parent].tt += sums[at].tt;
-        sums[parent].est += sums[at].est;
+    // Each group's sums added to its container and every one above it, the
+    // groups in their paths' order (a container's own path is the first
+    // through it, so the containers' order is that order).
+    std::vector<InventorySummary> sums(containers);
+    for (std::size_t at = 0; at < containers; ++at) {
+        const InventorySummary& group = groups[at];
+        if (group.count == 0) continue;
+        for (auto up = static_cast<std::uint32_t>(at); up != ContainerPaths::kNoParent;
+             up = paths.containers[up].parent) {
+            sums[up].count += group.count;
+            sums[up].tt += group.tt;
+            sums[up].est += group.est;
+        }
     }
 
     ContainerTree tree;

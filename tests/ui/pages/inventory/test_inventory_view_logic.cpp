@@ -251,11 +251,12 @@ TEST_F(InventoryViewLogic, TreeSplitsPathsAtEachSeparatorAndTrimsEverySegment) {
         {{"item_name", "d"}, {"container_path", "A!"}},
         {{"item_name", "e"}, {"container_path", ""}, {"container", ""}},
         {{"item_name", "f"}, {"container_path", "A >  > B  "}},
+        {{"item_name", "g"}, {"container_path", "A > "}},  // the root itself
     };
     const ShownTree shown = tree_of(rows);
     const auto roots = shown.children(0);
     ASSERT_EQ(roots.size(), 3u);
-    expect_node(rows, shown, roots[0], {"A", 4, "0.00", "0.00", {"c"}});
+    expect_node(rows, shown, roots[0], {"A", 5, "0.00", "0.00", {"c", "g"}});
     expect_node(rows, shown, roots[1], {"A!", 1, "0.00", "0.00", {"d"}});
     expect_node(rows, shown, roots[2], {"STORAGE ()", 1, "0.00", "0.00", {"e"}});
     ASSERT_EQ(shown.children(roots[0]).size(), 2u);
