@@ -57,7 +57,7 @@ void BM_BurstOf200WithThePanelOpen(benchmark::State& state) {
         state.PauseTiming();
         LiveWindow live(0);
         live.harness.window->toggle_notification_center();
-        vardant::ui::NotificationCenter& panel = *live.harness.window->notification_center_;
+        vardant::ui::NotificationCenter& panel = live.harness.window->notification_center();
         const int rebuilds_before = panel.rebuild_count();
         vardant::start_thread("burst", [&] { live.raise(200); }).join();
         state.ResumeTiming();

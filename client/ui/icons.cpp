@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include "client/ui/theme.h"
@@ -129,10 +130,18 @@ QIcon svg_icon(const QString& elements, const QString& color, int size) {
     return QIcon(svg_pixmap(elements, color, size));
 }
 
+// Each size is read and scaled once: the window, its title bar, the tray and
+// the overlays all show the logo while the program starts.
 QPixmap vardant_logo_pixmap(int size) {
-    const QImage logo(theme::asset_path("logo.png"));
-    if (logo.isNull()) return {};
-    return QPixmap::fromImage(logo.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QString path = theme::asset_path("logo.png");
+    const QString key = QStringLiteral("vardant-logo:%1:%2").arg(size).arg(path);
+    QPixmap logo;
+    if (QPixmapCache::find(key, &logo)) return logo;
+    const QImage whole(path);
+    if (whole.isNull()) return {};
+    logo = QPixmap::fromImage(whole.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QPixmapCache::insert(key, logo);
+    return logo;
 }
 
 QIcon vardant_logo_icon(int size) {

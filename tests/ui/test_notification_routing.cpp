@@ -195,12 +195,12 @@ TEST_F(NotificationRouting, ASoundEffectThatReportsAnErrorStaysSilent) {
 }
 
 TEST_F(NotificationRouting, TheBellOpensThePanelOnTheStatusBarAndAResizeKeepsItThere) {
-    QWidget* panel = window().notif_panel_;
-    ASSERT_NE(panel, nullptr);
     window().resize(1100, 640);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().height() == 640; }));
 
     window().sidebar_->bell_btn_->click();
+    QWidget* panel = window().notif_panel_;
+    ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->pos(), QPoint(48, 118));
     window().resize(1100, 700);

@@ -51,7 +51,7 @@ QImage notification_center_shot(ShotContext& context) {
     feeds->add_notification("system", "Scheduled maintenance tonight at 02:00 UTC");
     poll_both();
     window.sidebar_->set_active(ui::PAGE_DASHBOARD);
-    if (!window.notification_center_->isVisible()) window.toggle_notification_center();
+    if (!window.notification_center().isVisible()) window.toggle_notification_center();
     context.wait_until_quiet();
     QImage image = window.grab().toImage();
     window.toggle_notification_center();
@@ -70,7 +70,7 @@ notifications::GlobalNotificationRule example_rule() {
 
 QImage notification_rules_shot(ShotContext& context) {
     ui::MainWindow& window = context.window;
-    ui::NotificationCenter& panel = *window.notification_center_;
+    ui::NotificationCenter& panel = window.notification_center();
     ui::RulesTab& rules = *panel.rules_tab();
     // Two rules added as a user would, through the editor; they stay unsaved.
     int added = 0;

@@ -242,6 +242,8 @@ public:
     // ---- Notification delivery ----
     void setup_notifications(const ShellTiming& timing);
     void toggle_notification_center();
+    // Built when the bell first opens it: until then nothing shows it.
+    NotificationCenter& notification_center();
     void flash_taskbar();
     void play_notification_sound();
     void poll_server_notifications();
@@ -295,7 +297,7 @@ public:
     std::unique_ptr<SoundPlayer> sound_effect_;
     bool sound_checked_ = false;
     bool sound_silent_ = false;
-    // The notification panel, once the notification delivery builds it.
+    // The notification panel, once the bell first opens it.
     QPointer<QWidget> notif_panel_;
     NotificationCenter* notification_center_ = nullptr;
     QTimer* remind_timer_ = nullptr;

@@ -30,11 +30,6 @@ void MainWindow::setup_notifications(const ShellTiming& timing) {
         services_.settings(), services_.bus(), std::move(client),
         notifications::NotificationOptions{&services_.clock()});
 
-    notification_center_ = new NotificationCenter(
-        NotificationCenterArgs{*notif_manager_, services_, config_path_, url_opener_}, this);
-    notification_center_->hide();
-    notif_panel_ = notification_center_;
-
     connect(sidebar_, &IconSidebar::notification_clicked, this, &MainWindow::toggle_notification_center);
     notifications_live_ = std::make_unique<Subscription>(services_.bus(), chat::catchup_complete_event,
                                                          [manager = notif_manager_] { manager->set_live(); });
@@ -44,7 +39,6 @@ void MainWindow::setup_notifications(const ShellTiming& timing) {
             bus.publish(notifications::notification_event, notification);
         });
     connect(&signals_, &AppSignals::notification, this, &MainWindow::on_new_notification);
-    connect(notification_center_, &NotificationCenter::read_state_changed, this, &MainWindow::update_badge);
 
     notif_poll_timer_ = new QTimer(this);
     connect(notif_poll_timer_, &QTimer::timeout, this, &MainWindow::poll_server_notifications);
@@ -68,8 +62,19 @@ void MainWindow::poll_streams() {
         "stream-poll", [manager = notif_manager_] { manager->poll_streams(); }, true);
 }
 
+NotificationCenter& MainWindow::notification_center() {
+    if (!notification_center_) {
+        notification_center_ = new NotificationCenter(
+            NotificationCenterArgs{*notif_manager_, services_, config_path_, url_opener_}, this);
+        notification_center_->hide();
+        connect(notification_center_, &NotificationCenter::read_state_changed, this,
+                &MainWindow::update_badge);
+    }
+    return *notification_center_;
+}
+
 void MainWindow::toggle_notification_center() {
-    if (!notif_panel_) return;
+    if (!notif_panel_) notif_panel_ = &notification_center();
     if (notif_panel_->isVisible()) {
         notif_panel_->hide();
         return;
@@ -89,7 +94,8 @@ void MainWindow::update_badge() {
 
 void MainWindow::on_new_notification(const notifications::Notification& notification) {
     update_badge();
-    notification_center_->refresh();
+    // A panel not built yet reads the notifications when it first shows.
+    if (notification_center_) notification_center_->refresh();
     if (!isActiveWindow()) flash_taskbar();
     const AppConfig& config = services_.settings();
     if (config.notification_toast_enabled()) {
