@@ -145,10 +145,15 @@ void DashboardPage::build_layout() {
     show_empty_texts(args_.vardant_client && args_.vardant_client->is_authenticated());
     list_layout->addLayout(tickers, 2);
     stack_->addWidget(list_view);
+}
 
-    article_ = new ArticleView(ArticleViewArgs{base_url_, *html_, *images_, args_.url_opener}, stack_);
-    stack_->addWidget(article_);
-    connect(article_, &ArticleView::back_clicked, this, &DashboardPage::show_list_view);
+ArticleView* DashboardPage::article_view() {
+    if (!article_) {
+        article_ = new ArticleView(ArticleViewArgs{base_url_, *html_, *images_, args_.url_opener}, stack_);
+        stack_->addWidget(article_);
+        connect(article_, &ArticleView::back_clicked, this, &DashboardPage::show_list_view);
+    }
+    return article_;
 }
 
 void DashboardPage::connect_signals() {
@@ -204,7 +209,7 @@ void DashboardPage::open_post(const Json& post) {
         return;
     }
     if (!flag_member(post, "has_content") || !args_.vardant_client) {
-        article_->show_summary_only(post);
+        article_view()->show_summary_only(post);
         show_article_view();
         return;
     }
@@ -223,9 +228,9 @@ void DashboardPage::article_reply(uint64_t click, const Json& post, const std::o
     if (closed_ || click != post_clicks_) return;
     unsetCursor();
     if (article && article->is_object()) {
-        article_->show_article(*article, post);
+        article_view()->show_article(*article, post);
     } else {
-        article_->show_summary_only(post);
+        article_view()->show_summary_only(post);
     }
     show_article_view();
 }
@@ -236,12 +241,16 @@ void DashboardPage::show_list_view() {
 }
 
 void DashboardPage::show_article_view() {
-    stack_->setCurrentIndex(1);
+    stack_->setCurrentWidget(article_view());
     emit navigation_changed(QVariant(QString::fromLatin1(kArticleState)));
 }
 
 void DashboardPage::set_sub_state(const QVariant& sub_state) {
-    stack_->setCurrentIndex(sub_state.toString() == QLatin1String(kArticleState) ? 1 : 0);
+    if (sub_state.toString() == QLatin1String(kArticleState)) {
+        stack_->setCurrentWidget(article_view());
+    } else {
+        stack_->setCurrentIndex(0);
+    }
 }
 
 void DashboardPage::cleanup() {

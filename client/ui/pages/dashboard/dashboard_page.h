@@ -111,7 +111,8 @@ public:
     void open_post(const Json& post);
 
     NewsList* news_list() const { return news_; }
-    ArticleView* article_view() const { return article_; }
+    // Built when a post is first opened.
+    ArticleView* article_view();
     GlobalsTicker* globals_ticker() const { return globals_; }
     TradeTicker* trade_ticker() const { return trades_; }
     EmptyState* globals_empty_state() const { return globals_empty_; }

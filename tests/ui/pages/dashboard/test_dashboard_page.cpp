@@ -34,6 +34,18 @@ TEST_F(NewsDashboardPage, ArticleAndListAreTheSubStates) {
     EXPECT_EQ(navigation.count(), 2);
 }
 
+// The article view is made on first use: a history entry can ask for it first.
+TEST_F(NewsDashboardPage, TheArticleSubStateBeforeAnyPostShowsTheArticleView) {
+    auto page = make_page();
+    page->set_sub_state(QStringLiteral("article"));
+    EXPECT_EQ(page->views()->currentWidget(), page->article_view());
+    page->open_post(fake_.fixture("site/news")[1]);
+    EXPECT_EQ(page->views()->count(), 2);
+    EXPECT_EQ(page->article_view()->title()->text(), "Event weekend");
+    page->set_sub_state(QVariant());
+    EXPECT_EQ(page->views()->currentIndex(), 0);
+}
+
 TEST_F(NewsDashboardPage, CleanupReturnsWhileAFetchIsHeldAndNothingLandsAfterIt) {
     std::atomic<int> news_answers{0};
     fake_.set_request_observer([&](const fake::RecordedRequest& request, int) {
