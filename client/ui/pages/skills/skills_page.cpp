@@ -77,7 +77,10 @@ SkillsPage::SkillsPage(SkillsPageArgs args, QWidget* parent)
       oauth_(args.oauth) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    tabs_ = new QTabWidget;
+    // In the page before the tabs go in: moving the filled tabs into the page
+    // at the end would pass the page's look down their whole tree once more.
+    tabs_ = new QTabWidget(this);
+    layout->addWidget(tabs_);
     tabs_->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; border-top: 1px solid %1; }")
                              .arg(QLatin1String(theme::BORDER)));
     skills_tab_ = new SkillsTab(*this);
@@ -91,7 +94,6 @@ SkillsPage::SkillsPage(SkillsPageArgs args, QWidget* parent)
     tabs_->addTab(coming_soon_tab(true), QStringLiteral("Analytics"));
     tabs_->addTab(coming_soon_tab(false), QStringLiteral("Optimizer"));
     tabs_->addTab(scanning_tab_, QStringLiteral("Scanning"));
-    layout->addWidget(tabs_);
 
     connect(tabs_, &QTabWidget::currentChanged, this, &SkillsPage::on_tab_changed);
     AppSignals& bridge = args.app_signals;
