@@ -73,6 +73,8 @@ BENCHMARK(BM_BurstOf200WithThePanelOpen)->Unit(benchmark::kMillisecond)->Iterati
 void BM_OpenPanelWith50Held(benchmark::State& state) {
     application();
     LiveWindow live(50);
+    // Built on the bell's first click: the figure is the opening, not the build.
+    live.harness.window->notification_center();
     for (auto _ : state) {
         live.harness.window->toggle_notification_center();
         QApplication::processEvents();
