@@ -247,14 +247,17 @@ ContainerTree build_container_tree(const ContainerPaths& paths, const std::vecto
                                    const std::vector<std::size_t>& indices) {
     const std::size_t containers = paths.containers.size();
     // Each container's own records, counted and summed in the order shown.
-    std::vector<std::size_t> own(containers);
     std::vector<InventorySummary> groups(containers);
     for (const std::size_t i : indices) {
         const std::uint32_t at = paths.of_record[i];
-        ++own[at];
         ++groups[at].count;
         add_part(groups[at], parts[i]);
     }
+    const auto add_sums = [](auto& to, const InventorySummary& from) {
+        to.count += from.count;
+        to.tt += from.tt;
+        to.est += from.est;
+    };
     // Each group's sums added to its container and every one above it, the
     // groups in their paths' order (a container's own path is the first
     // through it, so the containers' order is that order).
@@ -264,9 +267,7 @@ ContainerTree build_container_tree(const ContainerPaths& paths, const std::vecto
         if (group.count == 0) continue;
         for (auto up = static_cast<std::uint32_t>(at); up != ContainerPaths::kNoParent;
              up = paths.containers[up].parent) {
-            sums[up].count += group.count;
-            sums[up].tt += group.tt;
-            sums[up].est += group.est;
+            add_sums(sums[up], group);
         }
     }
 
@@ -284,12 +285,8 @@ ContainerTree build_container_tree(const ContainerPaths& paths, const std::vecto
         node.count = sum.count;
         node.tt = sum.tt;
         node.est = sum.est;
-        node.end_leaf = own[at];  // counted here, made a range below
-        if (node.parent == 0) {
-            tree.nodes[0].count += sum.count;
-            tree.nodes[0].tt += sum.tt;
-            tree.nodes[0].est += sum.est;
-        }
+        node.end_leaf = static_cast<std::size_t>(groups[at].count);  // counted here, made a range below
+        if (node.parent == 0) add_sums(tree.nodes[0], sum);
     }
 
     // Ranges from counts: each node's children, then its own records.
