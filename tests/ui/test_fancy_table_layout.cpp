@@ -208,6 +208,53 @@ TEST(FancyTableLayout, AfterACompactSwitchTheMainColumnFitsBesideTheScrollBar) {
     EXPECT_EQ(sum(host.table->column_widths()), body->viewport()->width());
 }
 
+// An owner's cache (a wiki leaf's, over more cells than the table shows, read
+// through a column map) keeps serving the table in and out of compact mode:
+// its texts, not ones the table would make from the items, stay on screen.
+TEST(FancyTableLayout, CompactModeReadsTheCacheTheOwnerGave) {
+    std::vector<ColumnDef> columns;
+    for (const char* key : {"a", "b", "c", "d", "e", "f"}) columns.push_back(column(key));
+    constexpr int kRowsShown = 3;
+    Json list = Json::array();
+    for (int row = 0; row < kRowsShown; ++row) {
+        Json item = Json::object();
+        for (const auto& def : columns) item[def.key] = row;
+        list.push_back(std::move(item));
+    }
+    // Eight cells a row; column i reads cell i + 2, whose text names them.
+    constexpr size_t kCells = 8;
+    auto rows = std::make_shared<FancyCacheRows>(kCells);
+    for (int row = 0; row < kRowsShown; ++row) {
+        for (size_t cell = 0; cell < kCells; ++cell)
+            rows->append(Json(row), QStringLiteral("cell %1 row %2").arg(cell).arg(row));
+    }
+    std::vector<size_t> map;
+    for (size_t i = 0; i < columns.size(); ++i) map.push_back(i + 2);
+    const auto expected = [](size_t column) {
+        std::vector<std::string> texts;
+        for (int row = 0; row < kRowsShown; ++row)
+            texts.push_back(QStringLiteral("cell %1 row %2").arg(column + 2).arg(row).toStdString());
+        return texts;
+    };
+
+    TableHost host(columns, {}, 1300);
+    host.table->set_data(std::make_shared<const Json>(std::move(list)), rows,
+                         std::vector<bool>(columns.size(), true), map);
+    TableHost::settle();
+    for (size_t c = 0; c < columns.size(); ++c)
+        EXPECT_EQ(host.column_texts(static_cast<int>(c)), expected(c)) << "wide, column " << c;
+
+    host.resize(1199);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.table->compact(); }, 5000));
+    for (size_t c = 0; c < static_cast<size_t>(COMPACT_COLUMN_COUNT); ++c)
+        EXPECT_EQ(host.column_texts(static_cast<int>(c)), expected(c)) << "compact, column " << c;
+
+    host.resize(1220);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.table->compact(); }, 5000));
+    for (size_t c = 0; c < columns.size(); ++c)
+        EXPECT_EQ(host.column_texts(static_cast<int>(c)), expected(c)) << "wide again, column " << c;
+}
+
 TEST(FancyTableLayout, TablesWithinTheirThresholdNeverGoCompact) {
     const CompactCase cases[] = {
         {"threshold 99", 6, 99, false},

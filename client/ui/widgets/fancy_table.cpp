@@ -97,6 +97,11 @@ int width_at(const std::vector<int>& widths, size_t index) {
     return index < widths.size() ? widths[index] : MISSING_COLUMN_WIDTH;
 }
 
+template <typename T>
+std::vector<T> first_of(const std::vector<T>& all, size_t count) {
+    return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(count, all.size()))};
+}
+
 }  // namespace
 
 FancyTable::FancyTable(std::vector<ColumnDef> columns, FancyTableOptions options, QWidget* parent)
@@ -237,6 +242,9 @@ void FancyTable::set_data(FancyItems items, std::shared_ptr<const FancyCacheRows
         numeric_ = std::move(built.numeric);
         cells_.clear();
     }
+    cache_covers_all_ = cache_ != nullptr;
+    all_numeric_ = numeric_;
+    all_cells_ = cells_;
     filters_.assign(active_columns_.size(), QString());
 
     if (options_.default_sort) {
@@ -268,6 +276,7 @@ void FancyTable::set_loading() {
     items_.reset();
     cache_.reset();
     cells_.clear();
+    cache_covers_all_ = false;
     sorted_.clear();
     filtered_.clear();
     recycle_all_rows();
@@ -279,6 +288,7 @@ void FancyTable::set_columns(std::vector<ColumnDef> columns) {
     all_columns_ = std::move(columns);
     active_columns_ = all_columns_;
     compact_ = false;
+    cache_covers_all_ = false;
     if (item_count() > 0) {
         // The owner usually hands its own cache to set_data right away.
         columns_timer_->start();
@@ -660,11 +670,17 @@ void FancyTable::check_compact_mode() {
 }
 
 void FancyTable::rebuild_after_column_change() {
-    // A cache given to set_data covered the old columns: build anew.
-    FancyCache built = build_fancy_cache(items_, active_columns_);
-    cache_ = std::move(built.rows);
-    numeric_ = std::move(built.numeric);
-    cells_.clear();
+    if (cache_covers_all_ && cache_) {
+        // The active columns are the first of all: read their cells out of
+        // the cache there is (a large one takes long to build again).
+        numeric_ = first_of(all_numeric_, active_columns_.size());
+        cells_ = first_of(all_cells_, active_columns_.size());
+    } else {
+        FancyCache built = build_fancy_cache(items_, active_columns_);
+        cache_ = std::move(built.rows);
+        numeric_ = std::move(built.numeric);
+        cells_.clear();
+    }
     if (sort_column_ && *sort_column_ >= active_columns_.size()) sort_column_.reset();
     filters_.assign(active_columns_.size(), QString());
     sort_rows();

@@ -165,6 +165,12 @@ private:
     std::vector<bool> numeric_;
     // Which cell of a cache row each active column reads (fancy_cell_index).
     std::vector<size_t> cells_;
+    // The same for every column while cache_ covers them all (from set_data
+    // until the columns change): compact mode then reads its columns, the
+    // first of all, out of that cache instead of building one.
+    bool cache_covers_all_ = false;
+    std::vector<bool> all_numeric_;
+    std::vector<size_t> all_cells_;
     std::vector<int> widths_;
     std::vector<Qt::Alignment> alignments_;
 
