@@ -3,8 +3,10 @@
 // helper, on the in-process fake web service, signed in) is driven on an X
 // server through every page, every view of the screenshot table and the
 // interactions a player makes: typing a search, sorting and filtering a
-// table, panning, hovering and zooming the map, switching the loadout tabs
-// and evaluating a loadout.
+// table and opening one of its records, panning, hovering and zooming the
+// map, switching the loadout tabs and evaluating a loadout. A view of the
+// table is taken as the screenshot tool takes it (a record page, for one, in
+// a window of its own, drawn whole), so its figure holds the tool's drawing.
 //
 // A thread of the record posts a heartbeat to the window's thread every 5 ms;
 // a step's figure is the longest any heartbeat posted during the step waited
@@ -25,6 +27,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -57,6 +61,7 @@
 #include "client/ui/shell/title_bar.h"
 #include "client/ui/widgets/fancy_header_cell.h"
 #include "client/ui/widgets/fancy_table.h"
+#include "client/ui/widgets/fancy_table_row.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "tests/support/ui/event_waits.h"
 #include "tests/support/xvfb.h"
@@ -136,6 +141,16 @@ ui::FancyTable* wiki_mobs_table(tools::ShotContext& c) {
     return page->leaf_table(QStringLiteral("Mobs"))->findChild<ui::FancyTable*>();
 }
 
+// The table's top row on screen, or null while none is.
+QPointer<ui::FancyTableRow> first_row(ui::FancyTable& table) {
+    ui::FancyTableRow* top = nullptr;
+    for (auto* row : table.body()->widget()->findChildren<ui::FancyTableRow*>()) {
+        if (row->isVisibleTo(&table) && (top == nullptr || row->display_position() < top->display_position()))
+            top = row;
+    }
+    return top;
+}
+
 std::vector<Step> wiki_table() {
     return {
         {"open the wiki's Mobs table", false,
@@ -157,6 +172,20 @@ std::vector<Step> wiki_table() {
              type_slowly(table->filter_boxes()[0], QStringLiteral("at"));
              table->filter_boxes()[0]->clear();
              return true;
+         }},
+        // The first record page of the run, opened as a player does: a click
+        // on a row of the table, the page shown in the wiki's own frame.
+        {"open a mob's page from the table", false,
+         [](tools::ShotContext& c) {
+             ui::FancyTable* table = wiki_mobs_table(c);
+             auto* page = page_at<ui::WikiPage>(c, ui::PAGE_WIKI);
+             if (table == nullptr || page == nullptr) return false;
+             test::run_events_until([&] { return !first_row(*table).isNull(); }, 10'000);
+             QPointer<ui::FancyTableRow> row = first_row(*table);
+             if (row.isNull()) return false;
+             QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+             return test::run_events_until([&] { return page->detail_view() != nullptr; }, 10'000) &&
+                    settle(c);
          }},
     };
 }
