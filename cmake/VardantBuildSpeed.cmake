@@ -1,5 +1,5 @@
 # Build speed: unity batches, lighter debug information for test and tool
-# code, and a faster linker.
+# code, a faster linker and a lighter moc.
 #
 # Most source files are short and parse the same Qt, JSON and logging headers,
 # so each library compiles its files in batches of VARDANT_UNITY_BATCH, one
@@ -208,4 +208,26 @@ function(vardant_apply_relocatable_unity dir)
   foreach(target IN LISTS targets)
     vardant_relocatable_unity(${target})
   endforeach()
+endfunction()
+
+# vardant_automoc(target): the target's moc runs as CMake's AUTOMOC runs them,
+# through moc_own_includes.sh, which hands moc this project's include folders
+# only (the reason in the script). moc's output is the same either way but for
+# the includes Qt's headers ask moc to add for their own classes' sake.
+option(VARDANT_MOC_OWN_INCLUDES "Run moc with the project's include folders only" ON)
+function(vardant_automoc target)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  if(NOT VARDANT_MOC_OWN_INCLUDES)
+    return()
+  endif()
+  set(wrapper "${CMAKE_BINARY_DIR}/moc_own_includes.sh")
+  get_property(made GLOBAL PROPERTY VARDANT_MOC_WRAPPER_MADE)
+  if(NOT made)
+    get_target_property(VARDANT_REAL_MOC Qt6::moc LOCATION)
+    configure_file("${CMAKE_SOURCE_DIR}/cmake/moc_own_includes.sh.in" "${wrapper}" @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE)
+    set_property(GLOBAL PROPERTY VARDANT_MOC_WRAPPER_MADE TRUE)
+  endif()
+  set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${wrapper}")
 endfunction()
