@@ -224,6 +224,10 @@ function(vardant_automoc target)
   get_property(made GLOBAL PROPERTY VARDANT_MOC_WRAPPER_MADE)
   if(NOT made)
     get_target_property(VARDANT_REAL_MOC Qt6::moc LOCATION)
+    # Qt's automatic moc runs again when its moc is newer than its output;
+    # here that is this script, which a new moc (its time in the text) makes anew.
+    file(TIMESTAMP "${VARDANT_REAL_MOC}" VARDANT_REAL_MOC_STAMP "%Y-%m-%dT%H:%M:%S" UTC)
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VARDANT_REAL_MOC}")
     configure_file("${CMAKE_SOURCE_DIR}/cmake/moc_own_includes.sh.in" "${wrapper}" @ONLY
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                     WORLD_READ WORLD_EXECUTE)
