@@ -13,6 +13,7 @@
 # libraries themselves: its files compile while those are still being built.
 
 option(VARDANT_UNITY "Compile each target's files in unity batches" ON)
+option(VARDANT_MOC_IN_UNITY "Compile moc's output in a target's last unity batch" ON)
 set(VARDANT_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
 if(VARDANT_UNITY)
   set(CMAKE_UNITY_BUILD ON)
@@ -109,6 +110,11 @@ function(_vardant_write_unity_batch target index files out)
   foreach(file IN LISTS files)
     string(APPEND content "#include \"${file}\"\n")
   endforeach()
+  # Further files, named relative to the batch (its folder is
+  # <target folder>/CMakeFiles/<target>.dir/Unity).
+  foreach(file IN LISTS ARGN)
+    string(APPEND content "#include \"../../../${file}\"\n")
+  endforeach()
   set(batch "${binary_dir}/CMakeFiles/${target}.dir/Unity/batch_${index}.cxx")
   file(CONFIGURE OUTPUT "${batch}" CONTENT "${content}" @ONLY)
   set(${out} "${batch}" PARENT_SCOPE)
@@ -176,6 +182,8 @@ function(vardant_relocatable_unity target)
       if(count EQUAL size)
         _vardant_write_unity_batch(${target} ${index} "${current}" batch)
         list(APPEND batches "${batch}")
+        set(last_name ${index})
+        set(last_files "${current}")
         math(EXPR index "${index} + 1")
         set(current)
       endif()
@@ -184,14 +192,31 @@ function(vardant_relocatable_unity target)
   if(current)
     _vardant_write_unity_batch(${target} ${index} "${current}" batch)
     list(APPEND batches "${batch}")
+    set(last_name ${index})
+    set(last_files "${current}")
   endif()
   foreach(group IN LISTS group_names)
     _vardant_write_unity_batch(${target} ${group} "${group_${group}}" batch)
     list(APPEND batches "${batch}")
+    set(last_name ${group})
+    set(last_files "${group_${group}}")
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   if(NOT batched)
     return()
+  endif()
+  # moc's output for the target's classes (mocs_compilation.cpp, which the
+  # automatic moc makes before any file of the target compiles) goes into the
+  # last batch, which has read Qt's headers already, instead of compiling on
+  # its own and reading them again.
+  get_target_property(automoc ${target} AUTOMOC)
+  get_target_property(autogen_dir ${target} AUTOGEN_BUILD_DIR)
+  if(automoc AND NOT autogen_dir AND VARDANT_MOC_IN_UNITY)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    _vardant_write_unity_batch(${target} ${last_name} "${last_files}" batch
+                               "${target}_autogen/mocs_compilation.cpp")
+    set_source_files_properties("${binary_dir}/${target}_autogen/mocs_compilation.cpp" TARGET_DIRECTORY
+                                ${target} PROPERTIES HEADER_FILE_ONLY ON)
   endif()
   set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON
                               VARDANT_UNITY_BATCHED ON)
