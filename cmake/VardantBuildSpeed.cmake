@@ -216,11 +216,11 @@ function(vardant_relocatable_unity target)
   endif()
   list(GET batch_names -1 last)
   foreach(name IN LISTS batch_names)
+    set(extra)
     if(name STREQUAL last)
-      _vardant_write_unity_batch(${target} ${name} "${files_of_${name}}" batch ${mocs})
-    else()
-      _vardant_write_unity_batch(${target} ${name} "${files_of_${name}}" batch)
+      set(extra ${mocs})
     endif()
+    _vardant_write_unity_batch(${target} ${name} "${files_of_${name}}" batch ${extra})
     list(APPEND batches "${batch}")
   endforeach()
   set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON
@@ -242,8 +242,8 @@ endfunction()
 
 # vardant_automoc(target): the target's moc runs as CMake's AUTOMOC runs them,
 # through moc_own_includes.sh, which hands moc this project's include folders
-# only (the reason in the script). moc's output is the same either way but for
-# the includes Qt's headers ask moc to add for their own classes' sake.
+# only, unless a file's output needs what moc learns from Qt's headers (the
+# reasons and that test in the script).
 option(VARDANT_MOC_OWN_INCLUDES "Run moc with the project's include folders only" ON)
 function(vardant_automoc target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
