@@ -1,6 +1,7 @@
 #pragma once
 // This process's memory as the kernel counts it, for benchmarks that report
 // what a step holds and its high mark. Linux only, as the benchmarks are.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -27,6 +28,14 @@ inline double status_mib(const std::string& key) {
         status.ignore(1 << 10, '\n');
     }
     return 0;
+}
+
+// What the C library's heap has handed out and not had back, in MiB: the
+// memory a step holds, apart from freed pages the heap keeps and from when
+// other threads' frees reach the resident size.
+inline double heap_in_use_mib() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // Lets VmHWM start again from the present resident size; false where the

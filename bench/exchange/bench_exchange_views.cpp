@@ -29,6 +29,7 @@
 #include "bench/ui/gui_heartbeat.h"
 #include "client/api/vardant_client.h"
 #include "client/core/config.h"
+#include "client/core/thread.h"
 #include "client/exchange/exchange_store.h"
 #include "client/exchange/favourites_store.h"
 #include "client/overlay/exchange/exchange_overlay.h"
@@ -270,8 +271,22 @@ BENCHMARK(BM_WantedWithFullCatalogue)->Unit(benchmark::kMillisecond);
 // One of the user's lists as one large reply, loaded as its tab is opened.
 // "stall_ms": the longest time the window's thread did not answer (a beat
 // posted to it every 2 ms); "held_MB": resident memory after the load minus
-// before; "peak_MB": the high mark during the load minus before (the fake
+// before, and "heap_MB" the heap's part of it (what is allocated and not
+// freed, which the resident size shows only once freeing threads ended and
+// the heap gave pages back); "peak_MB": the high mark during the load minus before (the fake
 // service runs in this process: its answer's text, 20-30 MB, counts here).
+// Until no thread of the store's or of a release runs: what they free
+// counts before or after a step, not within it.
+void await_threads_ended() {
+    const auto running = [] {
+        for (const ThreadInfo& thread : active_threads()) {
+            if (thread.name == "release" || thread.name.starts_with("exchange-")) return true;
+        }
+        return false;
+    };
+    if (!test::run_events_until([&] { return !running(); }, kWaitMs)) std::abort();
+}
+
 template <class Signal>
 void large_reply(benchmark::State& state, World& w, void (exchange::ExchangeStore::*load)(), Signal loaded,
                  int tab, const QTreeView* list, size_t reply_bytes) {
@@ -282,9 +297,11 @@ void large_reply(benchmark::State& state, World& w, void (exchange::ExchangeStor
         (seed.*load)();
         if (!test::run_events_until([&] { return !done.isEmpty(); }, kWaitMs)) std::abort();
     }
+    await_threads_ended();
     QCoreApplication::processEvents();
     platform::release_free_memory();
     const double before = bench::status_mib("VmRSS");
+    const double heap_before = bench::heap_in_use_mib();
     const bool peak_reset = bench::reset_peak();
     double longest = 0;
     for (auto _ : state) {
@@ -294,11 +311,13 @@ void large_reply(benchmark::State& state, World& w, void (exchange::ExchangeStor
         test::run_events_for(50);
         longest = std::max(longest, heartbeat.take_worst_ms());
     }
+    await_threads_ended();
     platform::release_free_memory();
     state.counters["reply_MB"] = double(reply_bytes) / 1e6;
     state.counters["rows"] = list->model()->rowCount();
     state.counters["stall_ms"] = longest;
     state.counters["held_MB"] = (bench::status_mib("VmRSS") - before) * 1.048576;
+    state.counters["heap_MB"] = (bench::heap_in_use_mib() - heap_before) * 1.048576;
     if (peak_reset) state.counters["peak_MB"] = (bench::status_mib("VmHWM") - before) * 1.048576;
 }
 

@@ -84,7 +84,7 @@ std::vector<Json> value_all(Replies replies) {
     std::vector<Json> enriched;
     enriched.reserve(replies.rows.size());
     for (Json& row : replies.rows)
-        enriched.push_back(inventory_utils::enrich_item(std::move(row), slims, markups));
+        enriched.push_back(inventory_utils::enrich_item(std::move(row), slims, markups, kSlimMember));
     return enriched;
 }
 

@@ -205,7 +205,8 @@ std::string format_markup(const Json& value, bool absolute) {
     return v ? format_markup(*v, absolute) : "N/A";
 }
 
-Json enrich_item(Json&& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup) {
+Json enrich_item(Json&& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup,
+                 SlimMember slim_member) {
     const int64_t id = item_id_of(item);
 
     static const Json kNull;
@@ -261,7 +262,8 @@ Json enrich_item(Json&& item, const SlimLookup& slim_lookup, const MarkupLookup&
     const bool adds_container = !item.is_object() || find_member(item, "container") == nullptr;
     Json enriched = item.is_object() ? std::move(item) : Json(Json::value_t::object);
     Json::object_t& members = enriched.get_ref<Json::object_t&>();
-    members.reserve(members.size() + kComputedKeys + (adds_container ? 1 : 0));
+    members.reserve(members.size() + kComputedKeys - (slim_member == SlimMember::kept ? 0 : 1) +
+                    (adds_container ? 1 : 0));
     const bool has_computed_key = std::any_of(members.begin(), members.end(), [](const auto& member) {
         return !member.first.empty() && member.first.front() == '_';
     });
@@ -278,7 +280,7 @@ Json enrich_item(Json&& item, const SlimLookup& slim_lookup, const MarkupLookup&
         (container->is_string() && container->get_ref<const std::string&>().empty()))
         enriched["container"] = "Carried";
 
-    put("_slim", has_slim ? slim : Json(nullptr));
+    if (slim_member == SlimMember::kept) put("_slim", has_slim ? slim : Json(nullptr));
     put("_type", type.empty() ? Json(nullptr) : Json(std::string(type)));
     put("_category", std::string(get_top_category(type)));
     put("_max_tt", optional_json(max_tt));
@@ -291,8 +293,9 @@ Json enrich_item(Json&& item, const SlimLookup& slim_lookup, const MarkupLookup&
     return enriched;
 }
 
-Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup) {
-    return enrich_item(Json(item), slim_lookup, markup_lookup);
+Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup,
+                 SlimMember slim_member) {
+    return enrich_item(Json(item), slim_lookup, markup_lookup, slim_member);
 }
 
 }  // namespace vardant::inventory_utils

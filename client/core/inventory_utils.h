@@ -137,11 +137,20 @@ int64_t item_id_of(const Json& item);
 using SlimLookup = std::unordered_map<int64_t, Json>;
 using MarkupLookup = std::unordered_map<int64_t, double>;
 
+// Whether a record carries a copy of its catalogue entry as _slim. A holder
+// that keeps the slim lookup beside its records finds the entry there by the
+// row's item id and leaves the copy out: it is the record's largest computed
+// member, made once per row.
+enum class SlimMember { kept, left_out };
+
 // The inventory row with "container" filled in and the computed keys _slim,
 // _type, _category, _max_tt, _markup, _market_price, _tt_value, _total_value,
-// _value_source and _is_absolute appended in that order. The row given as an
-// rvalue becomes the record: its members are taken over, not copied.
-Json enrich_item(Json&& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup);
-Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup);
+// _value_source and _is_absolute appended in that order (_slim only when
+// kept). The row given as an rvalue becomes the record: its members are taken
+// over, not copied.
+Json enrich_item(Json&& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup,
+                 SlimMember slim_member = SlimMember::kept);
+Json enrich_item(const Json& item, const SlimLookup& slim_lookup, const MarkupLookup& markup_lookup,
+                 SlimMember slim_member = SlimMember::kept);
 
 }  // namespace vardant::inventory_utils

@@ -115,7 +115,7 @@ bool ExchangeStore::signed_in() const { return client_ && client_->is_authentica
 std::chrono::system_clock::time_point ExchangeStore::now() const { return clock_.utc_now(); }
 
 Json ExchangeStore::enrich(Json orders) const {
-    return order_utils::enrich_orders(std::move(orders), catalogue_->lookup, now());
+    return order_utils::enrich_orders(std::move(orders), catalogue_->lookup, now(), kOrderSlimMember);
 }
 
 void ExchangeStore::run(const char* thread_name, Call call, Apply apply, Prepare prepare) {
@@ -215,8 +215,8 @@ void ExchangeStore::enrich_held_orders_again() {
             release_elsewhere(std::move(outcome.list));
         },
         [held = my_orders_, catalogue = catalogue_, now = now()](Outcome& outcome) {
-            outcome.list = std::make_shared<const Json>(
-                order_utils::enrich_orders(without_enrichment(*held), catalogue->lookup, now));
+            outcome.list = std::make_shared<const Json>(order_utils::enrich_orders(
+                without_enrichment(*held), catalogue->lookup, now, kOrderSlimMember));
             outcome.catalogue = catalogue;
         });
 }
@@ -261,8 +261,9 @@ void ExchangeStore::load_my_orders() {
         &ExchangeStore::my_orders_changed,
         [catalogue = catalogue_, now = now()](Outcome& outcome) {
             if (!outcome.reply) return;
-            outcome.list = std::make_shared<const Json>(order_utils::enrich_orders(
-                records_of(std::move(*outcome.reply), "my orders"), catalogue->lookup, now));
+            outcome.list = std::make_shared<const Json>(
+                order_utils::enrich_orders(records_of(std::move(*outcome.reply), "my orders"),
+                                           catalogue->lookup, now, kOrderSlimMember));
             outcome.reply.reset();
             outcome.catalogue = catalogue;
         });

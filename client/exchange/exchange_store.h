@@ -49,6 +49,9 @@ class VardantClient;
 
 namespace vardant::exchange {
 
+// The held orders leave out the copy of their catalogue entry.
+inline constexpr auto kOrderSlimMember = order_utils::SlimMember::left_out;
+
 // Poll periods of the user's three lists.
 struct ExchangeTiming {
     std::chrono::milliseconds orders{constants::POLL_ORDERS_MS};
@@ -91,7 +94,9 @@ public:
     // The same list, for a view that keeps it while it shows it.
     std::shared_ptr<const Json> shared_items() const { return catalogue_->items; }
     const order_utils::ItemLookup& item_lookup() const { return catalogue_->lookup; }
-    // Enriched against the catalogue held; not changed after a load either.
+    // Enriched against the catalogue held (kOrderSlimMember: an order's
+    // catalogue entry is found through item_lookup()); not changed after a
+    // load either.
     const Json& my_orders() const { return *my_orders_; }
     std::shared_ptr<const Json> shared_my_orders() const { return my_orders_; }
     const Json& inventory() const { return *inventory_; }

@@ -132,11 +132,11 @@ struct Enriched {
     Json value = Json::object();
     bool holds_display_keys = false;
 
-    explicit Enriched(const Json& order) {
+    Enriched(const Json& order, std::size_t display_keys) {
         if (!order.is_object()) return;
         const auto& source = order.get_ref<const Json::object_t&>();
         auto& members = value.get_ref<Json::object_t&>();
-        members.reserve(source.size() + kDisplayKeys);
+        members.reserve(source.size() + display_keys);
         for (const auto& member : source) {
             members.Container::emplace_back(member.first, member.second);
             holds_display_keys = holds_display_keys || (!member.first.empty() && member.first.front() == '_');
@@ -153,9 +153,10 @@ struct Enriched {
     }
 };
 
-Json enrich_order(const Json& order, const ItemLookup& lookup, TimePoint now) {
+Json enrich_order(const Json& order, const ItemLookup& lookup, TimePoint now, SlimMember slim_member) {
     static const Json kNoItem;
-    Enriched enriched(order);
+    const bool keeps_slim = slim_member == SlimMember::kept;
+    Enriched enriched(order, kDisplayKeys - (keeps_slim ? 0 : 1));
     const int64_t item_id = whole_number(member(order, "item_id")).value_or(0);
     const auto found = lookup.find(item_id);
     const Json* slim_item = found == lookup.end() ? nullptr : found->second;
@@ -165,7 +166,7 @@ Json enrich_order(const Json& order, const ItemLookup& lookup, TimePoint now) {
     const Json& state = member(order, "state");
     const std::string_view category = slim_item ? get_top_category(type_of(slim)) : "Other";
     enriched.set("_state", state == "closed" ? "closed" : compute_state(member(order, "bumped_at"), now));
-    enriched.set("_slim", slim);
+    if (keeps_slim) enriched.set("_slim", slim);
     enriched.set("_category", category);
     enriched.set("_category_order", get_category_order(category));
     enriched.set("_value", optional_json(order_value(item, order)));
@@ -305,20 +306,20 @@ int smart_decimals(double value) {
     return decimals;
 }
 
-Json enrich_orders(const Json& orders, const ItemLookup& lookup, TimePoint now) {
+Json enrich_orders(const Json& orders, const ItemLookup& lookup, TimePoint now, SlimMember slim_member) {
     Json enriched = Json::array();
     if (!orders.is_array()) return enriched;
     enriched.get_ref<Json::array_t&>().reserve(orders.size());
-    for (const Json& order : orders) enriched.push_back(enrich_order(order, lookup, now));
+    for (const Json& order : orders) enriched.push_back(enrich_order(order, lookup, now, slim_member));
     return enriched;
 }
 
-Json enrich_orders(Json&& orders, const ItemLookup& lookup, TimePoint now) {
+Json enrich_orders(Json&& orders, const ItemLookup& lookup, TimePoint now, SlimMember slim_member) {
     Json enriched = Json::array();
     if (!orders.is_array()) return enriched;
     enriched.get_ref<Json::array_t&>().reserve(orders.size());
     for (Json& order : orders) {
-        enriched.push_back(enrich_order(order, lookup, now));
+        enriched.push_back(enrich_order(order, lookup, now, slim_member));
         // Let go at once: the list is not held twice over.
         order = nullptr;
     }

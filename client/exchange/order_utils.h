@@ -108,8 +108,13 @@ int smart_decimals(double value);
 
 // Copies of the orders with the display keys appended (see the .cpp), in
 // the same order; a markup text that reads as a number becomes that number.
-Json enrich_orders(const Json& orders, const ItemLookup& lookup, TimePoint now);
+// _slim, the copy of the order's catalogue entry, only when kept (see
+// inventory_utils::SlimMember).
+using inventory_utils::SlimMember;
+Json enrich_orders(const Json& orders, const ItemLookup& lookup, TimePoint now,
+                   SlimMember slim_member = SlimMember::kept);
 // The same, letting each given order go once its copy is made.
-Json enrich_orders(Json&& orders, const ItemLookup& lookup, TimePoint now);
+Json enrich_orders(Json&& orders, const ItemLookup& lookup, TimePoint now,
+                   SlimMember slim_member = SlimMember::kept);
 
 }  // namespace vardant::exchange::order_utils

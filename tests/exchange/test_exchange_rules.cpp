@@ -338,6 +338,12 @@ TEST_F(EnrichedFixtures, OwnOrdersGetTheDisplayKeysInOrder) {
     EXPECT_EQ(result[0]["_slim"], *slim(2000101));
     // The input stays as it was.
     EXPECT_EQ(orders, site_fixture("my_orders"));
+
+    // Without the catalogue entry's copy, each order is the same but for that member.
+    Json without = enrich_orders(orders, lookup, now, SlimMember::left_out);
+    Json expected = result;
+    for (Json& order : expected) order.erase("_slim");
+    EXPECT_EQ(without, expected);
 }
 
 TEST_F(EnrichedFixtures, BookOrdersOfTheFixtures) {

@@ -194,10 +194,25 @@ TEST_F(ExchangeStoreTest, ACatalogueLoadReEnrichesTheHeldOrders) {
     const Json& lysterium = store->my_orders()[1];
     EXPECT_EQ(lysterium["_item_name"], "Lysterium Ingot");
     EXPECT_EQ(lysterium["_state"], "stale");
-    EXPECT_EQ(lysterium["_slim"]["i"], 1000301);
+    // The catalogue entry is not copied into the order; the lookup holds it.
+    EXPECT_FALSE(lysterium.contains("_slim"));
+    EXPECT_EQ((*store->item_lookup().at(lysterium["item_id"].get<int64_t>()))["i"], 1000301);
     // The own keys keep their order, the display keys follow once.
-    EXPECT_EQ(lysterium.size(), 21u);
+    EXPECT_EQ(lysterium.size(), 20u);
     EXPECT_EQ(lysterium.begin().key(), "id");
+}
+
+// Orders loaded against a catalogue already held name their items from it,
+// without a copy of each item's entry.
+TEST_F(ExchangeStoreTest, OrdersLoadedAfterTheCatalogueHoldNoCopyOfItsEntries) {
+    auto store = make_store(&bus_);
+    load_and_wait(*store, &ExchangeStore::load_items, &ExchangeStore::items_changed);
+    load_and_wait(*store, &ExchangeStore::load_my_orders, &ExchangeStore::my_orders_changed);
+    ASSERT_EQ(store->my_orders().size(), 6u);
+    const Json& lysterium = store->my_orders()[1];
+    EXPECT_EQ(lysterium["_item_name"], "Lysterium Ingot");
+    EXPECT_FALSE(lysterium.contains("_slim"));
+    EXPECT_EQ(lysterium.size(), 20u);
 }
 
 // The orders are enriched on their loading thread against the catalogue held
@@ -214,8 +229,8 @@ TEST_F(ExchangeStoreTest, OrdersAskedForBeforeTheCatalogueArrivedAreEnrichedAgai
     ASSERT_EQ(store->my_orders().size(), 6u);
     const Json& lysterium = store->my_orders()[1];
     EXPECT_EQ(lysterium["_item_name"], "Lysterium Ingot");
-    EXPECT_EQ(lysterium["_slim"]["i"], 1000301);
-    EXPECT_EQ(lysterium.size(), 21u);
+    EXPECT_FALSE(lysterium.contains("_slim"));
+    EXPECT_EQ(lysterium.size(), 20u);
 }
 
 TEST_F(ExchangeStoreTest, ABookStaysWhenItsReloadFails) {

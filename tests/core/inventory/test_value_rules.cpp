@@ -305,8 +305,17 @@ TEST(ValueRulesTest, EnrichedInventoryRows) {
          R"j("_markup":null,"_market_price":null,"_tt_value":null,"_total_value":null,)j"
          R"j("_value_source":"default","_is_absolute":true})j"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(write_json(enrich_item(c.row, slims, markups)), c.enriched) << c.name;
+        // Without the catalogue's copy the record is the same but for that
+        // member; a "_slim" of the row's own stays as the row gave it.
+        Json without = *read_json(c.enriched);
+        if (c.row.is_object() && c.row.contains("_slim"))
+            without["_slim"] = c.row["_slim"];
+        else
+            without.erase("_slim");
+        EXPECT_EQ(enrich_item(c.row, slims, markups, SlimMember::left_out), without) << c.name;
+    }
     EXPECT_NO_THROW(enrich_item(nullptr, slims, markups));
     EXPECT_NO_THROW(enrich_item(Json::array({1, 2}), slims, markups));
 }

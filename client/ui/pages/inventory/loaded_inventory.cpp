@@ -7,7 +7,7 @@ namespace vardant::ui {
 void LoadedInventory::value_item(int64_t item_id) {
     for (std::size_t i = 0; i < enriched.size(); ++i) {
         if (inventory_utils::item_id_of(enriched[i]) != item_id) continue;
-        enriched[i] = inventory_utils::enrich_item(std::move(enriched[i]), slims, markups);
+        enriched[i] = inventory_utils::enrich_item(std::move(enriched[i]), slims, markups, kSlimMember);
         list_rows[i] = list_row(enriched[i], name_order[i]);
         summary_parts[i] = summary_part(enriched[i]);
     }
@@ -50,7 +50,7 @@ ValuedReply value_reply(Json items, Json slim_items, const Json& markup_entries,
     // Each service row becomes its record: the load holds no second copy.
     for (Json& row : rows)
         inventory.enriched.push_back(
-            inventory_utils::enrich_item(std::move(row), inventory.slims, inventory.markups));
+            inventory_utils::enrich_item(std::move(row), inventory.slims, inventory.markups, kSlimMember));
     inventory.describe_rows();
     reply.planets = planet_entries(inventory.enriched);
     return reply;

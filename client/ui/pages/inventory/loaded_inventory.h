@@ -15,8 +15,11 @@
 
 namespace vardant::ui {
 
+// The records leave their catalogue entry out: it is found in `slims`.
+inline constexpr auto kSlimMember = inventory_utils::SlimMember::left_out;
+
 struct LoadedInventory {
-    std::vector<Json> enriched;              // the service's rows, valued
+    std::vector<Json> enriched;              // the service's rows, valued (kSlimMember)
     std::vector<std::string> names;          // lowered_names(enriched)
     std::vector<double> name_order;          // name_sort_values(enriched): the list sorts names by these
     std::vector<ListRow> list_rows;          // list_rows(enriched, name_order)

@@ -704,7 +704,8 @@ TEST_F(InventoryPageTest, TheLoaderValuesTheRowsOffTheWindowsThread) {
     const auto markups = markup_lookup(generated.markups);
     std::vector<Json> expected;
     for (const Json& row : generated.rows) {
-        if (row.is_object()) expected.push_back(inventory_utils::enrich_item(row, slims, markups));
+        if (row.is_object())
+            expected.push_back(inventory_utils::enrich_item(row, slims, markups, kSlimMember));
     }
     ASSERT_EQ(expected.size(), 400u);
     EXPECT_EQ(page.enriched_items(), expected);
@@ -722,7 +723,8 @@ TEST_F(InventoryPageTest, TheLoaderValuesTheRowsOffTheWindowsThread) {
     const auto valued_with = [&](const inventory_utils::MarkupLookup& edited) {
         std::vector<Json> records;
         for (const Json& row : generated.rows) {
-            if (row.is_object()) records.push_back(inventory_utils::enrich_item(row, slims, edited));
+            if (row.is_object())
+                records.push_back(inventory_utils::enrich_item(row, slims, edited, kSlimMember));
         }
         return records;
     };
