@@ -75,7 +75,7 @@ ExchangeStore::ExchangeStore(std::shared_ptr<api::VardantClient> vardant_client,
       clock_(options.clock ? *options.clock : system_clock()),
       catalogue_(
           std::make_shared<const Catalogue>(Catalogue{std::make_shared<const Json>(Json::array()), {}})),
-      my_orders_(std::make_shared<const Json>(Json::array())),
+      my_orders_(std::make_shared<const order_utils::KeyedOrders>()),
       inventory_(std::make_shared<const Json>(Json::array())),
       trade_requests_(Json::array()) {
     prepare_gui_handoff();
@@ -195,7 +195,7 @@ void ExchangeStore::apply_items(std::shared_ptr<const Catalogue> catalogue) {
     release_elsewhere(std::exchange(catalogue_, std::move(catalogue)));
     set_loading("items", false);
     emit items_changed();
-    if (!my_orders_->empty()) enrich_held_orders_again();
+    if (!my_orders_->orders.empty()) enrich_held_orders_again();
     if (!inventory_->empty()) emit inventory_changed();
 }
 
@@ -208,15 +208,16 @@ void ExchangeStore::enrich_held_orders_again() {
                 exchange_store_log().error("Failed to enrich my orders: {}", *outcome.failure);
             } else if (store.my_orders_ == held && store.catalogue_ == outcome.catalogue) {
                 // A list or catalogue that arrived meanwhile was enriched with it.
-                release_elsewhere(std::exchange(store.my_orders_, std::move(outcome.list)));
+                release_elsewhere(std::exchange(store.my_orders_, std::move(outcome.orders)));
                 emit store.my_orders_changed();
             }
             release_elsewhere(std::move(held));
-            release_elsewhere(std::move(outcome.list));
+            release_elsewhere(std::move(outcome.orders));
         },
         [held = my_orders_, catalogue = catalogue_, now = now()](Outcome& outcome) {
-            outcome.list = std::make_shared<const Json>(order_utils::enrich_orders(
-                without_enrichment(*held), catalogue->lookup, now, kOrderSlimMember));
+            outcome.orders = std::make_shared<const order_utils::KeyedOrders>(
+                order_utils::keyed_orders(order_utils::enrich_orders(
+                    without_enrichment(held->orders), catalogue->lookup, now, kOrderSlimMember)));
             outcome.catalogue = catalogue;
         });
 }
@@ -235,7 +236,7 @@ void ExchangeStore::load_user_list(const char* key, const char* failure_log, Cal
                 return;
             }
             // No data keeps what is held; the views hear of the load anyway.
-            const bool answered = outcome.reply || outcome.list;
+            const bool answered = outcome.reply || outcome.list || outcome.orders;
             try {
                 if (answered) (store.*apply)(outcome);
             } catch (const std::exception& error) {
@@ -261,9 +262,9 @@ void ExchangeStore::load_my_orders() {
         &ExchangeStore::my_orders_changed,
         [catalogue = catalogue_, now = now()](Outcome& outcome) {
             if (!outcome.reply) return;
-            outcome.list = std::make_shared<const Json>(
+            outcome.orders = std::make_shared<const order_utils::KeyedOrders>(order_utils::keyed_orders(
                 order_utils::enrich_orders(records_of(std::move(*outcome.reply), "my orders"),
-                                           catalogue->lookup, now, kOrderSlimMember));
+                                           catalogue->lookup, now, kOrderSlimMember)));
             outcome.reply.reset();
             outcome.catalogue = catalogue;
         });
@@ -290,7 +291,7 @@ void ExchangeStore::load_trade_requests() {
 }
 
 void ExchangeStore::apply_my_orders(Outcome& outcome) {
-    release_elsewhere(std::exchange(my_orders_, std::move(outcome.list)));
+    release_elsewhere(std::exchange(my_orders_, std::move(outcome.orders)));
     // A catalogue that arrived meanwhile enriches them again.
     if (outcome.catalogue != catalogue_) enrich_held_orders_again();
 }

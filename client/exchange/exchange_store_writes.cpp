@@ -73,7 +73,7 @@ void ExchangeStore::close_order(const api::ValueText& order_id, WriteCallback ca
 }
 
 void ExchangeStore::bump_order(const api::ValueText& order_id, WriteCallback callback) {
-    for (const Json& order : *my_orders_) {
+    for (const Json& order : my_orders_->orders) {
         if (!order.is_object() || api::ValueText(order.value("id", Json(nullptr))).str() != order_id.str())
             continue;
         Json data = {{"quantity", order.value("quantity", Json(1))},

@@ -235,6 +235,37 @@ std::string_view compute_state(const Json& bumped_at, TimePoint now) {
     return "terminated";
 }
 
+double time_sort_key(const Json& value) {
+    if (!value.is_string()) return 0.0;
+    const auto parsed = parse_iso_time(value.get_ref<const std::string&>());
+    if (!parsed) return 0.0;
+    return std::chrono::duration<double>(to_utc(*parsed, NaiveTime::local).time_since_epoch()).count();
+}
+
+OrderKeys order_keys(const Json& enriched_order) {
+    OrderKeys keys;
+    const std::string_view type = string_member_view(enriched_order, "type");
+    if (type == "SELL") keys.side = OrderKeys::Side::sell;
+    if (type == "BUY") keys.side = OrderKeys::Side::buy;
+    const std::string_view state = string_member_view(enriched_order, "_state");
+    keys.state = static_cast<uint8_t>(std::find(ORDER_STATES.begin(), ORDER_STATES.end(), state) -
+                                      ORDER_STATES.begin());
+    keys.closed = state == "closed";
+    keys.category = whole_number(member(enriched_order, "_category_order")).value_or(99);
+    const Json& bumped = member(enriched_order, "bumped_at");
+    keys.age = time_sort_key(bumped.is_null() ? member(enriched_order, "updated") : bumped);
+    return keys;
+}
+
+KeyedOrders keyed_orders(Json enriched) {
+    KeyedOrders keyed;
+    if (!enriched.is_array()) return keyed;
+    keyed.keys.reserve(enriched.size());
+    for (const Json& order : enriched) keyed.keys.push_back(order_keys(order));
+    keyed.orders = std::move(enriched);
+    return keyed;
+}
+
 std::string format_age(const Json& iso_time, TimePoint now) {
     const auto seconds = seconds_since(iso_time, now);
     if (!seconds) return "";

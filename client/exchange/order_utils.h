@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "client/core/inventory_utils.h"
 #include "client/core/json.h"
@@ -105,6 +106,36 @@ std::optional<double> compute_order_unit_price(const Json& slim, std::optional<d
 std::string format_ped_value(const Json& value);
 // Decimals to show a small amount with: 2 to 4, or -1 for the scientific form.
 int smart_decimals(double value);
+
+// A time's sort key: seconds since the epoch, a time without a zone read as
+// local time (as the views have always sorted); 0.0 when absent or unreadable.
+double time_sort_key(const Json& value);
+
+// The states of an order, in the order the views rank them.
+inline constexpr std::array<std::string_view, 5> ORDER_STATES = {"active", "stale", "expired", "terminated",
+                                                                 "closed"};
+
+// What a list of enriched orders is counted and ordered by, read once per
+// order where the list is made (a worker): a view of a hundred thousand
+// orders then reads none of them to count or order its rows.
+struct OrderKeys {
+    enum class Side : uint8_t { other, sell, buy };
+    Side side = Side::other;  // "type": "SELL", "BUY", anything else
+    uint8_t state = 0;        // _state's place in ORDER_STATES; their count for any other
+    bool closed = false;      // _state is "closed"
+    int64_t category = 99;    // _category_order; 99 without one
+    double age = 0.0;         // time_sort_key of "bumped_at", else of "updated" when that is null
+};
+OrderKeys order_keys(const Json& enriched_order);
+
+// Enriched orders and their keys, index for index: what the store holds and
+// its views list.
+struct KeyedOrders {
+    Json orders = Json::array();
+    std::vector<OrderKeys> keys;
+};
+// `enriched` (no list: none) with each order's keys.
+KeyedOrders keyed_orders(Json enriched);
 
 // Copies of the orders with the display keys appended (see the .cpp), in
 // the same order; a markup text that reads as a number becomes that number.

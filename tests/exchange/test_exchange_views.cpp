@@ -273,13 +273,14 @@ TEST(ExchangeLists, HeaderAndCellTextStartTogether) {
 // Each column sorts by its own key, as the window's header asks; the page's
 // list keeps state-then-category order whatever is asked.
 TEST(ExchangeOrdersModelTest, EachColumnSortsByItsKey) {
-    auto orders = std::make_shared<const Json>(Json::parse(R"([
+    auto orders = std::make_shared<const exchange::order_utils::KeyedOrders>(
+        exchange::order_utils::keyed_orders(Json::parse(R"([
         {"id": 1, "type": "SELL", "_item_name": "Beta", "quantity": 5, "markup": 110, "planet": "Calypso",
          "_state": "active", "bumped_at": "2024-01-02T00:00:00Z", "updated": "2023-01-01T00:00:00Z"},
         {"id": 2, "type": "BUY", "_item_name": "Alpha", "quantity": null, "markup": 120, "planet": "",
          "_state": "closed", "updated": "2024-01-03T00:00:00Z"},
         {"id": 3, "type": "SELL", "_item_name": "Gamma", "quantity": 2, "markup": 105.5, "planet": "Arkadia",
-         "_state": "stale", "bumped_at": "2024-01-01T00:00:00Z"}])"));
+         "_state": "stale", "bumped_at": "2024-01-01T00:00:00Z"}])")));
     const auto ids = [](const ExchangeOrdersModel& model) {
         std::vector<int> shown;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -339,7 +340,9 @@ TEST(ExchangeOrdersOrder, ByStateThenTheEnrichedCategoryOrder) {
     orders[3].erase("_category_order");
     orders[4]["_state"] = "stale";
     ExchangeOrdersModel page(/*sortable*/ false);
-    page.set_orders(std::make_shared<const Json>(std::move(orders)), "all", std::chrono::system_clock::now());
+    page.set_orders(std::make_shared<const exchange::order_utils::KeyedOrders>(
+                        exchange::order_utils::keyed_orders(std::move(orders))),
+                    "all", std::chrono::system_clock::now());
     std::vector<int> ids;
     for (int row = 0; row < page.rowCount(); ++row) ids.push_back(page.order(row)->at("id").get<int>());
     EXPECT_EQ(ids, (std::vector<int>{3, 1, 2, 4, 5}));

@@ -21,12 +21,7 @@ namespace {
 
 const std::array<QString, ExchangeOrdersModel::COLUMNS> kOrderHeaders = {
     "Item", "Side", "Qty", "Markup", "Planet", "Status", "Updated"};
-const std::array<std::string_view, 5> kStateOrder = {"active", "stale", "expired", "terminated", "closed"};
-
-int state_rank(std::string_view state) {
-    const auto found = std::find(kStateOrder.begin(), kStateOrder.end(), state);
-    return int(found - kStateOrder.begin());
-}
+using exchange::order_utils::OrderKeys;
 
 // The time an order's age counts from: its bump, else its update.
 const Json& age_time(const Json& order) {
@@ -34,37 +29,13 @@ const Json& age_time(const Json& order) {
     return bumped.is_null() ? member(order, "updated") : bumped;
 }
 
-// An order with what the page's order reads of it.
-struct StateKeyed {
-    int state;
-    // The enrichment's order, which places an unknown item with "Other".
-    int64_t category;
-    const Json* order;
-};
-
-StateKeyed state_keyed(const Json& order, std::string_view state) {
-    return {state_rank(state),
-            exchange::order_utils::whole_number(member(order, "_category_order")).value_or(99), &order};
-}
-
-// Each order's key read once: a sort compares each order many times.
-std::vector<const Json*> sorted_by_state_and_category(std::vector<StateKeyed> keyed) {
-    std::stable_sort(keyed.begin(), keyed.end(), [](const StateKeyed& a, const StateKeyed& b) {
-        if (a.state != b.state) return a.state < b.state;
-        return a.category < b.category;
-    });
-    std::vector<const Json*> orders;
-    orders.reserve(keyed.size());
-    for (const StateKeyed& entry : keyed) orders.push_back(entry.order);
-    return orders;
-}
-
 }  // namespace
 
 ExchangeOrdersModel::ExchangeOrdersModel(bool sortable, QObject* parent)
     : QAbstractTableModel(parent), sortable_(sortable) {}
 
-void ExchangeOrdersModel::set_orders(std::shared_ptr<const Json> orders, const QString& side, TimePoint now) {
+void ExchangeOrdersModel::set_orders(std::shared_ptr<const KeyedOrders> orders, const QString& side,
+                                     TimePoint now) {
     beginResetModel();
     now_ = now;
     rows_.clear();
@@ -72,31 +43,34 @@ void ExchangeOrdersModel::set_orders(std::shared_ptr<const Json> orders, const Q
     release_elsewhere(std::exchange(orders_, std::move(orders)));
     open_sells_ = 0;
     open_buys_ = 0;
-    if (orders_ && orders_->is_array()) {
-        const std::string wanted = side == QLatin1String("all") ? std::string() : side.toStdString();
-        std::vector<StateKeyed> keyed;
-        if (sortable_)
-            rows_.reserve(orders_->size());
-        else
-            keyed.reserve(orders_->size());
-        // One pass reads what the summary, the filter and the order need.
-        for (const Json& order : *orders_) {
-            const std::string_view type = string_member_view(order, "type");
-            const std::string_view state = string_member_view(order, "_state");
-            if (state != "closed") {
-                if (type == "SELL") ++open_sells_;
-                if (type == "BUY") ++open_buys_;
+    if (orders_) {
+        const std::vector<OrderKeys>& keys = orders_->keys;
+        const bool every_side = side.isEmpty() || side == QLatin1String("all");
+        const std::string other_side = side.toStdString();
+        const auto on_side = [&](std::size_t i) {
+            if (every_side) return true;
+            if (side == QLatin1String("SELL")) return keys[i].side == OrderKeys::Side::sell;
+            if (side == QLatin1String("BUY")) return keys[i].side == OrderKeys::Side::buy;
+            return string_member_view(order_at(i), "type") == other_side;
+        };
+        rows_.reserve(keys.size());
+        // One pass over the keys counts, filters and keeps the list's order.
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!keys[i].closed) {
+                if (keys[i].side == OrderKeys::Side::sell) ++open_sells_;
+                if (keys[i].side == OrderKeys::Side::buy) ++open_buys_;
             }
-            if (!wanted.empty() && type != wanted) continue;
-            if (sortable_)
-                rows_.push_back(&order);
-            else
-                keyed.push_back(state_keyed(order, state));
+            if (on_side(i)) rows_.push_back(i);
         }
-        if (sortable_)
+        if (sortable_) {
             resort();
-        else
-            rows_ = sorted_by_state_and_category(std::move(keyed));
+        } else {
+            // By state, then category, the list's order among equals.
+            std::stable_sort(rows_.begin(), rows_.end(), [&keys](std::size_t a, std::size_t b) {
+                if (keys[a].state != keys[b].state) return keys[a].state < keys[b].state;
+                return keys[a].category < keys[b].category;
+            });
+        }
     }
     endResetModel();
 }
@@ -137,39 +111,41 @@ void ExchangeOrdersModel::resort() {
         stable_sort_by(keyed.begin(), keyed.end(), sort_order_, less);
         for (size_t i = 0; i < keyed.size(); ++i) rows_[i] = keyed[i].second;
     };
+    const std::vector<OrderKeys>& keys = orders_->keys;
     if (sort_column_ == COL_QTY || sort_column_ == COL_STATUS || sort_column_ == COL_UPDATED) {
         // Every row has a number here.
-        std::vector<std::pair<double, const Json*>> keyed;
+        std::vector<std::pair<double, std::size_t>> keyed;
         keyed.reserve(rows_.size());
-        for (const Json* order : rows_) {
+        for (const std::size_t row : rows_) {
             double key = 0.0;
             if (sort_column_ == COL_QTY)
-                key = exchange::order_utils::number_from(member(*order, "quantity")).value_or(1.0);
+                key = exchange::order_utils::number_from(member(order_at(row), "quantity")).value_or(1.0);
             else if (sort_column_ == COL_STATUS)
-                key = state_rank(string_member_view(*order, "_state"));
+                key = keys[row].state;
             else
-                key = time_sort_key(age_time(*order));
-            keyed.emplace_back(key, order);
+                key = keys[row].age;
+            keyed.emplace_back(key, row);
         }
         sort_by(keyed, [](const auto& a, const auto& b) { return a.first < b.first; });
         return;
     }
     // A text, or a markup: a row whose markup is no number compares by its cell text.
-    std::vector<std::pair<SortKey, const Json*>> keyed;
+    std::vector<std::pair<SortKey, std::size_t>> keyed;
     keyed.reserve(rows_.size());
-    for (const Json* order : rows_) {
+    for (const std::size_t row : rows_) {
+        const Json& order = order_at(row);
         SortKey key;
         if (sort_column_ == COL_MARKUP) {
-            key.cell_text = text(*order, COL_MARKUP);
-            if (const auto markup = exchange::order_utils::number_from(member(*order, "markup"))) {
+            key.cell_text = text(order, COL_MARKUP);
+            if (const auto markup = exchange::order_utils::number_from(member(order, "markup"))) {
                 key.kind = SortKey::Kind::number;
                 key.first = *markup;
             }
         } else {
             key.kind = SortKey::Kind::text;
-            key.key_text = text(*order, sort_column_);
+            key.key_text = text(order, sort_column_);
         }
-        keyed.emplace_back(std::move(key), order);
+        keyed.emplace_back(std::move(key), row);
     }
     sort_by(keyed, [](const auto& a, const auto& b) { return sort_key_less(a.first, b.first); });
 }
@@ -184,7 +160,7 @@ void ExchangeOrdersModel::sort(int column, Qt::SortOrder order) {
 }
 
 const Json* ExchangeOrdersModel::order(int row) const {
-    return row >= 0 && row < int(rows_.size()) ? rows_[size_t(row)] : nullptr;
+    return row >= 0 && row < int(rows_.size()) ? &order_at(rows_[size_t(row)]) : nullptr;
 }
 
 int ExchangeOrdersModel::rowCount(const QModelIndex& parent) const {
@@ -197,7 +173,7 @@ int ExchangeOrdersModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ExchangeOrdersModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size()) || index.column() >= COLUMNS) return {};
-    const Json& order = *rows_[size_t(index.row())];
+    const Json& order = order_at(rows_[size_t(index.row())]);
     switch (role) {
         case Qt::DisplayRole:
             return text(order, index.column());

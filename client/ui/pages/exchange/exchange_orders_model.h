@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/json.h"
+#include "client/exchange/order_utils.h"
 
 namespace vardant::ui {
 
@@ -27,9 +28,11 @@ public:
     // among equals.
     explicit ExchangeOrdersModel(bool sortable, QObject* parent = nullptr);
 
+    using KeyedOrders = exchange::order_utils::KeyedOrders;
     // Lists the orders of `orders` (held, not copied) on `side` ("all",
-    // "BUY" or "SELL"); ages read against `now`.
-    void set_orders(std::shared_ptr<const Json> orders, const QString& side, TimePoint now);
+    // "BUY" or "SELL"); ages read against `now`. Counting, the side and the
+    // first order read the orders' keys only.
+    void set_orders(std::shared_ptr<const KeyedOrders> orders, const QString& side, TimePoint now);
     // Of every order set, whatever the side listed: those not closed, per side.
     int open_sells() const { return open_sells_; }
     int open_buys() const { return open_buys_; }
@@ -45,12 +48,13 @@ public:
 
 private:
     QString text(const Json& order, int column) const;
+    const Json& order_at(std::size_t index) const { return orders_->orders[index]; }
     void resort();
 
     bool sortable_;
-    std::shared_ptr<const Json> orders_;
-    // The shown orders, inside `orders_`, in their shown order.
-    std::vector<const Json*> rows_;
+    std::shared_ptr<const KeyedOrders> orders_;
+    // The shown orders' places in `orders_`, in their shown order.
+    std::vector<std::size_t> rows_;
     TimePoint now_{};
     int open_sells_ = 0;
     int open_buys_ = 0;

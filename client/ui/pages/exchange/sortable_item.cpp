@@ -3,19 +3,13 @@
 #include <QTreeWidget>
 #include <QVariantList>
 
-#include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "client/core/iso_time.h"
+#include "client/exchange/order_utils.h"
 
 namespace vardant::ui {
 
-double time_sort_key(const Json& value) {
-    if (!value.is_string()) return 0.0;
-    const auto parsed = parse_iso_time(value.get_ref<const std::string&>());
-    if (!parsed) return 0.0;
-    return std::chrono::duration<double>(to_utc(*parsed, NaiveTime::local).time_since_epoch()).count();
-}
+double time_sort_key(const Json& value) { return exchange::order_utils::time_sort_key(value); }
 
 QString search_key(const QString& name) {
     QString lower(name.size(), Qt::Uninitialized);
