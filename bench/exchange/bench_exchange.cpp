@@ -53,10 +53,11 @@ void BM_MakeItemLookup(benchmark::State& state) {
 BENCHMARK(BM_MakeItemLookup)->Unit(benchmark::kMillisecond);
 
 // What the store does with a catalogue reply while own orders are held: the
-// new lookup, the held orders stripped of their display keys and enriched again.
+// new lookup, the held orders stripped of their display keys, enriched again
+// as the store holds them and keyed for its lists.
 void BM_ApplyCatalogueWithOwnOrders(benchmark::State& state) {
     const Json& items = catalogue();
-    const Json held = enrich_orders(own_orders(), make_item_lookup(items), kNow);
+    const Json held = enrich_orders(own_orders(), make_item_lookup(items), kNow, SlimMember::left_out);
     for (auto _ : state) {
         ItemLookup lookup = make_item_lookup(items);
         Json stripped = Json::array();
@@ -67,7 +68,7 @@ void BM_ApplyCatalogueWithOwnOrders(benchmark::State& state) {
             }
             stripped.push_back(std::move(own));
         }
-        Json enriched = enrich_orders(stripped, lookup, kNow);
+        KeyedOrders enriched = keyed_orders(enrich_orders(stripped, lookup, kNow, SlimMember::left_out));
         benchmark::DoNotOptimize(enriched);
     }
 }

@@ -49,7 +49,8 @@ class VardantClient;
 
 namespace vardant::exchange {
 
-// The held orders leave out the copy of their catalogue entry.
+// The held orders, the user's and the order books', leave out the copy of
+// their catalogue entry: item_lookup() holds it.
 inline constexpr auto kOrderSlimMember = order_utils::SlimMember::left_out;
 
 // Poll periods of the user's three lists.

@@ -288,6 +288,10 @@ TEST(ExchangeOrdersModelTest, EachColumnSortsByItsKey) {
         return shown;
     };
     ExchangeOrdersModel model(/*sortable*/ true);
+    // A view sorts its model before it has a list to show.
+    model.sort(ExchangeOrdersModel::COL_ITEM, Qt::AscendingOrder);
+    EXPECT_EQ(model.rowCount(), 0);
+    model.sort(ExchangeOrdersModel::COL_UPDATED, Qt::DescendingOrder);
     model.set_orders(orders, "all", std::chrono::system_clock::now());
     EXPECT_EQ(ids(model), (std::vector<int>{2, 1, 3})) << "newest first at the start";
     EXPECT_EQ(model.open_sells(), 2);

@@ -111,6 +111,7 @@ void ExchangeOrdersModel::resort() {
         stable_sort_by(keyed.begin(), keyed.end(), sort_order_, less);
         for (size_t i = 0; i < keyed.size(); ++i) rows_[i] = keyed[i].second;
     };
+    if (!orders_) return;  // sorted before any list was set
     const std::vector<OrderKeys>& keys = orders_->keys;
     if (sort_column_ == COL_QTY || sort_column_ == COL_STATUS || sort_column_ == COL_UPDATED) {
         // Every row has a number here.

@@ -30,8 +30,8 @@ public:
 
     using KeyedOrders = exchange::order_utils::KeyedOrders;
     // Lists the orders of `orders` (held, not copied) on `side` ("all",
-    // "BUY" or "SELL"); ages read against `now`. Counting, the side and the
-    // first order read the orders' keys only.
+    // "BUY" or "SELL"); ages read against `now`. Counting, those two sides
+    // and the first order read the orders' keys only.
     void set_orders(std::shared_ptr<const KeyedOrders> orders, const QString& side, TimePoint now);
     // Of every order set, whatever the side listed: those not closed, per side.
     int open_sells() const { return open_sells_; }
