@@ -26,12 +26,12 @@ void AmplifierDetailView::build() {
                     {QStringLiteral("DPS"), qs(data::fv(data::weapon_dps(item), 2))},
                     {QStringLiteral("DPP"), qs(data::fv(data::weapon_dpp(item), 2))}};
 
-    auto* performance = new InfoboxSection(QStringLiteral("Performance"));
+    auto* performance = new InfoboxSection(QStringLiteral("Performance"), false, infobox());
     add_row(performance, QStringLiteral("Total Damage"), qs(data::fv(data::weapon_total_damage(item), 1)));
     add_row(performance, QStringLiteral("Eff. Damage"), qs(data::fv(data::weapon_effective_damage(item), 2)));
     layout.sections.push_back(performance);
 
-    auto* economy = new InfoboxSection(QStringLiteral("Economy"));
+    auto* economy = new InfoboxSection(QStringLiteral("Economy"), false, infobox());
     add_row(economy, QStringLiteral("Eff."), fv_or_dash(efficiency, 1, "%"));
     add_tt_and_decay_rows(economy, item);
     const Json& burn = economy_value(item, "AmmoBurn");
@@ -40,13 +40,13 @@ void AmplifierDetailView::build() {
     add_row(economy, QStringLiteral("Uses"), qs(data::fmt_int(data::weapon_total_uses(item))));
     layout.sections.push_back(economy);
 
-    auto* properties = new InfoboxSection(QStringLiteral("Properties"));
+    auto* properties = new InfoboxSection(QStringLiteral("Properties"), false, infobox());
     add_row(properties, QStringLiteral("Type"), type);
     add_row(properties, QStringLiteral("Weight"), int_or_dash(prop(item, "Weight"), " kg"));
     layout.sections.push_back(properties);
 
-    layout.sections.push_back(make_damage_card(item));
-    if (auto* effects = make_effects_block(item)) layout.sections.push_back(effects);
+    layout.sections.push_back(make_damage_card(item, infobox()));
+    if (auto* effects = make_effects_block(item, infobox())) layout.sections.push_back(effects);
 
     if (auto* tiers = make_tiers_section(item, "Weapon", args(), this)) layout.articles.push_back(tiers);
     layout.exchange_type = "WeaponAmplifier";

@@ -19,13 +19,13 @@ namespace {
 
 // Effects grouped by their piece count, ascending; a count that is missing or
 // not a number counts 0, and a fraction groups under its whole part.
-InfoboxSection* set_effects_card(const Json& effects) {
+InfoboxSection* set_effects_card(const Json& effects, QWidget* parent) {
     std::map<int64_t, std::vector<const Json*>> groups;
     for (const Json& effect : effects) {
         const double pieces = data::number_value(deep_get(effect, "MinSetPieces")).value_or(0.0);
         groups[std::isfinite(pieces) ? static_cast<int64_t>(std::floor(pieces)) : 0].push_back(&effect);
     }
-    auto* card = new InfoboxSection(QStringLiteral("Set Effects"));
+    auto* card = new InfoboxSection(QStringLiteral("Set Effects"), false, parent);
     StatRowOptions indent;
     indent.indent = true;
     for (const auto& [pieces, group] : groups) {
@@ -83,18 +83,18 @@ void ArmorSetDetailView::build() {
 
     const Json& defense = prop(item, "Defense");
     if (defense.is_object() && !defense.empty()) {
-        auto* card = new InfoboxSection(QStringLiteral("Defense"));
+        auto* card = new InfoboxSection(QStringLiteral("Defense"), false, infobox());
         card->add_widget(new DefenseBreakdownWidget(defense));
         layout.sections.push_back(card);
     }
-    auto* economy = new InfoboxSection(QStringLiteral("Economy"));
+    auto* economy = new InfoboxSection(QStringLiteral("Economy"), false, infobox());
     add_tt_and_decay_rows(economy, item, false);
     add_row(economy, QStringLiteral("Durability"), qs(data::fv(economy_value(item, "Durability"), 1)));
     add_row(economy, QStringLiteral("Weight"), int_or_dash(prop(item, "Weight"), " kg"));
     layout.sections.push_back(economy);
     const Json& set_effects = deep_get(item, "EffectsOnSetEquip");
     if (set_effects.is_array() && !set_effects.empty())
-        layout.sections.push_back(set_effects_card(set_effects));
+        layout.sections.push_back(set_effects_card(set_effects, infobox()));
 
     if (has_pieces) layout.articles.push_back(pieces_section(pieces, this));
     if (auto* tiers = make_tiers_section(item, "ArmorSet", args(), this)) layout.articles.push_back(tiers);

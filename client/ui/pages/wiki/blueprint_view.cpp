@@ -40,9 +40,10 @@ void BlueprintDetailView::build() {
             add_row(card, label, text_or_dash(name));
             return;
         }
-        card->add_row(linked_stat_row(label, qs(data::plain_text(name)), entity_type, StatRowOptions{}));
+        card->add_row(
+            linked_stat_row(label, qs(data::plain_text(name)), entity_type, StatRowOptions{}, card));
     };
-    auto* general = new InfoboxSection(QStringLiteral("General"));
+    auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
     const Json& weight = prop(item, "Weight");
     add_row(general, QStringLiteral("Weight"),
             weight.is_null() ? QStringLiteral("0.1 kg") : fv_unit(weight, 1, " kg"));
@@ -59,7 +60,7 @@ void BlueprintDetailView::build() {
     add_row(general, QStringLiteral("Boosted"), qs(data::fmt_bool(boosted)), boosted_look);
     layout.sections.push_back(general);
 
-    auto* skill = new InfoboxSection(QStringLiteral("Skill"));
+    auto* skill = new InfoboxSection(QStringLiteral("Skill"), false, infobox());
     const Json& sib = deep_get(item, "Properties", "Skill", "IsSiB");
     StatRowOptions sib_look;
     sib_look.highlight = truthy(sib);

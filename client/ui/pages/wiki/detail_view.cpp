@@ -235,11 +235,12 @@ void WikiDetailView::add_section(InfoboxSection* section) {
 }
 
 StatRow* WikiDetailView::linked_stat_row(const QString& label, const QString& value,
-                                         const std::string& entity_type, const StatRowOptions& options) {
+                                         const std::string& entity_type, const StatRowOptions& options,
+                                         QWidget* parent) {
     StatRowOptions row_options = options;
     const bool linked = !value.isEmpty() && !wiki_path(entity_type).isEmpty();
     if (linked) row_options.entity = Json{{"Name", value.toStdString()}, {"Type", entity_type}};
-    auto* row = new StatRow(label, value, row_options);
+    auto* row = new StatRow(label, value, row_options, parent);
     if (linked) connect(row, &StatRow::entity_clicked, this, &WikiDetailView::entity_navigate);
     return row;
 }

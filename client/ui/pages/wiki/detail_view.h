@@ -96,7 +96,7 @@ protected:
     void add_infobox_title(const QString& name, const std::vector<QWidget*>& subtitle_widgets = {});
     void add_section(InfoboxSection* section);
     StatRow* linked_stat_row(const QString& label, const QString& value, const std::string& entity_type,
-                             const StatRowOptions& options);
+                             const StatRowOptions& options, QWidget* parent = nullptr);
     void set_description_html(const QString& html);
     void add_article_section(QWidget* widget);
 

@@ -237,8 +237,8 @@ QString effects_heading(const std::string& key) {
     return qs(key);
 }
 
-InfoboxSection* defense_card(const Json& defense) {
-    auto* card = new InfoboxSection(QStringLiteral("Defense"));
+InfoboxSection* defense_card(const Json& defense, QWidget* parent) {
+    auto* card = new InfoboxSection(QStringLiteral("Defense"), false, parent);
     card->add_widget(new DefenseBreakdownWidget(defense));
     return card;
 }
@@ -282,16 +282,16 @@ void GenericItemDetailView::build() {
     if (config.badge_getter) layout.badge = config.badge_getter(record);
     for (const auto& [label, fn] : config.tier1) layout.tier1.emplace_back(label, fn(record));
     for (const auto& [title, rows] : config.sections) {
-        auto* card = new InfoboxSection(title);
+        auto* card = new InfoboxSection(title, false, infobox());
         for (const auto& [label, fn] : rows) {
             const QString value = fn(record);
-            card->add_row(new StatRow(label, value.isEmpty() ? QStringLiteral("-") : value));
+            card->add_row(new StatRow(label, value.isEmpty() ? QStringLiteral("-") : value, {}, card));
         }
         layout.sections.push_back(card);
     }
     const Json& defense = deep_get(record, "Properties", "Defense");
     if (config.defense_grid && defense.is_object() && !defense.empty())
-        layout.sections.push_back(defense_card(defense));
+        layout.sections.push_back(defense_card(defense, infobox()));
 
     std::vector<std::pair<std::string, const Json*>> effects;
     for (const auto& key : config.effects_keys) {
@@ -299,7 +299,7 @@ void GenericItemDetailView::build() {
         if (list.is_array() && !list.empty()) effects.emplace_back(key, &list);
     }
     if (!effects.empty()) {
-        auto* card = new InfoboxSection(QStringLiteral("Effects"));
+        auto* card = new InfoboxSection(QStringLiteral("Effects"), false, infobox());
         for (const auto& [key, list] : effects) {
             if (effects.size() > 1) card->add_widget(sub_heading_label(effects_heading(key)));
             for (const Json& effect : *list) {
@@ -309,17 +309,17 @@ void GenericItemDetailView::build() {
                 StatRowOptions options;
                 options.indent = true;
                 card->add_row(new StatRow(name_or_unknown(effect),
-                                          shown ? qs(data::plain_text(strength)) : QString(), options));
+                                          shown ? qs(data::plain_text(strength)) : QString(), options, card));
             }
         }
         layout.sections.push_back(card);
     }
     const Json& set = deep_get(record, "Set");
     if (config.show_set_info && set.is_object() && !set.empty()) {
-        auto* card = new InfoboxSection(QStringLiteral("Set"));
+        auto* card = new InfoboxSection(QStringLiteral("Set"), false, infobox());
         const Json& set_name = deep_get(set, "Name");
         if (!set_name.is_null())
-            card->add_row(new StatRow(QStringLiteral("Set"), qs(data::plain_text(set_name))));
+            card->add_row(new StatRow(QStringLiteral("Set"), qs(data::plain_text(set_name)), {}, card));
         const Json& set_effects = deep_get(set, "EffectsOnSetEquip");
         if (set_effects.is_array()) {
             for (const Json& effect : set_effects) {
@@ -328,7 +328,7 @@ void GenericItemDetailView::build() {
                 options.indent = true;
                 card->add_row(new StatRow(
                     qs((pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece"),
-                    name_or_unknown(effect), options));
+                    name_or_unknown(effect), options, card));
             }
         }
         layout.sections.push_back(card);

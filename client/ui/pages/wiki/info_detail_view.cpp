@@ -39,7 +39,7 @@ std::vector<QWidget*> InfoDetailView::badge_and_subtitle(const QString& badge, c
 
 void InfoDetailView::add_headline(const std::vector<std::pair<QString, QString>>& rows) {
     auto* headline = new InfoboxSection({}, true);
-    for (const auto& [label, value] : rows) headline->add_row(new Tier1StatRow(label, value));
+    for (const auto& [label, value] : rows) headline->add_row(new Tier1StatRow(label, value, headline));
     add_section(headline);
 }
 
@@ -52,11 +52,11 @@ void InfoDetailView::add_description() {
 SectionTable* InfoDetailView::info_table(const QString& title, const std::vector<std::string>& headers,
                                          Json rows, bool searchable,
                                          std::optional<std::pair<std::string, std::string>> default_sort,
-                                         size_t main_column) {
+                                         size_t main_column, QWidget* parent) {
     std::vector<ColumnDef> columns = section_columns(headers);
     for (size_t i = 0; i < columns.size(); ++i) columns[i].main = i == main_column;
     auto* table = make_section_table(std::move(columns), std::move(rows), SECTION_TABLE_MAX_ROWS, searchable,
-                                     std::move(default_sort));
+                                     std::move(default_sort), parent);
     table->setObjectName(title);
     connect(table, &FancyTable::row_activated, this, [this](const Json& record, int) {
         const Json& name = data::deep_get(record, "_ref");
@@ -71,6 +71,17 @@ DataSection* InfoDetailView::add_article(const QString& title, const QString& su
                                          const QString& no_data, bool expanded) {
     auto* section = new DataSection(title, content ? subtitle : QStringLiteral("No data"), expanded, this);
     section->set_content(content ? content : no_data_label(no_data));
+    add_article_section(section);
+    return section;
+}
+
+DataSection* InfoDetailView::add_table_article(const QString& title, const QString& subtitle,
+                                               std::optional<ArticleTable> table, const QString& no_data,
+                                               bool expanded) {
+    if (!table) return add_article(title, subtitle, nullptr, no_data, expanded);
+    auto* section = new DataSection(title, subtitle, expanded, this);
+    section->set_content(info_table(title, table->headers, std::move(table->rows), table->searchable,
+                                    std::move(table->default_sort), table->main_column, section->body()));
     add_article_section(section);
     return section;
 }

@@ -36,11 +36,25 @@ protected:
     SectionTable* info_table(const QString& title, const std::vector<std::string>& headers, Json rows,
                              bool searchable,
                              std::optional<std::pair<std::string, std::string>> default_sort = std::nullopt,
-                             size_t main_column = 0);
+                             size_t main_column = 0, QWidget* parent = nullptr);
     // An article card holding `content`, or the no-data label and the
     // subtitle "No data" when `content` is null.
     DataSection* add_article(const QString& title, const QString& subtitle, QWidget* content,
                              const QString& no_data, bool expanded = true);
+    // What an article's info_table shows.
+    struct ArticleTable {
+        std::vector<std::string> headers;
+        Json rows;
+        bool searchable = true;
+        std::optional<std::pair<std::string, std::string>> default_sort = std::nullopt;
+        size_t main_column = 0;
+    };
+    // An article card holding the info_table of `table` (titled as the card),
+    // made in the card: a filled table moved under the card would be restyled
+    // whole. Without a table, as add_article without content.
+    DataSection* add_table_article(const QString& title, const QString& subtitle,
+                                   std::optional<ArticleTable> table, const QString& no_data,
+                                   bool expanded = true);
 
     const QString& name() const { return name_; }
 

@@ -32,11 +32,17 @@ void ItemDetailView::build_item_layout(ItemViewLayout layout) {
     add_infobox_title(shown, subtitle_widgets);
 
     if (!layout.tier1.empty()) {
-        auto* headline = new InfoboxSection({}, true);
-        for (const auto& [label, value] : layout.tier1) headline->add_row(new Tier1StatRow(label, value));
+        auto* headline = new InfoboxSection({}, true, infobox());
+        for (const auto& [label, value] : layout.tier1)
+            headline->add_row(new Tier1StatRow(label, value, headline));
         add_section(headline);
     }
-    for (auto* section : layout.sections) add_section(section);
+    // The cards were made in the infobox before the headline: listed after it,
+    // as they are shown.
+    for (auto* section : layout.sections) {
+        add_section(section);
+        section->raise();
+    }
 
     const Json& description = data::deep_get(record, "Properties", "Description");
     set_description_html(description.is_string() ? QString::fromStdString(description.get<std::string>())

@@ -67,7 +67,8 @@ StatRow* add_row(InfoboxSection* card, const QString& label, const QString& valu
 
 StatRow* add_row(InfoboxSection* card, const QString& label, const QString& value,
                  const StatRowOptions& options) {
-    auto* row = new StatRow(label, value, options);
+    // Made in its card: a row moved into the card would be restyled.
+    auto* row = new StatRow(label, value, options, card);
     card->add_row(row);
     return row;
 }
@@ -79,14 +80,14 @@ void add_tt_and_decay_rows(InfoboxSection* card, const Json& item, bool with_dec
         add_row(card, QStringLiteral("Decay"), fv_or_dash(economy_value(item, "Decay"), 2, " PEC"));
 }
 
-InfoboxSection* make_effects_block(const Json& item) {
+InfoboxSection* make_effects_block(const Json& item, QWidget* parent) {
     const std::pair<const char*, QString> lists[] = {{"EffectsOnEquip", QStringLiteral("On Equip")},
                                                      {"EffectsOnUse", QStringLiteral("On Use")}};
     InfoboxSection* card = nullptr;
     for (const auto& [key, heading] : lists) {
         const Json& effects = deep_get(item, key);
         if (!effects.is_array() || effects.empty()) continue;
-        if (!card) card = new InfoboxSection(QStringLiteral("Effects"));
+        if (!card) card = new InfoboxSection(QStringLiteral("Effects"), false, parent);
         card->add_widget(sub_heading_label(heading));
         StatRowOptions options;
         options.indent = true;
@@ -95,8 +96,8 @@ InfoboxSection* make_effects_block(const Json& item) {
     return card;
 }
 
-InfoboxSection* make_damage_card(const Json& item) {
-    auto* card = new InfoboxSection(QStringLiteral("Damage"));
+InfoboxSection* make_damage_card(const Json& item, QWidget* parent) {
+    auto* card = new InfoboxSection(QStringLiteral("Damage"), false, parent);
     const Json& damage = prop(item, "Damage");
     if (!damage.is_object() || damage.empty()) return card;
     double total = 0.0;
@@ -119,8 +120,8 @@ InfoboxSection* make_damage_card(const Json& item) {
     return card;
 }
 
-InfoboxSection* make_mindforce_card(const Json& item, bool with_range) {
-    auto* card = new InfoboxSection(QStringLiteral("Mindforce"));
+InfoboxSection* make_mindforce_card(const Json& item, bool with_range, QWidget* parent) {
+    auto* card = new InfoboxSection(QStringLiteral("Mindforce"), false, parent);
     const Json& mindforce = prop(item, "Mindforce");
     const auto seconds = [](const Json& value) {
         return value.is_null() ? QStringLiteral("-") : qs(data::plain_text(value) + "s");
@@ -135,8 +136,8 @@ InfoboxSection* make_mindforce_card(const Json& item, bool with_range) {
     return card;
 }
 
-InfoboxSection* make_tool_skill_card(const Json& item) {
-    auto* card = new InfoboxSection(QStringLiteral("Skill"));
+InfoboxSection* make_tool_skill_card(const Json& item, QWidget* parent) {
+    auto* card = new InfoboxSection(QStringLiteral("Skill"), false, parent);
     const Json& sib = deep_get(item, "Properties", "Skill", "IsSiB");
     StatRowOptions highlight;
     highlight.highlight = truthy(sib);

@@ -47,19 +47,19 @@ void add_tt_and_decay_rows(InfoboxSection* card, const Json& item, bool with_dec
 // "Effects": per non-empty list of EffectsOnEquip and EffectsOnUse a
 // sub-heading and one indented row per effect, without strengths. Null when
 // both lists are empty.
-InfoboxSection* make_effects_block(const Json& item);
+InfoboxSection* make_effects_block(const Json& item, QWidget* parent);
 
 // "Damage": the total and one row per type above 0 in its colour; only the
 // title without damage.
-InfoboxSection* make_damage_card(const Json& item);
+InfoboxSection* make_damage_card(const Json& item, QWidget* parent);
 
 // "Mindforce" from Properties.Mindforce; `with_range` adds the medical
 // chip's "Range" row.
-InfoboxSection* make_mindforce_card(const Json& item, bool with_range);
+InfoboxSection* make_mindforce_card(const Json& item, bool with_range, QWidget* parent);
 
 // "Skill" of the medical and tool views: SiB, Profession and the level range
 // from Skill, else Skill.Hit.
-InfoboxSection* make_tool_skill_card(const Json& item);
+InfoboxSection* make_tool_skill_card(const Json& item, QWidget* parent);
 
 // "Tiers" (nothing for a limited "(L)" item): the calculator of the item's
 // Tiers with `family`, or "No tier information available.".

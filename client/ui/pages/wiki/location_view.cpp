@@ -36,15 +36,15 @@ void LocationDetailView::build() {
     add_headline({{QStringLiteral("Type"), or_text(type, QStringLiteral("N/A"))},
                   {QStringLiteral("Planet"), or_text(planet, QStringLiteral("N/A"))}});
 
-    auto* general = new InfoboxSection(QStringLiteral("General"));
+    auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
     add_waypoint_button(general, planet, deep_get(location, "Properties", "Coordinates"), name(),
                         args().timing);
     const QString parent_name = name_text(deep_get(location, "ParentLocation"));
     if (!parent_name.isEmpty())
-        general->add_row(linked_stat_row(QStringLiteral("Parent"), parent_name, "Location", {}));
+        general->add_row(linked_stat_row(QStringLiteral("Parent"), parent_name, "Location", {}, general));
     const Json& technical = deep_get(location, "Properties", "TechnicalId");
     if (!data::is_falsy(technical))
-        general->add_row(new StatRow(QStringLiteral("Technical ID"), plain_value(technical)));
+        general->add_row(new StatRow(QStringLiteral("Technical ID"), plain_value(technical), {}, general));
     add_section(general);
     add_type_card(type);
     add_description();
@@ -59,43 +59,46 @@ void LocationDetailView::add_type_card(const QString& type) {
         case data::LocationGroup::teleporter: {
             const QString destination = name_text(deep_get(location, "Destination"));
             if (destination.isEmpty()) break;
-            card = new InfoboxSection(QStringLiteral("Teleporter"));
-            card->add_row(linked_stat_row(QStringLiteral("Destination"), destination, "Location", {}));
+            card = new InfoboxSection(QStringLiteral("Teleporter"), false, infobox());
+            card->add_row(linked_stat_row(QStringLiteral("Destination"), destination, "Location", {}, card));
             break;
         }
         case data::LocationGroup::estate: {
             const Json& estate_type = deep_get(properties, "EstateType");
             const Json& owner = deep_get(properties, "OwnerId");
             if (estate_type.is_null() && data::is_falsy(owner)) break;
-            card = new InfoboxSection(QStringLiteral("Estate"));
+            card = new InfoboxSection(QStringLiteral("Estate"), false, infobox());
             if (!estate_type.is_null())
-                card->add_row(new StatRow(QStringLiteral("Estate Type"), plain_value(estate_type)));
-            if (!owner.is_null()) card->add_row(new StatRow(QStringLiteral("Owner ID"), plain_value(owner)));
+                card->add_row(new StatRow(QStringLiteral("Estate Type"), plain_value(estate_type), {}, card));
+            if (!owner.is_null())
+                card->add_row(new StatRow(QStringLiteral("Owner ID"), plain_value(owner), {}, card));
             break;
         }
         case data::LocationGroup::settlement: {
             const Json& facilities = list_or_empty(deep_get(location, "Facilities"));
             if (facilities.empty()) break;
-            card = new InfoboxSection(QStringLiteral("Facilities"));
+            card = new InfoboxSection(QStringLiteral("Facilities"), false, infobox());
             for (const Json& facility : facilities)
-                card->add_row(new StatRow(QString::fromStdString(data::facility_name(facility)), QString()));
+                card->add_row(
+                    new StatRow(QString::fromStdString(data::facility_name(facility)), QString(), {}, card));
             break;
         }
         case data::LocationGroup::area: {
             const Json& area_type = deep_get(properties, "AreaType");
             const Json& shape = deep_get(properties, "Shape");
             if (area_type.is_null() && shape.is_null()) break;
-            card = new InfoboxSection(QStringLiteral("Area"));
+            card = new InfoboxSection(QStringLiteral("Area"), false, infobox());
             if (!area_type.is_null())
-                card->add_row(new StatRow(QStringLiteral("Area Type"), plain_value(area_type)));
-            if (!shape.is_null()) card->add_row(new StatRow(QStringLiteral("Shape"), plain_value(shape)));
+                card->add_row(new StatRow(QStringLiteral("Area Type"), plain_value(area_type), {}, card));
+            if (!shape.is_null())
+                card->add_row(new StatRow(QStringLiteral("Shape"), plain_value(shape), {}, card));
             break;
         }
         case data::LocationGroup::wave_event: {
             const Json& waves = list_or_empty(deep_get(location, "Waves"));
             if (waves.empty()) break;
-            card = new InfoboxSection(QStringLiteral("Wave Event"));
-            card->add_row(new StatRow(QStringLiteral("Waves"), QString::number(waves.size())));
+            card = new InfoboxSection(QStringLiteral("Wave Event"), false, infobox());
+            card->add_row(new StatRow(QStringLiteral("Waves"), QString::number(waves.size()), {}, card));
             break;
         }
         case data::LocationGroup::other:
@@ -112,8 +115,8 @@ void LocationDetailView::add_type_articles(const QString& type) {
         if (facilities.size() <= 3) return;
         Json rows = Json::array();
         for (const Json& facility : facilities) rows.push_back({{"Facility", data::facility_name(facility)}});
-        add_article(QStringLiteral("Facilities"), QString::number(facilities.size()) + " facilities",
-                    info_table(QStringLiteral("Facilities"), {"Facility"}, std::move(rows), false), {});
+        add_table_article(QStringLiteral("Facilities"), QString::number(facilities.size()) + " facilities",
+                          ArticleTable{{"Facility"}, std::move(rows), false}, {});
     } else if (group == data::LocationGroup::wave_event) {
         const Json& waves = list_or_empty(deep_get(location, "Waves"));
         if (waves.empty()) return;
@@ -131,10 +134,9 @@ void LocationDetailView::add_type_articles(const QString& type) {
                             {"Mobs", mobs.empty() ? std::string("-") : mobs},
                             {"Notes", notes.isEmpty() ? std::string("-") : notes.toStdString()}});
         }
-        add_article(QStringLiteral("Waves"), QString::number(waves.size()) + " waves",
-                    info_table(QStringLiteral("Waves"), {"Wave", "Mobs", "Notes"}, std::move(rows), false,
-                               std::nullopt, 1),
-                    {});
+        add_table_article(QStringLiteral("Waves"), QString::number(waves.size()) + " waves",
+                          ArticleTable{{"Wave", "Mobs", "Notes"}, std::move(rows), false, std::nullopt, 1},
+                          {});
     }
 }
 

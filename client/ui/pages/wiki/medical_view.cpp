@@ -30,14 +30,14 @@ void MedicalDetailView::build() {
     layout.tier1 = {{QStringLiteral("HPS"), qs(data::fv(data::medical_hps(item), 1))},
                     {QStringLiteral("HPP"), qs(data::fv(data::medical_hpp(item), 1))}};
 
-    auto* healing = new InfoboxSection(QStringLiteral("Healing"));
+    auto* healing = new InfoboxSection(QStringLiteral("Healing"), false, infobox());
     add_row(healing, QStringLiteral("Max Heal"), qs(data::fv(prop(item, "MaxHeal"), 1)));
     add_row(healing, QStringLiteral("Min Heal"), qs(data::fv(prop(item, "MinHeal"), 1)));
     add_row(healing, QStringLiteral("Uses/Min"), qs(data::fmt_int(prop(item, "UsesPerMinute"))));
     add_row(healing, QStringLiteral("Interval"), fv_or_dash(data::weapon_reload(item), 2, "s"));
     layout.sections.push_back(healing);
 
-    auto* economy = new InfoboxSection(QStringLiteral("Economy"));
+    auto* economy = new InfoboxSection(QStringLiteral("Economy"), false, infobox());
     add_tt_and_decay_rows(economy, item);
     const Json& burn = economy_value(item, "AmmoBurn");
     if (chip && above_zero(burn)) add_row(economy, QStringLiteral("Ammo Burn"), qs(data::fmt_int(burn)));
@@ -45,10 +45,10 @@ void MedicalDetailView::build() {
     add_row(economy, QStringLiteral("Uses"), qs(data::fmt_int(data::weapon_total_uses(item))));
     layout.sections.push_back(economy);
 
-    layout.sections.push_back(make_tool_skill_card(item));
-    if (chip) layout.sections.push_back(make_mindforce_card(item, true));
-    if (auto* effects = make_effects_block(item)) layout.sections.push_back(effects);
-    auto* properties = new InfoboxSection(QStringLiteral("Properties"));
+    layout.sections.push_back(make_tool_skill_card(item, infobox()));
+    if (chip) layout.sections.push_back(make_mindforce_card(item, true, infobox()));
+    if (auto* effects = make_effects_block(item, infobox())) layout.sections.push_back(effects);
+    auto* properties = new InfoboxSection(QStringLiteral("Properties"), false, infobox());
     add_row(properties, QStringLiteral("Weight"), int_or_dash(prop(item, "Weight"), " kg"));
     layout.sections.push_back(properties);
 

@@ -36,7 +36,7 @@ void MissionChainDetailView::build() {
     add_picture_and_title("missionchain", badge_and_subtitle(QStringLiteral("Mission Chain"), planet));
     add_headline({{QStringLiteral("Type"), or_dash(plain_value(deep_get(chain, "Properties", "Type")))},
                   {QStringLiteral("Planet"), planet.isEmpty() ? QStringLiteral("N/A") : planet}});
-    auto* general = new InfoboxSection(QStringLiteral("General"));
+    auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
     missions_row_ = new StatRow(QStringLiteral("Missions"), QStringLiteral("Loading..."));
     general->add_row(missions_row_);
     add_section(general);
@@ -82,7 +82,8 @@ void MissionChainDetailView::fill(const Json& chain) {
         }
         missions_->set_subtitle(QString::number(count) + " missions");
         missions_->set_content(info_table(QStringLiteral("Missions in Chain"),
-                                          {"Mission", "Type", "Planet", "Cooldown"}, std::move(rows), true));
+                                          {"Mission", "Type", "Planet", "Cooldown"}, std::move(rows), true,
+                                          std::nullopt, 0, missions_->body()));
     } else {
         missions_->set_subtitle(QStringLiteral("No data"));
         missions_->set_content(no_data_label(kNoMissions));
@@ -91,7 +92,8 @@ void MissionChainDetailView::fill(const Json& chain) {
     if (!edges.empty()) {
         dependencies_->set_subtitle(QString::number(edges.size()) + " dependencies");
         dependencies_->set_content(info_table(QStringLiteral("Mission Dependencies"),
-                                              {"Prerequisite", "Unlocks"}, std::move(edges), false));
+                                              {"Prerequisite", "Unlocks"}, std::move(edges), false,
+                                              std::nullopt, 0, dependencies_->body()));
     } else {
         dependencies_->set_subtitle(QStringLiteral("No data"));
         dependencies_->set_content(no_data_label(kNoDependencies));

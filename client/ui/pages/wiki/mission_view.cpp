@@ -28,18 +28,20 @@ void MissionDetailView::build() {
     add_headline({{QStringLiteral("Type"), type.isEmpty() ? QStringLiteral("N/A") : type},
                   {QStringLiteral("Planet"), planet.isEmpty() ? QStringLiteral("N/A") : planet}});
 
-    auto* general = new InfoboxSection(QStringLiteral("General"));
+    auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
     const QString chain = name_text(deep_get(mission, "MissionChain"));
     if (!chain.isEmpty())
-        general->add_row(linked_stat_row(QStringLiteral("Mission Chain"), chain, "MissionChain", {}));
+        general->add_row(
+            linked_stat_row(QStringLiteral("Mission Chain"), chain, "MissionChain", {}, general));
     const QString event = name_text(deep_get(mission, "Event"));
-    if (!event.isEmpty()) general->add_row(new StatRow(QStringLiteral("Event"), event));
+    if (!event.isEmpty()) general->add_row(new StatRow(QStringLiteral("Event"), event, {}, general));
     const Json& cooldown = deep_get(mission, "Properties", "CooldownDuration");
     if (!data::is_falsy(cooldown)) {
         general->add_row(new StatRow(QStringLiteral("Cooldown"),
                                      cooldown.is_object()
                                          ? QString::fromStdString(data::format_cooldown(cooldown))
-                                         : plain_value(cooldown)));
+                                         : plain_value(cooldown),
+                                     {}, general));
     }
     add_section(general);
     add_description();
@@ -61,27 +63,27 @@ void MissionDetailView::build() {
         }
     }
     const size_t step_count = step_rows.size();
-    add_article(QStringLiteral("Steps"), QString::number(step_count) + " steps",
-                step_rows.empty()
-                    ? nullptr
-                    : info_table(QStringLiteral("Steps"), {"#", "Objective", "Target", "Amount"},
-                                 std::move(step_rows), false, std::nullopt, 1),
-                QStringLiteral("No step information available."));
+    add_table_article(
+        QStringLiteral("Steps"), QString::number(step_count) + " steps",
+        step_rows.empty()
+            ? std::nullopt
+            : std::optional(ArticleTable{
+                  {"#", "Objective", "Target", "Amount"}, std::move(step_rows), false, std::nullopt, 1}),
+        QStringLiteral("No step information available."));
 
     Json rewards = data::mission_reward_rows(mission);
     const size_t reward_count = rewards.size();
-    add_article(QStringLiteral("Rewards"), QString::number(reward_count) + " rewards",
-                rewards.empty() ? nullptr
-                                : info_table(QStringLiteral("Rewards"), {"Reward", "Amount", "Type"},
-                                             std::move(rewards), true),
-                QStringLiteral("No reward information available."));
+    add_table_article(QStringLiteral("Rewards"), QString::number(reward_count) + " rewards",
+                      rewards.empty()
+                          ? std::nullopt
+                          : std::optional(ArticleTable{{"Reward", "Amount", "Type"}, std::move(rewards)}),
+                      QStringLiteral("No reward information available."));
 
     Json links = data::mission_dependency_rows(mission);
     if (links.empty()) return;
     const size_t link_count = links.size();
-    add_article(QStringLiteral("Dependencies"), QString::number(link_count) + " links",
-                info_table(QStringLiteral("Dependencies"), {"Mission", "Relation"}, std::move(links), true),
-                {}, false);
+    add_table_article(QStringLiteral("Dependencies"), QString::number(link_count) + " links",
+                      ArticleTable{{"Mission", "Relation"}, std::move(links)}, {}, false);
 }
 
 }  // namespace vardant::ui

@@ -250,20 +250,20 @@ void MobDetailView::build() {
                                   name_text(deep_get(mob, "Planet"))));
 
     const data::MaturityStats stats = data::maturity_stats(mob);
-    auto* headline = new InfoboxSection({}, true);
+    auto* headline = new InfoboxSection({}, true, infobox());
     const bool ratio = stats.hp_per_level && *stats.hp_per_level != 0.0;
     headline->add_row(new Tier1StatRow(
         QStringLiteral("Avg HP/Lvl"),
-        ratio ? QString::fromStdString(data::fv(*stats.hp_per_level, 2)) : QStringLiteral("N/A")));
+        ratio ? QString::fromStdString(data::fv(*stats.hp_per_level, 2)) : QStringLiteral("N/A"), headline));
     const auto add_range = [headline](const std::optional<data::ValueRange>& range, const QString& one,
                                       const QString& many) {
         if (!range) return;
         const QString low = QString::fromStdString(data::fmt_int(range->lowest));
         const QString high = QString::fromStdString(data::fmt_int(range->highest));
         if (range->lowest.get<double>() == range->highest.get<double>()) {
-            headline->add_row(new Tier1StatRow(one, low));
+            headline->add_row(new Tier1StatRow(one, low, headline));
         } else {
-            headline->add_row(new Tier1StatRow(many, low + QStringLiteral(" - ") + high));
+            headline->add_row(new Tier1StatRow(many, low + QStringLiteral(" - ") + high, headline));
         }
     };
     add_range(stats.level, QStringLiteral("Level"), QStringLiteral("Level Range"));
@@ -272,34 +272,35 @@ void MobDetailView::build() {
 
     const QString type = name_text(deep_get(mob, "Type"));
     const bool asteroid = type == QStringLiteral("Asteroid");
-    auto* general = new InfoboxSection(QStringLiteral("General"));
+    auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
     const QString species = name_text(deep_get(mob, "Species"));
     const QString planet = name_text(deep_get(mob, "Planet"));
-    if (!species.isEmpty()) general->add_row(new StatRow(QStringLiteral("Species"), species));
-    if (!planet.isEmpty()) general->add_row(new StatRow(QStringLiteral("Planet"), planet));
-    general->add_row(new StatRow(QStringLiteral("Type"), type.isEmpty() ? QStringLiteral("-") : type));
+    if (!species.isEmpty()) general->add_row(new StatRow(QStringLiteral("Species"), species, {}, general));
+    if (!planet.isEmpty()) general->add_row(new StatRow(QStringLiteral("Planet"), planet, {}, general));
+    general->add_row(
+        new StatRow(QStringLiteral("Type"), type.isEmpty() ? QStringLiteral("-") : type, {}, general));
     const Json& properties = deep_get(mob, "Properties");
     if (!asteroid) {
         const Json& apm = deep_get(properties, "AttacksPerMinute");
         if (!apm.is_null())
-            general->add_row(new StatRow(QStringLiteral("Attacks/Min"), fixed_or(apm, 1, {})));
+            general->add_row(new StatRow(QStringLiteral("Attacks/Min"), fixed_or(apm, 1, {}), {}, general));
         for (const auto& [key, label] :
              {std::pair{"AttackRange", "Attack Range"}, {"AggressionRange", "Aggro Range"}}) {
             const Json& range = deep_get(properties, key);
             if (!range.is_null())
-                general->add_row(
-                    new StatRow(QString::fromUtf8(label), fixed_or(range, 1, {}) + QStringLiteral("m")));
+                general->add_row(new StatRow(QString::fromUtf8(label),
+                                             fixed_or(range, 1, {}) + QStringLiteral("m"), {}, general));
         }
         const Json& timer = deep_get(properties, "AggressionTimer");
         if (!data::is_falsy(timer))
-            general->add_row(
-                new StatRow(QStringLiteral("Aggro Timer"), QString::fromStdString(data::plain_text(timer))));
+            general->add_row(new StatRow(QStringLiteral("Aggro Timer"),
+                                         QString::fromStdString(data::plain_text(timer)), {}, general));
     }
     const Json& sweatable = deep_get(properties, "IsSweatable");
     StatRowOptions sweat_options;
     sweat_options.highlight = data::fmt_bool(sweatable) == "Yes";
     general->add_row(new StatRow(QStringLiteral("Sweatable"),
-                                 QString::fromStdString(data::fmt_bool(sweatable)), sweat_options));
+                                 QString::fromStdString(data::fmt_bool(sweatable)), sweat_options, general));
     add_section(general);
 
     if (!asteroid) {
@@ -311,10 +312,10 @@ void MobDetailView::build() {
              name_text(deep_get(mob, "Species", "Properties", "LootingProfession"))}};
         if (std::any_of(professions.begin(), professions.end(),
                         [](const auto& p) { return !p.second.isEmpty(); })) {
-            auto* skills = new InfoboxSection(QStringLiteral("Skills"));
+            auto* skills = new InfoboxSection(QStringLiteral("Skills"), false, infobox());
             for (const auto& [label, profession] : professions) {
                 if (!profession.isEmpty())
-                    skills->add_row(linked_stat_row(label, profession, "Profession", {}));
+                    skills->add_row(linked_stat_row(label, profession, "Profession", {}, skills));
             }
             add_section(skills);
         }
@@ -322,8 +323,9 @@ void MobDetailView::build() {
     }
     const Json& codex = deep_get(mob, "Species", "Properties", "CodexType");
     if (!codex.is_null()) {
-        auto* card = new InfoboxSection(QStringLiteral("Codex"));
-        card->add_row(new StatRow(QStringLiteral("Type"), QString::fromStdString(data::plain_text(codex))));
+        auto* card = new InfoboxSection(QStringLiteral("Codex"), false, infobox());
+        card->add_row(
+            new StatRow(QStringLiteral("Type"), QString::fromStdString(data::plain_text(codex)), {}, card));
         add_section(card);
     }
     add_description();
@@ -340,7 +342,7 @@ void MobDetailView::add_damage_card() {
     for (const char* attack : kAttackNames) {
         const auto groups = data::get_damage_groups(maturities, attack);
         if (!groups) continue;
-        if (!card) card = new InfoboxSection(QStringLiteral("Damage Breakdown"));
+        if (!card) card = new InfoboxSection(QStringLiteral("Damage Breakdown"), false, infobox());
         for (const auto& group : *groups) {
             const std::string label = data::format_maturity_label(group.maturities, maturities.size());
             QString title = QString::fromUtf8(attack);
@@ -370,10 +372,12 @@ void MobDetailView::add_maturities_section() {
              {"Defense", fixed_nonzero(row["Defense"], 1)}});
     }
     const size_t count = rows.size();
-    auto* table =
-        info_table(QStringLiteral("Maturities"), {"Name", "Level", "HP", "HP/Lvl", "Damage", "Defense"},
-                   std::move(rows), true, std::pair{std::string("Level"), std::string("ASC")});
-    add_article(QStringLiteral("Maturities"), QString::number(count) + " maturities", table, {});
+    add_table_article(QStringLiteral("Maturities"), QString::number(count) + " maturities",
+                      ArticleTable{{"Name", "Level", "HP", "HP/Lvl", "Damage", "Defense"},
+                                   std::move(rows),
+                                   true,
+                                   std::pair{std::string("Level"), std::string("ASC")}},
+                      {});
 }
 
 void MobDetailView::add_locations_section() {

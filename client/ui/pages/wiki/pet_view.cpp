@@ -25,7 +25,7 @@ void PetDetailView::build() {
     layout.tier1 = {{QStringLiteral("Rarity"), rarity},
                     {QStringLiteral("Training"), text_or_dash(prop(item, "TrainingDifficulty"))}};
 
-    auto* properties = new InfoboxSection(QStringLiteral("Properties"));
+    auto* properties = new InfoboxSection(QStringLiteral("Properties"), false, infobox());
     add_row(properties, QStringLiteral("Taming Level"), qs(data::fmt_int(prop(item, "TamingLevel"))));
     add_row(properties, QStringLiteral("Exportable"),
             qs(data::fmt_exportable(prop(item, "ExportableLevel"))));
@@ -39,7 +39,7 @@ void PetDetailView::build() {
 
     const Json& effects = deep_get(item, "Effects");
     if (effects.is_array() && !effects.empty()) {
-        auto* card = new InfoboxSection(QStringLiteral("Effects"));
+        auto* card = new InfoboxSection(QStringLiteral("Effects"), false, infobox());
         StatRowOptions indent;
         indent.indent = true;
         for (const Json& effect : effects) {

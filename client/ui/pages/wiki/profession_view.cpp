@@ -34,31 +34,36 @@ void ProfessionDetailView::build() {
     if (!unlocks.empty()) headline.emplace_back(QStringLiteral("Unlocks"), QString::number(unlocks.size()));
     add_headline(headline);
 
-    auto* general = new InfoboxSection(QStringLiteral("General"));
-    general->add_row(
-        new StatRow(QStringLiteral("Category"), category.isEmpty() ? QStringLiteral("-") : category));
+    auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
+    general->add_row(new StatRow(QStringLiteral("Category"),
+                                 category.isEmpty() ? QStringLiteral("-") : category, {}, general));
     size_t hidden = 0;
     const Json& skills = deep_get(profession, "Skills");
     if (skills.is_array()) {
         for (const Json& skill : skills)
             hidden += deep_get(skill, "Skill", "Properties", "IsHidden") == true ? 1 : 0;
     }
-    if (hidden > 0) general->add_row(new StatRow(QStringLiteral("Hidden Skills"), QString::number(hidden)));
+    if (hidden > 0)
+        general->add_row(new StatRow(QStringLiteral("Hidden Skills"), QString::number(hidden), {}, general));
     add_section(general);
     add_description();
 
-    add_article(QStringLiteral("Skill Components"), QString::number(skill_count) + " skills",
-                skill_count == 0 ? nullptr
-                                 : info_table(QStringLiteral("Skill Components"), {"Skill", "Weight", "%"},
-                                              std::move(shares.rows), true,
-                                              std::pair{std::string("Weight"), std::string("DESC")}),
-                QStringLiteral("No skill data available."));
+    add_table_article(
+        QStringLiteral("Skill Components"), QString::number(skill_count) + " skills",
+        skill_count == 0 ? std::nullopt
+                         : std::optional(ArticleTable{{"Skill", "Weight", "%"},
+                                                      std::move(shares.rows),
+                                                      true,
+                                                      std::pair{std::string("Weight"), std::string("DESC")}}),
+        QStringLiteral("No skill data available."));
     if (unlocks.empty()) return;
     const size_t unlock_count = unlocks.size();
-    add_article(QStringLiteral("Skill Unlocks"), QString::number(unlock_count) + " unlocks",
-                info_table(QStringLiteral("Skill Unlocks"), {"Skill", "Required Level"}, std::move(unlocks),
-                           true, std::pair{std::string("Required Level"), std::string("ASC")}),
-                {});
+    add_table_article(QStringLiteral("Skill Unlocks"), QString::number(unlock_count) + " unlocks",
+                      ArticleTable{{"Skill", "Required Level"},
+                                   std::move(unlocks),
+                                   true,
+                                   std::pair{std::string("Required Level"), std::string("ASC")}},
+                      {});
 }
 
 }  // namespace vardant::ui

@@ -44,40 +44,45 @@ void SkillDetailView::build() {
         {{QStringLiteral("Points/HP"), gives_health ? plain_value(hp_increase) : QStringLiteral("N/A")},
          {QStringLiteral("Professions"), QString::number(professions.size())}});
 
-    auto* card = new InfoboxSection(QStringLiteral("Properties"));
-    card->add_row(
-        new StatRow(QStringLiteral("Category"), category.isEmpty() ? QStringLiteral("-") : category));
+    auto* card = new InfoboxSection(QStringLiteral("Properties"), false, infobox());
+    card->add_row(new StatRow(QStringLiteral("Category"), category.isEmpty() ? QStringLiteral("-") : category,
+                              {}, card));
     const bool hidden = deep_get(skill, "Properties", "IsHidden") == true;
     card->add_row(new StatRow(QStringLiteral("Visibility"),
-                              hidden ? QStringLiteral("Hidden") : QStringLiteral("Visible")));
+                              hidden ? QStringLiteral("Hidden") : QStringLiteral("Visible"), {}, card));
     const bool extractable = deep_get(skill, "Properties", "IsExtractable") == true;
     StatRowOptions highlighted;
     highlighted.highlight = extractable;
     card->add_row(new StatRow(QStringLiteral("Extractable"),
-                              extractable ? QStringLiteral("Yes") : QStringLiteral("No"), highlighted));
+                              extractable ? QStringLiteral("Yes") : QStringLiteral("No"), highlighted, card));
     if (!unlocks.empty())
-        card->add_row(new StatRow(QStringLiteral("Unlock Required"), QStringLiteral("Yes")));
+        card->add_row(new StatRow(QStringLiteral("Unlock Required"), QStringLiteral("Yes"), {}, card));
     add_section(card);
     if (gives_health) {
-        auto* health = new InfoboxSection(QStringLiteral("Health Points"));
-        health->add_row(new StatRow(QStringLiteral("Points per HP"), plain_value(hp_increase)));
+        auto* health = new InfoboxSection(QStringLiteral("Health Points"), false, infobox());
+        health->add_row(new StatRow(QStringLiteral("Points per HP"), plain_value(hp_increase), {}, health));
         add_section(health);
     }
     add_description();
 
     const size_t profession_count = professions.size();
-    add_article(QStringLiteral("Affected Professions"), QString::number(profession_count) + " professions",
-                professions.empty() ? nullptr
-                                    : info_table(QStringLiteral("Affected Professions"),
-                                                 {"Profession", "Weight"}, std::move(professions), true,
-                                                 std::pair{std::string("Weight"), std::string("DESC")}),
-                QStringLiteral("No profession data available."));
+    add_table_article(
+        QStringLiteral("Affected Professions"), QString::number(profession_count) + " professions",
+        professions.empty()
+            ? std::nullopt
+            : std::optional(ArticleTable{{"Profession", "Weight"},
+                                         std::move(professions),
+                                         true,
+                                         std::pair{std::string("Weight"), std::string("DESC")}}),
+        QStringLiteral("No profession data available."));
     if (unlocks.empty()) return;
     const size_t unlock_count = unlocks.size();
-    add_article(QStringLiteral("Unlocked By"), QString::number(unlock_count) + " unlocks",
-                info_table(QStringLiteral("Unlocked By"), {"Profession", "Level"}, std::move(unlocks), true,
-                           std::pair{std::string("Level"), std::string("ASC")}),
-                {});
+    add_table_article(QStringLiteral("Unlocked By"), QString::number(unlock_count) + " unlocks",
+                      ArticleTable{{"Profession", "Level"},
+                                   std::move(unlocks),
+                                   true,
+                                   std::pair{std::string("Level"), std::string("ASC")}},
+                      {});
 }
 
 }  // namespace vardant::ui

@@ -59,7 +59,7 @@ void ToolDetailView::build() {
     }
 
     if (!uses_per_minute.is_null() || !depth.is_null() || !range.is_null() || !efficiency.is_null()) {
-        auto* performance = new InfoboxSection(QStringLiteral("Performance"));
+        auto* performance = new InfoboxSection(QStringLiteral("Performance"), false, infobox());
         add_row(performance, QStringLiteral("Uses/Min"), qs(data::fmt_int(uses_per_minute)));
         if (!depth.is_null()) add_row(performance, QStringLiteral("Depth"), int_unit(depth, "m"));
         if (!range.is_null()) add_row(performance, QStringLiteral("Range"), int_unit(range, "m"));
@@ -71,7 +71,7 @@ void ToolDetailView::build() {
         layout.sections.push_back(performance);
     }
 
-    auto* economy = new InfoboxSection(QStringLiteral("Economy"));
+    auto* economy = new InfoboxSection(QStringLiteral("Economy"), false, infobox());
     add_tt_and_decay_rows(economy, item);
     const Json& burn = economy_value(item, "AmmoBurn");
     if (above_zero(burn)) add_row(economy, QStringLiteral("Ammo Burn"), qs(data::fmt_int(burn)));
@@ -84,13 +84,13 @@ void ToolDetailView::build() {
     const Json& skill = deep_get(item, "Properties", "Skill");
     const bool has_sib = skill.is_object() && skill.contains("IsSiB");
     if (has_sib || !deep_get(item, "Profession", "Name").is_null()) {
-        layout.sections.push_back(make_tool_skill_card(item));
+        layout.sections.push_back(make_tool_skill_card(item, infobox()));
     }
     const Json& mindforce = prop(item, "Mindforce");
     if (mindforce.is_object() && !mindforce.empty())
-        layout.sections.push_back(make_mindforce_card(item, false));
-    if (auto* effects = make_effects_block(item)) layout.sections.push_back(effects);
-    auto* properties = new InfoboxSection(QStringLiteral("Properties"));
+        layout.sections.push_back(make_mindforce_card(item, false, infobox()));
+    if (auto* effects = make_effects_block(item, infobox())) layout.sections.push_back(effects);
+    auto* properties = new InfoboxSection(QStringLiteral("Properties"), false, infobox());
     add_row(properties, QStringLiteral("Weight"), int_or_dash(prop(item, "Weight"), " kg"));
     layout.sections.push_back(properties);
 

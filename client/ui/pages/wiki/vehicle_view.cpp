@@ -31,13 +31,13 @@ void VehicleDetailView::build() {
                     {QStringLiteral("Passengers"), passengers},
                     {QStringLiteral("Max SI"), max_si}};
 
-    auto* general = new InfoboxSection(QStringLiteral("General"));
+    auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
     add_row(general, QStringLiteral("Type"), type);
     add_row(general, QStringLiteral("Weight"), int_or_dash(prop(item, "Weight"), " kg"));
     add_row(general, QStringLiteral("Spawned Weight"), int_or_dash(prop(item, "SpawnedWeight"), " kg"));
     layout.sections.push_back(general);
 
-    auto* vehicle = new InfoboxSection(QStringLiteral("Vehicle"));
+    auto* vehicle = new InfoboxSection(QStringLiteral("Vehicle"), false, infobox());
     add_row(vehicle, QStringLiteral("Passengers"), passengers);
     const auto optional_row = [vehicle](const QString& label, const Json& value, const QString& text) {
         if (!value.is_null()) add_row(vehicle, label, text);
@@ -65,7 +65,7 @@ void VehicleDetailView::build() {
     }
     layout.sections.push_back(vehicle);
 
-    auto* economy = new InfoboxSection(QStringLiteral("Economy"));
+    auto* economy = new InfoboxSection(QStringLiteral("Economy"), false, infobox());
     add_tt_and_decay_rows(economy, item, false);
     add_row(economy, QStringLiteral("Durability"), qs(data::fmt_int(economy_value(item, "Durability"))));
     const auto economy_row = [economy, &item](const QString& label, const char* key, int decimals,
@@ -82,7 +82,7 @@ void VehicleDetailView::build() {
 
     const Json& defense = prop(item, "Defense");
     if (defense.is_object() && !defense.empty() && above_zero(data::armor_total_defense(item))) {
-        auto* card = new InfoboxSection(QStringLiteral("Defense"));
+        auto* card = new InfoboxSection(QStringLiteral("Defense"), false, infobox());
         card->add_widget(new DefenseBreakdownWidget(defense));
         layout.sections.push_back(card);
     }

@@ -49,18 +49,19 @@ void VendorDetailView::build() {
     if (limited > 0) headline.emplace_back(QStringLiteral("Limited"), QString::number(limited));
     add_headline(headline);
 
-    auto* general = new InfoboxSection(QStringLiteral("General"));
-    general->add_row(new StatRow(QStringLiteral("Planet"), planet.isEmpty() ? QStringLiteral("-") : planet));
+    auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
+    general->add_row(
+        new StatRow(QStringLiteral("Planet"), planet.isEmpty() ? QStringLiteral("-") : planet, {}, general));
     add_waypoint_button(general, planet, deep_get(vendor, "Properties", "Coordinates"), name(),
                         args().timing);
     add_section(general);
     add_description();
 
-    add_article(QStringLiteral("Offers"), QString::number(offers.size()) + " offers",
-                offers.empty() ? nullptr
-                               : info_table(QStringLiteral("Offers"), {"Item", "Quantity", "Limited"},
-                                            std::move(rows), true),
-                QStringLiteral("No offers available."));
+    add_table_article(QStringLiteral("Offers"), QString::number(offers.size()) + " offers",
+                      offers.empty()
+                          ? std::nullopt
+                          : std::optional(ArticleTable{{"Item", "Quantity", "Limited"}, std::move(rows)}),
+                      QStringLiteral("No offers available."));
 }
 
 }  // namespace vardant::ui

@@ -32,7 +32,7 @@ void WeaponDetailView::build() {
                     {QStringLiteral("DPS"), qs(data::fv(data::weapon_dps(item), 2))},
                     {QStringLiteral("DPP"), qs(data::fv(data::weapon_dpp(item), 2))}};
 
-    auto* performance = new InfoboxSection(QStringLiteral("Performance"));
+    auto* performance = new InfoboxSection(QStringLiteral("Performance"), false, infobox());
     add_row(performance, QStringLiteral("Eff. Dmg"), qs(data::fv(data::weapon_effective_damage(item), 2)));
     add_row(performance, QStringLiteral("Range"), int_or_dash(prop(item, "Range"), "m"));
     StatRowOptions toggle;
@@ -43,7 +43,7 @@ void WeaponDetailView::build() {
     add_row(performance, QStringLiteral("Cost/Use"), fv_or_dash(data::weapon_cost_per_use(item), 4, " PEC"));
     layout.sections.push_back(performance);
 
-    auto* economy = new InfoboxSection(QStringLiteral("Economy"));
+    auto* economy = new InfoboxSection(QStringLiteral("Economy"), false, infobox());
     add_row(economy, QStringLiteral("Eff."), fv_or_dash(efficiency, 1, "%"));
     add_tt_and_decay_rows(economy, item);
     const Json& ammo = deep_get(item, "Ammo", "Name");
@@ -53,7 +53,7 @@ void WeaponDetailView::build() {
     add_row(economy, QStringLiteral("Uses"), qs(data::fmt_int(data::weapon_total_uses(item))));
     layout.sections.push_back(economy);
 
-    auto* properties = new InfoboxSection(QStringLiteral("Properties"));
+    auto* properties = new InfoboxSection(QStringLiteral("Properties"), false, infobox());
     add_row(properties, QStringLiteral("Class"), weapon_class);
     add_row(properties, QStringLiteral("Category"), category);
     add_row(properties, QStringLiteral("Type"), type);
@@ -68,7 +68,7 @@ void WeaponDetailView::build() {
     }
     layout.sections.push_back(properties);
 
-    auto* skilling = new InfoboxSection(QStringLiteral("Skilling"));
+    auto* skilling = new InfoboxSection(QStringLiteral("Skilling"), false, infobox());
     const Json& sib = deep_get(item, "Properties", "Skill", "IsSiB");
     StatRowOptions highlight;
     highlight.highlight = truthy(sib);
@@ -90,10 +90,10 @@ void WeaponDetailView::build() {
 
     const Json& mindforce = prop(item, "Mindforce");
     if (weapon_class == QStringLiteral("Mindforce") && mindforce.is_object() && !mindforce.empty()) {
-        layout.sections.push_back(make_mindforce_card(item, false));
+        layout.sections.push_back(make_mindforce_card(item, false, infobox()));
     }
-    layout.sections.push_back(make_damage_card(item));
-    if (auto* effects = make_effects_block(item)) layout.sections.push_back(effects);
+    layout.sections.push_back(make_damage_card(item, infobox()));
+    if (auto* effects = make_effects_block(item, infobox())) layout.sections.push_back(effects);
 
     if (auto* tiers = make_tiers_section(item, "Weapon", args(), this)) layout.articles.push_back(tiers);
     layout.exchange_type = "Weapon";
