@@ -118,6 +118,13 @@ void InfoboxSection::add_row(QWidget* row) {
     rows_.push_back(row);
 }
 
+StatRow* InfoboxSection::add_stat_row(const QString& label, const QString& value,
+                                      const StatRowOptions& options) {
+    auto* row = new StatRow(label, value, options, this);
+    add_row(row);
+    return row;
+}
+
 void InfoboxSection::add_widget(QWidget* widget) {
     layout_->addWidget(widget);
     rows_.push_back(widget);

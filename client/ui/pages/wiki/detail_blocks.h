@@ -73,6 +73,9 @@ class InfoboxSection : public QFrame {
 public:
     explicit InfoboxSection(const QString& title = {}, bool tier1 = false, QWidget* parent = nullptr);
     void add_row(QWidget* row);
+    // A stat row made in this card and added: a row made elsewhere and moved
+    // in would be restyled whole under the card's style sheets.
+    StatRow* add_stat_row(const QString& label, const QString& value, const StatRowOptions& options = {});
     void add_widget(QWidget* widget);
     bool is_tier1() const { return tier1_; }
     const QString& title() const { return title_; }

@@ -285,7 +285,7 @@ void GenericItemDetailView::build() {
         auto* card = new InfoboxSection(title, false, infobox());
         for (const auto& [label, fn] : rows) {
             const QString value = fn(record);
-            card->add_row(new StatRow(label, value.isEmpty() ? QStringLiteral("-") : value, {}, card));
+            card->add_stat_row(label, value.isEmpty() ? QStringLiteral("-") : value);
         }
         layout.sections.push_back(card);
     }
@@ -308,8 +308,8 @@ void GenericItemDetailView::build() {
                     !strength.is_null() && !(strength.is_number() && strength.get<double>() == 0.0);
                 StatRowOptions options;
                 options.indent = true;
-                card->add_row(new StatRow(name_or_unknown(effect),
-                                          shown ? qs(data::plain_text(strength)) : QString(), options, card));
+                card->add_stat_row(name_or_unknown(effect),
+                                   shown ? qs(data::plain_text(strength)) : QString(), options);
             }
         }
         layout.sections.push_back(card);
@@ -318,17 +318,16 @@ void GenericItemDetailView::build() {
     if (config.show_set_info && set.is_object() && !set.empty()) {
         auto* card = new InfoboxSection(QStringLiteral("Set"), false, infobox());
         const Json& set_name = deep_get(set, "Name");
-        if (!set_name.is_null())
-            card->add_row(new StatRow(QStringLiteral("Set"), qs(data::plain_text(set_name)), {}, card));
+        if (!set_name.is_null()) card->add_stat_row(QStringLiteral("Set"), qs(data::plain_text(set_name)));
         const Json& set_effects = deep_get(set, "EffectsOnSetEquip");
         if (set_effects.is_array()) {
             for (const Json& effect : set_effects) {
                 const Json& pieces = deep_get(effect, "MinSetPieces");
                 StatRowOptions options;
                 options.indent = true;
-                card->add_row(new StatRow(
+                card->add_stat_row(
                     qs((pieces.is_null() ? std::string("?") : data::plain_text(pieces)) + "-piece"),
-                    name_or_unknown(effect), options, card));
+                    name_or_unknown(effect), options);
             }
         }
         layout.sections.push_back(card);

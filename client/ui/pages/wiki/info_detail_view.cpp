@@ -38,7 +38,7 @@ std::vector<QWidget*> InfoDetailView::badge_and_subtitle(const QString& badge, c
 }
 
 void InfoDetailView::add_headline(const std::vector<std::pair<QString, QString>>& rows) {
-    auto* headline = new InfoboxSection({}, true);
+    auto* headline = new InfoboxSection({}, true, infobox());
     for (const auto& [label, value] : rows) headline->add_row(new Tier1StatRow(label, value, headline));
     add_section(headline);
 }

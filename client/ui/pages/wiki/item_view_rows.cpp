@@ -67,10 +67,7 @@ StatRow* add_row(InfoboxSection* card, const QString& label, const QString& valu
 
 StatRow* add_row(InfoboxSection* card, const QString& label, const QString& value,
                  const StatRowOptions& options) {
-    // Made in its card: a row moved into the card would be restyled.
-    auto* row = new StatRow(label, value, options, card);
-    card->add_row(row);
-    return row;
+    return card->add_stat_row(label, value, options);
 }
 
 void add_tt_and_decay_rows(InfoboxSection* card, const Json& item, bool with_decay) {

@@ -44,7 +44,7 @@ void LocationDetailView::build() {
         general->add_row(linked_stat_row(QStringLiteral("Parent"), parent_name, "Location", {}, general));
     const Json& technical = deep_get(location, "Properties", "TechnicalId");
     if (!data::is_falsy(technical))
-        general->add_row(new StatRow(QStringLiteral("Technical ID"), plain_value(technical), {}, general));
+        general->add_stat_row(QStringLiteral("Technical ID"), plain_value(technical));
     add_section(general);
     add_type_card(type);
     add_description();
@@ -69,9 +69,8 @@ void LocationDetailView::add_type_card(const QString& type) {
             if (estate_type.is_null() && data::is_falsy(owner)) break;
             card = new InfoboxSection(QStringLiteral("Estate"), false, infobox());
             if (!estate_type.is_null())
-                card->add_row(new StatRow(QStringLiteral("Estate Type"), plain_value(estate_type), {}, card));
-            if (!owner.is_null())
-                card->add_row(new StatRow(QStringLiteral("Owner ID"), plain_value(owner), {}, card));
+                card->add_stat_row(QStringLiteral("Estate Type"), plain_value(estate_type));
+            if (!owner.is_null()) card->add_stat_row(QStringLiteral("Owner ID"), plain_value(owner));
             break;
         }
         case data::LocationGroup::settlement: {
@@ -79,8 +78,7 @@ void LocationDetailView::add_type_card(const QString& type) {
             if (facilities.empty()) break;
             card = new InfoboxSection(QStringLiteral("Facilities"), false, infobox());
             for (const Json& facility : facilities)
-                card->add_row(
-                    new StatRow(QString::fromStdString(data::facility_name(facility)), QString(), {}, card));
+                card->add_stat_row(QString::fromStdString(data::facility_name(facility)), QString());
             break;
         }
         case data::LocationGroup::area: {
@@ -88,17 +86,15 @@ void LocationDetailView::add_type_card(const QString& type) {
             const Json& shape = deep_get(properties, "Shape");
             if (area_type.is_null() && shape.is_null()) break;
             card = new InfoboxSection(QStringLiteral("Area"), false, infobox());
-            if (!area_type.is_null())
-                card->add_row(new StatRow(QStringLiteral("Area Type"), plain_value(area_type), {}, card));
-            if (!shape.is_null())
-                card->add_row(new StatRow(QStringLiteral("Shape"), plain_value(shape), {}, card));
+            if (!area_type.is_null()) card->add_stat_row(QStringLiteral("Area Type"), plain_value(area_type));
+            if (!shape.is_null()) card->add_stat_row(QStringLiteral("Shape"), plain_value(shape));
             break;
         }
         case data::LocationGroup::wave_event: {
             const Json& waves = list_or_empty(deep_get(location, "Waves"));
             if (waves.empty()) break;
             card = new InfoboxSection(QStringLiteral("Wave Event"), false, infobox());
-            card->add_row(new StatRow(QStringLiteral("Waves"), QString::number(waves.size()), {}, card));
+            card->add_stat_row(QStringLiteral("Waves"), QString::number(waves.size()));
             break;
         }
         case data::LocationGroup::other:

@@ -37,8 +37,7 @@ void MissionChainDetailView::build() {
     add_headline({{QStringLiteral("Type"), or_dash(plain_value(deep_get(chain, "Properties", "Type")))},
                   {QStringLiteral("Planet"), planet.isEmpty() ? QStringLiteral("N/A") : planet}});
     auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
-    missions_row_ = new StatRow(QStringLiteral("Missions"), QStringLiteral("Loading..."));
-    general->add_row(missions_row_);
+    missions_row_ = general->add_stat_row(QStringLiteral("Missions"), QStringLiteral("Loading..."));
     add_section(general);
     add_description();
 

@@ -34,14 +34,12 @@ void MissionDetailView::build() {
         general->add_row(
             linked_stat_row(QStringLiteral("Mission Chain"), chain, "MissionChain", {}, general));
     const QString event = name_text(deep_get(mission, "Event"));
-    if (!event.isEmpty()) general->add_row(new StatRow(QStringLiteral("Event"), event, {}, general));
+    if (!event.isEmpty()) general->add_stat_row(QStringLiteral("Event"), event);
     const Json& cooldown = deep_get(mission, "Properties", "CooldownDuration");
     if (!data::is_falsy(cooldown)) {
-        general->add_row(new StatRow(QStringLiteral("Cooldown"),
-                                     cooldown.is_object()
-                                         ? QString::fromStdString(data::format_cooldown(cooldown))
-                                         : plain_value(cooldown),
-                                     {}, general));
+        general->add_stat_row(QStringLiteral("Cooldown"),
+                              cooldown.is_object() ? QString::fromStdString(data::format_cooldown(cooldown))
+                                                   : plain_value(cooldown));
     }
     add_section(general);
     add_description();

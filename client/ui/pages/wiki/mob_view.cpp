@@ -275,32 +275,29 @@ void MobDetailView::build() {
     auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
     const QString species = name_text(deep_get(mob, "Species"));
     const QString planet = name_text(deep_get(mob, "Planet"));
-    if (!species.isEmpty()) general->add_row(new StatRow(QStringLiteral("Species"), species, {}, general));
-    if (!planet.isEmpty()) general->add_row(new StatRow(QStringLiteral("Planet"), planet, {}, general));
-    general->add_row(
-        new StatRow(QStringLiteral("Type"), type.isEmpty() ? QStringLiteral("-") : type, {}, general));
+    if (!species.isEmpty()) general->add_stat_row(QStringLiteral("Species"), species);
+    if (!planet.isEmpty()) general->add_stat_row(QStringLiteral("Planet"), planet);
+    general->add_stat_row(QStringLiteral("Type"), type.isEmpty() ? QStringLiteral("-") : type);
     const Json& properties = deep_get(mob, "Properties");
     if (!asteroid) {
         const Json& apm = deep_get(properties, "AttacksPerMinute");
-        if (!apm.is_null())
-            general->add_row(new StatRow(QStringLiteral("Attacks/Min"), fixed_or(apm, 1, {}), {}, general));
+        if (!apm.is_null()) general->add_stat_row(QStringLiteral("Attacks/Min"), fixed_or(apm, 1, {}));
         for (const auto& [key, label] :
              {std::pair{"AttackRange", "Attack Range"}, {"AggressionRange", "Aggro Range"}}) {
             const Json& range = deep_get(properties, key);
             if (!range.is_null())
-                general->add_row(new StatRow(QString::fromUtf8(label),
-                                             fixed_or(range, 1, {}) + QStringLiteral("m"), {}, general));
+                general->add_stat_row(QString::fromUtf8(label), fixed_or(range, 1, {}) + QStringLiteral("m"));
         }
         const Json& timer = deep_get(properties, "AggressionTimer");
         if (!data::is_falsy(timer))
-            general->add_row(new StatRow(QStringLiteral("Aggro Timer"),
-                                         QString::fromStdString(data::plain_text(timer)), {}, general));
+            general->add_stat_row(QStringLiteral("Aggro Timer"),
+                                  QString::fromStdString(data::plain_text(timer)));
     }
     const Json& sweatable = deep_get(properties, "IsSweatable");
     StatRowOptions sweat_options;
     sweat_options.highlight = data::fmt_bool(sweatable) == "Yes";
-    general->add_row(new StatRow(QStringLiteral("Sweatable"),
-                                 QString::fromStdString(data::fmt_bool(sweatable)), sweat_options, general));
+    general->add_stat_row(QStringLiteral("Sweatable"), QString::fromStdString(data::fmt_bool(sweatable)),
+                          sweat_options);
     add_section(general);
 
     if (!asteroid) {
@@ -324,8 +321,7 @@ void MobDetailView::build() {
     const Json& codex = deep_get(mob, "Species", "Properties", "CodexType");
     if (!codex.is_null()) {
         auto* card = new InfoboxSection(QStringLiteral("Codex"), false, infobox());
-        card->add_row(
-            new StatRow(QStringLiteral("Type"), QString::fromStdString(data::plain_text(codex)), {}, card));
+        card->add_stat_row(QStringLiteral("Type"), QString::fromStdString(data::plain_text(codex)));
         add_section(card);
     }
     add_description();

@@ -35,16 +35,14 @@ void ProfessionDetailView::build() {
     add_headline(headline);
 
     auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
-    general->add_row(new StatRow(QStringLiteral("Category"),
-                                 category.isEmpty() ? QStringLiteral("-") : category, {}, general));
+    general->add_stat_row(QStringLiteral("Category"), category.isEmpty() ? QStringLiteral("-") : category);
     size_t hidden = 0;
     const Json& skills = deep_get(profession, "Skills");
     if (skills.is_array()) {
         for (const Json& skill : skills)
             hidden += deep_get(skill, "Skill", "Properties", "IsHidden") == true ? 1 : 0;
     }
-    if (hidden > 0)
-        general->add_row(new StatRow(QStringLiteral("Hidden Skills"), QString::number(hidden), {}, general));
+    if (hidden > 0) general->add_stat_row(QStringLiteral("Hidden Skills"), QString::number(hidden));
     add_section(general);
     add_description();
 

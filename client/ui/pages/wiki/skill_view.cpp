@@ -45,22 +45,20 @@ void SkillDetailView::build() {
          {QStringLiteral("Professions"), QString::number(professions.size())}});
 
     auto* card = new InfoboxSection(QStringLiteral("Properties"), false, infobox());
-    card->add_row(new StatRow(QStringLiteral("Category"), category.isEmpty() ? QStringLiteral("-") : category,
-                              {}, card));
+    card->add_stat_row(QStringLiteral("Category"), category.isEmpty() ? QStringLiteral("-") : category);
     const bool hidden = deep_get(skill, "Properties", "IsHidden") == true;
-    card->add_row(new StatRow(QStringLiteral("Visibility"),
-                              hidden ? QStringLiteral("Hidden") : QStringLiteral("Visible"), {}, card));
+    card->add_stat_row(QStringLiteral("Visibility"),
+                       hidden ? QStringLiteral("Hidden") : QStringLiteral("Visible"));
     const bool extractable = deep_get(skill, "Properties", "IsExtractable") == true;
     StatRowOptions highlighted;
     highlighted.highlight = extractable;
-    card->add_row(new StatRow(QStringLiteral("Extractable"),
-                              extractable ? QStringLiteral("Yes") : QStringLiteral("No"), highlighted, card));
-    if (!unlocks.empty())
-        card->add_row(new StatRow(QStringLiteral("Unlock Required"), QStringLiteral("Yes"), {}, card));
+    card->add_stat_row(QStringLiteral("Extractable"),
+                       extractable ? QStringLiteral("Yes") : QStringLiteral("No"), highlighted);
+    if (!unlocks.empty()) card->add_stat_row(QStringLiteral("Unlock Required"), QStringLiteral("Yes"));
     add_section(card);
     if (gives_health) {
         auto* health = new InfoboxSection(QStringLiteral("Health Points"), false, infobox());
-        health->add_row(new StatRow(QStringLiteral("Points per HP"), plain_value(hp_increase), {}, health));
+        health->add_stat_row(QStringLiteral("Points per HP"), plain_value(hp_increase));
         add_section(health);
     }
     add_description();

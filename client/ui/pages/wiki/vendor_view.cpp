@@ -50,8 +50,7 @@ void VendorDetailView::build() {
     add_headline(headline);
 
     auto* general = new InfoboxSection(QStringLiteral("General"), false, infobox());
-    general->add_row(
-        new StatRow(QStringLiteral("Planet"), planet.isEmpty() ? QStringLiteral("-") : planet, {}, general));
+    general->add_stat_row(QStringLiteral("Planet"), planet.isEmpty() ? QStringLiteral("-") : planet);
     add_waypoint_button(general, planet, deep_get(vendor, "Properties", "Coordinates"), name(),
                         args().timing);
     add_section(general);
