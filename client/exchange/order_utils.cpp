@@ -235,6 +235,11 @@ std::string_view compute_state(const Json& bumped_at, TimePoint now) {
     return "terminated";
 }
 
+const Json& order_age_time(const Json& order) {
+    const Json& bumped = member(order, "bumped_at");
+    return bumped.is_null() ? member(order, "updated") : bumped;
+}
+
 double time_sort_key(const Json& value) {
     if (!value.is_string()) return 0.0;
     const auto parsed = parse_iso_time(value.get_ref<const std::string&>());
@@ -250,10 +255,8 @@ OrderKeys order_keys(const Json& enriched_order) {
     const std::string_view state = string_member_view(enriched_order, "_state");
     keys.state = static_cast<uint8_t>(std::find(ORDER_STATES.begin(), ORDER_STATES.end(), state) -
                                       ORDER_STATES.begin());
-    keys.closed = state == "closed";
     keys.category = whole_number(member(enriched_order, "_category_order")).value_or(99);
-    const Json& bumped = member(enriched_order, "bumped_at");
-    keys.age = time_sort_key(bumped.is_null() ? member(enriched_order, "updated") : bumped);
+    keys.age = time_sort_key(order_age_time(enriched_order));
     return keys;
 }
 

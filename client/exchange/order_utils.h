@@ -107,6 +107,10 @@ std::string format_ped_value(const Json& value);
 // Decimals to show a small amount with: 2 to 4, or -1 for the scientific form.
 int smart_decimals(double value);
 
+// The time an order's age counts from: its "bumped_at", else its "updated"
+// when that is null.
+const Json& order_age_time(const Json& order);
+
 // A time's sort key: seconds since the epoch, a time without a zone read as
 // local time (as the views have always sorted); 0.0 when absent or unreadable.
 double time_sort_key(const Json& value);
@@ -114,6 +118,7 @@ double time_sort_key(const Json& value);
 // The states of an order, in the order the views rank them.
 inline constexpr std::array<std::string_view, 5> ORDER_STATES = {"active", "stale", "expired", "terminated",
                                                                  "closed"};
+static_assert(ORDER_STATES.back() == "closed", "OrderKeys::closed reads the last state");
 
 // What a list of enriched orders is counted and ordered by, read once per
 // order where the list is made (a worker): a view of a hundred thousand
@@ -122,9 +127,9 @@ struct OrderKeys {
     enum class Side : uint8_t { other, sell, buy };
     Side side = Side::other;  // "type": "SELL", "BUY", anything else
     uint8_t state = 0;        // _state's place in ORDER_STATES; their count for any other
-    bool closed = false;      // _state is "closed"
     int64_t category = 99;    // _category_order; 99 without one
-    double age = 0.0;         // time_sort_key of "bumped_at", else of "updated" when that is null
+    double age = 0.0;         // time_sort_key of order_age_time
+    bool closed() const { return state == ORDER_STATES.size() - 1; }
 };
 OrderKeys order_keys(const Json& enriched_order);
 

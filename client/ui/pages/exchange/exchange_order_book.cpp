@@ -366,9 +366,8 @@ void ExchangeOrderBook::fill(QTreeWidget* table, const Json& orders, const QStri
                 const std::string_view colour = exchange::constants::status_color(state);
                 row->setForeground(i, QColor(colour.empty() ? QString("#666") : qs(colour)));
             } else if (name == "Updated") {
-                const Json& bumped = member(order, "bumped_at");
-                text = qs(exchange::order_utils::format_age(
-                    bumped.is_null() ? member(order, "updated") : bumped, now));
+                text =
+                    qs(exchange::order_utils::format_age(exchange::order_utils::order_age_time(order), now));
             }
             row->setText(i, text);
         }

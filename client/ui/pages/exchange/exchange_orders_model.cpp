@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,12 +24,6 @@ const std::array<QString, ExchangeOrdersModel::COLUMNS> kOrderHeaders = {
     "Item", "Side", "Qty", "Markup", "Planet", "Status", "Updated"};
 using exchange::order_utils::OrderKeys;
 
-// The time an order's age counts from: its bump, else its update.
-const Json& age_time(const Json& order) {
-    const Json& bumped = member(order, "bumped_at");
-    return bumped.is_null() ? member(order, "updated") : bumped;
-}
-
 }  // namespace
 
 ExchangeOrdersModel::ExchangeOrdersModel(bool sortable, QObject* parent)
@@ -45,18 +40,22 @@ void ExchangeOrdersModel::set_orders(std::shared_ptr<const KeyedOrders> orders, 
     open_buys_ = 0;
     if (orders_) {
         const std::vector<OrderKeys>& keys = orders_->keys;
+        // The side asked for, read once: a side other than these two is
+        // compared with each order's own text.
         const bool every_side = side.isEmpty() || side == QLatin1String("all");
-        const std::string other_side = side.toStdString();
+        std::optional<OrderKeys::Side> keyed_side;
+        if (side == QLatin1String("SELL")) keyed_side = OrderKeys::Side::sell;
+        if (side == QLatin1String("BUY")) keyed_side = OrderKeys::Side::buy;
+        const std::string other_side = every_side || keyed_side ? std::string() : side.toStdString();
         const auto on_side = [&](std::size_t i) {
             if (every_side) return true;
-            if (side == QLatin1String("SELL")) return keys[i].side == OrderKeys::Side::sell;
-            if (side == QLatin1String("BUY")) return keys[i].side == OrderKeys::Side::buy;
+            if (keyed_side) return keys[i].side == *keyed_side;
             return string_member_view(order_at(i), "type") == other_side;
         };
         rows_.reserve(keys.size());
         // One pass over the keys counts, filters and keeps the list's order.
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (!keys[i].closed) {
+            if (!keys[i].closed()) {
                 if (keys[i].side == OrderKeys::Side::sell) ++open_sells_;
                 if (keys[i].side == OrderKeys::Side::buy) ++open_buys_;
             }
@@ -99,7 +98,7 @@ QString ExchangeOrdersModel::text(const Json& order, int column) const {
         case COL_STATUS:
             return capitalised(string_member(order, "_state"));
         case COL_UPDATED:
-            return qs(exchange::order_utils::format_age(age_time(order), now_));
+            return qs(exchange::order_utils::format_age(exchange::order_utils::order_age_time(order), now_));
         default:
             return {};
     }
