@@ -268,13 +268,6 @@ void BM_WantedWithFullCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_WantedWithFullCatalogue)->Unit(benchmark::kMillisecond);
 
-// One of the user's lists as one large reply, loaded as its tab is opened.
-// "stall_ms": the longest time the window's thread did not answer (a beat
-// posted to it every 2 ms); "held_MB": resident memory after the load minus
-// before, and "heap_MB" the heap's part of it (what is allocated and not
-// freed, which the resident size shows only once freeing threads ended and
-// the heap gave pages back); "peak_MB": the high mark during the load minus before (the fake
-// service runs in this process: its answer's text, 20-30 MB, counts here).
 // Until no thread of the store's or of a release runs: what they free
 // counts before or after a step, not within it.
 void await_threads_ended() {
@@ -287,6 +280,14 @@ void await_threads_ended() {
     if (!test::run_events_until([&] { return !running(); }, kWaitMs)) std::abort();
 }
 
+// One of the user's lists as one large reply, loaded as its tab is opened.
+// "stall_ms": the longest time the window's thread did not answer (a beat
+// posted to it every 2 ms); "held_MB": resident memory after the load minus
+// before, and "heap_MB" the heap's part of it (what is allocated and not
+// freed, which the resident size shows only once freeing threads ended and
+// the heap gave pages back); "peak_MB": the high mark during the load minus
+// before (the fake service runs in this process: its answer's text, 20-30 MB,
+// counts here).
 template <class Signal>
 void large_reply(benchmark::State& state, World& w, void (exchange::ExchangeStore::*load)(), Signal loaded,
                  int tab, const QTreeView* list, size_t reply_bytes) {
