@@ -1,6 +1,7 @@
 // The dashboard's GUI-thread work (offscreen): the first fill and a refresh of
-// 500 news rows, preparing and sanitising a 200 KB article, one global line
-// and the re-render of 200 at three widths, and formatting one trade line.
+// 500 news rows, preparing and sanitising a 200 KB article, one global line,
+// the re-render of 200 at three widths, one step of dragging the window's
+// edge over 200 lines of either ticker, and formatting one trade line.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -8,11 +9,13 @@
 #include "client/core/logger.h"
 #include "client/core/numbers.h"
 #include "client/notifications/rules_engine.h"
+#include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/dashboard/article_html.h"
 #include "client/ui/pages/dashboard/globals_ticker.h"
 #include "client/ui/pages/dashboard/news_list.h"
 #include "client/ui/pages/dashboard/trade_format.h"
+#include "client/ui/pages/dashboard/trade_ticker.h"
 #include "tests/support/ui/offscreen_application.h"
 
 namespace vardant {
@@ -126,6 +129,39 @@ void BM_Rerender200LinesAtThreeWidths(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Rerender200LinesAtThreeWidths)->Unit(benchmark::kMillisecond);
+
+// What the log costs at each resize while the window's edge is dragged; the
+// re-render waits until the dragging stops.
+void BM_DragStepOver200Lines(benchmark::State& state) {
+    application();
+    ui::GlobalsTicker ticker;
+    ticker.resize(700, 300);
+    ticker.show();
+    for (int i = 0; i < 200; ++i) ticker.add_global(global(i));
+    ticker.rerender();
+    int step = 0;
+    for (auto _ : state) ticker.resize(700 + (++step % 2) * 4, 300);
+}
+BENCHMARK(BM_DragStepOver200Lines)->Unit(benchmark::kMillisecond);
+
+// The same for the trade ticker, 200 lines of links that wrap.
+void BM_TradeDragStepOver200Lines(benchmark::State& state) {
+    application();
+    platform::RecordingUrlOpener opener;
+    ui::TradeTicker ticker(opener, 1500);
+    ticker.resize(700, 300);
+    ticker.show();
+    const ui::ItemLookup items{{"Calder BLP Carbine (L)", "Weapon"}};
+    for (int i = 0; i < 200; ++i) {
+        ticker.add_line("#calypso trade", "Trader" + std::to_string(i),
+                        "WTS [Calder BLP Carbine (L)] and [Some Item (L)] 105%, meet at "
+                        "[Calypso, 61234, 75432, 110, Waypoint]",
+                        "https://site.test", items);
+    }
+    int step = 0;
+    for (auto _ : state) ticker.resize(700 + (++step % 2) * 4, 300);
+}
+BENCHMARK(BM_TradeDragStepOver200Lines)->Unit(benchmark::kMillisecond);
 
 void BM_FormatTradeMessage(benchmark::State& state) {
     ui::ItemLookup items;

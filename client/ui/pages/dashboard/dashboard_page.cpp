@@ -4,7 +4,6 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -99,10 +98,6 @@ DashboardPage::DashboardPage(DashboardPageArgs args, QWidget* parent)
     fetch_news();
     load_items();
     load_history();
-    resize_timer_ = new QTimer(this);
-    resize_timer_->setSingleShot(true);
-    resize_timer_->setInterval(static_cast<int>(args_.timing.resize_debounce.count()));
-    connect(resize_timer_, &QTimer::timeout, globals_, &GlobalsTicker::rerender);
 }
 
 // The views refer to the picture source and the rewrite rules, which go with
@@ -136,8 +131,9 @@ void DashboardPage::build_layout() {
 
     auto* tickers = new QHBoxLayout();
     tickers->setSpacing(4);
-    globals_ = new GlobalsTicker(list_view);
-    trades_ = new TradeTicker(args_.url_opener, static_cast<int>(args_.timing.copied_tip.count()), list_view);
+    globals_ = new GlobalsTicker(list_view, args_.timing.resize_debounce);
+    trades_ = new TradeTicker(args_.url_opener, static_cast<int>(args_.timing.copied_tip.count()), list_view,
+                              args_.timing.resize_debounce);
     tickers->addWidget(group(QStringLiteral("Globals"), globals_, list_view), 1);
     tickers->addWidget(group(QStringLiteral("Trade"), trades_, list_view), 1);
     globals_empty_ = EmptyState::attach(globals_, {});
@@ -269,11 +265,6 @@ void DashboardPage::cleanup() {
 void DashboardPage::showEvent(QShowEvent* event) {
     PageBase::showEvent(event);
     fetch_news();
-}
-
-void DashboardPage::resizeEvent(QResizeEvent* event) {
-    PageBase::resizeEvent(event);
-    if (resize_timer_) resize_timer_->start();
 }
 
 void DashboardPage::show_empty_texts(bool signed_in) {

@@ -124,7 +124,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build_layout();
@@ -154,7 +153,6 @@ private:
     EmptyState* globals_empty_ = nullptr;
     EmptyState* trades_empty_ = nullptr;
     QTimer* news_timer_ = nullptr;
-    QTimer* resize_timer_ = nullptr;
     bool live_ = false;
     bool closed_ = false;
     ItemLookup items_;

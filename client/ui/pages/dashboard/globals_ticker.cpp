@@ -11,6 +11,7 @@
 #include <QTextTable>
 
 #include "client/notifications/notification_texts.h"
+#include "client/ui/pages/dashboard/settled_width.h"
 
 namespace vardant::ui {
 
@@ -72,12 +73,13 @@ void append_ticker_line(QTextEdit& log, const QString& html, int& count, int max
     }
 }
 
-GlobalsTicker::GlobalsTicker(QWidget* parent) : QTextEdit(parent) {
+GlobalsTicker::GlobalsTicker(QWidget* parent, std::chrono::milliseconds settle) : QTextEdit(parent) {
     setReadOnly(true);
     // Lines come and go for the whole run: an undo history would keep them all.
     document()->setUndoRedoEnabled(false);
     setAcceptRichText(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    width_ = new SettledWidth(*this, settle, [this] { rerender(); });
 }
 
 bool GlobalsTicker::add_global(const notifications::GlobalFacts& global) {
@@ -91,22 +93,37 @@ bool GlobalsTicker::add_global(const notifications::GlobalFacts& global) {
 }
 
 void GlobalsTicker::rerender() {
+    width_->stop();
     std::vector<ShownNames> names;
     names.reserve(kept_.size());
     for (const auto& global : kept_) names.push_back(names_of(global));
+    // Emptied and filled again, or laid out without a page size for a moment,
+    // the log would drop its scroll bar and bring it back: its width would
+    // change under the names shortened to it.
+    QScrollBar* bar = verticalScrollBar();
+    const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
+    if (bar->minimum() < bar->maximum()) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A document without a page size is not laid out: the names are written
+    // first, and the lines laid out once, when the new width is set.
+    const int width = viewport()->width();
+    bool new_width = width != lineWrapColumnOrWidth();
+    if (new_width) document()->setPageSize(QSizeF(0, 0));
     if (!rename_in_place(names)) {
+        if (new_width) {
+            // Emptied, the log costs nothing to lay out at the new width; its
+            // lines are then laid out once, as they are set.
+            document()->clear();
+            setLineWrapColumnOrWidth(width);
+            new_width = false;
+        }
         // One document for all lines: appending them one by one lays the log
         // out again each time.
         std::string lines;
         for (size_t i = 0; i < kept_.size(); ++i) lines += global_line(kept_[i], names[i]);
-        // Emptied and filled again, the log would drop its scroll bar and bring
-        // it back, laying every line out a second time at the width in between.
-        QScrollBar* bar = verticalScrollBar();
-        const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
-        if (bar->minimum() < bar->maximum()) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         setHtml(QString::fromStdString(lines));
-        setVerticalScrollBarPolicy(policy);
     }
+    if (new_width) setLineWrapColumnOrWidth(width);
+    setVerticalScrollBarPolicy(policy);
     shown_.assign(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
     line_count_ = static_cast<int>(kept_.size());
     // As with a document set anew: no selection, the cursor at the start.

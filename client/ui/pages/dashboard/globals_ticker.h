@@ -3,6 +3,7 @@
 // log, another player's upload or the start-up history; the last 200 lines,
 // re-rendered at a new width once resizing has settled. GUI thread only.
 #include <array>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <string>
@@ -19,6 +20,8 @@
 
 namespace vardant::ui {
 
+class SettledWidth;
+
 class GlobalsTicker : public QTextEdit {
     Q_OBJECT
 public:
@@ -26,13 +29,17 @@ public:
     static constexpr size_t MAX_GLOBAL_FINGERPRINTS = 500;
     static constexpr size_t MAX_REMEMBERED_WIDTHS = 8192;
 
-    explicit GlobalsTicker(QWidget* parent = nullptr);
+    // `settle`: how long the log's width must stay unchanged before its lines
+    // are laid out and re-rendered at it.
+    explicit GlobalsTicker(QWidget* parent = nullptr,
+                           std::chrono::milliseconds settle = std::chrono::milliseconds(100));
 
     // False when the same global was shown lately.
     bool add_global(const notifications::GlobalFacts& global);
     // Renders the kept globals again at the current width, as one document
     // of their lines: only the names whose shortening changed are written
     // into their cells, unless such a name is one the log must render whole.
+    // The lines are laid out once, at the new width.
     void rerender();
 
     int line_count() const { return line_count_; }
@@ -72,6 +79,8 @@ private:
     std::unordered_map<std::string, int> widths_;
     std::map<std::string, LineLook> looks_;
     QFont font_;
+    // Re-renders once the width has settled.
+    SettledWidth* width_;
 };
 
 // Appends `html` as a new paragraph and drops the log's top line once it

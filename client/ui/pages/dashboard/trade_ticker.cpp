@@ -3,15 +3,18 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QToolTip>
 
 #include "client/ui/outside_text.h"
 #include "client/ui/pages/dashboard/globals_ticker.h"
+#include "client/ui/pages/dashboard/settled_width.h"
 #include "client/ui/pages/dashboard/ticker_lines.h"
 
 namespace vardant::ui {
 
-TradeTicker::TradeTicker(platform::UrlOpener& url_opener, int copied_tip_ms, QWidget* parent)
+TradeTicker::TradeTicker(platform::UrlOpener& url_opener, int copied_tip_ms, QWidget* parent,
+                         std::chrono::milliseconds settle)
     : QTextBrowser(parent), url_opener_(url_opener), copied_tip_ms_(copied_tip_ms) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -19,6 +22,14 @@ TradeTicker::TradeTicker(platform::UrlOpener& url_opener, int copied_tip_ms, QWi
     document()->setUndoRedoEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QTextBrowser::anchorClicked, this, &TradeTicker::follow);
+    new SettledWidth(*this, settle, [this] {
+        if (lineWrapColumnOrWidth() == viewport()->width()) return;
+        // Its lines wrap anew: a log that showed its newest line still does.
+        QScrollBar* bar = verticalScrollBar();
+        const bool at_bottom = bar->value() >= bar->maximum();
+        setLineWrapColumnOrWidth(viewport()->width());
+        if (at_bottom) bar->setValue(bar->maximum());
+    });
 }
 
 void TradeTicker::add_line(std::string_view channel, std::string_view username, std::string_view message,

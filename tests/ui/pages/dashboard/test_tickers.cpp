@@ -3,18 +3,22 @@
 // the start-up history, and the waypoint link.
 #include <algorithm>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QToolTip>
 
 #include "client/chat_parser/chat_records.h"
+#include "client/platform/fake/recording_url_opener.h"
 #include "client/ui/pages/dashboard/globals_ticker.h"
 #include "client/ui/pages/dashboard/ticker_lines.h"
 #include "client/ui/pages/dashboard/trade_ticker.h"
@@ -67,9 +71,13 @@ bool all_kept(const std::vector<QPointer<QTextFrame>>& frames) {
                        [](const QPointer<QTextFrame>& f) { return !f.isNull(); });
 }
 
-// The ticker's lines at its width as one document set at once.
+// The ticker's lines at its width as one document set at once, in a log of
+// the same size, scroll bar and scroll position.
 std::unique_ptr<ui::GlobalsTicker> whole_render(const ui::GlobalsTicker& ticker) {
     auto log = std::make_unique<ui::GlobalsTicker>();
+    // Its width stays as it is shown.
+    log->setVerticalScrollBarPolicy(ticker.verticalScrollBar()->isVisible() ? Qt::ScrollBarAlwaysOn
+                                                                            : Qt::ScrollBarAlwaysOff);
     log->resize(ticker.size());
     log->show();
     const QFontMetrics metrics(log->document()->defaultFont());
@@ -79,6 +87,7 @@ std::unique_ptr<ui::GlobalsTicker> whole_render(const ui::GlobalsTicker& ticker)
     std::string html;
     for (const auto& global : ticker.kept()) html += ui::global_line(global, log->viewport()->width(), width);
     log->setHtml(QString::fromStdString(html));
+    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
     return log;
 }
 
@@ -177,6 +186,116 @@ TEST(GlobalsTickerRerender, ArrivalsAndRenamesInPlaceMatchAWholeRender) {
         EXPECT_EQ(ticker.line_count(), static_cast<int>(c.globals.size()) + 1);
         EXPECT_NE(first_cell(*ticker.document(), 1).indexOf(QChar(0x2026)), -1);
     }
+}
+
+// True once the log's lines are laid out at its width.
+bool settled(QTextEdit& log) {
+    return QTest::qWaitFor([&log] { return log.document()->pageSize().width() == log.viewport()->width(); },
+                           kNewsDeadline);
+}
+
+// Dragging the window's edge leaves the lines as they were laid out; once the
+// width has settled they are laid out and shortened anew, as a whole render
+// at that width would show them.
+TEST(GlobalsTickerRerender, LinesFollowTheWidthOnceItSettles) {
+    static constexpr auto kSettle = std::chrono::milliseconds(20);
+    const auto fact = [](int i) {
+        return notifications::GlobalFacts{"kill",
+                                          "Player With A Long Name " + std::to_string(i),
+                                          "Atrox Young Target",
+                                          12.5 + i,
+                                          "PED",
+                                          false,
+                                          i % 3 == 0};
+    };
+    const auto shown = [](QSize size) {
+        auto ticker = std::make_unique<ui::GlobalsTicker>(nullptr, kSettle);
+        ticker->resize(size);
+        ticker->show();
+        return ticker;
+    };
+    const auto same_as_whole = [](ui::GlobalsTicker& ticker) {
+        auto whole = whole_render(ticker);
+        EXPECT_EQ(first_difference(*ticker.document(), *whole->document()), "");
+        EXPECT_EQ(ticker.grab().toImage(), whole->grab().toImage());
+    };
+    {
+        SCOPED_TRACE("dragged narrower, then wider");
+        auto log = shown(QSize(700, 300));
+        ui::GlobalsTicker& ticker = *log;
+        for (int i = 0; i < 5; ++i) ticker.add_global(fact(i));
+        const qreal laid_out = ticker.document()->pageSize().width();
+        EXPECT_EQ(laid_out, ticker.viewport()->width());
+        for (const int width : {650, 400, 300}) {
+            ticker.resize(width, 300);
+            EXPECT_EQ(ticker.document()->pageSize().width(), laid_out) << width;
+        }
+        ASSERT_TRUE(settled(ticker));
+        same_as_whole(ticker);
+        EXPECT_NE(ticker.toPlainText().indexOf(QChar(0x2026)), -1);
+        ticker.resize(900, 300);
+        ASSERT_TRUE(settled(ticker));
+        same_as_whole(ticker);
+    }
+    {
+        SCOPED_TRACE("the scroll bar comes as the log fills");
+        auto log = shown(QSize(500, 120));
+        ui::GlobalsTicker& ticker = *log;
+        const int without_bar = ticker.viewport()->width();
+        for (int i = 0; i < 30; ++i) ticker.add_global(fact(i));
+        ASSERT_TRUE(ticker.verticalScrollBar()->isVisible());
+        ASSERT_LT(ticker.viewport()->width(), without_bar);
+        ASSERT_TRUE(settled(ticker));
+        same_as_whole(ticker);
+    }
+    {
+        SCOPED_TRACE("a hidden log takes its width at once");
+        auto log = shown(QSize(700, 300));
+        ui::GlobalsTicker& ticker = *log;
+        ticker.add_global(fact(0));
+        ticker.hide();
+        ticker.resize(400, 300);
+        ticker.show();
+        EXPECT_EQ(ticker.document()->pageSize().width(), ticker.viewport()->width());
+        same_as_whole(ticker);
+    }
+}
+
+// The trade log's lines wrap: while the width changes they keep the width
+// they were laid out at, and once it has settled they wrap as a log made at
+// that width does, still showing the newest line.
+TEST(TradeTickerWidth, LinesFollowTheWidthOnceItSettles) {
+    static constexpr auto kSettle = std::chrono::milliseconds(20);
+    platform::RecordingUrlOpener opener;
+    const auto filled = [&opener](QSize size) {
+        auto log = std::make_unique<ui::TradeTicker>(opener, 1500, nullptr, kSettle);
+        log->resize(size);
+        log->show();
+        for (int i = 0; i < 30; ++i) {
+            log->add_line("#calypso trade", "Trader" + std::to_string(i),
+                          "WTS [Some Item (L)] cheap, meet at [Calypso, 61234, 75432, 110, Waypoint]",
+                          "https://site.test", {});
+        }
+        return log;
+    };
+    // The scroll bar that came with the lines narrowed the log.
+    auto log = filled(QSize(600, 200));
+    ASSERT_TRUE(log->verticalScrollBar()->isVisible());
+    ASSERT_TRUE(settled(*log));
+    const qreal laid_out = log->document()->pageSize().width();
+    const int lines_before = log->document()->documentLayout()->documentSize().height();
+    for (const int width : {550, 400, 250}) {
+        log->resize(width, 200);
+        EXPECT_EQ(log->document()->pageSize().width(), laid_out) << width;
+    }
+    ASSERT_TRUE(settled(*log));
+    // Narrower, the lines wrap more often, and the newest still shows.
+    EXPECT_GT(log->document()->documentLayout()->documentSize().height(), lines_before);
+    EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+    auto whole = filled(log->size());
+    ASSERT_TRUE(settled(*whole));
+    whole->verticalScrollBar()->setValue(whole->verticalScrollBar()->maximum());
+    EXPECT_EQ(log->grab().toImage(), whole->grab().toImage());
 }
 
 class NewsTickers : public DashboardRig {
