@@ -4,7 +4,8 @@
 // server through every page, every view of the screenshot table and the
 // interactions a player makes: typing a search, sorting and filtering a
 // table and opening one of its records, panning, hovering and zooming the
-// map, switching the loadout tabs and evaluating a loadout. A view of the
+// map, switching the loadout tabs and evaluating a loadout, dragging the
+// window's edge over a full globals ticker. A view of the
 // table is taken as the screenshot tool takes it (a record page, for one, in
 // a window of its own, drawn whole), so its figure holds the tool's drawing.
 //
@@ -48,10 +49,16 @@
 
 #include "bench/process_memory.h"
 #include "bench/ui/gui_heartbeat.h"
+#include "client/chat_parser/chat_records.h"
+#include "client/core/app_services.h"
+#include "client/core/event_bus.h"
 #include "client/core/thread.h"
 #include "client/platform/process_runner.h"
 #include "client/ui/fuzzy_line_edit.h"
 #include "client/ui/guarded_application.h"
+#include "client/ui/pages/dashboard/dashboard_page.h"
+#include "client/ui/pages/dashboard/globals_ticker.h"
+#include "client/ui/pages/dashboard/trade_ticker.h"
 #include "client/ui/pages/loadout/loadout_page.h"
 #include "client/ui/pages/maps/maps_page.h"
 #include "client/ui/pages/wiki/wiki_page.h"
@@ -64,6 +71,7 @@
 #include "client/ui/widgets/fancy_table_row.h"
 #include "client/ui/widgets/map_canvas.h"
 #include "tests/support/ui/event_waits.h"
+#include "tests/support/ui/shell_services.h"
 #include "tests/support/xvfb.h"
 #include "tools/screenshots/overlay_shot.h"
 #include "tools/screenshots/shot_table.h"
@@ -130,6 +138,84 @@ std::vector<Step> pages_and_search() {
                          return ok;
                      }});
     return steps;
+}
+
+ui::GlobalsTicker* globals_ticker(tools::ShotContext& c) {
+    auto* page = page_at<ui::DashboardPage>(c, ui::PAGE_DASHBOARD);
+    return page ? page->globals_ticker() : nullptr;
+}
+
+// True once both tickers' lines are laid out at their widths (after the
+// window's thread had a moment for the work that waits for a settled width).
+bool tickers_settled(tools::ShotContext& c) {
+    auto* page = page_at<ui::DashboardPage>(c, ui::PAGE_DASHBOARD);
+    if (page == nullptr) return false;
+    const auto laid_out = [](const QTextEdit& log) {
+        return log.document()->pageSize().width() == log.viewport()->width();
+    };
+    const bool settled = test::run_events_until(
+        [&] { return laid_out(*page->globals_ticker()) && laid_out(*page->trade_ticker()); }, 10'000);
+    test::run_events_for(300);
+    return settled;
+}
+
+// The window's edge dragged `steps` times by `by` pixels, a step a frame;
+// false when the window did not take the width.
+bool drag_edge(tools::ShotContext& c, int steps, int by) {
+    const int width = c.window.width();
+    for (int i = 0; i < steps; ++i) {
+        c.window.resize(c.window.width() + by, c.window.height());
+        test::run_events_for(16);
+    }
+    return c.window.width() == width + steps * by;
+}
+
+std::vector<Step> ticker_drag() {
+    constexpr int kSteps = 20;
+    constexpr int kBy = 12;
+    return {
+        {"fill both tickers with 200 lines", false,
+         [](tools::ShotContext& c) {
+             ui::GlobalsTicker* ticker = globals_ticker(c);
+             if (ticker == nullptr) return false;
+             auto* page = page_at<ui::DashboardPage>(c, ui::PAGE_DASHBOARD);
+             EventBus& bus = c.shell.services().bus();
+             constexpr int kLines = ui::GlobalsTicker::MAX_TICKER_LINES;
+             for (int i = 0; i < kLines; ++i) {
+                 chat::GlobalEvent event;
+                 event.global_type = i % 5 == 0 ? chat::GlobalType::DEPOSIT : chat::GlobalType::KILL;
+                 event.player_name = "Player With A Rather Long Name " + std::to_string(i);
+                 event.target_name = "Atrox Young Target With A Long Name";
+                 event.value = 50.0 + i;
+                 event.value_unit = "PED";
+                 event.is_hof = i % 7 == 0;
+                 bus.publish(chat::global_event, event);
+             }
+             bus.publish(chat::catchup_complete_event);
+             for (int i = 0; i < kLines; ++i) {
+                 bus.publish(chat::trade_chat_event,
+                             chat::TradeChatMessage{{},
+                                                    "#calypso trade",
+                                                    "Trader" + std::to_string(i),
+                                                    "WTS [Calder BLP Carbine (L)] and [Some Item (L)] 105%, "
+                                                    "meet at [Calypso, 61234, 75432, 110, Waypoint]"});
+             }
+             return test::run_events_until(
+                        [&] {
+                            return ticker->line_count() >= kLines &&
+                                   page->trade_ticker()->line_count() >= kLines;
+                        },
+                        10'000) &&
+                    settle(c) && tickers_settled(c);
+         }},
+        {"drag the window's edge over the dashboard", true,
+         [](tools::ShotContext& c) { return drag_edge(c, kSteps, kBy); }},
+        {"the tickers settle at the new width", false,
+         [](tools::ShotContext& c) { return tickers_settled(c); }},
+        {"drag the window's edge back", true,
+         [](tools::ShotContext& c) { return drag_edge(c, kSteps, -kBy); }},
+        {"the tickers settle again", false, [](tools::ShotContext& c) { return tickers_settled(c); }},
+    };
 }
 
 ui::FancyTable* wiki_mobs_table(tools::ShotContext& c) {
@@ -297,7 +383,10 @@ std::vector<Step> group_steps(const std::string& fixture) {
                          test::run_events_for(500);
                          return true;
                      }});
-    if (fixture == "service") add(pages_and_search());
+    if (fixture == "service") {
+        add(pages_and_search());
+        add(ticker_drag());
+    }
     if (fixture == "wiki/service") add(wiki_table());
     if (fixture == "maps/service") add(map_moves());
     if (fixture == "loadout/service") add(loadout_work());
