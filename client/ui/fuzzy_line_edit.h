@@ -81,8 +81,8 @@ public:
     void clear_selection();
     QString current_value() const;
 
-    // The floating list (for tests and screenshots).
-    QListWidget* suggestion_list() const { return list_.get(); }
+    // The floating list (for tests and screenshots); made at its first use.
+    QListWidget* suggestion_list();
     // How long after a focus loss the list goes (tests shorten it).
     void set_focus_hide_delay(std::chrono::milliseconds delay) { focus_hide_delay_ = delay; }
 
@@ -101,11 +101,15 @@ private:
     void choose(const QString& text);
     void hide_list();
     void set_text_blocked(const QString& text);
+    // True while the floating list shows.
+    bool list_shown() const;
 
     QStringList items_;
     std::vector<std::string> items_utf8_;
     std::vector<std::size_t> lengths_;
     bool filter_blocked_ = false;
+    // A page holds many of these fields, and a user types into few: the list,
+    // a window with a style sheet of its own, is made when first shown.
     std::unique_ptr<QListWidget> list_;
     QPointer<QWidget> watched_;
     std::chrono::milliseconds focus_hide_delay_{150};

@@ -48,9 +48,14 @@ std::vector<std::size_t> rank_suggestions(const std::vector<std::string>& candid
     return ranked;
 }
 
-FuzzyLineEdit::FuzzyLineEdit(const QString& placeholder, QWidget* parent)
-    : QLineEdit(parent), list_(std::make_unique<QListWidget>()) {
+FuzzyLineEdit::FuzzyLineEdit(const QString& placeholder, QWidget* parent) : QLineEdit(parent) {
     setPlaceholderText(placeholder);
+    connect(this, &QLineEdit::textChanged, this, &FuzzyLineEdit::on_text_changed);
+}
+
+QListWidget* FuzzyLineEdit::suggestion_list() {
+    if (list_) return list_.get();
+    list_ = std::make_unique<QListWidget>();
     list_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     list_->setAttribute(Qt::WA_ShowWithoutActivating);
     list_->setFocusPolicy(Qt::NoFocus);
@@ -59,8 +64,10 @@ FuzzyLineEdit::FuzzyLineEdit(const QString& placeholder, QWidget* parent)
     connect(list_.get(), &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (item != nullptr) choose(item->text());
     });
-    connect(this, &QLineEdit::textChanged, this, &FuzzyLineEdit::on_text_changed);
+    return list_.get();
 }
+
+bool FuzzyLineEdit::list_shown() const { return list_ && list_->isVisible(); }
 
 FuzzyLineEdit::~FuzzyLineEdit() {
     if (watched_) watched_->removeEventFilter(this);
@@ -111,18 +118,19 @@ void FuzzyLineEdit::show_suggestions(const QString& query) {
         hide_list();
         return;
     }
+    QListWidget* list = suggestion_list();
     {
-        const QSignalBlocker blocker(list_.get());
-        list_->clear();
-        for (const std::size_t index : ranked) list_->addItem(items_[static_cast<qsizetype>(index)]);
-        list_->setCurrentRow(-1);
+        const QSignalBlocker blocker(list);
+        list->clear();
+        for (const std::size_t index : ranked) list->addItem(items_[static_cast<qsizetype>(index)]);
+        list->setCurrentRow(-1);
     }
     const int rows = static_cast<int>(ranked.size());
-    list_->move(mapToGlobal(rect().bottomLeft()));
-    list_->resize(std::max(width(), MIN_LIST_WIDTH),
-                  std::min(ROW_HEIGHT * rows + LIST_PADDING, MAX_LIST_HEIGHT));
-    list_->show();
-    list_->raise();
+    list->move(mapToGlobal(rect().bottomLeft()));
+    list->resize(std::max(width(), MIN_LIST_WIDTH),
+                 std::min(ROW_HEIGHT * rows + LIST_PADDING, MAX_LIST_HEIGHT));
+    list->show();
+    list->raise();
     QWidget* top = window();
     if (top != watched_) {
         if (watched_) watched_->removeEventFilter(this);
@@ -137,12 +145,14 @@ void FuzzyLineEdit::choose(const QString& text) {
     emit item_selected(text);
 }
 
-void FuzzyLineEdit::hide_list() { list_->hide(); }
+void FuzzyLineEdit::hide_list() {
+    if (list_) list_->hide();
+}
 
 void FuzzyLineEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const bool is_return = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (list_->isVisible()) {
+    if (list_shown()) {
         const int count = list_->count();
         const int row = list_->currentRow();
         if (key == Qt::Key_Down) {
@@ -176,7 +186,7 @@ void FuzzyLineEdit::keyPressEvent(QKeyEvent* event) {
 void FuzzyLineEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     QTimer::singleShot(focus_hide_delay_, this, [this] {
-        if (list_->isVisible() && list_->geometry().contains(QCursor::pos())) return;
+        if (list_shown() && list_->geometry().contains(QCursor::pos())) return;
         hide_list();
     });
 }

@@ -103,6 +103,27 @@ TEST_F(LoadoutFuzzyLineEdit, ReturnChoosesOnlyWhatIsThere) {
     EXPECT_EQ(chosen.count(), 0);
 }
 
+// The list is made when first offered: the keys that move in it, a focus
+// loss and hiding the field act on a field that never showed one.
+TEST_F(LoadoutFuzzyLineEdit, KeysAndFocusBeforeTheFirstListLeaveTheTextAlone) {
+    QSignalSpy chosen(field, &FuzzyLineEdit::item_selected);
+    field->set_value(QStringLiteral("Sword"));
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Escape}) QTest::keyClick(field, key);
+    EXPECT_EQ(field->text(), QStringLiteral("Sword"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(chosen.count(), 1);
+    field->set_focus_hide_delay(std::chrono::milliseconds(0));
+    other->setFocus();
+    QTest::qWait(20);
+    field->hide();
+    field->show();
+    field->setFocus();
+    field->clear_selection();
+    QTest::keyClicks(field, QStringLiteral("sw"));
+    ASSERT_TRUE(list()->isVisible());
+    EXPECT_EQ(list()->count(), 2);
+}
+
 TEST_F(LoadoutFuzzyLineEdit, WindowMovesAndFocusLossCloseTheList) {
     QTest::keyClicks(field, QStringLiteral("rifle"));
     ASSERT_TRUE(list()->isVisible());
