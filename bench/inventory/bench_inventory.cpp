@@ -7,6 +7,11 @@
 // table ≤ 500 ms, the name lookup of 20,000 catalogue items ≤ 50 ms.
 // BM_MarkupEdit values again the rows of one item, as a markup edit does;
 // BM_DescribeRows makes what the views read from a load's valued rows.
+// BM_ValueInventory's records take about 25 MB that are new to the process,
+// as at a load; its counters give the page faults and the kernel's time of
+// that first touch. With GLIBC_TUNABLES=glibc.malloc.top_pad=67108864 the heap
+// keeps its pages from one iteration to the next, and the figure is the
+// valuing's own work.
 //
 // BM_PageLoadReply is the page itself on the fake web service, loading a
 // generated inventory of 30,000 or 120,000 rows (about 20 MB of JSON) when
@@ -18,6 +23,7 @@
 // size before it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <QApplication>
@@ -76,19 +82,38 @@ struct Replies {
     Json slims;
 };
 
+// What a load keeps of its valuing: the lookups and the records.
+struct Valued {
+    inventory_utils::SlimLookup slims;
+    inventory_utils::MarkupLookup markups;
+    std::vector<Json> records;
+};
+
 // Values the rows as a load does: the catalogue's items and each row of the
 // reply become the lookup's entries and the records.
-std::vector<Json> value_all(Replies replies) {
-    const auto slims = slim_lookup(std::move(replies.slims));
-    const auto markups = markup_lookup(inventory().markups);
-    std::vector<Json> enriched;
-    enriched.reserve(replies.rows.size());
+Valued value_all(Replies replies) {
+    Valued valued{slim_lookup(std::move(replies.slims)), markup_lookup(inventory().markups), {}};
+    valued.records.reserve(replies.rows.size());
     for (Json& row : replies.rows)
-        enriched.push_back(inventory_utils::enrich_item(std::move(row), slims, markups, kSlimMember));
-    return enriched;
+        valued.records.push_back(
+            inventory_utils::enrich_item(std::move(row), valued.slims, valued.markups, kSlimMember));
+    return valued;
 }
 
 Replies parsed() { return {inventory().rows, inventory().slims}; }
+
+// The minor page faults and the kernel's CPU time of the calling thread.
+struct ThreadUsage {
+    double page_faults = 0;
+    double kernel_ms = 0;
+};
+
+ThreadUsage thread_usage() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {static_cast<double>(usage.ru_minflt), static_cast<double>(usage.ru_stime.tv_sec) * 1e3 +
+                                                      static_cast<double>(usage.ru_stime.tv_usec) / 1e3};
+}
 
 // The replies made outside the timing.
 Replies parsed(benchmark::State& state) {
@@ -99,7 +124,7 @@ Replies parsed(benchmark::State& state) {
 }
 
 const std::vector<Json>& enriched() {
-    static const std::vector<Json> records = value_all(parsed());
+    static const std::vector<Json> records = value_all(parsed()).records;
     return records;
 }
 
@@ -117,8 +142,26 @@ void filter_and_fill(InventoryListModel& model, QTreeView* list, const std::vect
     list->doItemsLayout();
 }
 
+// The page keeps what a load valued, and its release thread frees the load
+// before it, so the freeing is not timed here. The records' memory is new to
+// the heap at each iteration, as at a load: "page_faults" and "kernel_ms"
+// (per iteration) are the kernel's part, the first touch of that memory.
 void BM_ValueInventory(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(value_all(parsed(state)));
+    double faults = 0;
+    double kernel_ms = 0;
+    for (auto _ : state) {
+        Replies replies = parsed(state);
+        const ThreadUsage before = thread_usage();
+        Valued valued = value_all(std::move(replies));
+        const ThreadUsage after = thread_usage();
+        faults += after.page_faults - before.page_faults;
+        kernel_ms += after.kernel_ms - before.kernel_ms;
+        state.PauseTiming();
+        valued = {};
+        state.ResumeTiming();
+    }
+    state.counters["page_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+    state.counters["kernel_ms"] = benchmark::Counter(kernel_ms, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ValueInventory)->Unit(benchmark::kMillisecond);
 
@@ -203,7 +246,8 @@ void BM_WholeLoadReply(benchmark::State& state) {
     InventoryListModel model;
     QTreeView* list = make_list_view(&model, nullptr);
     for (auto _ : state) {
-        const auto records = value_all(parsed(state));
+        const Valued valued = value_all(parsed(state));
+        const std::vector<Json>& records = valued.records;
         benchmark::DoNotOptimize(planet_entries(records));
         const auto names = lowered_names(records);
         const auto passing = filter_items(records, names, {});
