@@ -174,13 +174,17 @@ std::vector<Step> ticker_drag() {
     constexpr int kSteps = 20;
     constexpr int kBy = 12;
     return {
-        {"fill both tickers with 200 lines", false,
+        {"fill both tickers with 200 lines, a few at a time", false,
          [](tools::ShotContext& c) {
              ui::GlobalsTicker* ticker = globals_ticker(c);
              if (ticker == nullptr) return false;
              auto* page = page_at<ui::DashboardPage>(c, ui::PAGE_DASHBOARD);
              EventBus& bus = c.shell.services().bus();
              constexpr int kLines = ui::GlobalsTicker::MAX_TICKER_LINES;
+             // Lines come in a few at a time, as the game's chat brings them
+             // (during a catch-up of the log nothing is published), and the
+             // window's thread runs its events between bursts.
+             constexpr int kBurst = 5;
              for (int i = 0; i < kLines; ++i) {
                  chat::GlobalEvent event;
                  event.global_type = i % 5 == 0 ? chat::GlobalType::DEPOSIT : chat::GlobalType::KILL;
@@ -190,6 +194,7 @@ std::vector<Step> ticker_drag() {
                  event.value_unit = "PED";
                  event.is_hof = i % 7 == 0;
                  bus.publish(chat::global_event, event);
+                 if ((i + 1) % kBurst == 0) test::run_events_for(1);
              }
              bus.publish(chat::catchup_complete_event);
              for (int i = 0; i < kLines; ++i) {
@@ -199,6 +204,7 @@ std::vector<Step> ticker_drag() {
                                                     "Trader" + std::to_string(i),
                                                     "WTS [Calder BLP Carbine (L)] and [Some Item (L)] 105%, "
                                                     "meet at [Calypso, 61234, 75432, 110, Waypoint]"});
+                 if ((i + 1) % kBurst == 0) test::run_events_for(1);
              }
              return test::run_events_until(
                         [&] {
