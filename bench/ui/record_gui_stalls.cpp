@@ -5,7 +5,7 @@
 // interactions a player makes: typing a search, sorting and filtering a
 // table and opening one of its records, panning, hovering and zooming the
 // map, switching the loadout tabs and evaluating a loadout, dragging the
-// window's edge over a full globals ticker. A view of the
+// window's edge over both tickers, full. A view of the
 // table is taken as the screenshot tool takes it (a record page, for one, in
 // a window of its own, drawn whole), so its figure holds the tool's drawing.
 //

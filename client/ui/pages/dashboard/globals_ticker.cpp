@@ -108,7 +108,11 @@ void GlobalsTicker::rerender() {
     const int width = viewport()->width();
     bool new_width = width != lineWrapColumnOrWidth();
     if (new_width) document()->setPageSize(QSizeF(0, 0));
-    if (!rename_in_place(names)) {
+    const Renamed renamed = rename_in_place(names);
+    // Nothing to lay out or rewrite (the width came back to where the lines
+    // were laid out): the reader's selection and place in the log stay.
+    const bool changed = new_width || renamed != Renamed::nothing;
+    if (renamed == Renamed::impossible) {
         if (new_width) {
             // Emptied, the log costs nothing to lay out at the new width; its
             // lines are then laid out once, as they are set.
@@ -126,15 +130,16 @@ void GlobalsTicker::rerender() {
     setVerticalScrollBarPolicy(policy);
     shown_.assign(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
     line_count_ = static_cast<int>(kept_.size());
+    if (!changed) return;
     // As with a document set anew: no selection, the cursor at the start.
     if (textCursor().hasSelection() || textCursor().position() != 0) setTextCursor(QTextCursor(document()));
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-bool GlobalsTicker::rename_in_place(const std::vector<ShownNames>& names) {
-    if (shown_.size() != names.size()) return false;
+GlobalsTicker::Renamed GlobalsTicker::rename_in_place(const std::vector<ShownNames>& names) {
+    if (shown_.size() != names.size()) return Renamed::impossible;
     const QList<QTextFrame*> frames = document()->rootFrame()->childFrames();
-    if (frames.size() != static_cast<qsizetype>(names.size())) return false;
+    if (frames.size() != static_cast<qsizetype>(names.size())) return Renamed::impossible;
     struct Rename {
         QTextTable* table;
         int column;
@@ -143,7 +148,7 @@ bool GlobalsTicker::rename_in_place(const std::vector<ShownNames>& names) {
     std::vector<Rename> renames;
     for (size_t i = 0; i < names.size(); ++i) {
         auto* table = qobject_cast<QTextTable*>(frames[static_cast<qsizetype>(i)]);
-        if (table == nullptr) return false;
+        if (table == nullptr) return Renamed::impossible;
         const ShownNames& before = shown_[i];
         const std::pair<const std::string&, const std::string&> columns[] = {
             {before.player, names[i].player}, {before.target, names[i].target}};
@@ -152,11 +157,11 @@ bool GlobalsTicker::rename_in_place(const std::vector<ShownNames>& names) {
             if (shown == wanted) continue;
             std::optional<QString> text = cell_text(wanted);
             // An empty cell has no character to take the format from.
-            if (shown.empty() || !text) return false;
+            if (shown.empty() || !text) return Renamed::impossible;
             renames.push_back({table, column == 0 ? kPlayerColumn : kTargetColumn, std::move(*text)});
         }
     }
-    if (renames.empty()) return true;
+    if (renames.empty()) return Renamed::nothing;
     // One edit: the log is laid out once, for the lines between the first and
     // the last renamed.
     QTextCursor edit(document());
@@ -169,7 +174,7 @@ bool GlobalsTicker::rename_in_place(const std::vector<ShownNames>& names) {
         cursor.insertText(rename.text, format);
     }
     edit.endEditBlock();
-    return true;
+    return Renamed::some;
 }
 
 ShownNames GlobalsTicker::names_of(const notifications::GlobalFacts& global) {

@@ -65,9 +65,10 @@ private:
     // changed nothing, when a text of it cannot be written so.
     bool insert_line(const notifications::GlobalFacts& global, const ShownNames& names);
     const LineLook& look_of(const notifications::GlobalFacts& global);
-    // Writes the names that changed into their cells; false, having changed
-    // nothing, when a name cannot be written so.
-    bool rename_in_place(const std::vector<ShownNames>& names);
+    enum class Renamed { impossible, nothing, some };
+    // Writes the names that changed into their cells: `impossible`, having
+    // changed nothing, when a name cannot be written so.
+    Renamed rename_in_place(const std::vector<ShownNames>& names);
 
     notifications::FingerprintMemory fingerprints_{MAX_GLOBAL_FINGERPRINTS};
     std::deque<notifications::GlobalFacts> kept_;

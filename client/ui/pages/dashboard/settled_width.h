@@ -2,8 +2,9 @@
 // A ticker log whose lines keep the width they were laid out at while the
 // window's edge is dragged, and are laid out at the log's width once it has
 // stayed unchanged for a moment: a log of 200 lines laid out again at every
-// step of a drag would hold the window up at each. A log that is not shown,
-// is being shown or holds nothing takes a new width at once. GUI thread only.
+// step of a drag would hold the window up at each. A log resized while hidden
+// takes its new width as it is shown, and one that holds nothing at once.
+// GUI thread only.
 #include <chrono>
 #include <functional>
 

@@ -249,7 +249,24 @@ TEST(GlobalsTickerRerender, LinesFollowTheWidthOnceItSettles) {
         same_as_whole(ticker);
     }
     {
-        SCOPED_TRACE("a hidden log takes its width at once");
+        // As when the edge is dragged away and back before the width settles.
+        SCOPED_TRACE("a re-render at the width the lines were laid out at keeps the reader's place");
+        auto log = shown(QSize(500, 120));
+        ui::GlobalsTicker& ticker = *log;
+        for (int i = 0; i < 30; ++i) ticker.add_global(fact(i));
+        ASSERT_TRUE(settled(ticker));
+        ticker.verticalScrollBar()->setValue(0);
+        QTextCursor line(ticker.document());
+        line.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        ticker.setTextCursor(line);
+        ticker.rerender();
+        EXPECT_EQ(ticker.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(ticker.textCursor().selectedText(), line.selectedText());
+        EXPECT_TRUE(ticker.textCursor().hasSelection());
+        EXPECT_EQ(first_difference(*ticker.document(), *whole_render(ticker)->document()), "");
+    }
+    {
+        SCOPED_TRACE("a log resized while hidden takes its width when shown");
         auto log = shown(QSize(700, 300));
         ui::GlobalsTicker& ticker = *log;
         ticker.add_global(fact(0));
