@@ -8,11 +8,15 @@
 namespace vardant::ui {
 
 SettledWidth::SettledWidth(QTextEdit& log, std::chrono::milliseconds settle, std::function<void()> apply)
-    : QObject(&log), log_(log), timer_(new QTimer(this)), apply_(std::move(apply)) {
+    : QObject(&log),
+      log_(log),
+      settle_(settle),
+      log_size_(log.size()),
+      timer_(new QTimer(this)),
+      apply_(std::move(apply)) {
     log_.setLineWrapMode(QTextEdit::FixedPixelWidth);
     log_.setLineWrapColumnOrWidth(log_.viewport()->width());
     timer_->setSingleShot(true);
-    timer_->setInterval(static_cast<int>(settle.count()));
     connect(timer_, &QTimer::timeout, this, [this] { apply_(); });
     // The viewport's size is the lines' width; the log's own show is when it
     // is no longer hidden.
@@ -27,12 +31,18 @@ void SettledWidth::stop() { timer_->stop(); }
 bool SettledWidth::eventFilter(QObject* watched, QEvent* event) {
     const bool resized = watched == log_.viewport() && event->type() == QEvent::Resize;
     const bool shown = watched == &log_ && event->type() == QEvent::Show;
-    if ((resized || shown) && !settled()) {
+    if (!resized && !shown) return QObject::eventFilter(watched, event);
+    // A drag of the window's edge resizes the log; its scroll bar coming or
+    // going changes the room inside it, which the lines should take at once
+    // (not from within the layout that brought the bar, though).
+    const bool log_resized = log_.size() != log_size_;
+    log_size_ = log_.size();
+    if (!settled()) {
         if (shown || !log_.isVisible() || log_.document()->isEmpty()) {
             timer_->stop();
             apply_();
         } else {
-            timer_->start();
+            timer_->start(log_resized ? settle_ : std::chrono::milliseconds(0));
         }
     }
     return QObject::eventFilter(watched, event);

@@ -3,12 +3,14 @@
 // window's edge is dragged, and are laid out at the log's width once it has
 // stayed unchanged for a moment: a log of 200 lines laid out again at every
 // step of a drag would hold the window up at each. A log resized while hidden
-// takes its new width as it is shown, and one that holds nothing at once.
-// GUI thread only.
+// takes its new width as it is shown, one that holds nothing at once, and one
+// whose width changed inside it (its scroll bar came or went) at the next
+// turn of the event loop. GUI thread only.
 #include <chrono>
 #include <functional>
 
 #include <QObject>
+#include <QSize>
 
 class QTextEdit;
 class QTimer;
@@ -32,6 +34,9 @@ protected:
 
 private:
     QTextEdit& log_;
+    std::chrono::milliseconds settle_;
+    // The log's size at the last change of its lines' room.
+    QSize log_size_;
     QTimer* timer_;
     std::function<void()> apply_;
 };

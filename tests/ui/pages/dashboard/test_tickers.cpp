@@ -315,6 +315,42 @@ TEST(TradeTickerWidth, LinesFollowTheWidthOnceItSettles) {
     EXPECT_EQ(log->grab().toImage(), whole->grab().toImage());
 }
 
+// The room a log's own scroll bar takes when it comes is not a drag of the
+// window's edge: the lines take the narrower width without waiting for a
+// width to settle (here, for far longer than the wait below).
+TEST(TickerWidth, TheScrollBarThatComesWithTheLinesNeedsNoSettledWidth) {
+    static constexpr auto kNever = std::chrono::minutes(10);
+    {
+        SCOPED_TRACE("trade");
+        platform::RecordingUrlOpener opener;
+        ui::TradeTicker log(opener, 1500, nullptr, kNever);
+        log.resize(600, 200);
+        log.show();
+        for (int i = 0; i < 30; ++i) {
+            log.add_line("#calypso trade", "Trader" + std::to_string(i),
+                         "WTS [Some Item (L)] cheap, meet at [Calypso, 61234, 75432, 110, Waypoint]",
+                         "https://site.test", {});
+        }
+        ASSERT_TRUE(log.verticalScrollBar()->isVisible());
+        EXPECT_TRUE(settled(log));
+        EXPECT_EQ(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
+    }
+    {
+        SCOPED_TRACE("globals");
+        ui::GlobalsTicker ticker(nullptr, kNever);
+        ticker.resize(500, 120);
+        ticker.show();
+        for (int i = 0; i < 30; ++i) {
+            ticker.add_global(notifications::GlobalFacts{"kill",
+                                                         "Player With A Long Name " + std::to_string(i),
+                                                         "Atrox Young Target", 12.5, "PED", false, false});
+        }
+        ASSERT_TRUE(ticker.verticalScrollBar()->isVisible());
+        EXPECT_TRUE(settled(ticker));
+        EXPECT_EQ(first_difference(*ticker.document(), *whole_render(ticker)->document()), "");
+    }
+}
+
 class NewsTickers : public DashboardRig {
 protected:
     // A page whose history has landed.
