@@ -109,9 +109,10 @@ void GlobalsTicker::rerender() {
     bool new_width = width != lineWrapColumnOrWidth();
     if (new_width) document()->setPageSize(QSizeF(0, 0));
     const Renamed renamed = rename_in_place(names);
-    // Nothing to lay out or rewrite (the width came back to where the lines
-    // were laid out): the reader's selection and place in the log stay.
-    const bool changed = new_width || renamed != Renamed::nothing;
+    // No text rewritten (the width came back to where the lines were laid
+    // out, or the new one shortens no name): the lines keep their text and
+    // height, and the reader's selection and place in the log stay.
+    const bool rewritten = renamed != Renamed::nothing;
     if (renamed == Renamed::impossible) {
         if (new_width) {
             // Emptied, the log costs nothing to lay out at the new width; its
@@ -130,7 +131,7 @@ void GlobalsTicker::rerender() {
     setVerticalScrollBarPolicy(policy);
     shown_.assign(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
     line_count_ = static_cast<int>(kept_.size());
-    if (!changed) return;
+    if (!rewritten) return;
     // As with a document set anew: no selection, the cursor at the start.
     if (textCursor().hasSelection() || textCursor().position() != 0) setTextCursor(QTextCursor(document()));
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());

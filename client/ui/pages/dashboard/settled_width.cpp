@@ -34,15 +34,17 @@ bool SettledWidth::eventFilter(QObject* watched, QEvent* event) {
     if (!resized && !shown) return QObject::eventFilter(watched, event);
     // A drag of the window's edge resizes the log; its scroll bar coming or
     // going changes the room inside it, which the lines should take at once
-    // (not from within the layout that brought the bar, though).
+    // (not from within the layout that brought the bar, though). A bar that
+    // comes or goes with a step of a drag waits with the drag.
     const bool log_resized = log_.size() != log_size_;
     log_size_ = log_.size();
+    const bool dragging = timer_->isActive() && timer_->interval() != 0;
     if (!settled()) {
         if (shown || !log_.isVisible() || log_.document()->isEmpty()) {
             timer_->stop();
             apply_();
         } else {
-            timer_->start(log_resized ? settle_ : std::chrono::milliseconds(0));
+            timer_->start(log_resized || dragging ? settle_ : std::chrono::milliseconds(0));
         }
     }
     return QObject::eventFilter(watched, event);

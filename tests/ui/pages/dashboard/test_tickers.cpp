@@ -266,6 +266,21 @@ TEST(GlobalsTickerRerender, LinesFollowTheWidthOnceItSettles) {
         EXPECT_EQ(first_difference(*ticker.document(), *whole_render(ticker)->document()), "");
     }
     {
+        SCOPED_TRACE("a new width that shortens no name keeps the reader's selection");
+        auto log = shown(QSize(700, 300));
+        ui::GlobalsTicker& ticker = *log;
+        for (int i = 0; i < 3; ++i)
+            ticker.add_global(
+                notifications::GlobalFacts{"kill", "Ann", "Atrox", 12.5 + i, "PED", false, false});
+        ticker.selectAll();
+        const QString selected = ticker.textCursor().selectedText();
+        ticker.resize(650, 300);
+        ticker.rerender();
+        EXPECT_EQ(ticker.document()->pageSize().width(), ticker.viewport()->width());
+        EXPECT_EQ(ticker.textCursor().selectedText(), selected);
+        EXPECT_EQ(first_difference(*ticker.document(), *whole_render(ticker)->document()), "");
+    }
+    {
         SCOPED_TRACE("a log resized while hidden takes its width when shown");
         auto log = shown(QSize(700, 300));
         ui::GlobalsTicker& ticker = *log;
@@ -348,6 +363,25 @@ TEST(TickerWidth, TheScrollBarThatComesWithTheLinesNeedsNoSettledWidth) {
         ASSERT_TRUE(ticker.verticalScrollBar()->isVisible());
         EXPECT_TRUE(settled(ticker));
         EXPECT_EQ(first_difference(*ticker.document(), *whole_render(ticker)->document()), "");
+    }
+    {
+        // The log's resize brings its bar in the same step: one drag step.
+        SCOPED_TRACE("a bar that comes with a step of a drag waits with the drag");
+        platform::RecordingUrlOpener opener;
+        ui::TradeTicker log(opener, 1500, nullptr, kNever);
+        log.resize(600, 400);
+        log.show();
+        for (int i = 0; i < 6; ++i) {
+            log.add_line("#calypso trade", "Trader" + std::to_string(i),
+                         "WTS [Some Item (L)] cheap, meet at [Calypso, 61234, 75432, 110, Waypoint]",
+                         "https://site.test", {});
+        }
+        ASSERT_FALSE(log.verticalScrollBar()->isVisible());
+        const qreal laid_out = log.document()->pageSize().width();
+        log.resize(430, 120);
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+        ASSERT_TRUE(log.verticalScrollBar()->isVisible());
+        EXPECT_EQ(log.document()->pageSize().width(), laid_out);
     }
 }
 
