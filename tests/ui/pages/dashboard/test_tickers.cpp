@@ -293,6 +293,15 @@ TEST(GlobalsTickerRerender, LinesFollowTheWidthOnceItSettles) {
     }
 }
 
+// `count` trade lines, each with an item link and a waypoint.
+void add_trade_lines(ui::TradeTicker& log, int count) {
+    for (int i = 0; i < count; ++i) {
+        log.add_line("#calypso trade", "Trader" + std::to_string(i),
+                     "WTS [Some Item (L)] cheap, meet at [Calypso, 61234, 75432, 110, Waypoint]",
+                     "https://site.test", {});
+    }
+}
+
 // The trade log's lines wrap: while the width changes they keep the width
 // they were laid out at, and once it has settled they wrap as a log made at
 // that width does, still showing the newest line.
@@ -303,11 +312,7 @@ TEST(TradeTickerWidth, LinesFollowTheWidthOnceItSettles) {
         auto log = std::make_unique<ui::TradeTicker>(opener, 1500, nullptr, kSettle);
         log->resize(size);
         log->show();
-        for (int i = 0; i < 30; ++i) {
-            log->add_line("#calypso trade", "Trader" + std::to_string(i),
-                          "WTS [Some Item (L)] cheap, meet at [Calypso, 61234, 75432, 110, Waypoint]",
-                          "https://site.test", {});
-        }
+        add_trade_lines(*log, 30);
         return log;
     };
     // The scroll bar that came with the lines narrowed the log.
@@ -341,11 +346,7 @@ TEST(TickerWidth, TheScrollBarThatComesWithTheLinesNeedsNoSettledWidth) {
         ui::TradeTicker log(opener, 1500, nullptr, kNever);
         log.resize(600, 200);
         log.show();
-        for (int i = 0; i < 30; ++i) {
-            log.add_line("#calypso trade", "Trader" + std::to_string(i),
-                         "WTS [Some Item (L)] cheap, meet at [Calypso, 61234, 75432, 110, Waypoint]",
-                         "https://site.test", {});
-        }
+        add_trade_lines(log, 30);
         ASSERT_TRUE(log.verticalScrollBar()->isVisible());
         EXPECT_TRUE(settled(log));
         EXPECT_EQ(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
@@ -371,11 +372,7 @@ TEST(TickerWidth, TheScrollBarThatComesWithTheLinesNeedsNoSettledWidth) {
         ui::TradeTicker log(opener, 1500, nullptr, kNever);
         log.resize(600, 400);
         log.show();
-        for (int i = 0; i < 6; ++i) {
-            log.add_line("#calypso trade", "Trader" + std::to_string(i),
-                         "WTS [Some Item (L)] cheap, meet at [Calypso, 61234, 75432, 110, Waypoint]",
-                         "https://site.test", {});
-        }
+        add_trade_lines(log, 6);
         ASSERT_FALSE(log.verticalScrollBar()->isVisible());
         const qreal laid_out = log.document()->pageSize().width();
         log.resize(430, 120);
