@@ -194,20 +194,22 @@ bool settled(QTextEdit& log) {
                            kNewsDeadline);
 }
 
+// The i-th of a run of globals whose player names are too long for a narrow log.
+notifications::GlobalFacts long_named_global(int i) {
+    return notifications::GlobalFacts{"kill",
+                                      "Player With A Long Name " + std::to_string(i),
+                                      "Atrox Young Target",
+                                      12.5 + i,
+                                      "PED",
+                                      false,
+                                      i % 3 == 0};
+}
+
 // Dragging the window's edge leaves the lines as they were laid out; once the
 // width has settled they are laid out and shortened anew, as a whole render
 // at that width would show them.
 TEST(GlobalsTickerRerender, LinesFollowTheWidthOnceItSettles) {
     static constexpr auto kSettle = std::chrono::milliseconds(20);
-    const auto fact = [](int i) {
-        return notifications::GlobalFacts{"kill",
-                                          "Player With A Long Name " + std::to_string(i),
-                                          "Atrox Young Target",
-                                          12.5 + i,
-                                          "PED",
-                                          false,
-                                          i % 3 == 0};
-    };
     const auto shown = [](QSize size) {
         auto ticker = std::make_unique<ui::GlobalsTicker>(nullptr, kSettle);
         ticker->resize(size);
@@ -223,7 +225,7 @@ TEST(GlobalsTickerRerender, LinesFollowTheWidthOnceItSettles) {
         SCOPED_TRACE("dragged narrower, then wider");
         auto log = shown(QSize(700, 300));
         ui::GlobalsTicker& ticker = *log;
-        for (int i = 0; i < 5; ++i) ticker.add_global(fact(i));
+        for (int i = 0; i < 5; ++i) ticker.add_global(long_named_global(i));
         const qreal laid_out = ticker.document()->pageSize().width();
         EXPECT_EQ(laid_out, ticker.viewport()->width());
         for (const int width : {650, 400, 300}) {
@@ -242,7 +244,7 @@ TEST(GlobalsTickerRerender, LinesFollowTheWidthOnceItSettles) {
         auto log = shown(QSize(500, 120));
         ui::GlobalsTicker& ticker = *log;
         const int without_bar = ticker.viewport()->width();
-        for (int i = 0; i < 30; ++i) ticker.add_global(fact(i));
+        for (int i = 0; i < 30; ++i) ticker.add_global(long_named_global(i));
         ASSERT_TRUE(ticker.verticalScrollBar()->isVisible());
         ASSERT_LT(ticker.viewport()->width(), without_bar);
         ASSERT_TRUE(settled(ticker));
@@ -253,7 +255,7 @@ TEST(GlobalsTickerRerender, LinesFollowTheWidthOnceItSettles) {
         SCOPED_TRACE("a re-render at the width the lines were laid out at keeps the reader's place");
         auto log = shown(QSize(500, 120));
         ui::GlobalsTicker& ticker = *log;
-        for (int i = 0; i < 30; ++i) ticker.add_global(fact(i));
+        for (int i = 0; i < 30; ++i) ticker.add_global(long_named_global(i));
         ASSERT_TRUE(settled(ticker));
         ticker.verticalScrollBar()->setValue(0);
         QTextCursor line(ticker.document());
@@ -284,7 +286,7 @@ TEST(GlobalsTickerRerender, LinesFollowTheWidthOnceItSettles) {
         SCOPED_TRACE("a log resized while hidden takes its width when shown");
         auto log = shown(QSize(700, 300));
         ui::GlobalsTicker& ticker = *log;
-        ticker.add_global(fact(0));
+        ticker.add_global(long_named_global(0));
         ticker.hide();
         ticker.resize(400, 300);
         ticker.show();
@@ -293,13 +295,19 @@ TEST(GlobalsTickerRerender, LinesFollowTheWidthOnceItSettles) {
     }
 }
 
-// `count` trade lines, each with an item link and a waypoint.
-void add_trade_lines(ui::TradeTicker& log, int count) {
+// A trade log of `size` with its own settle delay, shown, holding `count`
+// lines, each with an item link and a waypoint.
+std::unique_ptr<ui::TradeTicker> shown_trade_log(platform::UrlOpener& opener, QSize size,
+                                                 std::chrono::milliseconds settle, int count) {
+    auto log = std::make_unique<ui::TradeTicker>(opener, 1500, nullptr, settle);
+    log->resize(size);
+    log->show();
     for (int i = 0; i < count; ++i) {
-        log.add_line("#calypso trade", "Trader" + std::to_string(i),
-                     "WTS [Some Item (L)] cheap, meet at [Calypso, 61234, 75432, 110, Waypoint]",
-                     "https://site.test", {});
+        log->add_line("#calypso trade", "Trader" + std::to_string(i),
+                      "WTS [Some Item (L)] cheap, meet at [Calypso, 61234, 75432, 110, Waypoint]",
+                      "https://site.test", {});
     }
+    return log;
 }
 
 // The trade log's lines wrap: while the width changes they keep the width
@@ -308,13 +316,7 @@ void add_trade_lines(ui::TradeTicker& log, int count) {
 TEST(TradeTickerWidth, LinesFollowTheWidthOnceItSettles) {
     static constexpr auto kSettle = std::chrono::milliseconds(20);
     platform::RecordingUrlOpener opener;
-    const auto filled = [&opener](QSize size) {
-        auto log = std::make_unique<ui::TradeTicker>(opener, 1500, nullptr, kSettle);
-        log->resize(size);
-        log->show();
-        add_trade_lines(*log, 30);
-        return log;
-    };
+    const auto filled = [&opener](QSize size) { return shown_trade_log(opener, size, kSettle, 30); };
     // The scroll bar that came with the lines narrowed the log.
     auto log = filled(QSize(600, 200));
     ASSERT_TRUE(log->verticalScrollBar()->isVisible());
@@ -343,24 +345,17 @@ TEST(TickerWidth, TheScrollBarThatComesWithTheLinesNeedsNoSettledWidth) {
     {
         SCOPED_TRACE("trade");
         platform::RecordingUrlOpener opener;
-        ui::TradeTicker log(opener, 1500, nullptr, kNever);
-        log.resize(600, 200);
-        log.show();
-        add_trade_lines(log, 30);
-        ASSERT_TRUE(log.verticalScrollBar()->isVisible());
-        EXPECT_TRUE(settled(log));
-        EXPECT_EQ(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
+        auto log = shown_trade_log(opener, QSize(600, 200), kNever, 30);
+        ASSERT_TRUE(log->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(settled(*log));
+        EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
     }
     {
         SCOPED_TRACE("globals");
         ui::GlobalsTicker ticker(nullptr, kNever);
         ticker.resize(500, 120);
         ticker.show();
-        for (int i = 0; i < 30; ++i) {
-            ticker.add_global(notifications::GlobalFacts{"kill",
-                                                         "Player With A Long Name " + std::to_string(i),
-                                                         "Atrox Young Target", 12.5, "PED", false, false});
-        }
+        for (int i = 0; i < 30; ++i) ticker.add_global(long_named_global(i));
         ASSERT_TRUE(ticker.verticalScrollBar()->isVisible());
         EXPECT_TRUE(settled(ticker));
         EXPECT_EQ(first_difference(*ticker.document(), *whole_render(ticker)->document()), "");
@@ -369,16 +364,13 @@ TEST(TickerWidth, TheScrollBarThatComesWithTheLinesNeedsNoSettledWidth) {
         // The log's resize brings its bar in the same step: one drag step.
         SCOPED_TRACE("a bar that comes with a step of a drag waits with the drag");
         platform::RecordingUrlOpener opener;
-        ui::TradeTicker log(opener, 1500, nullptr, kNever);
-        log.resize(600, 400);
-        log.show();
-        add_trade_lines(log, 6);
-        ASSERT_FALSE(log.verticalScrollBar()->isVisible());
-        const qreal laid_out = log.document()->pageSize().width();
-        log.resize(430, 120);
+        auto log = shown_trade_log(opener, QSize(600, 400), kNever, 6);
+        ASSERT_FALSE(log->verticalScrollBar()->isVisible());
+        const qreal laid_out = log->document()->pageSize().width();
+        log->resize(430, 120);
         for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
-        ASSERT_TRUE(log.verticalScrollBar()->isVisible());
-        EXPECT_EQ(log.document()->pageSize().width(), laid_out);
+        ASSERT_TRUE(log->verticalScrollBar()->isVisible());
+        EXPECT_EQ(log->document()->pageSize().width(), laid_out);
     }
 }
 
