@@ -1,6 +1,6 @@
 #pragma once
 // The values a request and its outcome are made of.
-#include <nlohmann/json_fwd.hpp>
+#include "client/core/json_fwd.h"
 
 #include <chrono>
 #include <functional>
@@ -50,9 +50,9 @@ struct HttpBody {
 
     static HttpBody raw(std::string bytes, std::string content_type);
     // Written by the project's JSON writer (ASCII-escaped, compact).
-    static HttpBody json(const nlohmann::ordered_json& value);
+    static HttpBody json(const Json& value);
     // The same text compressed as one gzip member, sent with "Content-Encoding: gzip".
-    static HttpBody gzip_json(const nlohmann::ordered_json& value);
+    static HttpBody gzip_json(const Json& value);
     static HttpBody multipart(MultipartFile file);
     static HttpBody form(const NameValuePairs& fields);
 };

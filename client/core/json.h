@@ -4,6 +4,8 @@
 // code for a signal with a Json argument needs the complete type (with only a
 // declaration, the argument would be looked up by its name at run time and
 // fail in queued connections and signal spies).
+#include "client/core/json_members.h"
+
 #include <nlohmann/json.hpp>
 
 #include <initializer_list>
@@ -16,9 +18,6 @@ namespace vardant {
 namespace log {
 class Logger;
 }  // namespace log
-
-// Keeps key order and the integer/fraction kind of numbers.
-using Json = nlohmann::ordered_json;
 
 struct JsonStyle {
     int indent = -1;                   // < 0: everything on one line

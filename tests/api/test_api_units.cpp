@@ -108,7 +108,7 @@ TEST(RateLimit, RetryAfterComesFromTheBody) {
 }
 
 TEST(ExchangeCatalogue, FlattensTheTreeInMemberOrder) {
-    using Json = nlohmann::ordered_json;
+    using Json = vardant::Json;
     const Json a = {{"i", 1}}, b = {{"i", 2}}, c = {{"i", 3}}, d = {{"i", 4}};
     struct Case {
         Json tree, flat;

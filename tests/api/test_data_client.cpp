@@ -78,8 +78,7 @@ TEST_F(DataClientTest, StaleFileIsRefetchedAndReplaced) {
     auto client = make_client();
     EXPECT_EQ(*client->get_weapons(), fake_.fixture("pub/weapons"));
     EXPECT_EQ(request_count(), 1u);
-    EXPECT_EQ(nlohmann::ordered_json::parse(test::read_file(cache_ / "weapons.json")),
-              fake_.fixture("pub/weapons"));
+    EXPECT_EQ(vardant::Json::parse(test::read_file(cache_ / "weapons.json")), fake_.fixture("pub/weapons"));
 }
 
 TEST_F(DataClientTest, FailedFetchAnswersTheBestCopyOfAnyAge) {
@@ -100,7 +99,7 @@ TEST_F(DataClientTest, FailedFetchAnswersTheBestCopyOfAnyAge) {
     EXPECT_EQ(fetch_failures(), 2u);
     // Neither: an empty list.
     fs::remove(cache_ / "weapons.json");
-    EXPECT_EQ(*make_client()->get_weapons(), nlohmann::ordered_json::array());
+    EXPECT_EQ(*make_client()->get_weapons(), vardant::Json::array());
     ASSERT_EQ(fetch_failures(), 3u);
     EXPECT_EQ(log_.lines_starting("[Vardant.DataAPI] Failed to fetch /weapons: ").size(), 3u);
 }
@@ -178,7 +177,7 @@ TEST_F(DataClientTest, ErrorStatusLeavesTheOldFile) {
 
 TEST_F(DataClientTest, NonJsonAnswerIsAFailure) {
     fake_.add_fault(Fault::reply_text("GET", "/pub/weapons", 200, "<html>maintenance</html>"));
-    EXPECT_EQ(*make_client()->get_weapons(), nlohmann::ordered_json::array());
+    EXPECT_EQ(*make_client()->get_weapons(), vardant::Json::array());
     EXPECT_EQ(fetch_failures(), 1u);
     EXPECT_FALSE(fs::exists(cache_ / "weapons.json"));
 }
@@ -186,11 +185,11 @@ TEST_F(DataClientTest, NonJsonAnswerIsAFailure) {
 TEST_F(DataClientTest, AcquisitionAndUsageAlwaysAnswerAnObject) {
     auto client = make_client();
     network_down("/pub/acquisition");
-    EXPECT_EQ(*client->get_acquisition("Opalo Rifle"), nlohmann::ordered_json::object());
+    EXPECT_EQ(*client->get_acquisition("Opalo Rifle"), vardant::Json::object());
     fake_.clear_faults();
     EXPECT_EQ(*client->get_acquisition("Opalo Rifle"), fake_.fixture("pub/acquisition")["Opalo Rifle"]);
-    fake_.add_fault(Fault::reply("GET", "/pub/usage/*", 200, nlohmann::ordered_json::array({1, 2})));
-    EXPECT_EQ(*client->get_usage("Atrox Hide"), nlohmann::ordered_json::object());
+    fake_.add_fault(Fault::reply("GET", "/pub/usage/*", 200, vardant::Json::array({1, 2})));
+    EXPECT_EQ(*client->get_usage("Atrox Hide"), vardant::Json::object());
 }
 
 TEST_F(DataClientTest, ArgumentsAreEncodedInTheRequestAndKeptRawInTheCache) {
@@ -308,11 +307,11 @@ TEST_F(DataClientTest, SearchAnswersOnlyLists) {
     EXPECT_EQ(hits[0]["Name"], "Ünïcode Blade");
 
     fake_.add_fault(Fault::reply("GET", "/pub/search", 200, {{"hits", 1}}));
-    EXPECT_EQ(client->search("x"), nlohmann::ordered_json::array());
+    EXPECT_EQ(client->search("x"), vardant::Json::array());
     EXPECT_TRUE(log_.lines_starting("[Vardant.DataAPI] ").empty());
 
     fake_.add_fault(Fault::reply("GET", "/pub/search", 500, {{"error", "boom"}}));
-    EXPECT_EQ(client->search("a b"), nlohmann::ordered_json::array());
+    EXPECT_EQ(client->search("a b"), vardant::Json::array());
     EXPECT_TRUE(log_.contains("[Vardant.DataAPI] Search failed for 'a b': 500 Internal Server Error"));
     EXPECT_EQ(request_count(), 3u);  // never cached
 }
@@ -331,7 +330,7 @@ TEST_F(DataClientTest, MissionChainDetailIsUncachedAndQuietOnErrorStatus) {
     auto client = make_client();
     const auto chain = client->get_mission_chain_detail("Iron Challenge/Atrox");
     ASSERT_TRUE(chain);
-    EXPECT_EQ((*chain)["Graph"]["edges"], nlohmann::ordered_json::parse("[[1, 2]]"));
+    EXPECT_EQ((*chain)["Graph"]["edges"], vardant::Json::parse("[[1, 2]]"));
     EXPECT_EQ(fake_.requests().back().target, "/pub/missionchains/Iron%20Challenge%2FAtrox");
 
     EXPECT_EQ(client->get_mission_chain_detail("Unknown"), std::nullopt);
@@ -399,7 +398,7 @@ TEST_F(DataClientTest, GettersByNameReachTheirEndpoints) {
         EXPECT_EQ(value, client->get_by_name(name));
     }
     EXPECT_EQ(fetch_failures(), 0u);
-    EXPECT_EQ(*client->get_by_name("get_locations"), nlohmann::ordered_json::parse(R"([
+    EXPECT_EQ(*client->get_by_name("get_locations"), vardant::Json::parse(R"([
         {"Id": 501, "Name": "Port Atlantis", "Properties": {"Type": "Outpost", "Coordinates":
          {"Longitude": 61000, "Latitude": 75000, "Altitude": 110}, "Description": "A city"}},
         {"Id": 601, "Name": "Bridge Camp", "Properties": {"Type": "Teleporter", "Coordinates":

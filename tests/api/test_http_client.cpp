@@ -76,7 +76,7 @@ TEST_F(HttpClientTest, GzipReplyIsDecoded) {
     const auto result = client_.send(request("/pub/weapons"));
     ASSERT_TRUE(result.has_response());
     EXPECT_EQ(result.response().headers.get("content-encoding"), "gzip");
-    EXPECT_EQ(nlohmann::ordered_json::parse(result.response().body), fake_.fixture("pub/weapons"));
+    EXPECT_EQ(vardant::Json::parse(result.response().body), fake_.fixture("pub/weapons"));
     EXPECT_EQ(fake_.requests().back().header("Accept-Encoding"), "gzip, deflate");
 }
 

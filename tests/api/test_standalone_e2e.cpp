@@ -52,14 +52,14 @@ TEST(StandaloneE2E, CacheOutlivesTheServiceAndInvalidationSparesOtherFiles) {
     EXPECT_TRUE(fs::exists(cache / "locations_Planet_Ark & Calypso.json"));
 
     result = probe({"site", "get_profile", "\"Jane Doe\"", "--site-base", site_base, "--token", "devtoken"});
-    EXPECT_EQ(nlohmann::ordered_json::parse(result.stdout_text)["profile"]["name"], "Jane Doe");
+    EXPECT_EQ(vardant::Json::parse(result.stdout_text)["profile"]["name"], "Jane Doe");
     EXPECT_TRUE(service.wait_for_line("GET /api/users/profiles/Jane~Doe 200"));
     result = probe({"site", "get_profile", "\"Jane Doe\"", "--site-base", site_base});
     EXPECT_EQ(result.stdout_text,
               "[Vardant.API] Failed to get profile 'Jane Doe': 401 Unauthorized — unauthorized\nnull\n");
 
     result = probe({"site", "get_exchange_items", "--site-base", site_base});
-    const auto items = nlohmann::ordered_json::parse(result.stdout_text);
+    const auto items = vardant::Json::parse(result.stdout_text);
     ASSERT_TRUE(items.is_array());
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0]["n"], "Ünïcode Blade");

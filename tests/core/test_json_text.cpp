@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "client/core/json.h"
 #include "client/core/json_text.h"
@@ -107,6 +109,111 @@ TEST(JsonReaders, StringAtWalksNestedObjects) {
     EXPECT_EQ(string_at(record, {"Gear", "List", "Name"}), "");
     EXPECT_EQ(string_at(record, {"Gear", "Weapon", "Name", "More"}), "");
     EXPECT_EQ(string_at(Json("Rifle"), {}), "Rifle");
+}
+
+// Growing an object moves its members: a nested value keeps its storage.
+// (With keys held const, each growth of the members' vector copied every
+// member's whole value.)
+TEST(JsonObjects, GrowingAnObjectMovesItsMembers) {
+    Json record = Json::object();
+    record["details"] = Json::object({{"note", std::string(64, 'n')}});
+    record["tiers"] = Json::array({1, 2, 3});
+    const char* note = record["details"]["note"].get_ref<const std::string&>().data();
+    const Json* first_tier = &record["tiers"][0];
+    for (int m = 0; m < 100; ++m) record["m" + std::to_string(m)] = m;
+    record.get_ref<Json::object_t&>().reserve(1000);
+    EXPECT_EQ(record["details"]["note"].get_ref<const std::string&>().data(), note);
+    EXPECT_EQ(&record["tiers"][0], first_tier);
+    EXPECT_EQ(record.size(), 102u);
+}
+
+// The object's operations give what nlohmann's ordered objects give: the
+// same members in the same order, the same answers.
+TEST(JsonObjects, OperationsMatchOrderedJson) {
+    using Ordered = nlohmann::ordered_json;
+    const char* start = R"({"b":1,"a":{"x":[1,2]},"c":"three","d":null})";
+    struct Case {
+        const char* name;
+        std::function<std::string(Json&)> ours;
+        std::function<std::string(Ordered&)> theirs;
+    };
+    const auto both = [](const char* name, auto operation) {
+        return Case{name, [operation](Json& j) { return operation(j); },
+                    [operation](Ordered& j) { return operation(j); }};
+    };
+    const Case cases[] = {
+        both("new key appended",
+             [](auto& j) {
+                 j["e"] = 5;
+                 return j.dump();
+             }),
+        both("existing key set in place",
+             [](auto& j) {
+                 j["a"] = false;
+                 return j.dump();
+             }),
+        both("emplace keeps what is there",
+             [](auto& j) { return std::to_string(j.emplace("b", 9).second) + j.dump(); }),
+        both("erase by key keeps the order",
+             [](auto& j) { return std::to_string(j.erase("a")) + std::to_string(j.erase("zz")) + j.dump(); }),
+        both("erase by iterator",
+             [](auto& j) {
+                 j.erase(j.find("b"));
+                 return j.dump();
+             }),
+        both("erase a range",
+             [](auto& j) {
+                 auto& members =
+                     j.template get_ref<typename std::remove_reference_t<decltype(j)>::object_t&>();
+                 members.erase(members.begin() + 1, members.begin() + 3);
+                 return j.dump();
+             }),
+        both("find and count by view",
+             [](auto& j) {
+                 const std::string_view key = "c";
+                 return std::to_string(j.contains(key)) + std::to_string(j.count(key)) + j.find(key)->dump() +
+                        std::to_string(j.find(std::string_view("q")) == j.end());
+             }),
+        both("at a missing key throws",
+             [](auto& j) {
+                 try {
+                     (void)j.at("q");
+                     return std::string("no throw");
+                 } catch (const nlohmann::json::out_of_range& e) {
+                     return std::string(e.what());
+                 }
+             }),
+        both("update from another object",
+             [](auto& j) {
+                 auto other = std::remove_reference_t<decltype(j)>::parse(R"({"d":4,"f":6,"b":[]})");
+                 j.update(other);
+                 return j.dump();
+             }),
+        both("insert from another object",
+             [](auto& j) {
+                 auto other = std::remove_reference_t<decltype(j)>::parse(R"({"d":4,"f":6})");
+                 j.insert(other.begin(), other.end());
+                 return j.dump();
+             }),
+        both("items in order",
+             [](auto& j) {
+                 std::string keys;
+                 for (const auto& [key, value] : j.items()) keys += key + value.type_name();
+                 return keys;
+             }),
+        both("equal whatever the order",
+             [](auto& j) {
+                 const auto other = std::remove_reference_t<decltype(j)>::parse(
+                     R"({"d":null,"c":"three","b":1,"a":{"x":[1,2]}})");
+                 return std::to_string(j == other);
+             }),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json ours = Json::parse(start);
+        Ordered theirs = Ordered::parse(start);
+        EXPECT_EQ(c.ours(ours), c.theirs(theirs));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // The records of the fake web service: what it logged, what it was told to
 // do wrong, and how a route describes itself.
+#include "client/core/json.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -14,7 +16,7 @@
 
 namespace vardant::fake {
 
-using Json = nlohmann::ordered_json;
+using Json = vardant::Json;
 using NameValuePairs = std::vector<std::pair<std::string, std::string>>;
 
 // Every scope a token can carry; a token made without a list gets them all.

@@ -53,7 +53,7 @@ std::string generated_sha256(size_t size) {
     return hasher.hex_digest();
 }
 
-nlohmann::ordered_json make_release_manifest(const std::filesystem::path& folder) {
+vardant::Json make_release_manifest(const std::filesystem::path& folder) {
     std::string version = "0.0.0";
     if (std::ifstream in(folder / "VERSION", std::ios::binary); in) {
         version = trimmed(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
@@ -65,7 +65,7 @@ nlohmann::ordered_json make_release_manifest(const std::filesystem::path& folder
         if (path != "manifest.json") paths.push_back(path);
     }
     std::sort(paths.begin(), paths.end());
-    nlohmann::ordered_json files = nlohmann::ordered_json::object();
+    vardant::Json files = vardant::Json::object();
     for (const auto& path : paths) {
         files[path] = {{"sha256", file_sha256(folder / path)},
                        {"size", std::filesystem::file_size(folder / path)}};

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "client/core/json.h"
 
 namespace vardant::fake {
 
@@ -15,7 +15,7 @@ inline constexpr size_t kPiece = 65536;
 // {"version": the trimmed "VERSION" file ("0.0.0" without one), "files": every
 // regular file but a top-level "manifest.json", in path order, with its
 // "sha256" and "size"}.
-nlohmann::ordered_json make_release_manifest(const std::filesystem::path& folder);
+vardant::Json make_release_manifest(const std::filesystem::path& folder);
 
 // The digest of a file, read piece by piece.
 std::string file_sha256(const std::filesystem::path& path);

@@ -97,8 +97,7 @@ TEST_F(FakeServiceStrictnessTest, RefusesWhatTheServiceWould) {
         {"upload not compressed", HttpMethod::post, "/api/ingestion/globals", "good",
          json(R"({"globals":[]})"), 415, ""},
         {"upload compressed and ASCII", HttpMethod::post, "/api/ingestion/globals", "good",
-         HttpBody::gzip_json(nlohmann::ordered_json::parse(R"({"globals":[{"player":"J\u00e4ne"}]})")), 200,
-         ""},
+         HttpBody::gzip_json(vardant::Json::parse(R"({"globals":[{"player":"J\u00e4ne"}]})")), 200, ""},
         {"upload not ASCII", HttpMethod::post, "/api/ingestion/globals", "good",
          [] {
              auto body = HttpBody::raw(api::gzip_compress("{\"globals\":[{\"player\":\"J\xc3\xa4ne\"}]}"),
@@ -166,7 +165,7 @@ TEST_F(FakeServiceStrictnessTest, RefusesWhatTheServiceWould) {
         const auto response = send(c.method, c.target, c.token, c.body);
         EXPECT_EQ(response.status, c.status) << response.body;
         if (!c.error.empty()) {
-            EXPECT_EQ(nlohmann::ordered_json::parse(response.body)["error"], c.error);
+            EXPECT_EQ(vardant::Json::parse(response.body)["error"], c.error);
         }
     }
 }
@@ -193,7 +192,7 @@ TEST_F(FakeServiceStrictnessTest, ControlRoutesDriveTheFake) {
     EXPECT_EQ(send(HttpMethod::get, "/pub/weapons").status, 429);
     EXPECT_EQ(send(HttpMethod::get, "/pub/weapons").status, 200);
 
-    const auto log = nlohmann::ordered_json::parse(send(HttpMethod::get, "/__fake/requests").body);
+    const auto log = vardant::Json::parse(send(HttpMethod::get, "/__fake/requests").body);
     ASSERT_EQ(log.size(), 6u);  // control routes are not recorded
     EXPECT_EQ(log[0]["target"], "/api/tools/skills");
     EXPECT_EQ(send(HttpMethod::del, "/__fake/requests").status, 204);
