@@ -2,12 +2,15 @@
 // The members of a JSON object, kept in the order they were added and looked
 // up by a walk (objects are small; a list's rows are many small objects).
 //
-// A member's key is a plain string, not a const one: a vector of members with
-// const keys has no move that cannot throw, so every growth of the vector
-// copied each member with its whole nested value (a row's details, a list of
-// tiers) instead of moving it. Here the vector moves its members when it
-// grows, and erasing moves the members after the erased ones down.
+// A member's key is a JsonKey (one pointer to a text kept once), not a const
+// string: a vector of members with const keys has no move that cannot throw,
+// so every growth of the vector copied each member with its whole nested value
+// (a row's details, a list of tiers) instead of moving it. Here the vector
+// moves its members when it grows, and erasing moves the members after the
+// erased ones down. Keys are given and read as strings (`key_type`); the
+// member's `first` turns into one.
 #include "client/core/json_fwd.h"
+#include "client/core/json_key.h"
 
 #include <algorithm>
 #include <concepts>
@@ -33,11 +36,11 @@ concept JsonKeyLike =
 // The object type of Json, which names all four arguments.
 template <class Key, class T, class IgnoredLess, class Allocator>
 struct JsonMembers
-    : std::vector<std::pair<Key, T>,
-                  typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<Key, T>>> {
+    : std::vector<std::pair<JsonKey, T>,
+                  typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<JsonKey, T>>> {
     using Container =
-        std::vector<std::pair<Key, T>,
-                    typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<Key, T>>>;
+        std::vector<std::pair<JsonKey, T>,
+                    typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<JsonKey, T>>>;
     using key_type = Key;
     using mapped_type = T;
     using key_compare = std::equal_to<>;

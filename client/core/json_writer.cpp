@@ -219,7 +219,8 @@ const Json* find_member(const Json& record, std::string_view key) {
     // The members in order, compared as views (basic_json::find would build
     // and compare iterators at every step); the first letters are compared
     // before the whole names, as most keys are one or two letters long.
-    for (const auto& [name, value] : record.get_ref<const Json::object_t&>()) {
+    for (const auto& [member_name, value] : record.get_ref<const Json::object_t&>()) {
+        const std::string& name = member_name;
         if (name.size() == key.size() && (key.empty() || name.front() == key.front()) && name == key)
             return &value;
     }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -125,6 +127,57 @@ TEST(JsonObjects, GrowingAnObjectMovesItsMembers) {
     EXPECT_EQ(record["details"]["note"].get_ref<const std::string&>().data(), note);
     EXPECT_EQ(&record["tiers"][0], first_tier);
     EXPECT_EQ(record.size(), 102u);
+}
+
+// Rows of a list name the same keys: each key's text is kept once and every
+// row's member points at it, whichever way the rows were made.
+TEST(JsonObjects, RowsShareTheTextsOfTheirKeys) {
+    static_assert(sizeof(Json::object_t::value_type) == 24, "a member is its key's pointer and a value");
+    const std::optional<Json> list =
+        read_json(R"([{"Id":1,"LearningIntervalStart":1},{"Id":2,"LearningIntervalStart":2}])");
+    ASSERT_TRUE(list.has_value());
+    Json made = Json::object();
+    made["LearningIntervalStart"] = 3;
+    const auto key_text = [](const Json& row, std::size_t at) {
+        return &std::next(row.get_ref<const Json::object_t&>().begin(), static_cast<std::ptrdiff_t>(at))
+                    ->first.str();
+    };
+    EXPECT_EQ(key_text((*list)[0], 1), key_text((*list)[1], 1));
+    EXPECT_EQ(key_text((*list)[0], 1), key_text(made, 0));
+    const Json copy = (*list)[1];
+    EXPECT_EQ(key_text(copy, 0), key_text((*list)[0], 0));
+    EXPECT_EQ(copy.dump(), R"({"Id":2,"LearningIntervalStart":2})");
+}
+
+// Keys the shared table does not keep (too long, or more distinct keys than
+// it holds: a reply that uses its data as keys) belong to their member and
+// behave as every other key.
+TEST(JsonObjects, KeysBeyondTheSharedTableBehaveTheSame) {
+    const std::string long_key(200, 'k');
+    Json record = Json::object();
+    record[long_key] = 1;
+    record["short"] = 2;
+    Json copy = record;
+    EXPECT_NE(&copy.get_ref<const Json::object_t&>().begin()->first.str(),
+              &record.get_ref<const Json::object_t&>().begin()->first.str());
+    EXPECT_EQ(copy, record);
+    copy.erase(long_key);
+    EXPECT_EQ(copy.dump(), R"({"short":2})");
+    EXPECT_EQ(record.at(long_key), 1);
+
+    // Data used as keys, each too long for the table: a member of its own each.
+    const auto data_key = [](int k) { return std::string(70, 'x') + std::to_string(k); };
+    std::string text = "{";
+    for (int k = 0; k < 2000; ++k) text += (k ? ",\"" : "\"") + data_key(k) + "\":" + std::to_string(k);
+    text += "}";
+    const std::optional<Json> many = read_json(text);
+    ASSERT_TRUE(many.has_value());
+    EXPECT_EQ(many->size(), 2000u);
+    EXPECT_EQ(many->at(data_key(1999)), 1999);
+    EXPECT_EQ(many->at(data_key(0)), 0);
+    EXPECT_EQ(write_json(*many), text);
+    Json moved = std::move(*many);
+    EXPECT_TRUE(moved.contains(data_key(1000)));
 }
 
 // The object's operations give what nlohmann's ordered objects give: the

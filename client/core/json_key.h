@@ -1,0 +1,133 @@
+#pragma once
+// The key of a JSON object's member: one pointer to its text.
+//
+// The program holds lists of many thousands of rows that name the same few
+// dozen keys over and over. A key is kept once, in a table for the whole
+// process, and each member points at it; a member takes 24 bytes instead of
+// 48, and a key of over 15 characters is no longer a heap block of its own in
+// every row. Keys beyond the table's bounds (too long, or the table full: a
+// reply that uses its data as keys) are owned by their member as before.
+// Kept keys live as long as the process: the table's bounds keep them small.
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace vardant::json_storage {
+
+class JsonKeyTable {
+public:
+    // How many keys, and how long a key, the table keeps.
+    static constexpr std::size_t kMaxKeys = 16384;
+    static constexpr std::size_t kMaxLength = 64;
+
+    // The kept text equal to `text`, or null when the table will not keep it.
+    static const std::string* find_or_keep(std::string_view text) {
+        if (text.size() > kMaxLength) return nullptr;
+        // Each thread asks its own cache first: a parse looks up every key
+        // of every row, and most of them are the few the table has.
+        thread_local std::unordered_map<std::string_view, const std::string*> cache;
+        if (const auto found = cache.find(text); found != cache.end()) return found->second;
+        const std::string* kept = shared().keep(text);
+        if (kept == nullptr) return nullptr;
+        if (cache.size() >= kMaxKeys) cache.clear();
+        cache.emplace(*kept, kept);
+        return kept;
+    }
+
+private:
+    const std::string* keep(std::string_view text) {
+        {
+            std::shared_lock lock(mutex_);
+            if (const auto found = index_.find(text); found != index_.end()) return found->second;
+        }
+        std::unique_lock lock(mutex_);
+        if (const auto found = index_.find(text); found != index_.end()) return found->second;
+        if (texts_.size() >= kMaxKeys) return nullptr;
+        const std::string& kept = texts_.emplace_back(text);
+        index_.emplace(kept, &kept);
+        return &kept;
+    }
+
+    // Never destroyed: values in static objects may still hold keys while
+    // the process exits.
+    static JsonKeyTable& shared() {
+        static auto* table = new JsonKeyTable;
+        return *table;
+    }
+
+    std::shared_mutex mutex_;
+    std::deque<std::string> texts_;  // stable addresses
+    std::unordered_map<std::string_view, const std::string*> index_;
+};
+
+class JsonKey {
+public:
+    JsonKey() noexcept = default;
+    explicit JsonKey(std::string_view text) {
+        if (const std::string* kept = JsonKeyTable::find_or_keep(text)) {
+            bits_ = reinterpret_cast<std::uintptr_t>(kept);
+        } else {
+            bits_ = reinterpret_cast<std::uintptr_t>(new std::string(text)) | kOwned;
+        }
+    }
+    explicit JsonKey(const std::string& text) : JsonKey(std::string_view(text)) {}
+    explicit JsonKey(const char* text) : JsonKey(std::string_view(text)) {}
+    explicit JsonKey(std::string&& text) {
+        if (const std::string* kept = JsonKeyTable::find_or_keep(text)) {
+            bits_ = reinterpret_cast<std::uintptr_t>(kept);
+        } else {
+            bits_ = reinterpret_cast<std::uintptr_t>(new std::string(std::move(text))) | kOwned;
+        }
+    }
+
+    JsonKey(const JsonKey& other)
+        : bits_(other.owned() ? reinterpret_cast<std::uintptr_t>(new std::string(other.str())) | kOwned
+                              : other.bits_) {}
+    JsonKey(JsonKey&& other) noexcept : bits_(other.bits_) { other.bits_ = empty_bits(); }
+    JsonKey& operator=(const JsonKey& other) {
+        if (this != &other) *this = JsonKey(other);
+        return *this;
+    }
+    JsonKey& operator=(JsonKey&& other) noexcept {
+        std::swap(bits_, other.bits_);
+        return *this;
+    }
+    ~JsonKey() {
+        if (owned()) delete text();
+    }
+
+    const std::string& str() const noexcept { return *text(); }
+    operator const std::string&() const noexcept { return *text(); }  // NOLINT(google-explicit-constructor)
+    bool empty() const noexcept { return text()->empty(); }
+    std::size_t size() const noexcept { return text()->size(); }
+
+    friend bool operator==(const JsonKey& a, const JsonKey& b) noexcept {
+        return a.bits_ == b.bits_ || a.str() == b.str();
+    }
+    friend bool operator==(const JsonKey& a, std::string_view b) noexcept { return a.str() == b; }
+    friend bool operator==(const JsonKey& a, const std::string& b) noexcept { return a.str() == b; }
+    friend bool operator==(const JsonKey& a, const char* b) noexcept { return a.str() == b; }
+    friend std::strong_ordering operator<=>(const JsonKey& a, const JsonKey& b) noexcept {
+        return a.str() <=> b.str();
+    }
+
+private:
+    static constexpr std::uintptr_t kOwned = 1;  // texts are aligned: the low bit is free
+
+    // The text of a key made empty or moved from (not the table's).
+    static inline const std::string kEmptyText;
+    static std::uintptr_t empty_bits() noexcept { return reinterpret_cast<std::uintptr_t>(&kEmptyText); }
+
+    bool owned() const noexcept { return (bits_ & kOwned) != 0; }
+    const std::string* text() const noexcept { return reinterpret_cast<const std::string*>(bits_ & ~kOwned); }
+
+    std::uintptr_t bits_ = empty_bits();
+};
+
+}  // namespace vardant::json_storage
