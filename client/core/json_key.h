@@ -8,10 +8,16 @@
 // every row. Keys beyond the table's bounds (too long, or the table full: a
 // reply that uses its data as keys) are owned by their member as before.
 // Kept keys live as long as the process: the table's bounds keep them small.
+// Once the table is full, a new key of under 16 characters takes 24 bytes
+// more than a plain string member would (its own text block beside the
+// pointer).
+#include <array>
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -29,29 +35,40 @@ public:
     // The kept text equal to `text`, or null when the table will not keep it.
     static const std::string* find_or_keep(std::string_view text) {
         if (text.size() > kMaxLength) return nullptr;
-        // Each thread asks its own cache first: a parse looks up every key
-        // of every row, and most of them are the few the table has.
-        thread_local std::unordered_map<std::string_view, const std::string*> cache;
-        if (const auto found = cache.find(text); found != cache.end()) return found->second;
+        // Each thread asks a small cache of its own first: a parse looks up
+        // every key of every row, and most of them are the few the table
+        // has. Plain pointers to kept texts, so nothing is freed when the
+        // thread ends and a key made later in its exit still finds a cache.
+        thread_local constinit std::array<const std::string*, kCacheSlots> cache{};
+        const std::string*& slot = cache[std::hash<std::string_view>{}(text) % kCacheSlots];
+        if (slot != nullptr && *slot == text) return slot;
         const std::string* kept = shared().keep(text);
-        if (kept == nullptr) return nullptr;
-        if (cache.size() >= kMaxKeys) cache.clear();
-        cache.emplace(*kept, kept);
+        if (kept != nullptr) slot = kept;
         return kept;
     }
 
 private:
+    static constexpr std::size_t kCacheSlots = 256;
+
     const std::string* keep(std::string_view text) {
+        // A full table no longer changes: it is read without the lock.
+        if (full_.load(std::memory_order_acquire)) return find(text);
         {
             std::shared_lock lock(mutex_);
-            if (const auto found = index_.find(text); found != index_.end()) return found->second;
+            if (const std::string* kept = find(text)) return kept;
         }
         std::unique_lock lock(mutex_);
-        if (const auto found = index_.find(text); found != index_.end()) return found->second;
+        if (const std::string* kept = find(text)) return kept;
         if (texts_.size() >= kMaxKeys) return nullptr;
         const std::string& kept = texts_.emplace_back(text);
         index_.emplace(kept, &kept);
+        if (texts_.size() == kMaxKeys) full_.store(true, std::memory_order_release);
         return &kept;
+    }
+
+    const std::string* find(std::string_view text) const {
+        const auto found = index_.find(text);
+        return found != index_.end() ? found->second : nullptr;
     }
 
     // Never destroyed: values in static objects may still hold keys while
@@ -62,6 +79,7 @@ private:
     }
 
     std::shared_mutex mutex_;
+    std::atomic<bool> full_{false};
     std::deque<std::string> texts_;  // stable addresses
     std::unordered_map<std::string_view, const std::string*> index_;
 };
@@ -120,9 +138,12 @@ public:
 private:
     static constexpr std::uintptr_t kOwned = 1;  // texts are aligned: the low bit is free
 
-    // The text of a key made empty or moved from (not the table's).
-    static inline const std::string kEmptyText;
-    static std::uintptr_t empty_bits() noexcept { return reinterpret_cast<std::uintptr_t>(&kEmptyText); }
+    // The text of a key made empty or moved from (not the table's); never
+    // destroyed, as the table's texts.
+    static std::uintptr_t empty_bits() noexcept {
+        static const auto* const empty = new const std::string();
+        return reinterpret_cast<std::uintptr_t>(empty);
+    }
 
     bool owned() const noexcept { return (bits_ & kOwned) != 0; }
     const std::string* text() const noexcept { return reinterpret_cast<const std::string*>(bits_ & ~kOwned); }

@@ -8,7 +8,9 @@
 // (a row's details, a list of tiers) instead of moving it. Here the vector
 // moves its members when it grows, and erasing moves the members after the
 // erased ones down. Keys are given and read as strings (`key_type`); the
-// member's `first` turns into one.
+// member's `first` turns into one. Json's flatten() and its UBJSON and BJData
+// writers treat a member's key as a string object of its own and do not
+// compile with this type; the program uses none of them.
 #include "client/core/json_fwd.h"
 #include "client/core/json_key.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -165,19 +166,29 @@ TEST(JsonObjects, KeysBeyondTheSharedTableBehaveTheSame) {
     EXPECT_EQ(copy.dump(), R"({"short":2})");
     EXPECT_EQ(record.at(long_key), 1);
 
-    // Data used as keys, each too long for the table: a member of its own each.
-    const auto data_key = [](int k) { return std::string(70, 'x') + std::to_string(k); };
-    std::string text = "{";
-    for (int k = 0; k < 2000; ++k) text += (k ? ",\"" : "\"") + data_key(k) + "\":" + std::to_string(k);
-    text += "}";
-    const std::optional<Json> many = read_json(text);
-    ASSERT_TRUE(many.has_value());
-    EXPECT_EQ(many->size(), 2000u);
-    EXPECT_EQ(many->at(data_key(1999)), 1999);
-    EXPECT_EQ(many->at(data_key(0)), 0);
-    EXPECT_EQ(write_json(*many), text);
-    Json moved = std::move(*many);
-    EXPECT_TRUE(moved.contains(data_key(1000)));
+    // A full table, in a process of its own (the table lasts as long as the
+    // process): short keys made after it filled read, copy, compare and
+    // write back as kept ones do.
+    const auto with_full_table = [] {
+        std::string filler = "{";
+        for (int k = 0; k < 17000; ++k) filler += (k ? ",\"f" : "\"f") + std::to_string(k) + "\":0";
+        if (!read_json(filler + "}")) std::exit(2);
+        const std::string text = R"([{"after full":1,"Id":7},{"after full":2,"Id":8}])";
+        std::optional<Json> list = read_json(text);
+        if (!list) std::exit(3);
+        Json first = (*list)[0];
+        const auto& members = first.get_ref<const Json::object_t&>();
+        const bool owned = &members.begin()->first.str() !=
+                           &(*list)[1].get_ref<const Json::object_t&>().begin()->first.str();
+        Json made = Json::object();
+        made["after full"] = 1;
+        made["Id"] = 7;
+        const bool same = first == made && first.contains("after full") && first.at("Id") == 7;
+        first.erase("after full");
+        const bool erased = first.dump() == R"({"Id":7})";
+        std::exit(owned && same && erased && write_json(*list) == text ? 0 : 1);
+    };
+    EXPECT_EXIT(with_full_table(), ::testing::ExitedWithCode(0), "");
 }
 
 // The object's operations give what nlohmann's ordered objects give: the
@@ -254,7 +265,7 @@ TEST(JsonObjects, OperationsMatchOrderedJson) {
                  for (const auto& [key, value] : j.items()) keys += key + value.type_name();
                  return keys;
              }),
-        both("equal whatever the order",
+        both("unequal in another order",
              [](auto& j) {
                  const auto other = std::remove_reference_t<decltype(j)>::parse(
                      R"({"d":null,"c":"three","b":1,"a":{"x":[1,2]}})");
