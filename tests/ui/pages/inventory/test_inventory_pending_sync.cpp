@@ -42,6 +42,20 @@ protected:
     // The service's inventory made empty by an import of nothing.
     void empty_server() { ASSERT_TRUE(h.service.client->import_inventory(Json::array(), false)); }
     std::size_t puts() const { return h.requests("PUT", kInventoryPath); }
+    // The inventory fetches that reached the service from its request number
+    // `from` on and before the next upload: the checks' own (the page reloads
+    // its inventory after an upload).
+    std::size_t fetches_before_upload(std::size_t from) const {
+        const auto requests = h.service.fake.requests();
+        std::size_t fetches = 0;
+        for (std::size_t at = from; at < requests.size(); ++at) {
+            const auto& request = requests[at];
+            if (request.raw_path() != kInventoryPath) continue;
+            if (request.method == "PUT") break;
+            if (request.method == "GET") ++fetches;
+        }
+        return fetches;
+    }
     bool check_done() const {
         return !h.page->pending_check_running() && !test::thread_running("inv-pending-sync");
     }
@@ -320,11 +334,12 @@ TEST_F(PendingSyncTest, ACheckDuringARunningOneIsSkipped) {
     h.save_pending_export();
     h.service.fake.add_fault(Fault::delayed("GET", kInventoryPath, 1s));
     InventoryPage& hidden = page();
+    const std::size_t before = h.service.fake.requests().size();
     hidden.check_pending_imports();
     EXPECT_TRUE(hidden.pending_check_running());
     hidden.check_pending_imports();
     ASSERT_TRUE(test::wait_for([&] { return check_done() && puts() == 2; }));
-    EXPECT_EQ(h.requests("GET", kInventoryPath), 1u);
+    EXPECT_EQ(fetches_before_upload(before), 1u);
     EXPECT_TRUE(h.pending_rows().empty());
 }
 
