@@ -265,7 +265,7 @@ Json enrich_item(Json&& item, const SlimLookup& slim_lookup, const MarkupLookup&
     members.reserve(members.size() + kComputedKeys - (slim_member == SlimMember::kept ? 0 : 1) +
                     (adds_container ? 1 : 0));
     const bool has_computed_key = std::any_of(members.begin(), members.end(), [](const auto& member) {
-        return !member.first.empty() && member.first.str().front() == '_';
+        return member.first.str().starts_with('_');
     });
     // A computed key the row already holds is overwritten where it stands.
     const auto put = [&](const char* key, Json computed) {

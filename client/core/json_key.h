@@ -87,22 +87,11 @@ private:
 class JsonKey {
 public:
     JsonKey() noexcept = default;
-    explicit JsonKey(std::string_view text) {
-        if (const std::string* kept = JsonKeyTable::find_or_keep(text)) {
-            bits_ = reinterpret_cast<std::uintptr_t>(kept);
-        } else {
-            bits_ = reinterpret_cast<std::uintptr_t>(new std::string(text)) | kOwned;
-        }
-    }
+    explicit JsonKey(std::string_view text) : bits_(bits_for(text, [&] { return new std::string(text); })) {}
     explicit JsonKey(const std::string& text) : JsonKey(std::string_view(text)) {}
     explicit JsonKey(const char* text) : JsonKey(std::string_view(text)) {}
-    explicit JsonKey(std::string&& text) {
-        if (const std::string* kept = JsonKeyTable::find_or_keep(text)) {
-            bits_ = reinterpret_cast<std::uintptr_t>(kept);
-        } else {
-            bits_ = reinterpret_cast<std::uintptr_t>(new std::string(std::move(text))) | kOwned;
-        }
-    }
+    explicit JsonKey(std::string&& text)
+        : bits_(bits_for(text, [&] { return new std::string(std::move(text)); })) {}
 
     JsonKey(const JsonKey& other)
         : bits_(other.owned() ? reinterpret_cast<std::uintptr_t>(new std::string(other.str())) | kOwned
@@ -122,8 +111,6 @@ public:
 
     const std::string& str() const noexcept { return *text(); }
     operator const std::string&() const noexcept { return *text(); }  // NOLINT(google-explicit-constructor)
-    bool empty() const noexcept { return text()->empty(); }
-    std::size_t size() const noexcept { return text()->size(); }
 
     friend bool operator==(const JsonKey& a, const JsonKey& b) noexcept {
         return a.bits_ == b.bits_ || a.str() == b.str();
@@ -145,6 +132,13 @@ private:
         return reinterpret_cast<std::uintptr_t>(empty);
     }
 
+    // The kept text's, or else the text `own()` makes, owned.
+    template <class Own>
+    static std::uintptr_t bits_for(std::string_view text, Own own) {
+        if (const std::string* kept = JsonKeyTable::find_or_keep(text))
+            return reinterpret_cast<std::uintptr_t>(kept);
+        return reinterpret_cast<std::uintptr_t>(own()) | kOwned;
+    }
     bool owned() const noexcept { return (bits_ & kOwned) != 0; }
     const std::string* text() const noexcept { return reinterpret_cast<const std::string*>(bits_ & ~kOwned); }
 

@@ -23,15 +23,16 @@ public:
     bool number_integer(number_integer_t value) override { return add(Json(value)); }
     bool number_unsigned(number_unsigned_t value) override { return add(Json(value)); }
     bool number_float(number_float_t value, const string_t&) override { return add(Json(value)); }
-    // Texts and keys are copied, not taken: the parser's buffer has grown by
-    // doubling, so a taken text would keep up to twice its size for as long
-    // as the value lives, and the parser would grow a new buffer for the next.
+    // Texts are copied, not taken: the parser's buffer has grown by doubling,
+    // so a taken text would keep up to twice its size for as long as the
+    // value lives, and the parser would grow a new buffer for the next. Keys
+    // are made from a view of it: a key the process keeps copies nothing.
     bool string(string_t& value) override { return add(Json(std::as_const(value))); }
     bool binary(binary_t& value) override { return add(Json::binary(value)); }
 
     bool start_object(std::size_t) override { return open(true); }
     bool key(string_t& key) override {
-        frames_[depth_ - 1].key = string_t(std::as_const(key));
+        frames_[depth_ - 1].key = Key(std::string_view(key));
         return true;
     }
     bool end_object() override {
@@ -60,10 +61,13 @@ public:
     }
 
 private:
+    using Member = Json::object_t::value_type;
+    using Key = Member::first_type;
+
     struct Frame {
         bool object = false;
-        std::string key;
-        std::vector<std::pair<std::string, Json>> members;
+        Key key;
+        std::vector<Member> members;
         std::vector<Json> items;
     };
 

@@ -139,8 +139,7 @@ struct Enriched {
         members.reserve(source.size() + display_keys);
         for (const auto& member : source) {
             members.Container::emplace_back(member.first, member.second);
-            holds_display_keys =
-                holds_display_keys || (!member.first.empty() && member.first.str().front() == '_');
+            holds_display_keys = holds_display_keys || member.first.str().starts_with('_');
         }
     }
 
