@@ -86,7 +86,8 @@ struct PassMark {
         std::cout << what << ": wall " << wall_s << " s, CPU " << cpu_s
                   << " s (all threads of this process), "
                   << "resident before " << resident_before << " MiB, after " << bench::status_mib("VmRSS")
-                  << " MiB, peak " << bench::status_mib("VmHWM") << " MiB"
+                  << " MiB, peak " << bench::status_mib("VmHWM") << " MiB, heap in use "
+                  << bench::heap_in_use_mib() << " MiB"
                   << (peak_reset ? "" : " (peak since the start: clear_refs refused)") << std::endl;
     }
 };
@@ -168,8 +169,8 @@ int main(int argc, char** argv) {
               << std::endl;
     // What the visits left free but kept goes back, as a warm-up pass does at its end.
     platform::release_free_memory();
-    std::cout << "after visiting, free memory given back: resident " << bench::status_mib("VmRSS") << " MiB"
-              << std::endl;
+    std::cout << "after visiting, free memory given back: resident " << bench::status_mib("VmRSS")
+              << " MiB, heap in use " << bench::heap_in_use_mib() << " MiB" << std::endl;
     if (page.warmup_passes() > 1 || weapon_fetches(fake) > 1)
         std::cout << "(the second pass began during the visits)\n";
 

@@ -89,7 +89,7 @@ TEST(FancyCacheBuild, DisplayTextsAndNumericFlags) {
     for (const auto& c : cases) list.push_back(Json{{"v", c.raw}});
     const FancyCache cache = build_fancy_cache(std::make_shared<const Json>(list), {column("v")});
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(cache.rows->display(i, 0).toString().toStdString(), cases[i].display);
+        EXPECT_EQ(cache.rows->display(i, 0).toStdString(), cases[i].display);
         EXPECT_EQ(cache.rows->raw(i, 0), cases[i].raw);
     }
 
@@ -123,7 +123,7 @@ TEST(FancyCacheBuild, RawValuesComeBackAsTheyWere) {
         const Json back = rows.raw(i, 0);
         EXPECT_EQ(back, raws[i]);
         EXPECT_EQ(back.type(), raws[i].type());  // 9007199254740993 stays an integer
-        EXPECT_EQ(rows.display(i, 0).toString(), fancy_display_text(raws[i], column("v")));
+        EXPECT_EQ(rows.display(i, 0), fancy_display_text(raws[i], column("v")));
         EXPECT_EQ(rows.display(i, 1), u"second");
         const std::optional<double> number = rows.number(i, 0);
         EXPECT_EQ(number.has_value(), raws[i].is_number() || raws[i].is_boolean());
@@ -138,6 +138,30 @@ TEST(FancyCacheBuild, RawValuesComeBackAsTheyWere) {
     EXPECT_TRUE(rows.display(0, 2).isEmpty());
     EXPECT_FALSE(rows.number(3, 2).has_value());
     EXPECT_TRUE(rows.display(raws.size(), 0).isEmpty());
+}
+
+// A display text that is its raw text is kept once; one that differs (a
+// formatted text) beside it. Either reads back whole, beyond ASCII too.
+TEST(FancyCacheBuild, ADisplayThatIsItsRawTextIsKeptOnce) {
+    constexpr size_t kRows = 200;
+    const std::string long_text(100, 'x');
+    auto list = Json::array();
+    for (size_t i = 0; i < kRows; ++i)
+        list.push_back(Json{{"v", long_text + std::to_string(i) + " Äpfel 𝄞"}});
+    ColumnDef formatted = column("v");
+    formatted.format = [](const Json& raw) { return Json("#" + fancy_text(raw)); };
+    const auto items = std::make_shared<const Json>(list);
+    const FancyCache plain = build_fancy_cache(items, {column("v")});
+    const FancyCache other = build_fancy_cache(items, {formatted});
+    for (const size_t i : {size_t{0}, kRows - 1}) {
+        const QString text = QString::fromStdString(list[i]["v"].get<std::string>());
+        EXPECT_EQ(plain.rows->display(i, 0), text);
+        EXPECT_EQ(other.rows->display(i, 0), "#" + text);
+        EXPECT_EQ(plain.rows->raw(i, 0), list[i]["v"]);
+        EXPECT_EQ(other.rows->raw(i, 0), list[i]["v"]);
+    }
+    // The formatted cache holds every text twice, the plain one once.
+    EXPECT_GT(other.rows->memory_bytes(), plain.rows->memory_bytes() + kRows * long_text.size());
 }
 
 TEST(FancyTableData, CacheBuiltOnAWorkerShowsTheSameTexts) {
@@ -159,9 +183,9 @@ TEST(FancyTableData, CacheBuiltOnAWorkerShowsTheSameTexts) {
 
     // A cache without its numeric flags is ignored; columns beyond the cache's show empty cells.
     auto odd = std::make_shared<FancyCacheRows>(1);
-    odd->append(Json("wrong"), u"wrong");
-    odd->append(Json(), u"");
-    odd->append(Json(), u"");
+    odd->append(Json("wrong"), "wrong");
+    odd->append(Json(), "");
+    odd->append(Json(), "");
     from_worker.table->set_data(items, odd);
     TableHost::settle();
     EXPECT_EQ(from_worker.column_texts(0), (std::vector<std::string>{"1.0", "2", "True"}));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/ui/widgets/fancy_sort.h"
@@ -114,6 +116,31 @@ TEST(FancyFilter, SingleCellTestMatchesTheOrderedFilter) {
     EXPECT_FALSE(matches_filter(Json("9"), "9", ">5"));
     EXPECT_TRUE(matches_filter(Json(), "", "   "));
     EXPECT_TRUE(matches_filter(Json(), "Long Sword", "SWORD"));
+}
+
+// The cache hands the filter its UTF-8 texts; every filter answers for them
+// as for the same text as a QString, whatever the script, case or length.
+TEST(FancyFilter, Utf8TextsFilterAsTheirQStrings) {
+    const std::string texts[] = {"Sword",
+                                 "SWORD of Kings",
+                                 "",
+                                 "K-9",
+                                 "\u212Aelvin" /* Kelvin sign, lower-cases to k */,
+                                 "Äpfel",
+                                 "\u0130stanbul",
+                                 std::string(300, 'A') + "x",
+                                 "a > b",
+                                 "ÄPFEL sword"};
+    const char* const filters[] = {"sword", "=sword", "!sword", "k", "kelvin", "=kelvin", "äpfel", "!äpfel",
+                                   "=",     "a",      "x",      "i", "İ",      ">5",      "=k-9"};
+    for (const char* text : filters) {
+        const CellFilter filter(QString::fromUtf8(text));
+        for (const std::string& display : texts) {
+            EXPECT_EQ(filter.accepts(std::nullopt, std::string_view(display)),
+                      filter.accepts(std::nullopt, QString::fromStdString(display)))
+                << "filter '" << text << "' on '" << display.substr(0, 20) << "'";
+        }
+    }
 }
 
 // Widget: the filter strip.

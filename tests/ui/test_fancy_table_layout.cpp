@@ -226,7 +226,7 @@ TEST(FancyTableLayout, CompactModeReadsTheCacheTheOwnerGave) {
     auto rows = std::make_shared<FancyCacheRows>(kCells);
     for (int row = 0; row < kRowsShown; ++row) {
         for (size_t cell = 0; cell < kCells; ++cell)
-            rows->append(Json(row), QStringLiteral("cell %1 row %2").arg(cell).arg(row));
+            rows->append(Json(row), "cell " + std::to_string(cell) + " row " + std::to_string(row));
     }
     std::vector<size_t> map;
     for (size_t i = 0; i < columns.size(); ++i) map.push_back(i + 2);

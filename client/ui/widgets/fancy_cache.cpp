@@ -20,18 +20,25 @@ uint32_t slice_start(size_t size, size_t added) {
     return static_cast<uint32_t>(size);
 }
 
+// The display text in UTF-8, as fancy_display_text gives it.
+std::string display_utf8(const Json& raw, const ColumnDef& column) {
+    return fancy_text(column.format ? column.format(raw) : raw);
+}
+
 }  // namespace
 
 void FancyCacheRows::reserve(size_t rows) {
     cells_.reserve(rows * columns_);
-    // Room for short texts, so that the buffers seldom move while they fill.
-    displays_.reserve(static_cast<qsizetype>(rows * columns_ * 8));
-    texts_.reserve(rows * columns_ * 4);
+    // Room for short texts, so that the buffer seldom moves while it fills.
+    texts_.reserve(rows * columns_ * 6);
 }
 
-void FancyCacheRows::append(const Json& raw, QStringView display) {
+void FancyCacheRows::append(const Json& raw, std::string_view display) {
+    if (display.size() >= (1 << 28)) throw std::length_error("table cell text over 256 MiB");
     Cell cell;
     Kind kind = Kind::Null;
+    // The display text, unless it is the raw text already in the buffer.
+    bool display_kept = false;
     switch (raw.type()) {
         case Json::value_t::boolean:
             kind = raw.get<bool>() ? Kind::True : Kind::False;
@@ -51,8 +58,14 @@ void FancyCacheRows::append(const Json& raw, QStringView display) {
         case Json::value_t::string: {
             kind = Kind::Text;
             const auto& text = raw.get_ref<const std::string&>();
-            cell.value = uint64_t{slice_start(texts_.size(), text.size())} << 32 | text.size();
+            const uint32_t start = slice_start(texts_.size(), text.size());
+            cell.value = uint64_t{start} << 32 | text.size();
             texts_ += text;
+            if (display == text) {
+                cell.display_offset = start;
+                cell.display_size = static_cast<uint32_t>(text.size());
+                display_kept = true;
+            }
             break;
         }
         case Json::value_t::null:
@@ -64,18 +77,17 @@ void FancyCacheRows::append(const Json& raw, QStringView display) {
             others_.push_back(raw);
             break;
     }
-    if (display.size() >= (1 << 28)) throw std::length_error("table cell text over 256 Mi");
-    cell.display_offset =
-        slice_start(static_cast<size_t>(displays_.size()), static_cast<size_t>(display.size()));
-    cell.display_size = static_cast<uint32_t>(display.size());
+    if (!display_kept) {
+        cell.display_offset = slice_start(texts_.size(), display.size());
+        cell.display_size = static_cast<uint32_t>(display.size());
+        texts_ += display;
+    }
     cell.kind = static_cast<uint32_t>(kind);
-    displays_.append(display);
     cells_.push_back(cell);
 }
 
 void FancyCacheRows::shrink_to_fit() {
     cells_.shrink_to_fit();
-    displays_.squeeze();
     texts_.shrink_to_fit();
     others_.shrink_to_fit();
 }
@@ -130,15 +142,19 @@ std::optional<double> FancyCacheRows::number(size_t row, size_t column) const {
     }
 }
 
-QStringView FancyCacheRows::display(size_t row, size_t column) const {
+QString FancyCacheRows::display(size_t row, size_t column) const {
+    const std::string_view text = display_utf8(row, column);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string_view FancyCacheRows::display_utf8(size_t row, size_t column) const {
     const Cell* found = cell(row, column);
     if (found == nullptr) return {};
-    return QStringView(displays_).sliced(found->display_offset, found->display_size);
+    return std::string_view(texts_).substr(found->display_offset, found->display_size);
 }
 
 size_t FancyCacheRows::memory_bytes() const {
-    return sizeof(*this) + cells_.capacity() * sizeof(Cell) +
-           static_cast<size_t>(displays_.capacity()) * sizeof(QChar) + texts_.capacity() +
+    return sizeof(*this) + cells_.capacity() * sizeof(Cell) + texts_.capacity() +
            others_.capacity() * sizeof(Json);
 }
 
@@ -156,8 +172,7 @@ Json fancy_raw_value(const Json& item, const ColumnDef& column) {
 }
 
 QString fancy_display_text(const Json& raw, const ColumnDef& column) {
-    if (column.format) return QString::fromStdString(fancy_text(column.format(raw)));
-    return QString::fromStdString(fancy_text(raw));
+    return QString::fromStdString(display_utf8(raw, column));
 }
 
 FancyCache build_fancy_cache(const FancyItems& items, const std::vector<ColumnDef>& columns) {
@@ -169,7 +184,7 @@ FancyCache build_fancy_cache(const FancyItems& items, const std::vector<ColumnDe
         for (size_t c = 0; c < columns.size(); ++c) {
             const Json raw = fancy_raw_value(item, columns[c]);
             if (!numeric[c] && !raw.is_null()) numeric[c] = raw.is_number() || raw.is_boolean();
-            rows->append(raw, fancy_display_text(raw, columns[c]));
+            rows->append(raw, display_utf8(raw, columns[c]));
         }
     }
     rows->shrink_to_fit();

@@ -4,12 +4,12 @@
 // column's functions again. Building it touches no widget and may run on any
 // thread while the items and the column functions stay unchanged.
 #include <QString>
-#include <QStringView>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/core/json.h"
@@ -18,10 +18,11 @@
 namespace vardant::ui {
 
 // The cells of a cache, row after row, every row with the same columns, in a
-// compact form: a raw number or flag sits in the cell, a raw text is a slice
-// of one UTF-8 buffer and a display text a slice of one UTF-16 buffer; only
-// arrays and objects stay JSON. A table of a hundred thousand rows costs a
-// few large blocks instead of several small ones per cell.
+// compact form: a raw number or flag sits in the cell, a raw text and a
+// display text are slices of one UTF-8 buffer (a display text that is its raw
+// text is kept once); only arrays and objects stay JSON. A table of a hundred
+// thousand rows costs a few large blocks instead of several small ones per
+// cell.
 class FancyCacheRows {
 public:
     FancyCacheRows() = default;
@@ -31,10 +32,10 @@ public:
     bool empty() const { return size() == 0; }
     size_t columns() const { return columns_; }
 
-    // Building: `columns()` cells per row, rows in item order.
+    // Building: `columns()` cells per row, rows in item order; `display` is
+    // UTF-8. Throws std::length_error past 4 GiB of text.
     void reserve(size_t rows);
-    // Throws std::length_error past 4 Gi characters of text.
-    void append(const Json& raw, QStringView display);
+    void append(const Json& raw, std::string_view display);
     // Gives back the room reserved and not filled.
     void shrink_to_fit();
 
@@ -42,8 +43,10 @@ public:
     Json raw(size_t row, size_t column) const;
     // The raw value as a number, for a number or a boolean.
     std::optional<double> number(size_t row, size_t column) const;
-    // Empty beyond the columns. Valid while the cache lives.
-    QStringView display(size_t row, size_t column) const;
+    // Empty beyond the columns.
+    QString display(size_t row, size_t column) const;
+    // The same in UTF-8, valid while the cache lives.
+    std::string_view display_utf8(size_t row, size_t column) const;
 
     // Bytes held, the buffers' reserved room included (an array or object
     // kept as JSON by its handle only).
@@ -63,7 +66,6 @@ private:
 
     size_t columns_ = 0;
     std::vector<Cell> cells_;
-    QString displays_;
     std::string texts_;
     std::vector<Json> others_;
 };

@@ -1,17 +1,23 @@
 #include "client/ui/widgets/fancy_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "client/core/numbers.h"
 
 namespace vardant::ui {
 
 namespace {
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 enum class KeyKind { Number, Text, Other };
 
@@ -156,7 +162,7 @@ CellFilter::CellFilter(const QString& text) {
         const QString operand = trimmed.mid(symbol.size()).trimmed();
         if (kind == Kind::Equal || kind == Kind::Absent) {
             kind_ = kind;
-            text_ = operand.toLower();
+            set_text(operand.toLower());
             return;
         }
         QStringView number_text(operand);
@@ -168,7 +174,13 @@ CellFilter::CellFilter(const QString& text) {
         return;
     }
     kind_ = Kind::Contains;
-    text_ = trimmed.toLower();
+    set_text(trimmed.toLower());
+}
+
+void CellFilter::set_text(QString lowered) {
+    text_ = std::move(lowered);
+    std::string utf8 = text_.toStdString();
+    ascii_text_ = is_ascii(utf8) ? std::optional<std::string>(std::move(utf8)) : std::nullopt;
 }
 
 bool CellFilter::accepts(const Json& raw, const QString& display) const {
@@ -178,19 +190,45 @@ bool CellFilter::accepts(const Json& raw, const QString& display) const {
     return accepts(number, display);
 }
 
-bool CellFilter::accepts(std::optional<double> number, QStringView display) const {
+bool CellFilter::accepts(std::optional<double> number, std::string_view display) const {
+    if (!reads_text()) return accepts_number(number);
+    // An ASCII text lower-cases byte by byte as QString does; anything else
+    // (or a long text) goes the whole way.
+    std::array<char, 256> lowered;
+    if (!ascii_text_ || display.size() > lowered.size() || !is_ascii(display))
+        return accepts(number, QString::fromUtf8(display.data(), static_cast<qsizetype>(display.size())));
+    std::transform(display.begin(), display.end(), lowered.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    const std::string_view text(lowered.data(), display.size());
     switch (kind_) {
-        case Kind::AcceptAll:
-            return true;
         case Kind::Equal:
-            return display.toString().toLower() == text_;
+            return text == *ascii_text_;
         case Kind::Absent:
-            return !display.toString().toLower().contains(text_);
-        case Kind::Contains:
-            return display.toString().toLower().contains(text_);
+            return text.find(*ascii_text_) == std::string_view::npos;
         default:
-            break;
+            return text.find(*ascii_text_) != std::string_view::npos;
     }
+}
+
+bool CellFilter::reads_text() const {
+    return kind_ == Kind::Equal || kind_ == Kind::Absent || kind_ == Kind::Contains;
+}
+
+bool CellFilter::accepts(std::optional<double> number, QString display) const {
+    switch (kind_) {
+        case Kind::Equal:
+            return std::move(display).toLower() == text_;
+        case Kind::Absent:
+            return !std::move(display).toLower().contains(text_);
+        case Kind::Contains:
+            return std::move(display).toLower().contains(text_);
+        default:
+            return accepts_number(number);
+    }
+}
+
+bool CellFilter::accepts_number(std::optional<double> number) const {
+    if (kind_ == Kind::AcceptAll) return true;
     if (!number) return false;
     const double value = *number;
     switch (kind_) {
@@ -227,7 +265,8 @@ std::vector<int> fancy_filtered_order(const FancyCacheRows& rows, const std::vec
         const bool passes = std::all_of(filters.begin(), filters.end(), [&rows, row](const auto& entry) {
             const auto& [column, filter] = entry;
             return column >= rows.columns() ||
-                   filter.accepts(rows.number(row, column), rows.display(row, column));
+                   filter.accepts(rows.number(row, column),
+                                  filter.reads_text() ? rows.display_utf8(row, column) : std::string_view());
         });
         if (passes) kept.push_back(index);
     }

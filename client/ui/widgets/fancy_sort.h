@@ -4,8 +4,8 @@
 // sorted order less the rows some column filter rejects). Qt-free apart from
 // QString, no widgets: the table, its tests and the benchmark share them.
 #include <QString>
-#include <QStringView>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,14 +54,23 @@ public:
     bool blank() const { return blank_; }
     bool accepts(const Json& raw, const QString& display) const;
     // `number`: the raw value as a number, for a number or a boolean.
-    bool accepts(std::optional<double> number, QStringView display) const;
+    bool accepts(std::optional<double> number, QString display) const;
+    // The same for a display text in UTF-8.
+    bool accepts(std::optional<double> number, std::string_view display) const;
+    // Whether accepts() reads the display text (else only the number).
+    bool reads_text() const;
 
 private:
+    void set_text(QString lowered);
+    // A comparison's answer (every kind but the three that read text).
+    bool accepts_number(std::optional<double> number) const;
+
     enum class Kind { AcceptAll, Greater, Less, GreaterOrEqual, LessOrEqual, Equal, Absent, Contains };
     Kind kind_ = Kind::AcceptAll;
     bool blank_ = true;
     double number_ = 0;
-    QString text_;  // lower-cased operand or text
+    QString text_;                           // lower-cased operand or text
+    std::optional<std::string> ascii_text_;  // text_ when it is ASCII
 };
 
 bool matches_filter(const Json& raw, const QString& display, const QString& filter_text);

@@ -531,7 +531,7 @@ void FancyTable::render_visible() {
         pool_.push_back(it->second);
         it = active_rows_.erase(it);
     }
-    std::vector<QStringView> texts;
+    std::vector<QString> texts;
     for (int display = range.first; display < range.second; ++display) {
         if (active_rows_.count(display)) continue;
         FancyTableRow* row = take_row();

@@ -43,12 +43,12 @@ void FancyTableRow::configure_columns(const std::vector<int>& widths,
     setFixedWidth(total);
 }
 
-void FancyTableRow::set_data(int display_position, int item_index, const std::vector<QStringView>& texts,
+void FancyTableRow::set_data(int display_position, int item_index, const std::vector<QString>& texts,
                              const QColor& background) {
     display_position_ = display_position;
     item_index_ = item_index;
     for (size_t i = 0; i < labels_.size(); ++i) {
-        labels_[i]->setText(i < texts.size() ? texts[i].toString() : QString());
+        labels_[i]->setText(i < texts.size() ? texts[i] : QString());
     }
     set_background(background);
 }

@@ -5,7 +5,6 @@
 // decides what it means. GUI thread only.
 #include <QColor>
 #include <QString>
-#include <QStringView>
 #include <QWidget>
 #include <vector>
 
@@ -25,7 +24,7 @@ public:
     // Label widths and horizontal alignments; a missing entry is 50 px, left.
     void configure_columns(const std::vector<int>& widths, const std::vector<Qt::Alignment>& alignments);
     // Texts beyond the list show empty.
-    void set_data(int display_position, int item_index, const std::vector<QStringView>& texts,
+    void set_data(int display_position, int item_index, const std::vector<QString>& texts,
                   const QColor& background);
     void set_background(const QColor& background);
     QString text(int label) const;

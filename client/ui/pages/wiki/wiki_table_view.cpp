@@ -49,11 +49,11 @@ FancyCache build_column_cache(const FancyItems& items, const std::vector<data::W
     for (const Json& item : list) {
         const Json name = data::get_item_name(item);
         note_kind(0, name);
-        rows->append(name, QString::fromStdString(name.get_ref<const std::string&>()));
+        rows->append(name, name.get_ref<const std::string&>());
         for (size_t c = 0; c < columns.size(); ++c) {
             const Json raw = columns[c].get_value(item);
             note_kind(c + 1, raw);
-            rows->append(raw, QString::fromStdString(columns[c].format(raw)));
+            rows->append(raw, columns[c].format(raw));
         }
         if (++done % kYieldEveryRows == 0) std::this_thread::yield();
     }

@@ -119,8 +119,7 @@ TEST_F(WikiViews, ColumnCacheMatchesTheGoldens) {
         for (size_t row = 0; row < cache.rows->size(); ++row) {
             std::string cells;
             for (size_t column = 0; column < cache.rows->columns(); ++column)
-                cells +=
-                    (cells.empty() ? "" : "\t") + cache.rows->display(row, column).toString().toStdString();
+                cells += (cells.empty() ? "" : "\t") + cache.rows->display(row, column).toStdString();
             ASSERT_TRUE(std::getline(golden, line));
             EXPECT_EQ(cells, line);
         }
