@@ -109,17 +109,20 @@ TEST(FancyCacheBuild, DisplayTextsAndNumericFlags) {
 
 TEST(FancyCacheBuild, RawValuesComeBackAsTheyWere) {
     // Each kind the cache keeps in its own way, and texts of every width.
-    const Json raws = Json::parse(R"([null, false, true, 0, -9223372036854775808, 18446744073709551615,
+    Json raws = Json::parse(R"([null, false, true, 0, -9223372036854775808, 18446744073709551615,
         9007199254740993, -0.0, 1.5e300, "", "Long Blade", "Äpfel ✓ 𝄞", [1, "a"], {"a": {"b": null}}])");
     auto list = Json::array();
     for (const Json& raw : raws) list.push_back(Json{{"v", raw}, {"w", "second"}});
+    // A text made in code may hold bytes that are no UTF-8: shown as before.
+    list.push_back(Json{{"v", "Bad \xff\xc3 end"}, {"w", "second"}});
+    raws.push_back("Bad \xff\xc3 end");
     const FancyCache cache =
         build_fancy_cache(std::make_shared<const Json>(list), {column("v"), column("w")});
     const FancyCacheRows& rows = *cache.rows;
     ASSERT_EQ(rows.size(), raws.size());
     EXPECT_EQ(rows.columns(), 2u);
     for (size_t i = 0; i < raws.size(); ++i) {
-        SCOPED_TRACE(raws[i].dump());
+        SCOPED_TRACE(raws[i].dump(-1, ' ', false, Json::error_handler_t::replace));
         const Json back = rows.raw(i, 0);
         EXPECT_EQ(back, raws[i]);
         EXPECT_EQ(back.type(), raws[i].type());  // 9007199254740993 stays an integer

@@ -130,9 +130,13 @@ TEST(FancyFilter, Utf8TextsFilterAsTheirQStrings) {
                                  "\u0130stanbul",
                                  std::string(300, 'A') + "x",
                                  "a > b",
-                                 "ÄPFEL sword"};
+                                 "ÄPFEL sword",
+                                 std::string(255, 'a') + "X",
+                                 std::string(256, 'a') + "X",
+                                 std::string("sw\0ord", 6),
+                                 "SW\xffORD \xc3"};
     const char* const filters[] = {"sword", "=sword", "!sword", "k", "kelvin", "=kelvin", "äpfel", "!äpfel",
-                                   "=",     "a",      "x",      "i", "İ",      ">5",      "=k-9"};
+                                   "=",     "a",      "x",      "i", "İ",      ">5",      "=k-9",  "ord"};
     for (const char* text : filters) {
         const CellFilter filter(QString::fromUtf8(text));
         for (const std::string& display : texts) {

@@ -33,7 +33,8 @@ public:
     size_t columns() const { return columns_; }
 
     // Building: `columns()` cells per row, rows in item order; `display` is
-    // UTF-8. Throws std::length_error past 4 GiB of text.
+    // UTF-8. Throws std::length_error past 256 MiB of display text in one
+    // cell or 4 GiB of text in all.
     void reserve(size_t rows);
     void append(const Json& raw, std::string_view display);
     // Gives back the room reserved and not filled.

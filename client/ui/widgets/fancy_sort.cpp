@@ -192,10 +192,13 @@ bool CellFilter::accepts(const Json& raw, const QString& display) const {
 
 bool CellFilter::accepts(std::optional<double> number, std::string_view display) const {
     if (!reads_text()) return accepts_number(number);
-    // An ASCII text lower-cases byte by byte as QString does; anything else
-    // (or a long text) goes the whole way.
+    // An ASCII text lower-cases byte by byte as QString does, and never
+    // holds an operand beyond ASCII; anything else (or a long text) goes the
+    // whole way.
+    const bool ascii = is_ascii(display);
+    if (ascii && !ascii_text_) return kind_ == Kind::Absent;
     std::array<char, 256> lowered;
-    if (!ascii_text_ || display.size() > lowered.size() || !is_ascii(display))
+    if (!ascii || display.size() > lowered.size())
         return accepts(number, QString::fromUtf8(display.data(), static_cast<qsizetype>(display.size())));
     std::transform(display.begin(), display.end(), lowered.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
