@@ -42,14 +42,14 @@ QVariant InventoryListModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:
-            return row.texts[static_cast<std::size_t>(column)];
+            return row.text(column);
         case Qt::ForegroundRole:
             if (column == COL_MARKUP) return row.custom_markup ? accent_brush() : muted_brush();
             if (column == COL_TOTAL && row.custom_total) return accent_brush();
             return {};
         case SORT_ROLE:
             if (column <= COL_TOTAL) return row.sort_values[static_cast<std::size_t>(column)];
-            return row.texts[static_cast<std::size_t>(column)];
+            return row.text(column);
         case RECORD_ROLE:
             return column == COL_NAME ? QVariant(static_cast<qulonglong>(record)) : QVariant();
         default:

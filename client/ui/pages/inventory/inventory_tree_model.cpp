@@ -39,9 +39,9 @@ LeafKey leaf_key(const ListRow& row, int column) {
         case COL_NAME:
             return {true, row.sort_values[COL_NAME]};
         case kTtColumn:
-            return {!row.texts[COL_TT].isEmpty(), row.sort_values[COL_TT]};
+            return {row.has_tt, row.sort_values[COL_TT]};
         case kEstColumn:
-            return {!row.texts[COL_TOTAL].isEmpty(), row.sort_values[COL_TOTAL]};
+            return {row.has_total, row.sort_values[COL_TOTAL]};
         default:
             return {};  // a leaf shows no count: all equal
     }
@@ -49,7 +49,7 @@ LeafKey leaf_key(const ListRow& row, int column) {
 
 // The row's text of `from` with its unit, when it has one.
 QString with_unit(const ListRow& row, int from) {
-    const QString& text = row.texts[static_cast<std::size_t>(from)];
+    const QString text = row.text(from);
     return text.isEmpty() ? QString() : text + QStringLiteral(" PED");
 }
 

@@ -149,12 +149,13 @@ namespace {
 // The texts of rows made together: in the columns whose texts repeat (a
 // container, a category, a quantity of one, a markup over a hundred thousand
 // rows) equal texts share one copy, and a text met before is not converted
-// again. Names and amounts mostly differ from row to row: sharing them saved
-// more memory but left the heap in holes that slowed the next valuing.
+// again. Names mostly differ from row to row: sharing them saved more memory
+// but left the heap in holes that slowed the next valuing. Amounts are not
+// kept (ListRow::text writes them).
 class RowTexts {
 public:
     QString operator()(std::size_t column, std::string_view utf8) {
-        if (column == COL_NAME || column == COL_TT || column == COL_TOTAL) return qs(utf8);
+        if (column == COL_NAME) return qs(utf8);
         auto& known = known_[column];
         const auto found = known.find(utf8);
         if (found != known.end()) return found->second;
@@ -178,26 +179,33 @@ ListRow make_list_row(const Json& record, double name_place, Text&& text) {
     const auto total = optional_number_member(record, "_total_value");
     const bool absolute = record.value("_is_absolute", true);
     const int64_t quantity = quantity_of(record);
-    const auto ped = [](const std::optional<double>& amount) {
-        return amount ? inventory_utils::format_ped(*amount) : std::string();
-    };
     row.texts = {text(COL_NAME, string_member_view(record, "item_name")),
                  text(COL_QTY, format_grouped(quantity)),
-                 text(COL_TT, ped(tt)),
+                 QString(),
                  text(COL_MARKUP, custom   ? inventory_utils::format_markup(*custom, absolute)
                                   : market ? inventory_utils::format_markup(*market, absolute)
                                            : std::string("—")),
-                 text(COL_TOTAL, ped(total)),
+                 QString(),
                  text(COL_CONTAINER, string_member_view(record, "container")),
                  text(COL_TYPE, string_member_view(record, "_category"))};
     row.sort_values = {name_place, static_cast<double>(quantity), tt.value_or(-1),
                        custom ? *custom : (market && *market != 0 ? *market : -1), total.value_or(-1)};
+    row.has_tt = tt.has_value();
+    row.has_total = total.has_value();
     row.custom_markup = custom.has_value();
     row.custom_total = record.value("_value_source", std::string()) == "custom";
     return row;
 }
 
 }  // namespace
+
+QString ListRow::text(int column) const {
+    if (column == COL_TT || column == COL_TOTAL) {
+        if (!(column == COL_TT ? has_tt : has_total)) return {};
+        return qs(inventory_utils::format_ped(sort_values[static_cast<std::size_t>(column)]));
+    }
+    return column >= 0 && column <= COL_TYPE ? texts[static_cast<std::size_t>(column)] : QString();
+}
 
 ListRow list_row(const Json& record, double name_place) {
     return make_list_row(record, name_place, [](std::size_t, std::string_view utf8) { return qs(utf8); });

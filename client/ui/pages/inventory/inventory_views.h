@@ -68,11 +68,19 @@ ContainerLabels container_labels(const ContainerPaths& paths);
 // columns COL_NAME to COL_TYPE, the sort values of COL_NAME to COL_TOTAL (a
 // name's is `name_place`, from name_sort_values) and which of markup and
 // total show in the accent colour. Columns after COL_TOTAL sort by text.
+// The two amounts' texts (COL_TT, COL_TOTAL) are written from their sort
+// values when shown, not kept for every row: read texts through text().
 struct ListRow {
-    std::array<QString, COL_TYPE + 1> texts;
+    std::array<QString, COL_TYPE + 1> texts;  // empty at COL_TT and COL_TOTAL
     std::array<double, COL_TOTAL + 1> sort_values{};
     bool custom_markup = false;
     bool custom_total = false;
+    bool has_tt = false;
+    bool has_total = false;
+
+    // The text of `column` (COL_NAME to COL_TYPE); empty for an amount the
+    // record has not.
+    QString text(int column) const;
 };
 ListRow list_row(const Json& record, double name_place);
 // One row per record; `name_places` from name_sort_values(records).

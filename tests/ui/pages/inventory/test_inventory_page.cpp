@@ -461,7 +461,8 @@ TEST(InventoryListRowTest, AMarkupEditValuesItsItemsRowsAsAWholeValuingDoes) {
     for (std::size_t i = 0; i < inventory.enriched.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
         EXPECT_EQ(inventory.enriched[i], whole.inventory.enriched[i]);
-        EXPECT_EQ(inventory.list_rows[i].texts, whole.inventory.list_rows[i].texts);
+        for (int column = COL_NAME; column <= COL_TYPE; ++column)
+            EXPECT_EQ(inventory.list_rows[i].text(column), whole.inventory.list_rows[i].text(column));
         EXPECT_EQ(inventory.list_rows[i].sort_values, whole.inventory.list_rows[i].sort_values);
         EXPECT_EQ(inventory.list_rows[i].custom_markup, whole.inventory.list_rows[i].custom_markup);
         EXPECT_EQ(inventory.summary_parts[i].tt, whole.inventory.summary_parts[i].tt);
@@ -742,7 +743,7 @@ TEST_F(InventoryPageTest, TheLoaderValuesTheRowsOffTheWindowsThread) {
     const QModelIndex rifle_row = page.list_view()->model()->index(static_cast<int>(at - listed.begin()), 0);
     ASSERT_EQ(record_index(rifle_row), static_cast<int>(index));
     EXPECT_EQ(test::cell_text(rifle_row, COL_MARKUP),
-              list_row(page.enriched_items()[index], 0).texts[COL_MARKUP]);
+              list_row(page.enriched_items()[index], 0).text(COL_MARKUP));
     const int64_t marked = markups.begin()->first;
     edited.erase(marked);
     page.do_save_markup(marked, std::nullopt);
