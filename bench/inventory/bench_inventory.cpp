@@ -20,7 +20,9 @@
 // a beat posted to it every 2 ms ("stall_wall_ms"), its whole CPU time during
 // the load; the resident memory after the load
 // (once the release threads ended, freed memory trimmed) minus before it, and the high mark over the resident
-// size before it.
+// size before it. "heap_MiB" is what the C library's heap holds after the
+// load minus before it: the resident figure also moves by where the heap's
+// arenas happen to place the load (about 9 MiB from run to run).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -323,6 +325,7 @@ void BM_PageLoadReply(benchmark::State& state) {
     double stall_wall_ms = 0;
     double gui_cpu_ms = 0;
     double held_mib = 0;
+    double heap_mib = 0;
     double peak_mib = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
@@ -338,6 +341,7 @@ void BM_PageLoadReply(benchmark::State& state) {
         QCoreApplication::processEvents();
         malloc_trim(0);
         const double before = bench::resident_mib();
+        const double heap_before = bench::heap_in_use_mib();
         bench::reset_peak();
         state.ResumeTiming();
 
@@ -360,6 +364,7 @@ void BM_PageLoadReply(benchmark::State& state) {
             state.SkipWithError("a release thread did not end");
         malloc_trim(0);  // what the load freed is not held
         held_mib += bench::resident_mib() - before;
+        heap_mib += bench::heap_in_use_mib() - heap_before;
         rows = page->enriched_items().size();
         page->cleanup();
         page.reset();
@@ -371,6 +376,7 @@ void BM_PageLoadReply(benchmark::State& state) {
     state.counters["stall_wall_ms"] = per_run(stall_wall_ms);
     state.counters["gui_cpu_ms"] = per_run(gui_cpu_ms);
     state.counters["held_MiB"] = per_run(held_mib);
+    state.counters["heap_MiB"] = per_run(heap_mib);
     state.counters["peak_MiB"] = per_run(peak_mib);
     state.counters["reply_MB"] = static_cast<double>(generated.inventory_bytes.size()) / 1e6;
     state.counters["rows"] = static_cast<double>(rows);

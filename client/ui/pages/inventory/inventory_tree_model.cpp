@@ -217,7 +217,7 @@ QVariant InventoryTreeModel::leaf_data(std::size_t record, int column, int role)
         switch (column) {
             case COL_NAME: {
                 const auto quantity = static_cast<int64_t>(row.sort_values[COL_QTY]);
-                return row.texts[COL_NAME] + qs(quantity_suffix(quantity));
+                return *row.kept_text(COL_NAME) + qs(quantity_suffix(quantity));
             }
             case kTtColumn:
                 return with_unit(row, COL_TT);

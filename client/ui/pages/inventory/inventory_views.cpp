@@ -181,11 +181,9 @@ ListRow make_list_row(const Json& record, double name_place, Text&& text) {
     const int64_t quantity = quantity_of(record);
     row.texts = {text(COL_NAME, string_member_view(record, "item_name")),
                  text(COL_QTY, format_grouped(quantity)),
-                 QString(),
                  text(COL_MARKUP, custom   ? inventory_utils::format_markup(*custom, absolute)
                                   : market ? inventory_utils::format_markup(*market, absolute)
                                            : std::string("—")),
-                 QString(),
                  text(COL_CONTAINER, string_member_view(record, "container")),
                  text(COL_TYPE, string_member_view(record, "_category"))};
     row.sort_values = {name_place, static_cast<double>(quantity), tt.value_or(-1),
@@ -204,7 +202,25 @@ QString ListRow::text(int column) const {
         if (!(column == COL_TT ? has_tt : has_total)) return {};
         return qs(inventory_utils::format_ped(sort_values[static_cast<std::size_t>(column)]));
     }
-    return column >= 0 && column <= COL_TYPE ? texts[static_cast<std::size_t>(column)] : QString();
+    const QString* kept = kept_text(column);
+    return kept != nullptr ? *kept : QString();
+}
+
+const QString* ListRow::kept_text(int column) const {
+    switch (column) {
+        case COL_NAME:
+            return &texts[0];
+        case COL_QTY:
+            return &texts[1];
+        case COL_MARKUP:
+            return &texts[2];
+        case COL_CONTAINER:
+            return &texts[3];
+        case COL_TYPE:
+            return &texts[4];
+        default:
+            return nullptr;
+    }
 }
 
 ListRow list_row(const Json& record, double name_place) {
@@ -294,7 +310,7 @@ std::vector<std::size_t> in_sorted_order(const std::vector<ListRow>& rows,
     }
     std::vector<std::pair<const QString*, std::size_t>> keyed;
     keyed.reserve(indices.size());
-    for (const auto i : indices) keyed.emplace_back(&rows[i].texts[at], i);
+    for (const auto i : indices) keyed.emplace_back(rows[i].kept_text(column), i);
     return sorted_values(std::move(keyed), descending);
 }
 

@@ -69,9 +69,10 @@ ContainerLabels container_labels(const ContainerPaths& paths);
 // name's is `name_place`, from name_sort_values) and which of markup and
 // total show in the accent colour. Columns after COL_TOTAL sort by text.
 // The two amounts' texts (COL_TT, COL_TOTAL) are written from their sort
-// values when shown, not kept for every row: read texts through text().
+// values when shown, not kept for every row.
 struct ListRow {
-    std::array<QString, COL_TYPE + 1> texts;  // empty at COL_TT and COL_TOTAL
+    // The kept texts: COL_NAME, COL_QTY, COL_MARKUP, COL_CONTAINER, COL_TYPE.
+    std::array<QString, 5> texts;
     std::array<double, COL_TOTAL + 1> sort_values{};
     bool custom_markup = false;
     bool custom_total = false;
@@ -81,6 +82,8 @@ struct ListRow {
     // The text of `column` (COL_NAME to COL_TYPE); empty for an amount the
     // record has not.
     QString text(int column) const;
+    // The kept text of `column`; null for the amounts and beyond COL_TYPE.
+    const QString* kept_text(int column) const;
 };
 ListRow list_row(const Json& record, double name_place);
 // One row per record; `name_places` from name_sort_values(records).
