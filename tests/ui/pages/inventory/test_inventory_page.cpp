@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -61,6 +62,38 @@ struct ListRow {
     const char* container;
     const char* type;
 };
+
+// A row writes its amounts when shown: an absent amount shows nothing and
+// sorts as -1, a present one shows as written, -1 and numbers that are no
+// finite figure included.
+TEST(InventoryListRow, AmountsShowAsWrittenPresentOrNot) {
+    struct Case {
+        Json amount;  // null: absent
+        const char* text;
+    };
+    const Case cases[] = {{Json(), ""},
+                          {Json(-1), "-1.00"},
+                          {Json(1234.5), "1,234.50"},
+                          {Json(std::numeric_limits<double>::quiet_NaN()), "N/A"},
+                          {Json(std::numeric_limits<double>::infinity()), "N/A"}};
+    for (const Case& c : cases) {
+        Json record = {{"item_name", "Opalo"}};
+        if (!c.amount.is_null()) {
+            record["_tt_value"] = c.amount;
+            record["_total_value"] = c.amount;
+        }
+        const auto row = list_row(record, 0);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(row.text(COL_TT), QString::fromUtf8(c.text));
+        EXPECT_EQ(row.text(COL_TOTAL), QString::fromUtf8(c.text));
+        EXPECT_EQ(row.has_tt, !c.amount.is_null());
+        EXPECT_EQ(row.has_total, !c.amount.is_null());
+        EXPECT_EQ(row.text(COL_NAME), "Opalo");
+        if (c.amount.is_null()) {
+            EXPECT_EQ(row.sort_values[COL_TT], -1);
+        }
+    }
+}
 
 TEST_F(InventoryPageTest, ListShowsTheWorkedExample) {
     InventoryPage& page = loaded_page();
