@@ -21,7 +21,7 @@ uint32_t slice_start(size_t size, size_t added) {
 }
 
 // The display text in UTF-8, as fancy_display_text gives it.
-std::string display_utf8(const Json& raw, const ColumnDef& column) {
+std::string utf8_display_text(const Json& raw, const ColumnDef& column) {
     return fancy_text(column.format ? column.format(raw) : raw);
 }
 
@@ -172,7 +172,7 @@ Json fancy_raw_value(const Json& item, const ColumnDef& column) {
 }
 
 QString fancy_display_text(const Json& raw, const ColumnDef& column) {
-    return QString::fromStdString(display_utf8(raw, column));
+    return QString::fromStdString(utf8_display_text(raw, column));
 }
 
 FancyCache build_fancy_cache(const FancyItems& items, const std::vector<ColumnDef>& columns) {
@@ -184,7 +184,7 @@ FancyCache build_fancy_cache(const FancyItems& items, const std::vector<ColumnDe
         for (size_t c = 0; c < columns.size(); ++c) {
             const Json raw = fancy_raw_value(item, columns[c]);
             if (!numeric[c] && !raw.is_null()) numeric[c] = raw.is_number() || raw.is_boolean();
-            rows->append(raw, display_utf8(raw, columns[c]));
+            rows->append(raw, utf8_display_text(raw, columns[c]));
         }
     }
     rows->shrink_to_fit();

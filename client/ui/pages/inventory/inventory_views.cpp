@@ -199,8 +199,9 @@ ListRow make_list_row(const Json& record, double name_place, Text&& text) {
 
 QString ListRow::text(int column) const {
     if (column == COL_TT || column == COL_TOTAL) {
-        if (!(column == COL_TT ? has_tt : has_total)) return {};
-        return qs(inventory_utils::format_ped(sort_values[static_cast<std::size_t>(column)]));
+        const bool has = column == COL_TT ? has_tt : has_total;
+        return ped_text(has ? std::optional(sort_values[static_cast<std::size_t>(column)]) : std::nullopt,
+                        false);
     }
     const QString* kept = kept_text(column);
     return kept != nullptr ? *kept : QString();
