@@ -57,18 +57,17 @@ BENCHMARK(BM_MakeItemLookup)->Unit(benchmark::kMillisecond);
 // as the store holds them and keyed for its lists.
 void BM_ApplyCatalogueWithOwnOrders(benchmark::State& state) {
     const Json& items = catalogue();
-    const Json held = enrich_orders(own_orders(), make_item_lookup(items), kNow, SlimMember::left_out);
+    const KeyedOrders held =
+        keyed_enriched_orders(Json(own_orders()), make_item_lookup(items), kNow, SlimMember::left_out);
     for (auto _ : state) {
         ItemLookup lookup = make_item_lookup(items);
-        Json stripped = Json::array();
-        for (const Json& order : held) {
-            Json own = Json::object();
-            for (const auto& [key, value] : order.items()) {
-                if (key.front() != '_') own[key] = value;
-            }
-            stripped.push_back(std::move(own));
-        }
-        KeyedOrders enriched = keyed_orders(enrich_orders(stripped, lookup, kNow, SlimMember::left_out));
+        KeyedOrders enriched;
+        enriched.keys.reserve(held.orders.size());
+        enriched.orders.reserve(held.orders.size());
+        for (std::size_t i = 0; i < held.orders.size(); ++i)
+            add_enriched_order(enriched, without_enrichment(held.orders[i]), lookup, kNow,
+                               SlimMember::left_out);
+        enriched.orders.shrink_to_fit();
         benchmark::DoNotOptimize(enriched);
     }
 }

@@ -41,19 +41,6 @@ Json member_records(const Json& record, const char* key, std::string_view list_n
 
 std::string item_orders_key(int64_t item_id) { return "item_orders_" + std::to_string(item_id); }
 
-// The orders as the service sent them: without the keys an enrichment added.
-Json without_enrichment(const Json& orders) {
-    Json stripped = Json::array();
-    for (const Json& order : orders) {
-        Json own = Json::object();
-        for (const auto& [key, value] : order.items()) {
-            if (key.empty() || key.front() != '_') own[key] = value;
-        }
-        stripped.push_back(std::move(own));
-    }
-    return stripped;
-}
-
 }  // namespace
 
 std::string exchange_failure_text(const std::exception_ptr& failure) {
@@ -76,7 +63,7 @@ ExchangeStore::ExchangeStore(std::shared_ptr<api::VardantClient> vardant_client,
       catalogue_(
           std::make_shared<const Catalogue>(Catalogue{std::make_shared<const Json>(Json::array()), {}})),
       my_orders_(std::make_shared<const order_utils::KeyedOrders>()),
-      inventory_(std::make_shared<const Json>(Json::array())),
+      inventory_(std::make_shared<const JsonRecords>()),
       trade_requests_(Json::array()) {
     prepare_gui_handoff();
     orders_timer_.setInterval(options.timing.orders);
@@ -215,9 +202,15 @@ void ExchangeStore::enrich_held_orders_again() {
             release_elsewhere(std::move(outcome.orders));
         },
         [held = my_orders_, catalogue = catalogue_, now = now()](Outcome& outcome) {
-            outcome.orders = std::make_shared<const order_utils::KeyedOrders>(
-                order_utils::keyed_orders(order_utils::enrich_orders(
-                    without_enrichment(held->orders), catalogue->lookup, now, kOrderSlimMember)));
+            auto orders = std::make_shared<order_utils::KeyedOrders>();
+            orders->keys.reserve(held->orders.size());
+            orders->orders.reserve(held->orders.size());
+            for (std::size_t i = 0; i < held->orders.size(); ++i) {
+                order_utils::add_enriched_order(*orders, order_utils::without_enrichment(held->orders[i]),
+                                                catalogue->lookup, now, kOrderSlimMember);
+            }
+            orders->orders.shrink_to_fit();
+            outcome.orders = std::move(orders);
             outcome.catalogue = catalogue;
         });
 }
@@ -262,9 +255,9 @@ void ExchangeStore::load_my_orders() {
         &ExchangeStore::my_orders_changed,
         [catalogue = catalogue_, now = now()](Outcome& outcome) {
             if (!outcome.reply) return;
-            outcome.orders = std::make_shared<const order_utils::KeyedOrders>(order_utils::keyed_orders(
-                order_utils::enrich_orders(records_of(std::move(*outcome.reply), "my orders"),
-                                           catalogue->lookup, now, kOrderSlimMember)));
+            outcome.orders = std::make_shared<const order_utils::KeyedOrders>(
+                order_utils::keyed_enriched_orders(records_of(std::move(*outcome.reply), "my orders"),
+                                                   catalogue->lookup, now, kOrderSlimMember));
             outcome.reply.reset();
             outcome.catalogue = catalogue;
         });
@@ -277,8 +270,8 @@ void ExchangeStore::load_inventory() {
         &ExchangeStore::inventory_changed,
         [](Outcome& outcome) {
             if (!outcome.reply) return;
-            outcome.list =
-                std::make_shared<const Json>(records_of(std::move(*outcome.reply), "exchange inventory"));
+            outcome.list = std::make_shared<const JsonRecords>(
+                JsonRecords::from(records_of(std::move(*outcome.reply), "exchange inventory")));
             outcome.reply.reset();
         });
 }

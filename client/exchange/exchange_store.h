@@ -98,11 +98,11 @@ public:
     // Enriched against the catalogue held (kOrderSlimMember: an order's
     // catalogue entry is found through item_lookup()); not changed after a
     // load either.
-    const Json& my_orders() const { return my_orders_->orders; }
+    const JsonRecords& my_orders() const { return my_orders_->orders; }
     // The same orders with their keys, for a view that keeps them while it shows them.
     std::shared_ptr<const order_utils::KeyedOrders> shared_my_orders() const { return my_orders_; }
-    const Json& inventory() const { return *inventory_; }
-    std::shared_ptr<const Json> shared_inventory() const { return inventory_; }
+    const JsonRecords& inventory() const { return *inventory_; }
+    std::shared_ptr<const JsonRecords> shared_inventory() const { return inventory_; }
     const Json& trade_requests() const { return trade_requests_; }
     // Null before the item's first load with a reply.
     const OrderBook* get_item_orders(int64_t item_id) const;
@@ -162,7 +162,7 @@ private:
         std::shared_ptr<const Catalogue> catalogue;
         // A user's list made ready on the worker, in place of `reply`: the
         // records; the user's orders, enriched against `catalogue`, in `orders`.
-        std::shared_ptr<const Json> list;
+        std::shared_ptr<const JsonRecords> list;
         std::shared_ptr<const order_utils::KeyedOrders> orders;
         std::optional<std::string> failure;
         // The line to show when the client answered its empty value for a
@@ -208,7 +208,7 @@ private:
 
     std::shared_ptr<const Catalogue> catalogue_;
     std::shared_ptr<const order_utils::KeyedOrders> my_orders_;
-    std::shared_ptr<const Json> inventory_;
+    std::shared_ptr<const JsonRecords> inventory_;
     Json trade_requests_;
     std::unordered_map<int64_t, OrderBook> item_orders_;
     std::unordered_map<int64_t, Json> exchange_prices_;

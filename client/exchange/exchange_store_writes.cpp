@@ -73,9 +73,12 @@ void ExchangeStore::close_order(const api::ValueText& order_id, WriteCallback ca
 }
 
 void ExchangeStore::bump_order(const api::ValueText& order_id, WriteCallback callback) {
-    for (const Json& order : my_orders_->orders) {
-        if (!order.is_object() || api::ValueText(order.value("id", Json(nullptr))).str() != order_id.str())
+    const JsonRecords& orders = my_orders_->orders;
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        if (!orders[i].is_object() ||
+            api::ValueText(orders[i].member("id").to_json()).str() != order_id.str())
             continue;
+        const Json order = orders.to_json(i);
         Json data = {{"quantity", order.value("quantity", Json(1))},
                      {"markup", order.value("markup", Json(0))},
                      {"planet", order.value("planet", Json(nullptr))},

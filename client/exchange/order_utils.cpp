@@ -264,8 +264,13 @@ KeyedOrders keyed_orders(Json enriched) {
     KeyedOrders keyed;
     if (!enriched.is_array()) return keyed;
     keyed.keys.reserve(enriched.size());
-    for (const Json& order : enriched) keyed.keys.push_back(order_keys(order));
-    keyed.orders = std::move(enriched);
+    keyed.orders.reserve(enriched.size());
+    for (Json& order : enriched) {
+        keyed.keys.push_back(order_keys(order));
+        keyed.orders.push_back(order);
+        order = nullptr;
+    }
+    keyed.orders.shrink_to_fit();
     return keyed;
 }
 
@@ -358,6 +363,38 @@ Json enrich_orders(Json&& orders, const ItemLookup& lookup, TimePoint now, SlimM
         order = nullptr;
     }
     return enriched;
+}
+
+Json without_enrichment(JsonRecords::Value order) {
+    Json own = Json::object();
+    auto& members = own.get_ref<Json::object_t&>();
+    members.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::string_view key = order.key_at(i);
+        if (!key.starts_with('_')) members.emplace(key, order.value_at(i).to_json());
+    }
+    return own;
+}
+
+void add_enriched_order(KeyedOrders& keyed, const Json& order, const ItemLookup& lookup, TimePoint now,
+                        SlimMember slim_member) {
+    const Json enriched = enrich_order(order, lookup, now, slim_member);
+    keyed.keys.push_back(order_keys(enriched));
+    keyed.orders.push_back(enriched);
+}
+
+KeyedOrders keyed_enriched_orders(Json&& orders, const ItemLookup& lookup, TimePoint now,
+                                  SlimMember slim_member) {
+    KeyedOrders keyed;
+    if (!orders.is_array()) return keyed;
+    keyed.keys.reserve(orders.size());
+    keyed.orders.reserve(orders.size());
+    for (Json& order : orders) {
+        add_enriched_order(keyed, order, lookup, now, slim_member);
+        order = nullptr;
+    }
+    keyed.orders.shrink_to_fit();
+    return keyed;
 }
 
 }  // namespace vardant::exchange::order_utils

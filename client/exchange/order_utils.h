@@ -19,6 +19,7 @@
 
 #include "client/core/inventory_utils.h"
 #include "client/core/json.h"
+#include "client/core/json_records.h"
 
 namespace vardant::exchange::order_utils {
 
@@ -134,12 +135,14 @@ struct OrderKeys {
 OrderKeys order_keys(const Json& enriched_order);
 
 // Enriched orders and their keys, index for index: what the store holds and
-// its views list.
+// its views list. The orders are kept compactly: a user's list may hold a
+// hundred thousand of them for as long as the program runs.
 struct KeyedOrders {
-    Json orders = Json::array();
+    JsonRecords orders;
     std::vector<OrderKeys> keys;
 };
-// `enriched` (no list: none) with each order's keys.
+// `enriched` (no list: none) with each order's keys; each order is let go
+// once it is kept.
 KeyedOrders keyed_orders(Json enriched);
 
 // Copies of the orders with the display keys appended (see the .cpp), in
@@ -152,5 +155,16 @@ Json enrich_orders(const Json& orders, const ItemLookup& lookup, TimePoint now,
 // The same, letting each given order go once its copy is made.
 Json enrich_orders(Json&& orders, const ItemLookup& lookup, TimePoint now,
                    SlimMember slim_member = SlimMember::kept);
+// An enriched order as the service sent it: its members but the display keys
+// ("_" first), in their order.
+Json without_enrichment(JsonRecords::Value order);
+// Appends `order` enriched, and its keys.
+void add_enriched_order(KeyedOrders& keyed, const Json& order, const ItemLookup& lookup, TimePoint now,
+                        SlimMember slim_member = SlimMember::kept);
+// The orders of `orders` (no list: none) enriched and keyed, one at a time:
+// each given order is let go once its enriched copy is kept, so the list is
+// never held twice over.
+KeyedOrders keyed_enriched_orders(Json&& orders, const ItemLookup& lookup, TimePoint now,
+                                  SlimMember slim_member = SlimMember::kept);
 
 }  // namespace vardant::exchange::order_utils

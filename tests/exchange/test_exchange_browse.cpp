@@ -192,9 +192,10 @@ TEST(ExchangeInventoryModelSearch, NewListsAreSearchedAnew) {
     const auto renamed = std::make_shared<const Json>(Json::parse(R"([
         {"i": 1, "n": "Iron Ingot"}, {"i": 2, "n": "Cake"}, {"i": 3, "n": "Lysterium Opalo"}
     ])"));
-    const auto inventory =
-        std::make_shared<const Json>(Json::parse(R"([{"item_id": 1}, {"item_id": 2}, {"item_id": 9}])"));
-    const auto more = std::make_shared<const Json>(Json::parse(R"([{"item_id": 3}, {"item_id": 1}])"));
+    const auto inventory = std::make_shared<const JsonRecords>(
+        JsonRecords::from(Json::parse(R"([{"item_id": 1}, {"item_id": 2}, {"item_id": 9}])")));
+    const auto more = std::make_shared<const JsonRecords>(
+        JsonRecords::from(Json::parse(R"([{"item_id": 3}, {"item_id": 1}])")));
     ExchangeInventoryModel model;
     const auto names = [&model] {
         QStringList shown;
@@ -203,7 +204,8 @@ TEST(ExchangeInventoryModelSearch, NewListsAreSearchedAnew) {
         return shown;
     };
     struct Case {
-        std::shared_ptr<const Json> rows, items;
+        std::shared_ptr<const JsonRecords> rows;
+        std::shared_ptr<const Json> items;
         QString search;
         QStringList names;
     };

@@ -247,7 +247,7 @@ TEST_F(ExchangeDialogsTest, CreateAndEditSendTheirBodies) {
     store_->load_my_orders();
     ASSERT_TRUE(mine.wait(test::kWaitMs));
     Json edited;
-    for (const Json& order : store_->my_orders())
+    for (const Json& order : store_->my_orders().to_json())
         if (order["id"] == 7002) edited = order;
     auto edit = order_dialog(kLysterium, "BUY", edited);
     EXPECT_EQ(edit->title_label->text(), "Edit Order — BUY");
@@ -268,7 +268,7 @@ TEST_F(ExchangeDialogsTest, EditingABlueprintBuyKeepsItsRange) {
     store_->load_my_orders();
     ASSERT_TRUE(mine.wait(test::kWaitMs));
     Json edited;
-    for (const Json& order : store_->my_orders())
+    for (const Json& order : store_->my_orders().to_json())
         if (order["id"] == 7004) edited = order;
     auto edit = order_dialog(kBlueprint, "BUY", edited);
     EXPECT_EQ(edit->qr_range->currentText(), "50-59");

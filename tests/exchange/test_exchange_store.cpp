@@ -173,7 +173,7 @@ TEST_F(ExchangeStoreTest, ACatalogueLoadReEnrichesTheHeldOrders) {
     load_and_wait(*store, &ExchangeStore::load_inventory, &ExchangeStore::inventory_changed);
     load_and_wait(*store, &ExchangeStore::load_my_orders, &ExchangeStore::my_orders_changed);
     ASSERT_EQ(store->my_orders().size(), 6u);
-    EXPECT_EQ(store->my_orders()[1]["_item_name"], "Item #1000301");
+    EXPECT_EQ(store->my_orders().to_json(1)["_item_name"], "Item #1000301");
 
     std::vector<std::string> order;
     QObject::connect(store.get(), &ExchangeStore::items_changed, [&] { order.push_back("items"); });
@@ -191,7 +191,7 @@ TEST_F(ExchangeStoreTest, ACatalogueLoadReEnrichesTheHeldOrders) {
 
     EXPECT_EQ(store->items().size(), 16u);
     EXPECT_EQ(store->item_lookup().size(), 15u);
-    const Json& lysterium = store->my_orders()[1];
+    const Json lysterium = store->my_orders().to_json(1);
     EXPECT_EQ(lysterium["_item_name"], "Lysterium Ingot");
     EXPECT_EQ(lysterium["_state"], "stale");
     // The catalogue entry is not copied into the order; the lookup holds it.
@@ -209,7 +209,7 @@ TEST_F(ExchangeStoreTest, OrdersLoadedAfterTheCatalogueHoldNoCopyOfItsEntries) {
     load_and_wait(*store, &ExchangeStore::load_items, &ExchangeStore::items_changed);
     load_and_wait(*store, &ExchangeStore::load_my_orders, &ExchangeStore::my_orders_changed);
     ASSERT_EQ(store->my_orders().size(), 6u);
-    const Json& lysterium = store->my_orders()[1];
+    const Json lysterium = store->my_orders().to_json(1);
     EXPECT_EQ(lysterium["_item_name"], "Lysterium Ingot");
     EXPECT_FALSE(lysterium.contains("_slim"));
     EXPECT_EQ(lysterium.size(), 20u);
@@ -227,7 +227,7 @@ TEST_F(ExchangeStoreTest, OrdersAskedForBeforeTheCatalogueArrivedAreEnrichedAgai
     ASSERT_TRUE(orders.isEmpty()) << "the orders came back before the catalogue";
     ASSERT_TRUE(QTest::qWaitFor([&] { return orders.count() == 2; }, test::kWaitMs));
     ASSERT_EQ(store->my_orders().size(), 6u);
-    const Json& lysterium = store->my_orders()[1];
+    const Json lysterium = store->my_orders().to_json(1);
     EXPECT_EQ(lysterium["_item_name"], "Lysterium Ingot");
     EXPECT_FALSE(lysterium.contains("_slim"));
     EXPECT_EQ(lysterium.size(), 20u);

@@ -327,7 +327,7 @@ TEST(ExchangeOrdersModelTest, EachColumnSortsByItsKey) {
     EXPECT_EQ(page.index(0, ExchangeOrdersModel::COL_QTY).data().toString(), "5");
     EXPECT_EQ(page.index(2, ExchangeOrdersModel::COL_QTY).data().toString(), "1");
     EXPECT_EQ(page.index(2, ExchangeOrdersModel::COL_PLANET).data().toString(), "Any");
-    EXPECT_EQ(page.order(3), nullptr);
+    EXPECT_FALSE(page.order(3).has_value());
 }
 
 TEST(ExchangeOrdersOrder, ByStateThenTheEnrichedCategoryOrder) {

@@ -128,7 +128,7 @@ QImage exchange_dialog_shot(ShotContext& context, ExchangeDialogView view) {
             load_and_wait(*store, &exchange::ExchangeStore::my_orders_changed,
                           [&] { store->load_my_orders(); });
             Json mine = Json::object();
-            for (const Json& order : store->my_orders())
+            for (const Json& order : store->my_orders().to_json())
                 if (order.value("id", Json(nullptr)) == 7002) mine = order;
             OrderDialog dialog({slim_of(*store, 1000301), "BUY", mine, store.get(), nullptr});
             return image_of(dialog);

@@ -27,7 +27,8 @@ int64_t buy_orders(const Json* slim) {
 
 }  // namespace
 
-void ExchangeInventoryModel::set_rows(std::shared_ptr<const Json> rows, std::shared_ptr<const Json> catalogue,
+void ExchangeInventoryModel::set_rows(std::shared_ptr<const JsonRecords> rows,
+                                      std::shared_ptr<const Json> catalogue,
                                       const exchange::order_utils::ItemLookup& lookup,
                                       const QString& search) {
     beginResetModel();
@@ -38,12 +39,13 @@ void ExchangeInventoryModel::set_rows(std::shared_ptr<const Json> rows, std::sha
         // What is replaced may be the last copy of a large list.
         release_elsewhere(std::exchange(rows_held_, std::move(rows)));
         release_elsewhere(std::exchange(catalogue_, std::move(catalogue)));
-        if (rows_held_ && rows_held_->is_array()) {
+        if (rows_held_) {
             all_.reserve(rows_held_->size());
-            for (const Json& entry : *rows_held_) {
+            for (std::size_t entry = 0; entry < rows_held_->size(); ++entry) {
                 Row row;
-                row.entry = &entry;
-                row.id = exchange::order_utils::whole_number(member(entry, "item_id")).value_or(0);
+                row.entry = entry;
+                row.id = exchange::order_utils::whole_number((*rows_held_)[entry].member("item_id").to_json())
+                             .value_or(0);
                 const auto found = lookup.find(row.id);
                 row.slim = found == lookup.end() ? nullptr : found->second;
                 all_.push_back(row);
@@ -68,11 +70,12 @@ QString ExchangeInventoryModel::text(const Row& row, int column) const {
         case COL_TYPE:
             return row.slim ? qs(string_member(*row.slim, "t")) : QString();
         case COL_QTY: {
-            const Json& quantity = member(*row.entry, "quantity");
-            return quantity.is_null() ? QStringLiteral("1") : value_text(quantity);
+            const JsonRecords::Value quantity = (*rows_held_)[row.entry].member("quantity");
+            return quantity.is_null() ? QStringLiteral("1") : value_text(quantity.to_json());
         }
         case COL_VALUE: {
-            const auto value = exchange::order_utils::number_from(member(*row.entry, "value"));
+            const auto value =
+                exchange::order_utils::number_from((*rows_held_)[row.entry].member("value").to_json());
             return value ? qs(exchange::order_utils::format_ped(*value)) : QString();
         }
         case COL_DEMAND: {

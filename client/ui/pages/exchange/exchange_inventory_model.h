@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/core/json.h"
+#include "client/core/json_records.h"
 #include "client/exchange/order_utils.h"
 
 namespace vardant::ui {
@@ -29,7 +30,7 @@ public:
     // from `catalogue` (held too) through its `lookup`. Called again with the
     // same lists (a new search), it reads only the names' search keys, made
     // at the first search over those lists.
-    void set_rows(std::shared_ptr<const Json> rows, std::shared_ptr<const Json> catalogue,
+    void set_rows(std::shared_ptr<const JsonRecords> rows, std::shared_ptr<const Json> catalogue,
                   const exchange::order_utils::ItemLookup& lookup, const QString& search);
 
     // The item id of a shown row; 0 for none.
@@ -42,14 +43,14 @@ public:
 
 private:
     struct Row {
-        const Json* entry = nullptr;
+        std::size_t entry = 0;  // its place in `rows_held_`
         // Inside `catalogue_`; null for an item the catalogue lacks.
         const Json* slim = nullptr;
         int64_t id = 0;
     };
     QString text(const Row& row, int column) const;
 
-    std::shared_ptr<const Json> rows_held_;
+    std::shared_ptr<const JsonRecords> rows_held_;
     std::shared_ptr<const Json> catalogue_;
     std::vector<Row> all_;              // every entry of the held list, in its order
     std::vector<QString> search_keys_;  // all_'s names as searched; made at the first search

@@ -50,7 +50,7 @@ void ExchangeOrdersModel::set_orders(std::shared_ptr<const KeyedOrders> orders, 
         const auto on_side = [&](std::size_t i) {
             if (every_side) return true;
             if (keyed_side) return keys[i].side == *keyed_side;
-            return string_member_view(order_at(i), "type") == other_side;
+            return order_at(i).member("type").text() == other_side;
         };
         rows_.reserve(keys.size());
         // One pass over the keys counts, filters and keeps the list's order.
@@ -74,31 +74,35 @@ void ExchangeOrdersModel::set_orders(std::shared_ptr<const KeyedOrders> orders, 
     endResetModel();
 }
 
-QString ExchangeOrdersModel::text(const Json& order, int column) const {
+QString ExchangeOrdersModel::text(Order order, int column) const {
     switch (column) {
         case COL_ITEM:
-            return qs(string_member(order, "_item_name"));
+            return qs(order.member("_item_name").text());
         case COL_SIDE:
-            return qs(string_member(order, "type"));
+            return qs(order.member("type").text());
         case COL_QTY: {
-            const Json& quantity = member(order, "quantity");
-            return quantity.is_null() ? QStringLiteral("1") : value_text(quantity);
+            const Order quantity = order.member("quantity");
+            return quantity.is_null() ? QStringLiteral("1") : value_text(quantity.to_json());
         }
         case COL_MARKUP: {
-            const Json& markup = member(order, "markup");
+            const Order markup = order.member("markup");
             if (markup.is_null()) return {};
-            const Json& absolute = member(order, "_is_absolute");
+            const Order absolute = order.member("_is_absolute");
             return qs(exchange::order_utils::format_markup(
-                markup, absolute.is_boolean() ? absolute.get<bool>() : true));
+                markup.to_json(), absolute.is_boolean() ? absolute.is_true() : true));
         }
         case COL_PLANET: {
-            QString planet = qs(string_member(order, "planet"));
+            QString planet = qs(order.member("planet").text());
             return planet.isEmpty() ? QStringLiteral("Any") : planet;
         }
         case COL_STATUS:
-            return capitalised(string_member(order, "_state"));
-        case COL_UPDATED:
-            return qs(exchange::order_utils::format_age(exchange::order_utils::order_age_time(order), now_));
+            return capitalised(order.member("_state").text());
+        case COL_UPDATED: {
+            // The age counts from "bumped_at", else from "updated" when that is null.
+            const Order bumped = order.member("bumped_at");
+            return qs(exchange::order_utils::format_age(
+                (bumped.is_null() ? order.member("updated") : bumped).to_json(), now_));
+        }
         default:
             return {};
     }
@@ -119,7 +123,8 @@ void ExchangeOrdersModel::resort() {
         for (const std::size_t row : rows_) {
             double key = 0.0;
             if (sort_column_ == COL_QTY)
-                key = exchange::order_utils::number_from(member(order_at(row), "quantity")).value_or(1.0);
+                key = exchange::order_utils::number_from(order_at(row).member("quantity").to_json())
+                          .value_or(1.0);
             else if (sort_column_ == COL_STATUS)
                 key = keys[row].state;
             else
@@ -133,11 +138,11 @@ void ExchangeOrdersModel::resort() {
     std::vector<std::pair<SortKey, std::size_t>> keyed;
     keyed.reserve(rows_.size());
     for (const std::size_t row : rows_) {
-        const Json& order = order_at(row);
+        const Order order = order_at(row);
         SortKey key;
         if (sort_column_ == COL_MARKUP) {
             key.cell_text = text(order, COL_MARKUP);
-            if (const auto markup = exchange::order_utils::number_from(member(order, "markup"))) {
+            if (const auto markup = exchange::order_utils::number_from(order.member("markup").to_json())) {
                 key.kind = SortKey::Kind::number;
                 key.first = *markup;
             }
@@ -159,8 +164,9 @@ void ExchangeOrdersModel::sort(int column, Qt::SortOrder order) {
     endResetModel();
 }
 
-const Json* ExchangeOrdersModel::order(int row) const {
-    return row >= 0 && row < int(rows_.size()) ? &order_at(rows_[size_t(row)]) : nullptr;
+std::optional<Json> ExchangeOrdersModel::order(int row) const {
+    if (row < 0 || row >= int(rows_.size())) return std::nullopt;
+    return order_at(rows_[size_t(row)]).to_json();
 }
 
 int ExchangeOrdersModel::rowCount(const QModelIndex& parent) const {
@@ -173,14 +179,14 @@ int ExchangeOrdersModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ExchangeOrdersModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size()) || index.column() >= COLUMNS) return {};
-    const Json& order = order_at(rows_[size_t(index.row())]);
+    const Order order = order_at(rows_[size_t(index.row())]);
     switch (role) {
         case Qt::DisplayRole:
             return text(order, index.column());
         case Qt::ForegroundRole:
             if (index.column() == COL_STATUS) {
                 const std::string_view colour =
-                    exchange::constants::status_color(string_member_view(order, "_state"));
+                    exchange::constants::status_color(order.member("_state").text());
                 return QColor(colour.empty() ? QStringLiteral("#666") : qs(colour));
             }
             return {};

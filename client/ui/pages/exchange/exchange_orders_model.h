@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "client/core/json.h"
@@ -38,8 +39,8 @@ public:
     int open_buys() const { return open_buys_; }
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    // The enriched order of a shown row; null for no row.
-    const Json* order(int row) const;
+    // The enriched order of a shown row; nothing for no row.
+    std::optional<Json> order(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -47,8 +48,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QString text(const Json& order, int column) const;
-    const Json& order_at(std::size_t index) const { return orders_->orders[index]; }
+    using Order = JsonRecords::Value;
+    QString text(Order order, int column) const;
+    Order order_at(std::size_t index) const { return orders_->orders[index]; }
     void resort();
 
     bool sortable_;

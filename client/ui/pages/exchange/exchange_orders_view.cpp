@@ -89,10 +89,7 @@ void ExchangeOrdersView::populate_orders_tree() {
         QStringLiteral("%1 sell · %2 buy orders").arg(orders->open_sells()).arg(orders->open_buys()));
 }
 
-Json ExchangeOrdersView::order_of(int row) const {
-    const Json* order = orders->order(row);
-    return order ? *order : Json(nullptr);
-}
+Json ExchangeOrdersView::order_of(int row) const { return orders->order(row).value_or(Json(nullptr)); }
 
 void ExchangeOrdersView::edit(const Json& order) {
     const auto item_id = exchange::order_utils::whole_number(member(order, "item_id"));

@@ -1,0 +1,335 @@
+#include "client/core/json_records.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "client/core/json.h"
+
+namespace vardant {
+
+namespace {
+
+// A cell's size word: the kind in the low four bits, the size above them.
+constexpr unsigned kKindBits = 4;
+constexpr std::size_t kMaxSize = (std::size_t{1} << (32 - kKindBits)) - 1;
+
+// Texts lie in blocks of this size; a text of over a quarter of it gets a
+// block of its own, so a block's unused end stays small.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+// Texts up to this length are looked for among recent ones before they are kept.
+constexpr std::size_t kSharedTextLength = 256;
+constexpr std::size_t kRecentTexts = 4096;
+
+}  // namespace
+
+// What only adding needs: the key sets by their hash, and the texts kept
+// last by their hash (a text equal to one of them is not kept again).
+struct JsonRecords::Builder {
+    std::unordered_multimap<std::size_t, std::uint32_t> shapes;
+    std::array<std::string_view, kRecentTexts> recent{};
+    std::vector<const json_storage::JsonKey*> scratch;
+};
+
+namespace {
+
+template <class T>
+T payload_as(const std::array<std::uint32_t, 3>& words) {
+    static_assert(sizeof(T) == 8);
+    T value;
+    std::memcpy(&value, words.data(), sizeof value);
+    return value;
+}
+
+}  // namespace
+
+JsonRecords::JsonRecords() = default;
+JsonRecords::~JsonRecords() = default;
+JsonRecords::JsonRecords(JsonRecords&&) noexcept = default;
+JsonRecords& JsonRecords::operator=(JsonRecords&&) noexcept = default;
+
+namespace {
+
+template <class T>
+std::array<std::uint32_t, 3> cell_words(JsonRecords::Kind kind, T payload, std::size_t size) {
+    static_assert(sizeof(T) == 8);
+    std::array<std::uint32_t, 3> words{};
+    std::memcpy(words.data(), &payload, sizeof payload);
+    words[2] = static_cast<std::uint32_t>(kind) | static_cast<std::uint32_t>(size << kKindBits);
+    return words;
+}
+
+JsonRecords::Kind kind_of(const std::array<std::uint32_t, 3>& words) {
+    return static_cast<JsonRecords::Kind>(words[2] & ((1u << kKindBits) - 1));
+}
+
+std::size_t size_of(const std::array<std::uint32_t, 3>& words) { return words[2] >> kKindBits; }
+
+}  // namespace
+
+void JsonRecords::reserve(std::size_t records) { records_.reserve(records); }
+
+void JsonRecords::push_back(const Json& value) {
+    if (!builder_) builder_ = std::make_unique<Builder>();
+    const bool first = records_.empty() && cells_.empty();
+    records_.push_back(cell_for(value));
+    // Room for as many records like the first as are expected: the cells
+    // then grow once instead of by doubling through a large list.
+    if (first && records_.capacity() > 1) cells_.reserve(cells_.size() * records_.capacity());
+}
+
+JsonRecords JsonRecords::from(const Json& list) {
+    JsonRecords records;
+    if (!list.is_array()) return records;
+    records.reserve(list.size());
+    for (const Json& value : list) records.push_back(value);
+    records.shrink_to_fit();
+    return records;
+}
+
+JsonRecords JsonRecords::from(Json&& list) {
+    JsonRecords records;
+    if (!list.is_array()) return records;
+    records.reserve(list.size());
+    for (Json& value : list) {
+        records.push_back(value);
+        value = nullptr;
+    }
+    records.shrink_to_fit();
+    return records;
+}
+
+JsonRecords::Cell JsonRecords::cell_for(const Json& value) {
+    Cell cell;
+    const auto other = [&] {
+        cell.words = cell_words(Kind::other, std::uint64_t{others_.size()}, 0);
+        others_.push_back(value);
+        return cell;
+    };
+    switch (value.type()) {
+        case Json::value_t::null:
+            return cell;
+        case Json::value_t::boolean:
+            cell.words = cell_words(Kind::boolean, std::uint64_t{value.get<bool>()}, 0);
+            return cell;
+        case Json::value_t::number_integer:
+            cell.words = cell_words(Kind::integer, value.get<std::int64_t>(), 0);
+            return cell;
+        case Json::value_t::number_unsigned:
+            cell.words = cell_words(Kind::unsigned_integer, value.get<std::uint64_t>(), 0);
+            return cell;
+        case Json::value_t::number_float:
+            cell.words = cell_words(Kind::real, value.get<double>(), 0);
+            return cell;
+        case Json::value_t::string: {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (text.size() > kMaxSize) return other();
+            cell.words = cell_words(Kind::text, keep_text(text), text.size());
+            return cell;
+        }
+        case Json::value_t::array: {
+            const auto& items = value.get_ref<const Json::array_t&>();
+            if (items.size() > kMaxSize) return other();
+            const std::size_t first = cells_.size();
+            cells_.resize(first + items.size());
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const Cell item = cell_for(items[i]);
+                cells_[first + i] = item;
+            }
+            cell.words = cell_words(Kind::array, std::uint64_t{first}, items.size());
+            return cell;
+        }
+        case Json::value_t::object: {
+            const std::uint32_t shape = shape_for(value);
+            if (shape > kMaxSize) return other();
+            const auto& members = value.get_ref<const Json::object_t&>();
+            const std::size_t first = cells_.size();
+            cells_.resize(first + members.size());
+            std::size_t at = first;
+            for (const auto& member : members) {
+                const Cell cell_of_member = cell_for(member.second);
+                cells_[at++] = cell_of_member;
+            }
+            cell.words = cell_words(Kind::object, std::uint64_t{first}, shape);
+            return cell;
+        }
+        default:
+            return other();
+    }
+}
+
+std::uint32_t JsonRecords::shape_for(const Json& object) {
+    const auto& members = object.get_ref<const Json::object_t&>();
+    std::size_t hash = members.size();
+    for (const auto& member : members) hash = hash * 31 + std::hash<std::string_view>{}(member.first.str());
+    const auto same = [&](std::uint32_t id) {
+        const Shape& shape = shapes_[id];
+        if (shape.keys != members.size()) return false;
+        std::size_t at = shape.first_key;
+        for (const auto& member : members) {
+            if (!(keys_[at++] == member.first)) return false;
+        }
+        return true;
+    };
+    const auto [first, last] = builder_->shapes.equal_range(hash);
+    for (auto found = first; found != last; ++found) {
+        if (same(found->second)) return found->second;
+    }
+    if (shapes_.size() > kMaxSize) return static_cast<std::uint32_t>(kMaxSize + 1);
+    const auto id = static_cast<std::uint32_t>(shapes_.size());
+    shapes_.push_back({static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(members.size())});
+    for (const auto& member : members) keys_.push_back(member.first);
+    builder_->shapes.emplace(hash, id);
+    return id;
+}
+
+const char* JsonRecords::keep_text(std::string_view text) {
+    if (text.empty()) return nullptr;
+    std::string_view* recent = nullptr;
+    if (text.size() <= kSharedTextLength) {
+        recent = &builder_->recent[std::hash<std::string_view>{}(text) % kRecentTexts];
+        if (*recent == text) return recent->data();
+    }
+    char* kept = nullptr;
+    if (text.size() > kBlockBytes / 4) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+        block_bytes_ += text.size();
+        kept = blocks_.back().get();
+    } else {
+        if (!open_block_ || block_used_ + text.size() > kBlockBytes) {
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+            block_bytes_ += kBlockBytes;
+            block_used_ = 0;
+            open_block_ = blocks_.back().get();
+        }
+        kept = open_block_ + block_used_;
+        block_used_ += text.size();
+    }
+    std::memcpy(kept, text.data(), text.size());
+    if (recent) *recent = std::string_view(kept, text.size());
+    return kept;
+}
+
+void JsonRecords::shrink_to_fit() {
+    builder_.reset();
+    records_.shrink_to_fit();
+    cells_.shrink_to_fit();
+    shapes_.shrink_to_fit();
+    keys_.shrink_to_fit();
+    others_.shrink_to_fit();
+}
+
+std::size_t JsonRecords::memory_bytes() const {
+    return records_.capacity() * sizeof(Cell) + cells_.capacity() * sizeof(Cell) +
+           shapes_.capacity() * sizeof(Shape) + keys_.capacity() * sizeof(json_storage::JsonKey) +
+           blocks_.capacity() * sizeof(blocks_[0]) + block_bytes_;
+}
+
+Json JsonRecords::to_json(std::size_t index) const { return (*this)[index].to_json(); }
+
+Json JsonRecords::to_json() const {
+    Json list = Json::array();
+    auto& items = list.get_ref<Json::array_t&>();
+    items.reserve(records_.size());
+    for (std::size_t i = 0; i < records_.size(); ++i) items.push_back(to_json(i));
+    return list;
+}
+
+JsonRecords::Kind JsonRecords::Value::kind() const { return kind_of(cell_.words); }
+
+bool JsonRecords::Value::is_number() const {
+    const Kind kind = this->kind();
+    return kind == Kind::integer || kind == Kind::unsigned_integer || kind == Kind::real;
+}
+
+std::string_view JsonRecords::Value::text() const {
+    if (kind() != Kind::text) return {};
+    const auto* data = payload_as<const char*>(cell_.words);
+    return data ? std::string_view(data, size_of(cell_.words)) : std::string_view();
+}
+
+std::optional<double> JsonRecords::Value::number() const {
+    switch (kind()) {
+        case Kind::integer:
+            return static_cast<double>(payload_as<std::int64_t>(cell_.words));
+        case Kind::unsigned_integer:
+            return static_cast<double>(payload_as<std::uint64_t>(cell_.words));
+        case Kind::real:
+            return payload_as<double>(cell_.words);
+        default:
+            return std::nullopt;
+    }
+}
+
+bool JsonRecords::Value::is_true() const {
+    return kind() == Kind::boolean && payload_as<std::uint64_t>(cell_.words) != 0;
+}
+
+std::size_t JsonRecords::Value::size() const {
+    if (kind() == Kind::array) return size_of(cell_.words);
+    if (kind() == Kind::object) return owner_->shapes_[size_of(cell_.words)].keys;
+    return 0;
+}
+
+JsonRecords::Value JsonRecords::Value::member(std::string_view key) const {
+    if (kind() != Kind::object) return Value(owner_, Cell{});
+    const Shape& shape = owner_->shapes_[size_of(cell_.words)];
+    const auto first = payload_as<std::uint64_t>(cell_.words);
+    for (std::uint32_t i = 0; i < shape.keys; ++i) {
+        if (owner_->keys_[shape.first_key + i].str() == key) return Value(owner_, owner_->cells_[first + i]);
+    }
+    return Value(owner_, Cell{});
+}
+
+std::string_view JsonRecords::Value::key_at(std::size_t index) const {
+    if (kind() != Kind::object) return {};
+    return owner_->keys_[owner_->shapes_[size_of(cell_.words)].first_key + index].str();
+}
+
+JsonRecords::Value JsonRecords::Value::value_at(std::size_t index) const {
+    const Kind kind = this->kind();
+    if (kind != Kind::object && kind != Kind::array) return Value(owner_, Cell{});
+    return Value(owner_, owner_->cells_[payload_as<std::uint64_t>(cell_.words) + index]);
+}
+
+Json JsonRecords::Value::to_json() const {
+    switch (kind()) {
+        case Kind::null:
+            return Json();
+        case Kind::boolean:
+            return Json(is_true());
+        case Kind::integer:
+            return Json(payload_as<std::int64_t>(cell_.words));
+        case Kind::unsigned_integer:
+            return Json(payload_as<std::uint64_t>(cell_.words));
+        case Kind::real:
+            return Json(payload_as<double>(cell_.words));
+        case Kind::text:
+            return Json(std::string(text()));
+        case Kind::array: {
+            Json list(Json::value_t::array);
+            auto& items = list.get_ref<Json::array_t&>();
+            const std::size_t count = size();
+            items.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) items.push_back(value_at(i).to_json());
+            return list;
+        }
+        case Kind::object: {
+            Json object(Json::value_t::object);
+            auto& members = object.get_ref<Json::object_t&>();
+            const Shape& shape = owner_->shapes_[size_of(cell_.words)];
+            members.reserve(shape.keys);
+            for (std::uint32_t i = 0; i < shape.keys; ++i)
+                members.Container::emplace_back(owner_->keys_[shape.first_key + i], value_at(i).to_json());
+            return object;
+        }
+        case Kind::other:
+            return owner_->others_[payload_as<std::uint64_t>(cell_.words)];
+    }
+    return Json();
+}
+
+}  // namespace vardant
