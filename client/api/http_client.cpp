@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "client/api/url_encoding.h"
 #include "client/core/gui_handoff.h"
@@ -200,9 +202,25 @@ struct Transfer {
                 return 0;
             }
         } else {
+            if (self.response.body.empty()) self.reserve_announced_length();
             self.response.body.append(chunk);
         }
         return chunk.size();
+    }
+
+    // Room for the whole body its length header announces, up to a bound: a
+    // large answer is then not copied from block to block as it arrives, nor
+    // held one and a half times at a growth step. A wrong header costs at
+    // most the bound.
+    void reserve_announced_length() {
+        constexpr std::uint64_t kMaxReserved = 256 * 1024 * 1024;
+        const auto announced = response.headers.get("Content-Length");
+        if (!announced) return;
+        std::uint64_t length = 0;
+        const auto [end, error] =
+            std::from_chars(announced->data(), announced->data() + announced->size(), length);
+        if (error == std::errc() && end == announced->data() + announced->size() && length <= kMaxReserved)
+            response.body.reserve(static_cast<std::size_t>(length));
     }
 
     static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

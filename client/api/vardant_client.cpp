@@ -87,7 +87,8 @@ void VardantClient::handle_error(std::string_view action, const std::string& des
     logger().error("Failed to {}: {}", action, description);
 }
 
-std::optional<Json> VardantClient::run(const Call& call, Rules rules, bool read_body) {
+std::optional<Json> VardantClient::run(const Call& call, Rules rules, bool read_body,
+                                       const ElementSink* each) {
     api::HttpResult result = send(call);
     if (!result.has_response()) {
         failures_.record(CallFailure{CallFailure::Kind::transport, 0, result.error().text});
@@ -110,7 +111,8 @@ std::optional<Json> VardantClient::run(const Call& call, Rules rules, bool read_
         return std::nullopt;
     }
     if (!read_body) return Json();
-    std::optional<Json> value = api::parse_json_body(response.body);
+    std::optional<Json> value =
+        each ? read_json_elements(response.body, *each) : api::parse_json_body(response.body);
     if (!value) {
         failures_.record(CallFailure{CallFailure::Kind::unreadable, 0, std::string(api::NOT_JSON)});
         handle_error(call.action, std::string(api::NOT_JSON), nullptr);
@@ -123,6 +125,10 @@ std::optional<Json> VardantClient::value_call(const Call& call, Rules rules) {
 }
 
 std::optional<Json> VardantClient::value_call(const Call& call) { return run(call, Rules{}, true); }
+
+std::optional<Json> VardantClient::list_call(const Call& call, Rules rules, const ElementSink& each) {
+    return run(call, rules, true, &each);
+}
 
 bool VardantClient::flag_call(const Call& call, Rules rules) { return run(call, rules, false).has_value(); }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +93,13 @@ public:
     std::optional<Json> get_preferences();
     bool save_preference(std::string_view key, const Json& data);
     std::optional<Json> get_inventory();
+    // The elements of a list answer, handed over one by one as they are read.
+    using ElementSink = std::function<void(Json&&)>;
+    // As get_inventory, with a list answer read into `each` element by
+    // element: it then comes back as an empty list (any other value whole),
+    // and the list is never held whole. Elements handed over belong to a
+    // failed call when nothing comes back.
+    std::optional<Json> get_inventory(const ElementSink& each);
     std::optional<Json> get_inventory_markups();
     bool save_inventory_markups(const Json& items);
     bool delete_inventory_markup(const ValueText& item_id);
@@ -105,6 +113,8 @@ public:
     // Exchange.
     Json get_exchange_items();
     std::optional<Json> get_my_orders();
+    // As get_my_orders, read as get_inventory(each) reads.
+    std::optional<Json> get_my_orders(const ElementSink& each);
     std::optional<Json> get_item_orders(const ValueText& item_id);
     std::optional<Json> get_user_orders(const ValueText& user_id);
     std::optional<Json> create_order(const Json& data);
@@ -160,8 +170,10 @@ private:
               std::string action) const;
     api::HttpResult send(const Call& call);
     // The rules, then the general status rule; a flag operation reads no body.
-    std::optional<Json> run(const Call& call, Rules rules, bool read_body);
+    // `each`: a list answer's elements go there (read_json_elements).
+    std::optional<Json> run(const Call& call, Rules rules, bool read_body, const ElementSink* each = nullptr);
     std::optional<Json> value_call(const Call& call, Rules rules);
+    std::optional<Json> list_call(const Call& call, Rules rules, const ElementSink& each);
     std::optional<Json> value_call(const Call& call);
     bool flag_call(const Call& call, Rules rules);
     bool flag_call(const Call& call);

@@ -93,6 +93,12 @@ std::optional<Json> VardantClient::get_inventory() {
         call(HttpMethod::get, "/users/inventory", Access::signed_in, timeouts_.extended, "get inventory"));
 }
 
+std::optional<Json> VardantClient::get_inventory(const ElementSink& each) {
+    return list_call(
+        call(HttpMethod::get, "/users/inventory", Access::signed_in, timeouts_.extended, "get inventory"),
+        Rules{}, each);
+}
+
 std::optional<Json> VardantClient::get_inventory_markups() {
     return value_call(call(HttpMethod::get, "/users/inventory/markups", Access::signed_in, timeouts_.standard,
                            "get inventory markups"));

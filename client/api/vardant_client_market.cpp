@@ -32,6 +32,11 @@ std::optional<Json> VardantClient::get_my_orders() {
                       Rules{.rate_limited = true});
 }
 
+std::optional<Json> VardantClient::get_my_orders(const ElementSink& each) {
+    return list_call(call(HttpMethod::get, kOrders, Access::signed_in, timeouts_.extended, "get my orders"),
+                     Rules{.rate_limited = true}, each);
+}
+
 std::optional<Json> VardantClient::get_item_orders(const ValueText& item_id) {
     return value_call(call(HttpMethod::get, kOrders + "/item/" + encode_path_segment(item_id.str()),
                            Access::open, timeouts_.extended, "get item orders " + item_id.str()));

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ std::string write_json(const Json& value, const JsonStyle& style = JsonStyle::co
 // for its members only (a large list is held for long). Nothing for text
 // that is no JSON.
 std::optional<Json> read_json(std::string_view text);
+// The same, but the elements of a list at the top level go to `each` one by
+// one as they are read, and are not kept: the value given back is then an
+// empty list. Any other value comes back whole. Nothing for text that is no
+// JSON, which elements read before the fault may already have been given.
+std::optional<Json> read_json_elements(std::string_view text, const std::function<void(Json&&)>& each);
 
 // A member of a record from the service as text: missing or null gives the
 // fallback, a string its text, any other value its JSON text.
@@ -79,5 +85,9 @@ bool flag_member(const Json& record, const char* key);
 Json object_elements(const Json& value, std::string_view list_name, log::Logger& log);
 // The same, moving the records out of `value` instead of copying them.
 Json object_elements(Json&& value, std::string_view list_name, log::Logger& log);
+// The warning line object_elements writes when it leaves out `total - kept`
+// elements of a list; none when it kept them all.
+void report_skipped_elements(std::size_t kept, std::size_t total, std::string_view list_name,
+                             log::Logger& log);
 
 }  // namespace vardant

@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,10 @@ namespace {
 // doubling and leaves up to half of it empty for as long as the value lives.
 class FittedBuilder : public nlohmann::json_sax<Json> {
 public:
+    // `each`: given, the elements of a list at the top level go to it as
+    // they are read, and the list itself stays empty.
+    explicit FittedBuilder(const std::function<void(Json&&)>* each = nullptr) : each_(each) {}
+
     Json take() { return std::move(root_); }
 
     bool null() override { return add(Json()); }
@@ -84,6 +89,10 @@ private:
         }
         Frame& frame = frames_[depth_ - 1];
         if (!frame.object) {
+            if (depth_ == 1 && each_ != nullptr) {
+                (*each_)(std::move(value));
+                return true;
+            }
             frame.items.push_back(std::move(value));
             return true;
         }
@@ -98,6 +107,7 @@ private:
         return true;
     }
 
+    const std::function<void(Json&&)>* each_;
     std::vector<Frame> frames_;
     std::size_t depth_ = 0;
     Json root_;
@@ -107,6 +117,12 @@ private:
 
 std::optional<Json> read_json(std::string_view text) {
     FittedBuilder builder;
+    if (!Json::sax_parse(text, &builder)) return std::nullopt;
+    return builder.take();
+}
+
+std::optional<Json> read_json_elements(std::string_view text, const std::function<void(Json&&)>& each) {
+    FittedBuilder builder(&each);
     if (!Json::sax_parse(text, &builder)) return std::nullopt;
     return builder.take();
 }

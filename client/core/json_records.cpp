@@ -23,6 +23,10 @@ constexpr std::size_t kBlockBytes = 64 * 1024;
 // Texts up to this length are looked for among recent ones before they are kept.
 constexpr std::size_t kSharedTextLength = 256;
 constexpr std::size_t kRecentTexts = 4096;
+// Members and items lie in blocks of up to this many cells; an array of
+// over a quarter of it gets a block of its own.
+constexpr std::size_t kBlockCells = 32 * 1024;
+constexpr std::size_t kFirstBlockCells = 64;
 
 }  // namespace
 
@@ -74,11 +78,31 @@ void JsonRecords::reserve(std::size_t records) { records_.reserve(records); }
 
 void JsonRecords::push_back(const Json& value) {
     if (!builder_) builder_ = std::make_unique<Builder>();
-    const bool first = records_.empty() && cells_.empty();
     records_.push_back(cell_for(value));
-    // Room for as many records like the first as are expected: the cells
-    // then grow once instead of by doubling through a large list.
-    if (first && records_.capacity() > 1) cells_.reserve(cells_.size() * records_.capacity());
+}
+
+JsonRecords::Cell* JsonRecords::allocate_cells(std::size_t count) {
+    if (count == 0) return nullptr;
+    if (count > free_cell_count_) {
+        if (count > kBlockCells / 4) {
+            // A block of its own; the open block stays open.
+            cell_blocks_.push_back(std::make_unique<Cell[]>(count));
+            cell_bytes_ += count * sizeof(Cell);
+            return cell_blocks_.back().get();
+        }
+        // Blocks grow with the list up to their full size: a short list
+        // keeps a short unused end.
+        const std::size_t size =
+            std::clamp(cell_bytes_ / sizeof(Cell), std::max(count, kFirstBlockCells), kBlockCells);
+        cell_blocks_.push_back(std::make_unique<Cell[]>(size));
+        cell_bytes_ += size * sizeof(Cell);
+        free_cells_ = cell_blocks_.back().get();
+        free_cell_count_ = size;
+    }
+    Cell* cells = free_cells_;
+    free_cells_ += count;
+    free_cell_count_ -= count;
+    return cells;
 }
 
 JsonRecords JsonRecords::from(const Json& list) {
@@ -133,27 +157,19 @@ JsonRecords::Cell JsonRecords::cell_for(const Json& value) {
         case Json::value_t::array: {
             const auto& items = value.get_ref<const Json::array_t&>();
             if (items.size() > kMaxSize) return other();
-            const std::size_t first = cells_.size();
-            cells_.resize(first + items.size());
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                const Cell item = cell_for(items[i]);
-                cells_[first + i] = item;
-            }
-            cell.words = cell_words(Kind::array, std::uint64_t{first}, items.size());
+            Cell* first = allocate_cells(items.size());
+            for (std::size_t i = 0; i < items.size(); ++i) first[i] = cell_for(items[i]);
+            cell.words = cell_words(Kind::array, static_cast<const Cell*>(first), items.size());
             return cell;
         }
         case Json::value_t::object: {
             const std::uint32_t shape = shape_for(value);
             if (shape > kMaxSize) return other();
             const auto& members = value.get_ref<const Json::object_t&>();
-            const std::size_t first = cells_.size();
-            cells_.resize(first + members.size());
-            std::size_t at = first;
-            for (const auto& member : members) {
-                const Cell cell_of_member = cell_for(member.second);
-                cells_[at++] = cell_of_member;
-            }
-            cell.words = cell_words(Kind::object, std::uint64_t{first}, shape);
+            Cell* first = allocate_cells(members.size());
+            Cell* at = first;
+            for (const auto& member : members) *at++ = cell_for(member.second);
+            cell.words = cell_words(Kind::object, static_cast<const Cell*>(first), shape);
             return cell;
         }
         default:
@@ -216,16 +232,16 @@ const char* JsonRecords::keep_text(std::string_view text) {
 void JsonRecords::shrink_to_fit() {
     builder_.reset();
     records_.shrink_to_fit();
-    cells_.shrink_to_fit();
     shapes_.shrink_to_fit();
     keys_.shrink_to_fit();
     others_.shrink_to_fit();
 }
 
 std::size_t JsonRecords::memory_bytes() const {
-    return records_.capacity() * sizeof(Cell) + cells_.capacity() * sizeof(Cell) +
-           shapes_.capacity() * sizeof(Shape) + keys_.capacity() * sizeof(json_storage::JsonKey) +
-           blocks_.capacity() * sizeof(blocks_[0]) + block_bytes_;
+    return records_.capacity() * sizeof(Cell) + cell_bytes_ +
+           cell_blocks_.capacity() * sizeof(cell_blocks_[0]) + shapes_.capacity() * sizeof(Shape) +
+           keys_.capacity() * sizeof(json_storage::JsonKey) + blocks_.capacity() * sizeof(blocks_[0]) +
+           block_bytes_;
 }
 
 Json JsonRecords::to_json(std::size_t index) const { return (*this)[index].to_json(); }
@@ -277,9 +293,9 @@ std::size_t JsonRecords::Value::size() const {
 JsonRecords::Value JsonRecords::Value::member(std::string_view key) const {
     if (kind() != Kind::object) return Value(owner_, Cell{});
     const Shape& shape = owner_->shapes_[size_of(cell_.words)];
-    const auto first = payload_as<std::uint64_t>(cell_.words);
+    const auto* first = payload_as<const Cell*>(cell_.words);
     for (std::uint32_t i = 0; i < shape.keys; ++i) {
-        if (owner_->keys_[shape.first_key + i].str() == key) return Value(owner_, owner_->cells_[first + i]);
+        if (owner_->keys_[shape.first_key + i].str() == key) return Value(owner_, first[i]);
     }
     return Value(owner_, Cell{});
 }
@@ -292,7 +308,7 @@ std::string_view JsonRecords::Value::key_at(std::size_t index) const {
 JsonRecords::Value JsonRecords::Value::value_at(std::size_t index) const {
     const Kind kind = this->kind();
     if (kind != Kind::object && kind != Kind::array) return Value(owner_, Cell{});
-    return Value(owner_, owner_->cells_[payload_as<std::uint64_t>(cell_.words) + index]);
+    return Value(owner_, payload_as<const Cell*>(cell_.words)[index]);
 }
 
 Json JsonRecords::Value::to_json() const {

@@ -26,8 +26,8 @@ namespace vardant {
 
 class JsonRecords {
     // One value. Eight bytes of payload (a number, a text's address, the
-    // first member's or item's place) and a word of kind and size (a text's
-    // length, an array's length, an object's key set).
+    // first member's or item's address) and a word of kind and size (a
+    // text's length, an array's length, an object's key set).
     struct Cell {
         std::array<std::uint32_t, 3> words{};
     };
@@ -116,11 +116,18 @@ private:
     struct Builder;
 
     Cell cell_for(const Json& value);
+    Cell* allocate_cells(std::size_t count);
     std::uint32_t shape_for(const Json& object);
     const char* keep_text(std::string_view text);
 
     std::vector<Cell> records_;
-    std::vector<Cell> cells_;  // every object's members and every array's items
+    // Every object's members and every array's items, in blocks that never
+    // move: a list read element by element, its length unknown, grows
+    // without copying what it holds.
+    std::vector<std::unique_ptr<Cell[]>> cell_blocks_;
+    Cell* free_cells_ = nullptr;  // the open block's unused end
+    std::size_t free_cell_count_ = 0;
+    std::size_t cell_bytes_ = 0;
     std::vector<Shape> shapes_;
     std::vector<json_storage::JsonKey> keys_;
     std::vector<std::unique_ptr<char[]>> blocks_;

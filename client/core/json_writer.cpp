@@ -238,15 +238,12 @@ const Json& list_member(const Json& record, const char* key) {
     return list_or_empty(member ? *member : none);
 }
 
-namespace {
-
-void report_skipped(size_t kept, size_t total, std::string_view list_name, log::Logger& log) {
+void report_skipped_elements(std::size_t kept, std::size_t total, std::string_view list_name,
+                             log::Logger& log) {
     if (kept != total)
         log.warning("Skipped {} of {} elements of the {} that were no records", total - kept, total,
                     list_name);
 }
-
-}  // namespace
 
 Json object_elements(const Json& value, std::string_view list_name, log::Logger& log) {
     Json objects = Json::array();
@@ -258,7 +255,7 @@ Json object_elements(const Json& value, std::string_view list_name, log::Logger&
     for (const Json& element : value) {
         if (element.is_object()) objects.push_back(element);
     }
-    report_skipped(objects.size(), value.size(), list_name, log);
+    report_skipped_elements(objects.size(), value.size(), list_name, log);
     return objects;
 }
 
@@ -269,7 +266,7 @@ Json object_elements(Json&& value, std::string_view list_name, log::Logger& log)
     for (Json& element : value) {
         if (element.is_object()) objects.push_back(std::move(element));
     }
-    report_skipped(objects.size(), value.size(), list_name, log);
+    report_skipped_elements(objects.size(), value.size(), list_name, log);
     return objects;
 }
 

@@ -246,33 +246,74 @@ void ExchangeStore::load_user_list(const char* key, const char* failure_log, Cal
         std::move(prepare));
 }
 
+// A user's list read on the worker element by element (a list of a hundred
+// thousand records is then never held whole beside what is made of it): the
+// call hands each record to `add`, counting every element; the preparation
+// then reports what was no record, as records_of does for a whole answer.
+template <class Made>
+struct ExchangeStore::ReadList {
+    Made made;
+    std::size_t elements = 0;
+    std::size_t records = 0;
+
+    template <class Add>
+    api::VardantClient::ElementSink sink(Add add) {
+        // A call made again starts from nothing.
+        made = Made();
+        elements = 0;
+        records = 0;
+        return [this, add](Json&& element) {
+            ++elements;
+            if (!element.is_object()) return;
+            ++records;
+            add(made, std::move(element));
+        };
+    }
+
+    // False for a failed call. A list's elements were read already; any
+    // other answer is logged and left out, as records_of does.
+    bool finish(Outcome& outcome, std::string_view list_name) {
+        if (!outcome.reply) return false;
+        records_of(std::move(*outcome.reply), list_name);
+        report_skipped_elements(records, elements, list_name, exchange_store_log());
+        outcome.reply.reset();
+        return true;
+    }
+};
+
 void ExchangeStore::load_my_orders() {
-    // Enriched on the worker against the catalogue held now, with the ages
-    // read at the request.
+    // Enriched on the worker as they are read, against the catalogue held
+    // now, with the ages read at the request.
+    auto read = std::make_shared<ReadList<order_utils::KeyedOrders>>();
     load_user_list(
         "orders", "Failed to load my orders",
-        [](api::VardantClient& client) { return client.get_my_orders(); }, &ExchangeStore::apply_my_orders,
-        &ExchangeStore::my_orders_changed,
-        [catalogue = catalogue_, now = now()](Outcome& outcome) {
-            if (!outcome.reply) return;
-            outcome.orders = std::make_shared<const order_utils::KeyedOrders>(
-                order_utils::keyed_enriched_orders(records_of(std::move(*outcome.reply), "my orders"),
-                                                   catalogue->lookup, now, kOrderSlimMember));
-            outcome.reply.reset();
+        [read, catalogue = catalogue_, now = now()](api::VardantClient& client) {
+            return client.get_my_orders(read->sink([&](order_utils::KeyedOrders& orders, Json&& order) {
+                order_utils::add_enriched_order(orders, order, catalogue->lookup, now, kOrderSlimMember);
+            }));
+        },
+        &ExchangeStore::apply_my_orders, &ExchangeStore::my_orders_changed,
+        [read, catalogue = catalogue_](Outcome& outcome) {
+            if (!read->finish(outcome, "my orders")) return;
+            read->made.orders.shrink_to_fit();
+            outcome.orders = std::make_shared<const order_utils::KeyedOrders>(std::move(read->made));
             outcome.catalogue = catalogue;
         });
 }
 
 void ExchangeStore::load_inventory() {
+    auto read = std::make_shared<ReadList<JsonRecords>>();
     load_user_list(
         "inventory", "Failed to load inventory",
-        [](api::VardantClient& client) { return client.get_inventory(); }, &ExchangeStore::apply_inventory,
-        &ExchangeStore::inventory_changed,
-        [](Outcome& outcome) {
-            if (!outcome.reply) return;
-            outcome.list = std::make_shared<const JsonRecords>(
-                JsonRecords::from(records_of(std::move(*outcome.reply), "exchange inventory")));
-            outcome.reply.reset();
+        [read](api::VardantClient& client) {
+            return client.get_inventory(
+                read->sink([](JsonRecords& records, Json&& entry) { records.push_back(entry); }));
+        },
+        &ExchangeStore::apply_inventory, &ExchangeStore::inventory_changed,
+        [read](Outcome& outcome) {
+            if (!read->finish(outcome, "exchange inventory")) return;
+            read->made.shrink_to_fit();
+            outcome.list = std::make_shared<const JsonRecords>(std::move(read->made));
         });
 }
 

@@ -169,6 +169,8 @@ private:
         // failed call (read beside the reply, on the call's thread).
         std::optional<std::string> call_failure;
     };
+    template <class Made>
+    struct ReadList;
     using Call = std::function<std::optional<Json>(api::VardantClient&)>;
     using Apply = std::function<void(ExchangeStore&, Outcome)>;
     // Work on an answer that is done on the worker, before the hand-over.

@@ -45,6 +45,8 @@ namespace {
 TEST(JsonRecords, EveryValueComesBackAsItWasGiven) {
     const std::string long_text(40000, 'x');
     Json binary = Json::binary({1, 2, 3});
+    Json long_list = Json::array();
+    for (int i = 0; i < 20000; ++i) long_list.push_back(i % 3 ? Json(i) : Json{{"n", i}});
     const Json values[] = {
         Json(nullptr),
         Json(true),
@@ -66,6 +68,7 @@ TEST(JsonRecords, EveryValueComesBackAsItWasGiven) {
         // Keys in their own order, a repeated value, nesting in objects and arrays.
         Json::parse(R"({"z": 1, "a": "SELL", "m": {"x": "SELL", "y": [null, 2.5]}, "": "empty key"})"),
         binary,
+        long_list,
     };
     JsonRecords records;
     for (const Json& value : values) records.push_back(value);
@@ -132,8 +135,10 @@ TEST(JsonRecords, ManyRecordsShareKeysAndTexts) {
                                {"bumped_at", "2024-01-01T00:00:00.000Z"}});
     }
     records.shrink_to_fit();
-    // Six cells of 12 bytes a record, the keys once, the texts a few times.
-    EXPECT_LT(records.memory_bytes(), 10000u * 6 * 12 + 70 * 1024);
+    // Six cells of 12 bytes a record (room for as many again at most, in the
+    // last block), the keys once, the texts a few times: a Json tree of
+    // these records takes over 3 MB.
+    EXPECT_LT(records.memory_bytes(), 10000u * 6 * 12 * 2 + 70 * 1024);
     EXPECT_EQ(records[9999].member("id").number(), 109999.0);
     // Adding after shrinking still works.
     records.push_back(Json{{"id", 1}, {"type", "SELL"}});

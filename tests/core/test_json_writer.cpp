@@ -226,6 +226,17 @@ TEST(JsonReader, ReadsWhatParseReadsInContainersOfTheirSize) {
         EXPECT_EQ(*read, parsed);
         EXPECT_EQ(read->dump(), parsed.dump());  // key order and number kinds
         EXPECT_TRUE(fitted(*read));
+
+        // Read element by element: a list's elements arrive in order, whole
+        // and fitted, and the list comes back empty; any other value whole.
+        Json elements = Json::array();
+        const std::optional<Json> rest = read_json_elements(text, [&](Json&& element) {
+            EXPECT_TRUE(fitted(element));
+            elements.push_back(std::move(element));
+        });
+        ASSERT_TRUE(rest.has_value());
+        EXPECT_EQ(rest->dump(), parsed.is_array() ? "[]" : parsed.dump());
+        EXPECT_EQ(elements.dump(), parsed.is_array() ? parsed.dump() : "[]");
     }
 }
 
@@ -234,6 +245,7 @@ TEST(JsonReader, TextThatIsNoJsonGivesNothing) {
                            "nul", R"("\ud800")", "[1,]", "{'a':1}",  R"({"a":1,})", "\"open"};
     for (const char* text : texts) {
         EXPECT_FALSE(read_json(text).has_value()) << text;
+        EXPECT_FALSE(read_json_elements(text, [](Json&&) {}).has_value()) << text;
         EXPECT_TRUE(Json::parse(text, nullptr, false).is_discarded()) << text;
     }
 }

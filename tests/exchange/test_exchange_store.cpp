@@ -3,10 +3,12 @@
 // polling, and what a failed write reports.
 #include <QSignalSpy>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "client/core/thread.h"
 #include "client/exchange/exchange_store.h"
 #include "tests/exchange/exchange_service_test.h"
+#include "tests/support/log_capture.h"
 
 namespace vardant::exchange {
 namespace {
@@ -166,6 +169,54 @@ TEST_F(ExchangeStoreTest, SignedOutTheUsersListsAreNotLoaded) {
     load_and_wait(*store, &ExchangeStore::load_items, &ExchangeStore::items_changed);
     EXPECT_EQ(orders.count(), 0);
     EXPECT_EQ(fake_.requests().size(), 1u);
+}
+
+// The user's lists are read element by element as they arrive: elements
+// that are no records are left out with one line, an answer that is no list
+// leaves the list empty with one line, and an answer cut short keeps the
+// list held (the records read before the cut are not kept).
+TEST_F(ExchangeStoreTest, TheUsersListsKeepTheirRecordsWhateverTheAnswersShape) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<std::size_t> kept;  // nothing: the held list stays
+        const char* line;                 // with the list's name after "{}"
+    };
+    const Case cases[] = {
+        {"records and others", R"([{"id": 1, "item_id": 1000301}, 5, null, {"id": 2, "item_id": 7}])", 2,
+         "Skipped 2 of 4 elements of the {} that were no records"},
+        {"no list", R"({"orders": [{"id": 1}]})", 0, "Ignored the {}: a list was expected, not object"},
+        {"cut short", R"([{"id": 1, "item_id": 1000301}, {"id": 2, "item)", std::nullopt, nullptr},
+    };
+    const std::string inventory_path = "/api/users/inventory";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = make_store(&bus_);
+        load_and_wait(*store, &ExchangeStore::load_my_orders, &ExchangeStore::my_orders_changed);
+        load_and_wait(*store, &ExchangeStore::load_inventory, &ExchangeStore::inventory_changed);
+        const std::size_t held_orders = store->my_orders().size();
+        const std::size_t held_inventory = store->inventory().size();
+        ASSERT_GT(held_orders, 2u);
+        ASSERT_GT(held_inventory, 2u);
+
+        test::LogCapture log;
+        fake_.add_fault(Fault::reply_text("GET", kOrders, 200, c.text, "application/json"));
+        fake_.add_fault(Fault::reply_text("GET", inventory_path, 200, c.text, "application/json"));
+        load_and_wait(*store, &ExchangeStore::load_my_orders, &ExchangeStore::my_orders_changed);
+        load_and_wait(*store, &ExchangeStore::load_inventory, &ExchangeStore::inventory_changed);
+        EXPECT_EQ(store->my_orders().size(), c.kept.value_or(held_orders));
+        EXPECT_EQ(store->my_orders().size(), store->shared_my_orders()->keys.size());
+        EXPECT_EQ(store->inventory().size(), c.kept.value_or(held_inventory));
+        if (c.kept == 2u) {
+            EXPECT_EQ(store->my_orders().to_json(0)["_item_name"], "Item #1000301");
+            EXPECT_EQ(store->my_orders().to_json(1)["_item_name"], "Item #7");
+            EXPECT_EQ(store->inventory().to_json(1), (Json{{"id", 2}, {"item_id", 7}}));
+        }
+        if (c.line) {
+            for (const char* list : {"my orders", "exchange inventory"})
+                EXPECT_TRUE(log.find_containing(fmt::format(fmt::runtime(c.line), list))) << list;
+        }
+    }
 }
 
 TEST_F(ExchangeStoreTest, ACatalogueLoadReEnrichesTheHeldOrders) {

@@ -95,7 +95,7 @@ FakeService::FakeService(FakeServiceOptions options)
         const auto segments = split_path(request.raw_path());
         Outcome outcome = segments ? (request.segments = *segments, handle(request))
                                    : Outcome{Reply::error(400, "malformed path"), std::nullopt};
-        const Reply& reply = outcome.reply;
+        Reply& reply = outcome.reply;
         if (outcome.fault && outcome.fault->drop == Fault::Drop::before_headers) {
             shutdown_connections(port_, req.remote_port);
             res.status = 500;
@@ -124,7 +124,8 @@ FakeService::FakeService(FakeServiceOptions options)
                     return sink.write(piece.data(), piece.size());
                 });
         } else if (!reply.body.empty() || !reply.content_type.empty()) {
-            res.set_content(reply.body, reply.content_type);
+            // Moved: a large answer is not held twice while it is sent.
+            res.set_content(std::move(reply.body), reply.content_type);
         }
         notify(request, reply.status);
     };
@@ -243,20 +244,22 @@ void FakeService::expire_token(const std::string& token) {
     if (auto it = tokens_.find(token); it != tokens_.end()) it->second.expired = true;
 }
 
-Json FakeService::fixture(const std::string& name) const {
+Json FakeService::fixture(const std::string& name) const { return *shared_fixture(name); }
+
+std::shared_ptr<const Json> FakeService::shared_fixture(const std::string& name) const {
     {
         std::lock_guard lock(mutex_);
         if (auto it = fixtures_.find(name); it != fixtures_.end()) return it->second;
     }
-    Json value;
+    auto value = std::make_shared<Json>();
     const auto path = fixtures_dir_ / (name + ".json");
     if (std::filesystem::exists(path)) {
         std::ifstream in(path, std::ios::binary);
-        value = Json::parse(in);
+        *value = Json::parse(in);
     }
     std::lock_guard lock(mutex_);
-    fixtures_[name] = value;
-    return value;
+    // A request that read the file meanwhile keeps its copy: the first one stays.
+    return fixtures_.try_emplace(name, std::move(value)).first->second;
 }
 
 void FakeService::set_request_observer(std::function<void(const RecordedRequest&, int)> observer) {

@@ -70,6 +70,8 @@ public:
 
     // "<fixtures>/<name>.json", parsed once; null when there is no such file.
     Json fixture(const std::string& name) const;
+    // The same, not copied: an answer of a large fixture holds it once.
+    std::shared_ptr<const Json> shared_fixture(const std::string& name) const;
     const std::filesystem::path& fixtures_dir() const { return fixtures_dir_; }
 
     // Called after each request with the status sent (0 when the connection was dropped).
@@ -116,7 +118,7 @@ private:
     std::vector<RecordedRequest> requests_;
     std::vector<Fault> faults_;
     std::map<std::string, Token> tokens_;
-    mutable std::map<std::string, Json> fixtures_;
+    mutable std::map<std::string, std::shared_ptr<const Json>> fixtures_;
     std::function<void(const RecordedRequest&, int)> observer_;
     ReplyFilter reply_filter_;
 };

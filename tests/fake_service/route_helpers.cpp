@@ -29,10 +29,14 @@ Json fixture_or(const FakeService& service, const std::string& fixture, Json fal
     return value.is_null() ? fallback : value;
 }
 
+Reply fixture_reply(const FakeService& service, const std::string& fixture, const Json& fallback) {
+    const auto value = service.shared_fixture(fixture);
+    return Reply::json(value->is_null() ? fallback : *value);
+}
+
 RouteHandler answer_fixture(const FakeService& service, std::string fixture, Json fallback) {
-    return [&service, fixture, fallback](const RouteCall&) {
-        return Reply::json(fixture_or(service, fixture, fallback));
-    };
+    return
+        [&service, fixture, fallback](const RouteCall&) { return fixture_reply(service, fixture, fallback); };
 }
 
 RouteHandler answer_member(const FakeService& service, std::string fixture, std::string param,

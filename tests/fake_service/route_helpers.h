@@ -15,6 +15,8 @@ Json fixture_member(const FakeService& service, const std::string& fixture, cons
 
 // A fixture's value, or `fallback` when there is no such fixture.
 Json fixture_or(const FakeService& service, const std::string& fixture, Json fallback);
+// The fixture as the answer, else `fallback`; the fixture is not copied.
+Reply fixture_reply(const FakeService& service, const std::string& fixture, const Json& fallback);
 
 // A route answering a fixture (or `fallback` without one).
 RouteHandler answer_fixture(const FakeService& service, std::string fixture, Json fallback);

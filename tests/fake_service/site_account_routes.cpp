@@ -289,8 +289,8 @@ void add_inventory_routes(FakeService& service, const std::shared_ptr<AccountSta
     const std::string base = "/api/users/inventory";
     service.add_route(signed_route("GET", base, "inventory:read", [&service, state](const RouteCall&) {
         std::lock_guard lock(state->mutex);
-        return Reply::json(state->inventory ? *state->inventory
-                                            : fixture_or(service, "site/inventory", Json::array()));
+        if (state->inventory) return Reply::json(*state->inventory);
+        return fixture_reply(service, "site/inventory", Json::array());
     }));
     auto import = signed_route("PUT", base, "inventory:write", [&service, state](const RouteCall& call) {
         const auto& items = call.body["items"];
