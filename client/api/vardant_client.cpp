@@ -1,5 +1,7 @@
 #include "client/api/vardant_client.h"
 
+#include <exception>
+
 #include "client/api/http_client.h"
 #include "client/api/json_answer.h"
 #include "client/api/url_encoding.h"
@@ -57,6 +59,7 @@ api::HttpResult VardantClient::send(const Call& call) {
     request.query = call.query;
     request.body = call.body;
     request.timeout = call.timeout;
+    request.sink = call.sink;
     if (call.access == Access::signed_in) {
         if (!api::is_secure_or_loopback(base)) {
             // The token would travel in clear: the request goes without it.
@@ -89,7 +92,33 @@ void VardantClient::handle_error(std::string_view action, const std::string& des
 
 std::optional<Json> VardantClient::run(const Call& call, Rules rules, bool read_body,
                                        const ElementSink* each) {
-    api::HttpResult result = send(call);
+    // A list read element by element is read while it arrives: neither its
+    // text nor its tree is ever held whole. What the receiver throws is
+    // kept across the transfer (it must not cross the transfer's C code)
+    // and thrown here.
+    std::optional<JsonElementStream> stream;
+    std::exception_ptr thrown;
+    Call streamed;
+    if (each) {
+        stream.emplace(*each);
+        streamed = call;
+        streamed.sink = [&stream, &thrown](std::string_view piece) {
+            try {
+                return stream->feed(piece);
+            } catch (...) {
+                thrown = std::current_exception();
+                return false;
+            }
+        };
+    }
+    api::HttpResult result = send(each ? streamed : call);
+    if (thrown) std::rethrow_exception(thrown);
+    if (stream && stream->failed()) {
+        // The body stopped being JSON part way: the transfer was ended there.
+        failures_.record(CallFailure{CallFailure::Kind::unreadable, 0, std::string(api::NOT_JSON)});
+        handle_error(call.action, std::string(api::NOT_JSON), nullptr);
+        return std::nullopt;
+    }
     if (!result.has_response()) {
         failures_.record(CallFailure{CallFailure::Kind::transport, 0, result.error().text});
         if (rules.upload) throw ServerError(result.error().text);
@@ -111,8 +140,7 @@ std::optional<Json> VardantClient::run(const Call& call, Rules rules, bool read_
         return std::nullopt;
     }
     if (!read_body) return Json();
-    std::optional<Json> value =
-        each ? read_json_elements(response.body, *each) : api::parse_json_body(response.body);
+    std::optional<Json> value = stream ? stream->finish() : api::parse_json_body(response.body);
     if (!value) {
         failures_.record(CallFailure{CallFailure::Kind::unreadable, 0, std::string(api::NOT_JSON)});
         handle_error(call.action, std::string(api::NOT_JSON), nullptr);

@@ -158,6 +158,8 @@ private:
         Access access = Access::signed_in;
         std::chrono::milliseconds timeout{0};
         std::string action;
+        // The body of an answer below 400, piece by piece (HttpRequest::sink).
+        std::function<bool(std::string_view piece)> sink;
     };
     // Status rules some operations test before the general one.
     struct Rules {
@@ -170,7 +172,8 @@ private:
               std::string action) const;
     api::HttpResult send(const Call& call);
     // The rules, then the general status rule; a flag operation reads no body.
-    // `each`: a list answer's elements go there (read_json_elements).
+    // `each`: a list answer's elements go there as the answer arrives
+    // (JsonElementStream).
     std::optional<Json> run(const Call& call, Rules rules, bool read_body, const ElementSink* each = nullptr);
     std::optional<Json> value_call(const Call& call, Rules rules);
     std::optional<Json> list_call(const Call& call, Rules rules, const ElementSink& each);

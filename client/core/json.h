@@ -48,6 +48,37 @@ std::optional<Json> read_json(std::string_view text);
 // JSON, which elements read before the fault may already have been given.
 std::optional<Json> read_json_elements(std::string_view text, const std::function<void(Json&&)>& each);
 
+// read_json_elements for text that arrives in pieces (a download): each
+// element of a list at the top level goes to `each` as soon as its text is
+// complete, so neither the text nor the list is ever held whole; any other
+// value is kept as text and read at the end. What `each` throws leaves
+// `feed`.
+class JsonElementStream {
+public:
+    explicit JsonElementStream(std::function<void(Json&&)> each);
+    // False once the text can no longer be JSON (and for every piece after).
+    bool feed(std::string_view piece);
+    // After the last piece: what read_json_elements gives for the whole text.
+    std::optional<Json> finish();
+    bool failed() const { return state_ == State::failed; }
+
+private:
+    enum class State : unsigned char { start, before_item, after_item, item, done, whole, failed };
+    bool fail();
+    bool end_item();
+
+    std::function<void(Json&&)> each_;
+    State state_ = State::start;
+    bool after_comma_ = false;
+    bool bom_checked_ = false;
+    // The item being read: its text so far, nesting and string state.
+    std::string text_;
+    std::size_t depth_ = 0;
+    bool scalar_ = false;
+    bool in_string_ = false;
+    bool escaped_ = false;
+};
+
 // A member of a record from the service as text: missing or null gives the
 // fallback, a string its text, any other value its JSON text.
 std::string text_member(const Json& record, const char* key, std::string_view fallback = {});

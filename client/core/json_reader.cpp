@@ -17,10 +17,6 @@ namespace {
 // doubling and leaves up to half of it empty for as long as the value lives.
 class FittedBuilder : public nlohmann::json_sax<Json> {
 public:
-    // `each`: given, the elements of a list at the top level go to it as
-    // they are read, and the list itself stays empty.
-    explicit FittedBuilder(const std::function<void(Json&&)>* each = nullptr) : each_(each) {}
-
     Json take() { return std::move(root_); }
 
     bool null() override { return add(Json()); }
@@ -89,10 +85,6 @@ private:
         }
         Frame& frame = frames_[depth_ - 1];
         if (!frame.object) {
-            if (depth_ == 1 && each_ != nullptr) {
-                (*each_)(std::move(value));
-                return true;
-            }
             frame.items.push_back(std::move(value));
             return true;
         }
@@ -107,7 +99,6 @@ private:
         return true;
     }
 
-    const std::function<void(Json&&)>* each_;
     std::vector<Frame> frames_;
     std::size_t depth_ = 0;
     Json root_;
@@ -122,9 +113,172 @@ std::optional<Json> read_json(std::string_view text) {
 }
 
 std::optional<Json> read_json_elements(std::string_view text, const std::function<void(Json&&)>& each) {
-    FittedBuilder builder(&each);
-    if (!Json::sax_parse(text, &builder)) return std::nullopt;
-    return builder.take();
+    JsonElementStream stream(each);
+    stream.feed(text);
+    return stream.finish();
+}
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+JsonElementStream::JsonElementStream(std::function<void(Json&&)> each) : each_(std::move(each)) {}
+
+bool JsonElementStream::fail() {
+    state_ = State::failed;
+    text_ = std::string();
+    return false;
+}
+
+bool JsonElementStream::end_item() {
+    std::optional<Json> value = read_json(text_);
+    if (!value) return fail();
+    state_ = State::after_item;
+    after_comma_ = false;
+    // An unusually long item does not keep its room for the rest of the list.
+    if (text_.capacity() > 1024 * 1024) text_ = std::string();
+    text_.clear();
+    each_(std::move(*value));
+    return true;
+}
+
+bool JsonElementStream::feed(std::string_view piece) {
+    if (state_ == State::failed) return false;
+    if (!bom_checked_) {
+        // The parser skips a byte order mark at the very start; so does this,
+        // whichever pieces it comes in.
+        std::size_t used = 0;
+        while (used < piece.size() && text_.size() < kByteOrderMark.size()) {
+            text_ += piece[used++];
+            if (!kByteOrderMark.starts_with(text_)) break;
+        }
+        if (text_.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(text_)) return true;
+        bom_checked_ = true;
+        const std::string head =
+            text_ == kByteOrderMark ? std::string() : std::exchange(text_, std::string());
+        text_.clear();
+        if (!head.empty() && !feed(head)) return false;
+        return feed(piece.substr(used));
+    }
+    const std::size_t size = piece.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = piece[i];
+        switch (state_) {
+            case State::start:
+                if (is_space(c)) continue;
+                if (c == '[') {
+                    state_ = State::before_item;
+                    after_comma_ = false;
+                    continue;
+                }
+                // Any other value is read whole at the end.
+                state_ = State::whole;
+                text_.assign(piece.substr(i));
+                return true;
+            case State::whole:
+                text_.append(piece.substr(i));
+                return true;
+            case State::before_item:
+                if (is_space(c)) continue;
+                if (c == ']' && !after_comma_) {
+                    state_ = State::done;
+                    continue;
+                }
+                state_ = State::item;
+                text_.clear();
+                depth_ = 0;
+                in_string_ = false;
+                escaped_ = false;
+                scalar_ = c != '{' && c != '[' && c != '"';
+                --i;  // read again as the item's first character
+                continue;
+            case State::after_item:
+                if (is_space(c)) continue;
+                if (c == ',') {
+                    state_ = State::before_item;
+                    after_comma_ = true;
+                    continue;
+                }
+                if (c == ']') {
+                    state_ = State::done;
+                    continue;
+                }
+                return fail();
+            case State::item: {
+                if (scalar_) {
+                    if (is_space(c) || c == ',' || c == ']') {
+                        if (!end_item()) return false;
+                        --i;  // the character after the item
+                        continue;
+                    }
+                    text_ += c;
+                    continue;
+                }
+                if (escaped_) {
+                    escaped_ = false;
+                    text_ += c;
+                    continue;
+                }
+                // A run of characters that change nothing is taken at once.
+                std::size_t end = i;
+                while (end < size) {
+                    const char d = piece[end];
+                    if (d == '"' || d == '\\' ||
+                        (!in_string_ && (d == '{' || d == '}' || d == '[' || d == ']')))
+                        break;
+                    ++end;
+                }
+                text_.append(piece.data() + i, end - i);
+                if (end == size) return true;
+                i = end;
+                const char mark = piece[i];
+                text_ += mark;
+                if (in_string_) {
+                    if (mark == '\\') {
+                        escaped_ = true;
+                    } else {  // the closing quote
+                        in_string_ = false;
+                        if (depth_ == 0 && !end_item()) return false;
+                    }
+                } else if (mark == '"') {
+                    in_string_ = true;
+                } else if (mark == '{' || mark == '[') {
+                    ++depth_;
+                } else if (mark == '\\') {
+                    return fail();
+                } else {
+                    if (depth_ == 0) return fail();
+                    if (--depth_ == 0 && !end_item()) return false;
+                }
+                continue;
+            }
+            case State::done:
+                if (is_space(c)) continue;
+                return fail();
+            case State::failed:
+                return false;
+        }
+    }
+    return true;
+}
+
+std::optional<Json> JsonElementStream::finish() {
+    if (!bom_checked_) return std::nullopt;  // nothing, or the start of a mark only
+    switch (state_) {
+        case State::done:
+            return Json::array();
+        case State::whole: {
+            std::optional<Json> value = read_json(text_);
+            text_ = std::string();
+            return value;
+        }
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace vardant

@@ -35,7 +35,7 @@ constexpr std::size_t kFirstBlockCells = 64;
 struct JsonRecords::Builder {
     std::unordered_multimap<std::size_t, std::uint32_t> shapes;
     std::array<std::string_view, kRecentTexts> recent{};
-    std::vector<const json_storage::JsonKey*> scratch;
+    std::vector<Pending> pending;
 };
 
 namespace {
@@ -52,8 +52,32 @@ T payload_as(const std::array<std::uint32_t, 3>& words) {
 
 JsonRecords::JsonRecords() = default;
 JsonRecords::~JsonRecords() = default;
-JsonRecords::JsonRecords(JsonRecords&&) noexcept = default;
-JsonRecords& JsonRecords::operator=(JsonRecords&&) noexcept = default;
+JsonRecords::JsonRecords(JsonRecords&& other) noexcept { swap(other); }
+
+JsonRecords& JsonRecords::operator=(JsonRecords&& other) noexcept {
+    // What this held goes with `taken`; `other` is left empty, and adding to
+    // it writes into blocks of its own.
+    JsonRecords taken(std::move(other));
+    swap(taken);
+    return *this;
+}
+
+void JsonRecords::swap(JsonRecords& other) noexcept {
+    using std::swap;
+    swap(records_, other.records_);
+    swap(cell_blocks_, other.cell_blocks_);
+    swap(free_cells_, other.free_cells_);
+    swap(free_cell_count_, other.free_cell_count_);
+    swap(cell_bytes_, other.cell_bytes_);
+    swap(shapes_, other.shapes_);
+    swap(keys_, other.keys_);
+    swap(blocks_, other.blocks_);
+    swap(open_block_, other.open_block_);
+    swap(block_used_, other.block_used_);
+    swap(block_bytes_, other.block_bytes_);
+    swap(others_, other.others_);
+    swap(builder_, other.builder_);
+}
 
 namespace {
 
@@ -75,11 +99,6 @@ std::size_t size_of(const std::array<std::uint32_t, 3>& words) { return words[2]
 }  // namespace
 
 void JsonRecords::reserve(std::size_t records) { records_.reserve(records); }
-
-void JsonRecords::push_back(const Json& value) {
-    if (!builder_) builder_ = std::make_unique<Builder>();
-    records_.push_back(cell_for(value));
-}
 
 JsonRecords::Cell* JsonRecords::allocate_cells(std::size_t count) {
     if (count == 0) return nullptr;
@@ -126,6 +145,33 @@ JsonRecords JsonRecords::from(Json&& list) {
     return records;
 }
 
+void JsonRecords::push_back(const Json& value) {
+    if (!builder_) builder_ = std::make_unique<Builder>();
+    // Laid out without recursion: a value may nest as deep as the reader
+    // reads, far beyond what a thread's stack holds in calls. The cells of
+    // a container's members and items are made when it is reached; each of
+    // them waits on the list below until it is filled.
+    records_.emplace_back();
+    auto& pending = builder_->pending;
+    pending.clear();
+    pending.emplace_back(&value, records_.size() - 1, nullptr);
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        Cell& cell = next.cell ? *next.cell : records_[next.record];
+        cell = cell_for(*next.value);
+        if (kind_of(cell.words) == Kind::array) {
+            Cell* item = payload_as<Cell*>(cell.words);
+            for (const Json& value_of_item : next.value->get_ref<const Json::array_t&>())
+                pending.emplace_back(&value_of_item, 0, item++);
+        } else if (kind_of(cell.words) == Kind::object) {
+            Cell* member = payload_as<Cell*>(cell.words);
+            for (const auto& [key, value_of_member] : next.value->get_ref<const Json::object_t&>())
+                pending.emplace_back(&value_of_member, 0, member++);
+        }
+    }
+}
+
 JsonRecords::Cell JsonRecords::cell_for(const Json& value) {
     Cell cell;
     const auto other = [&] {
@@ -155,21 +201,16 @@ JsonRecords::Cell JsonRecords::cell_for(const Json& value) {
             return cell;
         }
         case Json::value_t::array: {
-            const auto& items = value.get_ref<const Json::array_t&>();
-            if (items.size() > kMaxSize) return other();
-            Cell* first = allocate_cells(items.size());
-            for (std::size_t i = 0; i < items.size(); ++i) first[i] = cell_for(items[i]);
-            cell.words = cell_words(Kind::array, static_cast<const Cell*>(first), items.size());
+            // The items' cells, filled by push_back.
+            const std::size_t items = value.get_ref<const Json::array_t&>().size();
+            if (items > kMaxSize) return other();
+            cell.words = cell_words(Kind::array, allocate_cells(items), items);
             return cell;
         }
         case Json::value_t::object: {
             const std::uint32_t shape = shape_for(value);
             if (shape > kMaxSize) return other();
-            const auto& members = value.get_ref<const Json::object_t&>();
-            Cell* first = allocate_cells(members.size());
-            Cell* at = first;
-            for (const auto& member : members) *at++ = cell_for(member.second);
-            cell.words = cell_words(Kind::object, static_cast<const Cell*>(first), shape);
+            cell.words = cell_words(Kind::object, allocate_cells(shapes_[shape].keys), shape);
             return cell;
         }
         default:
@@ -312,40 +353,56 @@ JsonRecords::Value JsonRecords::Value::value_at(std::size_t index) const {
 }
 
 Json JsonRecords::Value::to_json() const {
-    switch (kind()) {
-        case Kind::null:
-            return Json();
-        case Kind::boolean:
-            return Json(is_true());
-        case Kind::integer:
-            return Json(payload_as<std::int64_t>(cell_.words));
-        case Kind::unsigned_integer:
-            return Json(payload_as<std::uint64_t>(cell_.words));
-        case Kind::real:
-            return Json(payload_as<double>(cell_.words));
-        case Kind::text:
-            return Json(std::string(text()));
-        case Kind::array: {
-            Json list(Json::value_t::array);
-            auto& items = list.get_ref<Json::array_t&>();
-            const std::size_t count = size();
-            items.reserve(count);
-            for (std::size_t i = 0; i < count; ++i) items.push_back(value_at(i).to_json());
-            return list;
+    // Made without recursion, as push_back lays values out.
+    Json result;
+    std::vector<std::pair<Value, Json*>> pending{{*this, &result}};
+    while (!pending.empty()) {
+        const auto [value, target] = pending.back();
+        pending.pop_back();
+        switch (value.kind()) {
+            case Kind::null:
+                break;
+            case Kind::boolean:
+                *target = Json(value.is_true());
+                break;
+            case Kind::integer:
+                *target = Json(payload_as<std::int64_t>(value.cell_.words));
+                break;
+            case Kind::unsigned_integer:
+                *target = Json(payload_as<std::uint64_t>(value.cell_.words));
+                break;
+            case Kind::real:
+                *target = Json(payload_as<double>(value.cell_.words));
+                break;
+            case Kind::text:
+                *target = Json(std::string(value.text()));
+                break;
+            case Kind::array: {
+                *target = Json(Json::value_t::array);
+                auto& items = target->get_ref<Json::array_t&>();
+                items.resize(value.size());
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    pending.emplace_back(value.value_at(i), &items[i]);
+                break;
+            }
+            case Kind::object: {
+                *target = Json(Json::value_t::object);
+                auto& members = target->get_ref<Json::object_t&>();
+                const Shape& shape = owner_->shapes_[size_of(value.cell_.words)];
+                members.reserve(shape.keys);
+                for (std::uint32_t i = 0; i < shape.keys; ++i)
+                    members.Container::emplace_back(owner_->keys_[shape.first_key + i], Json());
+                // The members stay where they are: the room was made first.
+                std::size_t i = 0;
+                for (auto& member : members) pending.emplace_back(value.value_at(i++), &member.second);
+                break;
+            }
+            case Kind::other:
+                *target = owner_->others_[payload_as<std::uint64_t>(value.cell_.words)];
+                break;
         }
-        case Kind::object: {
-            Json object(Json::value_t::object);
-            auto& members = object.get_ref<Json::object_t&>();
-            const Shape& shape = owner_->shapes_[size_of(cell_.words)];
-            members.reserve(shape.keys);
-            for (std::uint32_t i = 0; i < shape.keys; ++i)
-                members.Container::emplace_back(owner_->keys_[shape.first_key + i], value_at(i).to_json());
-            return object;
-        }
-        case Kind::other:
-            return owner_->others_[payload_as<std::uint64_t>(cell_.words)];
     }
-    return Json();
+    return result;
 }
 
 }  // namespace vardant

@@ -45,6 +45,7 @@ public:
         other
     };
 
+    // A view of one value: valid while its list lives and is not moved from.
     class Value {
     public:
         Kind kind() const;
@@ -114,7 +115,16 @@ private:
         std::uint32_t keys = 0;
     };
     struct Builder;
+    // A value whose cell is still to be made: the record's cell, or `cell`.
+    struct Pending {
+        const Json* value;
+        std::size_t record;
+        Cell* cell;
+    };
 
+    void swap(JsonRecords& other) noexcept;
+    // A value's own cell; a container's members' or items' cells are made
+    // (empty) for push_back to fill.
     Cell cell_for(const Json& value);
     Cell* allocate_cells(std::size_t count);
     std::uint32_t shape_for(const Json& object);
@@ -134,7 +144,9 @@ private:
     char* open_block_ = nullptr;  // the block texts are added to
     std::size_t block_used_ = 0;
     std::size_t block_bytes_ = 0;
-    std::vector<Json> others_;  // values no cell holds (binary, texts of 256 MiB or more)
+    // Values no cell holds (binary; a text, list or key set past the size
+    // word's bound): `Value` reads them as Kind::other, `to_json` whole.
+    std::vector<Json> others_;
     std::unique_ptr<Builder> builder_;
 };
 

@@ -2,6 +2,8 @@
 // one-time scope event, log lines, and what it must never send.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "client/api/api_events.h"
 #include "client/core/event_bus.h"
 #include "client/core/thread.h"
@@ -142,6 +144,38 @@ TEST_F(SiteApiErrorsTest, FailureTable) {
          [](C& c) { return answer(c.get_skills()); },
          nullptr,
          {"[Vardant.API] Failed to get skills: the response is not valid JSON"},
+         {}},
+        {"a list read as it arrives keeps the status rules",
+         {Fault::reply("GET", "/api/market/exchange/orders", 429, {{"retryAfter", 30}})},
+         [](C& c) { return answer(c.get_my_orders([](Json&&) {})); },
+         rate_limited(30),
+         {},
+         {}},
+        {"a list that stops being JSON part way is an ordinary failure",
+         {Fault::reply_text("GET", "/api/market/exchange/orders", 200, R"([{"id": 1}, x, {"id": 2}])",
+                            "application/json")},
+         [](C& c) {
+             // The element before the fault was handed over: a failed call's elements are dropped.
+             Json read = Json::array();
+             const auto outcome =
+                 c.get_my_orders([&read](Json&& order) { read.push_back(std::move(order)); });
+             return Json::array({answer(outcome), read});
+         },
+         Json::array({nullptr, Json::array({Json{{"id", 1}}})}),
+         {"[Vardant.API] Failed to get my orders: the response is not valid JSON"},
+         {}},
+        {"what the receiver of a list throws leaves the call",
+         {Fault::reply("GET", "/api/users/inventory", 200, Json::array({1, 2}))},
+         [](C& c) {
+             try {
+                 c.get_inventory([](Json&&) { throw std::runtime_error("no room"); });
+                 return Json("returned");
+             } catch (const std::runtime_error& error) {
+                 return raised("runtime_error", error.what());
+             }
+         },
+         raised("runtime_error", "no room"),
+         {},
          {}},
         {"an error body that is not JSON gets no service text",
          {Fault::reply_text("GET", "/api/tools/skills", 502, "<html>bad gateway</html>")},

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +123,38 @@ TEST(JsonRecords, ValuesReadInPlace) {
     EXPECT_EQ(records[2].member("type").text().data(), first.member("type").text().data());
     // What is no list keeps nothing.
     EXPECT_TRUE(JsonRecords::from(Json::object()).empty());
+}
+
+// A list moved from is empty and takes values of its own again; a value
+// nested far deeper than a thread's stack holds calls is kept and given back.
+TEST(JsonRecords, MovedFromAndDeeplyNestedLists) {
+    JsonRecords first;
+    first.push_back(Json{{"a", "one"}, {"list", {1, 2}}});
+    JsonRecords second = std::move(first);
+    first.push_back(Json{{"b", "two"}, {"list", {3}}});
+    second.push_back(Json{{"c", "three"}});
+    EXPECT_EQ(first.to_json().dump(), R"([{"b":"two","list":[3]}])");
+    EXPECT_EQ(second.to_json().dump(), R"([{"a":"one","list":[1,2]},{"c":"three"}])");
+    first = std::move(second);
+    second.push_back(Json(4));
+    EXPECT_EQ(first.size(), 2u);
+    EXPECT_EQ(second.to_json().dump(), "[4]");
+
+    constexpr std::size_t kDepth = 200000;
+    const std::optional<Json> deep =
+        read_json(std::string(kDepth, '[') + R"({"x":1})" + std::string(kDepth, ']'));
+    ASSERT_TRUE(deep.has_value());
+    JsonRecords records;
+    records.push_back(*deep);
+    const Json back = records.to_json(0);
+    const Json* level = &back;
+    std::size_t depth = 0;
+    while (level->is_array() && level->size() == 1) {
+        level = &(*level)[0];
+        ++depth;
+    }
+    EXPECT_EQ(depth, kDepth);
+    EXPECT_EQ(level->dump(), R"({"x":1})");
 }
 
 // A list of many similar records takes a fraction of what the Json tree does.

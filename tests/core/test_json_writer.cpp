@@ -240,6 +240,47 @@ TEST(JsonReader, ReadsWhatParseReadsInContainersOfTheirSize) {
     }
 }
 
+// The text as a download gives it, in pieces of every size from one byte:
+// the same elements and the same answer as read_json gives for the whole,
+// valid or not.
+TEST(JsonReader, ElementsReadFromPiecesAreThoseOfTheWholeText) {
+    const std::string texts[] = {
+        R"([{"a":[1,{"b":"]}[{"}],"c":"\"\\"}, "x,y]", 12, -3.5e2, true, null, [], {}, [[]]])",
+        "\xEF\xBB\xBF[1, 2]",      // a byte order mark, skipped as the parser skips it
+        "\xEF\xBB\xBF{\"a\": 1}",  // a value that is no list, after a mark
+        "\xEF\xBB[1]",             // half a mark
+        " [ ] ",
+        R"({"orders": [1, 2]})",
+        "7",
+        "[1,]",
+        "[1 2]",
+        "[1] x",
+        "[,1]",
+        R"([{"a":1})",
+        R"([{"a":1}, {"b":)",
+        R"(["open)",
+        "[tru]",
+        R"([1, "\u00e4", "tab\there"])",
+        "",
+        "[",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::optional<Json> whole = read_json(text);
+        for (std::size_t piece = 1; piece <= text.size() + 1; ++piece) {
+            Json elements = Json::array();
+            JsonElementStream stream([&](Json&& element) { elements.push_back(std::move(element)); });
+            for (std::size_t at = 0; at < text.size(); at += piece)
+                stream.feed(std::string_view(text).substr(at, piece));
+            const std::optional<Json> rest = stream.finish();
+            ASSERT_EQ(rest.has_value(), whole.has_value()) << "pieces of " << piece;
+            if (!whole) continue;
+            EXPECT_EQ(rest->dump(), whole->is_array() ? "[]" : whole->dump()) << "pieces of " << piece;
+            EXPECT_EQ(elements.dump(), whole->is_array() ? whole->dump() : "[]") << "pieces of " << piece;
+        }
+    }
+}
+
 TEST(JsonReader, TextThatIsNoJsonGivesNothing) {
     const char* texts[] = {"",    "   ",         "[1,",  R"({"a"})", "1e500",       "[1] x",
                            "nul", R"("\ud800")", "[1,]", "{'a':1}",  R"({"a":1,})", "\"open"};

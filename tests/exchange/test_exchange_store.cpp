@@ -187,6 +187,7 @@ TEST_F(ExchangeStoreTest, TheUsersListsKeepTheirRecordsWhateverTheAnswersShape) 
          "Skipped 2 of 4 elements of the {} that were no records"},
         {"no list", R"({"orders": [{"id": 1}]})", 0, "Ignored the {}: a list was expected, not object"},
         {"cut short", R"([{"id": 1, "item_id": 1000301}, {"id": 2, "item)", std::nullopt, nullptr},
+        {"no JSON part way", R"([{"id": 1, "item_id": 1000301}, x, {"id": 2}])", std::nullopt, nullptr},
     };
     const std::string inventory_path = "/api/users/inventory";
     for (const Case& c : cases) {

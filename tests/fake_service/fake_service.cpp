@@ -124,8 +124,11 @@ FakeService::FakeService(FakeServiceOptions options)
                     return sink.write(piece.data(), piece.size());
                 });
         } else if (!reply.body.empty() || !reply.content_type.empty()) {
-            // Moved: a large answer is not held twice while it is sent.
-            res.set_content(std::move(reply.body), reply.content_type);
+            // Moved, not copied (set_content copies): a large answer is not
+            // held twice while it is sent.
+            res.body = std::move(reply.body);
+            res.headers.erase("Content-Type");
+            res.set_header("Content-Type", reply.content_type);
         }
         notify(request, reply.status);
     };
