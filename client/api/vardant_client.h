@@ -97,8 +97,9 @@ public:
     using ElementSink = std::function<void(Json&&)>;
     // As get_inventory, with a list answer read into `each` element by
     // element: it then comes back as an empty list (any other value whole),
-    // and the list is never held whole. Elements handed over belong to a
-    // failed call when nothing comes back.
+    // and the list is never held whole. When nothing comes back (text that
+    // stops being JSON, a transfer cut off), the elements handed over belong
+    // to the failed call.
     std::optional<Json> get_inventory(const ElementSink& each);
     std::optional<Json> get_inventory_markups();
     bool save_inventory_markups(const Json& items);

@@ -71,6 +71,7 @@ private:
     State state_ = State::start;
     bool after_comma_ = false;
     bool bom_checked_ = false;
+    bool ended_ = false;  // a NUL between tokens ended the text
     // The item being read: its text so far, nesting and string state.
     std::string text_;
     std::size_t depth_ = 0;

@@ -124,6 +124,13 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// An item's or a whole value's text, read as the reader reads it within the
+// whole text: a byte order mark counts only at the very start of the whole.
+std::optional<Json> read_piece(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) return std::nullopt;
+    return read_json(text);
+}
+
 }  // namespace
 
 JsonElementStream::JsonElementStream(std::function<void(Json&&)> each) : each_(std::move(each)) {}
@@ -135,7 +142,7 @@ bool JsonElementStream::fail() {
 }
 
 bool JsonElementStream::end_item() {
-    std::optional<Json> value = read_json(text_);
+    std::optional<Json> value = read_piece(text_);
     if (!value) return fail();
     state_ = State::after_item;
     after_comma_ = false;
@@ -148,6 +155,7 @@ bool JsonElementStream::end_item() {
 
 bool JsonElementStream::feed(std::string_view piece) {
     if (state_ == State::failed) return false;
+    if (ended_) return true;
     if (!bom_checked_) {
         // The parser skips a byte order mark at the very start; so does this,
         // whichever pieces it comes in.
@@ -167,6 +175,12 @@ bool JsonElementStream::feed(std::string_view piece) {
     const std::size_t size = piece.size();
     for (std::size_t i = 0; i < size; ++i) {
         const char c = piece[i];
+        // The reader takes a NUL between tokens for the end of the text:
+        // whatever follows is not read.
+        if (c == '\0' && state_ != State::whole && !in_string_) {
+            ended_ = true;
+            return true;
+        }
         switch (state_) {
             case State::start:
                 if (is_space(c)) continue;
@@ -228,7 +242,7 @@ bool JsonElementStream::feed(std::string_view piece) {
                 while (end < size) {
                     const char d = piece[end];
                     if (d == '"' || d == '\\' ||
-                        (!in_string_ && (d == '{' || d == '}' || d == '[' || d == ']')))
+                        (!in_string_ && (d == '{' || d == '}' || d == '[' || d == ']' || d == '\0')))
                         break;
                     ++end;
                 }
@@ -236,6 +250,10 @@ bool JsonElementStream::feed(std::string_view piece) {
                 if (end == size) return true;
                 i = end;
                 const char mark = piece[i];
+                if (mark == '\0') {  // between tokens: the end of the text
+                    ended_ = true;
+                    return true;
+                }
                 text_ += mark;
                 if (in_string_) {
                     if (mark == '\\') {
@@ -272,7 +290,7 @@ std::optional<Json> JsonElementStream::finish() {
         case State::done:
             return Json::array();
         case State::whole: {
-            std::optional<Json> value = read_json(text_);
+            std::optional<Json> value = read_piece(text_);
             text_ = std::string();
             return value;
         }

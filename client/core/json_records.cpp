@@ -155,6 +155,16 @@ void JsonRecords::push_back(const Json& value) {
     auto& pending = builder_->pending;
     pending.clear();
     pending.emplace_back(&value, records_.size() - 1, nullptr);
+    try {
+        lay_out(pending);
+    } catch (...) {
+        // No half-made record stays (its cells stay unused).
+        records_.pop_back();
+        throw;
+    }
+}
+
+void JsonRecords::lay_out(std::vector<Pending>& pending) {
     while (!pending.empty()) {
         const Pending next = pending.back();
         pending.pop_back();

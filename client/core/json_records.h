@@ -123,6 +123,8 @@ private:
     };
 
     void swap(JsonRecords& other) noexcept;
+    // Makes the cells of the values waiting, and of their members and items.
+    void lay_out(std::vector<Pending>& pending);
     // A value's own cell; a container's members' or items' cells are made
     // (empty) for push_back to fill.
     Cell cell_for(const Json& value);

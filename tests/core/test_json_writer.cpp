@@ -263,6 +263,13 @@ TEST(JsonReader, ElementsReadFromPiecesAreThoseOfTheWholeText) {
         R"([1, "\u00e4", "tab\there"])",
         "",
         "[",
+        " \xEF\xBB\xBF[1]",  // a mark anywhere else is no JSON
+        "[\xEF\xBB\xBF"
+        "1]",
+        "[1, \xEF\xBB\xBF{}]",
+        std::string("[]\0 ignored", 11),  // the reader takes a NUL for the end
+        std::string("[1\0x]", 6),
+        std::string("[\"a\0\"]", 6),
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
