@@ -58,16 +58,10 @@ BENCHMARK(BM_MakeItemLookup)->Unit(benchmark::kMillisecond);
 void BM_ApplyCatalogueWithOwnOrders(benchmark::State& state) {
     const Json& items = catalogue();
     const KeyedOrders held =
-        keyed_enriched_orders(Json(own_orders()), make_item_lookup(items), kNow, SlimMember::left_out);
+        keyed_orders(enrich_orders(own_orders(), make_item_lookup(items), kNow, SlimMember::left_out));
     for (auto _ : state) {
         ItemLookup lookup = make_item_lookup(items);
-        KeyedOrders enriched;
-        enriched.keys.reserve(held.orders.size());
-        enriched.orders.reserve(held.orders.size());
-        for (std::size_t i = 0; i < held.orders.size(); ++i)
-            add_enriched_order(enriched, without_enrichment(held.orders[i]), lookup, kNow,
-                               SlimMember::left_out);
-        enriched.orders.shrink_to_fit();
+        KeyedOrders enriched = enrich_again(held.orders, lookup, kNow, SlimMember::left_out);
         benchmark::DoNotOptimize(enriched);
     }
 }

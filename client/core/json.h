@@ -42,23 +42,20 @@ std::string write_json(const Json& value, const JsonStyle& style = JsonStyle::co
 // for its members only (a large list is held for long). Nothing for text
 // that is no JSON.
 std::optional<Json> read_json(std::string_view text);
-// The same, but the elements of a list at the top level go to `each` one by
-// one as they are read, and are not kept: the value given back is then an
-// empty list. Any other value comes back whole. Nothing for text that is no
-// JSON, which elements read before the fault may already have been given.
-std::optional<Json> read_json_elements(std::string_view text, const std::function<void(Json&&)>& each);
 
-// read_json_elements for text that arrives in pieces (a download): each
-// element of a list at the top level goes to `each` as soon as its text is
-// complete, so neither the text nor the list is ever held whole; any other
-// value is kept as text and read at the end. What `each` throws leaves
-// `feed`.
+// JSON text read as it arrives in pieces (a download), as read_json reads
+// the whole: each element of a list at the top level goes to `each` as soon
+// as its text is complete and is not kept, so neither the text nor the list
+// is ever held whole; any other value is kept as text and read at the end.
+// What `each` throws leaves `feed`.
 class JsonElementStream {
 public:
     explicit JsonElementStream(std::function<void(Json&&)> each);
     // False once the text can no longer be JSON (and for every piece after).
     bool feed(std::string_view piece);
-    // After the last piece: what read_json_elements gives for the whole text.
+    // After the last piece: an empty list for a list (its elements went to
+    // `each`), any other value whole, nothing for text that is no JSON
+    // (elements read before the fault may already have gone to `each`).
     std::optional<Json> finish();
     bool failed() const { return state_ == State::failed; }
 

@@ -112,12 +112,6 @@ std::optional<Json> read_json(std::string_view text) {
     return builder.take();
 }
 
-std::optional<Json> read_json_elements(std::string_view text, const std::function<void(Json&&)>& each) {
-    JsonElementStream stream(each);
-    stream.feed(text);
-    return stream.finish();
-}
-
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

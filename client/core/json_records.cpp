@@ -38,18 +38,6 @@ struct JsonRecords::Builder {
     std::vector<Pending> pending;
 };
 
-namespace {
-
-template <class T>
-T payload_as(const std::array<std::uint32_t, 3>& words) {
-    static_assert(sizeof(T) == 8);
-    T value;
-    std::memcpy(&value, words.data(), sizeof value);
-    return value;
-}
-
-}  // namespace
-
 JsonRecords::JsonRecords() = default;
 JsonRecords::~JsonRecords() = default;
 JsonRecords::JsonRecords(JsonRecords&& other) noexcept { swap(other); }
@@ -80,6 +68,14 @@ void JsonRecords::swap(JsonRecords& other) noexcept {
 }
 
 namespace {
+
+template <class T>
+T payload_as(const std::array<std::uint32_t, 3>& words) {
+    static_assert(sizeof(T) == 8);
+    T value;
+    std::memcpy(&value, words.data(), sizeof value);
+    return value;
+}
 
 template <class T>
 std::array<std::uint32_t, 3> cell_words(JsonRecords::Kind kind, T payload, std::size_t size) {
@@ -133,28 +129,17 @@ JsonRecords JsonRecords::from(const Json& list) {
     return records;
 }
 
-JsonRecords JsonRecords::from(Json&& list) {
-    JsonRecords records;
-    if (!list.is_array()) return records;
-    records.reserve(list.size());
-    for (Json& value : list) {
-        records.push_back(value);
-        value = nullptr;
-    }
-    records.shrink_to_fit();
-    return records;
-}
-
 void JsonRecords::push_back(const Json& value) {
     if (!builder_) builder_ = std::make_unique<Builder>();
     // Laid out without recursion: a value may nest as deep as the reader
     // reads, far beyond what a thread's stack holds in calls. The cells of
     // a container's members and items are made when it is reached; each of
     // them waits on the list below until it is filled.
+    // The records' array does not grow while the record is laid out.
     records_.emplace_back();
     auto& pending = builder_->pending;
     pending.clear();
-    pending.emplace_back(&value, records_.size() - 1, nullptr);
+    pending.emplace_back(&value, &records_.back());
     try {
         lay_out(pending);
     } catch (...) {
@@ -168,16 +153,16 @@ void JsonRecords::lay_out(std::vector<Pending>& pending) {
     while (!pending.empty()) {
         const Pending next = pending.back();
         pending.pop_back();
-        Cell& cell = next.cell ? *next.cell : records_[next.record];
+        Cell& cell = *next.cell;
         cell = cell_for(*next.value);
         if (kind_of(cell.words) == Kind::array) {
             Cell* item = payload_as<Cell*>(cell.words);
             for (const Json& value_of_item : next.value->get_ref<const Json::array_t&>())
-                pending.emplace_back(&value_of_item, 0, item++);
+                pending.emplace_back(&value_of_item, item++);
         } else if (kind_of(cell.words) == Kind::object) {
             Cell* member = payload_as<Cell*>(cell.words);
             for (const auto& [key, value_of_member] : next.value->get_ref<const Json::object_t&>())
-                pending.emplace_back(&value_of_member, 0, member++);
+                pending.emplace_back(&value_of_member, member++);
         }
     }
 }

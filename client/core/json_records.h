@@ -94,8 +94,6 @@ public:
     void push_back(const Json& value);
     // The values of a list (nothing when `list` is no array).
     static JsonRecords from(const Json& list);
-    // The same, letting each value of `list` go once it is kept.
-    static JsonRecords from(Json&& list);
 
     std::size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
@@ -115,10 +113,9 @@ private:
         std::uint32_t keys = 0;
     };
     struct Builder;
-    // A value whose cell is still to be made: the record's cell, or `cell`.
+    // A value and the cell still to be made for it.
     struct Pending {
         const Json* value;
-        std::size_t record;
         Cell* cell;
     };
 

@@ -202,15 +202,8 @@ void ExchangeStore::enrich_held_orders_again() {
             release_elsewhere(std::move(outcome.orders));
         },
         [held = my_orders_, catalogue = catalogue_, now = now()](Outcome& outcome) {
-            auto orders = std::make_shared<order_utils::KeyedOrders>();
-            orders->keys.reserve(held->orders.size());
-            orders->orders.reserve(held->orders.size());
-            for (std::size_t i = 0; i < held->orders.size(); ++i) {
-                order_utils::add_enriched_order(*orders, order_utils::without_enrichment(held->orders[i]),
-                                                catalogue->lookup, now, kOrderSlimMember);
-            }
-            orders->orders.shrink_to_fit();
-            outcome.orders = std::move(orders);
+            outcome.orders = std::make_shared<const order_utils::KeyedOrders>(
+                order_utils::enrich_again(held->orders, catalogue->lookup, now, kOrderSlimMember));
             outcome.catalogue = catalogue;
         });
 }

@@ -365,6 +365,10 @@ Json enrich_orders(Json&& orders, const ItemLookup& lookup, TimePoint now, SlimM
     return enriched;
 }
 
+namespace {
+
+// An enriched order as the service sent it: its members but the display
+// keys, in their order.
 Json without_enrichment(JsonRecords::Value order) {
     Json own = Json::object();
     auto& members = own.get_ref<Json::object_t&>();
@@ -376,6 +380,8 @@ Json without_enrichment(JsonRecords::Value order) {
     return own;
 }
 
+}  // namespace
+
 void add_enriched_order(KeyedOrders& keyed, const Json& order, const ItemLookup& lookup, TimePoint now,
                         SlimMember slim_member) {
     const Json enriched = enrich_order(order, lookup, now, slim_member);
@@ -383,16 +389,13 @@ void add_enriched_order(KeyedOrders& keyed, const Json& order, const ItemLookup&
     keyed.orders.push_back(enriched);
 }
 
-KeyedOrders keyed_enriched_orders(Json&& orders, const ItemLookup& lookup, TimePoint now,
-                                  SlimMember slim_member) {
+KeyedOrders enrich_again(const JsonRecords& enriched, const ItemLookup& lookup, TimePoint now,
+                         SlimMember slim_member) {
     KeyedOrders keyed;
-    if (!orders.is_array()) return keyed;
-    keyed.keys.reserve(orders.size());
-    keyed.orders.reserve(orders.size());
-    for (Json& order : orders) {
-        add_enriched_order(keyed, order, lookup, now, slim_member);
-        order = nullptr;
-    }
+    keyed.keys.reserve(enriched.size());
+    keyed.orders.reserve(enriched.size());
+    for (std::size_t i = 0; i < enriched.size(); ++i)
+        add_enriched_order(keyed, without_enrichment(enriched[i]), lookup, now, slim_member);
     keyed.orders.shrink_to_fit();
     return keyed;
 }

@@ -155,16 +155,12 @@ Json enrich_orders(const Json& orders, const ItemLookup& lookup, TimePoint now,
 // The same, letting each given order go once its copy is made.
 Json enrich_orders(Json&& orders, const ItemLookup& lookup, TimePoint now,
                    SlimMember slim_member = SlimMember::kept);
-// An enriched order as the service sent it: its members but the display keys
-// ("_" first), in their order.
-Json without_enrichment(JsonRecords::Value order);
 // Appends `order` enriched, and its keys.
 void add_enriched_order(KeyedOrders& keyed, const Json& order, const ItemLookup& lookup, TimePoint now,
                         SlimMember slim_member = SlimMember::kept);
-// The orders of `orders` (no list: none) enriched and keyed, one at a time:
-// each given order is let go once its enriched copy is kept, so the list is
-// never held twice over.
-KeyedOrders keyed_enriched_orders(Json&& orders, const ItemLookup& lookup, TimePoint now,
-                                  SlimMember slim_member = SlimMember::kept);
+// Enriched orders enriched again (a new catalogue): each as the service sent
+// it, without the display keys ("_" first), then as add_enriched_order does.
+KeyedOrders enrich_again(const JsonRecords& enriched, const ItemLookup& lookup, TimePoint now,
+                         SlimMember slim_member = SlimMember::kept);
 
 }  // namespace vardant::exchange::order_utils

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -197,6 +198,13 @@ bool fitted(const Json& value) {
     return true;
 }
 
+// The whole text given to an element stream in one piece.
+std::optional<Json> stream_whole(std::string_view text, std::function<void(Json&&)> each) {
+    JsonElementStream stream(std::move(each));
+    stream.feed(text);
+    return stream.finish();
+}
+
 TEST(JsonReader, ReadsWhatParseReadsInContainersOfTheirSize) {
     std::string records = "[";
     for (int r = 0; r < 40; ++r) {
@@ -230,7 +238,7 @@ TEST(JsonReader, ReadsWhatParseReadsInContainersOfTheirSize) {
         // Read element by element: a list's elements arrive in order, whole
         // and fitted, and the list comes back empty; any other value whole.
         Json elements = Json::array();
-        const std::optional<Json> rest = read_json_elements(text, [&](Json&& element) {
+        const std::optional<Json> rest = stream_whole(text, [&](Json&& element) {
             EXPECT_TRUE(fitted(element));
             elements.push_back(std::move(element));
         });
@@ -293,7 +301,7 @@ TEST(JsonReader, TextThatIsNoJsonGivesNothing) {
                            "nul", R"("\ud800")", "[1,]", "{'a':1}",  R"({"a":1,})", "\"open"};
     for (const char* text : texts) {
         EXPECT_FALSE(read_json(text).has_value()) << text;
-        EXPECT_FALSE(read_json_elements(text, [](Json&&) {}).has_value()) << text;
+        EXPECT_FALSE(stream_whole(text, [](Json&&) {}).has_value()) << text;
         EXPECT_TRUE(Json::parse(text, nullptr, false).is_discarded()) << text;
     }
 }
